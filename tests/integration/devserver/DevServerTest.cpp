@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebSocket>
+#include <memory>
+
+#include "support/DevServerFixture.h"
+
+namespace varnu {
+namespace {
+
+class DevServerTest : public test::DevServerFixture {
+protected:
+    struct Answer {
+        int status = 0;
+        QJsonObject body;
+    };
+    Answer get(const QString& path) {
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(base().resolved(QUrl(path)))));
+        EXPECT_TRUE(test::spinUntil([&] { return reply->isFinished(); }));
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                QJsonDocument::fromJson(reply->readAll()).object()};
+    }
+};
+
+TEST_F(DevServerTest, ServesHealthOnLoopback) {
+    EXPECT_TRUE(server->baseUrl().startsWith("http://127.0.0.1:"));
+    Answer a = get("health");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body.value("ok").toBool(), true);
+    EXPECT_EQ(server->log().last(), "GET health");
+}
+
+TEST_F(DevServerTest, ScriptedFailuresApplyOnceInOrderThenTheRouteAnswersAgain) {
+    server->failNext("GET", "health", 503, "service_unavailable", "maintenance");
+    server->failNext("GET", "health", 429, "rate_limited");
+    Answer first = get("health");
+    EXPECT_EQ(first.status, 503);
+    EXPECT_EQ(first.body.value("error").toString(), "service_unavailable");
+    EXPECT_EQ(first.body.value("detail").toString(), "maintenance");
+    EXPECT_EQ(get("health").status, 429);
+    EXPECT_EQ(get("health").status, 200);
+}
+
+TEST_F(DevServerTest, UnknownRoutesAnswerTheErrorBody) {
+    Answer a = get("no/such/route");
+    EXPECT_EQ(a.status, 404);
+    EXPECT_EQ(a.body.value("error").toString(), "not_found");
+}
+
+TEST_F(DevServerTest, DelayedAnswerArrivesLater) {
+    server->delayNext("GET", "health", 150);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(get("health").status, 200);
+    EXPECT_GE(t.elapsed(), 140);
+}
+
+TEST_F(DevServerTest, SocketsRouteByPatternAndCloseWithAScriptedCode) {
+    QString seenId;
+    server->socket("echo/{id}", [&](QWebSocket* ws, const dev::Request& req) {
+        seenId = req.param("id");
+        QObject::connect(ws, &QWebSocket::textMessageReceived, ws,
+                         [ws](const QString& m) { ws->sendTextMessage(m); });
+    });
+    QWebSocket client;
+    QString echoed;
+    QObject::connect(&client, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { echoed = m; });
+    QUrl url = base();
+    url.setScheme("ws");
+    url.setPath("/echo/w%201%2Fx", QUrl::TolerantMode);
+    client.open(url);
+    ASSERT_TRUE(test::spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.sendTextMessage("hi");
+    ASSERT_TRUE(test::spinUntil([&] { return !echoed.isEmpty(); }));
+    EXPECT_EQ(echoed, "hi");
+    EXPECT_EQ(seenId, "w 1/x");
+
+    server->closeSockets(4401, "expired");
+    ASSERT_TRUE(
+        test::spinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(int(client.closeCode()), 4401);
+}
+
+}  // namespace
+}  // namespace varnu

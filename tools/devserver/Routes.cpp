@@ -1,0 +1,9 @@
+#include "devserver/Routes.h"
+
+namespace varnu::dev {
+
+void registerAllRoutes(DevServer& server) {
+    registerHealthRoutes(server);
+}
+
+}  // namespace varnu::dev

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace varnu::dev {
+
+class DevServer;
+
+// Each area of the control plane registers its routes and seeds its state here; add the
+// new area's function to registerAllRoutes in Routes.cpp.
+void registerHealthRoutes(DevServer& server);
+
+void registerAllRoutes(DevServer& server);
+
+}  // namespace varnu::dev

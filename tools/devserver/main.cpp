@@ -1,0 +1,36 @@
+// The development control plane: serves the seeded demo organisation on loopback.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "devserver/DevServer.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("varnu-devserver");
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Varnu development control plane (loopback only)");
+    parser.addHelpOption();
+    QCommandLineOption portOption({"p", "port"}, "Port to listen on (0 picks a free one).", "port",
+                                  "0");
+    QCommandLineOption portFileOption("port-file", "Write the chosen port to this file.", "path");
+    parser.addOption(portOption);
+    parser.addOption(portFileOption);
+    parser.process(app);
+
+    varnu::dev::DevServer server;
+    const quint16 port = server.listen(quint16(parser.value(portOption).toUInt()));
+    if (port == 0) {
+        std::fprintf(stderr, "varnu-devserver: could not listen on 127.0.0.1\n");
+        return 1;
+    }
+    if (parser.isSet(portFileOption)) {
+        QFile f(parser.value(portFileOption));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray::number(port));
+    }
+    std::printf("varnu-devserver listening on %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}
