@@ -1,0 +1,581 @@
+#include "platform/TerminalEmulator.h"
+
+#include <vterm.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace varnu {
+
+namespace {
+
+static_assert(sizeof(VTermColor) == 4, "VTermColor is packed into 32 bits");
+
+std::uint32_t pack(const VTermColor& c) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &c, sizeof v);
+    return v;
+}
+
+VTermColor unpack(std::uint32_t v) {
+    VTermColor c;
+    std::memcpy(&c, &v, sizeof c);
+    return c;
+}
+
+VTermColor rgbColor(QRgb rgb) {
+    VTermColor c;
+    vterm_color_rgb(&c, std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)),
+                    std::uint8_t(qBlue(rgb)));
+    return c;
+}
+
+enum : std::uint8_t {
+    kBold = 1,
+    kItalic = 2,
+    kUnderline = 4,
+    kInverse = 8,
+    kStrike = 16,
+};
+
+std::uint8_t packAttrs(const VTermScreenCellAttrs& a) {
+    return std::uint8_t((a.bold ? kBold : 0) | (a.italic ? kItalic : 0) |
+                        (a.underline ? kUnderline : 0) | (a.reverse ? kInverse : 0) |
+                        (a.strike ? kStrike : 0));
+}
+
+void appendCodepoint(QString& out, std::uint32_t cp) {
+    if (cp == 0 || cp > 0x10FFFF)
+        return;
+    char32_t c = cp;
+    out += QString::fromUcs4(&c, 1);
+}
+
+}  // namespace
+
+// libvterm calls back through plain C function pointers; this struct holds them and may
+// touch the emulator's private state.
+struct TerminalEmulatorCallbacks {
+    static int damage(VTermRect rect, void* user) {
+        auto* self = static_cast<TerminalEmulator*>(user);
+        if (self->m_damageFirst > self->m_damageLast) {
+            self->m_damageFirst = rect.start_row;
+            self->m_damageLast = rect.end_row - 1;
+        } else {
+            self->m_damageFirst = std::min(self->m_damageFirst, rect.start_row);
+            self->m_damageLast = std::max(self->m_damageLast, rect.end_row - 1);
+        }
+        return 1;
+    }
+
+    static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
+        auto* self = static_cast<TerminalEmulator*>(user);
+        self->m_cursorRow = pos.row;
+        self->m_cursorCol = pos.col;
+        self->m_cursorVisible = visible != 0;
+        damage(VTermRect{old.row, old.row + 1, 0, self->m_cols}, user);
+        damage(VTermRect{pos.row, pos.row + 1, 0, self->m_cols}, user);
+        return 1;
+    }
+
+    static int setTermProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* self = static_cast<TerminalEmulator*>(user);
+        switch (prop) {
+            case VTERM_PROP_CURSORVISIBLE:
+                self->m_cursorVisible = val->boolean != 0;
+                damage(VTermRect{self->m_cursorRow, self->m_cursorRow + 1, 0, self->m_cols}, user);
+                break;
+            case VTERM_PROP_ALTSCREEN:
+                self->m_altScreen = val->boolean != 0;
+                damage(VTermRect{0, self->m_rows, 0, self->m_cols}, user);
+                break;
+            case VTERM_PROP_TITLE:
+                self->m_title = QString::fromUtf8(val->string ? val->string : "");
+                Q_EMIT self->titleChanged(self->m_title);
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    static int bell(void* user) {
+        Q_EMIT static_cast<TerminalEmulator*>(user)->bell();
+        return 1;
+    }
+
+    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
+        auto* self = static_cast<TerminalEmulator*>(user);
+        TerminalEmulator::StoredLine line;
+        // Trailing blank cells on the default background are not kept.
+        int used = cols;
+        while (used > 0 && cells[used - 1].chars[0] == 0 &&
+               VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg) && !cells[used - 1].attrs.reverse)
+            --used;
+        line.cells.resize(std::size_t(used));
+        for (int i = 0; i < used; ++i) {
+            const VTermScreenCell& c = cells[i];
+            auto& s = line.cells[std::size_t(i)];
+            s.ch = c.chars[0];
+            s.width = std::uint8_t(c.width);
+            s.attrs = packAttrs(c.attrs);
+            s.fg = pack(c.fg);
+            s.bg = pack(c.bg);
+            if (c.chars[0] != 0 && c.chars[1] != 0) {
+                QString extra;
+                for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k]; ++k)
+                    appendCodepoint(extra, c.chars[k]);
+                line.combining.emplace_back(i, extra);
+            }
+        }
+        self->m_history.push_back(std::move(line));
+        ++self->m_linesPushed;
+        while (int(self->m_history.size()) > self->m_scrollbackLimit)
+            self->m_history.pop_front();
+        return 1;
+    }
+
+    static int popLine(int cols, VTermScreenCell* cells, void* user) {
+        auto* self = static_cast<TerminalEmulator*>(user);
+        if (self->m_history.empty())
+            return 0;
+        const TerminalEmulator::StoredLine line = std::move(self->m_history.back());
+        self->m_history.pop_back();
+        VTermColor fg, bg;
+        vterm_state_get_default_colors(self->m_state, &fg, &bg);
+        for (int i = 0; i < cols; ++i) {
+            VTermScreenCell& c = cells[i];
+            std::memset(&c, 0, sizeof c);
+            c.width = 1;
+            c.fg = fg;
+            c.bg = bg;
+            if (i < int(line.cells.size())) {
+                const auto& s = line.cells[std::size_t(i)];
+                c.chars[0] = s.ch;
+                c.width = char(s.width);
+                c.fg = unpack(s.fg);
+                c.bg = unpack(s.bg);
+                c.attrs.bold = (s.attrs & kBold) != 0;
+                c.attrs.italic = (s.attrs & kItalic) != 0;
+                c.attrs.underline = (s.attrs & kUnderline) != 0;
+                c.attrs.reverse = (s.attrs & kInverse) != 0;
+                c.attrs.strike = (s.attrs & kStrike) != 0;
+            }
+        }
+        return 1;
+    }
+
+    static void output(const char* s, size_t len, void* user) {
+        static_cast<TerminalEmulator*>(user)->m_keyboardOut.append(s, qsizetype(len));
+    }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    &TerminalEmulatorCallbacks::damage,     nullptr,
+    &TerminalEmulatorCallbacks::moveCursor, &TerminalEmulatorCallbacks::setTermProp,
+    &TerminalEmulatorCallbacks::bell,       nullptr,
+    &TerminalEmulatorCallbacks::pushLine,   &TerminalEmulatorCallbacks::popLine,
+};
+
+TerminalColors defaultColors() {
+    TerminalColors c;
+    c.ansi = {qRgb(0x1F, 0x24, 0x28), qRgb(0xF1, 0x4C, 0x4C), qRgb(0x23, 0xD1, 0x8B),
+              qRgb(0xE5, 0xC0, 0x7B), qRgb(0x3B, 0x8E, 0xEA), qRgb(0xD6, 0x70, 0xD6),
+              qRgb(0x29, 0xB8, 0xDB), qRgb(0xE5, 0xE5, 0xE5), qRgb(0x6B, 0x72, 0x80),
+              qRgb(0xF1, 0x4C, 0x4C), qRgb(0x23, 0xD1, 0x8B), qRgb(0xF5, 0xF5, 0x43),
+              qRgb(0x3B, 0x8E, 0xEA), qRgb(0xD6, 0x70, 0xD6), qRgb(0x29, 0xB8, 0xDB),
+              qRgb(0xFF, 0xFF, 0xFF)};
+    return c;
+}
+}  // namespace
+
+TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObject* parent)
+    : QObject(parent),
+      m_rows(std::max(1, rows)),
+      m_cols(std::max(1, cols)),
+      m_scrollbackLimit(std::max(0, scrollbackLimit)),
+      m_colors(defaultColors()) {
+    m_vt = vterm_new(m_rows, m_cols);
+    vterm_set_utf8(m_vt, 1);
+    vterm_output_set_callback(m_vt, &TerminalEmulatorCallbacks::output, this);
+    m_state = vterm_obtain_state(m_vt);
+    m_screen = vterm_obtain_screen(m_vt);
+    vterm_screen_set_callbacks(m_screen, &kScreenCallbacks, this);
+    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_enable_altscreen(m_screen, 1);
+    vterm_screen_reset(m_screen, 1);
+    applyPalette();
+
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &TerminalEmulator::runSlice);
+}
+
+TerminalEmulator::~TerminalEmulator() {
+    vterm_free(m_vt);
+}
+
+void TerminalEmulator::applyPalette() {
+    VTermColor fg = rgbColor(m_colors.foreground);
+    VTermColor bg = rgbColor(m_colors.background);
+    vterm_state_set_default_colors(m_state, &fg, &bg);
+    for (int i = 0; i < 16; ++i) {
+        VTermColor c = rgbColor(m_colors.ansi[std::size_t(i)]);
+        vterm_state_set_palette_color(m_state, i, &c);
+    }
+}
+
+void TerminalEmulator::setColors(const TerminalColors& colors) {
+    if (colors == m_colors)
+        return;
+    m_colors = colors;
+    applyPalette();
+    TerminalEmulatorCallbacks::damage(VTermRect{0, m_rows, 0, m_cols}, this);
+    Q_EMIT damaged();
+}
+
+namespace {
+// Length of an unfinished UTF-8 sequence at the end of `bytes` (0 when it ends whole).
+qsizetype incompleteUtf8Tail(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, n); ++back) {
+        const auto b = std::uint8_t(bytes[n - back]);
+        if ((b & 0xC0) == 0x80)
+            continue;  // continuation byte: keep looking for the lead byte
+        const int need = (b & 0xE0) == 0xC0   ? 2
+                         : (b & 0xF0) == 0xE0 ? 3
+                         : (b & 0xF8) == 0xF0 ? 4
+                                              : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+// "ESC [3J" (erase the scrollback) is swallowed by libvterm's state layer, so the input is
+// cut at each one and the history cleared here.
+constexpr QByteArrayView kEraseScrollback = "\x1b[3J";
+
+// Length of a trailing prefix of kEraseScrollback (held back until the next piece).
+qsizetype partialEraseTail(QByteArrayView bytes) {
+    for (qsizetype len = std::min<qsizetype>(kEraseScrollback.size() - 1, bytes.size()); len > 0;
+         --len)
+        if (bytes.last(len) == kEraseScrollback.first(len))
+            return len;
+    return 0;
+}
+}  // namespace
+
+void TerminalEmulator::parse(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
+    // libvterm does not join a character split between two writes, so the unfinished tail
+    // waits for the next piece.
+    QByteArray joined;
+    if (!m_utf8Carry.isEmpty()) {
+        joined = m_utf8Carry + bytes.toByteArray();
+        m_utf8Carry.clear();
+        bytes = joined;
+    }
+    const qsizetype tail = std::max(incompleteUtf8Tail(bytes), partialEraseTail(bytes));
+    if (tail > 0) {
+        m_utf8Carry = bytes.last(tail).toByteArray();
+        bytes = bytes.first(bytes.size() - tail);
+    }
+    while (!bytes.isEmpty()) {
+        const qsizetype at = bytes.indexOf(kEraseScrollback);
+        const qsizetype upTo = at < 0 ? bytes.size() : at + kEraseScrollback.size();
+        vterm_input_write(m_vt, bytes.data(), size_t(upTo));
+        if (at >= 0)
+            m_history.clear();
+        bytes = bytes.sliced(upTo);
+    }
+    vterm_screen_flush_damage(m_screen);
+}
+
+void TerminalEmulator::write(QByteArrayView bytes) {
+    drainQueue();
+    parse(bytes);
+    Q_EMIT damaged();
+}
+
+void TerminalEmulator::feed(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    m_queue.push_back(bytes);
+    m_queuedBytes += bytes.size();
+    // A small write with nothing queued is parsed at once: no extra turn for a keystroke echo.
+    if (m_queue.size() == 1 && bytes.size() <= kSliceBytes) {
+        runSlice();
+        return;
+    }
+    if (!m_sliceTimer.isActive())
+        m_sliceTimer.start();
+}
+
+void TerminalEmulator::runSlice() {
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_queue.empty()) {
+        QByteArray& front = m_queue.front();
+        const qsizetype n = std::min(kSliceBytes, front.size() - m_queueOffset);
+        parse(QByteArrayView(front).sliced(m_queueOffset, n));
+        m_queueOffset += n;
+        m_queuedBytes -= n;
+        if (m_queueOffset >= front.size()) {
+            m_queue.pop_front();
+            m_queueOffset = 0;
+        }
+        if (spent.elapsed() >= kSliceBudgetMs)
+            break;
+    }
+    Q_EMIT damaged();
+    if (!m_queue.empty())
+        m_sliceTimer.start();
+}
+
+void TerminalEmulator::drainQueue() {
+    m_sliceTimer.stop();
+    while (!m_queue.empty()) {
+        parse(QByteArrayView(m_queue.front()).sliced(m_queueOffset));
+        m_queue.pop_front();
+        m_queueOffset = 0;
+    }
+    m_queuedBytes = 0;
+}
+
+void TerminalEmulator::resize(int rows, int cols) {
+    rows = std::max(1, rows);
+    cols = std::max(1, cols);
+    if (rows == m_rows && cols == m_cols)
+        return;
+    drainQueue();
+    m_rows = rows;
+    m_cols = cols;
+    vterm_set_size(m_vt, rows, cols);
+    vterm_screen_flush_damage(m_screen);
+    TerminalEmulatorCallbacks::damage(VTermRect{0, m_rows, 0, m_cols}, this);
+    Q_EMIT damaged();
+}
+
+TerminalCell TerminalEmulator::resolve(const StoredCell& s) const {
+    TerminalCell cell;
+    VTermColor fg = unpack(s.fg);
+    VTermColor bg = unpack(s.bg);
+    cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
+    vterm_screen_convert_color_to_rgb(m_screen, &fg);
+    vterm_screen_convert_color_to_rgb(m_screen, &bg);
+    cell.foreground = qRgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
+    cell.background = qRgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+    cell.width = s.width;
+    cell.bold = (s.attrs & kBold) != 0;
+    cell.italic = (s.attrs & kItalic) != 0;
+    cell.underline = (s.attrs & kUnderline) != 0;
+    cell.inverse = (s.attrs & kInverse) != 0;
+    cell.strike = (s.attrs & kStrike) != 0;
+    appendCodepoint(cell.text, s.ch);
+    return cell;
+}
+
+TerminalCell TerminalEmulator::screenCell(int row, int col) const {
+    VTermScreenCell c;
+    if (!vterm_screen_get_cell(m_screen, VTermPos{row, col}, &c)) {
+        StoredCell blank;
+        VTermColor fg, bg;
+        vterm_state_get_default_colors(m_state, &fg, &bg);
+        blank.fg = pack(fg);
+        blank.bg = pack(bg);
+        return resolve(blank);
+    }
+    StoredCell s;
+    s.ch = c.chars[0];
+    s.width = std::uint8_t(c.width);
+    s.attrs = packAttrs(c.attrs);
+    s.fg = pack(c.fg);
+    s.bg = pack(c.bg);
+    TerminalCell cell = resolve(s);
+    for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && c.chars[0] && c.chars[k]; ++k)
+        appendCodepoint(cell.text, c.chars[k]);
+    // libvterm marks the second half of a wide character with the sentinel (uint32)-1.
+    if (c.chars[0] == std::uint32_t(-1))
+        cell.width = 0;
+    return cell;
+}
+
+std::vector<TerminalCell> TerminalEmulator::line(int index) const {
+    std::vector<TerminalCell> out;
+    out.reserve(std::size_t(m_cols));
+    if (index < 0 || index >= lineCount()) {
+        for (int c = 0; c < m_cols; ++c)
+            out.push_back(screenCell(-1, c));
+        return out;
+    }
+    if (index >= historySize()) {
+        const int row = index - historySize();
+        for (int c = 0; c < m_cols; ++c)
+            out.push_back(screenCell(row, c));
+        return out;
+    }
+    const StoredLine& stored = m_history[std::size_t(index)];
+    VTermColor fg, bg;
+    vterm_state_get_default_colors(m_state, &fg, &bg);
+    StoredCell blank;
+    blank.fg = pack(fg);
+    blank.bg = pack(bg);
+    int widthLeft = 0;
+    for (int c = 0; c < m_cols; ++c) {
+        const bool have = c < int(stored.cells.size());
+        TerminalCell cell = resolve(have ? stored.cells[std::size_t(c)] : blank);
+        if (widthLeft > 0) {
+            cell.width = 0;
+            cell.text.clear();
+        }
+        widthLeft = cell.width == 2 ? 1 : std::max(0, widthLeft - 1);
+        out.push_back(std::move(cell));
+    }
+    for (const auto& [col, extra] : stored.combining)
+        if (col < m_cols)
+            out[std::size_t(col)].text += extra;
+    return out;
+}
+
+QString TerminalEmulator::lineText(int index) const {
+    QString text;
+    for (const TerminalCell& cell : line(index)) {
+        if (cell.width == 0)
+            continue;
+        text += cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
+    }
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
+QString TerminalEmulator::screenText() const {
+    QStringList rows;
+    for (int r = 0; r < m_rows; ++r)
+        rows << lineText(historySize() + r);
+    return rows.join('\n');
+}
+
+QString TerminalEmulator::text(TerminalPoint from, TerminalPoint to) const {
+    if (to < from)
+        std::swap(from, to);
+    QStringList lines;
+    for (int l = std::max(0, from.line); l <= std::min(to.line, lineCount() - 1); ++l) {
+        const auto cells = line(l);
+        const int start = l == from.line ? from.column : 0;
+        const int end = l == to.line ? to.column : m_cols;
+        QString text;
+        for (int c = std::max(0, start); c < std::min(end, m_cols); ++c) {
+            const TerminalCell& cell = cells[std::size_t(c)];
+            if (cell.width == 0)
+                continue;
+            text += cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
+        }
+        if (l != to.line || end >= m_cols)
+            while (text.endsWith(' '))
+                text.chop(1);
+        lines << text;
+    }
+    return lines.join('\n');
+}
+
+std::pair<int, int> TerminalEmulator::takeDamage() {
+    const std::pair<int, int> d{m_damageFirst, m_damageLast};
+    m_damageFirst = 1;
+    m_damageLast = 0;
+    return d;
+}
+
+void TerminalEmulator::finishKeyboard() {
+    if (m_keyboardOut.isEmpty())
+        return;
+    const QByteArray out = std::exchange(m_keyboardOut, {});
+    Q_EMIT bytesOut(out);
+}
+
+void TerminalEmulator::sendKey(TerminalKey key, int modifiers, int functionNumber) {
+    VTermKey k = VTERM_KEY_NONE;
+    switch (key) {
+        case TerminalKey::Enter:
+            k = VTERM_KEY_ENTER;
+            break;
+        case TerminalKey::Tab:
+            k = VTERM_KEY_TAB;
+            break;
+        case TerminalKey::Backspace:
+            k = VTERM_KEY_BACKSPACE;
+            break;
+        case TerminalKey::Escape:
+            k = VTERM_KEY_ESCAPE;
+            break;
+        case TerminalKey::Up:
+            k = VTERM_KEY_UP;
+            break;
+        case TerminalKey::Down:
+            k = VTERM_KEY_DOWN;
+            break;
+        case TerminalKey::Left:
+            k = VTERM_KEY_LEFT;
+            break;
+        case TerminalKey::Right:
+            k = VTERM_KEY_RIGHT;
+            break;
+        case TerminalKey::Insert:
+            k = VTERM_KEY_INS;
+            break;
+        case TerminalKey::Delete:
+            k = VTERM_KEY_DEL;
+            break;
+        case TerminalKey::Home:
+            k = VTERM_KEY_HOME;
+            break;
+        case TerminalKey::End:
+            k = VTERM_KEY_END;
+            break;
+        case TerminalKey::PageUp:
+            k = VTERM_KEY_PAGEUP;
+            break;
+        case TerminalKey::PageDown:
+            k = VTERM_KEY_PAGEDOWN;
+            break;
+        case TerminalKey::Function:
+            if (functionNumber < 1 || functionNumber > 24)
+                return;
+            k = VTermKey(VTERM_KEY_FUNCTION_0 + functionNumber);
+            break;
+    }
+    vterm_keyboard_key(m_vt, k, VTermModifier(modifiers));
+    finishKeyboard();
+}
+
+void TerminalEmulator::sendChar(char32_t codepoint, int modifiers) {
+    vterm_keyboard_unichar(m_vt, std::uint32_t(codepoint), VTermModifier(modifiers));
+    finishKeyboard();
+}
+
+void TerminalEmulator::sendText(const QString& text) {
+    for (char32_t cp : text.toUcs4())
+        vterm_keyboard_unichar(m_vt, std::uint32_t(cp), VTERM_MOD_NONE);
+    finishKeyboard();
+}
+
+void TerminalEmulator::paste(const QString& text) {
+    if (text.isEmpty())
+        return;
+    // Pasted line breaks are carriage returns, as typed Enter would be.
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    normalized.replace('\n', '\r');
+    // A pasted end marker would let the pasted text pose as typed input.
+    normalized.remove(QStringLiteral("\x1b[201~"));
+    normalized.remove(QStringLiteral("\x1b[200~"));
+    vterm_keyboard_start_paste(m_vt);
+    m_keyboardOut.append(normalized.toUtf8());
+    vterm_keyboard_end_paste(m_vt);
+    finishKeyboard();
+}
+
+}  // namespace varnu

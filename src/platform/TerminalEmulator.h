@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QRgb>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace varnu {
+
+// The colours a terminal draws with: the 16 ANSI colours (standard order: black, red,
+// green, yellow, blue, magenta, cyan, white, then the bright eight) and the defaults.
+struct TerminalColors {
+    std::array<QRgb, 16> ansi{};
+    QRgb foreground = qRgb(0xE5, 0xE5, 0xE5);
+    QRgb background = qRgb(0x1F, 0x24, 0x28);
+    QRgb selection = qRgb(0x3B, 0x5B, 0x8E);
+    bool operator==(const TerminalColors&) const = default;
+};
+
+// One cell as drawn: its characters (a base character plus combining marks), its width
+// (2 for the first half of a wide character, 0 for the second half) and its resolved
+// colours and attributes.
+struct TerminalCell {
+    QString text;
+    int width = 1;
+    QRgb foreground = 0;
+    QRgb background = 0;
+    bool defaultBackground = true;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool inverse = false;
+    bool strike = false;
+    bool operator==(const TerminalCell&) const = default;
+};
+
+struct TerminalPoint {
+    int line = 0;  // index into history + screen (history first, oldest at 0)
+    int column = 0;
+    bool operator==(const TerminalPoint&) const = default;
+    auto operator<=>(const TerminalPoint&) const = default;
+};
+
+enum class TerminalKey {
+    Enter,
+    Tab,
+    Backspace,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Function,  // F1..F12, the number given separately
+};
+
+enum TerminalModifier : int { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
+
+// The terminal's state machine: libvterm parses the output bytes into a screen (main and
+// alternate) and this class keeps the scrollback, resolves colours against the palette,
+// tracks damage and encodes keys. It draws nothing; TerminalView draws it.
+//
+// Large outputs go through `feed`, which parses in slices across event-loop turns so the
+// UI thread never stalls; `write` parses at once (after anything still queued).
+class TerminalEmulator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultScrollback = 10000;
+    // Parse budget of one event-loop turn while a burst is queued.
+    static constexpr int kSliceBudgetMs = 8;
+    static constexpr qsizetype kSliceBytes = 16 * 1024;
+
+    TerminalEmulator(int rows, int cols, int scrollbackLimit = kDefaultScrollback,
+                     QObject* parent = nullptr);
+    ~TerminalEmulator() override;
+
+    void write(QByteArrayView bytes);
+    void feed(const QByteArray& bytes);
+    bool hasQueuedInput() const { return m_queuedBytes > 0; }
+    // Parses everything queued now (tests, teardown).
+    void drainQueue();
+
+    void resize(int rows, int cols);
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+
+    void setColors(const TerminalColors& colors);
+    const TerminalColors& colors() const { return m_colors; }
+
+    int historySize() const { return int(m_history.size()); }
+    int scrollbackLimit() const { return m_scrollbackLimit; }
+    int lineCount() const { return historySize() + m_rows; }
+    // Cells of one line (history first, then the screen), always `cols()` long.
+    std::vector<TerminalCell> line(int index) const;
+    QString lineText(int index) const;  // trailing blanks trimmed
+    QString screenText() const;         // the screen's rows, joined by "\n"
+    TerminalCell screenCell(int row, int col) const;
+    // Text between two points (inclusive start, exclusive end), rows joined by "\n".
+    QString text(TerminalPoint from, TerminalPoint to) const;
+
+    int cursorRow() const { return m_cursorRow; }
+    int cursorCol() const { return m_cursorCol; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool altScreen() const { return m_altScreen; }
+    QString title() const { return m_title; }
+    // Lines pushed into the history since construction (the view keeps its scroll anchor).
+    quint64 linesPushed() const { return m_linesPushed; }
+
+    // Keyboard: the encoded bytes come out through `bytesOut`.
+    void sendKey(TerminalKey key, int modifiers, int functionNumber = 0);
+    void sendChar(char32_t codepoint, int modifiers);
+    void sendText(const QString& text);
+    // Pastes the text, wrapped in bracketed-paste markers when the program asked for them.
+    void paste(const QString& text);
+
+    // Damaged screen rows since the last take ([first, last], empty when first > last).
+    std::pair<int, int> takeDamage();
+
+Q_SIGNALS:
+    void bytesOut(const QByteArray& bytes);
+    void damaged();
+    void bell();
+    void titleChanged(const QString& title);
+
+private:
+    struct StoredCell {
+        char32_t ch = 0;
+        std::uint8_t width = 1;
+        std::uint8_t attrs = 0;
+        std::uint32_t fg = 0;  // VTermColor packed
+        std::uint32_t bg = 0;
+    };
+    struct StoredLine {
+        std::vector<StoredCell> cells;
+        std::vector<std::pair<int, QString>> combining;  // column -> extra marks
+    };
+
+    friend struct TerminalEmulatorCallbacks;
+
+    void parse(QByteArrayView bytes);
+    void runSlice();
+    void applyPalette();
+    TerminalCell resolve(const StoredCell& cell) const;
+    void finishKeyboard();
+
+    VTerm* m_vt = nullptr;
+    VTermScreen* m_screen = nullptr;
+    VTermState* m_state = nullptr;
+    int m_rows;
+    int m_cols;
+    int m_scrollbackLimit;
+    TerminalColors m_colors;
+    std::deque<StoredLine> m_history;
+    quint64 m_linesPushed = 0;
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    bool m_cursorVisible = true;
+    bool m_altScreen = false;
+    QString m_title;
+    int m_damageFirst = 1;
+    int m_damageLast = 0;
+    QByteArray m_keyboardOut;
+    QByteArray m_utf8Carry;
+    std::deque<QByteArray> m_queue;
+    qsizetype m_queueOffset = 0;  // bytes of m_queue.front() already parsed
+    qsizetype m_queuedBytes = 0;
+    QTimer m_sliceTimer;
+};
+
+}  // namespace varnu

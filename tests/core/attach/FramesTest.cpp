@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "attach/ClientFrame.h"
+#include "attach/CloseCodes.h"
+#include "attach/ServerFrame.h"
+
+namespace varnu {
+namespace {
+
+QJsonObject parsed(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+TEST(ClientFrame, EncodesExactlyTheKeysOfEachCase) {
+    EXPECT_EQ(parsed(ClientFrame::input("ls\n").encode()),
+              (QJsonObject{{"type", "input"}, {"data", "ls\n"}}));
+    EXPECT_TRUE(ClientFrame::input("ls\n").encode().contains(R"("data":"ls\n")"));
+    EXPECT_EQ(parsed(ClientFrame::resize(120, 40).encode()),
+              (QJsonObject{{"type", "resize"}, {"cols", 120}, {"rows", 40}}));
+    EXPECT_EQ(parsed(ClientFrame::ping(7).encode()), (QJsonObject{{"type", "ping"}, {"seq", 7}}));
+    EXPECT_EQ(ClientFrame::snapshotRequest().encode(),
+              QByteArray(R"({"type":"snapshot.request"})"));
+}
+
+TEST(ServerFrame, DecodesAndMapsByExactType) {
+    using F = ServerFrame;
+    const QJsonObject enc{{"v", 1}};
+    struct Case {
+        QByteArray json;
+        F expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"type":"attached"})", F(F::Attached{"", std::nullopt, std::nullopt})},
+        {R"({"type":"attached","initialContent":"$ ","seq":3,"extra":true})",
+         F(F::Attached{"$ ", std::nullopt, 3})},
+        {R"({"type":"output","content":"hi"})", F(F::Output{"hi"})},
+        {R"({"type":"output","content":""})", F(F::Output{""})},
+        {R"({"type":"output"})", F(F::EncryptedOutput{})},
+        {R"({"type":"output","enc":{"v":1}})", F(F::EncryptedOutput{})},
+        {R"({"type":"snapshot","initialContent":"x"})", F(F::LateSnapshot{"x", {}, {}})},
+        {R"({"type":"snapshot","initialContent":"x","content":"y"})",
+         F(F::LateSnapshot{"y", {}, {}})},
+        {R"({"type":"snapshot","enc":{"v":1},"seq":4})", F(F::LateSnapshot{"", enc, 4})},
+        {R"({"type":"pong","seq":null})", F(F::Pong{std::nullopt, std::nullopt})},
+        {R"({"type":"pong","seq":2,"agentStatus":"ok"})", F(F::Pong{2, "ok"})},
+        {R"({"type":"error"})", F(F::Error{"unknown", std::nullopt})},
+        {R"({"type":"error","code":"rate_limited","message":"slow down"})",
+         F(F::Error{"rate_limited", "slow down"})},
+        {R"({"type":"Attached"})", F(F::Ignored{"Attached"})},
+        {R"({"type":""})", F(F::Ignored{""})},
+    };
+    for (const auto& c : cases) {
+        const auto raw = RawServerFrame::decode(c.json);
+        ASSERT_TRUE(raw.has_value()) << c.json.constData();
+        EXPECT_EQ(ServerFrame(*raw), c.expected) << c.json.constData();
+    }
+}
+
+TEST(ServerFrame, RejectsFramesWithWrongTypesAsAWhole) {
+    for (const QByteArray& json : {
+             QByteArray(R"({"type":"pong","seq":"7"})"),
+             QByteArray(R"({"type":"pong","seq":1.5})"),
+             QByteArray(R"({"content":"x"})"),
+             QByteArray(R"({"type":3})"),
+             QByteArray(R"({"type":"output","content":5})"),
+             QByteArray(R"({"type":"attached","enc":"sealed"})"),
+             QByteArray(R"(["type","output"])"),
+             QByteArray("not json"),
+         })
+        EXPECT_FALSE(RawServerFrame::decode(json).has_value()) << json.constData();
+}
+
+TEST(CloseCodes, LabelsAndStuckSet) {
+    EXPECT_EQ(CloseCodes::label(4412),
+              "not registered on this agent — ask an admin to map you to a UNIX user");
+    EXPECT_EQ(CloseCodes::label(4500), "attach failed — agent lost the PTY");
+    EXPECT_EQ(CloseCodes::label(4400), "disconnected");
+    EXPECT_EQ(CloseCodes::label(1234), "disconnected");
+    EXPECT_EQ(CloseCodes::stuckCodes(), (QSet<int>{4412, 4500}));
+}
+
+TEST(CloseCodes, ClassifyFollowsErrorCodeThenReasonThenNumber) {
+    using C = CloseClass;
+    const auto none = std::optional<QString>();
+    struct Case {
+        int numeric;
+        std::optional<QString> reason;
+        std::optional<QString> lastError;
+        C expected;
+    };
+    const QString pty = CloseCodes::label(4500);
+    const std::vector<Case> cases = {
+        {1000, none, none, {C::Retry{}}},
+        {0, none, none, {C::Retry{}}},
+        {1012, none, none, {C::Restart{}}},
+        {1006, QString("  control-plane restarting\n"), none, {C::Restart{}}},
+        {1006, QString("Control-plane restarting"), none, {C::Retry{}}},
+        {1012, none, QString("rate_limited"), {C::Retry{}}},
+        {4401, none, none, {C::Reauthenticate{}}},
+        {4401, none, QString("no_agent_user"), {C::Stuck{CloseCodes::label(4412), 4412}}},
+        {1011, QString("session_gone"), none, {C::Stuck{pty, 4500}}},
+        {1011, QString(" session_gone "), none, {C::Stuck{pty, 4500}}},
+        {1011, none, QString(" session_gone "), {C::Retry{}}},
+        {4404, none, QString(" session_gone "), {C::Terminal{"workspace not found"}}},
+        {4400, none, none, {C::Terminal{"disconnected"}}},
+        {4403, none, none, {C::Terminal{"forbidden"}}},
+        {4404, none, none, {C::Terminal{"workspace not found"}}},
+        {4423, none, none, {C::Terminal{"account suspended"}}},
+        {4412, none, none, {C::Stuck{CloseCodes::label(4412), 4412}}},
+        {4500, none, none, {C::Stuck{pty, 4500}}},
+        {4999, none, none, {C::Terminal{"disconnected"}}},
+        {5000, none, none, {C::Retry{}}},
+        {4429, none, none, {C::Retry{}}},
+        {4503, none, none, {C::Retry{}}},
+        {1006, none, QString("agent_not_connected"), {C::Retry{}}},
+        {4404, QString("   "), none, {C::Terminal{"workspace not found"}}},
+        {1006, QString(""), none, {C::Retry{}}},
+        {4404, QString("forbidden"), QString("capture_failed"), {C::Stuck{pty, 4500}}},
+        {1000, QString("unauthenticated"), none, {C::Reauthenticate{}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CloseCodes::classify(c.numeric, c.reason, c.lastError), c.expected)
+            << c.numeric << " " << c.reason.value_or("-").toStdString() << " "
+            << c.lastError.value_or("-").toStdString();
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,250 @@
+#include "platform/TerminalEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "support/DevServerFixture.h"
+
+namespace varnu {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    QByteArray bytes;
+    QString screen;  // expected screen text, rows joined by "\n", trailing blank rows dropped
+};
+
+QString trimmedScreen(const TerminalEmulator& t) {
+    QString s = t.screenText();
+    while (s.endsWith('\n'))
+        s.chop(1);
+    return s;
+}
+
+TEST(TerminalEmulator, ByteSequencesProduceTheExpectedScreens) {
+    const std::vector<ScreenCase> cases = {
+        {"plain text and newline", "hello\r\nworld", "hello\nworld"},
+        {"carriage return overwrites", "abcdef\rXY", "XYcdef"},
+        {"backspace and erase to end", "abcdef\b\b\x1b[K", "abcd"},
+        {"cursor addressing", "\x1b[3;5Hx\x1b[1;1Hy", "y\n\n    x"},
+        {"erase display and home (snapshot prefix)", "old\r\ntext\x1b[2J\x1b[3J\x1b[Hnew", "new"},
+        {"utf-8 split across writes is one character", "caf\xc3\xa9", "café"},
+        {"combining mark stays with its base", "e\xcc\x81x", "e\u0301x"},
+        {"wide character takes two cells", "\xe4\xb8\xad|", "中|"},
+        {"tab stops every 8 columns", "a\tb", "a       b"},
+        {"line wrap at the right margin", "0123456789ABCDEFGHIJ", "0123456789\nABCDEFGHIJ"},
+        {"insert and delete characters", "abcd\x1b[2D\x1b[@X\x1b[P", "abXd"},
+        {"scroll region", "1\r\n2\r\n3\r\n4\x1b[1;2r\x1b[1;1H\x1b[M", "2\n\n3\n4"},
+        {"alternate screen restores the main one", "main\x1b[?1049hALT\x1b[?1049l", "main"},
+        {"unknown sequences are ignored",
+         "a\x1b[?9999hb\x1b]52;c;?\x07"
+         "c",
+         "abc"},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator t(6, 10);
+        if (QByteArray(c.name).startsWith("utf-8")) {
+            t.write(c.bytes.left(4));
+            t.write(c.bytes.mid(4));
+        } else {
+            t.write(c.bytes);
+        }
+        EXPECT_EQ(trimmedScreen(t), c.screen) << c.name;
+    }
+}
+
+TEST(TerminalEmulator, AttributesAndColoursResolveAgainstThePalette) {
+    TerminalEmulator t(3, 20);
+    TerminalColors colors = t.colors();
+    colors.ansi[1] = qRgb(0xCD, 0x31, 0x31);
+    colors.foreground = qRgb(1, 2, 3);
+    colors.background = qRgb(4, 5, 6);
+    t.setColors(colors);
+    t.write(
+        "\x1b[1;3;4;7;9;31mA\x1b[0m"       // bold italic underline inverse strike red
+        "\x1b[38;5;196mB"                  // 256-colour index 196
+        "\x1b[38;2;10;20;30;48;2;1;1;1mC"  // true colour fg and bg
+        "\x1b[0mD");
+    const TerminalCell a = t.screenCell(0, 0);
+    EXPECT_TRUE(a.bold && a.italic && a.underline && a.inverse && a.strike);
+    EXPECT_EQ(a.foreground, qRgb(0xCD, 0x31, 0x31));
+    EXPECT_EQ(t.screenCell(0, 1).foreground, qRgb(0xFF, 0x00, 0x00));
+    const TerminalCell c = t.screenCell(0, 2);
+    EXPECT_EQ(c.foreground, qRgb(10, 20, 30));
+    EXPECT_EQ(c.background, qRgb(1, 1, 1));
+    EXPECT_FALSE(c.defaultBackground);
+    const TerminalCell d = t.screenCell(0, 3);
+    EXPECT_FALSE(d.bold);
+    EXPECT_EQ(d.foreground, qRgb(1, 2, 3));
+    EXPECT_EQ(d.background, qRgb(4, 5, 6));
+    EXPECT_TRUE(d.defaultBackground);
+
+    // A palette change recolours text already on screen.
+    colors.ansi[1] = qRgb(0xF1, 0x4C, 0x4C);
+    t.setColors(colors);
+    EXPECT_EQ(t.screenCell(0, 0).foreground, qRgb(0xF1, 0x4C, 0x4C));
+}
+
+TEST(TerminalEmulator, WideCharacterSecondHalfHasWidthZero) {
+    TerminalEmulator t(2, 10);
+    t.write("\xe4\xb8\xad");
+    EXPECT_EQ(t.screenCell(0, 0).width, 2);
+    EXPECT_EQ(t.screenCell(0, 1).width, 0);
+}
+
+TEST(TerminalEmulator, ScrollbackKeepsAtLeastTenThousandLinesAndDropsTheOldest) {
+    TerminalEmulator t(5, 20);
+    EXPECT_GE(t.scrollbackLimit(), 10000);
+    QByteArray out;
+    for (int i = 0; i < 10010; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    t.write(out);
+    EXPECT_EQ(t.historySize(), 10000);
+    // 10,006 lines scrolled off (5 rows, the last one empty): the oldest kept is line 6.
+    EXPECT_EQ(t.lineText(0), "line 6");
+    EXPECT_EQ(t.lineText(t.historySize() - 1), "line 10005");
+    EXPECT_EQ(t.lineText(t.historySize()), "line 10006");
+}
+
+TEST(TerminalEmulator, HistoryKeepsColoursWideCharsAndCombiningMarks) {
+    TerminalEmulator t(2, 10);
+    t.write(
+        "\x1b[32mg\x1b[0m\xe4\xb8\xad"
+        "e\xcc\x81\r\nx\r\ny\r\n");
+    ASSERT_GE(t.historySize(), 1);
+    const auto cells = t.line(0);
+    EXPECT_EQ(cells[0].foreground, t.colors().ansi[2]);
+    EXPECT_EQ(cells[1].width, 2);
+    EXPECT_EQ(cells[2].width, 0);
+    EXPECT_EQ(cells[3].text, QString("e\u0301"));
+    EXPECT_EQ(t.lineText(0), QString("g中e\u0301"));
+}
+
+TEST(TerminalEmulator, EraseScrollbackSequenceEmptiesTheHistory) {
+    TerminalEmulator t(2, 10);
+    t.write("a\r\nb\r\nc\r\nd\r\n");
+    ASSERT_GT(t.historySize(), 0);
+    t.write("\x1b[2J\x1b[3J\x1b[H");
+    EXPECT_EQ(t.historySize(), 0);
+}
+
+TEST(TerminalEmulator, ResizeReportsNewGridAndKeepsContent) {
+    TerminalEmulator t(4, 10);
+    t.write("one\r\ntwo\r\nthree\r\nfour");
+    t.resize(2, 12);
+    EXPECT_EQ(t.rows(), 2);
+    EXPECT_EQ(t.cols(), 12);
+    EXPECT_EQ(t.screenText(), "three\nfour");
+    EXPECT_EQ(t.lineText(0), "one");
+    t.resize(4, 12);  // lines come back from the history
+    EXPECT_EQ(t.screenText(), "one\ntwo\nthree\nfour");
+}
+
+TEST(TerminalEmulator, AlternateScreenIsReportedAndPushesNoHistory) {
+    TerminalEmulator t(3, 10);
+    t.write("\x1b[?1049h");
+    EXPECT_TRUE(t.altScreen());
+    t.write("1\r\n2\r\n3\r\n4\r\n5\r\n");
+    EXPECT_EQ(t.historySize(), 0);
+    t.write("\x1b[?1049l");
+    EXPECT_FALSE(t.altScreen());
+}
+
+TEST(TerminalEmulator, KeysEncodeAsXtermSequences) {
+    struct KeyCase {
+        TerminalKey key;
+        int mods;
+        int fn;
+        QByteArray bytes;
+    };
+    const std::vector<KeyCase> cases = {
+        {TerminalKey::Enter, ModNone, 0, "\r"},
+        {TerminalKey::Backspace, ModNone, 0, "\x7f"},
+        {TerminalKey::Up, ModNone, 0, "\x1b[A"},
+        {TerminalKey::Left, ModCtrl, 0, "\x1b[1;5D"},
+        {TerminalKey::Delete, ModNone, 0, "\x1b[3~"},
+        {TerminalKey::Function, ModNone, 1, "\x1bOP"},
+        {TerminalKey::Function, ModNone, 5, "\x1b[15~"},
+        {TerminalKey::Tab, ModShift, 0, "\x1b[Z"},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator t(2, 10);
+        QSignalSpy spy(&t, &TerminalEmulator::bytesOut);
+        t.sendKey(c.key, c.mods, c.fn);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).toByteArray(), c.bytes) << c.bytes.toHex().constData();
+    }
+    TerminalEmulator t(2, 10);
+    QSignalSpy spy(&t, &TerminalEmulator::bytesOut);
+    t.sendChar(U'c', ModCtrl);
+    t.sendText(QStringLiteral("é"));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toByteArray(), QByteArray("\x03"));
+    EXPECT_EQ(spy.at(1).at(0).toByteArray(), QByteArray("\xc3\xa9"));
+    // Application cursor mode changes the arrows.
+    t.write("\x1b[?1h");
+    t.sendKey(TerminalKey::Up, ModNone);
+    EXPECT_EQ(spy.at(2).at(0).toByteArray(), QByteArray("\x1bOA"));
+}
+
+TEST(TerminalEmulator, PasteIsBracketedOnlyWhenAskedAndCannotCloseTheBracketEarly) {
+    TerminalEmulator t(2, 10);
+    QSignalSpy spy(&t, &TerminalEmulator::bytesOut);
+    t.paste("ls\nrm");
+    EXPECT_EQ(spy.at(0).at(0).toByteArray(), QByteArray("ls\rrm"));
+    t.write("\x1b[?2004h");
+    t.paste("a\x1b[201~b\r\n");
+    EXPECT_EQ(spy.at(1).at(0).toByteArray(), QByteArray("\x1b[200~ab\r\x1b[201~"));
+}
+
+TEST(TerminalEmulator, BellAndTitleAreReported) {
+    TerminalEmulator t(2, 10);
+    QSignalSpy bell(&t, &TerminalEmulator::bell);
+    QSignalSpy title(&t, &TerminalEmulator::titleChanged);
+    t.write("\x07\x1b]2;build\x07");
+    EXPECT_EQ(bell.count(), 1);
+    ASSERT_EQ(title.count(), 1);
+    EXPECT_EQ(t.title(), "build");
+}
+
+TEST(TerminalEmulator, DamageCoversTheRowsThatChanged) {
+    TerminalEmulator t(10, 10);
+    t.takeDamage();
+    t.write("\x1b[5;1Hx");
+    const auto [first, last] = t.takeDamage();
+    EXPECT_LE(first, 4);
+    EXPECT_GE(last, 4);
+    const auto none = t.takeDamage();
+    EXPECT_GT(none.first, none.second);
+}
+
+TEST(TerminalEmulator, SelectionTextJoinsRowsAndTrimsTrailingBlanks) {
+    TerminalEmulator t(3, 10);
+    t.write("abc\r\ndefgh\r\nij");
+    const int top = t.historySize();
+    EXPECT_EQ(t.text({top, 1}, {top + 1, 3}), "bc\ndef");
+    EXPECT_EQ(t.text({top + 2, 2}, {top, 0}), "abc\ndefgh\nij");  // reversed ends
+}
+
+TEST(TerminalEmulator, BigBurstsAreParsedInOrderAcrossEventLoopTurns) {
+    TerminalEmulator t(5, 40);
+    QByteArray burst;
+    for (int i = 0; i < 20000; ++i)
+        burst += "row " + QByteArray::number(i) + "\r\n";
+    t.feed(burst);
+    t.feed("tail");
+    EXPECT_TRUE(t.hasQueuedInput());  // not parsed in one go
+    EXPECT_TRUE(test::spinUntil([&] { return !t.hasQueuedInput(); }, 20000));
+    EXPECT_EQ(t.lineText(t.historySize()), "row 19996");
+    EXPECT_EQ(t.lineText(t.historySize() + 4), "tail");
+    // A write after a feed waits for the queue: order is kept.
+    t.feed(burst);
+    t.write("!");
+    EXPECT_FALSE(t.hasQueuedInput());
+    EXPECT_EQ(t.lineText(t.historySize() + 4), "!");
+}
+
+}  // namespace
+}  // namespace varnu
