@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace varnu {
+
+// Every byte as two lowercase hex digits, high digit first, no separators.
+QString e2eHexLowercase(QByteArrayView bytes);
+// Parses hex text (either case); nothing for an odd length or a non-hex character.
+std::optional<QByteArray> e2eHex(QStringView text);
+
+// Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.
+QString e2eBase64(QByteArrayView bytes);
+// Strict standard Base64: characters outside the alphabet, whitespace, a length that is
+// not a multiple of four or misplaced padding give nothing.
+std::optional<QByteArray> e2eBase64Decode(QStringView text);
+// Base64url without padding: the standard form with "+" -> "-", "/" -> "_", "=" removed.
+QString e2eBase64URL(QByteArrayView bytes);
+// Base64url with or without padding: "-" -> "+", "_" -> "/", "=" appended to a multiple
+// of four, then the strict standard decoder.
+std::optional<QByteArray> e2eBase64URLDecode(QStringView text);
+
+// The lowercase hex SHA-256 of a public key: what users compare and hosts are pinned by.
+QString e2eFingerprint(QByteArrayView publicKey);
+
+class E2EFingerprint {
+public:
+    // Eight groups of eight characters, four per line, groups separated by two spaces and
+    // the lines by one line feed. Text that is not exactly 64 characters comes back as is.
+    static QString grouped(const QString& fingerprint);
+};
+
+class E2ELog {
+public:
+    // One line "[varnu/e2e] <message>" on standard error, in a single write. Messages name
+    // fingerprints, counts and reasons, never key material or plaintext.
+    static void note(const QString& message);
+};
+
+}  // namespace varnu
