@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace varnu {
+
+class AuthService;
+
+// The e-mail and password sign-in screen's state and actions. On success it shows nothing
+// of its own: the reload moves the app out of the signed-out phase.
+class SignInModel : public QObject {
+    Q_OBJECT
+public:
+    explicit SignInModel(AuthService& service, QObject* parent = nullptr);
+
+    QString email() const { return m_email; }
+    QString password() const { return m_password; }
+    std::optional<QString> error() const { return m_error; }
+    bool unverified() const { return m_unverified; }
+    std::optional<QString> resentTo() const { return m_resentTo; }
+    bool busy() const { return m_busy; }
+
+    // Not busy, an e-mail that is not blank, and any password (spaces count).
+    bool canSubmit() const;
+    // The verification link already went to the address now in the field.
+    bool showsResent() const;
+
+    void setEmail(const QString& email);
+    void setPassword(const QString& password);
+
+    // The screen came on screen (or the signed-out message changed): a non-empty message
+    // shows as the failure note.
+    void arrive(const std::optional<QString>& message);
+
+    void submit();
+    void resend();
+
+    // Single sign-on runs elsewhere; the screen only shows its busy state and its outcome.
+    bool beginExternal();
+    void endExternal(const std::optional<QString>& failure);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> runSignIn(QString email, QString password);
+    QCoro::Task<> runResend(QString email);
+    template <typename T>
+    void assign(T& field, const T& value);
+
+    AuthService& m_service;
+    QString m_email;
+    QString m_password;
+    std::optional<QString> m_error;
+    bool m_unverified = false;
+    std::optional<QString> m_resentTo;
+    bool m_busy = false;
+};
+
+}  // namespace varnu
