@@ -1,0 +1,178 @@
+#include "wire/JSONValue.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <cmath>
+
+namespace varnu {
+
+namespace {
+
+QString numberText(double d) {
+    if (d == 0)
+        return QStringLiteral("0");                   // also -0
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
+        return QString::number(qint64(d));
+    // Shortest round-trip digits: positional down to a magnitude of 0.0001 ("0.0001"),
+    // exponent form below it ("1e-05") and for whole numbers beyond 64 bits ("1e+20").
+    if (!std::isfinite(d) || std::fabs(d) < 1e-4 || std::fabs(d) >= kLimit)
+        return QString::number(d, 'e', QLocale::FloatingPointShortest);
+    return QString::number(d, 'f', QLocale::FloatingPointShortest);
+}
+
+}  // namespace
+
+JSONValue JSONValue::string(QString s) {
+    JSONValue v;
+    v.m_kind = Kind::string;
+    v.m_string = std::move(s);
+    return v;
+}
+JSONValue JSONValue::number(double d) {
+    JSONValue v;
+    v.m_kind = Kind::number;
+    v.m_number = d;
+    return v;
+}
+JSONValue JSONValue::boolean(bool b) {
+    JSONValue v;
+    v.m_kind = Kind::boolean;
+    v.m_bool = b;
+    return v;
+}
+JSONValue JSONValue::object(Object o) {
+    JSONValue v;
+    v.m_kind = Kind::object;
+    v.m_object = std::make_shared<const Object>(std::move(o));
+    return v;
+}
+JSONValue JSONValue::array(Array a) {
+    JSONValue v;
+    v.m_kind = Kind::array;
+    v.m_array = std::make_shared<const Array>(std::move(a));
+    return v;
+}
+
+QString JSONValue::toString() const {
+    return m_kind == Kind::string ? m_string : QString();
+}
+double JSONValue::toNumber() const {
+    return m_kind == Kind::number ? m_number : 0;
+}
+bool JSONValue::toBool() const {
+    return m_kind == Kind::boolean && m_bool;
+}
+JSONValue::Object JSONValue::toObject() const {
+    return m_kind == Kind::object ? *m_object : Object();
+}
+JSONValue::Array JSONValue::toArray() const {
+    return m_kind == Kind::array ? *m_array : Array();
+}
+
+bool JSONValue::operator==(const JSONValue& other) const {
+    if (m_kind != other.m_kind)
+        return false;
+    switch (m_kind) {
+        case Kind::string:
+            return m_string == other.m_string;
+        case Kind::number:
+            return m_number == other.m_number;
+        case Kind::boolean:
+            return m_bool == other.m_bool;
+        case Kind::object:
+            return *m_object == *other.m_object;
+        case Kind::array:
+            return *m_array == *other.m_array;
+        case Kind::null:
+            break;
+    }
+    return true;
+}
+
+JSONValue JSONValue::fromQJsonValue(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Bool:
+            return boolean(v.toBool());
+        case QJsonValue::Double:
+            return number(v.toDouble());
+        case QJsonValue::String:
+            return string(v.toString());
+        case QJsonValue::Object: {
+            const QJsonObject o = v.toObject();
+            Object out;
+            for (auto it = o.begin(); it != o.end(); ++it)
+                out.emplace(it.key(), fromQJsonValue(it.value()));
+            return object(std::move(out));
+        }
+        case QJsonValue::Array: {
+            const QJsonArray a = v.toArray();
+            Array out;
+            out.reserve(a.size());
+            for (const QJsonValue& e : a)
+                out.push_back(fromQJsonValue(e));
+            return array(std::move(out));
+        }
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            break;
+    }
+    return null();
+}
+
+QJsonValue JSONValue::toQJsonValue() const {
+    switch (kind()) {
+        case Kind::string:
+            return m_string;
+        case Kind::number:
+            return m_number;
+        case Kind::boolean:
+            return m_bool;
+        case Kind::object: {
+            QJsonObject o;
+            for (const auto& [k, v] : *m_object)
+                o.insert(k, v.toQJsonValue());
+            return o;
+        }
+        case Kind::array: {
+            QJsonArray a;
+            for (const auto& v : *m_array)
+                a.append(v.toQJsonValue());
+            return a;
+        }
+        case Kind::null:
+            break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+QString JSONValue::displayText() const {
+    switch (kind()) {
+        case Kind::string:
+            return m_string;
+        case Kind::number:
+            return numberText(m_number);
+        case Kind::boolean:
+            return m_bool ? QStringLiteral("yes") : QStringLiteral("no");
+        case Kind::object: {
+            QStringList parts;
+            // std::map keeps keys in code-unit order, which is code-point order for the
+            // keys the control plane sends.
+            for (const auto& [k, v] : *m_object)
+                parts << k + QLatin1Char('=') + v.displayText();
+            return parts.join(QLatin1Char(' '));
+        }
+        case Kind::array: {
+            QStringList parts;
+            for (const auto& v : *m_array)
+                parts << v.displayText();
+            return parts.join(QStringLiteral(", "));
+        }
+        case Kind::null:
+            break;
+    }
+    return {};
+}
+
+}  // namespace varnu

@@ -1,0 +1,142 @@
+#include "wire/JsonReader.h"
+
+#include <cmath>
+
+#include "wire/Iso8601.h"
+#include "wire/JSONValue.h"
+
+namespace varnu {
+
+namespace {
+
+const char* kindName(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Null:
+            return "null";
+        case QJsonValue::Bool:
+            return "a boolean";
+        case QJsonValue::Double:
+            return "a number";
+        case QJsonValue::String:
+            return "a string";
+        case QJsonValue::Array:
+            return "an array";
+        case QJsonValue::Object:
+            return "an object";
+        case QJsonValue::Undefined:
+            break;
+    }
+    return "nothing";
+}
+
+// Numbers that are whole and fit: Qt keeps integers it parsed as 64-bit integers, others as
+// doubles; both count when the value is integral and in range.
+std::optional<qint64> wholeNumber(const QJsonValue& v) {
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d)
+        return std::nullopt;
+    // toInteger answers its default for a value that does not fit exactly, so two
+    // different defaults tell a real answer apart.
+    const qint64 a = v.toInteger(0), b = v.toInteger(1);
+    if (a != b)
+        return std::nullopt;
+    return a;
+}
+
+}  // namespace
+
+QString JsonPath::toString() const {
+    std::vector<const JsonPath*> chain;
+    for (const JsonPath* p = this; p; p = p->parent)
+        chain.push_back(p);
+    QString out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const JsonPath* p = *it;
+        if (p->index >= 0) {
+            out += QLatin1Char('[') + QString::number(p->index) + QLatin1Char(']');
+        } else if (p->dynamicKey || !p->key.isEmpty()) {
+            if (!out.isEmpty())
+                out += QLatin1Char('.');
+            out += p->dynamicKey ? *p->dynamicKey : QString(p->key);
+        }
+    }
+    return out;
+}
+
+DecodeError::DecodeError(QString path, QString reason)
+    : m_path(std::move(path)), m_reason(std::move(reason)), m_what(description().toUtf8()) {}
+
+QString DecodeError::description() const {
+    if (m_path.isEmpty())
+        return m_reason;
+    return m_path + QStringLiteral(": ") + m_reason;
+}
+
+void DecodeError::wrongType(const JsonPath& at, const char* expected, const QJsonValue& found) {
+    throw DecodeError(at.toString(),
+                      QStringLiteral("expected %1, found %2")
+                          .arg(QLatin1StringView(expected), QLatin1StringView(kindName(found))));
+}
+
+void DecodeError::fail(const JsonPath& at, const QString& reason) {
+    throw DecodeError(at.toString(), reason);
+}
+
+QString JsonCodec<QString>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isString())
+        DecodeError::wrongType(at, "a string", v);
+    return v.toString();
+}
+
+bool JsonCodec<bool>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isBool())
+        DecodeError::wrongType(at, "a boolean", v);
+    return v.toBool();
+}
+
+qint64 JsonCodec<qint64>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isDouble())
+        DecodeError::wrongType(at, "an integer", v);
+    const std::optional<qint64> n = wholeNumber(v);
+    if (!n)
+        DecodeError::fail(at, QStringLiteral("expected an integer, found a number that is not a "
+                                             "whole 64-bit value"));
+    return *n;
+}
+
+int JsonCodec<int>::decode(const QJsonValue& v, const JsonPath& at) {
+    const qint64 n = JsonCodec<qint64>::decode(v, at);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        DecodeError::fail(at, QStringLiteral("expected a 32-bit integer, found a larger number"));
+    return int(n);
+}
+
+double JsonCodec<double>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isDouble())
+        DecodeError::wrongType(at, "a number", v);
+    return v.toDouble();
+}
+
+QDateTime JsonCodec<QDateTime>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isString())
+        DecodeError::wrongType(at, "an ISO-8601 date string", v);
+    std::optional<QDateTime> date = Iso8601::parse(v.toString());
+    if (!date)
+        DecodeError::fail(at, QStringLiteral("not ISO-8601: expected a date-time with a time-zone "
+                                             "designator"));
+    return *date;
+}
+
+QJsonValue JsonCodec<QDateTime>::encode(const QDateTime& d) {
+    return Iso8601::format(d);
+}
+
+JSONValue JsonCodec<JSONValue>::decode(const QJsonValue& v, const JsonPath&) {
+    return JSONValue::fromQJsonValue(v);
+}
+
+QJsonValue JsonCodec<JSONValue>::encode(const JSONValue& v) {
+    return v.toQJsonValue();
+}
+
+}  // namespace varnu

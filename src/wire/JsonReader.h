@@ -1,0 +1,365 @@
+#pragma once
+
+// Strict, typed reading and writing of control-plane JSON.
+//
+// How a record is written (every wire record follows this shape):
+//
+//   struct Workspace {
+//       QString id;
+//       QString name = "(unnamed)";
+//       std::optional<QString> branch;
+//       bool isGit = false;
+//       std::optional<QDateTime> createdAt;
+//       std::vector<Tag> tags;
+//       bool operator==(const Workspace&) const = default;
+//
+//       static Workspace fromJson(const JsonReader& r) {
+//           Workspace w;
+//           w.id = r.required<QString>("id");                    // absent/null: fails
+//           w.name = r.value<QString>("name", w.name);             // absent/null: default
+//           w.branch = r.optional<QString>("branch");             // absent/null: nullopt
+//           w.isGit = r.value<bool>("isGit", false);
+//           w.createdAt = r.optional<QDateTime>("createdAt");     // ISO-8601 with a zone
+//           w.tags = r.value<std::vector<Tag>>("tags", {});      // every element must decode
+//           return w;
+//       }
+//       QJsonObject toJson() const {                              // only if it is ever written
+//           return JsonWriter().set("id", id).setIfPresent("branch", branch).object();
+//       }
+//   };
+//
+// A present value of the wrong JSON type always fails, also for optional fields, and the
+// failure travels up: one bad element fails the whole answer. Keys a record does not read
+// are ignored. A failure is a DecodeError naming the path ("workspaces[1].isGit") and the
+// reason ("expected a boolean, found a string"), never the value: bodies carry tokens.
+//
+// Leaf types: QString, bool, qint64, int, double, QDateTime, JSONValue; containers:
+// std::vector<T>, QList<T>, std::map<QString, T>; any type with `static T fromJson(const
+// JsonReader&)`; string enumerations described by a `WireEnum<E>` specialisation (see
+// below). Anything else: specialise `JsonCodec<T>`.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <concepts>
+#include <exception>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace varnu {
+
+class JSONValue;
+class JsonReader;
+
+// A member name: a string literal, kept without copying.
+struct JsonKey {
+    template <std::size_t N>
+    constexpr JsonKey(const char (&text)[N]) : view(text, qsizetype(N - 1)) {}
+    constexpr explicit JsonKey(QLatin1StringView text) : view(text) {}
+    QLatin1StringView view;
+};
+
+// Where a value sits inside an answer. Nodes live on the stack of the decoding functions
+// and are turned into text only when something fails.
+struct JsonPath {
+    const JsonPath* parent = nullptr;
+    QLatin1StringView key;                // a member name, or
+    const QString* dynamicKey = nullptr;  // a map key, or
+    qsizetype index = -1;                 // an array index
+    QString toString() const;             // "workspaces[1].isGit"; "" for the root
+};
+
+// A JSON answer that does not fit the record. `reason` never quotes the value.
+class DecodeError : public std::exception {
+public:
+    DecodeError(QString path, QString reason);
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+    // "workspaces[1].isGit: expected a boolean, found a string"
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    [[noreturn]] static void wrongType(const JsonPath& at, const char* expected,
+                                       const QJsonValue& found);
+    [[noreturn]] static void fail(const JsonPath& at, const QString& reason);
+
+private:
+    QString m_path;
+    QString m_reason;
+    QByteArray m_what;
+};
+
+// A string enumeration: specialise with the cases and the case that unlisted strings
+// decode to, e.g.
+//   template <> struct WireEnum<WorkspaceMode> {
+//       static constexpr WireEnumCase<WorkspaceMode> cases[] = {
+//           {WorkspaceMode::direct, "direct"}, {WorkspaceMode::worktree, "worktree"},
+//           {WorkspaceMode::unknown, "unknown"}};
+//       static constexpr WorkspaceMode unknown = WorkspaceMode::unknown;
+//   };
+// Decoding needs a JSON string; an unlisted string gives `unknown`. `parseWireEnum` (the
+// raw-value parse) gives nullopt for an unlisted string instead.
+template <typename E>
+struct WireEnumCase {
+    E value;
+    const char* raw;
+};
+template <typename E>
+struct WireEnum;
+
+template <typename E>
+concept WireEnumType = std::is_enum_v<E> && requires {
+    WireEnum<E>::cases;
+    WireEnum<E>::unknown;
+};
+
+template <WireEnumType E>
+std::optional<E> parseWireEnum(QStringView raw) {
+    for (const auto& c : WireEnum<E>::cases)
+        if (raw == QLatin1StringView(c.raw))
+            return c.value;
+    return std::nullopt;
+}
+
+template <WireEnumType E>
+QString wireEnumRaw(E value) {
+    for (const auto& c : WireEnum<E>::cases)
+        if (c.value == value)
+            return QString::fromLatin1(c.raw);
+    return {};
+}
+
+// The conversion of one C++ type from and to a JSON value. `decode` receives a value that
+// is present and not null; absence and null are handled by JsonReader.
+template <typename T>
+struct JsonCodec;
+
+template <typename T>
+concept JsonRecord = requires(const JsonReader& r) {
+    { T::fromJson(r) } -> std::same_as<T>;
+};
+
+template <typename T>
+concept JsonWritableRecord = requires(const T& t) {
+    { t.toJson() } -> std::same_as<QJsonObject>;
+};
+
+template <>
+struct JsonCodec<QString> {
+    static QString decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(const QString& s) { return s; }
+};
+template <>
+struct JsonCodec<bool> {
+    static bool decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(bool b) { return b; }
+};
+// Whole numbers in the signed 64-bit range; a fraction fails.
+template <>
+struct JsonCodec<qint64> {
+    static qint64 decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(qint64 n) { return n; }
+};
+template <>
+struct JsonCodec<int> {
+    static int decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(int n) { return n; }
+};
+template <>
+struct JsonCodec<double> {
+    static double decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(double d) { return d; }
+};
+// ISO-8601 internet date-time with a zone, with or without fractional seconds.
+template <>
+struct JsonCodec<QDateTime> {
+    static QDateTime decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(const QDateTime& d);
+};
+template <>
+struct JsonCodec<JSONValue> {
+    static JSONValue decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(const JSONValue& v);
+};
+
+template <WireEnumType E>
+struct JsonCodec<E> {
+    static E decode(const QJsonValue& v, const JsonPath& at) {
+        if (!v.isString())
+            DecodeError::wrongType(at, "a string", v);
+        return parseWireEnum<E>(v.toString()).value_or(WireEnum<E>::unknown);
+    }
+    static QJsonValue encode(E e) { return wireEnumRaw(e); }
+};
+
+template <JsonRecord T>
+struct JsonCodec<T> {
+    static T decode(const QJsonValue& v, const JsonPath& at);
+    static QJsonValue encode(const T& t) requires JsonWritableRecord<T> { return t.toJson(); }
+};
+
+namespace detail {
+template <typename List>
+List decodeList(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isArray())
+        DecodeError::wrongType(at, "an array", v);
+    const QJsonArray array = v.toArray();
+    List out;
+    out.reserve(array.size());
+    qsizetype i = 0;
+    for (const QJsonValue& element : array) {
+        JsonPath here{&at, {}, nullptr, i++};
+        if (element.isNull() || element.isUndefined())
+            DecodeError::fail(here, QStringLiteral("expected a value, found null"));
+        out.push_back(JsonCodec<typename List::value_type>::decode(element, here));
+    }
+    return out;
+}
+template <typename List>
+QJsonValue encodeList(const List& list) {
+    QJsonArray array;
+    for (const auto& element : list)
+        array.append(JsonCodec<typename List::value_type>::encode(element));
+    return array;
+}
+}  // namespace detail
+
+template <typename T>
+struct JsonCodec<std::vector<T>> {
+    static std::vector<T> decode(const QJsonValue& v, const JsonPath& at) {
+        return detail::decodeList<std::vector<T>>(v, at);
+    }
+    static QJsonValue encode(const std::vector<T>& list) { return detail::encodeList(list); }
+};
+template <typename T>
+struct JsonCodec<QList<T>> {
+    static QList<T> decode(const QJsonValue& v, const JsonPath& at) {
+        return detail::decodeList<QList<T>>(v, at);
+    }
+    static QJsonValue encode(const QList<T>& list) { return detail::encodeList(list); }
+};
+template <typename T>
+struct JsonCodec<std::map<QString, T>> {
+    static std::map<QString, T> decode(const QJsonValue& v, const JsonPath& at) {
+        if (!v.isObject())
+            DecodeError::wrongType(at, "an object", v);
+        const QJsonObject object = v.toObject();
+        std::map<QString, T> out;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = it.key();
+            JsonPath here{&at, {}, &key, -1};
+            const QJsonValue element = it.value();
+            if (element.isNull() || element.isUndefined())
+                DecodeError::fail(here, QStringLiteral("expected a value, found null"));
+            out.emplace(key, JsonCodec<T>::decode(element, here));
+        }
+        return out;
+    }
+    static QJsonValue encode(const std::map<QString, T>& map) {
+        QJsonObject object;
+        for (const auto& [key, value] : map)
+            object.insert(key, JsonCodec<T>::encode(value));
+        return object;
+    }
+};
+
+// Reads the members of one JSON object. See the top of this file for the conventions.
+class JsonReader {
+public:
+    JsonReader(const QJsonObject& object, const JsonPath& at) : m_object(object), m_at(at) {}
+
+    // Present, not null and of the right type; else DecodeError.
+    template <typename T>
+    T required(JsonKey key) const {
+        const QJsonValue v = m_object.value(key.view);
+        JsonPath here{&m_at, key.view};
+        if (v.isUndefined())
+            DecodeError::fail(here, QStringLiteral("required key is missing"));
+        if (v.isNull())
+            DecodeError::fail(here, QStringLiteral("required key is null"));
+        return JsonCodec<T>::decode(v, here);
+    }
+
+    // Absent or null gives nullopt; a present value must have the right type.
+    template <typename T>
+    std::optional<T> optional(JsonKey key) const {
+        const QJsonValue v = m_object.value(key.view);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        JsonPath here{&m_at, key.view};
+        return JsonCodec<T>::decode(v, here);
+    }
+
+    // Absent or null gives `fallback`; a present value must have the right type.
+    template <typename T>
+    T value(JsonKey key, T fallback) const {
+        const QJsonValue v = m_object.value(key.view);
+        if (v.isUndefined() || v.isNull())
+            return fallback;
+        JsonPath here{&m_at, key.view};
+        return JsonCodec<T>::decode(v, here);
+    }
+
+    // Present and not null.
+    bool has(JsonKey key) const {
+        const QJsonValue v = m_object.value(key.view);
+        return !v.isUndefined() && !v.isNull();
+    }
+
+    // For the few records with rules of their own.
+    const QJsonObject& object() const { return m_object; }
+    const JsonPath& path() const { return m_at; }
+    [[noreturn]] void fail(JsonKey key, const QString& reason) const {
+        JsonPath here{&m_at, key.view};
+        DecodeError::fail(here, reason);
+    }
+
+private:
+    const QJsonObject& m_object;
+    const JsonPath& m_at;
+};
+
+template <JsonRecord T>
+T JsonCodec<T>::decode(const QJsonValue& v, const JsonPath& at) {
+    if (!v.isObject())
+        DecodeError::wrongType(at, "an object", v);
+    const QJsonObject object = v.toObject();
+    return T::fromJson(JsonReader(object, at));
+}
+
+// Builds one JSON object for a request body (or a devserver answer). Absent optionals
+// leave their key out; null is written only through `setNull`.
+class JsonWriter {
+public:
+    template <typename T>
+    JsonWriter& set(JsonKey key, const T& value) {
+        m_object.insert(key.view, JsonCodec<T>::encode(value));
+        return *this;
+    }
+    JsonWriter& set(JsonKey key, const char* value) {
+        m_object.insert(key.view, QString::fromUtf8(value));
+        return *this;
+    }
+    template <typename T>
+    JsonWriter& setIfPresent(JsonKey key, const std::optional<T>& value) {
+        if (value)
+            m_object.insert(key.view, JsonCodec<T>::encode(*value));
+        return *this;
+    }
+    JsonWriter& setNull(JsonKey key) {
+        m_object.insert(key.view, QJsonValue(QJsonValue::Null));
+        return *this;
+    }
+    const QJsonObject& object() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+}  // namespace varnu

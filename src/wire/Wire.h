@@ -1,0 +1,58 @@
+#pragma once
+
+// The shared JSON coding of every conversation with the control plane.
+//
+//   Workspace w = Wire::decode<Workspace>(bytes);       // APIError 200 "decode_failed"
+//   Workspace w = Wire::decodeStrict<Workspace>(bytes); // DecodeError (path + reason)
+//   QByteArray body = Wire::encode(LoginRequest{...});  // compact JSON of toJson()
+//
+// Records follow the conventions described in wire/JsonReader.h.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include "wire/APIError.h"
+#include "wire/JSONValue.h"
+#include "wire/JsonReader.h"
+
+namespace varnu::Wire {
+
+// Parses a whole answer body; DecodeError when it is empty or not JSON.
+QJsonValue parse(const QByteArray& bytes);
+
+// Decodes a whole answer as T; the decoder's own error on failure.
+template <typename T>
+T decodeStrict(const QByteArray& bytes) {
+    const QJsonValue root = parse(bytes);
+    const JsonPath at;
+    if (root.isNull() || root.isUndefined())
+        DecodeError::fail(at, QStringLiteral("expected a value, found null"));
+    return JsonCodec<T>::decode(root, at);
+}
+
+// Decodes a whole answer as T; a failure is APIError status 200, "decode_failed", with a
+// detail that names where and why, never a value.
+template <typename T>
+T decode(const QByteArray& bytes) {
+    try {
+        return decodeStrict<T>(bytes);
+    } catch (const DecodeError& e) {
+        throw APIError::decodeFailed(e.description());
+    }
+}
+
+// The compact JSON of a value (a record with toJson(), a list, a JSONValue...).
+template <typename T>
+QByteArray encode(const T& value) {
+    const QJsonValue v = JsonCodec<T>::encode(value);
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray encode(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace varnu::Wire
