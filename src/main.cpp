@@ -1,6 +1,7 @@
 #include <QApplication>
 
-#include "app/ui/MainWindow.h"
+#include "app/StartupOptions.h"
+#include "app/ui/VarnuApp.h"
 #include "platform/AppIdentity.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain("varnu.app");
     QApplication::setDesktopFileName(QString::fromLatin1(varnu::kBundleId));
 
-    varnu::MainWindow window;
-    window.show();
+    varnu::VarnuApp varnu(varnu::StartupOptions::parse(QCoreApplication::arguments()));
+    varnu.launch();
     return app.exec();
 }

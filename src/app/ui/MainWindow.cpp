@@ -2,23 +2,15 @@
 
 #include <QLabel>
 
-#include "platform/AppIdentity.h"
+#include "app/ui/WindowChrome.h"
 
 namespace varnu {
 
-namespace {
-constexpr int kDefaultWidth = 1200;
-constexpr int kDefaultHeight = 780;
-}  // namespace
-
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromLatin1(kAppName));
-    setObjectName("mainWindow");
-    auto* placeholder = new QLabel(QString::fromLatin1(kAppName), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setTextFormat(Qt::PlainText);
+    WindowChrome::configureMain(this);
+    auto* placeholder = new QLabel(this);
+    placeholder->setObjectName("rootPlaceholder");
     setCentralWidget(placeholder);
-    resize(kDefaultWidth, kDefaultHeight);
 }
 
 }  // namespace varnu

@@ -4,7 +4,8 @@
 
 namespace varnu {
 
-// The main window. Its content is the root view, which routes on the app's phase.
+// The main window ("varnu.main"). Its content is the root view, which routes on the app
+// model's phase.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

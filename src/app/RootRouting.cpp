@@ -1,0 +1,68 @@
+#include "app/RootRouting.h"
+
+namespace varnu {
+
+RootRoute rootRoute(const RouteFacts& facts) {
+    switch (facts.phase.kind) {
+        case AppPhase::Kind::SignedOut:
+            return RootRoute::SignedOut;
+        case AppPhase::Kind::Launching:
+            return RootRoute::Launching;
+        case AppPhase::Kind::Ready:
+        case AppPhase::Kind::Reconnecting:
+            break;
+    }
+    if (!facts.hasUser)
+        return RootRoute::ConnectionTrouble;
+    if (facts.profileComplete != true)
+        return RootRoute::WelcomeProfile;
+    if (!facts.hasCurrentAccount)
+        return RootRoute::WelcomeAccount;
+    return RootRoute::WorkspaceList;
+}
+
+bool rootShouldAutoRetry(RootRoute route, const AppPhase& phase) {
+    return route == RootRoute::ConnectionTrouble || phase.is(AppPhase::Kind::Reconnecting);
+}
+
+QString suspendedText(const std::optional<QString>& suspendedReason) {
+    const QString start = suspendedReason ? *suspendedReason + "."
+                                          : QStringLiteral("Contact support to restore access.");
+    return start + QStringLiteral(" Read-only mode is active.");
+}
+
+QString updateBandText(const QString& runningShortVersion, int runningBuild, int offeredBuild) {
+    return QStringLiteral("Varnu ") + runningShortVersion + QStringLiteral(" (build ") +
+           QString::number(runningBuild) + QStringLiteral(") is running; ") +
+           QStringLiteral("build ") + QString::number(offeredBuild) +
+           QStringLiteral(" is out. Download it, then drag it over the app in Applications.");
+}
+
+std::vector<WindowBandSpec> windowBands(const BandFacts& facts) {
+    std::vector<WindowBandSpec> bands;
+    if (facts.accountStatus && *facts.accountStatus == QLatin1String("suspended"))
+        bands.push_back({WindowBandSpec::Kind::Suspended, WindowBandSpec::Rule::Danger,
+                         QStringLiteral("Account suspended"),
+                         suspendedText(facts.suspendedReason)});
+    if (facts.offeredBuild)
+        bands.push_back(
+            {WindowBandSpec::Kind::Update, WindowBandSpec::Rule::Warning,
+             QStringLiteral("Update available"),
+             updateBandText(facts.runningShortVersion, facts.runningBuild, *facts.offeredBuild)});
+    if (facts.loadError && !facts.loadError->isEmpty())
+        bands.push_back({WindowBandSpec::Kind::CantReach, WindowBandSpec::Rule::Danger,
+                         QStringLiteral("Can't reach Varnu"), *facts.loadError});
+    return bands;
+}
+
+ConnectionTroubleTexts connectionTroubleTexts(const AppPhase& phase) {
+    if (phase.is(AppPhase::Kind::Reconnecting))
+        return {QStringLiteral("Reconnecting…"),
+                QStringLiteral("Can't reach Varnu right now — usually just a brief hiccup. "
+                               "Retrying automatically; your session and your work are safe.")};
+    return {QStringLiteral("Can't load your account"),
+            QStringLiteral("Varnu answered, but not with your account. Retrying automatically; "
+                           "nothing has been lost.")};
+}
+
+}  // namespace varnu

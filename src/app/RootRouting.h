@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/AppPhase.h"
+
+namespace varnu {
+
+// The screen the main window shows.
+enum class RootRoute {
+    SignedOut,          // the signed-out window (with the phase's message)
+    Launching,          // the launch splash
+    ConnectionTrouble,  // a session exists but the signed-in user is not loaded
+    WelcomeProfile,     // the user is loaded but the profile is not complete
+    WelcomeAccount,     // the profile is complete but there is no current organisation
+    WorkspaceList,      // everything is in place: the main window shell
+};
+
+// What the routing reads of the app model, as plain values.
+struct RouteFacts {
+    AppPhase phase;
+    bool hasUser = false;                 // `me` loaded
+    std::optional<bool> profileComplete;  // as the control plane sent it
+    bool hasCurrentAccount = false;
+};
+
+// The first rule that applies wins: signed out, launching (neither looks at the user),
+// no user, profile not exactly true, no organisation, else the shell.
+RootRoute rootRoute(const RouteFacts& facts);
+
+// The root view reloads every few seconds while this holds.
+bool rootShouldAutoRetry(RootRoute route, const AppPhase& phase);
+
+// The thin notices stacked above the main window shell.
+struct WindowBandSpec {
+    enum class Kind { Suspended, Update, CantReach };
+    enum class Rule { Danger, Warning };
+    Kind kind;
+    Rule rule;
+    QString lead;
+    QString text;
+    bool operator==(const WindowBandSpec&) const = default;
+};
+
+struct BandFacts {
+    // The current organisation, when there is one.
+    std::optional<QString> accountStatus;
+    std::optional<QString> suspendedReason;
+    // An update on offer that the person has not dismissed.
+    std::optional<int> offeredBuild;
+    QString runningShortVersion;
+    int runningBuild = 0;
+    std::optional<QString> loadError;
+};
+
+// Top to bottom: suspended, update, can't reach; each only when its condition holds.
+std::vector<WindowBandSpec> windowBands(const BandFacts& facts);
+QString suspendedText(const std::optional<QString>& suspendedReason);
+QString updateBandText(const QString& runningShortVersion, int runningBuild, int offeredBuild);
+
+// The connection-trouble screen's words, which follow the phase.
+struct ConnectionTroubleTexts {
+    QString headline;
+    QString explanation;
+};
+ConnectionTroubleTexts connectionTroubleTexts(const AppPhase& phase);
+
+}  // namespace varnu

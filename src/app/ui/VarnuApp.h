@@ -1,0 +1,50 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "app/SingleInstance.h"
+#include "app/StartupOptions.h"
+#include "app/ui/MainWindow.h"
+
+namespace varnu {
+
+// The application object: makes sure only one copy runs, performs the start-up steps that
+// come before any window, then creates the long-lived state and opens the main window.
+//
+// Order: single-instance check (a copy that yields exits 0 before it touches the keyring
+// or the network), window chrome, legacy keyring clean-up, fonts; only then the app-wide
+// state (which reads the stored session) and the main window, whose first task boots.
+class VarnuApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VarnuApp(StartupOptions options, QObject* parent = nullptr);
+    ~VarnuApp() override;
+
+    // Starts the sequence above; returns at once. The event loop ends with status 0 when
+    // this copy yields.
+    void launch();
+
+    MainWindow* mainWindow() const { return m_main; }
+
+    // Starts a new copy of the app and, once it is running, quits this one. The new copy
+    // waits for this one to let go before its own single-instance check. Answers false
+    // (and keeps this copy running) when the new copy could not be started.
+    bool relaunch();
+
+    // Brings the main window forward, creating it again when it was closed.
+    void openMainWindow();
+
+private:
+    QCoro::Task<> run();
+    void startUp();
+
+    StartupOptions m_options;
+    SingleInstance m_instance;
+    QPointer<MainWindow> m_main;
+};
+
+}  // namespace varnu

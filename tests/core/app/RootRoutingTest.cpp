@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "app/RootRouting.h"
+
+namespace varnu {
+namespace {
+
+using R = RootRoute;
+
+TEST(RootRouting, FirstRuleThatAppliesWins) {
+    const AppPhase ready = AppPhase::ready(), reconnecting = AppPhase::reconnecting();
+    struct Case {
+        const char* name;
+        RouteFacts facts;
+        RootRoute expected;
+    };
+    const Case cases[] = {
+        // Signed out and launching never look at the user, even a complete one.
+        {"signed out", {AppPhase::signedOut(), true, true, true}, R::SignedOut},
+        {"signed out with message",
+         {AppPhase::signedOut("Session ended"), false, {}, false},
+         R::SignedOut},
+        {"launching with a loaded user", {AppPhase::launching(), true, true, true}, R::Launching},
+        {"ready without user", {ready, false, true, true}, R::ConnectionTrouble},
+        {"reconnecting without user", {reconnecting, false, {}, false}, R::ConnectionTrouble},
+        {"profile missing from the answer", {ready, true, std::nullopt, true}, R::WelcomeProfile},
+        {"profile incomplete", {ready, true, false, true}, R::WelcomeProfile},
+        {"no organisation", {ready, true, true, false}, R::WelcomeAccount},
+        {"everything in place", {ready, true, true, true}, R::WorkspaceList},
+        {"reconnecting with everything", {reconnecting, true, true, true}, R::WorkspaceList},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rootRoute(c.facts), c.expected) << c.name;
+}
+
+TEST(RootRouting, RetriesOnTroubleOrWhileReconnecting) {
+    EXPECT_TRUE(rootShouldAutoRetry(R::ConnectionTrouble, AppPhase::ready()));
+    EXPECT_TRUE(rootShouldAutoRetry(R::WorkspaceList, AppPhase::reconnecting()));
+    EXPECT_FALSE(rootShouldAutoRetry(R::WorkspaceList, AppPhase::ready()));
+    EXPECT_FALSE(rootShouldAutoRetry(R::SignedOut, AppPhase::signedOut()));
+    EXPECT_FALSE(rootShouldAutoRetry(R::Launching, AppPhase::launching()));
+}
+
+TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
+    using K = WindowBandSpec::Kind;
+    auto kinds = [](const BandFacts& f) {
+        std::vector<K> out;
+        for (const auto& b : windowBands(f))
+            out.push_back(b.kind);
+        return out;
+    };
+    BandFacts all{"suspended", std::nullopt, 57, "1.4", 56, QString("network unreachable")};
+    EXPECT_EQ(kinds(all), (std::vector<K>{K::Suspended, K::Update, K::CantReach}));
+
+    BandFacts none{"active", std::nullopt, std::nullopt, "1.4", 56, std::nullopt};
+    EXPECT_TRUE(kinds(none).empty());
+    // The status is compared exactly, letter case included; an empty error is no error.
+    BandFacts casing{"Suspended", std::nullopt, std::nullopt, "1.4", 56, QString()};
+    EXPECT_TRUE(kinds(casing).empty());
+
+    const auto bands = windowBands(all);
+    EXPECT_EQ(bands[0],
+              (WindowBandSpec{K::Suspended, WindowBandSpec::Rule::Danger, "Account suspended",
+                              "Contact support to restore access. Read-only mode is "
+                              "active."}));
+    EXPECT_EQ(bands[1].lead, "Update available");
+    EXPECT_EQ(bands[1].text,
+              "Varnu 1.4 (build 56) is running; build 57 is out. Download it, then drag it over "
+              "the app in Applications.");
+    EXPECT_EQ(bands[2].lead, "Can't reach Varnu");
+    EXPECT_EQ(bands[2].text, "network unreachable");
+}
+
+TEST(RootRouting, SuspendedTextUsesTheReasonWhenGiven) {
+    EXPECT_EQ(suspendedText(QString("Payment overdue")),
+              "Payment overdue. Read-only mode is active.");
+    EXPECT_EQ(suspendedText(std::nullopt),
+              "Contact support to restore access. Read-only mode is active.");
+}
+
+TEST(RootRouting, ConnectionTroubleWordsFollowThePhase) {
+    EXPECT_EQ(connectionTroubleTexts(AppPhase::reconnecting()).headline, "Reconnecting…");
+    EXPECT_EQ(connectionTroubleTexts(AppPhase::reconnecting()).explanation,
+              "Can't reach Varnu right now — usually just a brief hiccup. Retrying "
+              "automatically; your session and your work are safe.");
+    EXPECT_EQ(connectionTroubleTexts(AppPhase::ready()).headline, "Can't load your account");
+    EXPECT_EQ(connectionTroubleTexts(AppPhase::ready()).explanation,
+              "Varnu answered, but not with your account. Retrying automatically; nothing has "
+              "been lost.");
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "app/SingleInstance.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = SingleInstance::Outcome;
+
+// Runs a claim to its end, pumping the event loop (the hand-over uses a real socket).
+std::optional<SingleInstance::Result> claimNow(SingleInstance& instance, QString url = {},
+                                               std::optional<qint64> waitFor = std::nullopt) {
+    std::optional<SingleInstance::Result> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await instance.claim(url, waitFor); };
+    auto task = run();
+    if (!test::spinUntil([&] { return result.has_value(); })) {
+        ADD_FAILURE() << "the claim did not finish";
+        return SingleInstance::Result{SingleInstance::Outcome::Primary, -1};
+    }
+    return result;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::ManualClock clock;
+    const qint64 me = QCoreApplication::applicationPid();
+};
+
+TEST_F(SingleInstanceTest, FirstCopyRunsAndALaterOneYieldsHandingOverItsUrl) {
+    SingleInstance first(clock, dir.path());
+    ASSERT_EQ(claimNow(first), (SingleInstance::Result{Outcome::Primary, me}));
+    EXPECT_TRUE(first.isPrimary());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    QSignalSpy urls(&first, &SingleInstance::urlReceived);
+
+    SingleInstance second(clock, dir.path());
+    EXPECT_EQ(claimNow(second, "varnu://workspace/ab12"),
+              (SingleInstance::Result{Outcome::Yielded, me}));
+    EXPECT_FALSE(second.isPrimary());
+    ASSERT_TRUE(test::spinUntil([&] { return urls.count() == 1; }));
+    EXPECT_EQ(activated.count(), 1);
+    EXPECT_EQ(urls.at(0).at(0).toString(), "varnu://workspace/ab12");
+
+    // A copy without a URL only brings the first one forward.
+    SingleInstance third(clock, dir.path());
+    EXPECT_EQ(claimNow(third)->outcome, Outcome::Yielded);
+    ASSERT_TRUE(test::spinUntil([&] { return activated.count() == 2; }));
+    EXPECT_EQ(urls.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByACopyThatDiedIsTakenOver) {
+    // A lock file naming a pid that no longer runs, and its socket file, as after a crash.
+    {
+        QFile lock(QDir(dir.path()).filePath("app.varnu.desktop.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                   QSysInfo::machineHostName().toUtf8() + "\n");
+        QFile socket(QDir(dir.path()).filePath("app.varnu.desktop.instance"));
+        ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    }
+    SingleInstance instance(clock, dir.path());
+    EXPECT_EQ(claimNow(instance)->outcome, Outcome::Primary);
+    // And it listens on a fresh socket: a later copy reaches it.
+    QSignalSpy activated(&instance, &SingleInstance::activationRequested);
+    SingleInstance later(clock, dir.path());
+    EXPECT_EQ(claimNow(later)->outcome, Outcome::Yielded);
+    EXPECT_TRUE(test::spinUntil([&] { return activated.count() == 1; }));
+}
+
+TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
+    SingleInstance instance(clock, dir.path());
+    ASSERT_EQ(claimNow(instance)->outcome, Outcome::Primary);
+    QSignalSpy activated(&instance, &SingleInstance::activationRequested);
+    QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+    for (const QByteArray& junk : {QByteArray("not json\n"), QByteArray("[1,2]\n"),
+                                   QByteArray(R"({"url":7})"
+                                              "\n"),
+                                   QByteArray(SingleInstance::kMaxMessageBytes + 10, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(instance.socketPath());
+        ASSERT_TRUE(
+            test::spinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+        socket.write(junk);
+        socket.flush();
+        test::spinUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 500);
+        socket.abort();
+    }
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_EQ(urls.count(), 0);
+    EXPECT_TRUE(instance.isPrimary());
+}
+
+TEST_F(SingleInstanceTest, ARelaunchedCopyWaitsForTheCopyThatStartedIt) {
+    auto old = std::make_unique<SingleInstance>(clock, dir.path());
+    ASSERT_EQ(claimNow(*old)->outcome, Outcome::Primary);
+
+    SingleInstance relaunched(clock, dir.path());
+    std::optional<SingleInstance::Result> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await relaunched.claim({}, me); };
+    auto task = run();
+    clock.advance(1000ms);
+    EXPECT_FALSE(result.has_value()) << "decided while the old copy still held on";
+    old.reset();  // the old copy quits
+    clock.advance(SingleInstance::kRelaunchPoll);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, Outcome::Primary);
+}
+
+TEST_F(SingleInstanceTest, ARelaunchedCopyYieldsWhenTheOldCopyOutstaysTheWait) {
+    SingleInstance old(clock, dir.path());
+    ASSERT_EQ(claimNow(old)->outcome, Outcome::Primary);
+    SingleInstance relaunched(clock, dir.path());
+    std::optional<SingleInstance::Result> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await relaunched.claim({}, me); };
+    auto task = run();
+    clock.advance(SingleInstance::kRelaunchWait + SingleInstance::kRelaunchPoll);
+    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, (SingleInstance::Result{Outcome::Yielded, me}));
+}
+
+TEST_F(SingleInstanceTest, WaitingIsOnlyForTheNamedCopy) {
+    SingleInstance old(clock, dir.path());
+    ASSERT_EQ(claimNow(old)->outcome, Outcome::Primary);
+    // Named some other pid: the holder is not the copy that relaunched us, so no waiting.
+    SingleInstance other(clock, dir.path());
+    EXPECT_EQ(claimNow(other, {}, me + 1)->outcome, Outcome::Yielded);
+}
+
+TEST(SingleInstanceText, YieldLine) {
+    EXPECT_EQ(SingleInstance::yieldText(4242),
+              QString::fromUtf8("already running as pid 4242 — bringing it forward and exiting"));
+}
+
+}  // namespace
+}  // namespace varnu
