@@ -1,0 +1,242 @@
+#include "design/Shapes.h"
+
+#include <QBrush>
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace varnu {
+
+Shadow Shadow::card(bool isDark) {
+    if (isDark)
+        return {QColor(0, 0, 0, 102), 12, QPointF(0, 8)};
+    QColor c(0x3C, 0x2D, 0x1E);
+    c.setAlphaF(0.08f);
+    return {c, 16, QPointF(0, 8)};
+}
+
+namespace {
+
+// How far the smoothed corner reaches along each edge, in radii.
+constexpr qreal kReach = 1.52866483;
+
+}  // namespace
+
+QPainterPath Shapes::capsule(const QRectF& rect) {
+    QPainterPath path;
+    const qreal r = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+QPainterPath Shapes::continuous(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    if (rect.isEmpty())
+        return path;
+    const qreal limit = std::min(rect.width(), rect.height()) / 2;
+    if (radius <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    if (radius * kReach > limit) {
+        // Not enough room to ease in: fall back to circular corners.
+        const qreal r = std::min(radius, limit);
+        path.addRoundedRect(rect, r, r);
+        return path;
+    }
+    const qreal r = radius;
+    const qreal l = rect.left(), t = rect.top(), ri = rect.right(), b = rect.bottom();
+    auto P = [](qreal x, qreal y) { return QPointF(x, y); };
+
+    path.moveTo(P(l + kReach * r, t));
+    // top edge, top-right corner
+    path.lineTo(P(ri - kReach * r, t));
+    path.cubicTo(P(ri - 1.08849323 * r, t), P(ri - 0.86840689 * r, t),
+                 P(ri - 0.63149399 * r, t + 0.07491100 * r));
+    path.cubicTo(P(ri - 0.37282392 * r, t + 0.16905768 * r),
+                 P(ri - 0.16905768 * r, t + 0.37282392 * r),
+                 P(ri - 0.07491100 * r, t + 0.63149399 * r));
+    path.cubicTo(P(ri, t + 0.86840689 * r), P(ri, t + 1.08849323 * r), P(ri, t + kReach * r));
+    // right edge, bottom-right corner
+    path.lineTo(P(ri, b - kReach * r));
+    path.cubicTo(P(ri, b - 1.08849323 * r), P(ri, b - 0.86840689 * r),
+                 P(ri - 0.07491100 * r, b - 0.63149399 * r));
+    path.cubicTo(P(ri - 0.16905768 * r, b - 0.37282392 * r),
+                 P(ri - 0.37282392 * r, b - 0.16905768 * r),
+                 P(ri - 0.63149399 * r, b - 0.07491100 * r));
+    path.cubicTo(P(ri - 0.86840689 * r, b), P(ri - 1.08849323 * r, b), P(ri - kReach * r, b));
+    // bottom edge, bottom-left corner
+    path.lineTo(P(l + kReach * r, b));
+    path.cubicTo(P(l + 1.08849323 * r, b), P(l + 0.86840689 * r, b),
+                 P(l + 0.63149399 * r, b - 0.07491100 * r));
+    path.cubicTo(P(l + 0.37282392 * r, b - 0.16905768 * r),
+                 P(l + 0.16905768 * r, b - 0.37282392 * r),
+                 P(l + 0.07491100 * r, b - 0.63149399 * r));
+    path.cubicTo(P(l, b - 0.86840689 * r), P(l, b - 1.08849323 * r), P(l, b - kReach * r));
+    // left edge, top-left corner
+    path.lineTo(P(l, t + kReach * r));
+    path.cubicTo(P(l, t + 1.08849323 * r), P(l, t + 0.86840689 * r),
+                 P(l + 0.07491100 * r, t + 0.63149399 * r));
+    path.cubicTo(P(l + 0.16905768 * r, t + 0.37282392 * r),
+                 P(l + 0.37282392 * r, t + 0.16905768 * r),
+                 P(l + 0.63149399 * r, t + 0.07491100 * r));
+    path.cubicTo(P(l + 0.86840689 * r, t), P(l + 1.08849323 * r, t), P(l + kReach * r, t));
+    path.closeSubpath();
+    return path;
+}
+
+void Shapes::fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawPath(continuous(rect, radius));
+    p.restore();
+}
+
+void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
+                          qreal width) {
+    if (color.alpha() == 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    const qreal h = width / 2;
+    p.drawPath(continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)));
+    p.restore();
+}
+
+void Shapes::fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawPath(capsule(rect));
+    p.restore();
+}
+
+void Shapes::strokeCapsuleInside(QPainter& p, const QRectF& rect, const QColor& color,
+                                 qreal width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    const qreal h = width / 2;
+    p.drawPath(capsule(rect.adjusted(h, h, -h, -h)));
+    p.restore();
+}
+
+qreal Shapes::shadowReach(const Shadow& s) {
+    return std::ceil(s.blur * 1.5) + std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
+}
+
+namespace {
+
+void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r,
+             bool horizontal) {
+    const int len = horizontal ? w : h;
+    const int lines = horizontal ? h : w;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> float& {
+            return horizontal ? src[size_t(line) * size_t(w) + size_t(i)]
+                              : src[size_t(i) * size_t(w) + size_t(line)];
+        };
+        auto out = [&](int i) -> float& {
+            return horizontal ? dst[size_t(line) * size_t(w) + size_t(i)]
+                              : dst[size_t(i) * size_t(w) + size_t(line)];
+        };
+        float sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < len) ? at(i) : 0.0f;
+        for (int i = 0; i < len; ++i) {
+            out(i) = sum * scale;
+            const int add = i + r + 1, drop = i - r;
+            if (add < len)
+                sum += at(add);
+            if (drop >= 0)
+                sum -= at(drop);
+        }
+    }
+}
+
+}  // namespace
+
+QImage Shapes::blurred(const QImage& mask, qreal blurRadius) {
+    QImage src = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = src.width(), h = src.height();
+    if (w == 0 || h == 0 || blurRadius <= 0)
+        return src;
+    std::vector<float> a(size_t(w) * size_t(h)), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            a[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
+    }
+    // Three box passes of width ~ sigma * sqrt(12 / 3) approximate a gaussian.
+    const qreal sigma = blurRadius / 2.0;
+    const int r = std::max(1, int(std::round(sigma * std::sqrt(12.0 / 3.0 + 1.0) / 2.0)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(a, b, w, h, r, true);
+        boxPass(b, a, w, h, r, false);
+    }
+    QImage out(w, h, QImage::Format_Alpha8);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = uchar(std::clamp(a[size_t(y) * size_t(w) + size_t(x)], 0.0f, 255.0f));
+    }
+    return out;
+}
+
+void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s) {
+    if (s.color.alpha() == 0 || rect.isEmpty())
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal pad = std::ceil(s.blur * 1.5);
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(radius)
+                            .arg(s.color.name(QColor::HexArgb))
+                            .arg(s.blur)
+                            .arg(dpr);
+    static QHash<QString, QPixmap> cache;
+    QPixmap pm = cache.value(key);
+    if (pm.isNull()) {
+        const QSize px(int(std::ceil((rect.width() + 2 * pad) * dpr)),
+                       int(std::ceil((rect.height() + 2 * pad) * dpr)));
+        QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.scale(dpr, dpr);
+            mp.setPen(Qt::NoPen);
+            mp.setBrush(Qt::black);
+            mp.drawPath(continuous(QRectF(pad, pad, rect.width(), rect.height()), radius));
+        }
+        const QImage alpha = blurred(mask, s.blur * dpr);
+        QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        {
+            QPainter tp(&tinted);
+            tp.drawImage(0, 0, alpha);
+            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tp.fillRect(tinted.rect(), s.color);
+        }
+        pm = QPixmap::fromImage(tinted);
+        pm.setDevicePixelRatio(dpr);
+        if (cache.size() > 256)
+            cache.clear();
+        cache.insert(key, pm);
+    }
+    p.drawPixmap(QPointF(rect.left() - pad + s.offset.x(), rect.top() - pad + s.offset.y()), pm);
+}
+
+}  // namespace varnu

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+class QBrush;
+
+namespace varnu {
+
+// The card shadow shared by panels, stat cards, page-kit cards and host cards.
+struct Shadow {
+    QColor color;
+    qreal blur = 0;  // blur radius in points
+    QPointF offset;
+
+    static Shadow card(bool isDark);
+};
+
+// The one place that draws the design's shapes: rounded rectangles with continuous
+// (smoothed) corners, 1-pt borders inside the edge, and cached soft shadows.
+class Shapes {
+public:
+    // A rounded rectangle whose corners ease into the straight edges (continuous curvature).
+    // A radius too large for the rectangle gives a capsule.
+    static QPainterPath continuous(const QRectF& rect, qreal radius);
+    static QPainterPath capsule(const QRectF& rect);
+
+    static void fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush);
+    // A border `width` wide drawn inside the shape's edge.
+    static void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
+                             qreal width = 1.0);
+    static void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
+    static void strokeCapsuleInside(QPainter& p, const QRectF& rect, const QColor& color,
+                                    qreal width = 1.0);
+
+    // Paints the shadow a rounded rectangle at `rect` casts. The blurred image is cached
+    // per size, radius, colour, blur and pixel ratio, so repaints only blit it.
+    static void shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& shadow);
+    // How far a shadow reaches beyond its shape, for margins that keep it visible.
+    static qreal shadowReach(const Shadow& shadow);
+
+    // A blurred copy of an alpha mask (exposed for tests): three box passes approximating a
+    // gaussian whose standard deviation is half the blur radius.
+    static QImage blurred(const QImage& mask, qreal blurRadius);
+};
+
+}  // namespace varnu

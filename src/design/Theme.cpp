@@ -1,0 +1,109 @@
+#include "design/Theme.h"
+
+#include <QSettings>
+
+#include "platform/SystemAppearance.h"
+
+namespace varnu {
+
+namespace {
+QPointer<Theme>& installed() {
+    static QPointer<Theme> theme;
+    return theme;
+}
+}  // namespace
+
+Theme::Theme(QSettings* settings, SystemAppearance& appearance, QObject* parent)
+    : QObject(parent), m_settings(settings), m_appearance(appearance) {
+    const QVariant stored = m_settings ? m_settings->value(QLatin1String(kModeKey)) : QVariant();
+    // Anything but an exact, known string (a capitalised "Dark", a number) means "system";
+    // the stored value is left alone until the person picks a mode.
+    if (stored.isValid() && stored.metaType() == QMetaType::fromType<QString>())
+        m_mode = fromRawValue(stored.toString()).value_or(Mode::System);
+    m_systemIsDark = m_appearance.isDark();
+    connect(&m_appearance, &SystemAppearance::changed, this, &Theme::onSystemChanged);
+}
+
+Theme::~Theme() = default;
+
+bool Theme::isDark() const {
+    switch (m_mode) {
+        case Mode::Light:
+            return false;
+        case Mode::Dark:
+            return true;
+        case Mode::System:
+            return m_systemIsDark;
+    }
+    return false;
+}
+
+std::optional<ColorScheme> Theme::colorScheme() const {
+    switch (m_mode) {
+        case Mode::Light:
+            return ColorScheme::Light;
+        case Mode::Dark:
+            return ColorScheme::Dark;
+        case Mode::System:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void Theme::set(Mode mode) {
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    if (m_settings)
+        m_settings->setValue(QLatin1String(kModeKey), rawValue(mode));
+    Q_EMIT modeChanged(mode);
+    Q_EMIT changed();
+}
+
+void Theme::onSystemChanged(bool dark) {
+    if (dark == m_systemIsDark)
+        return;
+    m_systemIsDark = dark;
+    Q_EMIT changed();
+}
+
+QString Theme::rawValue(Mode mode) {
+    switch (mode) {
+        case Mode::Light:
+            return QStringLiteral("light");
+        case Mode::Dark:
+            return QStringLiteral("dark");
+        case Mode::System:
+            return QStringLiteral("system");
+    }
+    return QStringLiteral("system");
+}
+
+std::optional<Theme::Mode> Theme::fromRawValue(const QString& raw) {
+    if (raw == QLatin1String("light"))
+        return Mode::Light;
+    if (raw == QLatin1String("dark"))
+        return Mode::Dark;
+    if (raw == QLatin1String("system"))
+        return Mode::System;
+    return std::nullopt;
+}
+
+Theme& Theme::current() {
+    if (Theme* theme = installed().data())
+        return *theme;
+    // Light, stores nothing, follows nothing.
+    static ManualAppearance appearance(false);
+    static Theme& fallback = []() -> Theme& {
+        static Theme theme(nullptr, appearance);
+        theme.m_mode = Mode::Light;
+        return theme;
+    }();
+    return fallback;
+}
+
+void Theme::install(Theme* theme) {
+    installed() = theme;
+}
+
+}  // namespace varnu
