@@ -4,6 +4,7 @@ namespace varnu::dev {
 
 void registerAllRoutes(DevServer& server) {
     registerHealthRoutes(server);
+    registerFileRoutes(server);
 }
 
 }  // namespace varnu::dev

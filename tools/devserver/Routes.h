@@ -7,6 +7,7 @@ class DevServer;
 // Each area of the control plane registers its routes and seeds its state here; add the
 // new area's function to registerAllRoutes in Routes.cpp.
 void registerHealthRoutes(DevServer& server);
+void registerFileRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 
