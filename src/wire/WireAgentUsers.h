@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// The people mapped to UNIX users on a host, and invitations to work on a host.
+// H = "agent/hosts/<id>": GET H/users, GET H/users/candidates, POST H/users,
+// PATCH H/users/<row.userId>, DELETE H/users/<row.id>; GET, POST H/invitations,
+// DELETE H/invitations/<id>; GET "agent/invitations/mine",
+// POST "agent/invitations/<token>/accept".
+
+// One person mapped to a UNIX user on one host. `status` is a status word, read with
+// `AgentUserStatus` (an exact match; other words build none).
+struct AgentUserRow {
+    QString id;      // the row: a removal addresses it
+    QString userId;  // the person: a status change addresses it
+    QString email;
+    std::optional<QString> displayName;
+    QString unixUsername;
+    qint64 unixUid = 0;
+    QString status;
+    std::optional<QDateTime> createdAt;
+
+    static AgentUserRow fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct AgentUsersResponse {
+    std::vector<AgentUserRow> users;
+    static AgentUsersResponse fromJson(const JsonReader& r);
+};
+
+// An organisation member with no row on the host yet.
+struct AgentUserCandidate {
+    QString userId;
+    QString email;
+    std::optional<QString> displayName;
+
+    static AgentUserCandidate fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct AgentUserCandidatesResponse {
+    std::vector<AgentUserCandidate> candidates;
+    static AgentUserCandidatesResponse fromJson(const JsonReader& r);
+};
+
+struct AddAgentUserRequest {
+    QString userId;
+    QString unixUsername;
+
+    QJsonObject toJson() const;
+    static AddAgentUserRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+struct AddAgentUserResponse {
+    QString id;
+    qint64 unixUid = 0;
+    std::optional<QString> warning;
+
+    static AddAgentUserResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+// The new status: "active" (approve, restore) or "disabled" (suspend).
+struct SetAgentUserStatusRequest {
+    QString status;
+
+    QJsonObject toJson() const;
+};
+
+// An open invitation to work on one host as a UNIX user.
+struct AgentInvitation {
+    QString id;
+    QString email;
+    QString unixUsername;
+    qint64 unixUid = 0;
+    bool expired = false;
+    QString expiresAt;  // text as the control plane writes it; never parsed
+    QString invitedBy;
+
+    static AgentInvitation fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct AgentInvitationsResponse {
+    std::vector<AgentInvitation> invitations;
+    static AgentInvitationsResponse fromJson(const JsonReader& r);
+};
+
+struct SendAgentInvitationRequest {
+    QString email;
+    QString unixUsername;
+
+    QJsonObject toJson() const;
+    static SendAgentInvitationRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+struct SendAgentInvitationResponse {
+    QString id;
+    QString email;
+    QString unixUsername;
+    bool emailSent = false;
+    QString acceptUrl;
+
+    static SendAgentInvitationResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+// An invitation addressed to the signed-in user. `hostName` (shown) and `hostname` (the
+// machine name) are two keys that differ in one letter; both are required.
+struct IncomingInvitation {
+    QString token;
+    QString hostName;
+    QString hostname;
+    QString unixUsername;
+    QString invitedBy;
+    QString expiresAt;  // text
+
+    const QString& id() const { return token; }
+    static IncomingInvitation fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct IncomingInvitationsResponse {
+    std::vector<IncomingInvitation> invitations;
+    static IncomingInvitationsResponse fromJson(const JsonReader& r);
+};
+
+}  // namespace varnu

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// The end-to-end device keys registered for the signed-in user, one per device:
+// GET "me/devices/pubkey" (with "includeRevoked" = "1" for revoked ones too),
+// POST "me/devices/pubkey" to register this computer's key, DELETE "me/devices/pubkey/<id>".
+
+// The platform word this client registers with; the control plane knows it as is.
+inline constexpr const char* kDevicePlatform = "macos";
+
+struct DevicePubkey {
+    QString id;
+    QString label;
+    QString platform;
+    QString fingerprint;  // as the server reports it
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> lastUsedAt;
+    std::optional<QDateTime> revokedAt;
+
+    bool isRevoked() const { return revokedAt.has_value(); }
+
+    bool operator==(const DevicePubkey&) const = default;
+    static DevicePubkey fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct DevicePubkeysResponse {
+    std::vector<DevicePubkey> devices;  // in the server's order
+
+    bool operator==(const DevicePubkeysResponse&) const = default;
+    static DevicePubkeysResponse fromJson(const JsonReader& r);
+};
+
+struct RegisterDevicePubkeyRequest {
+    QString label;
+    QString platform = QString::fromLatin1(kDevicePlatform);
+    QString x25519PublicKey;  // 32 raw bytes, URL-safe base64 without padding
+
+    bool operator==(const RegisterDevicePubkeyRequest&) const = default;
+    QJsonObject toJson() const;                                        // all three keys, always
+    static RegisterDevicePubkeyRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+}  // namespace varnu

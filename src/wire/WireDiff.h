@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// What an agent changed in a workspace's folder: GET "workspaces/<id>/diff".
+
+struct ChangedFile {
+    QString path;    // "old -> new" for a rename
+    QString status;  // a short git status code ("M", "A", "??") or any other text
+
+    const QString& id() const { return path; }
+    // The word for a known status code (exact match), else the status text itself.
+    QString statusLabel() const;
+
+    bool operator==(const ChangedFile&) const = default;
+    static ChangedFile fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct WorkspaceDiffResponse {
+    QString workspaceId;
+    std::vector<ChangedFile> changedFiles;
+    QString diff;  // unified diff of the whole worktree
+    bool truncated = false;
+
+    bool operator==(const WorkspaceDiffResponse&) const = default;
+    static WorkspaceDiffResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+}  // namespace varnu

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// Credentials for enrolling a machine or joining one: POST "agent/enrollment-token",
+// POST "agent/hosts/<id>/join-token" (both with an empty JSON object), GET
+// "agent/device/peek" (?code) and POST "agent/device/approve".
+
+struct AgentTokenResponse {
+    QString token;  // single use
+    QDateTime expiresAt;
+    QString command;                        // the agent command line that uses the token
+    std::optional<QString> installCommand;  // enrolment: install, register and start
+
+    static AgentTokenResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+enum class DeviceCodeKind { enroll, join, unknown };
+template <>
+struct WireEnum<DeviceCodeKind> {
+    static constexpr WireEnumCase<DeviceCodeKind> cases[] = {{DeviceCodeKind::enroll, "enroll"},
+                                                             {DeviceCodeKind::join, "join"},
+                                                             {DeviceCodeKind::unknown, "unknown"}};
+    static constexpr DeviceCodeKind unknown = DeviceCodeKind::unknown;
+};
+
+struct DeviceCodeJoinHost {
+    QString id;
+    QString hostname;
+    std::optional<QString> nickname;
+
+    static DeviceCodeJoinHost fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct DeviceCodeViewer {
+    std::optional<QString> email;
+    std::optional<QString> account;
+
+    static DeviceCodeViewer fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+// What a device code stands for, looked up before approving it.
+struct DeviceCodePeekResponse {
+    QString hostname;
+    QDateTime expiresAt;
+    DeviceCodeKind kind = DeviceCodeKind::unknown;  // missing, null or unlisted: unknown
+    std::optional<QString> unixUsername;
+    std::optional<DeviceCodeJoinHost> joinHost;
+    std::optional<DeviceCodeViewer> viewer;
+
+    static DeviceCodePeekResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct ApproveDeviceRequest {
+    QString userCode;
+
+    QJsonObject toJson() const;
+    static ApproveDeviceRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+// `joined` not true: a machine was enrolled; true with `pendingApproval`: the person's
+// identity waits for approval; true otherwise: already approved.
+struct ApproveDeviceResponse {
+    bool ok = false;
+    std::optional<QString> agentHostId;
+    std::optional<bool> joined;
+    std::optional<QString> hostId;
+    std::optional<QString> unixUsername;
+    std::optional<QString> status;
+    std::optional<bool> pendingApproval;
+
+    static ApproveDeviceResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+}  // namespace varnu

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// A host's folders and files, relayed by the control plane to the host's agent:
+// GET "agent/hosts/<id>/fs" (?path), ".../fs/browse" (?path), ".../fs/read" (?path,
+// maxBytes), POST ".../fs/mkdir" and ".../fs/duplicate".
+
+// The byte limit the file browser reads a preview with.
+inline constexpr qint64 kFilePreviewMaxBytes = 524288;
+
+struct FSEntry {
+    QString name;
+    bool isDir = false;
+    qint64 size = 0;
+    std::optional<QDateTime> mtime;
+    std::optional<bool> writable;
+
+    // Entries of one listing are told apart by name.
+    const QString& id() const { return name; }
+
+    bool operator==(const FSEntry&) const = default;
+    static FSEntry fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct FSBrowseResponse {
+    QString path;
+    std::optional<QString> parent;  // absent at the top of what may be browsed
+    std::optional<QString> homeDir;
+    bool isEmpty = true;  // when absent: whether `entries` is empty
+    bool isGitRepo = false;
+    std::vector<FSEntry> entries;  // in the host's order
+    std::vector<QString> roots;    // the host's browse roots
+
+    bool operator==(const FSBrowseResponse&) const = default;
+    static FSBrowseResponse fromJson(const JsonReader& r);
+};
+
+struct FSFileResponse {
+    QString path;
+    QString content;
+    std::optional<qint64> size;  // the whole file's size
+    bool truncated = false;
+    std::optional<QString> encoding;  // "binary" marks content that is not text
+
+    bool isBinary() const { return encoding == QLatin1StringView("binary"); }
+
+    bool operator==(const FSFileResponse&) const = default;
+    static FSFileResponse fromJson(const JsonReader& r);
+};
+
+struct FSPathResponse {
+    QString path;
+
+    bool operator==(const FSPathResponse&) const = default;
+    static FSPathResponse fromJson(const JsonReader& r);
+};
+
+struct MkdirRequest {
+    QString parent;
+    QString name;
+
+    bool operator==(const MkdirRequest&) const = default;
+    QJsonObject toJson() const;
+};
+
+struct DuplicateRequest {
+    QString src;
+    QString dstParent;
+    QString dstName;
+
+    bool operator==(const DuplicateRequest&) const = default;
+    QJsonObject toJson() const;
+};
+
+}  // namespace varnu

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// Per-host operations: nickname (PATCH "agent/hosts/<id>"), agent update (POST ".../upgrade"),
+// ping (POST ".../ping") and browse roots (GET and PUT ".../browse-roots").
+
+// Sets or clears a nickname; an absent nickname is written as JSON null, which clears it.
+struct RenameHostRequest {
+    std::optional<QString> nickname;
+
+    bool operator==(const RenameHostRequest&) const = default;
+    QJsonObject toJson() const;
+};
+
+// `force`: update even while workspaces run (the agent restarts and ends them).
+struct UpgradeHostRequest {
+    bool force = false;
+
+    bool operator==(const UpgradeHostRequest&) const = default;
+    QJsonObject toJson() const;
+};
+
+struct HostPingResponse {
+    bool ok = false;
+    qint64 rttMs = 0;
+    std::optional<double> agentTs;
+    std::optional<qint64> clockSkewMs;  // positive: the host's clock is behind
+
+    bool operator==(const HostPingResponse&) const = default;
+    static HostPingResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct BrowseRootsResponse {
+    std::vector<QString> roots;  // empty: the home directory only
+
+    bool operator==(const BrowseRootsResponse&) const = default;
+    static BrowseRootsResponse fromJson(const JsonReader& r);
+};
+
+struct SetBrowseRootsRequest {
+    std::vector<QString> roots;  // the complete new list
+
+    bool operator==(const SetBrowseRootsRequest&) const = default;
+    QJsonObject toJson() const;
+    static SetBrowseRootsRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+}  // namespace varnu

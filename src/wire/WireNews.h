@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// Product news (GET "news") and the user's feedback: support tickets and feature requests
+// (GET "feedback/mine", POST "feedback").
+
+enum class FeedbackKind { featureRequest, supportTicket, unknown };
+template <>
+struct WireEnum<FeedbackKind> {
+    static constexpr WireEnumCase<FeedbackKind> cases[] = {
+        {FeedbackKind::featureRequest, "feature_request"},
+        {FeedbackKind::supportTicket, "support_ticket"},
+        {FeedbackKind::unknown, "unknown"}};
+    static constexpr FeedbackKind unknown = FeedbackKind::unknown;
+};
+
+enum class FeedbackPriority { low, normal, high, unknown };
+template <>
+struct WireEnum<FeedbackPriority> {
+    static constexpr WireEnumCase<FeedbackPriority> cases[] = {
+        {FeedbackPriority::low, "low"},
+        {FeedbackPriority::normal, "normal"},
+        {FeedbackPriority::high, "high"},
+        {FeedbackPriority::unknown, "unknown"}};
+    static constexpr FeedbackPriority unknown = FeedbackPriority::unknown;
+};
+
+struct NewsItem {
+    QString id;
+    QString title;
+    QString body;
+    std::optional<QString> category;
+    bool pinned = false;  // required: there is no default
+    std::optional<QDateTime> publishedAt;
+
+    bool operator==(const NewsItem&) const = default;
+    static NewsItem fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct NewsResponse {
+    std::vector<NewsItem> news;
+
+    bool operator==(const NewsResponse&) const = default;
+    static NewsResponse fromJson(const JsonReader& r);
+};
+
+// Body of POST "feedback". Kind and priority travel as their raw words.
+struct SubmitFeedbackRequest {
+    QString kind;  // "support_ticket" or "feature_request"
+    QString subject;
+    QString body;
+    std::optional<QString> category;
+    std::optional<QString> priority;
+    std::optional<std::map<QString, QString>> metadata;
+
+    bool operator==(const SubmitFeedbackRequest&) const = default;
+    QJsonObject toJson() const;
+    static SubmitFeedbackRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+struct SubmitFeedbackResponse {
+    QString id;
+    FeedbackKind kind = FeedbackKind::unknown;
+    QString status;
+
+    bool operator==(const SubmitFeedbackResponse&) const = default;
+    static SubmitFeedbackResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct FeedbackItem {
+    QString id;
+    FeedbackKind kind = FeedbackKind::unknown;
+    QString subject;
+    QString status;  // the service's word
+    std::optional<FeedbackPriority> priority;
+    std::optional<QString> category;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> updatedAt;
+
+    bool operator==(const FeedbackItem&) const = default;
+    static FeedbackItem fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct MyFeedbackResponse {
+    std::vector<FeedbackItem> items;
+
+    bool operator==(const MyFeedbackResponse&) const = default;
+    static MyFeedbackResponse fromJson(const JsonReader& r);
+};
+
+}  // namespace varnu

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// Registered repositories (folders of a host where workspaces start): GET "repositories",
+// POST "agent/hosts/<id>/repositories".
+
+struct RepositoryHostRef {
+    QString id;
+    QString hostname;
+    std::optional<QString> status;
+
+    bool operator==(const RepositoryHostRef&) const = default;
+    static RepositoryHostRef fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct RepositoryProjectRef {
+    QString id;
+    QString name;
+    std::optional<QString> slug;
+
+    bool operator==(const RepositoryProjectRef&) const = default;
+    static RepositoryProjectRef fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct Repository {
+    QString id;
+    QString name;
+    std::optional<QString> defaultBranch;
+    QString path;  // absolute, on its host
+    RepositoryHostRef agentHost;
+    RepositoryProjectRef project;
+    std::optional<QDateTime> createdAt;
+
+    bool operator==(const Repository&) const = default;
+    static Repository fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct RepositoriesResponse {
+    std::vector<Repository> repositories;
+
+    bool operator==(const RepositoriesResponse&) const = default;
+    static RepositoriesResponse fromJson(const JsonReader& r);
+};
+
+struct RepositoryEnvelope {
+    Repository repository;
+
+    bool operator==(const RepositoryEnvelope&) const = default;
+    static RepositoryEnvelope fromJson(const JsonReader& r);
+};
+
+// Body of the registration. `mode` is "clone" (the host clones `remoteUrl` into the
+// folder) or "use" (the folder is used as it is).
+struct RegisterRepositoryRequest {
+    QString name;
+    QString path;
+    QString mode;
+    std::optional<QString> remoteUrl;
+    std::optional<QString> gitPat;
+    std::optional<QString> projectId;
+
+    bool operator==(const RegisterRepositoryRequest&) const = default;
+    QJsonObject toJson() const;
+    static RegisterRepositoryRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+}  // namespace varnu

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+// A host's published public keys and the user's trust record of a host:
+// GET "agent/hosts/<id>/pubkey", GET and POST "me/hosts/<id>/trust".
+
+// The answer codes of a refused trust confirmation (409) that the trust service handles
+// itself; they are not among the general server error codes.
+inline constexpr const char* kFingerprintMismatch = "fingerprint_mismatch";
+inline constexpr const char* kHostHasNoX25519KeyYet = "host_has_no_x25519_key_yet";
+
+struct HostPubkeyResponse {
+    QString agentHostId;
+    QString ed25519;                     // base64 of 32 bytes: the identity key
+    std::optional<QString> x25519;       // absent while the host has no key-agreement key
+    std::optional<QString> fingerprint;  // SHA-256 of the X25519 key, hexadecimal
+
+    bool operator==(const HostPubkeyResponse&) const = default;
+    static HostPubkeyResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct HostTrustResponse {
+    bool trusted = false;
+    std::optional<QString> fingerprint;
+    std::optional<QDateTime> confirmedAt;
+
+    bool operator==(const HostTrustResponse&) const = default;
+    static HostTrustResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+struct TrustHostRequest {
+    QString fingerprint;  // lower case
+
+    bool operator==(const TrustHostRequest&) const = default;
+    QJsonObject toJson() const;
+    static TrustHostRequest fromJson(const JsonReader& r);  // for the devserver
+};
+
+struct TrustHostResponse {
+    bool ok = false;
+    std::optional<QString> fingerprint;
+    std::optional<QDateTime> confirmedAt;
+
+    bool operator==(const TrustHostResponse&) const = default;
+    static TrustHostResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
+};
+
+}  // namespace varnu

@@ -1,0 +1,137 @@
+#include "wire/WireUploads.h"
+
+#include <QRandomGenerator>
+
+namespace varnu {
+
+UploadChunkRange uploadChunkRange(qint64 size, qint64 index) {
+    const qint64 offset = index * kUploadChunkBytes;
+    const qint64 end = std::min(offset + kUploadChunkBytes, std::max<qint64>(size, 0));
+    return {offset, std::max<qint64>(end - offset, 0)};
+}
+
+std::optional<UploadRefusal> plainUploadRefusal(qint64 size) {
+    if (size > kMaxUploadBytes)
+        return UploadRefusal::tooLarge;
+    if (uploadChunkCount(size) > kMaxPlainUploadChunks)
+        return UploadRefusal::tooManyChunks;
+    return std::nullopt;
+}
+
+std::optional<UploadRefusal> sealedUploadRefusal(const QString& filename, qint64 size) {
+    if (size > kMaxUploadBytes)
+        return UploadRefusal::tooLarge;
+    if (filename.isEmpty())
+        return UploadRefusal::emptyName;
+    if (filename.contains(QLatin1Char('/')))
+        return UploadRefusal::nameWithSlash;
+    if (filename == QLatin1StringView(".."))
+        return UploadRefusal::dotDotName;
+    if (filename.size() > kMaxUploadNameLength)
+        return UploadRefusal::nameTooLong;
+    return std::nullopt;
+}
+
+QString newUploadId() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+}
+
+UploadFrame UploadFrame::begin(QString uploadId, QString filename, qint64 size, qint64 chunkCount) {
+    return UploadFrame(Begin{std::move(uploadId), std::move(filename), size, chunkCount});
+}
+
+UploadFrame UploadFrame::chunk(QString uploadId, qint64 chunkIndex, const QByteArray& bytes) {
+    return UploadFrame(
+        Chunk{std::move(uploadId), chunkIndex, QString::fromLatin1(bytes.toBase64())});
+}
+
+UploadFrame UploadFrame::end(QString uploadId) {
+    return UploadFrame(End{std::move(uploadId)});
+}
+
+QJsonObject UploadFrame::toJson() const {
+    if (const auto* b = std::get_if<Begin>(&m_value))
+        return JsonWriter()
+            .set("type", "upload.begin")
+            .set("uploadId", b->uploadId)
+            .set("filename", b->filename)
+            .set("size", b->size)
+            .set("chunkCount", b->chunkCount)
+            .object();
+    if (const auto* c = std::get_if<Chunk>(&m_value))
+        return JsonWriter()
+            .set("type", "upload.chunk")
+            .set("uploadId", c->uploadId)
+            .set("chunkIndex", c->chunkIndex)
+            .set("data", c->data)
+            .object();
+    const auto& e = std::get<End>(m_value);
+    return JsonWriter().set("type", "upload.end").set("uploadId", e.uploadId).object();
+}
+
+QByteArray UploadFrame::text() const {
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
+
+QString sealedUploadKindRaw(SealedUploadKind kind) {
+    return kind == SealedUploadKind::begin ? QStringLiteral("upload.begin")
+                                           : QStringLiteral("upload.chunk");
+}
+
+std::optional<SealedUploadKind> sealedUploadKindFromRaw(QStringView raw) {
+    if (raw == u"upload.begin")
+        return SealedUploadKind::begin;
+    if (raw == u"upload.chunk")
+        return SealedUploadKind::chunk;
+    return std::nullopt;
+}
+
+UploadAck UploadAck::fromJson(const JsonReader& r) {
+    UploadAck a;
+    a.uploadId = r.value<QString>("uploadId", {});
+    a.path = r.optional<QString>("path");
+    a.relPath = r.optional<QString>("relPath");
+    a.error = r.optional<QString>("error");
+    return a;
+}
+
+QJsonObject UploadAck::toJson() const {
+    return JsonWriter()
+        .set("type", "upload_ack")
+        .set("uploadId", uploadId)
+        .setIfPresent("path", path)
+        .setIfPresent("relPath", relPath)
+        .setIfPresent("error", error)
+        .object();
+}
+
+WorkspaceUploadsListing::Entry WorkspaceUploadsListing::Entry::fromJson(const JsonReader& r) {
+    return {r.required<QString>("name"), r.required<qint64>("size"), r.required<QString>("mtime")};
+}
+
+QJsonObject WorkspaceUploadsListing::Entry::toJson() const {
+    return JsonWriter().set("name", name).set("size", size).set("mtime", mtime).object();
+}
+
+WorkspaceUploadsListing WorkspaceUploadsListing::fromJson(const JsonReader& r) {
+    WorkspaceUploadsListing l;
+    l.workspaceId = r.required<QString>("workspaceId");
+    l.dir = r.required<QString>("dir");
+    l.relDir = r.required<QString>("relDir");
+    l.entries = r.required<std::vector<Entry>>("entries");
+    return l;
+}
+
+QJsonObject WorkspaceUploadsListing::toJson() const {
+    return JsonWriter()
+        .set("workspaceId", workspaceId)
+        .set("dir", dir)
+        .set("relDir", relDir)
+        .set("entries", entries)
+        .object();
+}
+
+}  // namespace varnu
