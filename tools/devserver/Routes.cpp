@@ -5,6 +5,7 @@ namespace varnu::dev {
 void registerAllRoutes(DevServer& server) {
     registerHealthRoutes(server);
     registerFileRoutes(server);
+    registerAttachRoutes(server);
 }
 
 }  // namespace varnu::dev

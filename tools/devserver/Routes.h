@@ -8,6 +8,7 @@ class DevServer;
 // new area's function to registerAllRoutes in Routes.cpp.
 void registerHealthRoutes(DevServer& server);
 void registerFileRoutes(DevServer& server);
+void registerAttachRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

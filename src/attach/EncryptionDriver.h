@@ -1,0 +1,83 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+
+namespace varnu {
+
+// Why an encrypted channel cannot open, as the live session carries it in its state.
+struct EncryptionBlock {
+    QString code;
+    QString title;
+    QString detail;
+    bool operator==(const EncryptionBlock&) const = default;
+};
+
+// What a live session needs to know about the workspace it attaches.
+struct AttachTarget {
+    QString id;
+    bool e2eEnabled = false;
+    // The workspace has ended (completed, failed, discarded): shown as ended, never attached.
+    bool ended = false;
+    std::optional<QString> endedReason;  // user text of its failure reason, if any
+    bool operator==(const AttachTarget&) const = default;
+};
+
+// The bridge between one attach socket and the workspace's encrypted channel. The session
+// offers every incoming text frame to it first and routes typed input through it.
+class EncryptionDriver {
+public:
+    enum class Readiness { ready, notEncrypted, blocked, awaitingTrust };
+    struct Preflight {
+        Readiness readiness = Readiness::notEncrypted;
+        EncryptionBlock block;  // for `blocked`
+        QString describe() const;
+    };
+    enum class Disposition { consumed, passThrough };
+
+    virtual ~EncryptionDriver() = default;
+
+    virtual QCoro::Task<Preflight> preflight(AttachTarget target) = 0;
+    virtual void socketOpened() = 0;
+    virtual QCoro::Task<Disposition> consume(QString text) = 0;
+    virtual void socketClosed() = 0;
+    virtual void teardown() = 0;
+    virtual void openSnapshot(QJsonObject enc, qint64 seq) = 0;
+    // True when the driver took the text (the workspace is encrypted); false: send it plain.
+    virtual bool sendInput(const QString& text) = 0;
+    // An encrypted channel is live.
+    virtual bool hasSession() const = 0;
+    virtual void setSnapshotMissing(bool missing) = 0;
+
+    // Set by the owner of the socket.
+    std::function<void(const QString&)> sendRaw;
+    std::function<void(const QString&)> writeOutput;
+    std::function<void()> clearScreen;
+    std::function<void()> keyReady;
+    std::function<void(const EncryptionBlock&)> mustDisconnect;
+    std::function<void()> requestSnapshot;
+};
+
+// The driver of a workspace that is not encrypted: every frame passes through and input is
+// sent plain. A workspace marked encrypted is refused rather than attached in the clear.
+class PassThroughDriver final : public EncryptionDriver {
+public:
+    QCoro::Task<Preflight> preflight(AttachTarget target) override;
+    void socketOpened() override {}
+    QCoro::Task<Disposition> consume(QString text) override;
+    void socketClosed() override {}
+    void teardown() override {}
+    void openSnapshot(QJsonObject, qint64) override {}
+    bool sendInput(const QString& text) override;
+    bool hasSession() const override { return false; }
+    void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }
+    bool snapshotMissing() const { return m_snapshotMissing; }
+
+private:
+    bool m_encrypted = false;
+    bool m_snapshotMissing = false;
+};
+
+}  // namespace varnu

@@ -1,0 +1,254 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "attach/AttachAuth.h"
+#include "attach/ClientFrame.h"
+#include "attach/ConversationLink.h"
+#include "attach/EncryptionDriver.h"
+#include "attach/ServerFrame.h"
+#include "attach/TerminalBridge.h"
+
+class QWebSocket;
+
+namespace varnu {
+
+class Clock;
+
+// Keeps the live terminal of one workspace attached: encryption preflight, the attach
+// socket with the bearer token, the frames, the close-code policy with reconnects, and
+// the heartbeat while the terminal is seen. Main thread only. Every observed value
+// notifies through `changed()` only when it really changes.
+class WorkspaceSession : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        enum class Kind {
+            idle,
+            connecting,
+            awaitingE2ETrust,
+            e2eBlocked,
+            ready,
+            reconnecting,
+            sessionEnded,
+            stuck,
+            closed,
+        };
+        Kind kind = Kind::idle;
+        EncryptionBlock block;          // e2eBlocked
+        bool sawOutput = false;         // ready
+        int attempt = 0;                // reconnecting
+        std::optional<QString> reason;  // sessionEnded
+        QString label;                  // stuck, closed
+        int code = 0;                   // stuck
+
+        static State idle() { return {}; }
+        static State connecting() { return of(Kind::connecting); }
+        static State awaitingE2ETrust() { return of(Kind::awaitingE2ETrust); }
+        static State e2eBlocked(EncryptionBlock b) {
+            State s = of(Kind::e2eBlocked);
+            s.block = std::move(b);
+            return s;
+        }
+        static State ready(bool sawOutput) {
+            State s = of(Kind::ready);
+            s.sawOutput = sawOutput;
+            return s;
+        }
+        static State reconnecting(int attempt) {
+            State s = of(Kind::reconnecting);
+            s.attempt = attempt;
+            return s;
+        }
+        static State sessionEnded(std::optional<QString> reason) {
+            State s = of(Kind::sessionEnded);
+            s.reason = std::move(reason);
+            return s;
+        }
+        static State stuck(QString label, int code) {
+            State s = of(Kind::stuck);
+            s.label = std::move(label);
+            s.code = code;
+            return s;
+        }
+        static State closed(QString label) {
+            State s = of(Kind::closed);
+            s.label = std::move(label);
+            return s;
+        }
+        static State of(Kind kind) {
+            State s;
+            s.kind = kind;
+            return s;
+        }
+        QString describe() const;
+        bool operator==(const State&) const = default;
+    };
+    enum class Health { unknown, healthy, paused };
+    struct LiveError {
+        QString code;
+        std::optional<QString> message;
+        QString label() const;
+        bool operator==(const LiveError&) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds kPingPeriod{15000};
+    static constexpr std::chrono::milliseconds kOffScreenDebounce{250};
+    static constexpr std::chrono::milliseconds kJiggleDelay{120};
+    static constexpr std::chrono::milliseconds kJiggleRestore{80};
+    static constexpr int kMaxTries = 6;
+    static constexpr qint64 kMaxMessage = 64LL * 1024 * 1024;
+    static const char kScreenClear[];  // ESC[2J ESC[3J ESC[H
+
+    WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
+                     QObject* parent = nullptr);
+    ~WorkspaceSession() override;
+
+    // Where the attach socket of a workspace id lives, and how the health probe runs.
+    void setAttachUrl(std::function<QUrl(const QString& workspaceId)> build) {
+        m_attachUrl = std::move(build);
+    }
+    using Probe = std::function<void(std::function<void(bool down)>)>;
+    void setHealthProbe(Probe probe) { m_probe = std::move(probe); }
+    void setConversation(ConversationLink* conversation);
+
+    void open(const AttachTarget& target);
+    void teardown();
+    void manualReconnect();
+
+    void attach(std::shared_ptr<TerminalBridge> terminal);
+    const std::shared_ptr<TerminalBridge>& terminal() const { return m_terminal; }
+    void viewportChanged(int cols, int rows);
+    void send(const ClientFrame& frame);
+    void sendRaw(const QString& text);
+    // Typed text from the terminal: through the encryption driver, else plain when a
+    // socket is open; dropped otherwise.
+    void sendInput(const QString& text);
+
+    void jiggle();
+    void resumeHeartbeat();
+    void pauseHeartbeat();
+    void paneCameOnScreen();
+    void paneWentOffScreen();
+    void appVisibilityChanged(bool visible);
+
+    const State& state() const { return m_state; }
+    Health health() const { return m_health; }
+    const std::optional<LiveError>& liveError() const { return m_liveError; }
+    bool painted() const { return m_painted; }
+    bool controlPlaneDown() const { return m_controlPlaneDown; }
+    int reconnectDelayMs() const { return m_reconnectDelayMs; }
+    int attempt() const { return m_attempt; }
+    const std::optional<AttachTarget>& target() const { return m_target; }
+    bool hasSocket() const { return m_socket != nullptr; }
+    bool hasHeartbeat() const { return m_heartbeatRunning; }
+    bool appVisible() const { return m_appVisible; }
+    bool paneOnScreen() const { return m_paneOnScreen; }
+    EncryptionDriver& e2e() { return *m_e2e; }
+    QString pendingOutput() const { return m_pending; }
+
+    std::optional<QString> reconnectLine() const;
+    QString bootLine() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Inbound {
+        quint64 socketGen = 0;
+        bool isClose = false;
+        QString text;
+        int closeCode = 0;
+        std::optional<QString> closeReason;
+    };
+
+    void setState(State state);
+    void setHealth(Health health);
+    void setLiveError(std::optional<LiveError> error);
+    void setPainted(bool painted);
+    void setControlPlaneDown(bool down);
+    void setAttempt(int attempt);
+    void setReconnectDelay(int ms);
+
+    void beginConnect();
+    void connectSocket(bool forceRefresh);
+    void startSocket(const QString& token);
+    void teardownSocket();
+    void onSocketText(QWebSocket* socket, const QString& text);
+    void onSocketGone(QWebSocket* socket);
+    void pumpInbox();
+    void processClose(const Inbound& item);
+    void handle(const ServerFrame& frame);
+    void handleAttached(const ServerFrame::Attached& attached);
+    void handleClose(int numeric, const std::optional<QString>& reason);
+    void scheduleReconnect();
+    QString detailed(const QString& label) const;
+    void emit_(const QString& text);
+    void deliverOutput(const QString& text);
+    void startHeartbeat();
+    void stopHeartbeat();
+    void applyVisibilityRule();
+
+    static QCoro::Task<> runPreflight(QPointer<WorkspaceSession> self, quint64 gen,
+                                      AttachTarget target);
+    static QCoro::Task<> runConnect(QPointer<WorkspaceSession> self, quint64 gen, QString id,
+                                    bool forceRefresh);
+    static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
+    static QCoro::Task<> runReconnect(QPointer<WorkspaceSession> self, quint64 gen, int delayMs);
+    static QCoro::Task<> runHeartbeat(QPointer<WorkspaceSession> self, quint64 gen);
+    static QCoro::Task<> runOffScreenCheck(QPointer<WorkspaceSession> self, quint64 gen);
+    static QCoro::Task<> runJiggleRestore(QPointer<WorkspaceSession> self);
+    static QCoro::Task<> runFirstJiggle(QPointer<WorkspaceSession> self);
+
+    AttachAuth& m_auth;
+    std::unique_ptr<EncryptionDriver> m_e2e;
+    Clock& m_clock;
+    std::function<QUrl(const QString&)> m_attachUrl;
+    Probe m_probe;
+    ConversationLink* m_conversation = nullptr;
+
+    State m_state;
+    std::optional<AttachTarget> m_target;
+    Health m_health = Health::unknown;
+    bool m_controlPlaneDown = false;
+    std::optional<LiveError> m_liveError;
+    bool m_painted = false;
+    int m_reconnectDelayMs = 0;
+    std::shared_ptr<TerminalBridge> m_terminal;
+    QString m_pending;
+    QWebSocket* m_socket = nullptr;
+    std::deque<Inbound> m_inbox;
+    std::vector<QString> m_outbox;
+    bool m_pumping = false;
+    int m_attempt = 0;
+    int m_pingSeq = 0;
+    std::optional<QString> m_lastErrorCode;
+    std::optional<QString> m_lastErrorMessage;
+    bool m_didJiggle = false;
+    bool m_reauthConsumed = false;
+    int m_cachedCols = 0;
+    int m_cachedRows = 0;
+    bool m_appVisible = true;
+    bool m_paneOnScreen = true;
+    bool m_heartbeatRunning = false;
+    bool m_offScreenPending = false;
+    // Generations: bumping one cancels the matching task silently.
+    quint64 m_preflightGen = 0;
+    quint64 m_connectGen = 0;
+    quint64 m_socketGen = 0;
+    quint64 m_reconnectGen = 0;
+    quint64 m_heartbeatGen = 0;
+    quint64 m_offScreenGen = 0;
+};
+
+}  // namespace varnu

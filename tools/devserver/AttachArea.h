@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "devserver/PtyShell.h"
+
+class QWebSocket;
+
+namespace varnu::dev {
+
+class DevServer;
+
+// The simulated hosts' side of the attach sockets: one shell per workspace, kept across
+// attaches, in a sandbox folder per workspace; and what tests script about the sockets.
+class AttachArea {
+public:
+    static constexpr qint64 kMaxMessage = 64LL * 1024 * 1024;
+
+    // What the next attach of a workspace gets instead of "attached" (an error frame,
+    // then a close).
+    struct Refusal {
+        QString errorCode;  // empty: no error frame
+        QString message;
+        int closeCode = 4500;
+        QString closeReason;
+    };
+
+    AttachArea();
+    ~AttachArea();
+
+    // The workspace's shell, started on first use.
+    PtyShell* shell(const QString& workspaceId, int cols = 80, int rows = 24);
+    bool hasShell(const QString& workspaceId) const { return m_shells.contains(workspaceId); }
+    QString sandbox() const { return m_sandbox.path(); }
+
+    void refuseNextAttach(const QString& workspaceId, Refusal refusal) {
+        m_refusals[workspaceId].append(std::move(refusal));
+    }
+    std::optional<Refusal> takeRefusal(const QString& workspaceId);
+
+    // Sends an error frame (when `errorCode` is set) on every attach socket of the
+    // workspace (all when empty), then closes them with `closeCode` and `reason`.
+    void closeAttached(const QString& workspaceId, int closeCode, const QString& reason = {},
+                       const QString& errorCode = {}, const QString& message = {});
+    // Sends one error frame on the workspace's sockets, leaving them open.
+    void sendError(const QString& workspaceId, const QString& code, const QString& message = {});
+    // Sends a raw text frame on the workspace's sockets.
+    void sendRaw(const QString& workspaceId, const QString& text);
+
+    // Sockets attached per workspace, and every client frame received (for assertions).
+    QList<QPointer<QWebSocket>> sockets(const QString& workspaceId) const;
+    void addSocket(const QString& workspaceId, QWebSocket* socket);
+    QStringList received;
+    // Sets the answer of the bearer check (default: any non-empty token).
+    std::function<bool(const QString& token)> acceptToken;
+
+private:
+    QTemporaryDir m_sandbox;
+    QHash<QString, PtyShell*> m_shells;
+    QHash<QString, QList<Refusal>> m_refusals;
+    QHash<QString, QList<QPointer<QWebSocket>>> m_sockets;
+};
+
+}  // namespace varnu::dev

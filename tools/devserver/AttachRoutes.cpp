@@ -1,0 +1,157 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+#include "devserver/AttachArea.h"
+#include "devserver/DevServer.h"
+#include "devserver/Routes.h"
+
+namespace varnu::dev {
+
+namespace {
+
+QString frameText(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject errorFrame(const QString& code, const QString& message) {
+    QJsonObject f{{"type", "error"}, {"code", code}};
+    if (!message.isEmpty())
+        f.insert("message", message);
+    return f;
+}
+
+// Workspace ids become folder names in the sandbox: only plain ids are served.
+bool plainId(const QString& id) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    return pattern.match(id).hasMatch();
+}
+
+void handleClientFrame(AttachArea& area, QWebSocket* ws, PtyShell* shell, const QString& text) {
+    area.received << text;
+    const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString type = f.value("type").toString();
+    if (type == "input") {
+        shell->write(f.value("data").toString().toUtf8());
+    } else if (type == "resize") {
+        shell->resize(f.value("cols").toInt(), f.value("rows").toInt());
+    } else if (type == "ping") {
+        ws->sendTextMessage(frameText(
+            QJsonObject{{"type", "pong"}, {"seq", f.value("seq")}, {"agentStatus", "online"}}));
+    } else if (type == "snapshot.request") {
+        ws->sendTextMessage(
+            frameText(QJsonObject{{"type", "snapshot"}, {"content", shell->replay()}}));
+    }
+}
+
+}  // namespace
+
+AttachArea::AttachArea() {
+    m_sandbox.setAutoRemove(true);
+}
+
+AttachArea::~AttachArea() {
+    for (PtyShell* s : std::as_const(m_shells))
+        delete s;  // kills and reaps the child
+}
+
+PtyShell* AttachArea::shell(const QString& workspaceId, int cols, int rows) {
+    PtyShell*& slot = m_shells[workspaceId];
+    if (slot && !slot->running()) {
+        slot->deleteLater();
+        slot = nullptr;
+    }
+    if (!slot)
+        slot = new PtyShell(m_sandbox.filePath(workspaceId), cols, rows);
+    return slot;
+}
+
+std::optional<AttachArea::Refusal> AttachArea::takeRefusal(const QString& workspaceId) {
+    auto it = m_refusals.find(workspaceId);
+    if (it == m_refusals.end() || it->isEmpty())
+        return std::nullopt;
+    return it->takeFirst();
+}
+
+QList<QPointer<QWebSocket>> AttachArea::sockets(const QString& workspaceId) const {
+    QList<QPointer<QWebSocket>> out;
+    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it)
+        if (workspaceId.isEmpty() || it.key() == workspaceId)
+            for (const auto& s : it.value())
+                if (s && s->state() == QAbstractSocket::ConnectedState)
+                    out << s;
+    return out;
+}
+
+void AttachArea::addSocket(const QString& workspaceId, QWebSocket* socket) {
+    m_sockets[workspaceId].append(socket);
+}
+
+void AttachArea::closeAttached(const QString& workspaceId, int closeCode, const QString& reason,
+                               const QString& errorCode, const QString& message) {
+    for (const auto& s : sockets(workspaceId)) {
+        if (!errorCode.isEmpty())
+            s->sendTextMessage(frameText(errorFrame(errorCode, message)));
+        s->close(QWebSocketProtocol::CloseCode(closeCode), reason);
+    }
+}
+
+void AttachArea::sendError(const QString& workspaceId, const QString& code,
+                           const QString& message) {
+    sendRaw(workspaceId, frameText(errorFrame(code, message)));
+}
+
+void AttachArea::sendRaw(const QString& workspaceId, const QString& text) {
+    for (const auto& s : sockets(workspaceId))
+        s->sendTextMessage(text);
+}
+
+void registerAttachRoutes(DevServer& server) {
+    server.socket("workspaces/{id}/attach", [&server](QWebSocket* ws, const Request& req) {
+        AttachArea& area = server.area<AttachArea>();
+        ws->setMaxAllowedIncomingMessageSize(quint64(AttachArea::kMaxMessage));
+        const QString id = req.param("id");
+        const QString token = req.bearer();
+        const bool tokenOk = area.acceptToken ? area.acceptToken(token) : !token.isEmpty();
+        if (!tokenOk) {
+            ws->sendTextMessage(frameText(errorFrame("unauthenticated", "sign in again")));
+            ws->close(QWebSocketProtocol::CloseCode(4401), "unauthenticated");
+            return;
+        }
+        if (!plainId(id)) {
+            ws->close(QWebSocketProtocol::CloseCode(4404), "not_found");
+            return;
+        }
+        if (auto refusal = area.takeRefusal(id)) {
+            if (!refusal->errorCode.isEmpty())
+                ws->sendTextMessage(frameText(errorFrame(refusal->errorCode, refusal->message)));
+            ws->close(QWebSocketProtocol::CloseCode(refusal->closeCode), refusal->closeReason);
+            return;
+        }
+        PtyShell* shell = area.shell(id);
+        if (!shell->running()) {
+            ws->sendTextMessage(frameText(errorFrame("attach_failed", "the shell did not start")));
+            ws->close(QWebSocketProtocol::CloseCode(4500), "attach_failed");
+            return;
+        }
+        area.addSocket(id, ws);
+        QObject::connect(shell, &PtyShell::output, ws, [ws](const QString& text) {
+            ws->sendTextMessage(frameText(QJsonObject{{"type", "output"}, {"content", text}}));
+        });
+        QObject::connect(shell, &PtyShell::exited, ws, [ws] {
+            ws->sendTextMessage(frameText(errorFrame("session_gone", "the shell exited")));
+            ws->close(QWebSocketProtocol::CloseCode(4500), "session_gone");
+        });
+        QPointer<PtyShell> guard(shell);
+        QObject::connect(ws, &QWebSocket::textMessageReceived, ws,
+                         [&area, ws, guard](const QString& text) {
+                             if (guard)
+                                 handleClientFrame(area, ws, guard, text);
+                         });
+        ws->sendTextMessage(
+            frameText(QJsonObject{{"type", "attached"}, {"initialContent", shell->replay()}}));
+    });
+}
+
+}  // namespace varnu::dev
