@@ -1,6 +1,7 @@
 #include "attach/WorkspaceSession.h"
 
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QWebSocket>
 #include <cmath>
 
@@ -309,12 +310,23 @@ void WorkspaceSession::onSocketText(QWebSocket* socket, const QString& text) {
 void WorkspaceSession::onSocketGone(QWebSocket* socket) {
     if (socket != m_socket)
         return;
-    const QString reason = socket->closeReason();
-    m_inbox.push_back({m_socketGen,
-                       true,
-                       {},
-                       int(socket->closeCode()),
-                       reason.isEmpty() ? std::nullopt : std::optional<QString>(reason)});
+    int code = int(socket->closeCode());
+    QString reason = socket->closeReason();
+    // Qt's socket refuses the close codes it does not list (1012 "service restart", 1013
+    // "try again later", 1014 "bad gateway": all a server-side restart or overload) and
+    // reports a protocol error without the code. Take such a close as the restart it was.
+    if (code == int(QWebSocketProtocol::CloseCodeProtocolError) &&
+        reason.startsWith(QLatin1String("Invalid close code"))) {
+        code = 1012;
+        reason.clear();
+    }
+    Inbound item;
+    item.socketGen = m_socketGen;
+    item.isClose = true;
+    item.closeCode = code;
+    if (!reason.isEmpty())
+        item.closeReason = reason;
+    m_inbox.push_back(std::move(item));
     pumpInbox();
 }
 

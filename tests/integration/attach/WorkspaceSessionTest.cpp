@@ -1,0 +1,401 @@
+#include "attach/WorkspaceSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include "devserver/AttachArea.h"
+#include "support/AttachFakes.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+
+using namespace std::chrono_literals;
+
+namespace varnu {
+namespace {
+
+using Kind = WorkspaceSession::State::Kind;
+
+class WorkspaceSessionTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        auth = std::make_unique<test::FakeAttachAuth>(clock);
+        auto d = std::make_unique<test::FakeEncryptionDriver>();
+        driver = d.get();
+        session = std::make_unique<WorkspaceSession>(*auth, std::move(d), clock);
+        const QUrl b = base();
+        session->setAttachUrl([b](const QString& id) {
+            QUrl url = b;
+            url.setScheme("ws");
+            url.setPath("/workspaces/" + id + "/attach");
+            return url;
+        });
+        session->setHealthProbe([this](std::function<void(bool)> done) {
+            ++probes;
+            if (answerProbesAtOnce)
+                done(controlPlaneDown);
+            else
+                pendingProbes.push_back(std::move(done));
+        });
+        terminal = std::make_shared<test::RecordingTerminal>();
+        session->attach(terminal);
+    }
+    void TearDown() override {
+        session.reset();
+        DevServerFixture::TearDown();
+    }
+
+    dev::AttachArea& area() { return server->area<dev::AttachArea>(); }
+    bool waitFor(Kind kind, int ms = 8000) {
+        return test::spinUntil([&] { return session->state().kind == kind; }, ms);
+    }
+    void openPlain(const QString& id = "ws1") { session->open(AttachTarget{id, false, false, {}}); }
+    // Client frames of one type the server received, in order.
+    std::vector<QJsonObject> received(const QString& type) const {
+        std::vector<QJsonObject> out;
+        for (const QString& text : server->area<dev::AttachArea>().received) {
+            const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (f.value("type").toString() == type)
+                out.push_back(f);
+        }
+        return out;
+    }
+    void refuse(int closeCode, QString errorCode = {}, QString message = {}, QString reason = {},
+                const QString& id = "ws1") {
+        area().refuseNextAttach(
+            id, {std::move(errorCode), std::move(message), closeCode, std::move(reason)});
+    }
+
+    test::ManualClock clock;
+    std::unique_ptr<test::FakeAttachAuth> auth;
+    test::FakeEncryptionDriver* driver = nullptr;
+    std::unique_ptr<WorkspaceSession> session;
+    std::shared_ptr<test::RecordingTerminal> terminal;
+    bool controlPlaneDown = false;
+    bool answerProbesAtOnce = true;
+    std::vector<std::function<void(bool)>> pendingProbes;
+    int probes = 0;
+};
+
+TEST_F(WorkspaceSessionTest, AttachesTypesAndReadsTheShellBack) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    session->sendInput("echo hi-$((40+2))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("hi-42\r\n"); }));
+    EXPECT_TRUE(session->painted());
+    EXPECT_EQ(session->state(), WorkspaceSession::State::ready(true));
+    // The bearer token went in the header.
+    EXPECT_EQ(server->requests().back().bearer(), "token-1");
+}
+
+TEST_F(WorkspaceSessionTest, ResizeReachesThePseudoTerminal) {
+    session->viewportChanged(0, 24);    // ignored
+    session->viewportChanged(101, 31);  // before the socket: sent when it opens
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    session->sendInput("stty size\r");
+    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("31 101"); }));
+    session->viewportChanged(120, 40);
+    session->viewportChanged(120, 40);  // unchanged: no second frame
+    session->sendInput("stty size\r");
+    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("40 120"); }));
+    int resizes120 = 0;
+    for (const auto& f : received("resize"))
+        resizes120 += f.value("cols").toInt() == 120 ? 1 : 0;
+    EXPECT_EQ(resizes120, 1);
+}
+
+TEST_F(WorkspaceSessionTest, FirstAttachJigglesOnceAfter120ms) {
+    session->viewportChanged(80, 24);
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    clock.advance(119ms);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(received("resize").size(), 1u);
+    clock.advance(1ms);
+    clock.advance(80ms);
+    ASSERT_TRUE(test::spinUntil([&] { return received("resize").size() == 3; }));
+    const auto r = received("resize");
+    EXPECT_EQ(r[1].value("cols").toInt(), 79);
+    EXPECT_EQ(r[2].value("cols").toInt(), 80);
+}
+
+TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
+    for (int i = 0; i < 7; ++i)
+        refuse(4503, "agent_not_connected");
+    openPlain();
+    const std::vector<int> delays = {500, 1000, 2000, 4000, 8000, 10000};
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(waitFor(Kind::reconnecting)) << i;
+        EXPECT_EQ(session->state().attempt, i + 1);
+        EXPECT_EQ(session->reconnectDelayMs(), delays[std::size_t(i)]);
+        clock.advance(std::chrono::milliseconds(delays[std::size_t(i)] - 1));
+        EXPECT_EQ(session->state().kind, Kind::reconnecting) << "tried early at " << i;
+        clock.advance(1ms);
+    }
+    ASSERT_TRUE(waitFor(Kind::closed));
+    EXPECT_EQ(session->state().label,
+              "Varnu is up — the agent on this machine isn't answering. Check that it's awake.");
+    EXPECT_EQ(session->attempt(), 6);
+    EXPECT_FALSE(clock.nextWake().has_value() && *clock.nextWake() <= 10s &&
+                 session->state().kind != Kind::closed);
+    EXPECT_EQ(session->reconnectLine(), std::nullopt);
+}
+
+TEST_F(WorkspaceSessionTest, GiveUpBlamesTheServiceWhenTheProbeSaysItIsDown) {
+    for (int i = 0; i < 7; ++i)
+        refuse(4503);
+    openPlain();
+    for (int delay : {500, 1000, 2000, 4000, 8000}) {
+        ASSERT_TRUE(waitFor(Kind::reconnecting));
+        clock.advance(std::chrono::milliseconds(delay));
+    }
+    ASSERT_TRUE(waitFor(Kind::reconnecting));
+    EXPECT_EQ(session->reconnectLine(), "Reconnecting in 10s… (6/6)");
+    controlPlaneDown = true;
+    clock.advance(10s);
+    ASSERT_TRUE(waitFor(Kind::closed));
+    EXPECT_EQ(session->state().label,
+              "Varnu is still updating — nothing to check on your side. "
+              "Try Reconnect in a moment.");
+}
+
+TEST_F(WorkspaceSessionTest, EachCloseCodeTakesItsClass) {
+    struct Case {
+        int code;
+        QString reason;
+        Kind kind;
+        QString label;
+    };
+    const std::vector<Case> cases = {
+        {4400, "", Kind::closed, "disconnected"},
+        {4403, "", Kind::closed, "forbidden"},
+        {4404, "", Kind::closed, "workspace not found"},
+        {4412, "", Kind::stuck,
+         "not registered on this agent — ask an admin to map you to a UNIX user"},
+        {4423, "", Kind::closed, "account suspended"},
+        {4429, "", Kind::reconnecting, ""},
+        {4500, "", Kind::stuck, "attach failed — agent lost the PTY"},
+        {4503, "", Kind::reconnecting, ""},
+        {1012, "", Kind::reconnecting, ""},
+        {1000, "control-plane restarting", Kind::reconnecting, ""},
+        {1000, "", Kind::reconnecting, ""},
+    };
+    answerProbesAtOnce = false;  // the control plane counts as down until a probe answers
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("close-%1-%2").arg(c.code).arg(c.reason.size());
+        refuse(c.code, {}, {}, c.reason, id);
+        openPlain(id);
+        ASSERT_TRUE(waitFor(c.kind)) << c.code;
+        EXPECT_EQ(session->state().label, c.label) << c.code;
+        const bool restart = c.code == 1012 || !c.reason.isEmpty();
+        EXPECT_EQ(session->controlPlaneDown(), restart) << c.code;
+        if (restart) {
+            EXPECT_EQ(session->reconnectLine(), "Varnu is updating — reconnecting in 1s…");
+            pendingProbes.back()(false);
+            EXPECT_FALSE(session->controlPlaneDown());
+            EXPECT_EQ(session->reconnectLine(), "Reconnecting in 1s… (1/6)");
+        }
+        session->teardown();
+    }
+}
+
+TEST_F(WorkspaceSessionTest, CloseRefusingTheTokenRefreshesItOnceBeforeReconnecting) {
+    area().acceptToken = [](const QString& token) { return token.startsWith("fresh-"); };
+    auth->token = "stale";
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    EXPECT_EQ(auth->forcedRefreshes, 1);
+    EXPECT_EQ(server->requests().back().bearer(), "fresh-1");
+    EXPECT_EQ(session->attempt(), 0);
+
+    // A second refusal in the same open closes the session.
+    area().acceptToken = [](const QString&) { return false; };
+    area().closeAttached("ws1", 4401, "unauthenticated");
+    ASSERT_TRUE(waitFor(Kind::closed));
+    EXPECT_EQ(session->state().label, "unauthenticated");
+    EXPECT_EQ(auth->forcedRefreshes, 1);
+}
+
+TEST_F(WorkspaceSessionTest, TheFirstErrorFrameDecidesTheCloseClassAndTheLabel) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    area().sendError("ws1", "no_agent_user", "map alice on host-1");
+    area().sendError("ws1", "rate_limited", "later");
+    ASSERT_TRUE(test::spinUntil([&] {
+        return session->liveError().has_value() && session->liveError()->code == "rate_limited";
+    }));
+    EXPECT_EQ(session->liveError()->label(), "rate_limited: later");
+    EXPECT_EQ(session->state().kind, Kind::ready);  // an error frame alone closes nothing
+    area().closeAttached("ws1", 1012);
+    ASSERT_TRUE(waitFor(Kind::stuck));
+    EXPECT_EQ(session->state().code, 4412);
+    EXPECT_EQ(session->state().label,
+              "not registered on this agent — ask an admin to map you to a UNIX user (map alice "
+              "on host-1)");
+    EXPECT_FALSE(session->liveError().has_value());
+}
+
+TEST_F(WorkspaceSessionTest, HeartbeatPingsEvery15sAndRestartsItsSequenceOnANewSocket) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 1; }));
+    EXPECT_EQ(received("ping")[0].value("seq").toInt(), 1);
+    ASSERT_TRUE(
+        test::spinUntil([&] { return session->health() == WorkspaceSession::Health::healthy; }));
+    clock.advance(14999ms);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(received("ping").size(), 1u);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 2; }));
+    EXPECT_EQ(received("ping")[1].value("seq").toInt(), 2);
+
+    area().closeAttached("ws1", 4503);
+    ASSERT_TRUE(waitFor(Kind::reconnecting));
+    clock.advance(500ms);
+    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 3; }));
+    EXPECT_EQ(received("ping")[2].value("seq").toInt(), 1);
+}
+
+TEST_F(WorkspaceSessionTest, OffScreenPaneAndHiddenAppPauseTheHeartbeat) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 1; }));
+    session->paneWentOffScreen();
+    clock.advance(200ms);
+    session->paneCameOnScreen();  // back within 250 ms: nothing paused, one ping at once
+    clock.advance(100ms);
+    EXPECT_TRUE(session->hasHeartbeat());
+    EXPECT_NE(session->health(), WorkspaceSession::Health::paused);
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 2; }));
+    EXPECT_EQ(received("ping")[1].value("seq").toInt(), 2);
+
+    session->appVisibilityChanged(false);
+    EXPECT_FALSE(session->hasHeartbeat());
+    EXPECT_EQ(session->health(), WorkspaceSession::Health::paused);
+    session->appVisibilityChanged(true);  // a new loop pings at once with sequence 1
+    EXPECT_EQ(session->health(), WorkspaceSession::Health::unknown);
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 3; }));
+    EXPECT_EQ(received("ping")[2].value("seq").toInt(), 1);
+    session->appVisibilityChanged(true);  // unchanged: nothing sent
+    session->resumeHeartbeat();           // running: one extra ping with the next number
+    ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 4; }));
+    EXPECT_EQ(received("ping")[3].value("seq").toInt(), 2);
+}
+
+TEST_F(WorkspaceSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) {
+    auth->refreshDelay = 1s;
+    openPlain();
+    EXPECT_EQ(session->state().kind, Kind::connecting);
+    session->teardown();
+    clock.advance(1s);
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(session->hasSocket());
+    EXPECT_EQ(server->openSocketCount(), 0);
+    EXPECT_EQ(session->state().kind, Kind::idle);
+
+    // Reopening during a refresh: only the newest open connects.
+    openPlain("ws-a");
+    openPlain("ws-b");
+    clock.advance(1s);
+    ASSERT_TRUE(waitFor(Kind::ready));
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(server->openSocketCount(), 1);
+    EXPECT_FALSE(area().hasShell("ws-a"));
+}
+
+TEST_F(WorkspaceSessionTest, DestroyingTheSessionMidConnectIsSafe) {
+    auth->refreshDelay = 1s;
+    openPlain();
+    session.reset();
+    clock.advance(1s);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(server->openSocketCount(), 0);
+}
+
+TEST_F(WorkspaceSessionTest, SignedOutAndEndedWorkspacesOpenNoSocket) {
+    session->open(AttachTarget{"ws1", false, true, QString("The CLI isn't installed.")});
+    EXPECT_EQ(session->state(),
+              WorkspaceSession::State::sessionEnded(QString("The CLI isn't installed.")));
+    session->manualReconnect();  // does nothing once ended
+    EXPECT_EQ(session->state().kind, Kind::sessionEnded);
+    auth->token.reset();
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::closed));
+    EXPECT_EQ(session->state().label, "not signed in");
+    EXPECT_EQ(server->openSocketCount(), 0);
+}
+
+TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
+    driver->answer = {EncryptionDriver::Readiness::ready, {}};
+    driver->session = true;
+    driver->takesInput = true;
+    // A first attach writes the prompt into the shell's replay.
+    area().shell("ws1")->write("echo secret-$((6*7))\n");
+    ASSERT_TRUE(
+        test::spinUntil([&] { return area().shell("ws1")->replay().contains("secret-42"); }));
+    session->open(AttachTarget{"ws1", true, false, {}});
+    ASSERT_TRUE(waitFor(Kind::ready));
+    EXPECT_FALSE(session->state().sawOutput);
+    EXPECT_TRUE(driver->snapshotMissing);
+    area().sendRaw("ws1", R"({"type":"snapshot","content":"clear snapshot"})");
+    area().sendRaw("ws1", R"({"type":"output","content":"clear output"})");
+    area().sendRaw("ws1", R"({"type":"snapshot","enc":{"v":1},"seq":9})");
+    ASSERT_TRUE(test::spinUntil([&] { return !driver->snapshots.empty(); }));
+    EXPECT_EQ(driver->snapshots[0].second, 9);
+    EXPECT_FALSE(terminal->written.contains("secret-42"));
+    EXPECT_FALSE(terminal->written.contains("clear"));
+    EXPECT_FALSE(session->painted());
+    session->sendInput("ls\r");  // sealed by the driver, never plain
+    EXPECT_EQ(driver->sealedInput, QStringList{"ls\r"});
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(received("input").empty());
+}
+
+TEST_F(WorkspaceSessionTest, OutputFrameWithoutContentClosesWithoutReconnecting) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    area().sendRaw("ws1", R"({"type":"output","enc":{"v":1}})");
+    ASSERT_TRUE(waitFor(Kind::closed));
+    EXPECT_TRUE(session->state().label.startsWith("the host is encrypting this session"));
+    EXPECT_FALSE(session->hasSocket());
+    clock.advance(20s);
+    EXPECT_EQ(session->state().kind, Kind::closed);
+}
+
+TEST_F(WorkspaceSessionTest, OutputBeforeATerminalAttachesIsWrittenInOnePiece) {
+    auto d = std::make_unique<test::FakeEncryptionDriver>();
+    test::FakeEncryptionDriver* raw = d.get();
+    WorkspaceSession s(*auth, std::move(d), clock);
+    raw->writeOutput("one ");
+    raw->writeOutput("");
+    raw->clearScreen();
+    raw->writeOutput("two");
+    EXPECT_TRUE(s.painted());
+    auto t = std::make_shared<test::RecordingTerminal>();
+    s.attach(t);
+    EXPECT_EQ(t->writes, 1);
+    EXPECT_EQ(t->written, QString("one ") + WorkspaceSession::kScreenClear + "two");
+    EXPECT_TRUE(s.pendingOutput().isEmpty());
+    s.teardown();
+    raw->clearScreen();
+    EXPECT_FALSE(s.painted());
+    EXPECT_EQ(s.bootLine(), "Connecting to the agent");
+}
+
+TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    area().sendRaw("ws1", QString(int(WorkspaceSession::kMaxMessage) + 16, QChar('x')));
+    ASSERT_TRUE(waitFor(Kind::stuck, 20000));
+    EXPECT_EQ(session->state(),
+              WorkspaceSession::State::stuck(
+                  "this session's replay is too large for the app to receive", 4500));
+}
+
+}  // namespace
+}  // namespace varnu
