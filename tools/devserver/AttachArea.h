@@ -35,8 +35,9 @@ public:
     AttachArea();
     ~AttachArea();
 
-    // The workspace's shell, started on first use.
-    PtyShell* shell(const QString& workspaceId, int cols = 80, int rows = 24);
+    // The workspace's shell, started on first use in `folder` (a folder of its own in the
+    // area's sandbox when empty).
+    PtyShell* shell(const QString& workspaceId, const QString& folder = {});
     bool hasShell(const QString& workspaceId) const { return m_shells.contains(workspaceId); }
     QString sandbox() const { return m_sandbox.path(); }
 
@@ -58,7 +59,7 @@ public:
     QList<QPointer<QWebSocket>> sockets(const QString& workspaceId) const;
     void addSocket(const QString& workspaceId, QWebSocket* socket);
     QStringList received;
-    // Sets the answer of the bearer check (default: any non-empty token).
+    // Replaces the bearer check (default: the control plane's own caller check).
     std::function<bool(const QString& token)> acceptToken;
 
 private:

@@ -5,7 +5,9 @@
 
 #include "devserver/AttachArea.h"
 #include "devserver/DevServer.h"
+#include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
+#include "devserver/Sandbox.h"
 
 namespace varnu::dev {
 
@@ -56,14 +58,14 @@ AttachArea::~AttachArea() {
         delete s;  // kills and reaps the child
 }
 
-PtyShell* AttachArea::shell(const QString& workspaceId, int cols, int rows) {
+PtyShell* AttachArea::shell(const QString& workspaceId, const QString& folder) {
     PtyShell*& slot = m_shells[workspaceId];
     if (slot && !slot->running()) {
         slot->deleteLater();
         slot = nullptr;
     }
     if (!slot)
-        slot = new PtyShell(m_sandbox.filePath(workspaceId), cols, rows);
+        slot = new PtyShell(folder.isEmpty() ? m_sandbox.filePath(workspaceId) : folder, 80, 24);
     return slot;
 }
 
@@ -113,7 +115,9 @@ void registerAttachRoutes(DevServer& server) {
         ws->setMaxAllowedIncomingMessageSize(quint64(AttachArea::kMaxMessage));
         const QString id = req.param("id");
         const QString token = req.bearer();
-        const bool tokenOk = area.acceptToken ? area.acceptToken(token) : !token.isEmpty();
+        const bool tokenOk = area.acceptToken
+                                 ? area.acceptToken(token)
+                                 : std::holds_alternative<Caller>(callerOf(server, req));
         if (!tokenOk) {
             ws->sendTextMessage(frameText(errorFrame("unauthenticated", "sign in again")));
             ws->close(QWebSocketProtocol::CloseCode(4401), "unauthenticated");
@@ -129,7 +133,11 @@ void registerAttachRoutes(DevServer& server) {
             ws->close(QWebSocketProtocol::CloseCode(refusal->closeCode), refusal->closeReason);
             return;
         }
-        PtyShell* shell = area.shell(id);
+        // A seeded workspace's shell starts in its folder of the simulated host.
+        QString folder;
+        if (auto facts = workspaceFacts(server, id))
+            folder = sandbox(server).localPath(facts->path);
+        PtyShell* shell = area.shell(id, folder);
         if (!shell->running()) {
             ws->sendTextMessage(frameText(errorFrame("attach_failed", "the shell did not start")));
             ws->close(QWebSocketProtocol::CloseCode(4500), "attach_failed");

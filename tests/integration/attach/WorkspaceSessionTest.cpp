@@ -40,6 +40,7 @@ protected:
             else
                 pendingProbes.push_back(std::move(done));
         });
+        area().acceptToken = [](const QString& token) { return !token.isEmpty(); };
         terminal = std::make_shared<test::RecordingTerminal>();
         session->attach(terminal);
     }
