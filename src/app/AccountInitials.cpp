@@ -1,0 +1,54 @@
+#include "app/AccountInitials.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+namespace varnu {
+
+namespace {
+// Spaces and tabs only: a line break inside a name is kept.
+QString trimBlanks(const std::optional<QString>& text) {
+    if (!text)
+        return {};
+    const QString& s = *text;
+    qsizetype start = 0, end = s.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(s[start]))
+        ++start;
+    while (end > start && blank(s[end - 1]))
+        --end;
+    return s.mid(start, end - start);
+}
+
+// The first `count` user-perceived characters of `text`.
+QString leading(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+}  // namespace
+
+QString accountInitials(const std::optional<AccountNames>& user) {
+    if (!user)
+        return QStringLiteral("?");
+    const QString first = trimBlanks(user->firstName);
+    const QString last = trimBlanks(user->lastName);
+    if (!first.isEmpty() || !last.isEmpty())
+        return (leading(first, 1) + leading(last, 1)).toUpper();
+    const QString name = trimBlanks(user->displayName);
+    if (!name.isEmpty()) {
+        const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() >= 2)
+            return (leading(words[0], 1) + leading(words[1], 1)).toUpper();
+        return leading(words.value(0), 2).toUpper();
+    }
+    return leading(user->email, 2).toUpper();
+}
+
+}  // namespace varnu
