@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSettings>
 
 #include "app/ui/MainWindow.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
+#include "platform/SystemAppearance.h"
 
 namespace varnu {
 
@@ -16,6 +21,8 @@ VarnuApp::VarnuApp(StartupOptions options, QObject* parent)
 
 VarnuApp::~VarnuApp() {
     delete m_main;
+    if (m_theme)
+        Theme::install(nullptr);
 }
 
 void VarnuApp::launch() {
@@ -39,6 +46,15 @@ QCoro::Task<> VarnuApp::run() {
 }
 
 void VarnuApp::startUp() {
+    // Window chrome needs no observers here: the desktop draws the title bar and each window
+    // gets its identity and sizes when it is made (WindowChrome).
+    ensureBundledResources();
+    VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
+
+    m_settings = std::make_unique<QSettings>();
+    m_appearance = std::make_unique<PortalAppearance>();
+    m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
+    Theme::install(m_theme.get());
     openMainWindow();
 }
 

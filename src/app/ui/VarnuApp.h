@@ -10,7 +10,12 @@
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
 
+class QSettings;
+
 namespace varnu {
+
+class SystemAppearance;
+class Theme;
 
 // The application object: makes sure only one copy runs, performs the start-up steps that
 // come before any window, then creates the long-lived state and opens the main window.
@@ -44,6 +49,10 @@ private:
 
     StartupOptions m_options;
     SingleInstance m_instance;
+    // The user defaults: one store for the whole app.
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<SystemAppearance> m_appearance;
+    std::unique_ptr<Theme> m_theme;
     QPointer<MainWindow> m_main;
 };
 

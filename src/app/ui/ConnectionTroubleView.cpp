@@ -1,0 +1,153 @@
+#include "app/ui/ConnectionTroubleView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/RootRouting.h"
+#include "app/ui/Wordmark.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "platform/Cancellation.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kColumnWidth = 420;
+constexpr int kWordmarkGap = 20;
+constexpr int kHeadlineGap = 8;
+constexpr int kErrorGap = 12;
+constexpr int kActionsGap = 16;
+constexpr int kActionSpacing = 8;
+constexpr qreal kHeadlinePoints = 20;
+constexpr qreal kExplanationPoints = 15;
+constexpr qreal kErrorPoints = 11;
+
+void setTextColor(QWidget* w, const QColor& color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    w->setPalette(pal);
+}
+}  // namespace
+
+ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)) {
+    setObjectName("connectionTrouble");
+
+    m_wordmark = new Wordmark(this);
+    m_headline = new QLabel(this);
+    m_headline->setObjectName("troubleHeadline");
+    m_headline->setTextFormat(Qt::PlainText);
+    m_headline->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kHeadlinePoints));
+    m_explanation = new QLabel(this);
+    m_explanation->setObjectName("troubleExplanation");
+    m_explanation->setTextFormat(Qt::PlainText);
+    m_explanation->setWordWrap(true);
+    m_explanation->setFont(VarnuFont::font(VarnuFont::Face::Regular, kExplanationPoints));
+    m_error = new QLabel(this);
+    m_error->setObjectName("troubleError");
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_error->setFont(VarnuFont::monospace(kErrorPoints));
+    m_error->hide();
+
+    m_retry = new QPushButton(QStringLiteral("Retry now"), this);
+    m_retry->setObjectName("troubleRetry");
+    m_relaunch = new QPushButton(QStringLiteral("Relaunch Varnu"), this);
+    m_relaunch->setObjectName("troubleRelaunch");
+    m_status = new QPushButton(QStringLiteral("Varnu status"), this);
+    m_status->setObjectName("troubleStatus");
+    for (QPushButton* b : {m_retry, m_relaunch, m_status})
+        b->setAccessibleName(b->text());
+    connect(m_retry, &QPushButton::clicked, this, [this] { detach(retryNow(), "retry now"); });
+    connect(m_relaunch, &QPushButton::clicked, this, [this] {
+        if (m_actions.relaunch)
+            m_actions.relaunch();
+    });
+    connect(m_status, &QPushButton::clicked, this, [this] {
+        if (m_actions.openStatus)
+            m_actions.openStatus();
+    });
+
+    auto* column = new QWidget(this);
+    column->setFixedWidth(kColumnWidth);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(m_wordmark, 0, Qt::AlignLeft);
+    v->addSpacing(kWordmarkGap);
+    v->addWidget(m_headline);
+    v->addSpacing(kHeadlineGap);
+    v->addWidget(m_explanation);
+    m_errorGap = new QWidget(column);
+    m_errorGap->setFixedHeight(kErrorGap);
+    m_errorGap->hide();  // the gap above the error exists only with the error
+    v->addWidget(m_errorGap);
+    v->addWidget(m_error);
+    v->addSpacing(kActionsGap);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(kActionSpacing);
+    row->addWidget(m_retry);
+    row->addWidget(m_relaunch);
+    row->addWidget(m_status);
+    row->addStretch(1);
+    v->addLayout(row);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    setPhase(AppPhase::ready());
+    applyTheme();
+    connect(&Theme::current(), &Theme::changed, this, &ConnectionTroubleView::applyTheme);
+}
+
+void ConnectionTroubleView::setPhase(const AppPhase& phase) {
+    const ConnectionTroubleTexts texts = connectionTroubleTexts(phase);
+    m_headline->setText(texts.headline);
+    m_explanation->setText(texts.explanation);
+}
+
+void ConnectionTroubleView::setLoadError(const std::optional<QString>& error) {
+    const bool show = error && !error->isEmpty();
+    m_error->setText(show ? *error : QString());
+    m_error->setVisible(show);
+    m_errorGap->setVisible(show);
+}
+
+void ConnectionTroubleView::setRetrying(bool retrying) {
+    m_retrying = retrying;
+    m_retry->setText(retrying ? QStringLiteral("Retrying…") : QStringLiteral("Retry now"));
+    m_retry->setEnabled(!retrying);
+}
+
+QCoro::Task<> ConnectionTroubleView::retryNow() {
+    if (m_retrying || !m_actions.reload)
+        co_return;
+    QPointer<ConnectionTroubleView> self(this);
+    // Held by value: the view may go away (the reload loaded the user) while it runs.
+    auto reload = m_actions.reload;
+    setRetrying(true);
+    co_await reload();
+    if (self)
+        setRetrying(false);
+}
+
+void ConnectionTroubleView::applyTheme() {
+    const Palette& palette = Theme::current().palette();
+    setTextColor(m_headline, palette.text);
+    setTextColor(m_explanation, palette.textMid);
+    setTextColor(m_error, palette.textDim);
+    update();
+}
+
+void ConnectionTroubleView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::current().palette().bg);
+}
+
+}  // namespace varnu

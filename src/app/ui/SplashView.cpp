@@ -1,0 +1,52 @@
+#include "app/ui/SplashView.h"
+
+#include <QPainter>
+
+#include "design/Theme.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kIndicatorSide = 16;
+constexpr qreal kStroke = 2.0;
+constexpr int kFrameMs = 16;
+constexpr int kDegreesPerFrame = 6;
+constexpr int kArcDegrees = 90;
+}  // namespace
+
+SplashView::SplashView(QWidget* parent) : QWidget(parent) {
+    setObjectName("launchSplash");
+    setAccessibleName(QStringLiteral("Loading"));
+    m_spin.setInterval(kFrameMs);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + kDegreesPerFrame) % 360;
+        update();
+    });
+    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SplashView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_spin.start();
+}
+
+void SplashView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_spin.stop();
+}
+
+void SplashView::paintEvent(QPaintEvent*) {
+    const Palette& palette = Theme::current().palette();
+    QPainter p(this);
+    p.fillRect(rect(), palette.bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(width() / 2.0 - kIndicatorSide / 2.0, height() / 2.0 - kIndicatorSide / 2.0,
+                     kIndicatorSide, kIndicatorSide);
+    const QRectF ring = box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
+    p.setPen(QPen(palette.bgLine, kStroke));
+    p.drawEllipse(ring);
+    p.setPen(QPen(palette.textMid, kStroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -m_angle * 16, kArcDegrees * 16);
+}
+
+}  // namespace varnu

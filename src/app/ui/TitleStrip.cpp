@@ -1,0 +1,182 @@
+#include "app/ui/TitleStrip.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "design/VarnuFont.h"
+#include "platform/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kLeadingInset = 8;
+constexpr int kMinSpacer = 8;
+constexpr int kTrailingInset = 8;
+constexpr int kAppearanceWidth = 30;
+constexpr int kAccountMinWidth = 34;
+constexpr int kHairline = 1;
+constexpr qreal kSymbolPoints = 13;
+constexpr qreal kInitialsPoints = 12;
+
+struct ModeOption {
+    Theme::Mode mode;
+    const char* label;
+    const char* objectName;
+};
+constexpr ModeOption kModes[] = {
+    {Theme::Mode::Light, "Light", "appearanceLight"},
+    {Theme::Mode::Dark, "Dark", "appearanceDark"},
+    {Theme::Mode::System, "System", "appearanceSystem"},
+};
+}  // namespace
+
+QString TitleStrip::modeSymbol(Theme::Mode mode) {
+    switch (mode) {
+        case Theme::Mode::Light:
+            return QStringLiteral("sun.max");
+        case Theme::Mode::Dark:
+            return QStringLiteral("moon");
+        case Theme::Mode::System:
+            break;
+    }
+    return QStringLiteral("circle.lefthalf.filled");
+}
+
+TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
+    setObjectName("titleStrip");
+    setFixedHeight(kHeight);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(kLeadingInset, 0, kTrailingInset, kHairline);
+    m_row->setSpacing(0);
+    m_row->addStretch(1);
+    m_row->addSpacing(kMinSpacer);
+
+    m_appearance = new QToolButton(this);
+    m_appearance->setObjectName("appearanceMenu");
+    m_appearance->setAccessibleName(QStringLiteral("Appearance"));
+    m_appearance->setToolTip(
+        QStringLiteral("Appearance — light, dark, or whatever this computer is set to"));
+    m_appearance->setFixedWidth(kAppearanceWidth);
+    m_appearance->setAutoRaise(true);
+    m_appearance->setPopupMode(QToolButton::InstantPopup);
+    m_appearance->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_row->addWidget(m_appearance);
+
+    m_account = new QToolButton(this);
+    m_account->setObjectName("accountMenu");
+    m_account->setAccessibleName(QStringLiteral("Account menu"));
+    m_account->setMinimumWidth(kAccountMinWidth);
+    m_account->setAutoRaise(true);
+    m_account->setPopupMode(QToolButton::InstantPopup);
+    m_account->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kInitialsPoints));
+    m_account->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_row->addWidget(m_account);
+
+    buildAppearanceMenu();
+    buildAccountMenu();
+    setUser(std::nullopt);
+    applyTheme();
+    connect(&Theme::current(), &Theme::changed, this, &TitleStrip::applyTheme);
+}
+
+void TitleStrip::buildAppearanceMenu() {
+    m_appearanceMenu = new QMenu(this);
+    m_appearanceMenu->setObjectName("appearanceMenuPopup");
+    m_appearanceMenu->addSection(QStringLiteral("Appearance"));
+    auto* group = new QActionGroup(m_appearanceMenu);
+    group->setExclusive(true);
+    for (const ModeOption& option : kModes) {
+        QAction* action = m_appearanceMenu->addAction(QString::fromLatin1(option.label));
+        action->setObjectName(QString::fromLatin1(option.objectName));
+        action->setCheckable(true);
+        action->setData(static_cast<int>(option.mode));
+        group->addAction(action);
+        const Theme::Mode mode = option.mode;
+        connect(action, &QAction::triggered, this, [mode] { Theme::current().set(mode); });
+    }
+    m_appearance->setMenu(m_appearanceMenu);
+}
+
+void TitleStrip::buildAccountMenu() {
+    m_accountMenu = new QMenu(this);
+    m_accountMenu->setObjectName("accountMenuPopup");
+    m_accountLine = m_accountMenu->addAction(QString());
+    m_accountLine->setObjectName("accountLine");
+    m_accountLine->setEnabled(false);
+    m_accountMenu->addSeparator();
+    QAction* settings = m_accountMenu->addAction(QStringLiteral("Settings…"));
+    settings->setObjectName("accountSettings");
+    QAction* centre = m_accountMenu->addAction(QStringLiteral("News and feedback…"));
+    centre->setObjectName("accountNews");
+    m_accountMenu->addSeparator();
+    QAction* signOut = m_accountMenu->addAction(QStringLiteral("Sign out"));
+    signOut->setObjectName("accountSignOut");
+    connect(settings, &QAction::triggered, this, &TitleStrip::settingsRequested);
+    connect(centre, &QAction::triggered, this, &TitleStrip::accountCentreRequested);
+    connect(signOut, &QAction::triggered, this, &TitleStrip::signOutRequested);
+    m_account->setMenu(m_accountMenu);
+}
+
+void TitleStrip::setTabBar(QWidget* tabBar) {
+    if (m_tabBar)
+        delete m_tabBar;
+    m_tabBar = tabBar;
+    if (tabBar) {
+        tabBar->setParent(this);
+        m_row->insertWidget(0, tabBar, 0, Qt::AlignVCenter);
+    }
+}
+
+void TitleStrip::setTabBarVisible(bool visible) {
+    if (m_tabBar)
+        m_tabBar->setVisible(visible);
+}
+
+void TitleStrip::setUser(const std::optional<AccountNames>& user) {
+    m_user = user;
+    m_account->setText(accountInitials(user));
+    m_account->setToolTip(user ? user->email : QStringLiteral("Account menu"));
+    m_accountLine->setText(user ? user->email : QStringLiteral("Account"));
+}
+
+void TitleStrip::applyTheme() {
+    Theme& theme = Theme::current();
+    const Palette& palette = theme.palette();
+    const QString symbol = modeSymbol(theme.mode());
+    m_appearance->setIcon(
+        QIcon(Symbols::pixmap(symbol, palette.text, kSymbolPoints, devicePixelRatioF())));
+    for (QAction* action : m_appearanceMenu->actions()) {
+        if (!action->isCheckable())
+            continue;
+        const auto mode = static_cast<Theme::Mode>(action->data().toInt());
+        action->setChecked(mode == theme.mode());
+        action->setIcon(QIcon(
+            Symbols::pixmap(modeSymbol(mode), palette.text, kSymbolPoints, devicePixelRatioF())));
+    }
+    QPalette pal = m_account->palette();
+    pal.setColor(QPalette::ButtonText, palette.text);
+    m_account->setPalette(pal);
+    update();
+}
+
+void TitleStrip::paintEvent(QPaintEvent*) {
+    const Palette& palette = Theme::current().palette();
+    QPainter p(this);
+    p.fillRect(rect(), palette.bgDeep);
+    p.fillRect(QRect(0, height() - kHairline, width(), kHairline), palette.hairline);
+}
+
+void TitleStrip::mousePressEvent(QMouseEvent* event) {
+    // The strip's empty area moves the window, as a title bar does.
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
+        window()->windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace varnu

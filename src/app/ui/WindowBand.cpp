@@ -1,0 +1,100 @@
+#include "app/ui/WindowBand.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kRuleWidth = 2;
+constexpr int kSpacing = 8;
+constexpr int kTrailingInset = 12;
+constexpr qreal kTextPoints = 13;
+constexpr int kBottomLine = 1;
+
+// A label that shows one line and cuts it at the tail when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    }
+};
+
+void setTextColor(QWidget* w, const QColor& color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+}  // namespace
+
+WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(parent) {
+    setFixedHeight(kHeight);
+    m_lead = new QLabel(this);
+    m_lead->setTextFormat(Qt::PlainText);
+    m_lead->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kTextPoints));
+    m_lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_text = new ElidedLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextPoints));
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kRuleWidth + kSpacing, 0, kTrailingInset, kBottomLine);
+    row->setSpacing(kSpacing);
+    row->addWidget(m_lead);
+    row->addWidget(m_text, 1);
+    m_controls = new QHBoxLayout();
+    m_controls->setSpacing(kSpacing);
+    row->addLayout(m_controls);
+
+    setSpec(spec);
+    applyTheme();
+    connect(&Theme::current(), &Theme::changed, this, &WindowBand::applyTheme);
+}
+
+void WindowBand::setSpec(const WindowBandSpec& spec) {
+    m_spec = spec;
+    const char* names[] = {"bandSuspended", "bandUpdate", "bandCantReach"};
+    setObjectName(QString::fromLatin1(names[static_cast<int>(spec.kind)]));
+    setAccessibleName(spec.lead);
+    m_lead->setText(spec.lead);
+    m_lead->setVisible(!spec.lead.isEmpty());
+    m_text->setText(spec.text);
+    m_text->setToolTip(spec.text);
+    update();
+}
+
+void WindowBand::addControl(QWidget* control) {
+    control->setParent(this);
+    m_controls->addWidget(control, 0, Qt::AlignVCenter);
+}
+
+void WindowBand::applyTheme() {
+    const Palette& palette = Theme::current().palette();
+    setTextColor(m_lead, palette.text);
+    setTextColor(m_text, palette.textMid);
+    update();
+}
+
+void WindowBand::paintEvent(QPaintEvent*) {
+    const Palette& palette = Theme::current().palette();
+    QPainter p(this);
+    p.fillRect(rect(), palette.bgDeep);
+    const QColor rule =
+        m_spec.rule == WindowBandSpec::Rule::Danger ? palette.danger : palette.warning;
+    p.fillRect(QRect(0, 0, kRuleWidth, height() - kBottomLine), rule);
+    p.fillRect(QRect(0, height() - kBottomLine, width(), kBottomLine), palette.bgLine);
+}
+
+}  // namespace varnu

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/ConnectionTroubleView.h"
+#include "support/ManualClock.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Fixture {
+    test::ManualClock clock;
+    int reloads = 0;
+    int relaunches = 0;
+    int statusOpens = 0;
+    QCoro::Task<> reload() {
+        ++reloads;
+        co_await clock.sleep(1000ms);
+    }
+    ConnectionTroubleView::Actions actions() {
+        return {[this] { return reload(); }, [this] { ++relaunches; }, [this] { ++statusOpens; }};
+    }
+};
+
+TEST(ConnectionTroubleView, WordsFollowThePhaseInPlace) {
+    Fixture f;
+    ConnectionTroubleView view(f.actions());
+    auto* headline = view.findChild<QLabel*>("troubleHeadline");
+    auto* explanation = view.findChild<QLabel*>("troubleExplanation");
+    view.setPhase(AppPhase::reconnecting());
+    EXPECT_EQ(headline->text(), "Reconnecting…");
+    EXPECT_TRUE(explanation->text().startsWith("Can't reach Varnu right now"));
+    view.setPhase(AppPhase::ready());
+    EXPECT_EQ(headline->text(), "Can't load your account");
+    EXPECT_EQ(headline->textFormat(), Qt::PlainText);
+}
+
+TEST(ConnectionTroubleView, ShowsTheLoadErrorOnlyWhenThereIsOneAndAsPlainSelectableText) {
+    Fixture f;
+    ConnectionTroubleView view(f.actions());
+    view.show();
+    auto* error = view.findChild<QLabel*>("troubleError");
+    EXPECT_FALSE(error->isVisible());
+    view.setLoadError(QString("<b>HTTP 502</b>"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), "<b>HTTP 502</b>");
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+    view.setLoadError(QString());
+    EXPECT_FALSE(error->isVisible());
+    view.setLoadError(std::nullopt);
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST(ConnectionTroubleView, RetryNowIsBusyForOneReloadAndTheOtherButtonsStayEnabled) {
+    Fixture f;
+    ConnectionTroubleView view(f.actions());
+    auto* retry = view.findChild<QPushButton*>("troubleRetry");
+    auto* relaunch = view.findChild<QPushButton*>("troubleRelaunch");
+    auto* status = view.findChild<QPushButton*>("troubleStatus");
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(f.reloads, 1);
+    EXPECT_EQ(retry->text(), "Retrying…");
+    EXPECT_FALSE(retry->isEnabled());
+    EXPECT_TRUE(relaunch->isEnabled());
+    EXPECT_TRUE(status->isEnabled());
+    QTest::mouseClick(retry, Qt::LeftButton);  // disabled: no second reload
+    EXPECT_EQ(f.reloads, 1);
+    f.clock.advance(1000ms);
+    EXPECT_EQ(retry->text(), "Retry now");
+    EXPECT_TRUE(retry->isEnabled());
+
+    QTest::mouseClick(relaunch, Qt::LeftButton);
+    QTest::mouseClick(status, Qt::LeftButton);
+    EXPECT_EQ(f.relaunches, 1);
+    EXPECT_EQ(f.statusOpens, 1);
+}
+
+TEST(ConnectionTroubleView, GoingAwayDuringARetryIsSafe) {
+    Fixture f;
+    auto view = std::make_unique<ConnectionTroubleView>(f.actions());
+    QTest::mouseClick(view->findChild<QPushButton*>("troubleRetry"), Qt::LeftButton);
+    view.reset();  // the reload loaded the user: the screen is replaced
+    f.clock.advance(1000ms);
+    EXPECT_EQ(f.reloads, 1);
+}
+
+}  // namespace
+}  // namespace varnu

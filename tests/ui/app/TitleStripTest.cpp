@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/ui/TitleStrip.h"
+#include "platform/SystemAppearance.h"
+
+namespace varnu {
+namespace {
+
+QStringList itemTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() && a->text().isEmpty() ? QStringLiteral("---") : a->text());
+    return texts;
+}
+
+TEST(TitleStrip, AccountMenuBeforeAndAfterAUserLoads) {
+    TitleStrip strip;
+    QToolButton* button = strip.accountButton();
+    EXPECT_EQ(button->text(), "?");
+    EXPECT_EQ(button->toolTip(), "Account menu");
+    EXPECT_EQ(button->accessibleName(), "Account menu");
+    EXPECT_EQ(
+        itemTexts(strip.accountMenu()),
+        (QStringList{"Account", "---", "Settings…", "News and feedback…", "---", "Sign out"}));
+    EXPECT_FALSE(strip.accountMenu()->actions().first()->isEnabled());
+
+    strip.setUser(
+        AccountNames{"ada@example.com", std::nullopt, QString("Ada"), QString("Lovelace")});
+    EXPECT_EQ(button->text(), "AL");
+    EXPECT_EQ(button->toolTip(), "ada@example.com");
+    EXPECT_EQ(strip.accountMenu()->actions().first()->text(), "ada@example.com");
+}
+
+TEST(TitleStrip, MenuItemsAskTheShell) {
+    TitleStrip strip;
+    int settings = 0, centre = 0, signOut = 0;
+    QObject::connect(&strip, &TitleStrip::settingsRequested, [&] { ++settings; });
+    QObject::connect(&strip, &TitleStrip::accountCentreRequested, [&] { ++centre; });
+    QObject::connect(&strip, &TitleStrip::signOutRequested, [&] { ++signOut; });
+    strip.findChild<QAction*>("accountSettings")->trigger();
+    strip.findChild<QAction*>("accountNews")->trigger();
+    strip.findChild<QAction*>("accountSignOut")->trigger();
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(centre, 1);
+    EXPECT_EQ(signOut, 1);
+}
+
+TEST(TitleStrip, AppearanceMenuSetsTheModeAndShowsTheChosenOne) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    ManualAppearance system(true);
+    Theme theme(&settings, system);
+    Theme::install(&theme);
+    {
+        TitleStrip strip;
+        EXPECT_EQ(itemTexts(strip.appearanceMenu()),
+                  (QStringList{"Appearance", "Light", "Dark", "System"}));
+        EXPECT_EQ(strip.appearanceButton()->toolTip(),
+                  "Appearance — light, dark, or whatever this computer is set to");
+        strip.findChild<QAction*>("appearanceDark")->trigger();
+        EXPECT_EQ(theme.mode(), Theme::Mode::Dark);
+        EXPECT_EQ(settings.value(Theme::kModeKey).toString(), "dark");
+        EXPECT_TRUE(strip.findChild<QAction*>("appearanceDark")->isChecked());
+        // System while the desktop is dark: still the dark palette, but the label shows
+        // the chosen mode.
+        strip.findChild<QAction*>("appearanceSystem")->trigger();
+        EXPECT_TRUE(theme.isDark());
+        EXPECT_TRUE(strip.findChild<QAction*>("appearanceSystem")->isChecked());
+    }
+    Theme::install(nullptr);
+    EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Light), "sun.max");
+    EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Dark), "moon");
+    EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::System), "circle.lefthalf.filled");
+}
+
+}  // namespace
+}  // namespace varnu
