@@ -1,0 +1,572 @@
+#include "platform/ui/TerminalView.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Cancellation.h"
+#include "platform/Clock.h"
+
+namespace varnu {
+
+namespace {
+
+int modifiersOf(Qt::KeyboardModifiers mods) {
+    int m = ModNone;
+    if (mods & Qt::ShiftModifier)
+        m |= ModShift;
+    if (mods & Qt::ControlModifier)
+        m |= ModCtrl;
+    return m;  // Alt is not Meta here: it never prefixes an escape
+}
+
+std::optional<std::pair<TerminalKey, int>> specialKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return std::pair{TerminalKey::Enter, 0};
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return std::pair{TerminalKey::Tab, 0};
+        case Qt::Key_Backspace:
+            return std::pair{TerminalKey::Backspace, 0};
+        case Qt::Key_Escape:
+            return std::pair{TerminalKey::Escape, 0};
+        case Qt::Key_Up:
+            return std::pair{TerminalKey::Up, 0};
+        case Qt::Key_Down:
+            return std::pair{TerminalKey::Down, 0};
+        case Qt::Key_Left:
+            return std::pair{TerminalKey::Left, 0};
+        case Qt::Key_Right:
+            return std::pair{TerminalKey::Right, 0};
+        case Qt::Key_Insert:
+            return std::pair{TerminalKey::Insert, 0};
+        case Qt::Key_Delete:
+            return std::pair{TerminalKey::Delete, 0};
+        case Qt::Key_Home:
+            return std::pair{TerminalKey::Home, 0};
+        case Qt::Key_End:
+            return std::pair{TerminalKey::End, 0};
+        case Qt::Key_PageUp:
+            return std::pair{TerminalKey::PageUp, 0};
+        case Qt::Key_PageDown:
+            return std::pair{TerminalKey::PageDown, 0};
+        default:
+            break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return std::pair{TerminalKey::Function, key - Qt::Key_F1 + 1};
+    return std::nullopt;
+}
+
+bool isWordChar(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    return c.isLetterOrNumber() || QStringLiteral("_-./~:@%+=?&#").contains(c);
+}
+
+}  // namespace
+
+TerminalView::TerminalView(QWidget* parent)
+    : QWidget(parent), m_emulator(24, 80), m_clock(&SystemClock::shared()) {
+    setObjectName(QStringLiteral("terminalView"));
+    setAccessibleName(QStringLiteral("Terminal"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    setCursor(Qt::IBeamCursor);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(kDefaultFontPoints);
+    setTerminalFont(font);
+
+    // Painting follows the screen's refresh: damage between two frames is drawn once.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(std::max(1, int(1000.0 / hz)));
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        if (m_needsFullPaint || m_scrollOffset > 0 || m_dirtyFirst > m_dirtyLast) {
+            update();
+        } else {
+            update(QRect(0, kPadding + m_dirtyFirst * m_cellHeight, width(),
+                         (m_dirtyLast - m_dirtyFirst + 1) * m_cellHeight));
+        }
+        m_needsFullPaint = false;
+        m_dirtyFirst = 1;
+        m_dirtyLast = 0;
+    });
+
+    connect(&m_emulator, &TerminalEmulator::damaged, this, &TerminalView::onDamaged);
+    connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::typed);
+    connect(&m_emulator, &TerminalEmulator::bell, this, &TerminalView::bell);
+}
+
+TerminalView::~TerminalView() = default;
+
+QSize TerminalView::sizeHint() const {
+    return {int(80 * m_cellWidth) + 2 * kPadding, 24 * m_cellHeight + 2 * kPadding};
+}
+
+void TerminalView::write(const QByteArray& bytes) {
+    m_emulator.feed(bytes);
+}
+
+void TerminalView::setColors(const TerminalColors& colors) {
+    m_emulator.setColors(colors);
+    m_needsFullPaint = true;
+    update();
+}
+
+void TerminalView::setTerminalFont(const QFont& font) {
+    m_font = font;
+    m_font.setStyleHint(QFont::TypeWriter);
+    m_font.setKerning(false);
+    updateMetrics();
+    applySize();
+    update();
+}
+
+void TerminalView::updateMetrics() {
+    for (int i = 0; i < 4; ++i) {
+        QFont f = m_font;
+        f.setBold((i & 1) != 0);
+        f.setItalic((i & 2) != 0);
+        m_fonts[std::size_t(i)] = f;
+    }
+    const QFontMetricsF fm(m_font);
+    m_cellWidth = std::max<qreal>(1.0, fm.horizontalAdvance(QLatin1Char('M')));
+    m_cellHeight = std::max(1, int(std::ceil(fm.height())));
+    m_ascent = int(std::ceil(fm.ascent()));
+}
+
+const QFont& TerminalView::fontFor(bool bold, bool italic) const {
+    return m_fonts[std::size_t((bold ? 1 : 0) | (italic ? 2 : 0))];
+}
+
+// Damage, scrolling and painting.
+
+void TerminalView::onDamaged() {
+    const quint64 pushed = m_emulator.linesPushed();
+    const int newLines = int(std::min<quint64>(pushed - m_seenPushed, 1u << 30));
+    m_seenPushed = pushed;
+    if (newLines > 0 && m_scrollOffset > 0) {
+        // Keep the lines the person is reading in place while output arrives.
+        m_scrollOffset = std::min(m_scrollOffset + newLines, m_emulator.historySize());
+        m_needsFullPaint = true;
+    }
+    if (newLines > 0)
+        m_needsFullPaint = true;
+    m_scrollOffset = std::min(m_scrollOffset, m_emulator.historySize());
+    const auto [first, last] = m_emulator.takeDamage();
+    if (first <= last) {
+        if (m_dirtyFirst > m_dirtyLast) {
+            m_dirtyFirst = first;
+            m_dirtyLast = last;
+        } else {
+            m_dirtyFirst = std::min(m_dirtyFirst, first);
+            m_dirtyLast = std::max(m_dirtyLast, last);
+        }
+    } else {
+        m_needsFullPaint = true;
+    }
+    scheduleFrame();
+}
+
+void TerminalView::scheduleFrame() {
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+void TerminalView::scrollBy(int lines) {
+    const int next = std::clamp(m_scrollOffset + lines, 0, m_emulator.historySize());
+    if (next == m_scrollOffset)
+        return;
+    m_scrollOffset = next;
+    update();
+}
+
+void TerminalView::scrollToBottom() {
+    scrollBy(-m_scrollOffset);
+}
+
+int TerminalView::firstVisibleLine() const {
+    return m_emulator.historySize() - m_scrollOffset;
+}
+
+qint64 TerminalView::absoluteLine(int visibleRow) const {
+    const qint64 dropped = qint64(m_emulator.linesPushed()) - m_emulator.historySize();
+    return dropped + firstVisibleLine() + visibleRow;
+}
+
+int TerminalView::lineIndex(qint64 absolute) const {
+    const qint64 dropped = qint64(m_emulator.linesPushed()) - m_emulator.historySize();
+    return int(absolute - dropped);
+}
+
+void TerminalView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const TerminalColors& colors = m_emulator.colors();
+    const QColor background = QColor::fromRgb(colors.background);
+    p.fillRect(event->rect(), background);
+    const int rows = m_emulator.rows();
+    const int cols = m_emulator.cols();
+    const int firstRow = std::max(0, (event->rect().top() - kPadding) / m_cellHeight);
+    const int lastRow = std::min(rows - 1, (event->rect().bottom() - kPadding) / m_cellHeight);
+    const bool showCursor = m_scrollOffset == 0 && m_emulator.cursorVisible();
+
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int index = firstVisibleLine() + row;
+        const std::vector<TerminalCell> cells = m_emulator.line(index);
+        const qint64 absLine = absoluteLine(row);
+        const int y = kPadding + row * m_cellHeight;
+        for (int col = 0; col < cols; ++col) {
+            const TerminalCell& cell = cells[std::size_t(col)];
+            if (cell.width == 0)
+                continue;  // drawn with the first half of its wide character
+            const int span = cell.width == 2 ? 2 : 1;
+            QRgb fg = cell.foreground;
+            QRgb bg = cell.background;
+            bool paintBg = !cell.defaultBackground;
+            if (cell.inverse) {
+                std::swap(fg, bg);
+                paintBg = true;
+            }
+            if (selected(absLine, col)) {
+                bg = colors.selection;
+                paintBg = true;
+            }
+            const bool cursorHere = showCursor && row == m_emulator.cursorRow() &&
+                                    col == m_emulator.cursorCol() && hasFocus();
+            if (cursorHere) {
+                std::swap(fg, bg);
+                if (cell.defaultBackground && !cell.inverse)
+                    bg = colors.foreground, fg = colors.background;
+                paintBg = true;
+            }
+            const QRectF box(kPadding + col * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
+            if (paintBg)
+                p.fillRect(box, QColor::fromRgb(bg));
+            if (!cell.text.isEmpty() && cell.text != QLatin1String(" ")) {
+                p.setFont(fontFor(cell.bold, cell.italic));
+                p.setPen(QColor::fromRgb(fg));
+                p.drawText(QPointF(box.left(), y + m_ascent), cell.text);
+            }
+            if (cell.underline || cell.strike) {
+                p.setPen(QColor::fromRgb(fg));
+                if (cell.underline)
+                    p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
+                               QPointF(box.right(), y + m_ascent + 1.5));
+                if (cell.strike)
+                    p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
+                               QPointF(box.right(), y + m_cellHeight / 2.0));
+            }
+        }
+        if (showCursor && !hasFocus() && row == m_emulator.cursorRow()) {
+            p.setPen(QPen(QColor::fromRgb(colors.foreground), kCursorOutline));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(kPadding + m_emulator.cursorCol() * m_cellWidth + 0.5, y + 0.5,
+                              m_cellWidth - 1, m_cellHeight - 1));
+        }
+    }
+}
+
+// Size: a burst of resizes (a window being dragged) settles before the grid changes, so the
+// program gets one size change, not dozens.
+
+void TerminalView::resizeEvent(QResizeEvent*) {
+    settleResize();
+}
+
+void TerminalView::settleResize() {
+    detach(settleAfter(this, m_clock, ++m_resizeGen), "terminal resize");
+}
+
+QCoro::Task<> TerminalView::settleAfter(QPointer<TerminalView> self, Clock* clock, quint64 gen) {
+    auto sleeping = clock->sleep(std::chrono::milliseconds(kResizeSettleMs));
+    co_await sleeping;
+    if (self && gen == self->m_resizeGen)
+        self->applySize();
+}
+
+void TerminalView::applySize() {
+    const int cols = std::max(2, int((width() - 2 * kPadding) / m_cellWidth));
+    const int rows = std::max(1, (height() - 2 * kPadding) / m_cellHeight);
+    if (cols == m_emulator.cols() && rows == m_emulator.rows())
+        return;
+    m_emulator.resize(rows, cols);
+    m_needsFullPaint = true;
+    update();
+    Q_EMIT sizeChanged(cols, rows);
+}
+
+// Keyboard.
+
+bool TerminalView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The terminal needs Ctrl and Alt keys: the window's shortcuts do not get them.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) || specialKey(key->key())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool TerminalView::focusNextPrevChild(bool) {
+    return false;  // Tab belongs to the program
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrlShift = (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier);
+    if (ctrlShift && event->key() == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if (ctrlShift && event->key() == Qt::Key_V) {
+        pasteFromClipboard();
+        return;
+    }
+    if ((mods & Qt::ShiftModifier) && event->key() == Qt::Key_PageUp) {
+        scrollBy(m_emulator.rows() - 1);
+        return;
+    }
+    if ((mods & Qt::ShiftModifier) && event->key() == Qt::Key_PageDown) {
+        scrollBy(-(m_emulator.rows() - 1));
+        return;
+    }
+    int m = modifiersOf(mods);
+    if (auto special = specialKey(event->key())) {
+        if (event->key() == Qt::Key_Backtab)
+            m |= ModShift;
+        m_emulator.sendKey(special->first, m, special->second);
+        return;
+    }
+    if (mods & Qt::ControlModifier) {
+        const int key = event->key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+            m_emulator.sendChar(char32_t(U'a' + (key - Qt::Key_A)), ModCtrl);
+            return;
+        }
+        if (key == Qt::Key_Space || key == Qt::Key_At || key == Qt::Key_BracketLeft ||
+            key == Qt::Key_Backslash || key == Qt::Key_BracketRight || key == Qt::Key_AsciiCircum ||
+            key == Qt::Key_Underscore) {
+            const char32_t ch = key == Qt::Key_Space ? U' ' : char32_t(key);
+            m_emulator.sendChar(ch, ModCtrl);
+            return;
+        }
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || (text.size() == 1 && text.at(0).category() == QChar::Other_Control &&
+                           !(mods & Qt::ControlModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_emulator.sendText(text);
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty())
+        m_emulator.sendText(event->commitString());
+    event->accept();
+}
+
+void TerminalView::typed(const QByteArray& bytes) {
+    scrollToBottom();
+    Q_EMIT bytesTyped(bytes);
+}
+
+// Selection, clipboard and links.
+
+QPoint TerminalView::cellAt(const QPointF& pos) const {
+    const int col = std::clamp(int((pos.x() - kPadding) / m_cellWidth), 0, m_emulator.cols() - 1);
+    const int row = std::clamp(int((pos.y() - kPadding) / m_cellHeight), 0, m_emulator.rows() - 1);
+    return {col, row};
+}
+
+bool TerminalView::selected(qint64 absLine, int col) const {
+    if (!m_selection)
+        return false;
+    auto a = std::pair{m_selection->anchor_line, m_selection->anchor_col};
+    auto b = std::pair{m_selection->head_line, m_selection->head_col};
+    if (b < a)
+        std::swap(a, b);
+    const auto here = std::pair{absLine, col};
+    return here >= a && here <= b;
+}
+
+QString TerminalView::selectedText() const {
+    if (!m_selection)
+        return {};
+    auto a = std::pair{m_selection->anchor_line, m_selection->anchor_col};
+    auto b = std::pair{m_selection->head_line, m_selection->head_col};
+    if (b < a)
+        std::swap(a, b);
+    return m_emulator.text({lineIndex(a.first), a.second}, {lineIndex(b.first), b.second + 1});
+}
+
+void TerminalView::selectAll() {
+    const qint64 dropped = qint64(m_emulator.linesPushed()) - m_emulator.historySize();
+    m_selection =
+        Selection{dropped, 0, dropped + m_emulator.lineCount() - 1, m_emulator.cols() - 1};
+    update();
+}
+
+void TerminalView::clearSelection() {
+    if (!m_selection)
+        return;
+    m_selection.reset();
+    update();
+}
+
+void TerminalView::copySelection() {
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        Q_EMIT copyRequested(text);
+}
+
+void TerminalView::pasteFromClipboard() {
+    if (const QClipboard* clipboard = QGuiApplication::clipboard())
+        pasteText(clipboard->text());
+}
+
+void TerminalView::pasteText(const QString& text) {
+    m_emulator.paste(text);
+}
+
+std::optional<QUrl> TerminalView::linkAt(int row, int col) const {
+    const std::vector<TerminalCell> cells = m_emulator.line(firstVisibleLine() + row);
+    // The line's text with, for each character, the column it starts in.
+    QString text;
+    std::vector<int> columns;
+    for (int c = 0; c < int(cells.size()); ++c) {
+        const TerminalCell& cell = cells[std::size_t(c)];
+        if (cell.width == 0)
+            continue;
+        const QString t = cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
+        for (qsizetype k = 0; k < t.size(); ++k)
+            columns.push_back(c);
+        text += t;
+    }
+    static const QRegularExpression link(QStringLiteral("https?://[^\\s<>\"'`]+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto it = link.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString found = m.captured();
+        while (!found.isEmpty() && QStringLiteral(".,;:!?)]}").contains(found.back()))
+            found.chop(1);
+        const qsizetype start = m.capturedStart();
+        const qsizetype end = start + found.size();
+        if (end <= start)
+            continue;
+        const int firstCol = columns[std::size_t(start)];
+        const int lastCol = columns[std::size_t(end - 1)];
+        if (col < firstCol || col > lastCol)
+            continue;
+        const QUrl url(found, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && !url.host().isEmpty() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            return url;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0 && !m_emulator.altScreen())
+        scrollBy(notches * kWheelLines);
+    event->accept();
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressCell = cellAt(event->position());
+    m_pressWithCtrl = event->modifiers() & Qt::ControlModifier;
+    const qint64 line = absoluteLine(m_pressCell.y());
+    if (event->modifiers() & Qt::ShiftModifier && m_selection) {
+        m_selection->head_line = line;
+        m_selection->head_col = m_pressCell.x();
+    } else {
+        m_selection.reset();
+        m_pendingAnchor = {line, m_pressCell.x()};
+    }
+    m_selecting = true;
+    update();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_selecting)
+        return;
+    const QPoint cell = cellAt(event->position());
+    if (!m_selection) {
+        if (cell == m_pressCell)
+            return;
+        m_selection = Selection{m_pendingAnchor.first, m_pendingAnchor.second, 0, 0};
+    }
+    m_selection->head_line = absoluteLine(cell.y());
+    m_selection->head_col = cell.x();
+    update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    const QPoint cell = cellAt(event->position());
+    // A Ctrl+click on a link opens it; a drag never does.
+    if (!m_selection && m_pressWithCtrl && cell == m_pressCell)
+        if (auto url = linkAt(cell.y(), cell.x()))
+            Q_EMIT linkActivated(*url);
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint cell = cellAt(event->position());
+    const std::vector<TerminalCell> cells = m_emulator.line(firstVisibleLine() + cell.y());
+    int from = cell.x();
+    int to = cell.x();
+    if (!isWordChar(cells[std::size_t(from)].text))
+        return;
+    while (from > 0 && (isWordChar(cells[std::size_t(from - 1)].text) ||
+                        cells[std::size_t(from - 1)].width == 0))
+        --from;
+    while (to + 1 < int(cells.size()) &&
+           (isWordChar(cells[std::size_t(to + 1)].text) || cells[std::size_t(to + 1)].width == 0))
+        ++to;
+    const qint64 line = absoluteLine(cell.y());
+    m_selection = Selection{line, from, line, to};
+    m_selecting = false;
+    update();
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+}  // namespace varnu

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "platform/TerminalEmulator.h"
+
+namespace varnu {
+
+class Clock;
+
+// Draws a TerminalEmulator and turns the person's keys, mouse and clipboard actions into
+// terminal bytes. It reports typed bytes, size changes in cells, copies, link clicks and the
+// bell through signals; it never reads the clipboard on a program's behalf.
+class TerminalView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPadding = 6;          // between the widget edge and the cells
+    static constexpr int kWheelLines = 3;       // lines per wheel notch
+    static constexpr int kResizeSettleMs = 60;  // a resize burst settles this long
+    static constexpr int kDefaultFontPoints = 12;
+    static constexpr int kCursorOutline = 1;
+
+    explicit TerminalView(QWidget* parent = nullptr);
+    ~TerminalView() override;
+
+    TerminalEmulator& emulator() { return m_emulator; }
+    const TerminalEmulator& emulator() const { return m_emulator; }
+
+    // Output of the program: parsed in slices across event-loop turns when large.
+    void write(const QByteArray& bytes);
+    void setColors(const TerminalColors& colors);
+    void setTerminalFont(const QFont& font);
+    // The clock that times the settling of resize bursts (the system clock by default).
+    void setClock(Clock& clock) { m_clock = &clock; }
+
+    QSize cellSize() const { return {int(m_cellWidth), m_cellHeight}; }
+    int scrollOffset() const { return m_scrollOffset; }  // lines scrolled back into history
+    void scrollBy(int lines);
+    void scrollToBottom();
+
+    bool hasSelection() const { return m_selection.has_value(); }
+    QString selectedText() const;
+    void selectAll();
+    void clearSelection();
+    // Emits `copyRequested` with the selection, when there is one.
+    void copySelection();
+    // Pastes the clipboard's text (bracketed when the program asked for it).
+    void pasteFromClipboard();
+    void pasteText(const QString& text);
+
+    // The http(s) link under a cell of the visible screen, if any.
+    std::optional<QUrl> linkAt(int row, int col) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void bytesTyped(const QByteArray& bytes);
+    void sizeChanged(int cols, int rows);
+    void copyRequested(const QString& text);
+    void linkActivated(const QUrl& url);
+    void bell();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Selection {
+        qint64 anchor_line = 0;  // absolute lines: they survive history trimming
+        int anchor_col = 0;
+        qint64 head_line = 0;
+        int head_col = 0;
+    };
+
+    void onDamaged();
+    void scheduleFrame();
+    void applySize();
+    void settleResize();
+    static QCoro::Task<> settleAfter(QPointer<TerminalView> self, Clock* clock, quint64 gen);
+    void updateMetrics();
+    QPoint cellAt(const QPointF& pos) const;  // (col, visible row), clamped
+    int firstVisibleLine() const;
+    qint64 absoluteLine(int visibleRow) const;
+    int lineIndex(qint64 absolute) const;
+    bool selected(qint64 absLine, int col) const;
+    const QFont& fontFor(bool bold, bool italic) const;
+    void typed(const QByteArray& bytes);
+
+    TerminalEmulator m_emulator;
+    Clock* m_clock;
+    QFont m_font;
+    std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
+    qreal m_cellWidth = 8;
+    int m_cellHeight = 16;
+    int m_ascent = 12;
+    int m_scrollOffset = 0;
+    quint64 m_seenPushed = 0;
+    std::optional<Selection> m_selection;
+    bool m_selecting = false;
+    QPoint m_pressCell;
+    std::pair<qint64, int> m_pendingAnchor{0, 0};
+    bool m_pressWithCtrl = false;
+    QTimer m_frameTimer;
+    quint64 m_resizeGen = 0;
+    bool m_needsFullPaint = true;
+    int m_dirtyFirst = 1;
+    int m_dirtyLast = 0;
+};
+
+}  // namespace varnu

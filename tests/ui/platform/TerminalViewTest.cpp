@@ -1,0 +1,188 @@
+#include "platform/ui/TerminalView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+
+using namespace std::chrono_literals;
+
+namespace varnu {
+namespace {
+
+class TerminalViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.setClock(clock);
+        view.resize(640, 400);
+        view.show();
+        clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
+    }
+    QByteArray typedAll(QSignalSpy& spy) {
+        QByteArray all;
+        for (const auto& args : spy)
+            all += args.at(0).toByteArray();
+        return all;
+    }
+    // Press at a cell's centre.
+    QPoint cellCentre(int col, int row) const {
+        const QSize c = view.cellSize();
+        return {TerminalView::kPadding + col * c.width() + c.width() / 2,
+                TerminalView::kPadding + row * c.height() + c.height() / 2};
+    }
+
+    test::ManualClock clock;
+    TerminalView view;
+};
+
+TEST_F(TerminalViewTest, KeysBecomeTerminalBytesAndAltIsNotMeta) {
+    QSignalSpy spy(&view, &TerminalView::bytesTyped);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
+        {Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
+        {Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x7f"},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
+        {Qt::Key_F2, Qt::NoModifier, "", "\x1bOQ"},
+        {Qt::Key_B, Qt::AltModifier, "b", "b"},
+        {Qt::Key_E, Qt::NoModifier, "é", "\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        spy.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+        QApplication::sendEvent(&view, &press);
+        EXPECT_EQ(typedAll(spy), c.bytes) << c.text.toStdString();
+    }
+}
+
+TEST_F(TerminalViewTest, SelectionCopiesThroughTheSignalAndPasteIsBracketedWhenAsked) {
+    view.emulator().write("hello world\r\nsecond line");
+    QSignalSpy copies(&view, &TerminalView::copyRequested);
+    QTest::mousePress(&view, Qt::LeftButton, {}, cellCentre(6, 0));
+    QTest::mouseMove(&view, cellCentre(5, 1));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, cellCentre(5, 1));
+    ASSERT_TRUE(view.hasSelection());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(copies.count(), 1);
+    EXPECT_EQ(copies.at(0).at(0).toString(), "world\nsecond");
+
+    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    QApplication::clipboard()->setText("echo a\necho b");
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(typedAll(typed), QByteArray("echo a\recho b"));
+    typed.clear();
+    view.emulator().write("\x1b[?2004h");
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1b[200~echo a\recho b\x1b[201~"));
+}
+
+TEST_F(TerminalViewTest, ProgramsCannotReadTheClipboard) {
+    QApplication::clipboard()->setText("secret");
+    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    view.emulator().write("\x1b]52;c;?\x07\x1b]52;p;?\x07");
+    EXPECT_EQ(typed.count(), 0);
+}
+
+TEST_F(TerminalViewTest, CtrlClickOpensOnlyHttpAndHttpsLinks) {
+    view.emulator().write(
+        "see https://example.com/a?b=1). or file:///etc/passwd\r\n"
+        "javascript:alert(1) http://x");
+    QSignalSpy links(&view, &TerminalView::linkActivated);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, cellCentre(10, 0));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl("https://example.com/a?b=1"));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, cellCentre(40, 0));  // file:
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, cellCentre(3, 1));   // js
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, cellCentre(10, 0));       // no Ctrl
+    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(view.linkAt(1, 22), QUrl("http://x"));
+    EXPECT_EQ(view.linkAt(0, 30), std::nullopt);  // past the trimmed ")."
+}
+
+TEST_F(TerminalViewTest, WheelScrollsTheHistoryAndKeepsItsPlaceWhileOutputArrives) {
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    view.emulator().write(lines);
+    QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &up);
+    EXPECT_EQ(view.scrollOffset(), TerminalView::kWheelLines);
+    view.emulator().write("more\r\nand more\r\n");
+    EXPECT_EQ(view.scrollOffset(), TerminalView::kWheelLines + 2);
+    QTest::keyClick(&view, Qt::Key_X);  // typing returns to the bottom
+    EXPECT_EQ(view.scrollOffset(), 0);
+}
+
+TEST_F(TerminalViewTest, ResizeBurstsSettleIntoOneSizeChange) {
+    QSignalSpy sizes(&view, &TerminalView::sizeChanged);
+    for (int w = 500; w < 700; w += 20) {
+        view.resize(w, 300);
+        clock.advance(10ms);
+    }
+    EXPECT_EQ(sizes.count(), 0);
+    clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
+    ASSERT_EQ(sizes.count(), 1);
+    const int cols = sizes.at(0).at(0).toInt();
+    EXPECT_EQ(cols, view.emulator().cols());
+    EXPECT_EQ(sizes.at(0).at(1).toInt(), view.emulator().rows());
+    EXPECT_GT(cols, 60);
+    view.resize(681, 300);  // same grid: no report
+    clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
+    view.resize(200, 100);
+    clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
+    ASSERT_EQ(sizes.count(), 2);
+    EXPECT_LT(sizes.at(1).at(0).toInt(), cols);
+}
+
+TEST_F(TerminalViewTest, PaintsWideCharsColoursAndTheAlternateScreen) {
+    view.emulator().write("\x1b[41m \x1b[0m\xe4\xb8\xad e\xcc\x81 \x1b[38;2;1;2;3mX\x1b[0m");
+    QImage image(view.size(), QImage::Format_ARGB32);
+    view.render(&image);
+    const QSize c = view.cellSize();
+    const QColor first =
+        image.pixelColor(TerminalView::kPadding + c.width() / 2, TerminalView::kPadding + 1);
+    EXPECT_EQ(first.rgb(), view.emulator().colors().ansi[1] | 0xFF000000u);  // red background cell
+    view.emulator().write("\x1b[?1049h\x1b[44m\x1b[2J");
+    view.render(&image);
+    EXPECT_EQ(image.pixelColor(view.width() / 2, view.height() / 2).rgb(),
+              view.emulator().colors().ansi[4] | 0xFF000000u);
+}
+
+TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
+    QByteArray burst;
+    while (burst.size() < 4 * 1024 * 1024)
+        burst += "\x1b[32mdrwxr-xr-x\x1b[0m  2 user user 4096 Dec 13 12:00 \x1b[34msrc\x1b[0m\r\n";
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longest = std::max(longest, gap.restart()); });
+    view.write(burst);
+    gap.start();
+    ticker.start();
+    ASSERT_TRUE(test::spinUntil([&] { return !view.emulator().hasQueuedInput(); }, 60000));
+    ticker.stop();
+    // Sanitizers slow parsing several times over; the product target is far tighter.
+    EXPECT_LT(longest, 250);
+    EXPECT_TRUE(view.emulator().lineText(view.emulator().historySize()).contains("src") ||
+                view.emulator().lineText(view.emulator().historySize() - 1).contains("src"));
+}
+
+}  // namespace
+}  // namespace varnu
