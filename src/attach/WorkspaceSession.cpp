@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "attach/CloseCodes.h"
+#include "attach/ControlPlaneHealth.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "wire/Endpoints.h"
 
 namespace varnu {
 
@@ -63,7 +65,13 @@ QString WorkspaceSession::LiveError::label() const {
 
 WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver,
                                    Clock& clock, QObject* parent)
-    : QObject(parent), m_auth(auth), m_e2e(std::move(driver)), m_clock(clock) {
+    : QObject(parent),
+      m_auth(auth),
+      m_e2e(std::move(driver)),
+      m_clock(clock),
+      m_attachUrl(
+          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
+      m_probe([](std::function<void(bool)> done) { ControlPlaneHealth::probe(std::move(done)); }) {
     QPointer<WorkspaceSession> self(this);
     m_e2e->sendRaw = [self](const QString& text) {
         if (self)
