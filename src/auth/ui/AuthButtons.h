@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+#include <QUrl>
+
+namespace varnu {
+
+// The primary button of the signed-out screens: the title on a filled rounded rectangle
+// that takes the full width offered. Filled in `text` while enabled, `textFaint` while not.
+class AuthInkButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AuthInkButton(const QString& title = {}, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// An underlined text button leading to another screen or running a secondary action.
+// Disabled and drawn in `textFaint` while busy.
+class AuthTextButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AuthTextButton(const QString& title = {}, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_busy = false;
+};
+
+// A fixed link of our own (terms, privacy, the web site): its text in the given colour,
+// opening the address in the browser.
+class AuthLink : public QAbstractButton {
+    Q_OBJECT
+public:
+    AuthLink(const QString& title, QUrl url, QFont font, bool tinted, QWidget* parent = nullptr);
+    QUrl url() const { return m_url; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QUrl m_url;
+    bool m_tinted;
+};
+
+}  // namespace varnu

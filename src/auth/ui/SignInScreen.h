@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace varnu {
+
+class AuthInkButton;
+class AuthNote;
+class AuthShell;
+class AuthTextButton;
+class AuthLabel;
+class AuthService;
+class SignInModel;
+class VarnuField;
+
+// The first screen of the signed-out window: e-mail and password, the ways to sign-up and
+// password reset, the signed-out message and the reset screen's done note.
+class SignInScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> onCreateAccount;
+        std::function<void()> onForgotPassword;
+    };
+
+    SignInScreen(AuthService& service, std::optional<QString> message,
+                 std::optional<QString> doneNote, Callbacks callbacks, QWidget* parent = nullptr);
+
+    SignInModel& model() const { return *m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+
+    SignInModel* m_model;
+    Callbacks m_callbacks;
+    AuthShell* m_shell;
+    VarnuField* m_email;
+    VarnuField* m_password;
+    AuthNote* m_error;
+    AuthNote* m_unverified;
+    AuthLabel* m_sent;
+    AuthTextButton* m_resend;
+    AuthInkButton* m_submit;
+    bool m_focusedOnArrival = false;
+};
+
+}  // namespace varnu

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+
+namespace varnu {
+
+class AuthCheckbox;
+class AuthField;
+class AuthInkButton;
+class AuthNote;
+class AuthShell;
+class AuthService;
+class Clock;
+class SignUpModel;
+class VarnuField;
+
+// The invite-only sign-up screen: the form with the live invite check, then the page that
+// asks the person to open the verification link.
+class SignUpView : public QWidget {
+    Q_OBJECT
+public:
+    SignUpView(AuthService& service, Clock& clock, std::function<void()> onSignIn,
+               QWidget* parent = nullptr);
+
+    SignUpModel& model() const { return *m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildForm();
+    QWidget* buildInbox();
+    void render();
+
+    SignUpModel* m_model;
+    std::function<void()> m_onSignIn;
+    QStackedLayout* m_stack;
+    QWidget* m_form;
+    AuthShell* m_inbox;
+    AuthField* m_inviteField;
+    VarnuField* m_invite;
+    AuthField* m_emailField;
+    VarnuField* m_email;
+    VarnuField* m_name;
+    VarnuField* m_password;
+    VarnuField* m_confirm;
+    AuthCheckbox* m_accept;
+    AuthNote* m_error;
+    AuthInkButton* m_submit;
+};
+
+}  // namespace varnu
