@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QString>
+#include <optional>
+
+namespace varnu {
+
+// Compact JSON text for the end-to-end frames, keys in the order they are added (the
+// order the protocol lists them). Strings are escaped per RFC 8259.
+class E2EJsonText {
+public:
+    E2EJsonText& string(QLatin1StringView key, const QString& value);
+    E2EJsonText& integer(QLatin1StringView key, qint64 value);
+    // `json` must already be one JSON value (a nested object).
+    E2EJsonText& raw(QLatin1StringView key, const QByteArray& json);
+    QByteArray finish() const { return m_text + '}'; }
+
+private:
+    void key(QLatin1StringView key);
+    QByteArray m_text = "{";
+};
+
+// Lenient reading of one member: absent and null are "missing"; a present value of the
+// wrong JSON type fails (`ok` becomes false) so the caller refuses the whole frame.
+struct E2EJsonMembers {
+    const QJsonObject& object;
+    bool ok = true;
+
+    std::optional<QString> string(QLatin1StringView key);
+    // A whole number in the signed 64-bit range; a fraction or an out-of-range number fails.
+    std::optional<qint64> integer(QLatin1StringView key);
+    std::optional<QJsonObject> object_(QLatin1StringView key);
+};
+
+// Parses `text` as one JSON object; nothing for anything else.
+std::optional<QJsonObject> e2eParseObject(QByteArrayView text);
+
+}  // namespace varnu

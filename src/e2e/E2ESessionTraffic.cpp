@@ -1,0 +1,226 @@
+// The traffic half of E2ESession: inbound dispatch, sealing and opening, typed input, and
+// sealed uploads.
+#include <QTextBoundaryFinder>
+
+#include "e2e/E2EAAD.h"
+#include "e2e/E2ECrypto.h"
+#include "e2e/E2EEncoding.h"
+#include "e2e/E2ESession.h"
+#include "e2e/E2EUploadError.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+
+namespace varnu {
+namespace {
+
+int graphemeCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+E2EInbound E2ESession::receive(const QString& text) {
+    const std::optional<E2EInboundFrame> frame = E2EInboundFrame::decode(text.toUtf8());
+    if (!frame)
+        return E2EInbound::passthrough();
+    const QString& type = frame->type;
+    if (type == QLatin1String("session_key"))
+        return handleSessionKey(*frame);
+    if (type == QLatin1String("session_key_invalidated"))
+        return handleInvalidated(*frame);
+    if (type == QLatin1String("session_key_refused")) {
+        fail(E2EBlock::sessionKeyRefused(frame->reason.value_or(QStringLiteral("agent_error")),
+                                         frame->message));
+        return E2EInbound::passthrough();
+    }
+    if (type == QLatin1String("error")) {
+        if (frame->code == QStringLiteral("device_not_registered"))
+            fail(E2EBlock::of(E2EBlock::Kind::deviceRejected));
+        return E2EInbound::passthrough();
+    }
+    if (type == QLatin1String("output"))
+        return handleOutput(*frame);
+    if (type == QLatin1String("upload_ack"))
+        return handleUploadAck(*frame);
+    return E2EInbound::passthrough();
+}
+
+E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame) {
+    if (!frame.enc)
+        return E2EInbound::dropped(
+            QStringLiteral("cleartext output frame on an encrypted workspace"));
+    const qint64 seq = frame.seq.value_or(0);
+    try {
+        QByteArray plaintext = open(*frame.enc, QLatin1String(E2EAAD::kOutputChunk), seq);
+        m_openFailures.clear();
+        return E2EInbound::output(std::move(plaintext));
+    } catch (const std::exception&) {
+        return E2EInbound::dropped(noteOpenFailure(QStringLiteral("output chunk seq %1").arg(seq)));
+    }
+}
+
+E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame) {
+    if (!frame.enc)
+        return E2EInbound::passthrough();
+    const qint64 seq = frame.seq.value_or(0);
+    E2EUploadReceipt receipt;
+    receipt.uploadId = frame.uploadId.value_or(QString());
+    std::optional<E2EUploadAckPayload> payload;
+    try {
+        const QByteArray plaintext = open(*frame.enc, QLatin1String(E2EAAD::kUploadAck), seq);
+        m_openFailures.clear();
+        payload = E2EUploadAckPayload::decode(plaintext);
+    } catch (const std::exception&) {
+    }
+    if (!payload) {
+        noteOpenFailure(QStringLiteral("upload ack seq %1").arg(seq));
+        receipt.unreadable = true;
+        return E2EInbound::uploadAck(receipt);
+    }
+    receipt.path = payload->path;
+    receipt.relPath = payload->relPath;
+    receipt.error = payload->error;
+    return E2EInbound::uploadAck(receipt);
+}
+
+QString E2ESession::noteOpenFailure(const QString& what) {
+    const qint64 now = nowMs();
+    m_openFailures.removeIf([&](qint64 at) { return now - at > kOpenFailureWindow.count(); });
+    m_openFailures.append(now);
+    E2ELog::note(QStringLiteral("could not open ") + what +
+                 QStringLiteral(" (%1 in the last 10s)").arg(m_openFailures.size()));
+    if (m_openFailures.size() >= kMaxOpenFailures && m_sessionKey)
+        fail(E2EBlock::of(E2EBlock::Kind::channelUnusable));
+    return what;
+}
+
+QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq) const {
+    if (enc.v != EncBlock::kVersion || enc.alg != QLatin1String(EncBlock::kAlgorithm))
+        throw E2ECryptoError(E2ECryptoError::Code::unsupportedEnvelope);
+    if (!m_sessionKey)
+        throw E2ECryptoError(E2ECryptoError::Code::notReady);
+    const std::optional<QByteArray> nonce = e2eBase64Decode(enc.nonce);
+    const std::optional<QByteArray> ct = e2eBase64Decode(enc.ct);
+    // A ciphertext of exactly the tag is an empty plaintext, which the agent may seal.
+    if (!nonce || !ct || nonce->size() != Crypto::kGcmNonceSize || ct->size() < Crypto::kGcmTagSize)
+        throw E2ECryptoError(E2ECryptoError::Code::malformed);
+    const QString aad = E2EAAD::agentToClient(m_workspaceId, m_identity.kidHex, type, seq);
+    return E2ECrypto::open(*ct, *m_sessionKey, *nonce, E2EAAD::bytes(aad));
+}
+
+EncBlock E2ESession::seal(const QByteArray& plaintext, const QString& type, qint64 seq) const {
+    if (!m_sessionKey)
+        throw E2ECryptoError(E2ECryptoError::Code::notReady);
+    const QString aad = E2EAAD::clientToAgent(m_identity.kidHex, m_workspaceId, type, seq);
+    const QByteArray nonce = Crypto::randomBytes(Crypto::kGcmNonceSize);
+    const QByteArray sealed = sealPayload(*m_sessionKey, nonce, plaintext, E2EAAD::bytes(aad));
+    EncBlock block;
+    block.v = EncBlock::kVersion;
+    block.alg = QLatin1String(EncBlock::kAlgorithm);
+    block.nonce = e2eBase64(nonce);
+    block.ct = e2eBase64(sealed);
+    block.kid = m_identity.kidB64;
+    return block;
+}
+
+QByteArray E2ESession::sealPayload(const QByteArray& key, const QByteArray& nonce,
+                                   const QByteArray& plaintext, const QByteArray& aad) const {
+    return E2ECrypto::seal(plaintext, key, nonce, aad);
+}
+
+// ---- typed input -------------------------------------------------------------------------
+
+void E2ESession::sendInput(const QString& text) {
+    if (m_finished || m_currentState.isFailed())
+        return;
+    const QByteArray bytes = text.toUtf8();
+    if (m_sessionKey) {
+        sealAndSendInput(bytes);
+        return;
+    }
+    m_queued.append(bytes);
+    m_queuedBytes += bytes.size();
+    const E2EChannelState holding = E2EChannelState::holdingInput(m_queuedBytes);
+    if (m_queuedBytes > kHeldInputNoticeBytes && !(m_currentState == holding))
+        publish(holding);
+}
+
+void E2ESession::sealAndSendInput(const QByteArray& bytes) {
+    const qint64 seq = ++m_txSeq;
+    try {
+        const EncBlock enc = seal(bytes, QLatin1String(E2EAAD::kInput), seq);
+        emitFrame(E2ESealedInputFrame{enc, seq}.toJsonText());
+        m_consecutiveSealFailures = 0;
+    } catch (const std::exception&) {
+        ++m_consecutiveSealFailures;
+        E2ELog::note(
+            QStringLiteral("input seal failed (%1 consecutive)").arg(m_consecutiveSealFailures));
+        if (m_consecutiveSealFailures >= 2)
+            fail(E2EBlock::of(E2EBlock::Kind::cryptoFailing));
+    }
+}
+
+void E2ESession::flushQueue() {
+    const QList<QByteArray> held = std::exchange(m_queued, {});
+    m_queuedBytes = 0;
+    for (const QByteArray& chunk : held)
+        sealAndSendInput(chunk);
+}
+
+// ---- sealed uploads ----------------------------------------------------------------------
+
+QCoro::Task<QString> E2ESession::upload(QString filename, QByteArray bytes, QString uploadId) {
+    return runUpload(QPointer<E2ESession>(this), std::move(filename), std::move(bytes),
+                     std::move(uploadId));
+}
+
+QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString filename,
+                                           QByteArray bytes, QString uploadId) {
+    if (!self->m_sessionKey)
+        throw E2EUploadError::notReady();
+    if (bytes.size() > E2EUploadError::kMaxBytes)
+        throw E2EUploadError::tooLarge();
+    if (filename.isEmpty() || filename.contains(u'/') || filename == QLatin1String("..") ||
+        graphemeCount(filename) > kMaxFilenameLength)
+        throw E2EUploadError::invalidName();
+
+    const qint64 length = bytes.size();
+    const qint64 chunkCount =
+        std::max<qint64>(1, (length + kUploadChunkSize - 1) / kUploadChunkSize);
+    const QByteArray payload = E2EUploadBeginPayload{filename, length}.toJsonText();
+
+    qint64 seq = ++self->m_txSeq;
+    E2ESealedUploadFrame begin;
+    begin.kind = E2ESealedUploadFrame::Kind::begin;
+    begin.uploadId = uploadId;
+    begin.chunkCount = chunkCount;
+    begin.enc = self->seal(payload, QLatin1String(E2EAAD::kUploadBegin), seq);
+    begin.seq = seq;
+    self->emitFrame(begin.toJsonText());
+
+    for (qint64 i = 0; i < chunkCount; ++i) {
+        const QByteArray chunk = bytes.mid(i * kUploadChunkSize, kUploadChunkSize);
+        seq = ++self->m_txSeq;
+        E2ESealedUploadFrame frame;
+        frame.kind = E2ESealedUploadFrame::Kind::chunk;
+        frame.uploadId = uploadId;
+        frame.chunkIndex = i;
+        frame.enc = self->seal(chunk, QLatin1String(E2EAAD::kUploadChunk), seq);
+        frame.seq = seq;
+        self->emitFrame(frame.toJsonText());
+        if (i + 1 >= kUploadPaceFromChunk) {
+            Clock* clock = &self->m_clock;
+            co_await clock->sleep(kUploadPause);
+            if (!self)
+                throw Cancelled();
+        }
+    }
+    self->emitFrame(e2eUploadEndFrameText(uploadId));
+    co_return uploadId;
+}
+
+}  // namespace varnu

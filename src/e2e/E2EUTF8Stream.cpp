@@ -1,0 +1,113 @@
+#include "e2e/E2EUTF8Stream.h"
+
+namespace varnu {
+namespace {
+
+qsizetype announcedLength(unsigned char lead) {
+    if (lead <= 0x7f)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    if (lead >= 0xf0 && lead <= 0xf4)
+        return 4;
+    return 1;
+}
+
+bool isContinuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xbf;
+}
+
+// UTF-8 to text, each ill-formed sequence replaced by one U+FFFD per maximal subpart (the
+// Unicode Standard's recommended practice): "E2 94" is one replacement, not two.
+QString decodeReplacing(const char* data, qsizetype size) {
+    QString out;
+    out.reserve(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            out += QChar(lead);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+        char32_t cp = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            need = 1;
+            cp = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            need = 2;
+            cp = lead & 0x0f;
+            if (lead == 0xe0)
+                lo = 0xa0;
+            else if (lead == 0xed)
+                hi = 0x9f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            need = 3;
+            cp = lead & 0x07;
+            if (lead == 0xf0)
+                lo = 0x90;
+            else if (lead == 0xf4)
+                hi = 0x8f;
+        } else {
+            out += QChar(0xfffd);
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        int got = 0;
+        while (got < need && j < size) {
+            const unsigned char b = p[j];
+            const bool ok = got == 0 ? (b >= lo && b <= hi) : isContinuation(b);
+            if (!ok)
+                break;
+            cp = (cp << 6) | (b & 0x3f);
+            ++got;
+            ++j;
+        }
+        if (got == need) {
+            const char32_t one[1] = {cp};
+            out += QString::fromUcs4(one, 1);
+        } else {
+            out += QChar(0xfffd);
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString E2EUTF8Stream::append(const QByteArray& chunk) {
+    QByteArray buffer = m_carry + chunk;
+    m_carry.clear();
+    if (buffer.isEmpty())
+        return {};
+    qsizetype cut = buffer.size();
+    const qsizetype lowest = qMax<qsizetype>(0, buffer.size() - 3);
+    for (qsizetype i = buffer.size() - 1; i >= lowest; --i) {
+        const auto byte = static_cast<unsigned char>(buffer[i]);
+        if (isContinuation(byte))
+            continue;
+        if (i + announcedLength(byte) > buffer.size())
+            cut = i;
+        break;
+    }
+    // A fresh buffer, so the carry never pins the whole chunk's storage.
+    m_carry = QByteArray(buffer.constData() + cut, buffer.size() - cut);
+    return decodeReplacing(buffer.constData(), cut);
+}
+
+QString E2EUTF8Stream::flush() {
+    if (m_carry.isEmpty())
+        return {};
+    const QString text = decodeReplacing(m_carry.constData(), m_carry.size());
+    m_carry.clear();
+    return text;
+}
+
+}  // namespace varnu
