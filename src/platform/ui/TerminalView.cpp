@@ -291,14 +291,26 @@ void TerminalView::resizeEvent(QResizeEvent*) {
 }
 
 void TerminalView::settleResize() {
-    detach(settleAfter(this, m_clock, ++m_resizeGen), "terminal resize");
+    m_lastResize = m_clock->monotonic();
+    if (m_settling)
+        return;  // the waiting settle sees the newer resize and waits on
+    m_settling = true;
+    detach(settleAfter(this, m_clock), "terminal resize");
 }
 
-QCoro::Task<> TerminalView::settleAfter(QPointer<TerminalView> self, Clock* clock, quint64 gen) {
-    auto sleeping = clock->sleep(std::chrono::milliseconds(kResizeSettleMs));
-    co_await sleeping;
-    if (self && gen == self->m_resizeGen)
-        self->applySize();
+QCoro::Task<> TerminalView::settleAfter(QPointer<TerminalView> self, Clock* clock) {
+    for (;;) {
+        const auto wait =
+            self->m_lastResize + std::chrono::milliseconds(kResizeSettleMs) - clock->monotonic();
+        if (wait.count() <= 0)
+            break;
+        auto sleeping = clock->sleep(wait);
+        co_await sleeping;
+        if (!self)
+            co_return;
+    }
+    self->m_settling = false;
+    self->applySize();
 }
 
 void TerminalView::applySize() {

@@ -94,7 +94,7 @@ private:
     void scheduleFrame();
     void applySize();
     void settleResize();
-    static QCoro::Task<> settleAfter(QPointer<TerminalView> self, Clock* clock, quint64 gen);
+    static QCoro::Task<> settleAfter(QPointer<TerminalView> self, Clock* clock);
     void updateMetrics();
     QPoint cellAt(const QPointF& pos) const;  // (col, visible row), clamped
     int firstVisibleLine() const;
@@ -119,7 +119,8 @@ private:
     std::pair<qint64, int> m_pendingAnchor{0, 0};
     bool m_pressWithCtrl = false;
     QTimer m_frameTimer;
-    quint64 m_resizeGen = 0;
+    std::chrono::milliseconds m_lastResize{0};
+    bool m_settling = false;
     bool m_needsFullPaint = true;
     int m_dirtyFirst = 1;
     int m_dirtyLast = 0;

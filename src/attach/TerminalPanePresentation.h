@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "attach/WorkspaceSession.h"
+
+namespace varnu {
+
+// What the terminal pane shows over its terminal, derived from the session alone.
+struct TerminalPanePresentation {
+    bool overlay = false;  // the connect overlay (it still fades in only after a delay)
+    QString title;
+    QString subtitle;
+    std::optional<QString> errorStrip;  // the agent's refusal, along the top edge
+
+    static TerminalPanePresentation of(const WorkspaceSession& session);
+    bool operator==(const TerminalPanePresentation&) const = default;
+};
+
+}  // namespace varnu

@@ -1,0 +1,418 @@
+#include "attach/ui/TerminalPane.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <QWindow>
+
+#include "attach/TerminalPanePresentation.h"
+#include "attach/WorkspaceSession.h"
+#include "attach/ui/TerminalSurface.h"
+#include "design/VarnuFont.h"
+#include "platform/Cancellation.h"
+#include "platform/Clock.h"
+#include "platform/ui/TerminalView.h"
+
+namespace varnu {
+
+namespace {
+// Connect overlay.
+constexpr int kOverlayDelayMs = 180;
+constexpr int kFadeInMs = 260;
+constexpr int kHaloSize = 34;
+constexpr int kHaloGap = 13;
+constexpr int kStackSpacing = 3;
+constexpr qreal kTitlePoints = 13;
+constexpr qreal kSubtitlePoints = 11;
+constexpr int kSubtitleMaxWidth = 320;
+constexpr int kSubtitleExtraLineSpacing = 3;
+constexpr int kTrackGap = 16;
+constexpr qreal kTrackWidth = 168;
+constexpr qreal kTrackHeight = 2;
+constexpr qreal kTrackRadius = 1;
+constexpr qreal kBarWidth = 63.84;
+constexpr qreal kBarWidthStill = 92.4;
+constexpr qreal kBarStart = -89.376;
+constexpr qreal kBarEnd = 229.824;
+constexpr int kSweepMs = 1150;
+constexpr int kHaloPulseMs = 2600;
+constexpr qreal kHaloDot = 10;
+// Error strip.
+constexpr int kStripBarWidth = 2;
+constexpr int kStripSpacing = 8;
+constexpr int kStripPadH = 16;
+constexpr int kStripPadV = 8;
+constexpr qreal kStripTextPoints = 11;
+constexpr int kStripRule = 1;
+}  // namespace
+
+// The overlay that covers the terminal while a session connects and nothing is painted.
+class TerminalBootOverlay final : public QWidget {
+public:
+    TerminalBootOverlay(Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
+        setObjectName(QStringLiteral("terminalBootOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_opacity = new QGraphicsOpacityEffect(this);
+        m_opacity->setOpacity(0.0);
+        setGraphicsEffect(m_opacity);
+        m_sweep.setStartValue(0.0);
+        m_sweep.setEndValue(1.0);
+        m_sweep.setDuration(kSweepMs);
+        m_sweep.setLoopCount(-1);
+        m_sweep.setEasingCurve(sweepCurve());
+        connect(&m_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        m_halo.setStartValue(0.0);
+        m_halo.setEndValue(1.0);
+        m_halo.setDuration(kHaloPulseMs);
+        m_halo.setLoopCount(-1);
+        m_halo.setEasingCurve(QEasingCurve::InOutSine);
+        connect(&m_halo, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    // Starts afresh each time the overlay appears: invisible, fading in after the delay.
+    void appear(bool reduceMotion) {
+        m_reduceMotion = reduceMotion;
+        m_shown = false;
+        m_opacity->setOpacity(0.0);
+        show();
+        raise();
+        if (!reduceMotion) {
+            m_sweep.start();
+            m_halo.start();
+        }
+        varnu::detach(fadeInLater(this, &m_clock, ++m_gen), "terminal overlay fade-in");
+    }
+    void disappear() {
+        ++m_gen;
+        m_sweep.stop();
+        m_halo.stop();
+        hide();
+    }
+    void setTexts(const QString& title, const QString& subtitle, const Palette& colors) {
+        m_title = title;
+        m_subtitle = subtitle;
+        m_colors = colors;
+        setAccessibleName(title + QStringLiteral(". ") + subtitle);
+        update();
+    }
+    bool shown() const { return m_shown; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), m_colors.bgSoft);
+        const QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints);
+        const QFont subFont = VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints);
+        const QFontMetricsF tm(titleFont);
+        const QFontMetricsF sm(subFont);
+        const qreal subLine = sm.height() + kSubtitleExtraLineSpacing;
+        const QRectF subBounds = sm.boundingRect(QRectF(0, 0, kSubtitleMaxWidth, 10000),
+                                                 Qt::AlignHCenter | Qt::TextWordWrap, m_subtitle);
+        const int subLines = std::max(1, int(std::round(subBounds.height() / sm.height())));
+        const qreal subHeight = subLines * subLine;
+        const qreal total = kHaloSize + kHaloGap + kStackSpacing + tm.height() + kStackSpacing +
+                            subHeight + kStackSpacing + kTrackGap + kTrackHeight;
+        qreal y = (height() - total) / 2;
+        const qreal cx = width() / 2.0;
+
+        // Halo: a swelling, fading disc under a still dot.
+        const qreal phase = m_reduceMotion ? 0.0 : m_halo.currentValue().toReal();
+        const qreal scale = m_reduceMotion ? 1.0 : 1.0 + 0.28 * phase;
+        const qreal discOpacity = m_reduceMotion ? 0.18 : 0.30 + (0.06 - 0.30) * phase;
+        QColor disc = m_colors.accent;
+        disc.setAlphaF(float(discOpacity));
+        const qreal r = kHaloSize / 2.0 * scale;
+        const QPointF centre(cx, y + kHaloSize / 2.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(centre, r, r);
+        QColor dot = m_colors.accent;
+        dot.setAlphaF(0.85f);
+        p.setBrush(dot);
+        p.drawEllipse(centre, kHaloDot / 2, kHaloDot / 2);
+        y += kHaloSize + kHaloGap + kStackSpacing;
+
+        p.setFont(titleFont);
+        p.setPen(m_colors.text);
+        p.drawText(QRectF(0, y, width(), tm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                   m_title);
+        y += tm.height() + kStackSpacing;
+
+        p.setFont(subFont);
+        p.setPen(m_colors.textDim);
+        p.drawText(QRectF(cx - kSubtitleMaxWidth / 2.0, y, kSubtitleMaxWidth, subHeight),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
+        y += subHeight + kStackSpacing + kTrackGap;
+
+        // Track and sweeping bar, clipped to the track.
+        const QRectF track(cx - kTrackWidth / 2, y, kTrackWidth, kTrackHeight);
+        QPainterPath clip;
+        clip.addRoundedRect(track, kTrackRadius, kTrackRadius);
+        p.setClipPath(clip);
+        QColor trackColour = m_colors.accent;
+        trackColour.setAlphaF(0.14f);
+        p.fillRect(track, trackColour);
+        const qreal sweep = m_sweep.currentValue().toReal();
+        const qreal barWidth = m_reduceMotion ? kBarWidthStill : kBarWidth;
+        const qreal offset = m_reduceMotion ? 0.0 : kBarStart + (kBarEnd - kBarStart) * sweep;
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(track.left() + offset, y, barWidth, kTrackHeight), kTrackRadius,
+                           kTrackRadius);
+        p.fillPath(bar, m_colors.accent);
+    }
+
+private:
+    static QEasingCurve sweepCurve() {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.45, 0.05), QPointF(0.35, 1.0), QPointF(1, 1));
+        return curve;
+    }
+    static QCoro::Task<> fadeInLater(QPointer<TerminalBootOverlay> self, Clock* clock,
+                                     quint64 gen) {
+        auto sleeping = clock->sleep(std::chrono::milliseconds(kOverlayDelayMs));
+        co_await sleeping;
+        if (!self || gen != self->m_gen)
+            co_return;
+        self->m_shown = true;
+        auto* fade = new QPropertyAnimation(self->m_opacity, "opacity", self);
+        fade->setDuration(kFadeInMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    Clock& m_clock;
+    QGraphicsOpacityEffect* m_opacity;
+    QVariantAnimation m_sweep;
+    QVariantAnimation m_halo;
+    QString m_title;
+    QString m_subtitle;
+    Palette m_colors = Palette::dark();
+    bool m_reduceMotion = false;
+    bool m_shown = false;
+    quint64 m_gen = 0;
+};
+
+// The agent's refusal, along the top edge; clicks pass through to the terminal.
+class TerminalErrorStrip final : public QWidget {
+public:
+    explicit TerminalErrorStrip(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("terminalErrorStrip"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(kStripPadH, kStripPadV, kStripPadH, kStripPadV + kStripRule);
+        row->setSpacing(kStripSpacing);
+        m_bar = new QWidget(this);
+        m_bar->setFixedWidth(kStripBarWidth);
+        m_bar->setAutoFillBackground(true);
+        m_label = new QLabel(this);
+        m_label->setObjectName(QStringLiteral("terminalErrorText"));
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setWordWrap(true);
+        m_label->setFont(VarnuFont::monospace(kStripTextPoints));
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(m_bar);
+        row->addWidget(m_label, 1);
+    }
+    void setContent(const QString& text, const Palette& colors) {
+        m_colors = colors;
+        m_label->setText(text);
+        QPalette lp = m_label->palette();
+        lp.setColor(QPalette::WindowText, colors.text);
+        m_label->setPalette(lp);
+        QPalette bp = m_bar->palette();
+        bp.setColor(QPalette::Window, colors.danger);
+        m_bar->setPalette(bp);
+        setAccessibleName(QStringLiteral("The agent refused this: ") + text);
+        update();
+    }
+    QString text() const { return m_label->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), m_colors.bgQuiet);
+        p.fillRect(QRect(0, height() - kStripRule, width(), kStripRule), m_colors.bgLine);
+    }
+
+private:
+    QWidget* m_bar;
+    QLabel* m_label;
+    Palette m_colors = Palette::dark();
+};
+
+TerminalPane::TerminalPane(WorkspaceSession* session, const Palette& palette, Clock& clock,
+                           QWidget* parent)
+    : QWidget(parent), m_session(session), m_palette(palette), m_clock(clock) {
+    setObjectName(QStringLiteral("terminalPane"));
+    setAccessibleName(QStringLiteral("Terminal"));
+    m_overlay = new TerminalBootOverlay(m_clock, this);
+    m_overlay->hide();
+    m_strip = new TerminalErrorStrip(this);
+    m_strip->hide();
+    if (m_session)
+        connect(m_session, &WorkspaceSession::changed, this, &TerminalPane::refresh);
+    connect(&Theme::current(), &Theme::changed, this, &TerminalPane::refresh);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &TerminalPane::reportVisibility);
+    refresh();
+}
+
+TerminalPane::~TerminalPane() {
+    // The view belongs to the session's surface and outlives the pane.
+    if (m_view) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+    }
+    if (m_session && isVisible())
+        m_session->paneWentOffScreen();
+}
+
+void TerminalPane::setPinnedTheme(const std::optional<QString>& theme) {
+    m_pinnedTheme = theme;
+    refresh();
+}
+
+void TerminalPane::setPalette(const Palette& palette) {
+    m_palette = palette;
+    refresh();
+}
+
+void TerminalPane::setReduceMotion(bool reduce) {
+    m_reduceMotion = reduce;
+}
+
+TerminalSkin TerminalPane::skin() const {
+    return TerminalSkin::choose(m_pinnedTheme, Theme::current().mode(), m_palette);
+}
+
+TerminalView* TerminalPane::terminalView() const {
+    return m_view;
+}
+
+bool TerminalPane::overlayPresent() const {
+    return m_overlay->isVisibleTo(this);
+}
+
+bool TerminalPane::overlayShown() const {
+    return overlayPresent() && m_overlay->shown();
+}
+
+bool TerminalPane::errorStripPresent() const {
+    return m_strip->isVisibleTo(this);
+}
+
+void TerminalPane::ensureSurface() {
+    if (!m_session)
+        return;
+    auto surface = std::dynamic_pointer_cast<TerminalSurface>(m_session->terminal());
+    if (!surface) {
+        surface = std::make_shared<TerminalSurface>(m_session);
+        m_session->attach(surface);
+    }
+    TerminalView* view = surface->view();
+    if (view != m_view) {
+        m_view = view;
+        if (m_view) {
+            m_view->setClock(m_clock);
+            m_view->setParent(this);
+            m_view->lower();
+            m_view->show();
+            // Let the person type at once.
+            QPointer<TerminalView> focusLater(m_view);
+            QMetaObject::invokeMethod(
+                this,
+                [focusLater] {
+                    if (focusLater && focusLater->window())
+                        focusLater->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    surface->paint(skin());
+}
+
+void TerminalPane::refresh() {
+    ensureSurface();
+    if (!m_session)
+        return;
+    const TerminalSkin s = skin();
+    const TerminalPanePresentation p = TerminalPanePresentation::of(*m_session);
+    m_overlay->setTexts(p.title, p.subtitle, s.colors);
+    if (p.overlay && !m_overlay->isVisibleTo(this))
+        m_overlay->appear(m_reduceMotion);
+    else if (!p.overlay && m_overlay->isVisibleTo(this))
+        m_overlay->disappear();
+    if (p.errorStrip) {
+        m_strip->setContent(*p.errorStrip, s.colors);
+        m_strip->show();
+        m_strip->raise();
+    } else {
+        m_strip->hide();
+    }
+    layoutLayers();
+}
+
+void TerminalPane::layoutLayers() {
+    if (m_view)
+        m_view->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    if (m_strip->isVisibleTo(this)) {
+        const int h = m_strip->heightForWidth(width());
+        m_strip->setGeometry(0, 0, width(), h > 0 ? h : m_strip->sizeHint().height());
+    }
+}
+
+void TerminalPane::resizeEvent(QResizeEvent*) {
+    layoutLayers();
+}
+
+bool TerminalPane::appVisible() const {
+    if (QGuiApplication::applicationState() == Qt::ApplicationHidden)
+        return false;
+    const QWidget* w = window();
+    return w && w->isVisible() && !w->isMinimized();
+}
+
+void TerminalPane::reportVisibility() {
+    if (m_session)
+        m_session->appVisibilityChanged(appVisible());
+}
+
+void TerminalPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    if (m_session) {
+        m_session->paneCameOnScreen();
+        m_session->appVisibilityChanged(appVisible());
+    }
+}
+
+void TerminalPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_session)
+        m_session->paneWentOffScreen();
+}
+
+bool TerminalPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow &&
+        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Show))
+        reportVisibility();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace varnu

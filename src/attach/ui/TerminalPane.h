@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "attach/ui/TerminalSkin.h"
+
+namespace varnu {
+
+class Clock;
+class TerminalBootOverlay;
+class TerminalErrorStrip;
+class TerminalSurface;
+class TerminalView;
+class WorkspaceSession;
+
+// The live terminal of a workspace: the session's terminal view, a connect overlay while
+// nothing has been painted yet, and the agent's refusals along the top edge. It tells the
+// session when it comes on or goes off screen and when the app is hidden or shown.
+class TerminalPane : public QWidget {
+    Q_OBJECT
+public:
+    TerminalPane(WorkspaceSession* session, const Palette& palette, Clock& clock,
+                 QWidget* parent = nullptr);
+    ~TerminalPane() override;
+
+    // The signed-in user's pinned terminal theme ("dark", "light", or anything else).
+    void setPinnedTheme(const std::optional<QString>& theme);
+    void setPalette(const Palette& palette);
+    // Reduce motion: the overlay's halo and bar stand still.
+    void setReduceMotion(bool reduce);
+
+    TerminalSkin skin() const;
+    TerminalView* terminalView() const;
+    bool overlayPresent() const;
+    bool overlayShown() const;  // faded in (after the delay)
+    bool errorStripPresent() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void ensureSurface();
+    void layoutLayers();
+    bool appVisible() const;
+    void reportVisibility();
+
+    QPointer<WorkspaceSession> m_session;
+    Palette m_palette;
+    Clock& m_clock;
+    std::optional<QString> m_pinnedTheme;
+    bool m_reduceMotion = false;
+    QPointer<TerminalView> m_view;
+    TerminalBootOverlay* m_overlay = nullptr;
+    TerminalErrorStrip* m_strip = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+};
+
+}  // namespace varnu
