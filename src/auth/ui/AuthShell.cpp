@@ -2,13 +2,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/ui/Wordmark.h"
 #include "auth/AuthLegal.h"
 #include "auth/ui/AuthButtons.h"
 #include "auth/ui/AuthLabel.h"
@@ -22,8 +21,6 @@ constexpr int kBandHeight = 36;
 constexpr int kBandInset = 20;
 constexpr int kBandSpacing = 8;
 constexpr int kColumnMargin = 32;
-constexpr qreal kWordmarkSize = 17;
-constexpr qreal kWordmarkTracking = -0.3;
 constexpr qreal kTitleSize = 28;
 constexpr qreal kTitleTracking = -0.56;
 constexpr int kTitleGap = 8;
@@ -68,34 +65,6 @@ private:
     }
 };
 
-// "Varnu" filled with the brand gradient.
-class Wordmark : public QWidget {
-public:
-    explicit Wordmark(QWidget* parent) : QWidget(parent) {
-        m_font = VarnuFont::font(VarnuFont::Face::SemiBold, kWordmarkSize);
-        m_font.setLetterSpacing(QFont::AbsoluteSpacing, kWordmarkTracking);
-        setAccessibleName(QStringLiteral("Varnu"));
-        setObjectName(QStringLiteral("wordmark"));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics fm(m_font);
-        return {fm.horizontalAdvance(QStringLiteral("Varnu")) + 2, fm.height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QFontMetrics fm(m_font);
-        path.addText(0, fm.ascent(), m_font, QStringLiteral("Varnu"));
-        p.fillPath(path, Brand::gradient(QPointF(0, 0), QPointF(width(), 0)));
-    }
-
-private:
-    QFont m_font;
-};
 }  // namespace
 
 AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QWidget* parent)
