@@ -1,5 +1,7 @@
 #include "e2e/E2EEncoding.h"
 
+#include <array>
+
 #include "platform/Crypto.h"
 #include "platform/Diagnostics.h"
 
@@ -14,11 +16,6 @@ int hexValue(char16_t c) {
     if (c >= u'A' && c <= u'F')
         return c - u'A' + 10;
     return -1;
-}
-
-bool isBase64Alphabet(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'+' || c == u'/';
 }
 
 }  // namespace
@@ -53,24 +50,83 @@ std::optional<QByteArray> e2eHex(QStringView text) {
 }
 
 QString e2eBase64(QByteArrayView bytes) {
-    return QString::fromLatin1(QByteArray::fromRawData(bytes.data(), bytes.size()).toBase64());
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out(((n + 2) / 3) * 4, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const quint32 triple = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+        *o++ = char16_t(alphabet[(triple >> 18) & 63]);
+        *o++ = char16_t(alphabet[(triple >> 12) & 63]);
+        *o++ = char16_t(alphabet[(triple >> 6) & 63]);
+        *o++ = char16_t(alphabet[triple & 63]);
+    }
+    if (i < n) {
+        const quint32 triple = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+        *o++ = char16_t(alphabet[(triple >> 18) & 63]);
+        *o++ = char16_t(alphabet[(triple >> 12) & 63]);
+        *o++ = i + 1 < n ? char16_t(alphabet[(triple >> 6) & 63]) : u'=';
+        *o++ = u'=';
+    }
+    return out;
 }
 
+namespace {
+
+// Values of the standard alphabet; -1 for every other UTF-16 unit below 256.
+const std::array<qint16, 256>& base64Values() {
+    static const auto table = [] {
+        std::array<qint16, 256> t;
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = qint16(i);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
+    // Table-driven and strict: the frames carry 22 KB Base64 texts, decoded once per chunk.
+    const auto& table = base64Values();
     const qsizetype n = text.size();
     if (n % 4 != 0)
         return std::nullopt;
-    qsizetype padding = 0;
-    if (n > 0 && text[n - 1] == u'=')
-        padding = (n > 1 && text[n - 2] == u'=') ? 2 : 1;
-    for (qsizetype i = 0; i < n - padding; ++i)
-        if (!isBase64Alphabet(text[i].unicode()))
-            return std::nullopt;
-    auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (n == 0)
+        return QByteArray();
+    const char16_t* p = text.utf16();
+    const qsizetype padding = p[n - 1] != u'=' ? 0 : (p[n - 2] == u'=' ? 2 : 1);
+    QByteArray out((n / 4) * 3 - padding, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    auto v = [&](char16_t c) -> qint32 { return c < 256 ? table[c] : -1; };
+    const qsizetype full = padding ? n - 4 : n;
+    qint32 bad = 0;
+    for (qsizetype i = 0; i < full; i += 4) {
+        const qint32 a = v(p[i]), b = v(p[i + 1]), c = v(p[i + 2]), d = v(p[i + 3]);
+        bad |= a | b | c | d;
+        const quint32 triple =
+            (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        *o++ = static_cast<unsigned char>(triple >> 16);
+        *o++ = static_cast<unsigned char>(triple >> 8);
+        *o++ = static_cast<unsigned char>(triple);
+    }
+    if (padding) {
+        const qint32 a = v(p[n - 4]), b = v(p[n - 3]);
+        const qint32 c = padding == 2 ? 0 : v(p[n - 2]);
+        bad |= a | b | c;
+        const quint32 triple = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        *o++ = static_cast<unsigned char>(triple >> 16);
+        if (padding == 1)
+            *o++ = static_cast<unsigned char>(triple >> 8);
+    }
+    if (bad < 0)
         return std::nullopt;
-    return *decoded;
+    return out;
 }
 
 QString e2eBase64URL(QByteArrayView bytes) {

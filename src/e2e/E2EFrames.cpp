@@ -25,27 +25,6 @@ QByteArray E2ESealedInputFrame::toJsonText() const {
         .finish();
 }
 
-QByteArray E2ESealedUploadFrame::toJsonText() const {
-    E2EJsonText text;
-    text.string(k("type"), kind == Kind::begin ? QStringLiteral("upload.begin")
-                                               : QStringLiteral("upload.chunk"));
-    text.string(k("uploadId"), uploadId);
-    if (chunkCount)
-        text.integer(k("chunkCount"), *chunkCount);
-    if (chunkIndex)
-        text.integer(k("chunkIndex"), *chunkIndex);
-    text.raw(k("enc"), enc.toJsonText());
-    text.integer(k("seq"), seq);
-    return text.finish();
-}
-
-QByteArray e2eUploadEndFrameText(const QString& uploadId) {
-    return E2EJsonText()
-        .string(k("type"), QStringLiteral("upload.end"))
-        .string(k("uploadId"), uploadId)
-        .finish();
-}
-
 std::optional<E2EInboundFrame> E2EInboundFrame::decode(QByteArrayView text) {
     const std::optional<QJsonObject> object = e2eParseObject(text);
     if (!object)

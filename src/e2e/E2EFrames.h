@@ -22,22 +22,6 @@ struct E2ESealedInputFrame {
     QByteArray toJsonText() const;
 };
 
-// Client to agent: the begin or a chunk frame of a sealed upload. The begin frame carries
-// "chunkCount", a chunk frame "chunkIndex".
-struct E2ESealedUploadFrame {
-    enum class Kind { begin, chunk };
-    Kind kind = Kind::begin;
-    QString uploadId;
-    std::optional<qint64> chunkCount;
-    std::optional<qint64> chunkIndex;
-    EncBlock enc;
-    qint64 seq = 0;
-    QByteArray toJsonText() const;
-};
-
-// Client to agent, not sealed: {"type": "upload.end", "uploadId"}.
-QByteArray e2eUploadEndFrameText(const QString& uploadId);
-
 // Every inbound text frame as the encrypted session reads it: all keys optional, others
 // ignored; null counts as missing; a present key of the wrong JSON type fails the frame.
 struct E2EInboundFrame {

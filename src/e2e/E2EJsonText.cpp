@@ -8,12 +8,26 @@
 namespace varnu {
 namespace {
 
+bool needsEscape(unsigned char b) {
+    return b < 0x20 || b == '"' || b == '\\';
+}
+
+// Appends runs of plain bytes in one go: the frames carry long Base64 texts.
 void appendEscaped(QByteArray& out, const QString& value) {
     static constexpr char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = value.toUtf8();
+    const char* p = utf8.constData();
+    const qsizetype n = utf8.size();
+    out.reserve(out.size() + n + 2);
     out += '"';
-    for (char c : value.toUtf8()) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (c) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (!needsEscape(b))
+            continue;
+        out.append(p + start, i - start);
+        start = i + 1;
+        switch (b) {
             case '"':
                 out += "\\\"";
                 break;
@@ -30,15 +44,12 @@ void appendEscaped(QByteArray& out, const QString& value) {
                 out += "\\t";
                 break;
             default:
-                if (b < 0x20) {
-                    out += "\\u00";
-                    out += hex[b >> 4];
-                    out += hex[b & 0x0f];
-                } else {
-                    out += c;
-                }
+                out += "\\u00";
+                out += hex[b >> 4];
+                out += hex[b & 0x0f];
         }
     }
+    out.append(p + start, n - start);
     out += '"';
 }
 
@@ -54,6 +65,22 @@ void E2EJsonText::key(QLatin1StringView name) {
 
 E2EJsonText& E2EJsonText::string(QLatin1StringView name, const QString& value) {
     key(name);
+    // Most values (Base64, ids) are plain ASCII that needs no escaping: one tight scan,
+    // then a bulk conversion.
+    if (QtPrivate::isAscii(QStringView(value))) {
+        const QByteArray ascii = value.toLatin1();
+        unsigned clean = 1;
+        for (char c : ascii) {
+            const auto b = static_cast<unsigned char>(c);
+            clean &= unsigned(b >= 0x20) & unsigned(b != '"') & unsigned(b != '\\');
+        }
+        if (clean) {
+            m_text += '"';
+            m_text += ascii;
+            m_text += '"';
+            return *this;
+        }
+    }
     appendEscaped(m_text, value);
     return *this;
 }

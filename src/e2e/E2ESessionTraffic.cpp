@@ -9,6 +9,7 @@
 #include "e2e/E2EUploadError.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "wire/WireUploads.h"
 
 namespace varnu {
 namespace {
@@ -194,24 +195,24 @@ QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString fi
     const QByteArray payload = E2EUploadBeginPayload{filename, length}.toJsonText();
 
     qint64 seq = ++self->m_txSeq;
-    E2ESealedUploadFrame begin;
-    begin.kind = E2ESealedUploadFrame::Kind::begin;
+    SealedUploadFrame<EncBlock> begin;
+    begin.kind = SealedUploadKind::begin;
     begin.uploadId = uploadId;
     begin.chunkCount = chunkCount;
     begin.enc = self->seal(payload, QLatin1String(E2EAAD::kUploadBegin), seq);
     begin.seq = seq;
-    self->emitFrame(begin.toJsonText());
+    self->emitFrame(begin.text());
 
     for (qint64 i = 0; i < chunkCount; ++i) {
         const QByteArray chunk = bytes.mid(i * kUploadChunkSize, kUploadChunkSize);
         seq = ++self->m_txSeq;
-        E2ESealedUploadFrame frame;
-        frame.kind = E2ESealedUploadFrame::Kind::chunk;
+        SealedUploadFrame<EncBlock> frame;
+        frame.kind = SealedUploadKind::chunk;
         frame.uploadId = uploadId;
         frame.chunkIndex = i;
         frame.enc = self->seal(chunk, QLatin1String(E2EAAD::kUploadChunk), seq);
         frame.seq = seq;
-        self->emitFrame(frame.toJsonText());
+        self->emitFrame(frame.text());
         if (i + 1 >= kUploadPaceFromChunk) {
             Clock* clock = &self->m_clock;
             co_await clock->sleep(kUploadPause);
@@ -219,7 +220,7 @@ QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString fi
                 throw Cancelled();
         }
     }
-    self->emitFrame(e2eUploadEndFrameText(uploadId));
+    self->emitFrame(UploadFrame::end(uploadId).text());
     co_return uploadId;
 }
 

@@ -107,15 +107,6 @@ TEST(E2EFrames, OutboundFramesAndPayloads) {
               R"({"type":"hello","deviceKid":"a=","devicePubB64":"b/+="})");
     EXPECT_EQ((E2EUploadBeginPayload{"we\"ird\n.txt", 12}.toJsonText()),
               R"({"filename":"we\"ird\n.txt","size":12})");
-    EXPECT_EQ(e2eUploadEndFrameText("u1"), R"({"type":"upload.end","uploadId":"u1"})");
-    E2ESealedUploadFrame chunk;
-    chunk.kind = E2ESealedUploadFrame::Kind::chunk;
-    chunk.uploadId = "u1";
-    chunk.chunkIndex = 0;
-    chunk.seq = 2;
-    EXPECT_TRUE(chunk.toJsonText().startsWith(
-        R"({"type":"upload.chunk","uploadId":"u1","chunkIndex":0,"enc":{"v":0,)"));
-    EXPECT_TRUE(chunk.toJsonText().endsWith(R"(},"seq":2})"));
     EXPECT_EQ(E2EUploadAckPayload::decode("{}"), E2EUploadAckPayload{});
     EXPECT_EQ(E2EUploadAckPayload::decode(R"({"path":1})"), std::nullopt);
 }

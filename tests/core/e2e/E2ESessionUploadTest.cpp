@@ -125,16 +125,20 @@ TEST(E2ESessionUpload, ChunkCountsAndTheAgentReassemblesTheFile) {
         const QStringList out = h.session->takeOutbound();
         const QList<QJsonObject> f = frames(out);
         ASSERT_EQ(f.size(), c.chunks + 2);
-        EXPECT_TRUE(out.first().startsWith(
-            QString(R"({"type":"upload.begin","uploadId":"up-1","chunkCount":%1,"enc":{"v":1,)")
-                .arg(c.chunks)));
+        EXPECT_EQ(f[0]["type"].toString(), "upload.begin");
+        EXPECT_EQ(f[0]["uploadId"].toString(), "up-1");
+        EXPECT_EQ(f[0]["chunkCount"].toInteger(), c.chunks);
+        EXPECT_EQ(f[0]["seq"].toInteger(), 1);
+        EXPECT_EQ(f[0]["enc"].toObject().keys(),
+                  QStringList({"alg", "ct", "kid", "nonce", "salt", "v"}));
+        EXPECT_FALSE(f[0].contains("chunkIndex"));
         EXPECT_FALSE(out.first().contains("notes.txt"));
         for (qint64 i = 0; i < c.chunks; ++i) {
             EXPECT_EQ(f[i + 1]["type"].toString(), "upload.chunk");
             EXPECT_EQ(f[i + 1]["chunkIndex"].toInteger(), i);
             EXPECT_FALSE(f[i + 1].contains("chunkCount"));
         }
-        EXPECT_EQ(out.last(), R"({"type":"upload.end","uploadId":"up-1"})");
+        EXPECT_EQ(f.last(), (QJsonObject{{"type", "upload.end"}, {"uploadId", "up-1"}}));
 
         QStringList acks;
         for (const QString& frame : out)
