@@ -1,5 +1,7 @@
 #include "design/BillingFormat.h"
 
+#include "platform/ExternalLinks.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -204,10 +206,7 @@ QList<ProseRun> BillingFormat::prose(const QString& text) {
 }
 
 bool BillingFormat::isOpenableLink(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return ExternalLinks::isOpenable(url);
 }
 
 QString BillingFormat::day(const std::optional<QDateTime>& date, const QLocale& locale) {

@@ -135,6 +135,14 @@ qreal Shapes::shadowReach(const Shadow& s) {
     return std::ceil(s.blur * 1.5) + std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
 }
 
+QMargins Shapes::shadowMargins(const Shadow& s) {
+    const int blur = int(std::ceil(s.blur));
+    const int dy = int(std::round(s.offset.y()));
+    const int dx = int(std::round(s.offset.x()));
+    return QMargins(std::max(0, blur - dx), std::max(0, blur - dy), std::max(0, blur + dx),
+                    std::max(0, blur + dy));
+}
+
 namespace {
 
 void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
@@ -42,6 +43,8 @@ public:
     static void shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& shadow);
     // How far a shadow reaches beyond its shape, for margins that keep it visible.
     static qreal shadowReach(const Shadow& shadow);
+    // The room a widget keeps around its shape so the visible part of its shadow is not cut.
+    static QMargins shadowMargins(const Shadow& shadow);
 
     // A blurred copy of an alpha mask (exposed for tests): three box passes approximating a
     // gaussian whose standard deviation is half the blur radius.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+namespace varnu {
+
+// Two soft radial glows (a cool one above the top edge, a warm one near the top-right
+// corner) laid over a page's background. It never takes a click: everything passes through.
+class AtmosphereGlow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AtmosphereGlow(QWidget* parent = nullptr);
+
+    static void paint(QPainter& p, const QRectF& rect, bool isDark);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace varnu

@@ -1,0 +1,59 @@
+#include "design/ui/BillingPane.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/ui/AtmosphereGlow.h"
+#include "design/ui/Themed.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kSpacing = 32;
+constexpr int kPadX = 24;
+constexpr int kPadTop = 20;
+constexpr int kPadBottom = 32;
+
+}  // namespace
+
+BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("billingPane"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget();
+    content->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(kPadX, kPadTop, kPadX, kPadBottom);
+    row->setSpacing(0);
+    m_column = new QWidget(content);
+    m_column->setObjectName(QStringLiteral("billingPaneColumn"));
+    m_column->setMaximumWidth(int(maxWidth));
+    m_stack = new QVBoxLayout(m_column);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(kSpacing);
+    m_stack->addStretch(1);
+    row->addWidget(m_column, 1, Qt::AlignTop);
+    row->addStretch(0);
+    setWidget(content);
+    // setWidget turns the content's background on; the pane's own background must show.
+    content->setAutoFillBackground(false);
+    followTheme(this, [this] { viewport()->update(); });
+}
+
+void BillingPane::paintEvent(QPaintEvent*) {
+    // bgSoft with the glow over it, fixed behind the scrolling content.
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), currentPalette().bgSoft);
+    AtmosphereGlow::paint(p, viewport()->rect(), Theme::current().isDark());
+}
+
+void BillingPane::addWidget(QWidget* child) {
+    // Before the closing stretch, so children stay at the top.
+    m_stack->insertWidget(m_stack->count() - 1, child);
+}
+
+}  // namespace varnu

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+#include "design/Palette.h"
+#include "design/Theme.h"
+
+namespace varnu {
+
+// The palette in force for the app's theme.
+inline const Palette& currentPalette() {
+    return Theme::current().palette();
+}
+
+// Calls `onChange` (by default a repaint) whenever the app's theme changes, for as long as
+// `widget` lives.
+inline void followTheme(QWidget* widget, std::function<void()> onChange = {}) {
+    QObject::connect(&Theme::current(), &Theme::changed, widget,
+                     [widget, onChange = std::move(onChange)] {
+                         if (onChange)
+                             onChange();
+                         widget->update();
+                     });
+}
+
+inline QColor withAlpha(QColor c, qreal alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+}  // namespace varnu

@@ -1,0 +1,53 @@
+#include "design/ui/ThemedLabel.h"
+
+#include <QResizeEvent>
+
+#include "design/ui/Themed.h"
+
+namespace varnu {
+
+ThemedLabel::ThemedLabel(const QString& text, const QFont& font, Role role, QWidget* parent)
+    : QLabel(parent), m_role(role) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyColour();
+    followTheme(this, [this] { applyColour(); });
+}
+
+void ThemedLabel::setRole(Role role) {
+    m_role = role;
+    m_fixed.reset();
+    applyColour();
+}
+
+void ThemedLabel::setFixedColor(const QColor& color) {
+    m_fixed = color;
+    applyColour();
+}
+
+QColor ThemedLabel::effectiveColor() const {
+    return m_fixed ? *m_fixed : currentPalette().color(m_role);
+}
+
+QSize ThemedLabel::sizeHint() const {
+    QSize size = QLabel::sizeHint();
+    if (wordWrap() && width() > 0)
+        size.setHeight(heightForWidth(width()));
+    return size;
+}
+
+void ThemedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (wordWrap() && event->oldSize().width() != event->size().width())
+        updateGeometry();
+}
+
+void ThemedLabel::applyColour() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, effectiveColor());
+    pal.setColor(QPalette::Text, effectiveColor());
+    setPalette(pal);
+}
+
+}  // namespace varnu

@@ -1,0 +1,119 @@
+#include "design/ui/VarnuGradientButton.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "design/Palette.h"
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "platform/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr qreal kSpacing = 7;
+constexpr qreal kPadX = 14;
+constexpr qreal kPadY = 8;
+constexpr qreal kRadius = 10;
+constexpr qreal kTextSize = 13;
+constexpr qreal kSymbolSize = 13;
+constexpr qreal kHintSize = 11;
+constexpr qreal kHintPadX = 6;
+constexpr qreal kHintPadY = 2;
+constexpr qreal kHintRadius = 5;
+
+Shadow buttonShadow() {
+    return {withAlpha(QColor(0xFF, 0x5E, 0x7D), 0.38), 8, QPointF(0, 4)};
+}
+QFont titleFont() {
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kTextSize);
+}
+QFont hintFont() {
+    return VarnuFont::monospace(kHintSize);
+}
+}  // namespace
+
+VarnuGradientButton::VarnuGradientButton(const QString& title, std::optional<QString> shortcut,
+                                         std::optional<QString> systemImage, QWidget* parent)
+    : QAbstractButton(parent),
+      m_shortcut(std::move(shortcut)),
+      m_systemImage(std::move(systemImage)) {
+    setText(title);
+    setAccessibleName(title);
+    setObjectName(QStringLiteral("varnuGradientButton"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setContentsMargins(Shapes::shadowMargins(buttonShadow()));
+}
+
+QSizeF VarnuGradientButton::contentSize() const {
+    const QFontMetricsF tm(titleFont());
+    qreal w = tm.horizontalAdvance(text());
+    qreal h = tm.height();
+    if (m_systemImage) {
+        w += Symbols::boxSide(kSymbolSize) + kSpacing;
+        h = std::max(h, Symbols::boxSide(kSymbolSize));
+    }
+    if (m_shortcut) {
+        const QFontMetricsF hm(hintFont());
+        w += kSpacing + hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX;
+        h = std::max(h, hm.height() + 2 * kHintPadY);
+    }
+    return QSizeF(w + 2 * kPadX, h + 2 * kPadY);
+}
+
+QSize VarnuGradientButton::sizeHint() const {
+    const QSizeF c = contentSize();
+    const QMargins m = contentsMargins();
+    return QSize(int(std::ceil(c.width())) + m.left() + m.right(),
+                 int(std::ceil(c.height())) + m.top() + m.bottom());
+}
+
+QRectF VarnuGradientButton::buttonRect() const {
+    return QRectF(contentsRect());
+}
+
+bool VarnuGradientButton::hitButton(const QPoint& pos) const {
+    return buttonRect().contains(pos);
+}
+
+void VarnuGradientButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = buttonRect();
+    Shapes::shadow(p, r, kRadius, buttonShadow());
+    Shapes::fill(p, r, kRadius, Brand::gradient(r.topLeft(), r.topRight()));
+
+    const QSizeF content = contentSize();
+    qreal x = r.left() + (r.width() - content.width()) / 2 + kPadX;
+    const qreal cy = r.center().y();
+    if (m_systemImage) {
+        const qreal side = Symbols::boxSide(kSymbolSize);
+        Symbols::paint(p, QRectF(x, cy - side / 2, side, side), *m_systemImage, Qt::white,
+                       Symbols::Weight::Semibold);
+        x += side + kSpacing;
+    }
+    const QFontMetricsF tm(titleFont());
+    const qreal titleW = tm.horizontalAdvance(text());
+    p.setFont(titleFont());
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x, r.top(), titleW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               text());
+    x += titleW;
+    if (m_shortcut) {
+        x += kSpacing;
+        const QFontMetricsF hm(hintFont());
+        const QRectF hint(x, cy - (hm.height() + 2 * kHintPadY) / 2,
+                          hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX,
+                          hm.height() + 2 * kHintPadY);
+        Shapes::fill(p, hint, kHintRadius, withAlpha(Qt::white, 0.18));
+        Shapes::strokeInside(p, hint, kHintRadius, withAlpha(Qt::white, 0.28));
+        p.setFont(hintFont());
+        p.setPen(Qt::white);
+        p.drawText(hint, Qt::AlignCenter, *m_shortcut);
+    }
+}
+
+}  // namespace varnu

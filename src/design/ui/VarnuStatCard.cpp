@@ -1,0 +1,207 @@
+#include "design/ui/VarnuStatCard.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/VarnuPanel.h"
+
+namespace varnu {
+
+namespace {
+constexpr qreal kPad = 20;
+constexpr qreal kRadius = 14;
+constexpr qreal kLabelSize = 12;
+constexpr qreal kValueSize = 30;
+constexpr qreal kValueTracking = -1;
+constexpr qreal kOfSize = 18;
+constexpr qreal kSubSize = 11.5;
+constexpr qreal kFigureGap = 10;
+constexpr qreal kSubGap = 8;
+constexpr qreal kFigureSpacing = 4;
+constexpr qreal kDot = 6;
+constexpr qreal kDotSpacing = 5;
+constexpr int kSubMaxLines = 2;
+constexpr qreal kMinWidth = 160;
+
+QFont labelFont() {
+    return VarnuFont::font(VarnuFont::Face::Medium, kLabelSize);
+}
+QFont valueFont() {
+    QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kValueSize);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kValueTracking);
+    return f;
+}
+QFont ofFont() {
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kOfSize);
+}
+QFont subFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kSubSize);
+}
+Shadow heroShadow() {
+    return {withAlpha(QColor(0xFF, 0x5E, 0x7D), 0.42), 14, QPointF(0, 8)};
+}
+}  // namespace
+
+VarnuStatCard::VarnuStatCard(const QString& label, const QString& value, std::optional<QString> of,
+                             const QString& sub, bool showDot, bool hero, QWidget* parent)
+    : QWidget(parent),
+      m_label(label),
+      m_value(value),
+      m_of(std::move(of)),
+      m_sub(sub),
+      m_showDot(showDot),
+      m_hero(hero) {
+    setObjectName(QStringLiteral("varnuStatCard"));
+    setAccessibleName(label);
+    setContentsMargins(cardShadowMargins());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    followTheme(this);
+}
+
+void VarnuStatCard::setValue(const QString& value, std::optional<QString> of) {
+    m_value = value;
+    m_of = std::move(of);
+    update();
+}
+
+void VarnuStatCard::setSub(const QString& sub) {
+    m_sub = sub;
+    updateGeometry();
+    update();
+}
+
+QRectF VarnuStatCard::cardRect() const {
+    return QRectF(contentsRect());
+}
+
+QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
+    QStringList lines;
+    if (m_sub.isEmpty() || textWidth <= 0)
+        return lines;
+    const QFont font = subFont();
+    QTextLayout layout(m_sub, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QPair<int, int>> spans;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(textWidth);
+        spans << qMakePair(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    const QFontMetricsF fm(font);
+    for (int i = 0; i < spans.size() && i < kSubMaxLines; ++i) {
+        QString text = m_sub.mid(spans[i].first, spans[i].second);
+        if (i == kSubMaxLines - 1 && spans.size() > kSubMaxLines)
+            text = fm.elidedText(m_sub.mid(spans[i].first), Qt::ElideRight, textWidth);
+        lines << text.trimmed();
+    }
+    return lines;
+}
+
+QStringList VarnuStatCard::subLines() const {
+    const qreal textWidth = cardRect().width() - 2 * kPad - (m_showDot ? kDot + kDotSpacing : 0);
+    return subLinesFor(textWidth);
+}
+
+qreal VarnuStatCard::cardHeightFor(qreal cardWidth) const {
+    const QFontMetricsF lm(labelFont()), vm(valueFont()), sm(subFont());
+    const qreal textWidth = cardWidth - 2 * kPad - (m_showDot ? kDot + kDotSpacing : 0);
+    const int subCount = std::max<int>(1, int(subLinesFor(textWidth).size()));
+    return kPad + lm.height() + kFigureGap + vm.height() + kSubGap +
+           std::max(kDot, subCount * sm.lineSpacing()) + kPad;
+}
+
+int VarnuStatCard::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return int(std::ceil(cardHeightFor(width - m.left() - m.right()))) + m.top() + m.bottom();
+}
+
+QSize VarnuStatCard::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int w = int(kMinWidth * 1.4) + m.left() + m.right();
+    return QSize(w, heightForWidth(w));
+}
+
+QSize VarnuStatCard::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    const int w = int(kMinWidth) + m.left() + m.right();
+    return QSize(w, heightForWidth(w));
+}
+
+void VarnuStatCard::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::current();
+    const Palette& pal = theme.palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    if (m_hero) {
+        Shapes::shadow(p, card, kRadius, heroShadow());
+        Shapes::fill(p, card, kRadius, Brand::gradient(card.topLeft(), card.topRight()));
+    } else {
+        Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()));
+        Shapes::fill(p, card, kRadius, pal.bgElev);
+        Shapes::strokeInside(p, card, kRadius, pal.border);
+    }
+
+    const QColor labelColour = m_hero ? withAlpha(Qt::white, 0.90) : pal.textMid;
+    const QColor valueColour = m_hero ? QColor(Qt::white) : pal.text;
+    const QColor ofColour = m_hero ? withAlpha(Qt::white, 0.72) : pal.textFaint;
+    const QColor dotColour = m_hero ? QColor(Qt::white) : pal.success;
+    const QColor subColour = m_hero ? withAlpha(Qt::white, 0.82) : pal.textDim;
+
+    const qreal left = card.left() + kPad;
+    const qreal innerWidth = card.width() - 2 * kPad;
+    qreal y = card.top() + kPad;
+
+    const QFontMetricsF lm(labelFont());
+    p.setFont(labelFont());
+    p.setPen(labelColour);
+    p.drawText(QPointF(left, y + lm.ascent()), lm.elidedText(m_label, Qt::ElideRight, innerWidth));
+    y += lm.height() + kFigureGap;
+
+    // The figure row sits on the first baseline.
+    const QFontMetricsF vm(valueFont());
+    const qreal baseline = y + vm.ascent();
+    p.setFont(valueFont());
+    p.setPen(valueColour);
+    p.drawText(QPointF(left, baseline), m_value);
+    if (m_of) {
+        const qreal x = left + vm.horizontalAdvance(m_value) + kFigureSpacing;
+        p.setFont(ofFont());
+        p.setPen(ofColour);
+        p.drawText(QPointF(x, baseline), QStringLiteral("/ %1").arg(*m_of));
+    }
+    y += vm.height() + kSubGap;
+
+    const QFontMetricsF sm(subFont());
+    qreal textLeft = left;
+    const QStringList lines = subLines();
+    if (m_showDot) {
+        const qreal rowHeight = std::max<qreal>(1, lines.size()) * sm.lineSpacing();
+        p.setPen(Qt::NoPen);
+        p.setBrush(dotColour);
+        p.drawEllipse(
+            QRectF(left, y + (std::min(rowHeight, sm.lineSpacing()) - kDot) / 2, kDot, kDot));
+        textLeft += kDot + kDotSpacing;
+    }
+    p.setFont(subFont());
+    p.setPen(subColour);
+    for (const QString& line : lines) {
+        p.drawText(QPointF(textLeft, y + sm.ascent()), line);
+        y += sm.lineSpacing();
+    }
+}
+
+}  // namespace varnu

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+namespace varnu {
+
+// A dashboard tile: caption, figure (with an optional "/ of"), and a sub-line of at most
+// two lines with an optional status dot. The hero variant sits on the brand gradient.
+class VarnuStatCard : public QWidget {
+    Q_OBJECT
+public:
+    VarnuStatCard(const QString& label, const QString& value, std::optional<QString> of,
+                  const QString& sub, bool showDot, bool hero, QWidget* parent = nullptr);
+
+    void setValue(const QString& value, std::optional<QString> of = std::nullopt);
+    void setSub(const QString& sub);
+    QRectF cardRect() const;
+    // The sub-line as drawn at the current width (elided after its second line).
+    QStringList subLines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList subLinesFor(qreal textWidth) const;
+    qreal cardHeightFor(qreal cardWidth) const;
+
+    QString m_label;
+    QString m_value;
+    std::optional<QString> m_of;
+    QString m_sub;
+    bool m_showDot;
+    bool m_hero;
+};
+
+}  // namespace varnu

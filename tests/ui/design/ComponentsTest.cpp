@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/AgentMark.h"
+#include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingButton.h"
+#include "design/ui/BillingInputs.h"
+#include "design/ui/BillingRule.h"
+#include "design/ui/BillingStates.h"
+#include "design/ui/BillingWebLink.h"
+#include "design/ui/ProseView.h"
+#include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuSearchField.h"
+#include "design/ui/VarnuSegment.h"
+#include "design/ui/VarnuStatusBar.h"
+#include "platform/ExternalLinks.h"
+#include "platform/ReduceMotion.h"
+#include "platform/SystemAppearance.h"
+
+namespace varnu {
+namespace {
+
+// Installs a theme of its own for each test, so appearance switches stay local.
+class ComponentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VarnuFont::registerBundledFonts();
+        Theme::install(&theme);
+    }
+    void TearDown() override {
+        Theme::install(nullptr);
+        ExternalLinks::setHandler({});
+        ReduceMotion::shared().setOn(false);
+    }
+    template <typename W>
+    W* shown(W* widget) {
+        holder.reset(widget);
+        widget->show();
+        QApplication::processEvents();
+        return widget;
+    }
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("prefs.ini"), QSettings::IniFormat};
+    ManualAppearance system{false};
+    Theme theme{&settings, system};
+    std::unique_ptr<QWidget> holder;
+};
+
+const QList<VarnuSegment::Option> kLenses = {
+    {0, "All"}, {1, "Needs you"}, {2, "Live"}, {3, "Ended"}};
+
+TEST_F(ComponentsTest, SegmentSelectsByClickAndReportsEveryClick) {
+    auto* segment = shown(new VarnuSegment(kLenses, 0));
+    QSignalSpy activated(segment, &VarnuSegment::activated);
+    QSignalSpy changed(segment, &VarnuSegment::selectionChanged);
+    QTest::mouseClick(segment->optionButton(2), Qt::LeftButton);
+    EXPECT_EQ(segment->selection(), QVariant(2));
+    QTest::mouseClick(segment->optionButton(2), Qt::LeftButton);  // the selected one again
+    EXPECT_EQ(activated.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(activated.last().at(0), QVariant(2));
+}
+
+TEST_F(ComponentsTest, SegmentBadgesOnlyWhereTheCountHasANumber) {
+    auto* segment =
+        shown(new VarnuSegment(kLenses, 7, [](const QVariant& v) -> std::optional<qint64> {
+            if (v.toInt() == 3)
+                return std::nullopt;
+            return v.toInt() == 0 ? 0 : 12;
+        }));
+    EXPECT_EQ(segment->badgeText(0), QStringLiteral("0"));
+    EXPECT_EQ(segment->badgeText(1), QStringLiteral("12"));
+    EXPECT_EQ(segment->badgeText(3), QString());
+    // A badge makes its option wider than the title alone.
+    VarnuSegment plain(kLenses, 7);
+    EXPECT_GT(segment->optionButton(1)->sizeHint().width(),
+              plain.optionButton(1)->sizeHint().width());
+    EXPECT_EQ(plain.badgeText(1), QString());
+
+    // Long titles are never squeezed.
+    VarnuSegment longTitles({{0, QString(60, 'W')}}, 0);
+    EXPECT_GT(longTitles.sizeHint().width(), 300);
+    VarnuSegment empty({}, QVariant());
+    EXPECT_EQ(empty.optionCount(), 0);
+    EXPECT_GE(empty.minimumSize().width(), 6);
+}
+
+TEST_F(ComponentsTest, SearchFieldReportsEveryKeystrokeAndShowsThePlaceholderWhenCleared) {
+    auto* field = shown(new VarnuSearchField(QStringLiteral("Filter workspaces…")));
+    QSignalSpy spy(field, &VarnuSearchField::textChanged);
+    QTest::keyClicks(field->lineEdit(), "web");
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(field->text(), QStringLiteral("web"));
+    field->lineEdit()->selectAll();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(spy.last().at(0).toString(), QString());
+    EXPECT_EQ(field->lineEdit()->placeholderText(), QStringLiteral("Filter workspaces…"));
+    EXPECT_EQ(field->lineEdit()->accessibleName(), QStringLiteral("Filter workspaces…"));
+}
+
+TEST_F(ComponentsTest, ButtonIsLiveOnlyWhenEnabledAndNotBusy) {
+    struct Case {
+        bool allowed, busy;
+        std::optional<QString> busyTitle;
+        QString shown;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {true, false, QStringLiteral("Sending…"), QStringLiteral("Send"), true},
+        {true, true, QStringLiteral("Sending…"), QStringLiteral("Sending…"), false},
+        {true, true, std::nullopt, QStringLiteral("Send"), false},
+        {false, false, QStringLiteral("Sending…"), QStringLiteral("Send"), false},
+    };
+    for (const auto& c : cases) {
+        auto* button = shown(new BillingButton(QStringLiteral("Send"), BillingButton::Kind::Ink));
+        button->setBusyTitle(c.busyTitle);
+        button->setAllowed(c.allowed);
+        button->setBusy(c.busy);
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(button->shownTitle(), c.shown);
+        EXPECT_EQ(clicks, c.clicks ? 1 : 0);
+        EXPECT_EQ(button->isLive(), c.clicks);
+    }
+}
+
+TEST_F(ComponentsTest, FieldBorderFollowsOverFocusRestInThatOrder) {
+    auto* field = shown(new BillingField(QStringLiteral("Subject"),
+                                         QStringLiteral("What isn't working"), 5, std::nullopt));
+    field->lineEdit()->clearFocus();
+    EXPECT_EQ(field->borderRole(), Role::Border);
+    EXPECT_EQ(field->labelRow()->counter()->text(), QStringLiteral("0/5"));
+    field->lineEdit()->setFocus();
+    QApplication::processEvents();
+    field->activateWindow();
+    QTest::keyClicks(field->lineEdit(), "abcde");
+    if (field->isFocused()) {
+        EXPECT_EQ(field->borderRole(), Role::TextDim);
+    }
+    EXPECT_EQ(field->labelRow()->counter()->role(), Role::TextFaint);
+    QTest::keyClicks(field->lineEdit(), "f");
+    EXPECT_EQ(field->borderRole(), Role::Danger);  // over the limit wins over focus
+    EXPECT_EQ(field->labelRow()->counter()->text(), QStringLiteral("6/5"));
+    EXPECT_EQ(field->labelRow()->counter()->role(), Role::Danger);
+    EXPECT_EQ(field->text(), QStringLiteral("abcdef"));  // shown, never cut
+
+    // Return does nothing of the field's own; without a limit there is no counter.
+    BillingField area(QStringLiteral("Area"), QStringLiteral("terminal…"), std::nullopt,
+                      QStringLiteral("Optional. It only helps route this."));
+    area.setText(QString(500, 'x'));
+    EXPECT_EQ(area.labelRow()->counter(), nullptr);
+    EXPECT_EQ(area.borderRole(), Role::Border);
+}
+
+TEST_F(ComponentsTest, FocusAloneTurnsTheBorderTextDim) {
+    auto* field = shown(new BillingField(QStringLiteral("Subject"), QString(), 200, std::nullopt));
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(field->lineEdit(), &in);
+    EXPECT_EQ(field->borderRole(), Role::TextDim);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(field->lineEdit(), &out);
+    EXPECT_EQ(field->borderRole(), Role::Border);
+}
+
+TEST_F(ComponentsTest, TextAreaPlaceholderAndMinimumHeight) {
+    auto* area = shown(new BillingTextArea(QStringLiteral("Description"),
+                                           QStringLiteral("What you did"), 8000, 150));
+    EXPECT_TRUE(area->isPlaceholderShown());
+    EXPECT_GE(area->box()->height(), 150);
+    EXPECT_EQ(area->labelRow()->counter()->text(), QStringLiteral("0/8000"));
+    QTest::keyClicks(area->editor(), "x");
+    EXPECT_FALSE(area->isPlaceholderShown());
+    area->setText(QString());
+    EXPECT_TRUE(area->isPlaceholderShown());
+    area->setPlaceholder(QString());
+    EXPECT_FALSE(area->isPlaceholderShown());
+    // An emoji of several code points is one character.
+    area->setText(QString::fromUtf8("👩‍💻"));
+    EXPECT_EQ(area->labelRow()->counter()->text(), QStringLiteral("1/8000"));
+}
+
+TEST_F(ComponentsTest, SegmentsReportClicksAndLeaveTheSelectionToTheCaller) {
+    auto* segments = shown(new BillingSegments({{0, "Low"}, {1, "Normal"}, {2, "High"}}, 1));
+    QSignalSpy spy(segments, &BillingSegments::selected);
+    QTest::mouseClick(segments->segment(1), Qt::LeftButton);
+    QTest::mouseClick(segments->segment(2), Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0].at(0), QVariant(1));
+    EXPECT_EQ(segments->selection(), QVariant(1));
+    segments->setSegmentsEnabled(false);
+    QTest::mouseClick(segments->segment(0), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(ComponentsTest, RuleShowsDetailAndActionsOnlyWhenThereAreAny) {
+    int first = 0, second = 0;
+    auto* rule = shown(new BillingRule(QStringLiteral("Failed."), BillingRuleTone::Failed,
+                                       QStringLiteral(""),
+                                       {BillingRuleAction::make("Dismiss", [&] { ++first; }),
+                                        BillingRuleAction::make("Dismiss", [&] { ++second; })}));
+    EXPECT_EQ(rule->detailLabel(), nullptr);
+    ASSERT_EQ(rule->actionButtons().size(), 2);
+    QTest::mouseClick(rule->actionButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(rule->barColor(), Palette::light().danger);
+    EXPECT_EQ(rule->textLabel()->role(), Role::Text);
+
+    BillingRule quiet(QStringLiteral("Nothing new."), BillingRuleTone::Quiet);
+    EXPECT_EQ(quiet.barColor(), Palette::light().bgLine);
+    EXPECT_EQ(quiet.textLabel()->role(), Role::TextMid);
+    EXPECT_TRUE(quiet.actionButtons().isEmpty());
+    // Outside text is never markup.
+    BillingRule markup(QStringLiteral("<b>x</b>"), BillingRuleTone::Done);
+    EXPECT_EQ(markup.textLabel()->textFormat(), Qt::PlainText);
+
+    BillingLoadFailure noRetry(QStringLiteral("Can't reach Varnu."));
+    EXPECT_TRUE(noRetry.actionButtons().isEmpty());
+    int retries = 0;
+    BillingLoadFailure withRetry(QStringLiteral("Can't reach Varnu."), [&] { ++retries; });
+    withRetry.show();
+    ASSERT_EQ(withRetry.actionButtons().size(), 1);
+    EXPECT_EQ(withRetry.actionButtons()[0]->title(), QStringLiteral("Try again"));
+    QTest::mouseClick(withRetry.actionButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+}
+
+TEST_F(ComponentsTest, NeedsSessionOffersARetryOnlyWhileLaunching) {
+    int retries = 0;
+    auto* launching = shown(new BillingNeedsSession(true, [&] { ++retries; }));
+    ASSERT_NE(launching->retryButton(), nullptr);
+    QTest::mouseClick(launching->retryButton(), Qt::LeftButton);
+    QTest::mouseClick(launching->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(retries, 2);
+    BillingNeedsSession signedOut(false, [&] { ++retries; });
+    EXPECT_EQ(signedOut.retryButton(), nullptr);
+}
+
+TEST_F(ComponentsTest, LinksOpenOnlyWebAddresses) {
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    auto* web = shown(
+        new BillingWebLink(QStringLiteral("Status"), QUrl("https://status.varnu.dev/p?a=1&b=2")));
+    EXPECT_EQ(web->toolTip(), QStringLiteral("https://status.varnu.dev/p?a=1&b=2"));
+    QTest::mouseClick(web, Qt::LeftButton);
+    BillingWebLink bad(QStringLiteral("Bad"), QUrl("file:///etc/passwd"));
+    bad.show();
+    QTest::mouseClick(&bad, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl("https://status.varnu.dev/p?a=1&b=2"));
+
+    // Server prose: a web link opens, a local one is only text.
+    ProseView prose(QStringLiteral("[a](https://varnu.dev/a) [b](file:///etc/passwd)"), 12,
+                    Role::TextMid);
+    prose.resize(400, 40);
+    prose.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(VarnuFont::font(VarnuFont::Face::Regular, 12));
+    EXPECT_FALSE(prose.linkAt(QPointF(2, fm.height() / 2.0)).isEmpty());
+    const qreal bX = fm.horizontalAdvance(QStringLiteral("a ")) + 2;
+    EXPECT_TRUE(prose.linkAt(QPointF(bX, fm.height() / 2.0)).isEmpty());
+    QTest::mouseClick(&prose, Qt::LeftButton, {}, QPoint(2, fm.height() / 2));
+    QTest::mouseClick(&prose, Qt::LeftButton, {}, QPoint(int(bX), fm.height() / 2));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], QUrl("https://varnu.dev/a"));
+}
+
+TEST_F(ComponentsTest, AttentionBarBreathesUnlessReduceMotion) {
+    auto* bar = shown(new VarnuStatusBar(WorkspaceSignal::Attention, 20, false));
+    EXPECT_TRUE(bar->isBreathing());
+    ReduceMotion::shared().setOn(true);
+    EXPECT_FALSE(bar->isBreathing());
+    EXPECT_DOUBLE_EQ(bar->opacity(), 1.0);
+    ReduceMotion::shared().setOn(false);
+    EXPECT_TRUE(bar->isBreathing());
+    bar->setSignal(WorkspaceSignal::Live);  // stops at full opacity
+    EXPECT_FALSE(bar->isBreathing());
+    EXPECT_DOUBLE_EQ(bar->opacity(), 1.0);
+    EXPECT_EQ(bar->sizeHint().width(), 3);
+    VarnuStatusBar ended(WorkspaceSignal::Ended, 20, false);
+    EXPECT_EQ(ended.sizeHint().width(), 3);  // invisible but keeps its width
+}
+
+TEST_F(ComponentsTest, ThemeSwitchRecoloursWithoutTheViewHoldingAColour) {
+    auto* label = shown(new ThemedLabel(QStringLiteral("x"), QFont(), Role::TextMid));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x5A, 0x56, 0x51));
+    theme.set(Theme::Mode::Dark);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xA6, 0xAB, 0xB6));
+}
+
+TEST_F(ComponentsTest, GlowNeverTakesAClickAndMarksNameTheirAgent) {
+    AtmosphereGlow glow;
+    EXPECT_TRUE(glow.testAttribute(Qt::WA_TransparentForMouseEvents));
+    AgentMark known(QStringLiteral("claude-code"), 16);
+    EXPECT_EQ(known.toolTip(), QStringLiteral("Claude Code"));
+    EXPECT_EQ(known.accessibleName(), QStringLiteral("Claude Code"));
+    AgentMark other(QStringLiteral("newcli"), 16);
+    EXPECT_EQ(other.toolTip(), QStringLiteral("newcli"));
+}
+
+}  // namespace
+}  // namespace varnu
