@@ -1,0 +1,171 @@
+#include "wire/HttpTransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <coroutine>
+
+#include "wire/Wire.h"
+
+namespace varnu {
+
+void APIRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+    headers.removeIf(
+        [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({name, value});
+}
+
+namespace {
+
+// Cookies are neither stored nor sent.
+class NoCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+constexpr char kCancelledProperty[] = "varnuCancelled";
+
+// Resumes the awaiting coroutine when the reply finishes. Trivially destructible on
+// purpose (see the coroutine notes in the team conventions).
+struct ReplyFinished {
+    QNetworkReply* reply;
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QObject::connect(
+            reply, &QNetworkReply::finished, reply, [handle]() { handle.resume(); },
+            Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+std::optional<qint64> parseRetryAfter(const QByteArray& header) {
+    if (header.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (header[0] == '+' || header[0] == '-') {
+        negative = header[0] == '-';
+        i = 1;
+    }
+    if (i >= header.size())
+        return std::nullopt;
+    quint64 magnitude = 0;
+    for (; i < header.size(); ++i) {
+        const char c = header[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + quint64(c - '0');
+        if (magnitude > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+            return std::nullopt;
+    }
+    if (negative)
+        return magnitude == quint64(std::numeric_limits<qint64>::max()) + 1
+                   ? std::numeric_limits<qint64>::min()
+                   : -qint64(magnitude);
+    return qint64(magnitude);
+}
+
+APIError errorFromAnswer(qint64 status, const QByteArray& body,
+                         const QByteArray& retryAfterHeader) {
+    std::optional<WireErrorBody> decoded;
+    try {
+        decoded = Wire::decodeStrict<WireErrorBody>(body);
+    } catch (const DecodeError&) {
+    }
+    QString code;
+    std::optional<QString> detail, agentCode;
+    std::optional<qint64> retryAfter;
+    if (decoded) {
+        code = decoded->error.value_or(QString());
+        detail = decoded->detail ? decoded->detail : decoded->message;
+        retryAfter = decoded->retryAfter;
+        agentCode = decoded->code;
+    }
+    if (!retryAfter)
+        retryAfter = parseRetryAfter(retryAfterHeader);
+    return APIError(status, code, detail, retryAfter, agentCode, decoded);
+}
+
+HttpTransport::HttpTransport(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+    m_manager->setCookieJar(new NoCookieJar(m_manager));
+    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+HttpTransport::~HttpTransport() {
+    cancelAll();
+}
+
+void HttpTransport::cancelAll() {
+    for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>()) {
+        if (reply->isFinished())
+            continue;
+        reply->setProperty(kCancelledProperty, true);
+        reply->abort();
+    }
+}
+
+int HttpTransport::inFlight() const {
+    int n = 0;
+    for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>())
+        n += !reply->isFinished();
+    return n;
+}
+
+QNetworkReply* HttpTransport::start(const APIRequest& request) {
+    QNetworkRequest r(request.url);
+    r.setTransferTimeout(APIRequest::kTimeoutMs);
+    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::SameOriginRedirectPolicy);
+    if (request.body)
+        r.setRawHeader("Content-Type", "application/json");
+    for (const auto& [name, value] : request.headers)
+        r.setRawHeader(name, value);
+    if (request.body)
+        return m_manager->sendCustomRequest(r, request.method, *request.body);
+    return m_manager->sendCustomRequest(r, request.method);
+}
+
+QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
+                                            std::function<void()> onTransportFailure) {
+    if (!request.url.isValid())
+        throw APIError(0, QStringLiteral("invalid_request"),
+                       QStringLiteral("The request names something that can't be sent."));
+    QNetworkReply* reply = start(request);
+    co_await ReplyFinished{reply};
+    // From here on only the reply is touched: the transport may be gone (it aborts its
+    // replies as it goes, which lands here as a cancellation).
+    reply->deleteLater();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::NoError)
+            throw APIError(0, QStringLiteral("no_response"));
+        if (error == QNetworkReply::OperationCanceledError &&
+            !reply->property(kCancelledProperty).toBool()) {
+            // Qt aborts a transfer that passed its timeout; for the caller that is a
+            // timeout, not a cancellation.
+            if (onTransportFailure)
+                onTransportFailure();
+            throw APIError::transport(QNetworkReply::TimeoutError);
+        }
+        if (!APIError::isCancellation(error) && onTransportFailure)
+            onTransportFailure();
+        throw APIError::transport(error);
+    }
+    const qint64 status = statusAttribute.toLongLong();
+    const QByteArray body = reply->readAll();
+    if (status >= 200 && status <= 299)
+        co_return body;
+    throw errorFromAnswer(status, body, reply->rawHeader("Retry-After"));
+}
+
+}  // namespace varnu

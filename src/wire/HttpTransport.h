@@ -1,0 +1,48 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+
+#include "wire/APIError.h"
+#include "wire/APIRequest.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace varnu {
+
+// The raw send shared by the signed-in and the guest clients: one network access manager
+// that neither keeps nor sends cookies and never follows a redirect to another origin,
+// and the answer handling that turns every outcome into body bytes or an APIError.
+class HttpTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpTransport(QObject* parent = nullptr);
+    // Aborts what is in flight: the waiting callers get APIError 0 "cancelled".
+    ~HttpTransport() override;
+
+    // Sends `request`. Answers the body of a 2xx answer (possibly empty); otherwise throws
+    // APIError: 0 "transport" (after calling `onTransportFailure`, if given), 0 "cancelled",
+    // 0 "no_response", 0 "invalid_request" for a refused URL (nothing sent), or the error
+    // built from a non-2xx answer.
+    QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
+
+    // Aborts every request in flight as a cancellation.
+    void cancelAll();
+    int inFlight() const;
+
+private:
+    QNetworkReply* start(const APIRequest& request);
+    QNetworkAccessManager* m_manager;
+};
+
+// The error of a non-2xx answer: code, detail and agent code from the error body (a body
+// that does not decode counts as absent), retry-after from the body, else from the
+// "Retry-After" header when that is a whole decimal number.
+APIError errorFromAnswer(qint64 status, const QByteArray& body, const QByteArray& retryAfterHeader);
+// "+12", "-3", "120" -> the number; anything else (a date, blanks, overflow) -> nullopt.
+std::optional<qint64> parseRetryAfter(const QByteArray& header);
+
+}  // namespace varnu

@@ -1,0 +1,114 @@
+#pragma once
+
+// Hosts: the organisation's machines running the agent, and a host's coding-agent scan.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+struct HostCapabilities {
+    std::optional<QString> os;
+    std::optional<QString> arch;
+    std::optional<QString> agentVersion;
+    std::optional<bool> managedUnixUsers;
+    bool operator==(const HostCapabilities&) const = default;
+    static HostCapabilities fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// The signed-in user's UNIX mapping on a host; every key required.
+struct YouAre {
+    QString username;
+    qint64 uid = 0;
+    QString status;  // an AgentUserStatus raw value
+    bool operator==(const YouAre&) const = default;
+    static YouAre fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+struct AgentHost {
+    QString id;
+    QString hostname = QStringLiteral("(unknown host)");
+    std::optional<QString> nickname;
+    QString status = QStringLiteral("offline");  // "online", "offline", "enrolling", ...
+    std::optional<QDateTime> lastSeenAt;
+    std::optional<HostCapabilities> capabilities;
+    std::optional<QDateTime> createdAt;
+    std::optional<qint64> agentBuild;
+    std::optional<bool> updateAvailable;
+    std::optional<bool> unsupported;
+    std::optional<qint64> minSupportedBuild;
+    std::optional<QString> lastUpgradePhase;
+    std::optional<QString> lastUpgradeError;
+    std::optional<QDateTime> lastUpgradeAt;
+    std::optional<QDateTime> pendingUpgradeAt;
+    std::optional<QString> pendingUpgradeReason;
+    std::optional<bool> isOwner;
+    std::optional<QString> ownerName;
+    std::optional<YouAre> youAre;
+    qint64 pendingUsers = 0;
+
+    bool operator==(const AgentHost&) const = default;
+    static AgentHost fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// GET "agent/hosts". One bad host fails the whole list.
+struct AgentHostsResponse {
+    std::vector<AgentHost> hosts;
+    std::optional<qint64> latestAgentBuild;
+    bool operator==(const AgentHostsResponse&) const = default;
+    static AgentHostsResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+struct HostCLIUser {
+    QString username;
+    qint64 uid = 0;
+    bool operator==(const HostCLIUser&) const = default;
+    static HostCLIUser fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// One coding-agent program looked for on a host.
+struct HostCLI {
+    QString id;  // a CLIAgent raw value such as "claude-code"
+    QString binary;
+    bool found = false;
+    std::optional<QString> path;
+    QString source = QStringLiteral("not-found");
+    bool onPath = false;
+    bool spawnable = false;
+
+    bool operator==(const HostCLI&) const = default;
+    static HostCLI fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+    // The agent's display name, or the id itself for an id that names no known agent.
+    QString displayName() const;
+};
+
+// GET "agent/hosts/{id}/clis". `scannedAt` travels as milliseconds since 1970; 0 or less
+// means never scanned.
+struct HostCLIsResponse {
+    std::optional<QDateTime> scannedAt;
+    std::optional<HostCLIUser> forUser;
+    bool stale = false;
+    bool scanning = false;
+    qint64 probeMs = 0;
+    std::optional<QString> probeError;
+    std::vector<HostCLI> clis;
+    std::vector<QString> searchedIn;
+
+    bool neverScanned() const { return !scannedAt.has_value(); }
+    bool operator==(const HostCLIsResponse&) const = default;
+    static HostCLIsResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+}  // namespace varnu

@@ -1,0 +1,144 @@
+#pragma once
+
+// The signed-in user, the organisations and the user's own account-settings requests.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+struct MeUser {
+    QString id;
+    QString email;
+    std::optional<QString> displayName;
+    std::optional<bool> isPlatformAdmin;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> companyName;
+    std::optional<QString> jobRole;
+    std::optional<QString> terminalTheme;  // raw TerminalTheme text
+    std::optional<bool> profileComplete;   // only true counts as complete
+
+    bool isProfileComplete() const { return profileComplete == true; }
+    static MeUser fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// One organisation of the user. Identified, compared and hashed by `id` alone.
+struct AccountSummary {
+    QString id;
+    QString name = QStringLiteral("(unnamed)");
+    QString role = QStringLiteral("member");
+    QString status = QStringLiteral("active");  // "suspended" is the one special value
+    std::optional<QDateTime> suspendedAt;
+    std::optional<QString> suspendedReason;
+    std::optional<QString> subscriptionStatus;
+    std::optional<QDateTime> createdAt;
+    bool needsAttention = false;
+
+    bool operator==(const AccountSummary& other) const { return id == other.id; }
+    static AccountSummary fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+inline size_t qHash(const AccountSummary& a, size_t seed = 0) {
+    return qHash(a.id, seed);
+}
+
+struct Broadcast {
+    QString id;
+    QString kind;
+    QString severity;
+    QString message;
+    std::optional<QDateTime> endsAt;
+
+    bool operator==(const Broadcast&) const = default;
+    static Broadcast fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// The answer of GET "me".
+struct MeResponse {
+    MeUser user;
+    std::optional<AccountSummary> currentAccount;
+    std::vector<AccountSummary> accounts;
+    std::vector<Broadcast> broadcasts;
+    std::map<QString, bool> featureFlags;
+
+    static MeResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// The terminal colour preference. Only "dark" and "light" pin the terminal colours.
+enum class TerminalTheme { autoTheme, dark, light, unknown };
+// Exact, case-sensitive match of "auto", "dark", "light", "unknown"; nullopt otherwise.
+std::optional<TerminalTheme> parseTerminalTheme(const std::optional<QString>& raw);
+QString terminalThemeRaw(TerminalTheme theme);
+
+// POST "me/current-account"
+struct SwitchAccountRequest {
+    QString accountId;
+    QJsonObject toJson() const;
+    static SwitchAccountRequest fromJson(const JsonReader& r);
+};
+
+// PATCH "me". `displayName`: nullopt leaves it unchanged, an inner nullopt clears it
+// (written as null), a text sets it.
+struct UpdateMeRequest {
+    std::optional<std::optional<QString>> displayName;
+    std::optional<QString> terminalTheme;
+    QJsonObject toJson() const;
+    static UpdateMeRequest fromJson(const JsonReader& r);
+};
+
+// POST "me/password"
+struct ChangePasswordRequest {
+    QString currentPassword;
+    QString newPassword;
+    QJsonObject toJson() const;
+    static ChangePasswordRequest fromJson(const JsonReader& r);
+};
+
+// POST "me/profile"
+struct CompleteProfileRequest {
+    QString firstName;
+    QString lastName;
+    std::optional<QString> companyName;
+    std::optional<QString> jobRole;
+    QString surface = QStringLiteral("macos");
+    bool acceptTos = true;
+    bool acceptPrivacy = true;
+    QJsonObject toJson() const;
+    static CompleteProfileRequest fromJson(const JsonReader& r);
+};
+
+// POST "me/delete-account"
+struct DeleteAccountRequest {
+    QString confirm = QStringLiteral("DELETE");
+    QJsonObject toJson() const;
+    static DeleteAccountRequest fromJson(const JsonReader& r);
+};
+
+// PUT "me/cursor-api-key"; DELETE without a body clears the key.
+struct SetCursorApiKeyRequest {
+    QString apiKey;
+    QJsonObject toJson() const;
+    static SetCursorApiKeyRequest fromJson(const JsonReader& r);
+};
+
+// GET "me/cursor-api-key". The service never returns the key itself, only a hint.
+struct CursorApiKeyStatus {
+    bool set = false;
+    std::optional<QString> hint;
+    bool operator==(const CursorApiKeyStatus&) const = default;
+    static CursorApiKeyStatus fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+}  // namespace varnu
