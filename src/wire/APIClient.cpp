@@ -107,8 +107,9 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
         throw APIError(401, QStringLiteral("not_signed_in"));
     std::shared_ptr<bool> alive = m_alive;
 
+    const QString sentToken = m_session->accessToken;
     APIRequest first = request;
-    first.setHeader("Authorization", bearer(m_session->accessToken));
+    first.setHeader("Authorization", bearer(sentToken));
     if (bodyFor)
         first.body = bodyFor(*m_session);
     std::optional<APIError> unauthorised;
@@ -124,16 +125,23 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
     if (!*alive)
         throw cancelled();
 
-    QCoro::Task<StoredSession> refreshing = refresh();
-    const StoredSession fresh = co_await std::move(refreshing);
-    if (!*alive)
-        throw cancelled();
+    // A 401 that comes back after another call already refreshed the session is answered
+    // by that refresh: retry with the token held now instead of refreshing again.
+    std::optional<StoredSession> fresh;
+    if (m_session && m_session->accessToken != sentToken && !m_refreshFlight) {
+        fresh = m_session;
+    } else {
+        QCoro::Task<StoredSession> refreshing = refresh();
+        fresh = co_await std::move(refreshing);
+        if (!*alive)
+            throw cancelled();
+    }
 
     // One retry with the new token; a second 401 reaches the caller as it is.
     APIRequest second = request;
-    second.setHeader("Authorization", bearer(fresh.accessToken));
+    second.setHeader("Authorization", bearer(fresh->accessToken));
     if (bodyFor)
-        second.body = bodyFor(fresh);
+        second.body = bodyFor(*fresh);
     QCoro::Task<QByteArray> retried = sendRaw(std::move(second));
     QByteArray bytes = co_await std::move(retried);
     co_return bytes;
@@ -147,7 +155,7 @@ QCoro::Task<StoredSession> APIClient::refresh() {
         co_await FlightAwaiter{flight.get()};
         if (flight->error)
             std::rethrow_exception(flight->error);
-        co_return *flight->session;
+        co_return StoredSession(*flight->session);
     }
     if (!m_session || !(m_clock.now() < m_session->refreshExpiresAt)) {
         forceSignOut();
@@ -159,7 +167,7 @@ QCoro::Task<StoredSession> APIClient::refresh() {
     co_await FlightAwaiter{flight.get()};
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return *flight->session;
+    co_return StoredSession(*flight->session);
 }
 
 QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, StoredSession from,

@@ -204,6 +204,12 @@ struct JsonCodec<T> {
     static QJsonValue encode(const T& t) requires JsonWritableRecord<T> { return t.toJson(); }
 };
 
+// Encode-only records (requests).
+template <typename T>
+requires(JsonWritableRecord<T> && !JsonRecord<T>) struct JsonCodec<T> {
+    static QJsonValue encode(const T& t) { return t.toJson(); }
+};
+
 namespace detail {
 template <typename List>
 List decodeList(const QJsonValue& v, const JsonPath& at) {

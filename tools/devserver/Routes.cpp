@@ -6,6 +6,9 @@ void registerAllRoutes(DevServer& server) {
     registerHealthRoutes(server);
     registerFileRoutes(server);
     registerAttachRoutes(server);
+    registerAuthRoutes(server);
+    registerCoreRoutes(server);
+    registerGuestRoutes(server);
 }
 
 }  // namespace varnu::dev

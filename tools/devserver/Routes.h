@@ -9,6 +9,9 @@ class DevServer;
 void registerHealthRoutes(DevServer& server);
 void registerFileRoutes(DevServer& server);
 void registerAttachRoutes(DevServer& server);
+void registerAuthRoutes(DevServer& server);
+void registerCoreRoutes(DevServer& server);
+void registerGuestRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 
