@@ -9,7 +9,7 @@ QString EncryptionDriver::Preflight::describe() const {
         case Readiness::notEncrypted:
             return QStringLiteral("notEncrypted");
         case Readiness::blocked:
-            return QStringLiteral("blocked(%1)").arg(block.code);
+            return QStringLiteral("blocked(%1)").arg(block.title());
         case Readiness::awaitingTrust:
             return QStringLiteral("awaitingTrust");
     }
@@ -19,11 +19,9 @@ QString EncryptionDriver::Preflight::describe() const {
 QCoro::Task<EncryptionDriver::Preflight> PassThroughDriver::preflight(AttachTarget target) {
     m_encrypted = target.e2eEnabled;
     if (m_encrypted)
-        co_return Preflight{
-            Readiness::blocked,
-            {QStringLiteral("e2e_unavailable"), QStringLiteral("Encryption isn't available"),
-             QStringLiteral("This workspace is end-to-end encrypted, and this "
-                            "build can't open its channel yet.")}};
+        // No channel can be opened here, and an encrypted workspace is never attached in
+        // the clear.
+        co_return Preflight{Readiness::blocked, E2EBlock::of(E2EBlock::Kind::channelUnusable)};
     co_return Preflight{};
 }
 

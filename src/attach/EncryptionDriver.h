@@ -4,16 +4,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include "e2e/E2EBlock.h"
+#include "e2e/EncBlock.h"
 
 namespace varnu {
-
-// Why an encrypted channel cannot open, as the live session carries it in its state.
-struct EncryptionBlock {
-    QString code;
-    QString title;
-    QString detail;
-    bool operator==(const EncryptionBlock&) const = default;
-};
 
 // What a live session needs to know about the workspace it attaches.
 struct AttachTarget {
@@ -32,7 +28,7 @@ public:
     enum class Readiness { ready, notEncrypted, blocked, awaitingTrust };
     struct Preflight {
         Readiness readiness = Readiness::notEncrypted;
-        EncryptionBlock block;  // for `blocked`
+        E2EBlock block;  // for `blocked`
         QString describe() const;
     };
     enum class Disposition { consumed, passThrough };
@@ -44,7 +40,7 @@ public:
     virtual QCoro::Task<Disposition> consume(QString text) = 0;
     virtual void socketClosed() = 0;
     virtual void teardown() = 0;
-    virtual void openSnapshot(QJsonObject enc, qint64 seq) = 0;
+    virtual void openSnapshot(EncBlock enc, qint64 seq) = 0;
     // True when the driver took the text (the workspace is encrypted); false: send it plain.
     virtual bool sendInput(const QString& text) = 0;
     // An encrypted channel is live.
@@ -56,7 +52,7 @@ public:
     std::function<void(const QString&)> writeOutput;
     std::function<void()> clearScreen;
     std::function<void()> keyReady;
-    std::function<void(const EncryptionBlock&)> mustDisconnect;
+    std::function<void(const E2EBlock&)> mustDisconnect;
     std::function<void()> requestSnapshot;
 };
 
@@ -69,7 +65,7 @@ public:
     QCoro::Task<Disposition> consume(QString text) override;
     void socketClosed() override {}
     void teardown() override {}
-    void openSnapshot(QJsonObject, qint64) override {}
+    void openSnapshot(EncBlock, qint64) override {}
     bool sendInput(const QString& text) override;
     bool hasSession() const override { return false; }
     void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }

@@ -35,15 +35,14 @@ struct Reader {
         return qint64(d);
     }
 
-    std::optional<QJsonObject> object_(const char* key) {
+    std::optional<EncBlock> envelope(const char* key) {
         const QJsonValue v = object.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
-        if (!v.isObject()) {
+        auto block = v.isObject() ? EncBlock::fromJson(v.toObject()) : std::nullopt;
+        if (!block)
             ok = false;
-            return std::nullopt;
-        }
-        return v.toObject();
+        return block;
     }
 };
 
@@ -68,7 +67,7 @@ std::optional<RawServerFrame> RawServerFrame::decode(QByteArrayView json) {
     f.message = r.string("message");
     f.agentStatus = r.string("agentStatus");
     f.reason = r.string("reason");
-    f.enc = r.object_("enc");
+    f.enc = r.envelope("enc");
     if (!r.ok)
         return std::nullopt;
     return f;

@@ -6,11 +6,12 @@
 #include <optional>
 #include <variant>
 
+#include "e2e/EncBlock.h"
+
 namespace varnu {
 
 // A server text frame as first decoded: the nine known keys, every one but "type"
-// optional. `enc` is the sealed envelope object, handed on unopened to the encryption
-// driver.
+// optional. `enc` is the sealed envelope, handed on unopened to the encryption driver.
 struct RawServerFrame {
     QString type;
     std::optional<QString> initialContent;
@@ -20,10 +21,11 @@ struct RawServerFrame {
     std::optional<QString> message;
     std::optional<QString> agentStatus;
     std::optional<QString> reason;
-    std::optional<QJsonObject> enc;
+    std::optional<EncBlock> enc;
 
     // Nothing when the text is not a JSON object, lacks a string "type", or holds a value
-    // of the wrong JSON type under a known key (null counts as absent).
+    // of the wrong JSON type under a known key, the envelope's own decoder included (null
+    // counts as absent).
     static std::optional<RawServerFrame> decode(QByteArrayView json);
 
     bool operator==(const RawServerFrame&) const = default;
@@ -33,7 +35,7 @@ struct RawServerFrame {
 struct ServerFrame {
     struct Attached {
         QString initialContent;
-        std::optional<QJsonObject> enc;
+        std::optional<EncBlock> enc;
         std::optional<qint64> seq;
         bool operator==(const Attached&) const = default;
     };
@@ -43,7 +45,7 @@ struct ServerFrame {
     };
     struct LateSnapshot {
         QString content;
-        std::optional<QJsonObject> enc;
+        std::optional<EncBlock> enc;
         std::optional<qint64> seq;
         bool operator==(const LateSnapshot&) const = default;
     };

@@ -40,7 +40,7 @@ QString WorkspaceSession::State::describe() const {
         case Kind::awaitingE2ETrust:
             return "awaitingE2ETrust";
         case Kind::e2eBlocked:
-            return "e2eBlocked(" + block.code + ")";
+            return "e2eBlocked(" + block.title() + ")";
         case Kind::ready:
             return QStringLiteral("ready(sawOutput: %1)").arg(sawOutput);
         case Kind::reconnecting:
@@ -91,7 +91,7 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
             self->m_conversation->subscribe();
         }
     };
-    m_e2e->mustDisconnect = [self](const EncryptionBlock& block) {
+    m_e2e->mustDisconnect = [self](const E2EBlock& block) {
         if (!self)
             return;
         self->teardownSocket();

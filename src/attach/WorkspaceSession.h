@@ -45,7 +45,7 @@ public:
             closed,
         };
         Kind kind = Kind::idle;
-        EncryptionBlock block;          // e2eBlocked
+        E2EBlock block;                 // e2eBlocked
         bool sawOutput = false;         // ready
         int attempt = 0;                // reconnecting
         std::optional<QString> reason;  // sessionEnded
@@ -55,7 +55,7 @@ public:
         static State idle() { return {}; }
         static State connecting() { return of(Kind::connecting); }
         static State awaitingE2ETrust() { return of(Kind::awaitingE2ETrust); }
-        static State e2eBlocked(EncryptionBlock b) {
+        static State e2eBlocked(E2EBlock b) {
             State s = of(Kind::e2eBlocked);
             s.block = std::move(b);
             return s;

@@ -52,7 +52,7 @@ public:
     }
     void socketClosed() override { ++closed; }
     void teardown() override { ++tornDown; }
-    void openSnapshot(QJsonObject enc, qint64 seq) override { snapshots.push_back({enc, seq}); }
+    void openSnapshot(EncBlock enc, qint64 seq) override { snapshots.push_back({enc, seq}); }
     bool sendInput(const QString& text) override {
         if (!takesInput)
             return false;
@@ -71,7 +71,7 @@ public:
     int closed = 0;
     int tornDown = 0;
     QStringList sealedInput;
-    std::vector<std::pair<QJsonObject, qint64>> snapshots;
+    std::vector<std::pair<EncBlock, qint64>> snapshots;
 };
 
 // A terminal that keeps what it was given.

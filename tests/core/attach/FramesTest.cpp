@@ -27,7 +27,7 @@ TEST(ClientFrame, EncodesExactlyTheKeysOfEachCase) {
 
 TEST(ServerFrame, DecodesAndMapsByExactType) {
     using F = ServerFrame;
-    const QJsonObject enc{{"v", 1}};
+    const EncBlock enc = *EncBlock::fromJson(QJsonObject{{"v", 1}});
     struct Case {
         QByteArray json;
         F expected;
@@ -67,6 +67,7 @@ TEST(ServerFrame, RejectsFramesWithWrongTypesAsAWhole) {
              QByteArray(R"({"type":3})"),
              QByteArray(R"({"type":"output","content":5})"),
              QByteArray(R"({"type":"attached","enc":"sealed"})"),
+             QByteArray(R"({"type":"snapshot","enc":{"v":"one"}})"),
              QByteArray(R"(["type","output"])"),
              QByteArray("not json"),
          })

@@ -400,3 +400,20 @@ TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
 
 }  // namespace
 }  // namespace varnu
+
+namespace varnu {
+namespace {
+
+TEST_F(WorkspaceSessionTest, ThePassThroughDriverNeverAttachesAnEncryptedWorkspaceInClear) {
+    WorkspaceSession s(*auth, std::make_unique<PassThroughDriver>(), clock);
+    s.open(AttachTarget{"ws1", true, false, {}});
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == Kind::e2eBlocked; }));
+    EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::channelUnusable));
+    s.sendInput("secret\r");
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(server->openSocketCount(), 0);
+    EXPECT_EQ(auth->refreshes, 0);
+}
+
+}  // namespace
+}  // namespace varnu
