@@ -87,6 +87,23 @@ TEST_F(APIClientTest, SignInSendsTheClientHeaderOnlyThereAndKeepsTheSession) {
     EXPECT_EQ(runTask(again->get<MeResponse>(Endpoints::url("me"))).user.id, "u_demo");
 }
 
+TEST_F(APIClientTest, SessionIsSavedBeforeSignedInIsReported) {
+    bool savedFirst = false;
+    client->observeState([&](State s) {
+        if (s == State::signedIn)
+            savedFirst = stored().has_value();
+    });
+    signIn();
+    EXPECT_TRUE(savedFirst);
+
+    // An item that is not a session starts the next client signed out and stays.
+    secrets.items[{VarnuKeychain::service(), "session"}] = R"({"accessToken":"a"})";
+    auto next = makeClient();
+    EXPECT_FALSE(next->isSignedIn());
+    EXPECT_EQ(secrets.items.size(), 1u);
+    EXPECT_TRUE(server->log().filter("refresh").isEmpty());
+}
+
 TEST_F(APIClientTest, RefusedSignInKeepsWhatWasHeld) {
     signIn();
     const auto before = stored();
@@ -303,7 +320,7 @@ TEST_F(APIClientTest, NoSessionSendsNothing) {
 TEST_F(APIClientTest, LateRefreshNeverReplacesANewerSignIn) {
     signIn();
     demoState().expireAccessTokens();
-    server->delayNext("POST", "auth/refresh", 300);
+    server->delayNext("POST", "auth/refresh", 1500);
     auto call = startTask(client->get<MeResponse>(Endpoints::url("me")));
     ASSERT_TRUE(test::spinUntil([&] { return count("POST auth/refresh") == 1; }));
     // Meanwhile somebody else signs in on this computer.
