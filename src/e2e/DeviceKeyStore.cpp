@@ -1,8 +1,9 @@
 #include "e2e/DeviceKeyStore.h"
 
+#include "auth/VarnuKeychain.h"
+
 #include "e2e/E2EEncoding.h"
 #include "platform/Crypto.h"
-#include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
 
 namespace varnu {
@@ -12,25 +13,19 @@ DeviceKeyStore::StoreError::StoreError(Kind kind, int status, QString message)
     m_what = QStringLiteral("device key store: %1 %2")
                  .arg(kind == Kind::keychain ? QStringLiteral("write refused")
                                              : QStringLiteral("read refused"),
-                      descrizione(status, m_message))
+                      VarnuKeychain::descrizione(status, m_message))
                  .toUtf8();
 }
 
 DeviceKeyStore::DeviceKeyStore(SecretStore& store, QString service)
     : m_store(store), m_service(std::move(service)) {}
 
-QString DeviceKeyStore::descrizione(int status, const QString& message) {
-    return QStringLiteral("%1 (%2)").arg(status).arg(
-        message.isEmpty() ? QStringLiteral("errore sconosciuto") : message);
-}
-
 DeviceKeyStore::Esito DeviceKeyStore::load() {
     const SecretRead read = m_store.read(m_service, QLatin1String(kAccount));
     switch (read.kind) {
         case SecretRead::Kind::refused:
-            Diagnostics::line(QStringLiteral("[varnu/portachiavi] "),
-                              QLatin1String(kAccount) + QStringLiteral(": accesso NEGATO, ") +
-                                  descrizione(read.status, read.message));
+            VarnuKeychain::nota(QLatin1String(kAccount) + QStringLiteral(": accesso NEGATO, ") +
+                                VarnuKeychain::descrizione(read.status, read.message));
             return {Esito::Kind::negato, {}, read.status, read.message};
         case SecretRead::Kind::absent:
             return {};

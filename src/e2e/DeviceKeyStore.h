@@ -52,9 +52,6 @@ public:
     // Removes the item; the outcome is not reported.
     void remove();
 
-    // "<status> (<store's message>)", or "errore sconosciuto" when the store gave none.
-    static QString descrizione(int status, const QString& message);
-
 private:
     SecretStore& m_store;
     QString m_service;

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "e2e/DeviceIdentity.h"
 #include "e2e/DeviceKeyStore.h"
+#include "wire/WireDevices.h"
 
 namespace varnu {
 
+class APIClient;
+class APIError;
 class Clock;
 class SecretStore;
 
@@ -52,14 +58,51 @@ public:
 
     Registration registration() const { return m_registration; }
 
+    // Makes sure the key is registered with the signed-in account (POST me/devices/pubkey)
+    // and answers the new registration state; never throws. Without `reassertAfter` an
+    // earlier registration in this process is kept as it is; with one, it is sent again
+    // once that much time has passed since it was accepted. A failed re-assertion keeps the
+    // earlier registration. No caller passes a label: the machine's name is used.
+    QCoro::Task<Registration> ensureRegistered(
+        APIClient& api, std::optional<QString> label = std::nullopt,
+        std::optional<std::chrono::milliseconds> reassertAfter = std::nullopt);
+
+    // The registration belongs to the account it was made with: the shell tells the
+    // registry who is signed in (nullopt when nobody), and another user, or nobody, starts
+    // again from "never". ensureRegistered also checks the client's current user itself.
+    void setSignedInUser(const std::optional<QString>& userId);
+
+    // The label a machine name gives: trimmed, "computer" when empty, at most 120
+    // characters.
+    static QString machineLabelFrom(const QString& name);
+
+    static constexpr char kUnobtainableKey[] = "this computer couldn't create an encryption key";
+
 Q_SIGNALS:
     void registrationChanged();
 
 protected:
     void setRegistration(Registration value);
     Clock& clock() const { return m_clock; }
+    // The machine's name as the system reports it; a seam for tests.
+    virtual QString machineName() const;
 
 private:
+    struct Attempt {
+        bool send = false;
+        QString user;
+        std::optional<Registration> previous;
+        QString fingerprint;
+        std::optional<RegisterDevicePubkeyRequest> body;
+    };
+    Attempt beginAttempt(const std::optional<QString>& userId, const std::optional<QString>& label,
+                         std::optional<std::chrono::milliseconds> reassertAfter);
+    void finishAttempt(const Attempt& attempt, const APIError* apiError, const QString& otherError);
+    static QCoro::Task<Registration> runEnsureRegistered(
+        QPointer<E2EDeviceRegistry> self, QPointer<APIClient> api, std::optional<QString> label,
+        std::optional<std::chrono::milliseconds> reassertAfter);
+
+    QString m_user;  // whose account `m_registration` describes
     DeviceKeyStore m_keys;
     Clock& m_clock;
     std::optional<DeviceIdentity> m_cached;

@@ -22,7 +22,9 @@ struct UploadRun {
 
 QCoro::Task<> runUpload(E2ESession* session, QString name, QByteArray bytes, UploadRun* run) {
     try {
-        run->id = co_await session->upload(std::move(name), std::move(bytes), "up-1");
+        QCoro::Task<QString> upload = session->upload(std::move(name), std::move(bytes), "up-1");
+        QString id = co_await std::move(upload);
+        run->id = id;
     } catch (const E2EUploadError& e) {
         run->refused = e;
     } catch (...) {
