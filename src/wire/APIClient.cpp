@@ -106,6 +106,7 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
     if (!m_session)
         throw APIError(401, QStringLiteral("not_signed_in"));
     std::shared_ptr<bool> alive = m_alive;
+    const quint64 owner = m_accountGeneration;
 
     const QString sentToken = m_session->accessToken;
     APIRequest first = request;
@@ -124,6 +125,8 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
     }
     if (!*alive)
         throw cancelled();
+    if (m_accountGeneration != owner)
+        throw *unauthorised;  // signed out or in as someone else meanwhile
 
     // A 401 that comes back after another call already refreshed the session is answered
     // by that refresh: retry with the token held now instead of refreshing again.
@@ -135,6 +138,8 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
         fresh = co_await std::move(refreshing);
         if (!*alive)
             throw cancelled();
+        if (m_accountGeneration != owner)
+            throw *unauthorised;
     }
 
     // One retry with the new token; a second 401 reaches the caller as it is.
@@ -206,12 +211,9 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
         m_refreshFlight.reset();
     if (generation != m_generation) {
         // The session this refresh started from was replaced (a new sign-in) or dropped
-        // (sign-out) meanwhile: its outcome changes nothing. Waiters retry with whatever
-        // session is held now.
-        if (m_session)
-            flight.session = m_session;
-        else
-            flight.error = std::make_exception_ptr(APIError(401, QStringLiteral("not_signed_in")));
+        // (sign-out) meanwhile: its outcome changes nothing, and the calls that waited for
+        // it belonged to that session, so they fail.
+        flight.error = std::make_exception_ptr(APIError(401, QStringLiteral("not_signed_in")));
         return;
     }
     if (fresh) {
@@ -236,6 +238,7 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
 
 void APIClient::forceSignOut() {
     ++m_generation;
+    ++m_accountGeneration;
     m_session.reset();
     m_refreshFlight.reset();  // a refresh in flight finishes unheeded
     m_tokens.clear();
@@ -258,6 +261,7 @@ QCoro::Task<> APIClient::refreshIfNeeded() {
 
 void APIClient::adopt(const LoginResponse& grant) {
     ++m_generation;
+    ++m_accountGeneration;
     m_session = StoredSession{grant.accessToken,  m_clock.now().addSecs(grant.expiresIn),
                               grant.refreshToken, grant.refreshExpiresAt,
                               grant.user.id,      grant.user.email};

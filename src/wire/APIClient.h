@@ -163,6 +163,9 @@ private:
     // Bumped whenever the held session is replaced or dropped, so a refresh that finishes
     // late never puts back a session that is no longer the one held.
     quint64 m_generation = 0;
+    // Bumped only by a sign-in or a sign-out: a call made for one signed-in user is never
+    // retried with another user's token.
+    quint64 m_accountGeneration = 0;
     TokenStore m_tokens;
     Clock& m_clock;
     DeviceFingerprint m_fingerprint;

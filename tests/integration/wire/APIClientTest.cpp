@@ -329,8 +329,10 @@ TEST_F(APIClientTest, LateRefreshNeverReplacesANewerSignIn) {
     ASSERT_TRUE(test::spinUntil([&] { return call->done; }));
     EXPECT_EQ(stored(), adas);
     EXPECT_EQ(client->currentUserId(), "u_ada");
-    // The waiting call was retried with the session held now.
-    EXPECT_EQ(call->get().user.id, "u_ada");
+    // The waiting call belonged to the replaced session: it fails instead of running as Ada.
+    EXPECT_THROW(call->get(), APIError);
+    EXPECT_EQ(count("GET me"), 1);
+    EXPECT_EQ(runTask(client->get<MeResponse>(Endpoints::url("me"))).user.id, "u_ada");
 }
 
 TEST_F(APIClientTest, RevokeOthersAfterARefreshKeepsTheRefreshedSession) {
