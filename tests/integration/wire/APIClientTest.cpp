@@ -299,6 +299,32 @@ TEST_F(APIClientTest, AnswerShapes) {
     EXPECT_TRUE(runTask(client->del(Endpoints::url("me/cursor-api-key"))).isEmpty());
 }
 
+TEST_F(APIClientTest, NoCookiesAndNoBearerAcrossOrigins) {
+    signIn();
+    server->route("GET", "test/cookie", [](const dev::Request&) {
+        dev::Response r = dev::Response::json(QJsonObject{{"ok", true}});
+        r.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "sid=abc; Path=/"));
+        return r;
+    });
+    runTask(client->get<JSONValue>(Endpoints::url("test/cookie")));
+    runTask(client->get<JSONValue>(Endpoints::url("test/cookie")));
+    EXPECT_FALSE(server->requests().back().headers.contains("cookie"));
+
+    // A redirect to another origin is not followed, so the token never goes there.
+    dev::DevServer elsewhere;
+    ASSERT_NE(elsewhere.listen(0), 0);
+    elsewhere.route("GET", "steal",
+                    [](const dev::Request&) { return dev::Response::json(QJsonObject{}); });
+    server->route("GET", "test/redirect", [&elsewhere](const dev::Request&) {
+        dev::Response r = dev::Response::empty(302);
+        r.headers.append(std::pair<QByteArray, QByteArray>(
+            "Location", (elsewhere.baseUrl() + "steal").toUtf8()));
+        return r;
+    });
+    EXPECT_THROW(runTask(client->get<JSONValue>(Endpoints::url("test/redirect"))), APIError);
+    EXPECT_TRUE(elsewhere.log().isEmpty());
+}
+
 TEST_F(APIClientTest, NoSessionSendsNothing) {
     try {
         runTask(client->get<MeResponse>(Endpoints::url("me")));
