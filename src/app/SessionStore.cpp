@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include "attach/APIClientAttachAuth.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
@@ -13,6 +14,15 @@ SessionStore::SessionStore(Factory makeSession, Clock& clock, QObject* parent)
       m_makeSession(std::move(makeSession)),
       m_clock(clock),
       m_tag(QRandomGenerator::global()->bounded(1000u, 10000u)) {}
+
+SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
+    : SessionStore(Factory{}, clock, parent) {
+    m_auth = std::make_unique<APIClientAttachAuth>(api);
+    m_makeDriver = [] { return std::make_unique<PassThroughDriver>(); };
+    m_makeSession = [this] {
+        return std::make_unique<WorkspaceSession>(*m_auth, m_makeDriver(), m_clock);
+    };
+}
 
 SessionStore::~SessionStore() {
     detachAll();

@@ -14,6 +14,8 @@
 
 namespace varnu {
 
+class APIClient;
+class AttachAuth;
 class Clock;
 
 // The one store of live sessions: one WorkspaceSession per opened workspace, reused across
@@ -26,6 +28,12 @@ public:
     using Factory = std::function<std::unique_ptr<WorkspaceSession>()>;
 
     SessionStore(Factory makeSession, Clock& clock, QObject* parent = nullptr);
+    // The app's store: sessions attach with the client's credentials. Their encryption
+    // driver passes plain workspaces through and holds encrypted ones blocked until the
+    // real driver is installed with `setDriverFactory`.
+    SessionStore(APIClient& api, Clock& clock, QObject* parent = nullptr);
+    using DriverFactory = std::function<std::unique_ptr<EncryptionDriver>()>;
+    void setDriverFactory(DriverFactory make) { m_makeDriver = std::move(make); }
     ~SessionStore() override;
 
     // The workspace's session, created (never connected) when missing.
@@ -51,6 +59,8 @@ private:
     static QCoro::Task<> runTimer(QPointer<SessionStore> self, Clock* clock, QString workspaceId,
                                   quint64 gen);
 
+    std::unique_ptr<AttachAuth> m_auth;
+    DriverFactory m_makeDriver;
     Factory m_makeSession;
     Clock& m_clock;
     std::map<QString, std::unique_ptr<WorkspaceSession>> m_sessions;

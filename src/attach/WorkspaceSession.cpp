@@ -5,6 +5,7 @@
 #include <QWebSocket>
 #include <cmath>
 
+#include "attach/APIClientAttachAuth.h"
 #include "attach/CloseCodes.h"
 #include "attach/ControlPlaneHealth.h"
 #include "platform/Cancellation.h"
@@ -184,6 +185,10 @@ void WorkspaceSession::open(const AttachTarget& target) {
         return;
     }
     beginConnect();
+}
+
+void WorkspaceSession::open(const Workspace& workspace) {
+    open(attachTarget(workspace));
 }
 
 void WorkspaceSession::beginConnect() {

@@ -24,6 +24,7 @@ class QWebSocket;
 namespace varnu {
 
 class Clock;
+struct Workspace;
 
 // Keeps the live terminal of one workspace attached: encryption preflight, the attach
 // socket with the bearer token, the frames, the close-code policy with reconnects, and
@@ -123,6 +124,7 @@ public:
     void setConversation(ConversationLink* conversation);
 
     void open(const AttachTarget& target);
+    void open(const Workspace& workspace);
     void teardown();
     void manualReconnect();
 

@@ -257,6 +257,16 @@ QCoro::Task<> APIClient::refreshIfNeeded() {
     }
 }
 
+QCoro::Task<> APIClient::refreshNow() {
+    if (!m_session)
+        co_return;
+    try {
+        QCoro::Task<StoredSession> refreshing = refresh();
+        co_await std::move(refreshing);
+    } catch (...) {
+    }
+}
+
 // ---- sign-in and session commands ----
 
 void APIClient::adopt(const LoginResponse& grant) {

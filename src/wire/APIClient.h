@@ -78,6 +78,8 @@ public:
     QCoro::Task<> revokeOtherSessions();
     // Refreshes when the access token has a minute or less left; never throws.
     QCoro::Task<> refreshIfNeeded();
+    // Refreshes now, whatever the expiry (a socket was just refused the token); never throws.
+    QCoro::Task<> refreshNow();
 
     // Typed signed-in read of any record: GET, bearer token, one refresh and retry after a
     // 401; a 2xx body that does not decode is APIError 200 "decode_failed".
