@@ -329,8 +329,14 @@ void TerminalView::applySize() {
 bool TerminalView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The terminal needs Ctrl and Alt keys: the window's shortcuts do not get them.
+        // Ctrl+Shift stays with the window (its shortcuts live there), but for copy and paste.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) || specialKey(key->key())) {
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const bool ctrlShift = (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier);
+        const bool copyPaste = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
+        if (ctrlShift && !copyPaste)
+            return QWidget::event(event);
+        if (mods & (Qt::ControlModifier | Qt::AltModifier) || specialKey(key->key())) {
             event->accept();
             return true;
         }

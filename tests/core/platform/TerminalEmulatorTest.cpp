@@ -128,6 +128,14 @@ TEST(TerminalEmulator, EraseScrollbackSequenceEmptiesTheHistory) {
     ASSERT_GT(t.historySize(), 0);
     t.write("\x1b[2J\x1b[3J\x1b[H");
     EXPECT_EQ(t.historySize(), 0);
+    // Cut between two writes (a slice boundary), the sequence still erases.
+    t.write("a\r\nb\r\nc\r\nd\r\n");
+    ASSERT_GT(t.historySize(), 0);
+    t.write("x\x1b[");
+    t.write("3");
+    t.write("Jy");
+    EXPECT_EQ(t.historySize(), 0);
+    EXPECT_TRUE(t.screenText().contains("xy"));
 }
 
 TEST(TerminalEmulator, ResizeReportsNewGridAndKeepsContent) {

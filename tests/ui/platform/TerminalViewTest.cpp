@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -182,6 +183,36 @@ TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
     EXPECT_LT(longest, 250);
     EXPECT_TRUE(view.emulator().lineText(view.emulator().historySize()).contains("src") ||
                 view.emulator().lineText(view.emulator().historySize() - 1).contains("src"));
+}
+
+}  // namespace
+}  // namespace varnu
+
+namespace varnu {
+namespace {
+
+TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
+    test::ManualClock clock;
+    QWidget window;
+    auto* view = new TerminalView(&window);
+    view->setClock(clock);
+    int closeTab = 0;
+    int newTab = 0;
+    auto* ctrlW = new QShortcut(QKeySequence("Ctrl+W"), &window);
+    auto* ctrlShiftT = new QShortcut(QKeySequence("Ctrl+Shift+T"), &window);
+    QObject::connect(ctrlW, &QShortcut::activated, [&] { ++closeTab; });
+    QObject::connect(ctrlShiftT, &QShortcut::activated, [&] { ++newTab; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy typed(view, &TerminalView::bytesTyped);
+    QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(closeTab, 0);
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed.at(0).at(0).toByteArray(), QByteArray("\x17"));
+    EXPECT_EQ(newTab, 1);
 }
 
 }  // namespace
