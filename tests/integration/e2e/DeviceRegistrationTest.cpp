@@ -38,16 +38,20 @@ protected:
         return test::awaitTask(registry.ensureRegistered(*api, std::nullopt, reassert));
     }
 
+    int sent() const { return int(requestLog("POST me/devices/pubkey").size()); }
+
     NamedRegistry registry{store, VarnuKeychain::service(), clock};
     QList<Kind> seen;
     QByteArrayList lines;
 };
 
 TEST_F(DeviceRegistrationTest, FirstRunMintsRegistersAndRecordsTheTime) {
+    acceptDevice();
     const Registration r = ensure();
     const DeviceIdentity id = registry.identity();
     EXPECT_EQ(r, Registration::registeredAs(id.fingerprint, clock.now()));
     EXPECT_EQ(seen, (QList<Kind>{Kind::inFlight, Kind::registered}));
+    const QList<QJsonObject> registered = bodies("POST", "me/devices/pubkey");
     ASSERT_EQ(registered.size(), 1);
     EXPECT_EQ(registered[0], (QJsonObject{{"label", "workstation"},
                                           {"platform", "macos"},
@@ -55,28 +59,31 @@ TEST_F(DeviceRegistrationTest, FirstRunMintsRegistersAndRecordsTheTime) {
 }
 
 TEST_F(DeviceRegistrationTest, ReassertionFollowsTheInterval) {
+    acceptDevice();
     ensure();
     clock.advance(30s);
     ensure(60s);
-    EXPECT_EQ(registered.size(), 1);
+    EXPECT_EQ(sent(), 1);
     ensure();  // no interval: never again in this process
-    EXPECT_EQ(registered.size(), 1);
+    EXPECT_EQ(sent(), 1);
     clock.advance(30s);
+    acceptDevice();
     const Registration again = ensure(60s);
-    EXPECT_EQ(registered.size(), 2);
+    EXPECT_EQ(sent(), 2);
     EXPECT_EQ(again.at, clock.now());
 }
 
 TEST_F(DeviceRegistrationTest, AFailedReassertionKeepsTheEarlierRegistration) {
+    acceptDevice();
     const Registration first = ensure();
     clock.advance(61s);
-    server->failNext("POST", "me/devices/pubkey", 500, "internal");
+    server->failNext("POST", kDevices, 500, "internal");
     EXPECT_EQ(ensure(60s), first);
     EXPECT_EQ(lines.last(), "[varnu/e2e] device key registration failed: internal\n");
 }
 
 TEST_F(DeviceRegistrationTest, FirstFailuresAreRefusedOrUnreachable) {
-    server->failNext("POST", "me/devices/pubkey", 403, "forbidden", "no");
+    server->failNext("POST", kDevices, 403, "forbidden", "no");
     EXPECT_EQ(ensure(), Registration::refusedWith("forbidden: no"));
     // A dead server: no HTTP answer at all.
     server.reset();
@@ -93,15 +100,17 @@ TEST_F(DeviceRegistrationTest, AKeyThatCannotBeReadIsNeverReplaced) {
     store.refuseAll.reset();
     const auto key = std::make_pair(VarnuKeychain::service(), QString("e2e-device-x25519"));
     EXPECT_EQ(store.items[key], QByteArray(32, 4));
-    EXPECT_TRUE(registered.isEmpty());
+    EXPECT_EQ(sent(), 0);
 }
 
 // The registration belongs to the account it was made with.
 TEST_F(DeviceRegistrationTest, AnotherUserOrSigningOutStartsAgain) {
+    acceptDevice();
     ensure();
     signIn("u2");
+    acceptDevice();
     EXPECT_EQ(ensure().kind, Kind::registered);
-    EXPECT_EQ(registered.size(), 2);
+    EXPECT_EQ(sent(), 2);
     registry.setSignedInUser(std::nullopt);
     EXPECT_EQ(registry.registration().kind, Kind::never);
 }

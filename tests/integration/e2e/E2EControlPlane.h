@@ -44,14 +44,13 @@ T awaitTask(QCoro::Task<T> task) {
     return *probe->value;
 }
 
-// A signed-in client against a devserver whose key and trust routes this fixture plays
-// with scriptable state: each host's published keys and the account's trust records.
+// A signed-in client against a devserver whose key, trust and device-key answers are all
+// scripted per call, so the tests hold whatever the devserver's own routes do with them.
 class E2EControlPlaneFixture : public DevServerFixture {
 protected:
-    struct TrustRecord {
-        bool trusted = false;
-        std::optional<QString> fingerprint;
-    };
+    static constexpr char kPubkey[] = "agent/hosts/{id}/pubkey";
+    static constexpr char kTrust[] = "me/hosts/{id}/trust";
+    static constexpr char kDevices[] = "me/devices/pubkey";
 
     void SetUp() override {
         DevServerFixture::SetUp();
@@ -59,37 +58,50 @@ protected:
         signIn("u1");
         hostKeys["h1"] = dev::SimulatedHostKeys::generate();
         hostKeys["h2"] = dev::SimulatedHostKeys::generate();
-        server->route("GET", "agent/hosts/{id}/pubkey", [this](const dev::Request& req) {
-            const QString id = req.param("id");
-            if (!hostKeys.count(id))
-                return dev::Response::error(404, "not_found");
-            if (published.count(id))
-                return dev::Response::json(published[id]);
-            const auto& k = hostKeys[id];
-            return dev::Response::json(QJsonObject{{"agentHostId", id},
-                                                   {"ed25519", e2eBase64URL(k.ed25519Public)},
-                                                   {"x25519", e2eBase64URL(k.x25519Public)},
-                                                   {"fingerprint", k.fingerprint}});
-        });
-        server->route("GET", "me/hosts/{id}/trust", [this](const dev::Request& req) {
-            const TrustRecord r = trust[req.param("id")];
-            QJsonObject o{{"trusted", r.trusted}};
-            if (r.fingerprint)
-                o.insert("fingerprint", *r.fingerprint);
-            return dev::Response::json(o);
-        });
-        server->route("POST", "me/hosts/{id}/trust", [this](const dev::Request& req) {
-            const QString fp = req.object()["fingerprint"].toString();
-            trust[req.param("id")] = {true, fp};
-            if (confirmAnswer)
-                return *confirmAnswer;
-            return dev::Response::json(QJsonObject{
-                {"ok", true}, {"fingerprint", fp}, {"confirmedAt", "2026-01-01T12:00:00Z"}});
-        });
-        server->route("POST", "me/devices/pubkey", [this](const dev::Request& req) {
-            registered << req.object();
-            return dev::Response::json(QJsonObject{{"id", "d1"}}, 201);
-        });
+        // Stand-ins for when the devserver has no such routes; scripted answers win either way.
+        for (const auto& [method, pattern] :
+             {std::pair{"GET", kPubkey}, {"GET", kTrust}, {"POST", kTrust}, {"POST", kDevices}})
+            server->route(method, pattern, [](const dev::Request&) {
+                return dev::Response::error(500, "unscripted", "the test did not script this call");
+            });
+    }
+
+    void respond(const char* method, const char* pattern, dev::Response answer) {
+        server->scriptNext(method, pattern, dev::Script{std::move(answer), 0, {}, {}});
+    }
+    QJsonObject keysOf(const QString& host) {
+        const auto& k = hostKeys[host];
+        return {{"agentHostId", host},
+                {"ed25519", e2eBase64URL(k.ed25519Public)},
+                {"x25519", e2eBase64URL(k.x25519Public)},
+                {"fingerprint", k.fingerprint}};
+    }
+    // The next key lookup answers `answer`, or the host's real keys.
+    void publish(const QString& host, std::optional<QJsonObject> answer = std::nullopt) {
+        respond("GET", kPubkey, dev::Response::json(answer.value_or(keysOf(host))));
+    }
+    void trustRecord(bool trusted, std::optional<QString> fingerprint = std::nullopt) {
+        QJsonObject o{{"trusted", trusted}};
+        if (fingerprint)
+            o.insert("fingerprint", *fingerprint);
+        respond("GET", kTrust, dev::Response::json(o));
+    }
+    void acceptTrust(const QString& fingerprint) {
+        respond("POST", kTrust,
+                dev::Response::json(QJsonObject{{"ok", true},
+                                                {"fingerprint", fingerprint},
+                                                {"confirmedAt", "2026-01-01T12:00:00Z"}}));
+    }
+    void acceptDevice() {
+        respond("POST", kDevices, dev::Response::json(QJsonObject{{"id", "d1"}}, 201));
+    }
+    // Bodies of the requests sent to `line` ("POST me/devices/pubkey"), in order.
+    QList<QJsonObject> bodies(const QString& method, const QString& path) const {
+        QList<QJsonObject> out;
+        for (const dev::Request& r : server->requests())
+            if (r.method == method && r.path == path)
+                out << r.object();
+        return out;
     }
 
     void signIn(const QString& userId) {
@@ -117,10 +129,6 @@ protected:
     ManualClock clock;
     std::unique_ptr<APIClient> api;
     std::map<QString, dev::SimulatedHostKeys> hostKeys;
-    std::map<QString, QJsonObject> published;  // answers replacing the real keys
-    std::map<QString, TrustRecord> trust;
-    std::optional<dev::Response> confirmAnswer;
-    QList<QJsonObject> registered;
 };
 
 }  // namespace varnu::test

@@ -21,6 +21,11 @@ protected:
         return test::awaitTask(service.confirm(prompt, *api));
     }
     QString fp(const QString& host = "h1") { return hostKeys[host].fingerprint; }
+    HostTrustPrompt firstUsePrompt() {
+        publish("h1");
+        trustRecord(false);
+        return *resolve().prompt;
+    }
 
     HostTrustStore pins{store, VarnuKeychain::service(), clock};
     HostTrustService service{pins};
@@ -28,9 +33,11 @@ protected:
 
 TEST_F(HostTrustServiceTest, KeysAreDecodedAndChecked) {
     const auto k = hostKeys["h1"];
+    publish("h1");
     auto lookup = test::awaitTask(service.keys("h1", *api));
     ASSERT_EQ(lookup.kind, Lookup::keys);
     EXPECT_EQ(lookup.key, (HostKeyIdentity{"h1", k.ed25519Public, k.x25519Public, k.fingerprint}));
+    EXPECT_EQ(requestLog("pubkey"), QStringList{"GET agent/hosts/h1/pubkey"});
 
     struct Case {
         const char* name;
@@ -53,6 +60,12 @@ TEST_F(HostTrustServiceTest, KeysAreDecodedAndChecked) {
          {{"agentHostId", "h1"}, {"ed25519", ed + "="}, {"x25519", x + "="}},
          Lookup::keys,
          {}},
+        {"standard base64",
+         {{"agentHostId", "h1"},
+          {"ed25519", e2eBase64(k.ed25519Public)},
+          {"x25519", e2eBase64(k.x25519Public)}},
+         Lookup::keys,
+         {}},
         {"fingerprint differs",
          {{"agentHostId", "h1"}, {"ed25519", ed}, {"x25519", x}, {"fingerprint", wrong}},
          Lookup::serverInconsistent,
@@ -73,7 +86,7 @@ TEST_F(HostTrustServiceTest, KeysAreDecodedAndChecked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        published["h1"] = c.answer;
+        publish("h1", c.answer);
         lookup = test::awaitTask(service.keys("h1", *api));
         EXPECT_EQ(lookup.kind, c.kind);
         if (c.kind == Lookup::keys) {
@@ -90,13 +103,14 @@ TEST_F(HostTrustServiceTest, KeysAreDecodedAndChecked) {
 }
 
 TEST_F(HostTrustServiceTest, FailuresToFetchAreUnavailable) {
-    server->failNext("GET", "agent/hosts/{id}/pubkey", 500, "internal", "boom");
+    server->failNext("GET", kPubkey, 500, "internal", "boom");
     auto r = resolve();
     EXPECT_EQ(r.kind, Kind::unavailable);
     EXPECT_EQ(r.text, "internal: boom");
     // A pinned host whose trust record cannot be fetched is still unavailable.
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
-    server->failNext("GET", "me/hosts/{id}/trust", 503, "unavailable");
+    publish("h1");
+    server->failNext("GET", kTrust, 503, "unavailable");
     EXPECT_EQ(resolve().kind, Kind::unavailable);
     // An identifier that is not one path segment never reaches the network.
     const auto before = server->log().size();
@@ -105,6 +119,8 @@ TEST_F(HostTrustServiceTest, FailuresToFetchAreUnavailable) {
 }
 
 TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
+    publish("h1");
+    trustRecord(false);
     auto r = resolve();
     ASSERT_EQ(r.kind, Kind::needsConfirmation);
     ASSERT_TRUE(r.prompt);
@@ -112,13 +128,16 @@ TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
     EXPECT_EQ(r.prompt->hostLabel, "build box");
     EXPECT_EQ(r.prompt->id(), "h1/" + fp());
 
-    const auto outcome = confirm(*r.prompt);
-    EXPECT_EQ(outcome, (HostTrustService::ConfirmOutcome{Outcome::pinned, fp(), {}}));
+    acceptTrust(fp());
+    EXPECT_EQ(confirm(*r.prompt), (HostTrustService::ConfirmOutcome{Outcome::pinned, fp(), {}}));
+    EXPECT_EQ(bodies("POST", "me/hosts/h1/trust"), (QList<QJsonObject>{{{"fingerprint", fp()}}}));
     const auto pin = pins.pin("h1");
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->origin, PinnedHost::Origin::thisMac);
     EXPECT_EQ(pin->fingerprint, fp());
 
+    publish("h1");
+    trustRecord(true, fp());
     r = resolve();
     EXPECT_EQ(r.kind, Kind::trusted);
     EXPECT_EQ(r.fingerprint, fp());
@@ -127,7 +146,8 @@ TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
 
 TEST_F(HostTrustServiceTest, PinnedAndTrustedNeedsNoMoreThanTheTwoReads) {
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
-    trust["h1"] = {true, fp().toUpper()};
+    publish("h1");
+    trustRecord(true, fp().toUpper());
     const auto before = server->log().size();
     EXPECT_EQ(resolve().kind, Kind::trusted);
     EXPECT_EQ(server->log().mid(before),
@@ -136,14 +156,17 @@ TEST_F(HostTrustServiceTest, PinnedAndTrustedNeedsNoMoreThanTheTwoReads) {
 
 TEST_F(HostTrustServiceTest, PinnedButNotTrustedReassertsBestEffort) {
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
-    server->failNext("POST", "me/hosts/{id}/trust", 500, "internal");
+    publish("h1");
+    trustRecord(false);
+    server->failNext("POST", kTrust, 500, "internal");
     EXPECT_EQ(resolve().kind, Kind::trusted);
     EXPECT_EQ(requestLog("POST me/hosts/h1/trust").size(), 1);
 }
 
 TEST_F(HostTrustServiceTest, AChangedKeyIsReportedAgainstThePinEvenIfTheAccountTrustsIt) {
     pins.record("h1", QString(64, u'a'), PinnedHost::Origin::thisMac);
-    trust["h1"] = {true, fp()};
+    publish("h1");
+    trustRecord(true, fp());
     const auto r = resolve();
     ASSERT_EQ(r.kind, Kind::keyChanged);
     EXPECT_EQ(r.prompt->occasion.kind, Occasion::keyChanged);
@@ -151,36 +174,39 @@ TEST_F(HostTrustServiceTest, AChangedKeyIsReportedAgainstThePinEvenIfTheAccountT
 }
 
 TEST_F(HostTrustServiceTest, WithoutAPinTheAccountRecordDecides) {
-    trust["h1"] = {true, fp().toUpper()};
-    auto r = resolve();
-    EXPECT_EQ(r.kind, Kind::trusted);
+    publish("h1");
+    trustRecord(true, fp().toUpper());
+    EXPECT_EQ(resolve().kind, Kind::trusted);
     ASSERT_TRUE(pins.pin("h1"));
     EXPECT_EQ(pins.pin("h1")->origin, PinnedHost::Origin::account);
 
-    trust["h2"] = {true, QString(64, u'B')};
-    r = resolve("h2");
+    publish("h2");
+    trustRecord(true, QString(64, u'B'));
+    const auto r = resolve("h2");
     ASSERT_EQ(r.kind, Kind::keyChanged);
     EXPECT_EQ(r.prompt->occasion.previous, QString(64, u'b'));
     EXPECT_FALSE(pins.pin("h2"));
 
-    trust["h2"] = {true, std::nullopt};
+    publish("h2");
+    trustRecord(true);
     EXPECT_EQ(resolve("h2").kind, Kind::needsConfirmation);
 }
 
 TEST_F(HostTrustServiceTest, ServerInconsistencyAndMissingKeysComeFirst) {
-    published["h1"] = QJsonObject{{"agentHostId", "h1"},
-                                  {"ed25519", e2eBase64URL(hostKeys["h1"].ed25519Public)},
-                                  {"x25519", e2eBase64URL(hostKeys["h1"].x25519Public)},
-                                  {"fingerprint", QString(64, u'f')}};
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
+    QJsonObject keys = keysOf("h1");
+    keys["fingerprint"] = QString(64, u'f');
+    publish("h1", keys);
     EXPECT_EQ(resolve().kind, Kind::serverInconsistent);
-    published["h1"].remove("x25519");
+    keys.remove("x25519");
+    publish("h1", keys);
     EXPECT_EQ(resolve().kind, Kind::hostHasNoKey);
+    EXPECT_TRUE(requestLog("me/hosts").isEmpty());
 }
 
 // The confirmation answers that must not pin the host.
 TEST_F(HostTrustServiceTest, ConfirmationsThatAreNotRecordedPinNothing) {
-    const HostTrustPrompt prompt = *resolve().prompt;
+    const HostTrustPrompt prompt = firstUsePrompt();
     struct Case {
         const char* name;
         dev::Response answer;
@@ -217,11 +243,11 @@ TEST_F(HostTrustServiceTest, ConfirmationsThatAreNotRecordedPinNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        confirmAnswer = c.answer;
+        respond("POST", kTrust, c.answer);
         EXPECT_EQ(confirm(prompt), c.expected);
         EXPECT_FALSE(pins.pin("h1"));
     }
-    confirmAnswer = dev::Response::json(QJsonObject{{"ok", true}});
+    respond("POST", kTrust, dev::Response::json(QJsonObject{{"ok", true}}));
     EXPECT_EQ(confirm(prompt).kind, Outcome::pinned);
 }
 
@@ -229,6 +255,8 @@ TEST_F(HostTrustServiceTest, PinsBelongToTheSignedInUser) {
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
     signIn("u2");
     EXPECT_FALSE(pins.pin("h1"));
+    publish("h1");
+    trustRecord(false);
     EXPECT_EQ(resolve().kind, Kind::needsConfirmation);
     signOut();
     EXPECT_EQ(pins.userKey(), "anonymous");
