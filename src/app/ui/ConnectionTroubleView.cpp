@@ -9,6 +9,7 @@
 #include "app/ui/Wordmark.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/AtmosphereGlow.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -23,6 +24,11 @@ constexpr int kActionSpacing = 8;
 constexpr qreal kHeadlinePoints = 20;
 constexpr qreal kExplanationPoints = 15;
 constexpr qreal kErrorPoints = 11;
+
+// A wrapped label as tall as its text needs in the column (never cut).
+void fitHeight(QLabel* label) {
+    label->setFixedHeight(label->text().isEmpty() ? 0 : label->heightForWidth(kColumnWidth));
+}
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette pal = w->palette();
@@ -54,20 +60,22 @@ ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
     m_error->setFont(VarnuFont::monospace(kErrorPoints));
     m_error->hide();
 
-    m_retry = new QPushButton(QStringLiteral("Retry now"), this);
+    m_retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::Ink, this);
     m_retry->setObjectName("troubleRetry");
-    m_relaunch = new QPushButton(QStringLiteral("Relaunch Varnu"), this);
+    m_retry->setBusyTitle(QStringLiteral("Retrying…"));
+    m_relaunch =
+        new BillingButton(QStringLiteral("Relaunch Varnu"), BillingButton::Kind::Quiet, this);
     m_relaunch->setObjectName("troubleRelaunch");
-    m_status = new QPushButton(QStringLiteral("Varnu status"), this);
+    m_status = new BillingButton(QStringLiteral("Varnu status"), BillingButton::Kind::Link, this);
     m_status->setObjectName("troubleStatus");
-    for (QPushButton* b : {m_retry, m_relaunch, m_status})
-        b->setAccessibleName(b->text());
-    connect(m_retry, &QPushButton::clicked, this, [this] { detach(retryNow(), "retry now"); });
-    connect(m_relaunch, &QPushButton::clicked, this, [this] {
+    for (BillingButton* b : {m_retry, m_relaunch, m_status})
+        b->setAccessibleName(b->title());
+    connect(m_retry, &BillingButton::clicked, this, [this] { detach(retryNow(), "retry now"); });
+    connect(m_relaunch, &BillingButton::clicked, this, [this] {
         if (m_actions.relaunch)
             m_actions.relaunch();
     });
-    connect(m_status, &QPushButton::clicked, this, [this] {
+    connect(m_status, &BillingButton::clicked, this, [this] {
         if (m_actions.openStatus)
             m_actions.openStatus();
     });
@@ -110,19 +118,20 @@ void ConnectionTroubleView::setPhase(const AppPhase& phase) {
     const ConnectionTroubleTexts texts = connectionTroubleTexts(phase);
     m_headline->setText(texts.headline);
     m_explanation->setText(texts.explanation);
+    fitHeight(m_explanation);
 }
 
 void ConnectionTroubleView::setLoadError(const std::optional<QString>& error) {
     const bool show = error && !error->isEmpty();
     m_error->setText(show ? *error : QString());
+    fitHeight(m_error);
     m_error->setVisible(show);
     m_errorGap->setVisible(show);
 }
 
 void ConnectionTroubleView::setRetrying(bool retrying) {
     m_retrying = retrying;
-    m_retry->setText(retrying ? QStringLiteral("Retrying…") : QStringLiteral("Retry now"));
-    m_retry->setEnabled(!retrying);
+    m_retry->setBusy(retrying);
 }
 
 QCoro::Task<> ConnectionTroubleView::retryNow() {
@@ -148,6 +157,7 @@ void ConnectionTroubleView::applyTheme() {
 void ConnectionTroubleView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::current().palette().bg);
+    AtmosphereGlow::paint(p, rect(), Theme::current().isDark());
 }
 
 }  // namespace varnu

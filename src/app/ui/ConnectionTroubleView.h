@@ -2,12 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "app/AppPhase.h"
+#include "design/ui/BillingButton.h"
 
 namespace varnu {
 
@@ -45,9 +45,9 @@ private:
     QLabel* m_explanation;
     QWidget* m_errorGap;
     QLabel* m_error;
-    QPushButton* m_retry;
-    QPushButton* m_relaunch;
-    QPushButton* m_status;
+    BillingButton* m_retry;
+    BillingButton* m_relaunch;
+    BillingButton* m_status;
 };
 
 }  // namespace varnu

@@ -1,16 +1,19 @@
 #include "app/ui/MainWindow.h"
 
-#include <QLabel>
-
+#include "app/AppModel.h"
+#include "app/ui/RootView.h"
 #include "app/ui/WindowChrome.h"
+#include "platform/Cancellation.h"
 
 namespace varnu {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent)
+    : QMainWindow(parent) {
     WindowChrome::configureMain(this);
-    auto* placeholder = new QLabel(this);
-    placeholder->setObjectName("rootPlaceholder");
-    setCentralWidget(placeholder);
+    m_root = new RootView(context, std::move(screens), this);
+    setCentralWidget(m_root);
+    // The model outlives every window; the boot is not tied to this one.
+    detach(context.model.boot(), "boot");
 }
 
 }  // namespace varnu

@@ -4,23 +4,30 @@
 #include <QProcess>
 #include <QSettings>
 
-#include "app/ui/MainWindow.h"
+#include "app/AppModel.h"
+#include "app/ui/WindowChrome.h"
+#include "auth/VarnuKeychain.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "e2e/E2EDeviceRegistry.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
+#include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "wire/APIClient.h"
 
 namespace varnu {
 
 VarnuApp::VarnuApp(StartupOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_instance(SystemClock::shared()) {
     connect(&m_instance, &SingleInstance::activationRequested, this, &VarnuApp::openMainWindow);
+    connect(&m_instance, &SingleInstance::urlReceived, this, &VarnuApp::urlReceived);
 }
 
 VarnuApp::~VarnuApp() {
     delete m_main;
+    delete m_status;
     if (m_theme)
         Theme::install(nullptr);
 }
@@ -46,28 +53,62 @@ QCoro::Task<> VarnuApp::run() {
 }
 
 void VarnuApp::startUp() {
-    // Window chrome needs no observers here: the desktop draws the title bar and each window
-    // gets its identity and sizes when it is made (WindowChrome).
+    // Window chrome needs no observers here: the desktop draws the title bar, and each
+    // window gets its identity and sizes when it is made (WindowChrome).
+    m_secrets = std::make_unique<LibsecretStore>();
+    VarnuKeychain(*m_secrets).potaICassettiVecchi();
     ensureBundledResources();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
 
+    // The long-lived state, in this order: the app model (its client reads the stored
+    // session), then the theme.
     m_settings = std::make_unique<QSettings>();
+    m_devices = std::make_unique<E2EDeviceRegistry>(*m_secrets, VarnuKeychain::service(),
+                                                    SystemClock::shared());
+    E2EDeviceRegistry* devices = m_devices.get();
+    auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
+                                           [devices] { return devices->fingerprintIfAvailable(); });
+    m_model = std::make_unique<AppModel>(std::move(api));
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
+    m_context =
+        std::make_unique<AppContext>(AppContext{*m_model, *m_settings, SystemClock::shared()});
+
+    if (!m_options.url.isEmpty())
+        Q_EMIT urlReceived(m_options.url);
     openMainWindow();
 }
 
+RootScreens VarnuApp::screens() {
+    RootScreens screens = RootScreens::defaults();
+    screens.relaunch = [this] { relaunch(); };
+    screens.openStatus = [this] { openStatusWindow(); };
+    return screens;
+}
+
 void VarnuApp::openMainWindow() {
-    if (!m_instance.isPrimary())
+    if (!m_instance.isPrimary() || !m_context)
         return;
     if (!m_main) {
-        m_main = new MainWindow();
-        m_main->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_main = new MainWindow(*m_context, screens());
+        m_main->setAttribute(Qt::WA_DeleteOnClose, true);
     }
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+}
+
+void VarnuApp::openStatusWindow() {
+    if (!m_status) {
+        // The public service status comes with its own view; until then the window itself.
+        m_status = makePlaceholderScreen("statusWindow", QStringLiteral("Service status"));
+        m_status->setAttribute(Qt::WA_DeleteOnClose, true);
+        WindowChrome::configureStatus(m_status);
+    }
+    m_status->show();
+    m_status->raise();
+    m_status->activateWindow();
 }
 
 bool VarnuApp::relaunch() {

@@ -6,14 +6,19 @@
 #include <QString>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/RootScreens.h"
 
 class QSettings;
 
 namespace varnu {
 
+class AppModel;
+class E2EDeviceRegistry;
+class SecretStore;
 class SystemAppearance;
 class Theme;
 
@@ -22,7 +27,8 @@ class Theme;
 //
 // Order: single-instance check (a copy that yields exits 0 before it touches the keyring
 // or the network), window chrome, legacy keyring clean-up, fonts; only then the app-wide
-// state (which reads the stored session) and the main window, whose first task boots.
+// state (the app model, whose client reads the stored session, then the theme) and the
+// main window, whose first task boots the session.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
@@ -34,26 +40,40 @@ public:
     void launch();
 
     MainWindow* mainWindow() const { return m_main; }
+    AppModel* model() const { return m_model.get(); }
 
     // Starts a new copy of the app and, once it is running, quits this one. The new copy
     // waits for this one to let go before its own single-instance check. Answers false
     // (and keeps this copy running) when the new copy could not be started.
     bool relaunch();
 
-    // Brings the main window forward, creating it again when it was closed.
+    // Brings the main window forward, creating it again when it was closed (which boots
+    // the session again).
     void openMainWindow();
+    // The service-status window ("Varnu Status"): opened, or brought forward when open.
+    void openStatusWindow();
+
+Q_SIGNALS:
+    // A later copy handed over this URL (links, single sign-on callbacks).
+    void urlReceived(const QString& url);
 
 private:
     QCoro::Task<> run();
     void startUp();
+    RootScreens screens();
 
     StartupOptions m_options;
     SingleInstance m_instance;
     // The user defaults: one store for the whole app.
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<E2EDeviceRegistry> m_devices;
+    std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<AppContext> m_context;
     QPointer<MainWindow> m_main;
+    QPointer<QWidget> m_status;
 };
 
 }  // namespace varnu

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
+#include "design/ui/BillingButton.h"
 
 #include "app/ui/ConnectionTroubleView.h"
 #include "support/ManualClock.h"
@@ -59,20 +59,20 @@ TEST(ConnectionTroubleView, ShowsTheLoadErrorOnlyWhenThereIsOneAndAsPlainSelecta
 TEST(ConnectionTroubleView, RetryNowIsBusyForOneReloadAndTheOtherButtonsStayEnabled) {
     Fixture f;
     ConnectionTroubleView view(f.actions());
-    auto* retry = view.findChild<QPushButton*>("troubleRetry");
-    auto* relaunch = view.findChild<QPushButton*>("troubleRelaunch");
-    auto* status = view.findChild<QPushButton*>("troubleStatus");
+    auto* retry = view.findChild<BillingButton*>("troubleRetry");
+    auto* relaunch = view.findChild<BillingButton*>("troubleRelaunch");
+    auto* status = view.findChild<BillingButton*>("troubleStatus");
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(f.reloads, 1);
-    EXPECT_EQ(retry->text(), "Retrying…");
-    EXPECT_FALSE(retry->isEnabled());
-    EXPECT_TRUE(relaunch->isEnabled());
-    EXPECT_TRUE(status->isEnabled());
+    EXPECT_EQ(retry->shownTitle(), "Retrying…");
+    EXPECT_FALSE(retry->isLive());
+    EXPECT_TRUE(relaunch->isLive());
+    EXPECT_TRUE(status->isLive());
     QTest::mouseClick(retry, Qt::LeftButton);  // disabled: no second reload
     EXPECT_EQ(f.reloads, 1);
     f.clock.advance(1000ms);
-    EXPECT_EQ(retry->text(), "Retry now");
-    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_EQ(retry->shownTitle(), "Retry now");
+    EXPECT_TRUE(retry->isLive());
 
     QTest::mouseClick(relaunch, Qt::LeftButton);
     QTest::mouseClick(status, Qt::LeftButton);
@@ -83,7 +83,7 @@ TEST(ConnectionTroubleView, RetryNowIsBusyForOneReloadAndTheOtherButtonsStayEnab
 TEST(ConnectionTroubleView, GoingAwayDuringARetryIsSafe) {
     Fixture f;
     auto view = std::make_unique<ConnectionTroubleView>(f.actions());
-    QTest::mouseClick(view->findChild<QPushButton*>("troubleRetry"), Qt::LeftButton);
+    QTest::mouseClick(view->findChild<BillingButton*>("troubleRetry"), Qt::LeftButton);
     view.reset();  // the reload loaded the user: the screen is replaced
     f.clock.advance(1000ms);
     EXPECT_EQ(f.reloads, 1);

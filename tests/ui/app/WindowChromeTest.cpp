@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-#include "app/ui/MainWindow.h"
 #include "app/ui/WindowChrome.h"
 
 namespace varnu {
 namespace {
 
 TEST(WindowChrome, MainWindowHasItsIdentityTitleAndSizes) {
-    MainWindow window;
+    QWidget window;
+    WindowChrome::configureMain(&window);
     EXPECT_EQ(window.objectName(), "varnu.main");
     EXPECT_EQ(window.windowTitle(), "Varnu");
     EXPECT_EQ(window.minimumSize(), QSize(900, 560));

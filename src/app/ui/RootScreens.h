@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/AppContext.h"
+
+namespace varnu {
+
+// The screens the root view routes to that other parts of the app build. Each factory
+// makes a new screen for the root view, which owns it and drops it when the route moves
+// on. Owners plug their screen in by replacing its factory in RootScreens.cpp.
+struct RootScreens {
+    // The signed-out window, given the sign-out message to show (absent: none).
+    std::function<QWidget*(AppContext&, const std::optional<QString>& message)> signedOut;
+    // The first-run gates: the profile, then the organisation.
+    std::function<QWidget*(AppContext&)> welcomeProfile;
+    std::function<QWidget*(AppContext&)> welcomeAccount;
+    // The main window shell.
+    std::function<QWidget*(AppContext&)> shell;
+
+    // Ways out of the connection-trouble screen that the application provides.
+    std::function<void()> relaunch;
+    std::function<void()> openStatus;
+
+    static RootScreens defaults();
+};
+
+// A stand-in for a screen that has not been built yet: its name on the page background.
+QWidget* makePlaceholderScreen(const QString& objectName, const QString& title);
+
+}  // namespace varnu

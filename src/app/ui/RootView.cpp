@@ -1,0 +1,170 @@
+#include "app/ui/RootView.h"
+
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "app/ui/ConnectionTroubleView.h"
+#include "app/ui/SplashView.h"
+#include "app/ui/WindowBand.h"
+#include "platform/Cancellation.h"
+
+namespace varnu {
+
+RouteFacts RootView::routeFacts(const AppModel& model) {
+    RouteFacts facts{model.phase(), false, std::nullopt, false};
+    if (const auto& me = model.me()) {
+        facts.hasUser = true;
+        facts.profileComplete = me->user.profileComplete;
+        facts.hasCurrentAccount = me->currentAccount.has_value();
+    }
+    return facts;
+}
+
+BandFacts RootView::bandFacts(const AppModel& model) {
+    BandFacts facts;
+    if (model.me() && model.me()->currentAccount) {
+        facts.accountStatus = model.me()->currentAccount->status;
+        facts.suspendedReason = model.me()->currentAccount->suspendedReason;
+    }
+    // The update band comes with the update check.
+    facts.loadError = model.loadError();
+    return facts;
+}
+
+RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_screens(std::move(screens)),
+      m_retry(context.clock, [this] { return reloadModel(); }) {
+    setObjectName("rootView");
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_bands = new QWidget(this);
+    m_bands->setObjectName("windowBands");
+    m_bandLayout = new QVBoxLayout(m_bands);
+    m_bandLayout->setContentsMargins(0, 0, 0, 0);
+    m_bandLayout->setSpacing(0);
+    m_bands->hide();
+    m_layout->addWidget(m_bands);
+
+    connect(&context.model, &AppModel::changed, this, &RootView::follow);
+    follow();
+}
+
+RootView::~RootView() {
+    m_retry.setActive(false);
+}
+
+QCoro::Task<> RootView::reloadModel() {
+    return m_context.model.reload();
+}
+
+void RootView::follow() {
+    const AppModel& model = m_context.model;
+    const RootRoute route = rootRoute(routeFacts(model));
+    const std::optional<QString> message = model.phase().message;
+    if (!m_hasScreen || route != m_route ||
+        (route == RootRoute::SignedOut && message != m_signedOutMessage))
+        showRoute(route);
+    m_signedOutMessage = message;
+    if (m_trouble) {
+        m_trouble->setPhase(model.phase());
+        m_trouble->setLoadError(model.loadError());
+    }
+    updateBands();
+    m_retry.setActive(rootShouldAutoRetry(route, model.phase()));
+}
+
+void RootView::showRoute(RootRoute route) {
+    m_route = route;
+    m_hasScreen = true;
+    if (m_screen) {
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    AppContext& context = m_context;
+    QWidget* screen = nullptr;
+    switch (route) {
+        case RootRoute::SignedOut:
+            screen = m_screens.signedOut(context, context.model.phase().message);
+            break;
+        case RootRoute::Launching:
+            screen = new SplashView();
+            break;
+        case RootRoute::ConnectionTrouble: {
+            ConnectionTroubleView::Actions actions;
+            actions.reload = [this] { return reloadModel(); };
+            actions.relaunch = m_screens.relaunch;
+            actions.openStatus = m_screens.openStatus;
+            m_trouble = new ConnectionTroubleView(std::move(actions));
+            screen = m_trouble;
+            break;
+        }
+        case RootRoute::WelcomeProfile:
+            screen = m_screens.welcomeProfile(context);
+            break;
+        case RootRoute::WelcomeAccount:
+            screen = m_screens.welcomeAccount(context);
+            break;
+        case RootRoute::WorkspaceList:
+            screen = m_screens.shell(context);
+            break;
+    }
+    m_screen = screen;
+    screen->setParent(this);
+    m_layout->addWidget(screen, 1);
+    screen->show();
+}
+
+void RootView::updateBands() {
+    std::vector<WindowBandSpec> specs;
+    if (m_route == RootRoute::WorkspaceList)
+        specs = windowBands(bandFacts(m_context.model));
+    // Rebuild only what changed, so a "Retry now" under way keeps its button.
+    QList<WindowBand*> existing = m_bands->findChildren<WindowBand*>(Qt::FindDirectChildrenOnly);
+    bool same = existing.size() == qsizetype(specs.size());
+    for (qsizetype i = 0; same && i < existing.size(); ++i)
+        same = existing[i]->spec() == specs[size_t(i)];
+    if (same) {
+        m_bands->setVisible(!specs.empty());
+        return;
+    }
+    for (WindowBand* band : existing) {
+        m_bandLayout->removeWidget(band);
+        delete band;
+    }
+    for (const WindowBandSpec& spec : specs) {
+        auto* band = new WindowBand(spec, m_bands);
+        if (spec.kind == WindowBandSpec::Kind::CantReach) {
+            auto* retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::Link);
+            retry->setObjectName("bandRetry");
+            retry->setAccessibleName(QStringLiteral("Retry now"));
+            retry->setBusyTitle(QStringLiteral("Retrying…"));
+            retry->setBusy(m_retrying);
+            connect(retry, &BillingButton::clicked, this,
+                    [this] { detach(retryNow(), "retry now"); });
+            band->addControl(retry);
+            m_retryButton = retry;
+        }
+        m_bandLayout->addWidget(band);
+    }
+    m_bands->setVisible(!specs.empty());
+}
+
+QCoro::Task<> RootView::retryNow() {
+    if (m_retrying)
+        co_return;
+    QPointer<RootView> self(this);
+    m_retrying = true;
+    if (m_retryButton)
+        m_retryButton->setBusy(true);
+    co_await m_context.model.reload();
+    if (!self)
+        co_return;
+    m_retrying = false;
+    if (m_retryButton)
+        m_retryButton->setBusy(false);
+}
+
+}  // namespace varnu

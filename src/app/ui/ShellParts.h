@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/AppContext.h"
+#include "app/VarnuTab.h"
+
+namespace varnu {
+
+class TabsModel;
+
+// What the main window shell's parts are built with: the app's long-lived objects and the
+// shell's own models, which live as long as the shell is on screen.
+struct ShellContext {
+    AppContext& app;
+    TabsModel& tabs;
+};
+
+// The parts of the main window shell that the workspace navigation (and the feature pages)
+// provide. Each makes a new widget that the shell owns; the owners replace the stand-ins in
+// ShellParts.cpp.
+namespace ShellParts {
+// The left column: workspaces grouped by host, the agents list, the account footer.
+QWidget* makeSidebar(ShellContext& context);
+// The tab strip inside the title strip; null while there is none.
+QWidget* makeTabBar(ShellContext& context);
+// The page of a tab in the content column (every tab but settings). A tab whose target is
+// missing (a workspace no longer listed, a host not loaded) shows the dashboard.
+QWidget* makePage(ShellContext& context, const VarnuTab& tab);
+// The settings page, which replaces the whole content column.
+QWidget* makeSettingsPage(ShellContext& context);
+// The bar of pending broadcasts above every page but settings; null while there is none.
+QWidget* makeBroadcastBar(ShellContext& context);
+// The account centre (news and feedback), shown as a sheet over the shell.
+QWidget* makeAccountCentre(ShellContext& context);
+}  // namespace ShellParts
+
+}  // namespace varnu

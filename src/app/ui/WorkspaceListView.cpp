@@ -1,0 +1,180 @@
+#include "app/ui/WorkspaceListView.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "app/ui/TitleStrip.h"
+#include "design/Theme.h"
+#include "design/ui/AtmosphereGlow.h"
+#include "platform/Cancellation.h"
+#include "wire/APIClient.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kHairline = 1;
+constexpr QSize kAccountCentreMinimum{840, 640};
+
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedWidth(kHairline); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::current().palette().bgLine);
+    }
+};
+
+// The content column: a soft surface with the page glow over it.
+class ContentColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::current().palette().bgSoft);
+        AtmosphereGlow::paint(p, rect(), Theme::current().isDark());
+    }
+};
+
+std::optional<AccountNames> namesOf(const AppModel& model) {
+    if (!model.me())
+        return std::nullopt;
+    const MeUser& user = model.me()->user;
+    return AccountNames{user.email, user.displayName, user.firstName, user.lastName};
+}
+}  // namespace
+
+bool WorkspaceListView::showsTabBar(const VarnuTab& active, qsizetype openTabs) {
+    return active.kind() != VarnuTab::Kind::settings && openTabs > 0;
+}
+
+WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
+    setObjectName("workspaceListView");
+    m_tabs = std::make_unique<TabsModel>(context.settings);
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, *m_tabs});
+    m_coordinator = std::make_unique<ShellCoordinator>(context.model, *m_tabs);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_strip = new TitleStrip(this);
+    m_strip->setTabBar(ShellParts::makeTabBar(*m_shellContext));
+    outer->addWidget(m_strip);
+
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    QWidget* sidebar = ShellParts::makeSidebar(*m_shellContext);
+    sidebar->setParent(this);
+    body->addWidget(sidebar);
+    body->addWidget(new Hairline(this));
+    m_column = new ContentColumn(this);
+    m_column->setObjectName("contentColumn");
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    body->addWidget(m_column, 1);
+    outer->addLayout(body, 1);
+
+    connect(m_strip, &TitleStrip::settingsRequested, this, &WorkspaceListView::openSettings);
+    connect(m_strip, &TitleStrip::accountCentreRequested, this,
+            &WorkspaceListView::openAccountCentre);
+    connect(m_strip, &TitleStrip::signOutRequested, this, &WorkspaceListView::signOut);
+    connect(m_tabs.get(), &TabsModel::activeChanged, this, &WorkspaceListView::showActivePage);
+    connect(m_tabs.get(), &TabsModel::openChanged, this, &WorkspaceListView::showActivePage);
+    connect(&context.model, &AppModel::meChanged, this, &WorkspaceListView::followUser);
+    // A workspace, host or share page follows the lists: a target that goes missing shows
+    // the dashboard.
+    connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
+
+    followUser();
+    showActivePage();
+}
+
+WorkspaceListView::~WorkspaceListView() = default;
+
+void WorkspaceListView::followUser() {
+    m_strip->setUser(namesOf(m_context.model));
+}
+
+void WorkspaceListView::showActivePage() {
+    const VarnuTab active = m_tabs->active();
+    m_strip->setTabBarVisible(showsTabBar(active, m_tabs->open().size()));
+    if (m_page && m_pageTab == active)
+        return;
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    if (m_broadcast) {
+        m_broadcast->hide();
+        m_broadcast->deleteLater();
+    }
+    // A page for another host, workspace or share is always a fresh page.
+    m_pageTab = active;
+    if (active.kind() == VarnuTab::Kind::settings) {
+        m_page = ShellParts::makeSettingsPage(*m_shellContext);
+    } else {
+        m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
+        if (m_broadcast) {
+            m_broadcast->setParent(m_column);
+            m_columnLayout->addWidget(m_broadcast);
+            m_broadcast->show();
+        }
+        m_page = ShellParts::makePage(*m_shellContext, active);
+    }
+    m_page->setParent(m_column);
+    m_columnLayout->addWidget(m_page, 1);
+    m_page->show();
+}
+
+void WorkspaceListView::openSettings() {
+    window()->show();
+    window()->raise();
+    window()->activateWindow();
+    m_tabs->setActive(VarnuTab::settings());
+}
+
+void WorkspaceListView::openAccountCentre() {
+    if (m_accountCentre) {
+        m_accountCentre->raise();
+        return;
+    }
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName("accountCentreSheet");
+    sheet->setWindowTitle(QStringLiteral("News and feedback"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setMinimumSize(kAccountCentreMinimum);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = ShellParts::makeAccountCentre(*m_shellContext);
+    content->setParent(sheet);
+    layout->addWidget(content);
+    m_accountCentre = sheet;
+    sheet->open();
+}
+
+void WorkspaceListView::signOut() {
+    detach(signOutTask(), "sign out");
+}
+
+QCoro::Task<> WorkspaceListView::signOutTask() {
+    // The client outlives the shell; the shell may be gone when this returns.
+    APIClient& api = m_context.model.api();
+    co_await api.logOut();
+}
+
+void WorkspaceListView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::current().palette().bg);
+}
+
+}  // namespace varnu

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/AppContext.h"
+#include "app/ShellCoordinator.h"
+#include "app/TabsModel.h"
+#include "app/ui/ShellParts.h"
+
+class QVBoxLayout;
+
+namespace varnu {
+
+class TitleStrip;
+
+// The main window shell, shown once the user is signed in with a complete profile and a
+// current organisation: the title strip over the sidebar and the content column, which
+// shows the page of the active tab. Owns the models of one stay on screen (the tabs) and
+// keeps tabs and stores in step with the app model through its coordinator.
+class WorkspaceListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceListView(AppContext& context, QWidget* parent = nullptr);
+    ~WorkspaceListView() override;
+
+    TabsModel& tabs() { return *m_tabs; }
+    TitleStrip* titleStrip() const { return m_strip; }
+    QWidget* page() const { return m_page; }
+    QDialog* accountCentre() const { return m_accountCentre; }
+    ShellCoordinator& coordinator() { return *m_coordinator; }
+
+    // "Settings…": the settings tab becomes active.
+    void openSettings();
+    // "News and feedback…": the account centre as a sheet over the window.
+    void openAccountCentre();
+    // "Sign out": asks the client to sign out; the app model's observer does the rest.
+    void signOut();
+
+    // Whether the title strip shows the tab bar.
+    static bool showsTabBar(const VarnuTab& active, qsizetype openTabs);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showActivePage();
+    void followUser();
+    QCoro::Task<> signOutTask();
+
+    AppContext& m_context;
+    std::unique_ptr<TabsModel> m_tabs;
+    std::unique_ptr<ShellContext> m_shellContext;
+    std::unique_ptr<ShellCoordinator> m_coordinator;
+    TitleStrip* m_strip;
+    QWidget* m_column;
+    QVBoxLayout* m_columnLayout;
+    QPointer<QWidget> m_broadcast;
+    QPointer<QWidget> m_page;
+    std::optional<VarnuTab> m_pageTab;
+    QPointer<QDialog> m_accountCentre;
+};
+
+}  // namespace varnu

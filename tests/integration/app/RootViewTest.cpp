@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppModel.h"
+#include "app/ui/ConnectionTroubleView.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/RootView.h"
+#include "app/ui/TitleStrip.h"
+#include "app/ui/WindowBand.h"
+#include "app/ui/WorkspaceListView.h"
+#include "devserver/DemoState.h"
+#include "platform/SecretStore.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "support/SwitchableProxy.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The root view of a real app model against the development control plane; the retry
+// loop runs on a manual clock.
+class RootViewTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        proxy = std::make_unique<test::SwitchableProxy>(server->port());
+        Endpoints::setApiBaseForTesting(proxy->baseUrl());
+        settings = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    }
+    void TearDown() override {
+        root.reset();
+        context.reset();
+        model.reset();
+        proxy.reset();
+        DevServerFixture::TearDown();
+    }
+
+    void makeModel(bool signedIn) {
+        if (signedIn) {
+            APIClient first(secrets, SystemClock::shared());
+            test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        }
+        model =
+            std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
+        root = std::make_unique<RootView>(*context, RootScreens::defaults());
+        root->resize(1100, 700);
+        root->show();
+    }
+    void boot() { test::runTask(model->boot()); }
+    int meRequests() const { return int(server->log().count("GET me")); }
+    std::vector<WindowBand*> bands() const {
+        auto list = root->findChildren<WindowBand*>();
+        return {list.begin(), list.end()};
+    }
+
+    QTemporaryDir dir;
+    test::ManualClock clock;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<test::SwitchableProxy> proxy;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<RootView> root;
+};
+
+TEST_F(RootViewTest, SplashWhileLaunchingThenSignInWithoutASession) {
+    makeModel(false);
+    EXPECT_EQ(root->route(), RootRoute::Launching);
+    EXPECT_EQ(root->screen()->objectName(), "launchSplash");
+    boot();
+    EXPECT_EQ(root->route(), RootRoute::SignedOut);
+    EXPECT_FALSE(root->isAutoRetrying());
+}
+
+TEST_F(RootViewTest, UnreachableAtStartShowsReconnectingAndRetriesEveryThreeSeconds) {
+    makeModel(true);
+    proxy->setReachable(false);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::ConnectionTrouble);
+    auto* trouble = qobject_cast<ConnectionTroubleView*>(root->screen());
+    ASSERT_NE(trouble, nullptr);
+    EXPECT_EQ(trouble->findChild<QLabel*>("troubleHeadline")->text(), "Reconnecting…");
+    EXPECT_TRUE(trouble->findChild<QLabel*>("troubleError")->isVisible());
+    EXPECT_TRUE(root->isAutoRetrying());
+
+    const int before = meRequests();
+    clock.advance(2999ms);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(meRequests(), before);
+
+    // The control plane is back: the next retry loads the user and the shell replaces
+    // the trouble screen; the loop stops.
+    proxy->setReachable(true);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::WorkspaceList; }));
+    EXPECT_EQ(meRequests(), before + 1);
+    EXPECT_FALSE(root->isAutoRetrying());
+    EXPECT_NE(root->findChild<WorkspaceListView*>(), nullptr);
+    EXPECT_TRUE(bands().empty());
+}
+
+TEST_F(RootViewTest, AnAnswerWithoutTheUserSaysSoAndKeepsRetrying) {
+    makeModel(true);
+    server->failNext("GET", "me", 502, "bad_gateway");
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::ConnectionTrouble);
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_EQ(root->screen()->findChild<QLabel*>("troubleHeadline")->text(),
+              "Can't load your account");
+    EXPECT_TRUE(root->isAutoRetrying());
+    clock.advance(3000ms);
+    EXPECT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::WorkspaceList; }));
+}
+
+TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucceeds) {
+    makeModel(true);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
+    proxy->setReachable(false);
+    test::runTask(model->refreshWorkspaces());
+    ASSERT_EQ(model->phase(), AppPhase::reconnecting());
+    EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
+    ASSERT_EQ(bands().size(), 1u);
+    EXPECT_EQ(bands()[0]->objectName(), "bandCantReach");
+    EXPECT_EQ(bands()[0]->spec().text, *model->loadError());
+    EXPECT_TRUE(root->isAutoRetrying());
+
+    // "Retry now" is busy for one reload while the loop goes on.
+    auto* retry = root->findChild<BillingButton*>("bandRetry");
+    ASSERT_NE(retry, nullptr);
+    server->delayNext("GET", "me", 200);
+    proxy->setReachable(true);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retry->shownTitle(), "Retrying…");
+    EXPECT_FALSE(retry->isLive());
+    ASSERT_TRUE(test::spinUntil([&] { return !root->isRetrying(); }));
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_TRUE(bands().empty());
+    EXPECT_FALSE(root->isAutoRetrying());
+}
+
+TEST_F(RootViewTest, GatesAndSuspendedBandFollowTheUser) {
+    makeModel(true);
+    auto& demo = dev::demo(*server);
+    demo.user(dev::DemoState::kDemoUserId)->profileComplete = false;
+    boot();
+    EXPECT_EQ(root->route(), RootRoute::WelcomeProfile);
+    demo.user(dev::DemoState::kDemoUserId)->profileComplete = true;
+    demo.user(dev::DemoState::kDemoUserId)->currentAccountId.reset();
+    test::runTask(model->reload());
+    EXPECT_EQ(root->route(), RootRoute::WelcomeAccount);
+    demo.user(dev::DemoState::kDemoUserId)->currentAccountId = dev::DemoState::kDemoAccountId;
+    demo.account(dev::DemoState::kDemoAccountId)->status = "suspended";
+    test::runTask(model->reload());
+    EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
+    ASSERT_EQ(bands().size(), 1u);
+    EXPECT_EQ(bands()[0]->spec().text,
+              "Contact support to restore access. Read-only mode is active.");
+}
+
+TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
+    makeModel(true);
+    boot();
+    auto* shell = root->findChild<WorkspaceListView*>();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->titleStrip()->accountButton()->toolTip(), dev::DemoState::kDemoEmail);
+    shell->titleStrip()->findChild<QAction*>("accountSignOut")->trigger();
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    EXPECT_FALSE(model->api().isSignedIn());
+    EXPECT_TRUE(server->log().contains("POST auth/logout"));
+}
+
+TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {
+    makeModel(true);
+    root.reset();
+    MainWindow window(*context, RootScreens::defaults());
+    EXPECT_EQ(window.objectName(), "varnu.main");
+    EXPECT_EQ(window.windowTitle(), "Varnu");
+    EXPECT_EQ(window.minimumSize(), QSize(900, 560));
+    EXPECT_TRUE(test::spinUntil([&] { return model->phase().is(AppPhase::Kind::Ready); }));
+    EXPECT_EQ(window.rootView()->route(), RootRoute::WorkspaceList);
+}
+
+}  // namespace
+}  // namespace varnu
