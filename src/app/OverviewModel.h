@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "design/WorkspaceSignal.h"
+#include "wire/AgentHost.h"
+#include "wire/Workspace.h"
+
+namespace varnu {
+
+// The dashboard's derived values: lenses, counts, summary cards and the sorted, filtered
+// table rows, all computed from the app's lists at one instant.
+struct OverviewModel {
+    enum class Lens { all, attention, live, ended };
+    static QList<Lens> lenses() { return {Lens::all, Lens::attention, Lens::live, Lens::ended}; }
+    static QString lensLabel(Lens lens);
+
+    struct Row {
+        const Workspace* workspace = nullptr;
+        WorkspaceSignal signal = WorkspaceSignal::ended;
+    };
+
+    struct StatCard {
+        QString label;
+        QString value;
+        std::optional<QString> of;
+        QString sub;
+        bool showDot = false;
+        bool hero = false;
+        bool operator==(const StatCard&) const = default;
+    };
+
+    const QList<Workspace>* workspaces = nullptr;
+    const QList<AgentHost>* hosts = nullptr;
+    bool hasLoadedWorkspaces = false;
+    QDateTime now;
+
+    QList<const Workspace*> live() const;
+    QList<const Workspace*> attention() const;
+    QList<const Workspace*> quiet() const;
+    QList<const Workspace*> sealed() const;
+    std::optional<int> onlineCount() const;
+    std::optional<int> totalHosts() const;
+
+    QList<Row> rows(Lens lens, const QString& filter) const;
+    int count(Lens lens) const;
+    QList<StatCard> statCards() const;
+    QString panelSubtitle(qsizetype rowCount) const;
+    // The text across an empty table.
+    QString emptyTable() const;
+
+    // The status of the workspace's host, for the host dot; none when no host has its id.
+    std::optional<QString> hostStatus(const Workspace& workspace) const;
+
+    static int rank(WorkspaceSignal signal);
+};
+
+}  // namespace varnu
