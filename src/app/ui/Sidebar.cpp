@@ -38,17 +38,17 @@ public:
     RoleLabel(Role role, QFont font, QWidget* parent) : QLabel(parent), role_(role) {
         setFont(font);
         setTextFormat(Qt::PlainText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, Theme::current().palette().color(role_));
-        setPalette(pal);
-        QLabel::paintEvent(e);
+        applyTheme();
+        connect(&Theme::current(), &Theme::changed, this, [this] { applyTheme(); });
     }
 
 private:
+    void applyTheme() {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, Theme::current().palette().color(role_));
+        setPalette(pal);
+    }
+
     Role role_;
 };
 
@@ -447,9 +447,10 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     connect(&tabs_, &TabsModel::activeChanged, this, &Sidebar::refresh);
     connect(&tabs_, &TabsModel::openChanged, this, &Sidebar::onOpenTabsChanged);
     connect(&Theme::current(), &Theme::changed, this, [this] {
-        update();
+        applyTheme();
         refresh();
     });
+    applyTheme();
     lastOpen_ = tabs_.open();
     state_.active = tabs_.active();
     refresh();
@@ -508,6 +509,23 @@ void Sidebar::setMode(SidebarMode mode) {
     refresh();
     if (changed)
         Q_EMIT modeChanged(mode);
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Palette& palette = Theme::current().palette();
+    p.fillRect(rect(), palette.bgDeep);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), palette.hairline);
+}
+
+void Sidebar::applyTheme() {
+    const Palette& palette = Theme::current().palette();
+    QPalette pal = filter_->palette();
+    pal.setColor(QPalette::Base, palette.bgQuiet);
+    pal.setColor(QPalette::Text, palette.text);
+    pal.setColor(QPalette::PlaceholderText, palette.textFaint);
+    filter_->setPalette(pal);
+    update();
 }
 
 SidebarModel Sidebar::model() const {
@@ -670,8 +688,10 @@ void Sidebar::showOrganisations() {
     popover_->setPalette(pal);
     if (QLayout* old = popover_->layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* w = item->widget())
+            if (QWidget* w = item->widget()) {
+                w->hide();
                 w->deleteLater();
+            }
             delete item;
         }
         delete old;

@@ -78,7 +78,11 @@ Q_SIGNALS:
     void collapsedChanged(bool collapsed);
     void modeChanged(varnu::SidebarMode mode);
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
+    void applyTheme();
     void refresh();
     void refreshFrame();
     void onListActivated(const SidebarListView::Hit& hit);

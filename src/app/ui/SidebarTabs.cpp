@@ -93,6 +93,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
     outerPath.addRoundedRect(outer, kOuterRadius, kOuterRadius);
     p.fillPath(outerPath, palette.bgQuiet);
     p.setPen(QPen(palette.border, 1));
+    p.setBrush(Qt::NoBrush);
     p.drawPath(outerPath);
 
     for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
@@ -104,6 +105,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
                                 kSegmentRadius);
             p.fillPath(path, palette.bgElev);
             p.setPen(QPen(palette.border, 1));
+            p.setBrush(Qt::NoBrush);
             p.drawPath(path);
         }
         const bool ws = mode == SidebarMode::workspaces;

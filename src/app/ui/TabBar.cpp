@@ -119,6 +119,7 @@ protected:
             path.lineTo(shape.bottomRight());
             p.fillPath(path, palette.color(spec_.fill));
             p.setPen(QPen(palette.hairline, 1));
+            p.setBrush(Qt::NoBrush);
             p.drawPath(path);
             // Cover the hairline under the bar so the active tab joins its content.
             p.fillRect(QRectF(1, height() - 1, width() - 2, 1), palette.color(spec_.fill));
@@ -305,8 +306,10 @@ void TabBar::paintEvent(QPaintEvent*) {
 
 void TabBar::rebuild() {
     while (QLayoutItem* item = row_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     update();
