@@ -5,9 +5,9 @@
 #include <QString>
 #include <optional>
 
-#include "wire/AgentHost.h"
-#include "wire/MeResponse.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireMe.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 

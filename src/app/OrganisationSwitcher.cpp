@@ -2,6 +2,10 @@
 
 #include <QPointer>
 
+#include "platform/Cancellation.h"
+#include "platform/Deadline.h"
+#include "wire/APIError.h"
+
 namespace varnu {
 
 OrganisationSwitcher::OrganisationSwitcher(SwitchFn switchAccount, QObject* parent)
@@ -31,8 +35,8 @@ QCoro::Task<> OrganisationSwitcher::switchTo(AccountSummary target,
             QCoro::Task<std::optional<QString>> running = switch_(target.id);
             failure = co_await running;
         }
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Something went wrong. Try again.");
+    } catch (...) {
+        failure = failureSentence(std::current_exception());
     }
     if (!self)
         co_return;
@@ -46,12 +50,12 @@ QCoro::Task<> OrganisationSwitcher::switchTo(AccountSummary target,
     }
 }
 
-bool OrganisationSwitcher::offersSwitch(const QList<AccountSummary>& accounts) {
+bool OrganisationSwitcher::offersSwitch(const std::vector<AccountSummary>& accounts) {
     return accounts.size() > 1;
 }
 
 bool OrganisationSwitcher::otherNeedsAttention(const QString& currentId,
-                                               const QList<AccountSummary>& accounts) {
+                                               const std::vector<AccountSummary>& accounts) {
     for (const AccountSummary& a : accounts) {
         if (a.id != currentId && a.needsAttention)
             return true;
@@ -63,6 +67,37 @@ QString OrganisationSwitcher::note() {
     return QStringLiteral(
         "Switching closes every terminal and encrypted session open here — ids from the "
         "organisation you are leaving stop resolving the moment the pointer moves.");
+}
+
+}  // namespace varnu
+
+namespace varnu {
+
+QString OrganisationSwitcher::failureSentence(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        if (e.isCancelled())
+            return QStringLiteral("Cancelled.");
+        if (e.code == QLatin1String("not_a_member"))
+            return QStringLiteral(
+                "You're not a member of that organisation any more. Reload to "
+                "see the current list.");
+        if (e.status == 401)
+            return QStringLiteral("Your session ended. Sign in again to continue.");
+        if (e.status == 0)
+            return QStringLiteral("Can't reach Varnu. Check your connection, then try again.");
+        if (e.status >= 500)
+            return QStringLiteral("Varnu is having trouble right now. Try again in a moment.");
+        return e.displayText();
+    } catch (const DeadlineExceeded&) {
+        return QStringLiteral(
+            "Varnu didn't answer in time. Check your connection, then try again.");
+    } catch (const Cancelled&) {
+        return QStringLiteral("Cancelled.");
+    } catch (...) {
+        return QStringLiteral("Something went wrong. Try again.");
+    }
 }
 
 }  // namespace varnu

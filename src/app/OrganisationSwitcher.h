@@ -1,13 +1,14 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
-#include "wire/MeResponse.h"
+#include "wire/WireMe.h"
 
 namespace varnu {
 
@@ -33,12 +34,16 @@ public:
     QCoro::Task<> switchTo(AccountSummary target, std::optional<QString> currentId);
 
     // The footer shows a switch button only for more than one organisation.
-    static bool offersSwitch(const QList<AccountSummary>& accounts);
+    static bool offersSwitch(const std::vector<AccountSummary>& accounts);
     // Another organisation than the current one waits for the user.
     static bool otherNeedsAttention(const QString& currentId,
-                                    const QList<AccountSummary>& accounts);
+                                    const std::vector<AccountSummary>& accounts);
 
     static QString note();
+
+    // The sentence of a failed switch: the membership is gone, else the settings-style
+    // description of the error (deadline, session ended, unreachable, server trouble).
+    static QString failureSentence(std::exception_ptr error);
 
 Q_SIGNALS:
     void changed();

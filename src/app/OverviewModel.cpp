@@ -1,6 +1,7 @@
 #include "app/OverviewModel.h"
 
 #include <algorithm>
+#include "app/WorkspaceRowModel.h"
 
 namespace varnu {
 namespace {
@@ -40,13 +41,13 @@ QString OverviewModel::lensLabel(Lens lens) {
 
 int OverviewModel::rank(WorkspaceSignal signal) {
     switch (signal) {
-        case WorkspaceSignal::attention:
+        case WorkspaceSignal::Attention:
             return 0;
-        case WorkspaceSignal::failed:
+        case WorkspaceSignal::Failed:
             return 2;
-        case WorkspaceSignal::live:
-        case WorkspaceSignal::still:
-        case WorkspaceSignal::ended:
+        case WorkspaceSignal::Live:
+        case WorkspaceSignal::Still:
+        case WorkspaceSignal::Ended:
             return 1;
     }
     return 1;
@@ -118,12 +119,12 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     const QString query = trimSpaces(filter).toLower();
     auto has = [&query](const QString& text) { return text.toLower().contains(query); };
     for (const Workspace& w : *workspaces) {
-        const WorkspaceSignal signal = signalOf(w, now);
+        const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
         switch (lens) {
             case Lens::all:
                 break;
             case Lens::attention:
-                if (signal != WorkspaceSignal::attention)
+                if (signal != WorkspaceSignal::Attention)
                     continue;
                 break;
             case Lens::live:

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "design/WorkspaceSignal.h"
-#include "wire/AgentHost.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 
@@ -20,7 +20,7 @@ struct OverviewModel {
 
     struct Row {
         const Workspace* workspace = nullptr;
-        WorkspaceSignal signal = WorkspaceSignal::ended;
+        WorkspaceSignal signal = WorkspaceSignal::Ended;
     };
 
     struct StatCard {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/VarnuTab.h"
-#include "wire/AgentHost.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 

@@ -2,6 +2,12 @@
 
 namespace varnu {
 
+WorkspaceSignal WorkspaceRowModel::signal(const Workspace& workspace, const QDateTime& now) {
+    return WorkspaceSignals::derive(workspace.needsAttention,
+                                    workspace.status == WorkspaceStatus::failed,
+                                    sessionExists(workspace.status), workspace.lastOutputAt, now);
+}
+
 std::optional<QString> WorkspaceRowModel::shortAgo(const std::optional<QDateTime>& date,
                                                    const QDateTime& now) {
     if (!date)
@@ -68,13 +74,13 @@ WorkspaceRowModel::SubtitleTone WorkspaceRowModel::subtitleTone(
 }
 
 WorkspaceRowModel::NameWeight WorkspaceRowModel::nameWeight(WorkspaceSignal signal) {
-    return signal == WorkspaceSignal::attention || signal == WorkspaceSignal::failed
+    return signal == WorkspaceSignal::Attention || signal == WorkspaceSignal::Failed
                ? NameWeight::semibold
                : NameWeight::regular;
 }
 
 WorkspaceRowModel::NameTone WorkspaceRowModel::nameTone(WorkspaceSignal signal) {
-    return signal == WorkspaceSignal::ended ? NameTone::dim : NameTone::text;
+    return signal == WorkspaceSignal::Ended ? NameTone::dim : NameTone::text;
 }
 
 std::optional<QString> WorkspaceRowModel::watchersHelp(qint64 watchers) {

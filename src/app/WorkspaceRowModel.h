@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "design/WorkspaceSignal.h"
-#include "wire/AgentHost.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 
@@ -17,6 +17,9 @@ struct WorkspaceRowModel {
     enum class NameWeight { regular, semibold };
     enum class NameTone { text, dim };
     enum class SubtitleTone { dim, warning };
+
+    // The signal of a workspace at `now`.
+    static WorkspaceSignal signal(const Workspace& workspace, const QDateTime& now);
 
     // The compact age of a date: "now" under a minute (also for a future date), then whole
     // minutes "m", hours "h", days "d" and weeks "w"; none for an absent date.

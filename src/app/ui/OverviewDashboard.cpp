@@ -14,6 +14,8 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/VarnuFormat.h"
+#include "design/WorkspaceSignal.h"
 #include "platform/Symbols.h"
 
 namespace varnu {
@@ -35,38 +37,6 @@ constexpr int kFilterMinWidth = 220;
 constexpr int kFilterMaxWidth = 300;
 constexpr int kButtonWidth = 196;
 
-QString pillLabel(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::attention:
-            return QStringLiteral("needs you");
-        case WorkspaceSignal::failed:
-            return QStringLiteral("failed");
-        case WorkspaceSignal::live:
-            return QStringLiteral("live");
-        case WorkspaceSignal::still:
-            return QStringLiteral("quiet");
-        case WorkspaceSignal::ended:
-            return QStringLiteral("ended");
-    }
-    return {};
-}
-
-QColor pillColor(WorkspaceSignal signal, const Palette& palette) {
-    switch (signal) {
-        case WorkspaceSignal::attention:
-            return palette.warning;
-        case WorkspaceSignal::failed:
-            return palette.danger;
-        case WorkspaceSignal::live:
-            return palette.success;
-        case WorkspaceSignal::still:
-            return palette.textDim;
-        case WorkspaceSignal::ended:
-            return palette.textFaint;
-    }
-    return palette.textFaint;
-}
-
 QColor withAlpha(QColor c, qreal alpha) {
     c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return c;
@@ -82,40 +52,25 @@ void paintRowWash(QPainter& p, const QRectF& r, WorkspaceSignal signal, const Pa
     };
     const qreal hover = palette.surfaceHover.alphaF();
     switch (signal) {
-        case WorkspaceSignal::attention:
+        case WorkspaceSignal::Attention:
             three(palette.warning, 0.30);
             break;
-        case WorkspaceSignal::failed:
+        case WorkspaceSignal::Failed:
             three(palette.danger, 0.24);
             break;
-        case WorkspaceSignal::live:
+        case WorkspaceSignal::Live:
             three(palette.success, 0.17);
             break;
-        case WorkspaceSignal::still:
+        case WorkspaceSignal::Still:
             g.setColorAt(0, withAlpha(palette.surfaceHover, hover));
             g.setColorAt(1, withAlpha(palette.surfaceHover, hover * 0.35));
             break;
-        case WorkspaceSignal::ended:
+        case WorkspaceSignal::Ended:
             g.setColorAt(0, withAlpha(palette.surfaceHover, hover * 0.75));
             g.setColorAt(1, withAlpha(palette.surfaceHover, hover * 0.2625));
             break;
     }
     p.fillRect(r, g);
-}
-
-QColor hostDotColor(const std::optional<QString>& status) {
-    if (!status)
-        return QColor(0x78, 0x7D, 0x8A);
-    if (*status == QLatin1String("online"))
-        return QColor(0x3E, 0xCF, 0x8E);
-    return QColor(0x8B, 0x90, 0x9C);
-}
-
-QString pathTail(const QString& path) {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() < 3)
-        return path;
-    return QStringLiteral("…/") + parts[parts.size() - 2] + QLatin1Char('/') + parts.last();
 }
 
 }  // namespace
@@ -468,10 +423,10 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         const Workspace& w = *row.workspace;
         const QRect r(dx, kHeaderHeight + int(i) * kRowHeight - scroll, width, kRowHeight);
         paintRowWash(p, r, row.signal, palette);
-        if (row.signal == WorkspaceSignal::attention || row.signal == WorkspaceSignal::failed) {
+        if (row.signal == WorkspaceSignal::Attention || row.signal == WorkspaceSignal::Failed) {
             Shapes::fill(
                 p, QRectF(r.left() + 1, r.top() + 8, 2.5, r.height() - 16), 2,
-                row.signal == WorkspaceSignal::attention ? palette.warning : palette.danger);
+                row.signal == WorkspaceSignal::Attention ? palette.warning : palette.danger);
         }
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), palette.hairline);
 
@@ -495,12 +450,13 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         p.setFont(VarnuFont::monospace(10.5));
         p.setPen(palette.textDim);
         p.drawText(QRect(textX, r.top() + 30, textW, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(p.font()).elidedText(pathTail(w.path), Qt::ElideRight, textW));
+                   QFontMetricsF(p.font()).elidedText(VarnuFormat::pathTail(w.path), Qt::ElideRight,
+                                                      textW));
 
         // Host.
         const int hx = r.left() + colX[1];
         p.setPen(Qt::NoPen);
-        p.setBrush(hostDotColor(hostStatus_[i]));
+        p.setBrush(VarnuFormat::hostDot(hostStatus_[i]));
         p.drawEllipse(QRectF(hx, r.top() + 17, 6, 6));
         const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 12.5);
         p.setFont(small);
@@ -525,11 +481,11 @@ void OverviewTable::paintEvent(QPaintEvent*) {
                                                       Qt::ElideRight, colW[3] - 8));
 
         // Status pill.
-        const QString pill = pillLabel(row.signal);
+        const QString pill = WorkspaceSignals::pillLabel(row.signal);
         const QFont pillFont = VarnuFont::font(VarnuFont::Face::Medium, 11);
         const qreal pw = QFontMetricsF(pillFont).horizontalAdvance(pill) + 18;
         const QRectF pillRect(r.left() + colX[4], r.center().y() - 10, pw, 20);
-        const QColor tone = pillColor(row.signal, palette);
+        const QColor tone = WorkspaceSignals::pillColor(row.signal, palette);
         Shapes::fillCapsule(p, pillRect, withAlpha(tone, 0.14));
         p.setFont(pillFont);
         p.setPen(tone);

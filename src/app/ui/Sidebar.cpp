@@ -13,6 +13,7 @@
 #include "app/WorkspaceRowModel.h"
 #include "app/ui/SidebarTabs.h"
 #include "app/ui/SymbolButton.h"
+#include "design/Marks.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/Cancellation.h"
@@ -85,15 +86,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        QLinearGradient g(0, 0, kMarkSize, kMarkSize);
-        g.setColorAt(0, palette.accent);
-        g.setColorAt(1, palette.warning);
-        QPainterPath mark;
-        mark.addRoundedRect(QRectF(0, 0, kMarkSize, kMarkSize), 7, 7);
-        p.fillPath(mark, g);
-        p.setPen(palette.onAccent);
-        p.setFont(VarnuFont::font(VarnuFont::Face::SemiBold, 15));
-        p.drawText(QRectF(0, 0, kMarkSize, kMarkSize), Qt::AlignCenter, QStringLiteral("V"));
+        VarnuMarkPainter::paint(p, QRectF(0, 0, kMarkSize, kMarkSize), true, palette);
         QFont word = VarnuFont::font(VarnuFont::Face::SemiBold, 15);
         word.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
         p.setFont(word);
@@ -163,8 +156,8 @@ public:
         setObjectName(QStringLiteral("organisation"));
         setFixedHeight(24);
     }
-    void set(const std::optional<AccountSummary>& current, const QList<AccountSummary>& accounts,
-             bool open) {
+    void set(const std::optional<AccountSummary>& current,
+             const std::vector<AccountSummary>& accounts, bool open) {
         current_ = current;
         switcher_ = current && OrganisationSwitcher::offersSwitch(accounts);
         attention_ = current && switcher_ &&
@@ -560,8 +553,8 @@ void Sidebar::refreshFrame() {
     news_->set(newsRow(unreadNews_, broadcasts_), tabs_.active() == VarnuTab::news());
 
     const std::optional<MeResponse>& me = state_.data.me;
-    org_->set(me ? me->currentAccount : std::nullopt, me ? me->accounts : QList<AccountSummary>{},
-              switcher_->showing());
+    org_->set(me ? me->currentAccount : std::nullopt,
+              me ? me->accounts : std::vector<AccountSummary>{}, switcher_->showing());
 }
 
 void Sidebar::onOpenTabsChanged() {

@@ -254,7 +254,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             path.addRoundedRect(QRectF(r), kRadius, kRadius);
             if (hovered)
                 p.fillPath(path, palette.surfaceHover);
-            WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::failed, false, palette, kRadius);
+            WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::Failed, false, palette, kRadius);
             WorkspaceRow::paintAgentMark(p, QRectF(r.left() + 6, r.center().y() - 7, 14, 14),
                                          w.cliAgent, palette);
             const QRect resume = resumeRect(rect);

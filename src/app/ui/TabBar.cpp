@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include "app/WorkspaceRowModel.h"
 
 #include "app/ui/SymbolButton.h"
 #include "design/Theme.h"
@@ -35,22 +36,6 @@ constexpr int kCloseSide = 14;
 
 const QString kCloseHelp = QStringLiteral("Close tab");
 
-Role signalRole(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::attention:
-            return Role::Warning;
-        case WorkspaceSignal::failed:
-            return Role::Danger;
-        case WorkspaceSignal::live:
-            return Role::Success;
-        case WorkspaceSignal::still:
-            return Role::TextDim;
-        case WorkspaceSignal::ended:
-            return Role::TextDim;
-    }
-    return Role::TextDim;
-}
-
 // One tab of the strip. What it shows is worked out by the bar; the chip paints and
 // reports clicks.
 class TabChip : public QWidget {
@@ -65,7 +50,8 @@ public:
         QString symbol;
         qreal symbolPoints = 10;
         Role symbolRole = Role::TextMid;
-        Role leadRole = Role::TextDim;  // dot or bar colour
+        Role leadRole = Role::TextDim;  // dot colour
+        QColor barColor;
         bool barVisible = true;
         Role labelRole = Role::Text;
         bool semibold = false;
@@ -144,7 +130,7 @@ protected:
             case Lead::bar:
                 if (spec_.barVisible) {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(palette.color(spec_.leadRole));
+                    p.setBrush(spec_.barColor);
                     p.drawRoundedRect(
                         QRectF(x, mid - kStatusBarHeight / 2, kStatusBarWidth, kStatusBarHeight),
                         1.5, 1.5);
@@ -382,17 +368,17 @@ void TabBar::rebuild() {
                 const Workspace* w = data_.workspace(tab.payload());
                 if (!w)
                     continue;
-                const WorkspaceSignal signal = signalOf(*w, now);
+                const WorkspaceSignal signal = WorkspaceRowModel::signal(*w, now);
                 spec.label = w->displayName();
                 spec.help = spec.label;
                 if (w->branch)
                     spec.help += QStringLiteral(" — ") + *w->branch;
                 spec.lead = TabChip::Lead::bar;
-                spec.leadRole = signalRole(signal);
-                spec.barVisible = signal != WorkspaceSignal::ended;
-                spec.labelRole = signal == WorkspaceSignal::ended ? Role::TextDim : Role::Text;
+                spec.barColor = WorkspaceSignals::barColor(signal, Theme::current().palette());
+                spec.barVisible = signal != WorkspaceSignal::Ended;
+                spec.labelRole = signal == WorkspaceSignal::Ended ? Role::TextDim : Role::Text;
                 spec.semibold =
-                    signal == WorkspaceSignal::attention || signal == WorkspaceSignal::failed;
+                    signal == WorkspaceSignal::Attention || signal == WorkspaceSignal::Failed;
                 spec.closeHelp =
                     QStringLiteral("Close tab — the session keeps running on the host");
                 break;

@@ -6,6 +6,9 @@
 #include <QPainterPath>
 
 #include "app/WorkspaceRowModel.h"
+#include "design/Marks.h"
+#include "design/Shapes.h"
+#include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/Symbols.h"
 
@@ -57,71 +60,18 @@ Flags flagRects(const QRectF& row, const WorkspaceRow::Input& in) {
     return f;
 }
 
-Role washRole(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::attention:
-            return Role::Warning;
-        case WorkspaceSignal::failed:
-            return Role::Danger;
-        case WorkspaceSignal::live:
-            return Role::Success;
-        case WorkspaceSignal::still:
-        case WorkspaceSignal::ended:
-            return Role::SurfaceHover;
-    }
-    return Role::SurfaceHover;
-}
-
 }  // namespace
 
 void WorkspaceRow::paintWash(QPainter& p, const QRectF& rect, WorkspaceSignal signal, bool selected,
                              const Palette& palette, qreal radius) {
     QLinearGradient g(rect.topLeft(), rect.bottomRight());
-    QColor c = palette.color(washRole(signal));
-    auto at = [&c](qreal alpha) {
-        QColor out = c;
-        out.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-        return out;
-    };
-    switch (signal) {
-        case WorkspaceSignal::attention:
-        case WorkspaceSignal::failed:
-        case WorkspaceSignal::live: {
-            const qreal base = signal == WorkspaceSignal::attention ? 0.34
-                               : signal == WorkspaceSignal::failed  ? 0.28
-                                                                    : 0.20;
-            const qreal s = selected ? base * 1.9 : base;
-            g.setColorAt(0, at(s));
-            g.setColorAt(0.52, at(s / 2.6));
-            g.setColorAt(1, at(s * 0.25));
-            break;
-        }
-        case WorkspaceSignal::still:
-        case WorkspaceSignal::ended: {
-            const qreal a = c.alphaF();
-            g.setColorAt(0, at(a * (selected ? 1.6 : 1.0)));
-            g.setColorAt(1, at(a * (selected ? 0.9 : 0.5)));
-            break;
-        }
-    }
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    p.fillPath(path, g);
+    g.setStops(WorkspaceSignals::wash(signal, selected, palette));
+    Shapes::fill(p, rect, radius, g);
 }
 
 void WorkspaceRow::paintAgentMark(QPainter& p, const QRectF& box, const QString& cliAgent,
                                   const Palette& palette) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette.bgElev);
-    p.drawRoundedRect(box, 3, 3);
-    p.setPen(QPen(palette.border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    p.setPen(palette.textMid);
-    p.setFont(VarnuFont::font(VarnuFont::Face::SemiBold, box.height() * 0.6));
-    p.drawText(box, Qt::AlignCenter, cliAgent.left(1).toUpper());
-    p.restore();
+    AgentMarks::paint(p, box, cliAgent, Theme::current().isDark(), palette);
 }
 
 QRect WorkspaceRow::actionsRect(const QRect& rect) {
@@ -134,7 +84,7 @@ QRect WorkspaceRow::actionsRect(const QRect& rect) {
 void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const Palette& palette,
                          const QDateTime& now) {
     const Workspace& w = *in.workspace;
-    const WorkspaceSignal signal = signalOf(w, now);
+    const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
     const QRectF row = inner(rect);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

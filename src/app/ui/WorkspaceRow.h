@@ -6,8 +6,8 @@
 
 #include "design/Palette.h"
 #include "design/WorkspaceSignal.h"
-#include "wire/AgentHost.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
 
 class QPainter;
 

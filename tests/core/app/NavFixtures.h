@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QList>
 
-#include "wire/AgentHost.h"
-#include "wire/Workspace.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu::test {
 

@@ -4,7 +4,9 @@
 
 #include "app/OrganisationSwitcher.h"
 #include "platform/Cancellation.h"
+#include "platform/Deadline.h"
 #include "support/ManualClock.h"
+#include "wire/APIError.h"
 
 namespace varnu {
 namespace {
@@ -75,6 +77,30 @@ TEST(OrganisationSwitcher, DestroyedWhileSwitching) {
     delete s;
     clock.advance(std::chrono::milliseconds(100));  // the late answer touches nothing
     EXPECT_EQ(fake.calls, QStringList{"b"});
+}
+
+TEST(OrganisationSwitcher, FailureSentences) {
+    struct Case {
+        std::exception_ptr error;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(APIError(403, "not_a_member")),
+         "You're not a member of that organisation any more. Reload to see the current list."},
+        {std::make_exception_ptr(APIError(401, "unauthenticated")),
+         "Your session ended. Sign in again to continue."},
+        {std::make_exception_ptr(APIError(0, "transport")),
+         "Can't reach Varnu. Check your connection, then try again."},
+        {std::make_exception_ptr(APIError(503, "")),
+         "Varnu is having trouble right now. Try again in a moment."},
+        {std::make_exception_ptr(APIError(400, "invalid_body", QString("accountId missing"))),
+         "invalid_body: accountId missing"},
+        {std::make_exception_ptr(DeadlineExceeded(std::chrono::seconds(20))),
+         "Varnu didn't answer in time. Check your connection, then try again."},
+        {std::make_exception_ptr(std::runtime_error("boom")), "Something went wrong. Try again."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrganisationSwitcher::failureSentence(c.error), c.sentence);
 }
 
 TEST(OrganisationSwitcher, FooterRules) {

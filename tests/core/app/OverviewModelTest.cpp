@@ -82,9 +82,9 @@ TEST_F(OverviewFixture, LensesCountsAndStableSort) {
     EXPECT_EQ(m.count(Lens::ended), 4);
 
     const auto rows = m.rows(Lens::all, {});
-    EXPECT_EQ(rows[4].signal, WorkspaceSignal::live);   // exactly 60 s stays live
-    EXPECT_EQ(rows[5].signal, WorkspaceSignal::still);  // 61 s is quiet
-    EXPECT_EQ(rows[0].signal, WorkspaceSignal::attention);
+    EXPECT_EQ(rows[4].signal, WorkspaceSignal::Live);   // exactly 60 s stays live
+    EXPECT_EQ(rows[5].signal, WorkspaceSignal::Still);  // 61 s is quiet
+    EXPECT_EQ(rows[0].signal, WorkspaceSignal::Attention);
 }
 
 TEST_F(OverviewFixture, FilterSearchesFiveTexts) {

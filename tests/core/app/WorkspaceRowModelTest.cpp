@@ -71,11 +71,11 @@ TEST(WorkspaceRowModel, SubtitlePiecesAndTone) {
 }
 
 TEST(WorkspaceRowModel, NameStyleAndFlags) {
-    EXPECT_EQ(M::nameWeight(WorkspaceSignal::attention), M::NameWeight::semibold);
-    EXPECT_EQ(M::nameWeight(WorkspaceSignal::failed), M::NameWeight::semibold);
-    EXPECT_EQ(M::nameWeight(WorkspaceSignal::still), M::NameWeight::regular);
-    EXPECT_EQ(M::nameTone(WorkspaceSignal::ended), M::NameTone::dim);
-    EXPECT_EQ(M::nameTone(WorkspaceSignal::live), M::NameTone::text);
+    EXPECT_EQ(M::nameWeight(WorkspaceSignal::Attention), M::NameWeight::semibold);
+    EXPECT_EQ(M::nameWeight(WorkspaceSignal::Failed), M::NameWeight::semibold);
+    EXPECT_EQ(M::nameWeight(WorkspaceSignal::Still), M::NameWeight::regular);
+    EXPECT_EQ(M::nameTone(WorkspaceSignal::Ended), M::NameTone::dim);
+    EXPECT_EQ(M::nameTone(WorkspaceSignal::Live), M::NameTone::text);
 
     EXPECT_EQ(M::watchersHelp(0), std::nullopt);
     EXPECT_EQ(M::watchersHelp(-2), std::nullopt);
