@@ -3,10 +3,15 @@
 // layout of the sidebar's virtualised list. Each refresh must stay under 50 ms.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "app/OverviewModel.h"
 #include "app/SidebarList.h"
+#include "app/ui/OverviewDashboard.h"
+#include "app/ui/Sidebar.h"
 
 namespace {
 
@@ -84,6 +89,57 @@ void BM_DashboardRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardRefresh)->Unit(benchmark::kMillisecond);
 
+// The widgets themselves: a new list (as after a reload) handed to the view, laid out and
+// painted offscreen.
+NavigationData benchData(const Org& org) {
+    NavigationData data;
+    data.workspaces = org.workspaces;
+    data.hosts = org.hosts;
+    data.hasLoadedWorkspaces = true;
+    return data;
+}
+
+void BM_SidebarView(benchmark::State& state) {
+    const Org org;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("bench.ini"), QSettings::IniFormat);
+    TabsModel tabs(settings);
+    Sidebar sidebar(tabs, {});
+    sidebar.resize(Sidebar::kFullWidth, 900);
+    NavigationData data = benchData(org);
+    QImage canvas(Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        data.workspaces.detach();
+        sidebar.setData(data);
+        sidebar.render(&canvas);
+    }
+    state.SetLabel("10000 workspaces: update, layout and paint");
+}
+BENCHMARK(BM_SidebarView)->Unit(benchmark::kMillisecond);
+
+void BM_DashboardView(benchmark::State& state) {
+    const Org org;
+    OverviewDashboard overview;
+    overview.resize(1200, 900);
+    NavigationData data = benchData(org);
+    QImage canvas(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        data.workspaces.detach();
+        overview.setData(data);
+        overview.render(&canvas);
+    }
+    state.SetLabel("10000 workspaces: update, layout and paint");
+}
+BENCHMARK(BM_DashboardView)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
