@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/WorkspaceRowModel.h"
+#include "app/ui/AttentionPulse.h"
 #include "app/ui/SidebarTabs.h"
 #include "app/ui/SymbolButton.h"
 #include "design/Marks.h"
@@ -66,8 +67,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::current().palette().warning);
+        p.setOpacity(AttentionPulse::shared().opacity());
         p.drawEllipse(QRectF(2, 2, kDotSide, kDotSide));
     }
+    void showEvent(QShowEvent*) override { AttentionPulse::shared().setPulsing(this, true); }
+    void hideEvent(QHideEvent*) override { AttentionPulse::shared().setPulsing(this, false); }
 };
 
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.

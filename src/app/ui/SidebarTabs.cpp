@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "app/ui/AttentionPulse.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 
@@ -53,6 +54,7 @@ void SidebarTabs::setState(const State& state) {
     if (state == state_)
         return;
     state_ = state;
+    AttentionPulse::shared().setPulsing(this, state_.workspaceAttention || state_.agentAttention);
     update();
 }
 
@@ -134,7 +136,9 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
         if (attention) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette.warning);
+            p.setOpacity(AttentionPulse::shared().opacity());
             p.drawEllipse(dotRect(mode));
+            p.setOpacity(1.0);
         }
     }
 }

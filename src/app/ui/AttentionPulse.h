@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+class QWidget;
+
+namespace varnu {
+
+// Drives the slow pulse of the attention dots: while at least one widget that shows a dot
+// is registered and reduce motion is off, it repaints them a few dozen times a second and
+// answers the dots' opacity; otherwise the dots stay at full opacity.
+class AttentionPulse : public QObject {
+    Q_OBJECT
+public:
+    static AttentionPulse& shared();
+
+    // Registers or unregisters a widget that paints a pulsing dot.
+    void setPulsing(QWidget* widget, bool pulsing);
+    qreal opacity() const;
+
+private:
+    AttentionPulse();
+    void sync();
+
+    QSet<QWidget*> widgets_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+}  // namespace varnu
