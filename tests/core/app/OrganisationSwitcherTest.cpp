@@ -25,8 +25,16 @@ QCoro::Task<std::optional<QString>> runFake(FakeSwitch* fake, QString id) {
     co_return fake->answer;
 }
 
-const AccountSummary kA{"a", "Acme", "owner", false};
-const AccountSummary kB{"b", "Beta", "member", true};
+AccountSummary account(const char* id, const char* name, bool needsAttention) {
+    AccountSummary a;
+    a.id = id;
+    a.name = name;
+    a.needsAttention = needsAttention;
+    return a;
+}
+
+const AccountSummary kA = account("a", "Acme", false);
+const AccountSummary kB = account("b", "Beta", true);
 
 TEST(OrganisationSwitcher, SwitchFailsThenSucceeds) {
     test::ManualClock clock;

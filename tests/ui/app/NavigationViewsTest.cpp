@@ -208,14 +208,20 @@ TEST_F(NavigationViews, SidebarSwitchCountsAndOrganisationFooter) {
     EXPECT_EQ(sw->state().agentCount, 0);
 
     MeResponse me;
-    me.currentAccount = AccountSummary{"a", "Acme", "owner"};
+    AccountSummary acme;
+    acme.id = "a";
+    acme.name = "Acme";
+    me.currentAccount = acme;
     me.accounts = {*me.currentAccount};
     NavigationData withMe = data;
     withMe.me = me;
     sidebar.setData(withMe);
     auto* org = sidebar.findChild<QAbstractButton*>("organisation");
     EXPECT_EQ(org->toolTip(), "Acme");
-    me.accounts.push_back(AccountSummary{"b", "Beta", "member"});
+    AccountSummary beta;
+    beta.id = "b";
+    beta.name = "Beta";
+    me.accounts.push_back(beta);
     me.accounts.back().needsAttention = true;
     withMe.me = me;
     sidebar.setData(withMe);
