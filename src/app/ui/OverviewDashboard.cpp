@@ -16,13 +16,20 @@
 #include "design/VarnuFont.h"
 #include "design/VarnuFormat.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuGradientButton.h"
+#include "design/ui/VarnuPanel.h"
+#include "design/ui/VarnuSearchField.h"
+#include "design/ui/VarnuSegment.h"
+#include "design/ui/VarnuStatCard.h"
 #include "platform/Symbols.h"
 
 namespace varnu {
 namespace {
 
 constexpr int kPageMargin = 24;
-constexpr int kTopBarHeight = 56;
+constexpr int kTopBarHeight = 64;
 constexpr int kSegmentHeight = 30;
 constexpr int kCardHeight = 96;
 constexpr int kCardGap = 12;
@@ -36,11 +43,6 @@ constexpr qreal kCardRadius = 12;
 constexpr int kFilterMinWidth = 220;
 constexpr int kFilterMaxWidth = 300;
 constexpr int kButtonWidth = 196;
-
-QColor withAlpha(QColor c, qreal alpha) {
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
 
 // The row wash of the table, leading edge to trailing edge.
 void paintRowWash(QPainter& p, const QRectF& r, WorkspaceSignal signal, const Palette& palette) {
@@ -75,182 +77,23 @@ void paintRowWash(QPainter& p, const QRectF& r, WorkspaceSignal signal, const Pa
 
 }  // namespace
 
-// The lens segments and the four cards above the table, painted in one widget.
-class OverviewHeader : public QWidget {
-public:
-    explicit OverviewHeader(OverviewDashboard* dashboard)
-        : QWidget(dashboard), dashboard_(dashboard) {
-        setObjectName(QStringLiteral("overviewHeader"));
-        setFixedHeight(kSegmentHeight + 16 + kCardHeight + 20 + kPanelHeaderHeight);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void set(const OverviewModel& model, qsizetype rowCount, OverviewModel::Lens lens) {
-        cards_ = model.statCards();
-        counts_.clear();
-        for (OverviewModel::Lens l : OverviewModel::lenses())
-            counts_ << model.count(l);
-        subtitle_ = model.panelSubtitle(rowCount);
-        anyLive_ = !model.live().isEmpty();
-        lens_ = lens;
-        update();
-    }
-    QRect segmentRect(int i) const {
-        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Medium, 12.5));
-        int x = kPageMargin + 3;
-        for (int k = 0; k < i; ++k)
-            x += segmentWidth(k, fm) + 2;
-        return QRect(x, 3, segmentWidth(i, fm), kSegmentHeight - 6);
-    }
-
-protected:
-    int segmentWidth(int i, const QFontMetricsF& fm) const {
-        const OverviewModel::Lens lens = OverviewModel::lenses()[i];
-        return int(fm.horizontalAdvance(OverviewModel::lensLabel(lens)) + 40);
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = Theme::current().palette();
-        const QList<OverviewModel::Lens> lenses = OverviewModel::lenses();
-        // Lens segments.
-        const QRect last = segmentRect(int(lenses.size()) - 1);
-        const QRectF track(kPageMargin, 0, last.right() + 3 - kPageMargin, kSegmentHeight);
-        Shapes::fill(p, track, 9, palette.bgQuiet);
-        Shapes::strokeInside(p, track, 9, palette.border);
-        for (int i = 0; i < lenses.size(); ++i) {
-            const QRect r = segmentRect(i);
-            const bool selected = lenses[i] == lens_;
-            if (selected) {
-                Shapes::fill(p, r, 6, palette.bgElev);
-                Shapes::strokeInside(p, r, 6, palette.border);
-            }
-            const QFont f = VarnuFont::font(VarnuFont::Face::Medium, 12.5);
-            const QString label = OverviewModel::lensLabel(lenses[i]);
-            const QString count = i < counts_.size() ? QString::number(counts_[i]) : QString();
-            const qreal lw = QFontMetricsF(f).horizontalAdvance(label);
-            p.setFont(f);
-            p.setPen(selected ? palette.text : palette.textMid);
-            p.drawText(QRectF(r.left() + 10, r.top(), lw + 1, r.height()), Qt::AlignVCenter, label);
-            p.setFont(VarnuFont::monospace(11));
-            p.setPen(selected ? palette.textMid : palette.textFaint);
-            p.drawText(QRectF(r.left() + 14 + lw, r.top(), r.width(), r.height()), Qt::AlignVCenter,
-                       count);
-        }
-        // Cards.
-        const int top = kSegmentHeight + 16;
-        const qreal w = (width() - 2 * kPageMargin - 3 * kCardGap) / 4.0;
-        for (int i = 0; i < cards_.size(); ++i) {
-            const OverviewModel::StatCard& c = cards_[i];
-            const QRectF r(kPageMargin + i * (w + kCardGap), top, w, kCardHeight);
-            Shapes::shadow(p, r, kCardRadius, Shadow::card(Theme::current().isDark()));
-            if (c.hero) {
-                QLinearGradient g(r.topLeft(), r.bottomRight());
-                g.setColorAt(0, withAlpha(palette.accent, 0.16));
-                g.setColorAt(1, palette.bgElev);
-                Shapes::fill(p, r, kCardRadius, palette.bgElev);
-                Shapes::fill(p, r, kCardRadius, g);
-            } else {
-                Shapes::fill(p, r, kCardRadius, palette.bgElev);
-            }
-            Shapes::strokeInside(p, r, kCardRadius, palette.hairline);
-            p.setPen(palette.textDim);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Medium, 11.5));
-            p.drawText(r.adjusted(14, 12, -14, 0), Qt::AlignTop | Qt::AlignLeft, c.label);
-            const QFont big = VarnuFont::font(VarnuFont::Face::SemiBold, 26);
-            p.setFont(big);
-            p.setPen(palette.text);
-            const QRectF valueRect = r.adjusted(14, 30, -14, -28);
-            p.drawText(valueRect, Qt::AlignVCenter | Qt::AlignLeft, c.value);
-            if (c.of) {
-                const qreal vw = QFontMetricsF(big).horizontalAdvance(c.value);
-                p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 14));
-                p.setPen(palette.textFaint);
-                p.drawText(valueRect.adjusted(vw + 6, 4, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           QStringLiteral("/ ") + *c.of);
-            }
-            qreal subX = r.left() + 14;
-            if (c.showDot) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(palette.success);
-                p.drawEllipse(QRectF(subX, r.bottom() - 20, 6, 6));
-                subX += 12;
-            }
-            const QFont subFont = VarnuFont::font(VarnuFont::Face::Regular, 11.5);
-            p.setFont(subFont);
-            p.setPen(palette.textDim);
-            const QRectF subRect(subX, r.bottom() - 28, r.right() - 14 - subX, 20);
-            p.drawText(subRect, Qt::AlignVCenter | Qt::AlignLeft,
-                       QFontMetricsF(subFont).elidedText(c.sub, Qt::ElideRight, subRect.width()));
-        }
-        // Panel header.
-        const int panelTop = top + kCardHeight + 20;
-        const QFont title = VarnuFont::font(VarnuFont::Face::SemiBold, 14);
-        p.setFont(title);
-        p.setPen(palette.text);
-        const QString heading = QStringLiteral("Workspaces");
-        const qreal tw = QFontMetricsF(title).horizontalAdvance(heading);
-        p.drawText(QRectF(kPageMargin, panelTop, tw + 2, kPanelHeaderHeight), Qt::AlignVCenter,
-                   heading);
-        qreal x = kPageMargin + tw + 8;
-        if (anyLive_) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(palette.success);
-            p.drawEllipse(QRectF(x, panelTop + kPanelHeaderHeight / 2.0 - 3, 6, 6));
-            x += 12;
-        }
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
-        p.setPen(palette.textDim);
-        p.drawText(QRectF(x, panelTop, width() - x, kPanelHeaderHeight), Qt::AlignVCenter,
-                   subtitle_);
-    }
-
-    void mousePressEvent(QMouseEvent* e) override {
-        for (int i = 0; i < OverviewModel::lenses().size(); ++i) {
-            if (segmentRect(i).contains(e->position().toPoint()))
-                dashboard_->setLens(OverviewModel::lenses()[i]);
-        }
-    }
-
-private:
-    OverviewDashboard* dashboard_;
-    QList<OverviewModel::StatCard> cards_;
-    QList<int> counts_;
-    QString subtitle_;
-    bool anyLive_ = false;
-    OverviewModel::Lens lens_ = OverviewModel::Lens::all;
-};
-
 namespace {
 
-// The gradient "New workspace" button with its shortcut hint.
-class GradientButton : public QAbstractButton {
+// The small green dot after the panel title while something is live.
+class LiveDot : public QWidget {
 public:
-    explicit GradientButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("overviewNewWorkspace"));
-        setText(QStringLiteral("New workspace"));
-        setAccessibleName(text());
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(kButtonWidth, 32);
+    explicit LiveDot(QWidget* parent) : QWidget(parent) {
+        setFixedSize(10, 10);
+        followTheme(this);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = Theme::current().palette();
-        QLinearGradient g(rect().topLeft(), rect().topRight());
-        g.setColorAt(0, palette.accent);
-        g.setColorAt(1, palette.accent.lighter(115));
-        Shapes::fill(p, rect(), 8, g);
-        Symbols::paint(p, QRectF(10, 9, 14, 14), QStringLiteral("plus"), palette.onAccent);
-        p.setPen(palette.onAccent);
-        p.setFont(VarnuFont::font(VarnuFont::Face::SemiBold, 12.5));
-        p.drawText(QRect(28, 0, width() - 28, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        p.setFont(VarnuFont::monospace(10.5));
-        p.setPen(withAlpha(palette.onAccent, 0.75));
-        p.drawText(rect().adjusted(0, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight,
-                   QStringLiteral("Ctrl+N"));
+        p.setPen(Qt::NoPen);
+        p.setBrush(currentPalette().success);
+        p.drawEllipse(QRectF(2, 2, 6, 6));
     }
 };
 
@@ -259,6 +102,7 @@ protected:
 OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("overview"));
     setAccessibleName(QStringLiteral("Dashboard"));
+    followTheme(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -267,46 +111,75 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     top->setFixedHeight(kTopBarHeight);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(kPageMargin, 0, kPageMargin, 0);
-    auto* title = new QLabel(QStringLiteral("Workspaces"), top);
+    row->setSpacing(12);
+    auto* title = new ThemedLabel(QStringLiteral("Workspaces"),
+                                  VarnuFont::font(VarnuFont::Face::SemiBold, 17), Role::Text, top);
     title->setObjectName(QStringLiteral("overviewTitle"));
-    title->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, 17));
     row->addWidget(title);
     row->addStretch(1);
-    filter_ = new QLineEdit(top);
-    filter_->setObjectName(QStringLiteral("overviewFilter"));
-    filter_->setPlaceholderText(QStringLiteral("Filter workspaces…"));
-    filter_->setAccessibleName(QStringLiteral("Filter workspaces"));
-    filter_->setMinimumWidth(kFilterMinWidth);
-    filter_->setMaximumWidth(kFilterMaxWidth);
-    filter_->setFixedHeight(30);
-    connect(filter_, &QLineEdit::textChanged, this, &OverviewDashboard::refresh);
-    row->addWidget(filter_);
-    auto* button = new GradientButton(top);
+    search_ = new VarnuSearchField(QStringLiteral("Filter workspaces…"), top);
+    search_->setObjectName(QStringLiteral("overviewFilter"));
+    search_->setMinimumWidth(kFilterMinWidth);
+    search_->setMaximumWidth(kFilterMaxWidth);
+    search_->lineEdit()->setAccessibleName(QStringLiteral("Filter workspaces"));
+    connect(search_, &VarnuSearchField::textChanged, this, &OverviewDashboard::refresh);
+    row->addWidget(search_, 1);
+    auto* button = new VarnuGradientButton(QStringLiteral("New workspace"),
+                                           QStringLiteral("Ctrl+N"), QStringLiteral("plus"), top);
+    button->setObjectName(QStringLiteral("overviewNewWorkspace"));
+    button->setAccessibleName(QStringLiteral("New workspace"));
     connect(button, &QAbstractButton::clicked, this, &OverviewDashboard::newWorkspaceRequested);
     row->addWidget(button);
     column->addWidget(top);
-    column->addSpacing(12);
 
-    header_ = new OverviewHeader(this);
-    column->addWidget(header_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(kPageMargin, 14, kPageMargin, kPageMargin);
+    body->setSpacing(16);
+    QList<VarnuSegment::Option> options;
+    for (OverviewModel::Lens lens : OverviewModel::lenses())
+        options << VarnuSegment::Option{int(lens), OverviewModel::lensLabel(lens)};
+    lenses_ = new VarnuSegment(
+        options, int(lens_),
+        [this](const QVariant& value) -> std::optional<qint64> {
+            return model().count(OverviewModel::Lens(value.toInt()));
+        },
+        this);
+    lenses_->setObjectName(QStringLiteral("overviewLenses"));
+    connect(lenses_, &VarnuSegment::activated, this,
+            [this](const QVariant& value) { setLens(OverviewModel::Lens(value.toInt())); });
+    auto* lensRow = new QHBoxLayout;
+    lensRow->addWidget(lenses_);
+    lensRow->addStretch(1);
+    body->addLayout(lensRow);
+
+    cardsRow_ = new QHBoxLayout;
+    cardsRow_->setSpacing(kCardGap);
+    body->addLayout(cardsRow_);
+
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(6);
+    headerRow->addWidget(new ThemedLabel(QStringLiteral("Workspaces"),
+                                         VarnuFont::font(VarnuFont::Face::SemiBold, 14), Role::Text,
+                                         header));
+    liveDot_ = new LiveDot(header);
+    headerRow->addWidget(liveDot_);
+    subtitle_ =
+        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextDim, header);
+    subtitle_->setObjectName(QStringLiteral("overviewSubtitle"));
+    headerRow->addWidget(subtitle_);
+    headerRow->addStretch(1);
     table_ = new OverviewTable(this);
     connect(table_, &OverviewTable::rowPressed, this, &OverviewDashboard::workspaceChosen);
-    auto* tableRow = new QHBoxLayout;
-    tableRow->setContentsMargins(kPageMargin, 0, kPageMargin, kPageMargin);
-    tableRow->addWidget(table_);
-    column->addLayout(tableRow, 1);
-    connect(&Theme::current(), &Theme::changed, this, [this] {
-        const Palette& palette = Theme::current().palette();
-        QPalette pal = this->palette();
-        pal.setColor(QPalette::WindowText, palette.text);
-        pal.setColor(QPalette::Text, palette.text);
-        pal.setColor(QPalette::Base, palette.bgQuiet);
-        pal.setColor(QPalette::PlaceholderText, palette.textFaint);
-        setPalette(pal);
-        update();
-    });
-    Q_EMIT Theme::current().changed();
+    auto* panel = new VarnuPanel(header, table_, this);
+    body->addWidget(panel, 1);
+    column->addLayout(body, 1);
     refresh();
+}
+
+QLineEdit* OverviewDashboard::filterField() const {
+    return search_->lineEdit();
 }
 
 OverviewModel OverviewDashboard::model() const {
@@ -326,8 +199,33 @@ void OverviewDashboard::setLens(OverviewModel::Lens lens) {
 void OverviewDashboard::refresh() {
     now_ = QDateTime::currentDateTimeUtc();
     const OverviewModel m = model();
-    QList<OverviewModel::Row> rows = m.rows(lens_, filter_->text());
-    header_->set(m, rows.size(), lens_);
+    QList<OverviewModel::Row> rows = m.rows(lens_, search_->text());
+    lenses_->setSelection(int(lens_));
+    lenses_->refreshCounts();
+    // A card is made again only when its dot comes or goes; otherwise its texts change.
+    const QList<OverviewModel::StatCard> cards = m.statCards();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const OverviewModel::StatCard& c = cards[i];
+        if (i < cards_.size() && shownCards_[i].showDot == c.showDot) {
+            cards_[i]->setValue(c.value, c.of);
+            cards_[i]->setSub(c.sub);
+        } else {
+            auto* card = new VarnuStatCard(c.label, c.value, c.of, c.sub, c.showDot, c.hero, this);
+            card->setObjectName(QStringLiteral("statCard%1").arg(i));
+            if (i < cards_.size()) {
+                delete cardsRow_->replaceWidget(cards_[i], card);
+                cards_[i]->hide();
+                cards_[i]->deleteLater();
+                cards_[i] = card;
+            } else {
+                cardsRow_->addWidget(card, 1);
+                cards_ << card;
+            }
+        }
+    }
+    shownCards_ = cards;
+    subtitle_->setText(m.panelSubtitle(rows.size()));
+    liveDot_->setVisible(!m.live().isEmpty());
     table_->setRows(std::move(rows), m, m.emptyTable());
 }
 
@@ -335,6 +233,7 @@ void OverviewDashboard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bg);
+    p.fillRect(QRect(0, 0, width(), kTopBarHeight), withAlpha(palette.bg, 0.78));
     p.fillRect(QRect(0, kTopBarHeight - 1, width(), 1), palette.hairline);
 }
 
@@ -401,7 +300,6 @@ void OverviewTable::paintEvent(QPaintEvent*) {
     const Palette& palette = Theme::current().palette();
     const int width = std::max(kMinWidth, viewport()->width());
     const int dx = -horizontalScrollBar()->value();
-    Shapes::fill(p, QRectF(viewport()->rect()), 10, palette.bgElev);
 
     const int nameWidth = width - kHostWidth - kCliWidth - kBranchWidth - kStatusWidth;
     const int colX[] = {0, nameWidth, nameWidth + kHostWidth, nameWidth + kHostWidth + kCliWidth,

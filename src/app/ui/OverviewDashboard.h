@@ -7,12 +7,16 @@
 #include "app/NavigationData.h"
 #include "app/OverviewModel.h"
 
+class QHBoxLayout;
 class QLineEdit;
 
 namespace varnu {
 
 class OverviewTable;
-class OverviewHeader;
+class ThemedLabel;
+class VarnuSearchField;
+class VarnuSegment;
+class VarnuStatCard;
 
 // The dashboard: every workspace of the organisation with four summary cards, a lens, a
 // filter and a table whose rows open the workspace's tab.
@@ -24,7 +28,7 @@ public:
     void setData(const NavigationData& data);
     void setLens(OverviewModel::Lens lens);
     OverviewModel::Lens lens() const { return lens_; }
-    QLineEdit* filterField() const { return filter_; }
+    QLineEdit* filterField() const;
     OverviewTable* table() const { return table_; }
 
     OverviewModel model() const;
@@ -43,8 +47,13 @@ private:
     NavigationData data_;
     OverviewModel::Lens lens_ = OverviewModel::Lens::all;
     QDateTime now_;
-    QLineEdit* filter_;
-    OverviewHeader* header_;
+    VarnuSearchField* search_;
+    VarnuSegment* lenses_;
+    QHBoxLayout* cardsRow_;
+    QList<VarnuStatCard*> cards_;
+    QList<OverviewModel::StatCard> shownCards_;
+    ThemedLabel* subtitle_;
+    QWidget* liveDot_;
     OverviewTable* table_;
 };
 
