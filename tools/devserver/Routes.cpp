@@ -9,6 +9,7 @@ void registerAllRoutes(DevServer& server) {
     registerAuthRoutes(server);
     registerCoreRoutes(server);
     registerGuestRoutes(server);
+    registerNavigationRoutes(server);
 }
 
 }  // namespace varnu::dev

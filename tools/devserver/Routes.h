@@ -12,6 +12,7 @@ void registerAttachRoutes(DevServer& server);
 void registerAuthRoutes(DevServer& server);
 void registerCoreRoutes(DevServer& server);
 void registerGuestRoutes(DevServer& server);
+void registerNavigationRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 
