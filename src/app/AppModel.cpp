@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "e2e/E2EDeviceRegistry.h"
 #include "platform/Diagnostics.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
@@ -29,10 +30,30 @@ std::optional<QString> accountId(const std::optional<MeResponse>& me) {
 }
 }  // namespace
 
-AppModel::AppModel(std::unique_ptr<APIClient> api, QObject* parent)
-    : QObject(parent), m_api(std::move(api)) {}
+AppModel::AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices,
+                   QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_devices(devices), m_attachAuth(*m_api) {
+    // Sessions of workspaces that are not sealed; an encrypted workspace gets its driver from
+    // the workspace page.
+    APIClientAttachAuth* auth = &m_attachAuth;
+    Clock* sessionClock = &clock;
+    m_sessions = std::make_unique<SessionStore>(
+        [auth, sessionClock] {
+            return std::make_unique<WorkspaceSession>(*auth, std::make_unique<PassThroughDriver>(),
+                                                      *sessionClock);
+        },
+        clock);
+    m_idleSession = std::make_unique<WorkspaceSession>(
+        m_attachAuth, std::make_unique<PassThroughDriver>(), clock);
+    SessionStore* sessions = m_sessions.get();
+    setTeardown(TeardownStep::Sessions, [sessions] { sessions->detachAll(); });
+}
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    // Sessions go before the client they use.
+    m_sessions.reset();
+    m_idleSession.reset();
+}
 
 std::optional<YouAre> AppModel::youAre(const QString& hostId) const {
     for (const AgentHost& host : m_hosts)
@@ -61,8 +82,18 @@ void AppModel::invalidateLoads() {
     m_epoch.cancel();
 }
 
+QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
+    if (!self || !self->m_devices)
+        co_return;
+    E2EDeviceRegistry* devices = self->m_devices;
+    APIClient* api = self->m_api.get();
+    // The outcome is the registry's own business; boot neither waits for it nor reads it.
+    co_await devices->ensureRegistered(*api);
+}
+
 QCoro::Task<> AppModel::boot() {
     QPointer<AppModel> self(this);
+    detach(registerDevice(self), "device registration");
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
     m_api->observeState([self](APIClient::SessionState state) {
@@ -259,6 +290,8 @@ void AppModel::setPhase(AppPhase phase) {
 
 void AppModel::setMe(std::optional<MeResponse> me) {
     m_me = std::move(me);
+    if (m_devices)
+        m_devices->setSignedInUser(m_me ? std::optional<QString>(m_me->user.id) : std::nullopt);
     Q_EMIT meChanged();
     Q_EMIT changed();
 }

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "app/AppPhase.h"
+#include "app/SessionStore.h"
+#include "attach/APIClientAttachAuth.h"
 #include "platform/Cancellation.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
@@ -16,6 +19,9 @@
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
+
+class Clock;
+class E2EDeviceRegistry;
 
 // The single app-wide state of the client: where the app stands with the session, the
 // signed-in user, the current organisation's workspaces and hosts, the last load failure,
@@ -28,10 +34,18 @@ namespace varnu {
 class AppModel : public QObject {
     Q_OBJECT
 public:
-    explicit AppModel(std::unique_ptr<APIClient> api, QObject* parent = nullptr);
+    // Takes the process's one control-plane client. `devices`, when given, is asked at
+    // every boot to register this computer's encryption key, and told who is signed in.
+    AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices = nullptr,
+             QObject* parent = nullptr);
     ~AppModel() override;
 
     APIClient& api() const { return *m_api; }
+    // The live terminal sessions by workspace.
+    SessionStore& sessions() const { return *m_sessions; }
+    // A session bound to the client and never opened, for a workspace page that has no
+    // session of its own yet.
+    WorkspaceSession& idleSession() const { return *m_idleSession; }
 
     const AppPhase& phase() const { return m_phase; }
     const std::optional<MeResponse>& me() const { return m_me; }
@@ -61,8 +75,8 @@ public:
     void invalidateLoads();
 
     // The app-wide stores that signing out empties, torn down in this order: the live
-    // terminal sessions, the uploads, the shared conversations. Each store registers its
-    // step when it is created with the model.
+    // terminal sessions (registered here), the uploads, the shared conversations. The
+    // upload and sharing stores register their step when they are created with the model.
     enum class TeardownStep { Sessions = 0, Uploads = 1, Shares = 2 };
     void setTeardown(TeardownStep step, std::function<void()> action);
     // Runs the registered steps in order (signing out, and an organisation switch).
@@ -86,6 +100,7 @@ Q_SIGNALS:
 
 private:
     enum class Policy { Reload, Refresh };
+    static QCoro::Task<> registerDevice(QPointer<AppModel> self);
     void signedOutLocally(std::optional<QString> message);
     void applyFailure(std::exception_ptr error, Policy policy);
 
@@ -97,6 +112,10 @@ private:
     void setLoadError(std::optional<QString> error);
 
     std::unique_ptr<APIClient> m_api;
+    E2EDeviceRegistry* m_devices;
+    APIClientAttachAuth m_attachAuth;
+    std::unique_ptr<SessionStore> m_sessions;
+    std::unique_ptr<WorkspaceSession> m_idleSession;
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
     std::vector<Workspace> m_workspaces;

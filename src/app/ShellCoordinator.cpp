@@ -70,8 +70,10 @@ void ShellCoordinator::onActiveChanged() {
     if (active == m_active)
         return;
     m_active = active;
-    Q_EMIT activeWorkspaceChanged(active.isWorkspace() ? std::optional<QString>(active.payload())
-                                                       : std::nullopt);
+    const std::optional<QString> workspace =
+        active.isWorkspace() ? std::optional<QString>(active.payload()) : std::nullopt;
+    m_model.sessions().setActive(workspace);
+    Q_EMIT activeWorkspaceChanged(workspace);
 }
 
 }  // namespace varnu

@@ -30,7 +30,8 @@ Q_SIGNALS:
     // The current organisation changed from a known one: the stores are already torn down
     // and the dashboard is active; the hosts and the shared conversations refresh once.
     void organisationSwitched();
-    // The active tab changed: the workspace now on screen (none for other tabs).
+    // The active tab changed: the workspace now on screen (none for other tabs), which the
+    // session store has already been told.
     void activeWorkspaceChanged(const std::optional<QString>& workspaceId);
 
 private:

@@ -68,7 +68,7 @@ void VarnuApp::startUp() {
     E2EDeviceRegistry* devices = m_devices.get();
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
-    m_model = std::make_unique<AppModel>(std::move(api));
+    m_model = std::make_unique<AppModel>(std::move(api), SystemClock::shared(), m_devices.get());
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());

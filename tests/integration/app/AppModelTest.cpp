@@ -5,6 +5,7 @@
 
 #include "app/AppModel.h"
 #include "devserver/DemoState.h"
+#include "e2e/E2EDeviceRegistry.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/DevServerFixture.h"
@@ -35,7 +36,7 @@ protected:
 
     std::unique_ptr<AppModel> makeModel() {
         return std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()));
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
     }
     // A model whose client holds a stored session of the demo user, not yet booted.
     void signedInModel() {
@@ -101,6 +102,18 @@ TEST_F(AppModelTest, BootWithAStoredSessionLoadsMeWorkspacesHostsInTurn) {
     EXPECT_EQ(model->workspaces().front().id, expected.front().id);
     EXPECT_EQ(model->youAre(dev::DemoState::kDemoHostId), model->hosts().front().youAre);
     EXPECT_FALSE(model->youAre("no-such-host").has_value());
+}
+
+TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
+    signedInModel();
+    E2EDeviceRegistry devices(secrets, "test", SystemClock::shared());
+    model = std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()),
+                                       SystemClock::shared(), &devices);
+    server->delayNext("POST", "me/devices/pubkey", 500);
+    test::runTask(model->boot());
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
+    model.reset();
 }
 
 TEST_F(AppModelTest, ReloadFailureTable) {

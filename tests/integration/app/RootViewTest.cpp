@@ -50,8 +50,8 @@ protected:
             APIClient first(secrets, SystemClock::shared());
             test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         }
-        model =
-            std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        model = std::make_unique<AppModel>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
         context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
         root = std::make_unique<RootView>(*context, RootScreens::defaults());
         root->resize(1100, 700);

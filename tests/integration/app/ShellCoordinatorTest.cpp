@@ -27,8 +27,8 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        model =
-            std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        model = std::make_unique<AppModel>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
         test::runTask(model->boot());
         ASSERT_TRUE(model->me().has_value());
         tabs = std::make_unique<TabsModel>(*settings);
@@ -129,6 +129,11 @@ TEST_F(ShellCoordinatorTest, PrunesTabsWhenWorkspacesGoAndReportsTheActiveWorksp
     ASSERT_EQ(active.count(), 1);
     EXPECT_EQ(active.at(0).at(0).value<std::optional<QString>>(),
               std::optional<QString>(dev::DemoState::kDemoWorkspaceId));
+    EXPECT_EQ(model->sessions().activeId(),
+              std::optional<QString>(dev::DemoState::kDemoWorkspaceId));
+    tabs->setActive(VarnuTab::news());
+    EXPECT_EQ(model->sessions().activeId(), std::nullopt);
+    tabs->setActive(VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId));
     auto& ws = dev::demo(*server).workspaces;
     ws.erase(
         std::remove_if(ws.begin(), ws.end(),
