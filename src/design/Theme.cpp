@@ -1,5 +1,6 @@
 #include "design/Theme.h"
 
+#include <QGuiApplication>
 #include <QSettings>
 
 #include "platform/SystemAppearance.h"
@@ -102,8 +103,69 @@ Theme& Theme::current() {
     return fallback;
 }
 
+namespace {
+std::optional<QPalette>& originalPalette() {
+    static std::optional<QPalette> palette;
+    return palette;
+}
+QMetaObject::Connection& followConnection() {
+    static QMetaObject::Connection connection;
+    return connection;
+}
+void applyPalette(const Theme& theme) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setPalette(Theme::applicationPalette(theme.palette()));
+}
+}  // namespace
+
 void Theme::install(Theme* theme) {
+    QObject::disconnect(followConnection());
     installed() = theme;
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (theme) {
+        if (gui && !originalPalette())
+            originalPalette() = QGuiApplication::palette();
+        applyPalette(*theme);
+        followConnection() = connect(theme, &Theme::changed, theme, [theme] { applyPalette(*theme); });
+    } else if (originalPalette()) {
+        if (gui)
+            QGuiApplication::setPalette(*originalPalette());
+        originalPalette().reset();
+    }
+}
+
+QPalette Theme::applicationPalette(const Palette& p) {
+    // Opaque versions of the translucent roles, over the page background.
+    auto over = [&](const QColor& top, const QColor& base) {
+        const qreal a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                                float(top.greenF() * a + base.greenF() * (1 - a)),
+                                float(top.blueF() * a + base.blueF() * (1 - a)));
+    };
+    QPalette q;
+    q.setColor(QPalette::Window, p.bg);
+    q.setColor(QPalette::WindowText, p.text);
+    q.setColor(QPalette::Base, p.bgQuiet);
+    q.setColor(QPalette::AlternateBase, p.bgSoft);
+    q.setColor(QPalette::ToolTipBase, p.bgElev);
+    q.setColor(QPalette::ToolTipText, p.text);
+    q.setColor(QPalette::PlaceholderText, p.textFaint);
+    q.setColor(QPalette::Text, p.text);
+    q.setColor(QPalette::Button, p.bgElev);
+    q.setColor(QPalette::ButtonText, p.text);
+    q.setColor(QPalette::BrightText, p.onAccent);
+    q.setColor(QPalette::Light, over(p.border, p.bgElev));
+    q.setColor(QPalette::Midlight, over(p.bgLine, p.bgElev));
+    q.setColor(QPalette::Mid, over(p.border, p.bg));
+    q.setColor(QPalette::Dark, over(p.border, p.bg));
+    q.setColor(QPalette::Shadow, over(p.hairline, p.bg));
+    q.setColor(QPalette::Highlight, over(p.selection, p.bgQuiet));
+    q.setColor(QPalette::HighlightedText, p.text);
+    q.setColor(QPalette::Link, p.accent);
+    q.setColor(QPalette::LinkVisited, p.accent);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        q.setColor(QPalette::Disabled, role, p.textFaint);
+    return q;
 }
 
 }  // namespace varnu

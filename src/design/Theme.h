@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <optional>
@@ -49,7 +50,12 @@ public:
     // The theme views read. Before the app installs one (and in tests that install none),
     // a built-in light theme that stores nothing.
     static Theme& current();
+    // Installs the app's theme. From then on the application palette (menus, scroll bars,
+    // tooltips, standard dialogs) follows it too; installing none restores the original.
     static void install(Theme* theme);
+
+    // The application palette built from a design palette.
+    static QPalette applicationPalette(const Palette& palette);
 
 Q_SIGNALS:
     // The mode or the system appearance changed (so `isDark()` or `colorScheme()` may have).

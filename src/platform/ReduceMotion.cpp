@@ -11,7 +11,12 @@
 namespace varnu {
 
 ReduceMotion& ReduceMotion::shared() {
-    static ReduceMotion instance;
+    // Read once, on first use, from the desktop when it says anything.
+    static ReduceMotion& instance = []() -> ReduceMotion& {
+        static ReduceMotion motion;
+        motion.readFromDesktop();
+        return motion;
+    }();
     return instance;
 }
 

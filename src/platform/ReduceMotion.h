@@ -11,6 +11,7 @@ namespace varnu {
 class ReduceMotion final : public QObject {
     Q_OBJECT
 public:
+    // The app's switch; its first use starts the one read of the desktop's setting.
     static ReduceMotion& shared();
 
     bool isOn() const { return m_on; }

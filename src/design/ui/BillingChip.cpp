@@ -15,7 +15,6 @@ constexpr qreal kTextSize = 11;
 constexpr qreal kPadX = 6;
 constexpr qreal kPadY = 2;
 constexpr qreal kRadius = 6;
-constexpr qreal kDot = 6;
 QFont chipFont() {
     return VarnuFont::font(VarnuFont::Face::Regular, kTextSize);
 }
@@ -41,24 +40,6 @@ void BillingChip::paintEvent(QPaintEvent*) {
     p.setFont(chipFont());
     p.setPen(pal.textDim);
     p.drawText(rect(), Qt::AlignCenter, m_text);
-}
-
-BillingDot::BillingDot(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
-    setObjectName(QStringLiteral("billingDot"));
-    setFixedSize(int(kDot), int(kDot));
-}
-
-void BillingDot::setColor(const QColor& color) {
-    m_color = color;
-    update();
-}
-
-void BillingDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_color);
-    p.drawEllipse(QRectF(0, 0, kDot, kDot));
 }
 
 }  // namespace varnu

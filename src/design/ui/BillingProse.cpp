@@ -1,7 +1,5 @@
 #include "design/ui/BillingProse.h"
 
-#include <QPainter>
-
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 
@@ -27,18 +25,6 @@ BillingProse::BillingProse(const QString& text, qreal points, Role role, QWidget
 BillingAside::BillingAside(const QString& text, QWidget* parent)
     : BillingProse(text, kAsideSize, Role::TextDim, parent) {
     setObjectName(QStringLiteral("billingAside"));
-}
-
-BillingHairline::BillingHairline(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("billingHairline"));
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    followTheme(this);
-}
-
-void BillingHairline::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), currentPalette().bgLine);
 }
 
 }  // namespace varnu

@@ -25,6 +25,20 @@ inline void followTheme(QWidget* widget, std::function<void()> onChange = {}) {
                      });
 }
 
+// Colours a text input (line edit, plain-text editor or its viewport) for the theme:
+// transparent background, palette text, placeholder and selection.
+inline void colourTextInput(QWidget* editor) {
+    const Palette& pal = currentPalette();
+    QPalette qp = editor->palette();
+    qp.setColor(QPalette::Base, Qt::transparent);
+    qp.setColor(QPalette::Window, Qt::transparent);
+    qp.setColor(QPalette::Text, pal.text);
+    qp.setColor(QPalette::PlaceholderText, pal.textFaint);
+    qp.setColor(QPalette::Highlight, pal.selection);
+    qp.setColor(QPalette::HighlightedText, pal.text);
+    editor->setPalette(qp);
+}
+
 inline QColor withAlpha(QColor c, qreal alpha) {
     c.setAlphaF(float(alpha));
     return c;

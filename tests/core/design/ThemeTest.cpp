@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,6 +124,21 @@ TEST_F(ThemeTest, ViewsReadTheInstalledThemeAndALightFallbackOtherwise) {
     // A destroyed theme is never handed out.
     EXPECT_FALSE(Theme::current().isDark());
     Theme::install(nullptr);
+}
+
+TEST_F(ThemeTest, TheInstalledThemeDrivesTheApplicationPalette) {
+    const QColor before = QGuiApplication::palette().color(QPalette::Window);
+    auto prefs = settings();
+    Theme theme(prefs.get(), system);
+    theme.set(Theme::Mode::Light);
+    Theme::install(&theme);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), Palette::light().bg);
+    theme.set(Theme::Mode::Dark);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), Palette::dark().bg);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Text), Palette::dark().text);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight).alpha(), 255);
+    Theme::install(nullptr);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), before);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "design/ui/BillingLabelRow.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/BillingFormat.h"
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/BillingLabelRow.h"
+#include "design/ui/BillingProse.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kLabelSpacing = 8;
+constexpr qreal kLabelSize = 13;
+constexpr qreal kCounterSize = 11;
+}  // namespace
+
+BillingLabelRow::BillingLabelRow(const QString& label, std::optional<int> limit, QWidget* parent)
+    : QWidget(parent), m_limit(limit) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kLabelSpacing);
+    auto* title = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
+                                  Role::TextMid, this);
+    title->setObjectName(QStringLiteral("billingInputLabel"));
+    row->addWidget(title, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    if (m_limit) {
+        m_counter =
+            new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kCounterSize),
+                            Role::TextFaint, this);
+        m_counter->setObjectName(QStringLiteral("billingInputCounter"));
+        row->addWidget(m_counter, 0, Qt::AlignBaseline);
+    }
+    setText(QString());
+}
+
+void BillingLabelRow::setText(const QString& text) {
+    if (!m_counter)
+        return;
+    m_counter->setText(BillingInput::counter(text, m_limit));
+    m_counter->setRole(BillingInput::counterRole(text, m_limit));
+}
+
+}  // namespace varnu
