@@ -126,7 +126,8 @@ void Theme::install(Theme* theme) {
         if (gui && !originalPalette())
             originalPalette() = QGuiApplication::palette();
         applyPalette(*theme);
-        followConnection() = connect(theme, &Theme::changed, theme, [theme] { applyPalette(*theme); });
+        followConnection() =
+            connect(theme, &Theme::changed, theme, [theme] { applyPalette(*theme); });
     } else if (originalPalette()) {
         if (gui)
             QGuiApplication::setPalette(*originalPalette());
