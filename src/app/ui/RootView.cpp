@@ -48,7 +48,7 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
     m_bands->hide();
     m_layout->addWidget(m_bands);
 
-    connect(&context.model, &AppModel::changed, this, &RootView::follow);
+    connect(&context.model, &AppModel::changed, this, &RootView::scheduleFollow);
     follow();
 }
 
@@ -60,7 +60,17 @@ QCoro::Task<> RootView::reloadModel() {
     return m_context.model.reload();
 }
 
+void RootView::scheduleFollow() {
+    // The model changes several fields in one step (a sign-out empties the user before it
+    // sets the phase); the screen follows the step's outcome, once.
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QMetaObject::invokeMethod(this, &RootView::follow, Qt::QueuedConnection);
+}
+
 void RootView::follow() {
+    m_followPending = false;
     const AppModel& model = m_context.model;
     const RootRoute route = rootRoute(routeFacts(model));
     const std::optional<QString> message = model.phase().message;
@@ -115,6 +125,7 @@ void RootView::showRoute(RootRoute route) {
     screen->setParent(this);
     m_layout->addWidget(screen, 1);
     screen->show();
+    Q_EMIT routeChanged(route);
 }
 
 void RootView::updateBands() {

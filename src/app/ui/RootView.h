@@ -36,7 +36,12 @@ public:
     static RouteFacts routeFacts(const AppModel& model);
     static BandFacts bandFacts(const AppModel& model);
 
+Q_SIGNALS:
+    // A new screen is up.
+    void routeChanged(varnu::RootRoute route);
+
 private:
+    void scheduleFollow();
     void follow();
     void showRoute(RootRoute route);
     void updateBands();
@@ -50,6 +55,7 @@ private:
     std::optional<QString> m_signedOutMessage;
     bool m_retrying = false;
     bool m_hasScreen = false;
+    bool m_followPending = false;
     QVBoxLayout* m_layout;
     QWidget* m_bands;
     QVBoxLayout* m_bandLayout;

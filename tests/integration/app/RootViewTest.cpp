@@ -57,7 +57,13 @@ protected:
         root->resize(1100, 700);
         root->show();
     }
-    void boot() { test::runTask(model->boot()); }
+    // Runs a model operation to its end, then lets the root view catch up (it follows the
+    // model once per turn of the event loop).
+    void run(QCoro::Task<> task) {
+        test::runTask(std::move(task));
+        QCoreApplication::processEvents();
+    }
+    void boot() { run(model->boot()); }
     int meRequests() const { return int(server->log().count("GET me")); }
     std::vector<WindowBand*> bands() const {
         auto list = root->findChildren<WindowBand*>();
@@ -128,7 +134,7 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     boot();
     ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
     proxy->setReachable(false);
-    test::runTask(model->refreshWorkspaces());
+    run(model->refreshWorkspaces());
     ASSERT_EQ(model->phase(), AppPhase::reconnecting());
     EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
     ASSERT_EQ(bands().size(), 1u);
@@ -158,11 +164,11 @@ TEST_F(RootViewTest, GatesAndSuspendedBandFollowTheUser) {
     EXPECT_EQ(root->route(), RootRoute::WelcomeProfile);
     demo.user(dev::DemoState::kDemoUserId)->profileComplete = true;
     demo.user(dev::DemoState::kDemoUserId)->currentAccountId.reset();
-    test::runTask(model->reload());
+    run(model->reload());
     EXPECT_EQ(root->route(), RootRoute::WelcomeAccount);
     demo.user(dev::DemoState::kDemoUserId)->currentAccountId = dev::DemoState::kDemoAccountId;
     demo.account(dev::DemoState::kDemoAccountId)->status = "suspended";
-    test::runTask(model->reload());
+    run(model->reload());
     EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
     ASSERT_EQ(bands().size(), 1u);
     EXPECT_EQ(bands()[0]->spec().text,
@@ -175,8 +181,13 @@ TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
     auto* shell = root->findChild<WorkspaceListView*>();
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->titleStrip()->accountButton()->toolTip(), dev::DemoState::kDemoEmail);
+    std::vector<RootRoute> shown;
+    QObject::connect(root.get(), &RootView::routeChanged, [&](RootRoute r) { shown.push_back(r); });
     shell->titleStrip()->findChild<QAction*>("accountSignOut")->trigger();
     ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    // Straight to sign-in: no trouble screen on the way while the user is emptied.
+    EXPECT_EQ(shown, std::vector<RootRoute>{RootRoute::SignedOut});
+    EXPECT_FALSE(root->isAutoRetrying());
     EXPECT_FALSE(model->api().isSignedIn());
     EXPECT_TRUE(server->log().contains("POST auth/logout"));
 }
