@@ -192,6 +192,24 @@ TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
     EXPECT_TRUE(server->log().contains("POST auth/logout"));
 }
 
+TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {
+    makeModel(true);
+    boot();
+    auto* shell = root->findChild<WorkspaceListView*>();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->page()->objectName(), "overviewPage");
+    shell->titleStrip()->findChild<QAction*>("accountSettings")->trigger();
+    EXPECT_EQ(shell->tabs().active(), VarnuTab::settings());
+    EXPECT_EQ(shell->page()->objectName(), "settingsPage");
+
+    shell->titleStrip()->findChild<QAction*>("accountNews")->trigger();
+    ASSERT_NE(shell->accountCentre(), nullptr);
+    EXPECT_TRUE(shell->accountCentre()->isVisible());
+    EXPECT_GE(shell->accountCentre()->minimumWidth(), 840);
+    EXPECT_GE(shell->accountCentre()->minimumHeight(), 640);
+    shell->accountCentre()->close();
+}
+
 TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {
     makeModel(true);
     root.reset();
