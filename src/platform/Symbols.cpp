@@ -86,6 +86,17 @@ const std::map<QString, QString>& table() {
     return t;
 }
 
+// The filled forms fill one element of the outline icon: the start of that element's tag.
+const std::map<QString, QByteArray>& fills() {
+    static const std::map<QString, QByteArray> f = {
+        {QStringLiteral("bell.fill"), QByteArrayLiteral("<path d=\"M3.262")},
+        {QStringLiteral("lock.fill"), QByteArrayLiteral("<rect")},
+        {QStringLiteral("largecircle.fill.circle"),
+         QByteArrayLiteral("<circle cx=\"12\" cy=\"12\" r=\"1\"")},
+    };
+    return f;
+}
+
 // The icon set draws on a 24-unit grid with a 2-unit stroke; heavier weights thicken it.
 QString strokeWidth(Symbols::Weight weight) {
     switch (weight) {
@@ -99,11 +110,19 @@ QString strokeWidth(Symbols::Weight weight) {
     return QStringLiteral("2");
 }
 
-QByteArray tintedSvg(const QString& path, const QColor& tint, Symbols::Weight weight) {
+QByteArray tintedSvg(const QString& name, const QString& path, const QColor& tint,
+                     Symbols::Weight weight) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
+    if (const auto it = fills().find(name); it != fills().end()) {
+        // Right after the element's name, before its attributes.
+        const qsizetype at = svg.indexOf(it->second);
+        const qsizetype afterName = at >= 0 ? svg.indexOf(' ', at) : -1;
+        if (afterName >= 0)
+            svg.insert(afterName, " fill=\"currentColor\"");
+    }
     const QByteArray colour = tint.name(QColor::HexRgb).toLatin1();
     svg.replace("currentColor", colour);
     svg.replace("stroke-width=\"2\"", "stroke-width=\"" + strokeWidth(weight).toLatin1() + "\"");
@@ -159,7 +178,7 @@ QPixmap Symbols::pixmap(const QString& name, const QColor& tint, qreal pointSize
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
 
-    QSvgRenderer renderer(tintedSvg(path, tint, weight));
+    QSvgRenderer renderer(tintedSvg(name, path, tint, weight));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (renderer.isValid()) {

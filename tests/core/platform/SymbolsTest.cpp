@@ -121,6 +121,24 @@ TEST(Symbols, PaintsInTheTintAtTheRequestedSize) {
     EXPECT_NEAR(maxAlpha, 128, 3);
 }
 
+int opaquePixels(const QString& name) {
+    const QImage img =
+        Symbols::pixmap(name, Qt::black, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y).alpha() > 200;
+    return n;
+}
+
+TEST(Symbols, FilledFormsFillTheirShape) {
+    for (const char* outline : {"bell", "lock"}) {
+        const QString filled = QString::fromLatin1(outline) + QStringLiteral(".fill");
+        EXPECT_GT(opaquePixels(filled), opaquePixels(QString::fromLatin1(outline)) * 3 / 2)
+            << outline;
+    }
+}
+
 TEST(Symbols, UnknownNamesPaintNothing) {
     EXPECT_TRUE(Symbols::resourcePath(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_TRUE(Symbols::pixmap(QStringLiteral("no.such.symbol"), Qt::black, 13).isNull());
