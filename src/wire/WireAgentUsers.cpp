@@ -1,5 +1,8 @@
 #include "wire/WireAgentUsers.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 AgentUserRow AgentUserRow::fromJson(const JsonReader& r) {
@@ -154,6 +157,80 @@ QJsonObject IncomingInvitation::toJson() const {
 
 IncomingInvitationsResponse IncomingInvitationsResponse::fromJson(const JsonReader& r) {
     return {r.required<std::vector<IncomingInvitation>>("invitations")};
+}
+
+namespace {
+QUrl usersUrl(const QString& hostId, const QString& tail = {}) {
+    QStringList segments{"agent", "hosts", hostId, "users"};
+    if (!tail.isNull())
+        segments << tail;
+    return Endpoints::url(segments);
+}
+QUrl invitationsUrl(const QString& hostId, const QString& tail = {}) {
+    QStringList segments{"agent", "hosts", hostId, "invitations"};
+    if (!tail.isNull())
+        segments << tail;
+    return Endpoints::url(segments);
+}
+}  // namespace
+
+QCoro::Task<AgentUsersResponse> agentUsers(APIClient& api, QString hostId) {
+    QCoro::Task<AgentUsersResponse> read = api.get<AgentUsersResponse>(usersUrl(hostId));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<AgentUserCandidatesResponse> agentUserCandidates(APIClient& api, QString hostId) {
+    QCoro::Task<AgentUserCandidatesResponse> read =
+        api.get<AgentUserCandidatesResponse>(usersUrl(hostId, QStringLiteral("candidates")));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<AddAgentUserResponse> addAgentUser(APIClient& api, QString hostId,
+                                               AddAgentUserRequest request) {
+    QCoro::Task<QByteArray> send = api.post(usersUrl(hostId), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<AddAgentUserResponse>(bytes);
+}
+
+QCoro::Task<> setAgentUserStatus(APIClient& api, QString hostId, QString userId, QString status) {
+    SetAgentUserStatusRequest body{status};
+    QCoro::Task<QByteArray> send = api.patch(usersUrl(hostId, userId), body);
+    co_await std::move(send);
+}
+
+QCoro::Task<> removeAgentUser(APIClient& api, QString hostId, QString rowId) {
+    QCoro::Task<QByteArray> send = api.del(usersUrl(hostId, rowId));
+    co_await std::move(send);
+}
+
+QCoro::Task<AgentInvitationsResponse> agentInvitations(APIClient& api, QString hostId) {
+    QCoro::Task<AgentInvitationsResponse> read =
+        api.get<AgentInvitationsResponse>(invitationsUrl(hostId));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<SendAgentInvitationResponse> sendAgentInvitation(APIClient& api, QString hostId,
+                                                             SendAgentInvitationRequest request) {
+    QCoro::Task<QByteArray> send = api.post(invitationsUrl(hostId), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<SendAgentInvitationResponse>(bytes);
+}
+
+QCoro::Task<> withdrawAgentInvitation(APIClient& api, QString hostId, QString invitationId) {
+    QCoro::Task<QByteArray> send = api.del(invitationsUrl(hostId, invitationId));
+    co_await std::move(send);
+}
+
+QCoro::Task<IncomingInvitationsResponse> myAgentInvitations(APIClient& api) {
+    QCoro::Task<IncomingInvitationsResponse> read =
+        api.get<IncomingInvitationsResponse>(Endpoints::url("agent/invitations/mine"));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> acceptAgentInvitation(APIClient& api, QString token) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "invitations", token, "accept"}));
+    co_await std::move(send);
 }
 
 }  // namespace varnu

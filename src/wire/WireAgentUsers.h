@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // The people mapped to UNIX users on a host, and invitations to work on a host.
 // H = "agent/hosts/<id>": GET H/users, GET H/users/candidates, POST H/users,
@@ -133,5 +136,22 @@ struct IncomingInvitationsResponse {
     std::vector<IncomingInvitation> invitations;
     static IncomingInvitationsResponse fromJson(const JsonReader& r);
 };
+
+// The calls. Lists that do not decode are APIError 200 "decode_failed"; the answers of
+// adding a mapping and sending an invitation that do not decode throw DecodeError (the
+// mapping or invitation may exist by then). A status change addresses the row by its
+// `userId`, a removal by its `id`.
+QCoro::Task<AgentUsersResponse> agentUsers(APIClient& api, QString hostId);
+QCoro::Task<AgentUserCandidatesResponse> agentUserCandidates(APIClient& api, QString hostId);
+QCoro::Task<AddAgentUserResponse> addAgentUser(APIClient& api, QString hostId,
+                                               AddAgentUserRequest request);
+QCoro::Task<> setAgentUserStatus(APIClient& api, QString hostId, QString userId, QString status);
+QCoro::Task<> removeAgentUser(APIClient& api, QString hostId, QString rowId);
+QCoro::Task<AgentInvitationsResponse> agentInvitations(APIClient& api, QString hostId);
+QCoro::Task<SendAgentInvitationResponse> sendAgentInvitation(APIClient& api, QString hostId,
+                                                             SendAgentInvitationRequest request);
+QCoro::Task<> withdrawAgentInvitation(APIClient& api, QString hostId, QString invitationId);
+QCoro::Task<IncomingInvitationsResponse> myAgentInvitations(APIClient& api);
+QCoro::Task<> acceptAgentInvitation(APIClient& api, QString token);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireDevices.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 DevicePubkey DevicePubkey::fromJson(const JsonReader& r) {
@@ -44,6 +47,26 @@ RegisterDevicePubkeyRequest RegisterDevicePubkeyRequest::fromJson(const JsonRead
     q.platform = r.required<QString>("platform");
     q.x25519PublicKey = r.required<QString>("x25519PublicKey");
     return q;
+}
+
+QCoro::Task<DevicePubkeysResponse> devicePubkeys(APIClient& api, bool includeRevoked) {
+    Endpoints::Query query;
+    if (includeRevoked)
+        query.insert("includeRevoked", "1");
+    QCoro::Task<DevicePubkeysResponse> read =
+        api.get<DevicePubkeysResponse>(Endpoints::url("me/devices/pubkey", query));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> registerDevicePubkey(APIClient& api, RegisterDevicePubkeyRequest request) {
+    QCoro::Task<QByteArray> send = api.post(Endpoints::url("me/devices/pubkey"), request);
+    co_await std::move(send);
+}
+
+QCoro::Task<> revokeDevicePubkey(APIClient& api, QString keyId) {
+    QCoro::Task<QByteArray> send =
+        api.del(Endpoints::url(QStringList{"me", "devices", "pubkey", keyId}));
+    co_await std::move(send);
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // The end-to-end device keys registered for the signed-in user, one per device:
 // GET "me/devices/pubkey" (with "includeRevoked" = "1" for revoked ones too),
@@ -49,5 +52,10 @@ struct RegisterDevicePubkeyRequest {
     QJsonObject toJson() const;                                        // all three keys, always
     static RegisterDevicePubkeyRequest fromJson(const JsonReader& r);  // for the devserver
 };
+
+// The calls. Failures are APIError; the list that does not decode is 200 "decode_failed".
+QCoro::Task<DevicePubkeysResponse> devicePubkeys(APIClient& api, bool includeRevoked);
+QCoro::Task<> registerDevicePubkey(APIClient& api, RegisterDevicePubkeyRequest request);
+QCoro::Task<> revokeDevicePubkey(APIClient& api, QString keyId);
 
 }  // namespace varnu

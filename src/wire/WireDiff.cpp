@@ -1,5 +1,8 @@
 #include "wire/WireDiff.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 QString ChangedFile::statusLabel() const {
@@ -38,6 +41,12 @@ QJsonObject WorkspaceDiffResponse::toJson() const {
         .set("diff", diff)
         .set("truncated", truncated)
         .object();
+}
+
+QCoro::Task<WorkspaceDiffResponse> workspaceDiff(APIClient& api, QString workspaceId) {
+    QCoro::Task<WorkspaceDiffResponse> read = api.get<WorkspaceDiffResponse>(
+        Endpoints::url(QStringList{"workspaces", workspaceId, "diff"}));
+    co_return co_await std::move(read);
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QString>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // What an agent changed in a workspace's folder: GET "workspaces/<id>/diff".
 
@@ -33,5 +36,8 @@ struct WorkspaceDiffResponse {
     static WorkspaceDiffResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;  // for the devserver
 };
+
+// The call. Failures are APIError; an answer that does not decode is 200 "decode_failed".
+QCoro::Task<WorkspaceDiffResponse> workspaceDiff(APIClient& api, QString workspaceId);
 
 }  // namespace varnu

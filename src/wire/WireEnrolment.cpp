@@ -1,5 +1,8 @@
 #include "wire/WireEnrolment.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 AgentTokenResponse AgentTokenResponse::fromJson(const JsonReader& r) {
@@ -93,6 +96,33 @@ QJsonObject ApproveDeviceResponse::toJson() const {
         .setIfPresent("status", status)
         .setIfPresent("pendingApproval", pendingApproval)
         .object();
+}
+
+QCoro::Task<AgentTokenResponse> mintEnrollmentToken(APIClient& api) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url("agent/enrollment-token"), QJsonObject{});
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<AgentTokenResponse>(bytes);
+}
+
+QCoro::Task<AgentTokenResponse> mintJoinToken(APIClient& api, QString hostId) {
+    QCoro::Task<QByteArray> send = api.post(
+        Endpoints::url(QStringList{"agent", "hosts", hostId, "join-token"}), QJsonObject{});
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<AgentTokenResponse>(bytes);
+}
+
+QCoro::Task<DeviceCodePeekResponse> peekDeviceCode(APIClient& api, QString code) {
+    QCoro::Task<DeviceCodePeekResponse> read = api.get<DeviceCodePeekResponse>(
+        Endpoints::url("agent/device/peek", Endpoints::Query{{"code", code}}));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<ApproveDeviceResponse> approveDeviceCode(APIClient& api, QString userCode) {
+    ApproveDeviceRequest body{userCode};
+    QCoro::Task<QByteArray> send = api.post(Endpoints::url("agent/device/approve"), body);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<ApproveDeviceResponse>(bytes);
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -8,6 +9,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // Credentials for enrolling a machine or joining one: POST "agent/enrollment-token",
 // POST "agent/hosts/<id>/join-token" (both with an empty JSON object), GET
@@ -83,5 +86,13 @@ struct ApproveDeviceResponse {
     static ApproveDeviceResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;  // for the devserver
 };
+
+// The calls. The look-up that does not decode is APIError 200 "decode_failed"; the token
+// and approval answers that do not decode throw DecodeError (the device may be approved
+// by then).
+QCoro::Task<AgentTokenResponse> mintEnrollmentToken(APIClient& api);
+QCoro::Task<AgentTokenResponse> mintJoinToken(APIClient& api, QString hostId);
+QCoro::Task<DeviceCodePeekResponse> peekDeviceCode(APIClient& api, QString code);
+QCoro::Task<ApproveDeviceResponse> approveDeviceCode(APIClient& api, QString userCode);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireFiles.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 FSEntry FSEntry::fromJson(const JsonReader& r) {
@@ -59,6 +62,41 @@ QJsonObject DuplicateRequest::toJson() const {
         .set("dstParent", dstParent)
         .set("dstName", dstName)
         .object();
+}
+
+QCoro::Task<FSBrowseResponse> hostListing(APIClient& api, QString hostId, QString path) {
+    QCoro::Task<FSBrowseResponse> read = api.get<FSBrowseResponse>(Endpoints::hostFS(hostId, path));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<FSBrowseResponse> browseHost(APIClient& api, QString hostId,
+                                         std::optional<QString> path) {
+    QCoro::Task<FSBrowseResponse> read =
+        api.get<FSBrowseResponse>(Endpoints::hostBrowse(hostId, path));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<FSFileResponse> readHostFile(APIClient& api, QString hostId, QString path,
+                                         qint64 maxBytes) {
+    const Endpoints::Query query{{"maxBytes", QString::number(maxBytes)}, {"path", path}};
+    QCoro::Task<FSFileResponse> read = api.get<FSFileResponse>(
+        Endpoints::url(QStringList{"agent", "hosts", hostId, "fs", "read"}, query));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<FSPathResponse> makeHostFolder(APIClient& api, QString hostId, MkdirRequest request) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "hosts", hostId, "fs", "mkdir"}), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<FSPathResponse>(bytes);
+}
+
+QCoro::Task<FSPathResponse> duplicateHostFolder(APIClient& api, QString hostId,
+                                                DuplicateRequest request) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "hosts", hostId, "fs", "duplicate"}), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<FSPathResponse>(bytes);
 }
 
 }  // namespace varnu

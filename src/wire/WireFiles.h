@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // A host's folders and files, relayed by the control plane to the host's agent:
 // GET "agent/hosts/<id>/fs" (?path), ".../fs/browse" (?path), ".../fs/read" (?path,
@@ -81,5 +84,17 @@ struct DuplicateRequest {
     bool operator==(const DuplicateRequest&) const = default;
     QJsonObject toJson() const;
 };
+
+// The calls. Listings and reads that do not decode are APIError 200 "decode_failed"; the
+// answers of mkdir and duplicate that do not decode throw DecodeError (the folder may
+// exist by then). Host paths travel as the "path" query value, encoded there.
+QCoro::Task<FSBrowseResponse> hostListing(APIClient& api, QString hostId, QString path);
+QCoro::Task<FSBrowseResponse> browseHost(APIClient& api, QString hostId,
+                                         std::optional<QString> path);
+QCoro::Task<FSFileResponse> readHostFile(APIClient& api, QString hostId, QString path,
+                                         qint64 maxBytes = kFilePreviewMaxBytes);
+QCoro::Task<FSPathResponse> makeHostFolder(APIClient& api, QString hostId, MkdirRequest request);
+QCoro::Task<FSPathResponse> duplicateHostFolder(APIClient& api, QString hostId,
+                                                DuplicateRequest request);
 
 }  // namespace varnu

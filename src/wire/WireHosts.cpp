@@ -1,5 +1,8 @@
 #include "wire/WireHosts.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 QJsonObject RenameHostRequest::toJson() const {
@@ -43,6 +46,40 @@ QJsonObject SetBrowseRootsRequest::toJson() const {
 
 SetBrowseRootsRequest SetBrowseRootsRequest::fromJson(const JsonReader& r) {
     return {r.required<std::vector<QString>>("roots")};
+}
+
+QCoro::Task<> renameHost(APIClient& api, QString hostId, std::optional<QString> nickname) {
+    RenameHostRequest body{nickname};
+    QCoro::Task<QByteArray> send =
+        api.patch(Endpoints::url(QStringList{"agent", "hosts", hostId}), body);
+    co_await std::move(send);
+}
+
+QCoro::Task<> upgradeHost(APIClient& api, QString hostId, bool force) {
+    UpgradeHostRequest body{force};
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "hosts", hostId, "upgrade"}), body);
+    co_await std::move(send);
+}
+
+QCoro::Task<HostPingResponse> pingHost(APIClient& api, QString hostId) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "hosts", hostId, "ping"}), QJsonObject{});
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decodeStrict<HostPingResponse>(bytes);
+}
+
+QCoro::Task<BrowseRootsResponse> browseRoots(APIClient& api, QString hostId) {
+    QCoro::Task<BrowseRootsResponse> read = api.get<BrowseRootsResponse>(
+        Endpoints::url(QStringList{"agent", "hosts", hostId, "browse-roots"}));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> setBrowseRoots(APIClient& api, QString hostId, std::vector<QString> roots) {
+    SetBrowseRootsRequest body{roots};
+    QCoro::Task<QByteArray> send =
+        api.put(Endpoints::url(QStringList{"agent", "hosts", hostId, "browse-roots"}), body);
+    co_await std::move(send);
 }
 
 }  // namespace varnu

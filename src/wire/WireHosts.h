@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -8,6 +9,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // Per-host operations: nickname (PATCH "agent/hosts/<id>"), agent update (POST ".../upgrade"),
 // ping (POST ".../ping") and browse roots (GET and PUT ".../browse-roots").
@@ -53,5 +56,13 @@ struct SetBrowseRootsRequest {
     QJsonObject toJson() const;
     static SetBrowseRootsRequest fromJson(const JsonReader& r);  // for the devserver
 };
+
+// The calls. Failures are APIError; a ping answer that does not decode throws DecodeError,
+// the browse roots that do not decode APIError 200 "decode_failed".
+QCoro::Task<> renameHost(APIClient& api, QString hostId, std::optional<QString> nickname);
+QCoro::Task<> upgradeHost(APIClient& api, QString hostId, bool force);
+QCoro::Task<HostPingResponse> pingHost(APIClient& api, QString hostId);
+QCoro::Task<BrowseRootsResponse> browseRoots(APIClient& api, QString hostId);
+QCoro::Task<> setBrowseRoots(APIClient& api, QString hostId, std::vector<QString> roots);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireNews.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 NewsItem NewsItem::fromJson(const JsonReader& r) {
@@ -90,6 +93,23 @@ QJsonObject FeedbackItem::toJson() const {
 
 MyFeedbackResponse MyFeedbackResponse::fromJson(const JsonReader& r) {
     return {r.required<std::vector<FeedbackItem>>("items")};
+}
+
+QCoro::Task<NewsResponse> news(APIClient& api) {
+    QCoro::Task<NewsResponse> read = api.get<NewsResponse>(Endpoints::url("news"));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<MyFeedbackResponse> myFeedback(APIClient& api) {
+    QCoro::Task<MyFeedbackResponse> read =
+        api.get<MyFeedbackResponse>(Endpoints::url("feedback/mine"));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<SubmitFeedbackResponse> submitFeedback(APIClient& api, SubmitFeedbackRequest request) {
+    QCoro::Task<QByteArray> send = api.post(Endpoints::url("feedback"), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decode<SubmitFeedbackResponse>(bytes);
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -10,6 +11,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // Product news (GET "news") and the user's feedback: support tickets and feature requests
 // (GET "feedback/mine", POST "feedback").
@@ -100,5 +103,10 @@ struct MyFeedbackResponse {
     bool operator==(const MyFeedbackResponse&) const = default;
     static MyFeedbackResponse fromJson(const JsonReader& r);
 };
+
+// The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".
+QCoro::Task<NewsResponse> news(APIClient& api);
+QCoro::Task<MyFeedbackResponse> myFeedback(APIClient& api);
+QCoro::Task<SubmitFeedbackResponse> submitFeedback(APIClient& api, SubmitFeedbackRequest request);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireNotifications.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 NotificationSub NotificationSub::fromJson(const JsonReader& r) {
@@ -35,6 +38,32 @@ QJsonObject NotificationSubRequest::toJson() const {
 
 NotificationSubRequest NotificationSubRequest::fromJson(const JsonReader& r) {
     return {r.required<QString>("channel"), r.optional<QString>("userPushTokenId")};
+}
+
+namespace {
+QUrl mySubscriptionUrl(const QString& workspaceId) {
+    return Endpoints::url(QStringList{"workspaces", workspaceId, "notification-subs", "me"});
+}
+}  // namespace
+
+QCoro::Task<std::vector<NotificationSub>> myNotificationSubs(APIClient& api) {
+    QCoro::Task<NotificationSubsResponse> read =
+        api.get<NotificationSubsResponse>(Endpoints::url("me/notification-subs"));
+    NotificationSubsResponse answer = co_await std::move(read);
+    co_return std::move(answer.subs);
+}
+
+QCoro::Task<NotificationSub> subscribeToWorkspaceNotifications(APIClient& api, QString workspaceId,
+                                                               NotificationSubRequest request) {
+    QCoro::Task<QByteArray> send = api.put(mySubscriptionUrl(workspaceId), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decode<NotificationSub>(bytes);
+}
+
+QCoro::Task<> unsubscribeFromWorkspaceNotifications(APIClient& api, QString workspaceId,
+                                                    NotificationSubRequest request) {
+    QCoro::Task<QByteArray> send = api.del(mySubscriptionUrl(workspaceId), request);
+    co_await std::move(send);
 }
 
 }  // namespace varnu

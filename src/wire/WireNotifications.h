@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // The user's subscriptions to the notifications of single workspaces:
 // GET "me/notification-subs", PUT and DELETE "workspaces/<id>/notification-subs/me".
@@ -51,5 +54,15 @@ struct NotificationSubRequest {
     QJsonObject toJson() const;
     static NotificationSubRequest fromJson(const JsonReader& r);  // for the devserver
 };
+
+// The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".
+// Every channel's subscriptions.
+QCoro::Task<std::vector<NotificationSub>> myNotificationSubs(APIClient& api);
+// The subscription as the control plane now holds it (the bare object, no envelope).
+QCoro::Task<NotificationSub> subscribeToWorkspaceNotifications(APIClient& api, QString workspaceId,
+                                                               NotificationSubRequest request);
+// A DELETE that carries the request as its JSON body; any successful answer counts.
+QCoro::Task<> unsubscribeFromWorkspaceNotifications(APIClient& api, QString workspaceId,
+                                                    NotificationSubRequest request);
 
 }  // namespace varnu

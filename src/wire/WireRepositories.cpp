@@ -1,5 +1,8 @@
 #include "wire/WireRepositories.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 RepositoryHostRef RepositoryHostRef::fromJson(const JsonReader& r) {
@@ -75,6 +78,20 @@ RegisterRepositoryRequest RegisterRepositoryRequest::fromJson(const JsonReader& 
     q.gitPat = r.optional<QString>("gitPat");
     q.projectId = r.optional<QString>("projectId");
     return q;
+}
+
+QCoro::Task<RepositoriesResponse> repositories(APIClient& api) {
+    QCoro::Task<RepositoriesResponse> read =
+        api.get<RepositoriesResponse>(Endpoints::url("repositories"));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<Repository> registerRepository(APIClient& api, QString hostId,
+                                           RegisterRepositoryRequest request) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"agent", "hosts", hostId, "repositories"}), request);
+    const QByteArray bytes = co_await std::move(send);
+    co_return Wire::decode<RepositoryEnvelope>(bytes).repository;
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // Registered repositories (folders of a host where workspaces start): GET "repositories",
 // POST "agent/hosts/<id>/repositories".
@@ -75,5 +78,11 @@ struct RegisterRepositoryRequest {
     QJsonObject toJson() const;
     static RegisterRepositoryRequest fromJson(const JsonReader& r);  // for the devserver
 };
+
+// The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".
+QCoro::Task<RepositoriesResponse> repositories(APIClient& api);
+// The registered repository.
+QCoro::Task<Repository> registerRepository(APIClient& api, QString hostId,
+                                           RegisterRepositoryRequest request);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireTrust.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 HostPubkeyResponse HostPubkeyResponse::fromJson(const JsonReader& r) {
@@ -58,6 +61,31 @@ QJsonObject TrustHostResponse::toJson() const {
         .setIfPresent("fingerprint", fingerprint)
         .setIfPresent("confirmedAt", confirmedAt)
         .object();
+}
+
+QCoro::Task<HostPubkeyResponse> hostPubkey(APIClient& api, QString hostId) {
+    QCoro::Task<HostPubkeyResponse> read = api.get<HostPubkeyResponse>(
+        Endpoints::url(QStringList{"agent", "hosts", hostId, "pubkey"}));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<HostTrustResponse> hostTrust(APIClient& api, QString hostId) {
+    QCoro::Task<HostTrustResponse> read =
+        api.get<HostTrustResponse>(Endpoints::url(QStringList{"me", "hosts", hostId, "trust"}));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<TrustHostResponse> trustHost(APIClient& api, QString hostId, QString fingerprint) {
+    TrustHostRequest body{fingerprint.toLower()};
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringList{"me", "hosts", hostId, "trust"}), body);
+    const QByteArray bytes = co_await std::move(send);
+    // A confirmation counts only when the control plane says it stored it.
+    TrustHostResponse answer = Wire::decode<TrustHostResponse>(bytes);
+    if (!answer.ok)
+        throw APIError(200, QStringLiteral("trust_not_stored"),
+                       QStringLiteral("the control plane did not store the confirmation"));
+    co_return answer;
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -8,6 +9,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // A host's published public keys and the user's trust record of a host:
 // GET "agent/hosts/<id>/pubkey", GET and POST "me/hosts/<id>/trust".
@@ -55,5 +58,13 @@ struct TrustHostResponse {
     static TrustHostResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;  // for the devserver
 };
+
+// The calls. Failures are APIError (a 409 with one of the two codes above among them).
+QCoro::Task<HostPubkeyResponse> hostPubkey(APIClient& api, QString hostId);
+QCoro::Task<HostTrustResponse> hostTrust(APIClient& api, QString hostId);
+// Records the user's confirmation of `fingerprint` (sent in lower case). Succeeds only when
+// the control plane says it stored it: an answer that does not decode is APIError 200
+// "decode_failed", one with `ok` false is APIError 200 "trust_not_stored".
+QCoro::Task<TrustHostResponse> trustHost(APIClient& api, QString hostId, QString fingerprint);
 
 }  // namespace varnu

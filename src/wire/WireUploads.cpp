@@ -1,5 +1,8 @@
 #include "wire/WireUploads.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 #include <QRandomGenerator>
 
 namespace varnu {
@@ -132,6 +135,17 @@ QJsonObject WorkspaceUploadsListing::toJson() const {
         .set("relDir", relDir)
         .set("entries", entries)
         .object();
+}
+
+QCoro::Task<WorkspaceUploadsListing> workspaceUploads(APIClient& api, QString workspaceId) {
+    QCoro::Task<WorkspaceUploadsListing> read = api.get<WorkspaceUploadsListing>(
+        Endpoints::url(QStringList{"workspaces", workspaceId, "uploads"}));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> deleteUpload(APIClient& api, QString workspaceId, QString name) {
+    QCoro::Task<QByteArray> send = api.del(Endpoints::upload(workspaceId, name));
+    co_await std::move(send);
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 // Files sent into a workspace over an attach socket as JSON text frames ("upload.begin",
 // numbered "upload.chunk"s, "upload.end"), the agent's "upload_ack", and the workspace's
@@ -148,5 +151,10 @@ struct WorkspaceUploadsListing {
     static WorkspaceUploadsListing fromJson(const JsonReader& r);
     QJsonObject toJson() const;  // for the devserver
 };
+
+// The calls. Failures are APIError; a listing that does not decode is 200 "decode_failed".
+// An upload's name travels as one path segment ("/" as %2F; "." and ".." refused).
+QCoro::Task<WorkspaceUploadsListing> workspaceUploads(APIClient& api, QString workspaceId);
+QCoro::Task<> deleteUpload(APIClient& api, QString workspaceId, QString name);
 
 }  // namespace varnu
