@@ -159,6 +159,9 @@ IncomingInvitationsResponse IncomingInvitationsResponse::fromJson(const JsonRead
     return {r.required<std::vector<IncomingInvitation>>("invitations")};
 }
 
+SetAgentUserStatusRequest SetAgentUserStatusRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("status")};
+}
 namespace {
 QUrl usersUrl(const QString& hostId, const QString& tail = {}) {
     QStringList segments{"agent", "hosts", hostId, "users"};

@@ -77,6 +77,7 @@ struct SetAgentUserStatusRequest {
     QString status;
 
     QJsonObject toJson() const;
+    static SetAgentUserStatusRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 // An open invitation to work on one host as a UNIX user.

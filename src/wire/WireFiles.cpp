@@ -64,6 +64,15 @@ QJsonObject DuplicateRequest::toJson() const {
         .object();
 }
 
+MkdirRequest MkdirRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("parent"), r.required<QString>("name")};
+}
+
+DuplicateRequest DuplicateRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("src"), r.required<QString>("dstParent"),
+            r.required<QString>("dstName")};
+}
+
 QCoro::Task<FSBrowseResponse> hostListing(APIClient& api, QString hostId, QString path) {
     QCoro::Task<FSBrowseResponse> read = api.get<FSBrowseResponse>(Endpoints::hostFS(hostId, path));
     co_return co_await std::move(read);

@@ -74,6 +74,7 @@ struct MkdirRequest {
 
     bool operator==(const MkdirRequest&) const = default;
     QJsonObject toJson() const;
+    static MkdirRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 struct DuplicateRequest {
@@ -83,6 +84,7 @@ struct DuplicateRequest {
 
     bool operator==(const DuplicateRequest&) const = default;
     QJsonObject toJson() const;
+    static DuplicateRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 // The calls. Listings and reads that do not decode are APIError 200 "decode_failed"; the

@@ -48,6 +48,14 @@ SetBrowseRootsRequest SetBrowseRootsRequest::fromJson(const JsonReader& r) {
     return {r.required<std::vector<QString>>("roots")};
 }
 
+RenameHostRequest RenameHostRequest::fromJson(const JsonReader& r) {
+    return {r.optional<QString>("nickname")};
+}
+
+UpgradeHostRequest UpgradeHostRequest::fromJson(const JsonReader& r) {
+    return {r.required<bool>("force")};
+}
+
 QCoro::Task<> renameHost(APIClient& api, QString hostId, std::optional<QString> nickname) {
     RenameHostRequest body{nickname};
     QCoro::Task<QByteArray> send =

@@ -21,6 +21,7 @@ struct RenameHostRequest {
 
     bool operator==(const RenameHostRequest&) const = default;
     QJsonObject toJson() const;
+    static RenameHostRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 // `force`: update even while workspaces run (the agent restarts and ends them).
@@ -29,6 +30,7 @@ struct UpgradeHostRequest {
 
     bool operator==(const UpgradeHostRequest&) const = default;
     QJsonObject toJson() const;
+    static UpgradeHostRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 struct HostPingResponse {

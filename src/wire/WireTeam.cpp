@@ -176,4 +176,27 @@ AcceptInvitationResponse AcceptInvitationResponse::fromJson(const JsonReader& r)
     return a;
 }
 
+CreateAccountRequest CreateAccountRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("name")};
+}
+
+UpdateAccountRequest UpdateAccountRequest::fromJson(const JsonReader& r) {
+    return {r.optional<QString>("name")};
+}
+
+SetMemberRoleRequest SetMemberRoleRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("role")};
+}
+
+CreateInvitationRequest CreateInvitationRequest::fromJson(const JsonReader& r) {
+    return {r.required<QString>("email"), r.required<QString>("role")};
+}
+QJsonObject SetMemberRoleResponse::toJson() const {
+    return JsonWriter().set("role", role).setIfPresent("noChange", noChange).object();
+}
+
+QJsonObject AcceptInvitationResponse::toJson() const {
+    return JsonWriter().set("ok", ok).setIfPresent("accountId", accountId).object();
+}
+
 }  // namespace varnu

@@ -26,6 +26,7 @@ struct CreateAccountRequest {
 
     bool operator==(const CreateAccountRequest&) const = default;
     QJsonObject toJson() const;
+    static CreateAccountRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 // Body of PATCH "accounts/<id>".
@@ -34,6 +35,7 @@ struct UpdateAccountRequest {
 
     bool operator==(const UpdateAccountRequest&) const = default;
     QJsonObject toJson() const;
+    static UpdateAccountRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 // An organisation as the service returns it after creation or rename.
@@ -96,6 +98,7 @@ struct SetMemberRoleRequest {
 
     bool operator==(const SetMemberRoleRequest&) const = default;
     QJsonObject toJson() const;
+    static SetMemberRoleRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 struct SetMemberRoleResponse {
@@ -104,6 +107,7 @@ struct SetMemberRoleResponse {
 
     bool operator==(const SetMemberRoleResponse&) const = default;
     static SetMemberRoleResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
 };
 
 // Body of POST "accounts/<id>/invitations".
@@ -113,6 +117,7 @@ struct CreateInvitationRequest {
 
     bool operator==(const CreateInvitationRequest&) const = default;
     QJsonObject toJson() const;
+    static CreateInvitationRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
 struct CreatedInvitation {
@@ -166,6 +171,7 @@ struct AcceptInvitationResponse {
 
     bool operator==(const AcceptInvitationResponse&) const = default;
     static AcceptInvitationResponse fromJson(const JsonReader& r);
+    QJsonObject toJson() const;  // for the devserver
 };
 
 }  // namespace varnu

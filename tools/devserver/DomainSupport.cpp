@@ -1,30 +1,53 @@
 #include "devserver/DomainSupport.h"
 
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include "devserver/Sandbox.h"
 
 namespace varnu::dev {
 
-std::variant<Caller, Response> callerOf(DevServer&, const Request& req) {
-    if (req.bearer().isEmpty())
-        return Response::error(401, "unauthorized", "sign in first");
-    return Caller{"u_demo", "demo@varnu.dev", "acc_demo"};
+std::variant<Caller, Response> callerOf(DevServer& server, const Request& req) {
+    const std::optional<QString> userId = authenticatedUser(server, req);
+    const DemoUser* user = userId ? demo(server).user(*userId) : nullptr;
+    if (!user)
+        return unauthenticated();
+    return Caller{user->id, user->email, user->currentAccountId.value_or(QString())};
 }
 
-bool hostExists(DevServer&, const QString& hostId) {
-    return hostId == QLatin1String("h_demo");
+bool hostVisible(DevServer& server, const Caller& caller, const QString& hostId) {
+    return demo(server).canSeeHost(caller.userId, hostId);
 }
 
-std::optional<WorkspaceFacts> workspaceFacts(DevServer&, const QString& workspaceId) {
-    if (workspaceId != QLatin1String("w_demo"))
+bool hostExists(DevServer& server, const QString& hostId) {
+    return demo(server).host(hostId) != nullptr;
+}
+
+std::optional<WorkspaceFacts> workspaceFacts(DevServer& server, const QString& workspaceId) {
+    const Workspace* w = demo(server).workspace(workspaceId);
+    if (!w)
         return std::nullopt;
-    return WorkspaceFacts{"w_demo",  "demo",       "h_demo", Sandbox::demoProject(),
-                          "running", "claude-code"};
+    return WorkspaceFacts{w->id,      w->name, w->agentHostId, w->path, wireEnumRaw(w->status),
+                          w->cliAgent};
+}
+
+Workspace* visibleWorkspace(DevServer& server, const Caller& caller, const QString& workspaceId) {
+    Workspace* w = demo(server).workspace(workspaceId);
+    if (!w || !demo(server).canSeeHost(caller.userId, w->agentHostId))
+        return nullptr;
+    return w;
 }
 
 QString isoDate(const QDateTime& t) {
     return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString newId(const QString& prefix) {
+    quint32 words[2];
+    QRandomGenerator::global()->fillRange(words);
+    return prefix + QLatin1Char('_') +
+           QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
 }
 
 QStringList HostAreaState::rootsOf(const QString& hostId) const {

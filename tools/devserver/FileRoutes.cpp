@@ -33,7 +33,7 @@ std::optional<Response> gate(DevServer& server, const Request& req, QStringList&
     if (auto* denied = std::get_if<Response>(&caller))
         return *denied;
     const QString hostId = req.param("id");
-    if (!hostExists(server, hostId))
+    if (!hostVisible(server, std::get<Caller>(caller), hostId))
         return Response::error(404, "host_not_found", "no such host");
     roots = allowedRoots(server, hostId);
     return std::nullopt;

@@ -10,6 +10,8 @@ void registerAllRoutes(DevServer& server) {
     registerCoreRoutes(server);
     registerGuestRoutes(server);
     registerNavigationRoutes(server);
+    registerAccountRoutes(server);
+    registerHostRoutes(server);
 }
 
 }  // namespace varnu::dev

@@ -13,6 +13,8 @@ void registerAuthRoutes(DevServer& server);
 void registerCoreRoutes(DevServer& server);
 void registerGuestRoutes(DevServer& server);
 void registerNavigationRoutes(DevServer& server);
+void registerAccountRoutes(DevServer& server);
+void registerHostRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 
