@@ -13,6 +13,7 @@
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "wire/Wire.h"
+#include "wire/WireRepositories.h"
 
 namespace varnu::dev {
 
@@ -44,6 +45,9 @@ struct WorkspaceFacts {
 std::optional<WorkspaceFacts> workspaceFacts(DevServer& server, const QString& workspaceId);
 // The workspace when the caller may see it.
 Workspace* visibleWorkspace(DevServer& server, const Caller& caller, const QString& workspaceId);
+
+// A registered repository (the host routes keep them).
+std::optional<Repository> repositoryById(DevServer& server, const QString& id);
 
 // Runs `body(req, caller)` for a signed-in caller, else answers 401.
 template <typename F>

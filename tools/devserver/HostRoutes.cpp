@@ -224,6 +224,13 @@ void registerRepositories(DevServer& server) {
 
 }  // namespace
 
+std::optional<Repository> repositoryById(DevServer& server, const QString& id) {
+    for (const Repository& r : repositoriesOf(server))
+        if (r.id == id)
+            return r;
+    return std::nullopt;
+}
+
 const SimulatedHostKeys& hostKeys(DevServer& server, const QString& hostId) {
     auto& keys = server.area<HostKeysArea>().keys;
     auto it = keys.find(hostId);

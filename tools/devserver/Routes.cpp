@@ -12,6 +12,9 @@ void registerAllRoutes(DevServer& server) {
     registerNavigationRoutes(server);
     registerAccountRoutes(server);
     registerHostRoutes(server);
+    registerHostPeopleRoutes(server);
+    registerWorkspaceRoutes(server);
+    registerShareRoutes(server);
 }
 
 }  // namespace varnu::dev

@@ -15,6 +15,9 @@ void registerGuestRoutes(DevServer& server);
 void registerNavigationRoutes(DevServer& server);
 void registerAccountRoutes(DevServer& server);
 void registerHostRoutes(DevServer& server);
+void registerHostPeopleRoutes(DevServer& server);
+void registerWorkspaceRoutes(DevServer& server);
+void registerShareRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

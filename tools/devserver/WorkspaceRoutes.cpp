@@ -1,0 +1,227 @@
+// Recently used folders, spawn, resume, restart, rename, the plain shell, the worktree diff
+// (from the real git worktree in the sandbox) and the uploads folder.
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "devserver/DemoState.h"
+#include "devserver/DevServer.h"
+#include "devserver/DomainSupport.h"
+#include "devserver/Routes.h"
+#include "devserver/Sandbox.h"
+#include "wire/WireDiff.h"
+#include "wire/WireUploads.h"
+#include "wire/WireWorkspaceCommands.h"
+
+namespace varnu::dev {
+
+namespace {
+
+constexpr qsizetype kMaxDiffBytes = 512 * 1024;
+
+template <typename F>
+Handler onWorkspace(DevServer& server, F body) {
+    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
+        Workspace* w = visibleWorkspace(server, me, req.param("id"));
+        if (!w)
+            return Response::error(404, "workspace_not_found", "no such workspace");
+        return body(req, me, *w);
+    });
+}
+
+QByteArray git(const QString& dir, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start("git", QStringList{"-c", "core.quotePath=false"} + args);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+// The worktree's changes as `git status --porcelain` reports them, and its diff against
+// HEAD (untracked files shown as added).
+WorkspaceDiffResponse diffOf(const QString& workspaceId, const QString& localDir) {
+    WorkspaceDiffResponse out;
+    out.workspaceId = workspaceId;
+    if (!QFileInfo(localDir + "/.git").exists())
+        return out;
+    const QList<QByteArray> lines = git(localDir, {"status", "--porcelain"}).split('\n');
+    QStringList untracked;
+    for (const QByteArray& line : lines) {
+        if (line.size() < 4)
+            continue;
+        const QString code = QString::fromUtf8(line.left(2)).trimmed();
+        const QString path = QString::fromUtf8(line.mid(3));
+        out.changedFiles.push_back({path, code});
+        if (code == "??")
+            untracked << path;
+    }
+    QByteArray diff = git(localDir, {"diff", "HEAD"});
+    for (const QString& path : untracked)
+        diff += git(localDir, {"diff", "--no-index", "--", "/dev/null", path});
+    if (diff.size() > kMaxDiffBytes) {
+        diff.truncate(kMaxDiffBytes);
+        out.truncated = true;
+    }
+    out.diff = QString::fromUtf8(diff);
+    return out;
+}
+
+Workspace newWorkspaceLike(const Workspace& from) {
+    Workspace w = from;
+    w.id = newId("w");
+    w.status = WorkspaceStatus::running;
+    w.createdAt = DemoState::now();
+    w.lastActivity = DemoState::now();
+    w.failureReason.reset();
+    w.needsAttention = false;
+    return w;
+}
+
+void registerSpawning(DevServer& server) {
+    server.route("GET", "projects/recent",
+                 signedInCaller(server, [&server](const Request&, const Caller& me) {
+                     QJsonArray projects;
+                     QSet<QString> seen;
+                     for (const Workspace& w : demo(server).workspacesFor(me.userId)) {
+                         RecentProject p{w.agentHostId,
+                                         w.agentHostHostname,
+                                         w.path,
+                                         QFileInfo(w.path).fileName(),
+                                         w.isGit,
+                                         w.lastActivity,
+                                         sessionExists(w.status),
+                                         w.repositoryId};
+                         if (seen.contains(p.id()))
+                             continue;
+                         seen.insert(p.id());
+                         projects.append(p.toJson());
+                     }
+                     return Response::json(QJsonObject{{"projects", projects}});
+                 }));
+    server.route(
+        "POST", "workspaces",
+        signedInCaller(server, [&server](const Request& req, const Caller& me) {
+            auto body = bodyOf<SpawnWorkspaceRequest>(req);
+            if (auto* bad = std::get_if<Response>(&body))
+                return *bad;
+            const auto& r = std::get<SpawnWorkspaceRequest>(body);
+            if (!parseWireEnum<CLIAgent>(r.cliAgent) ||
+                parseWireEnum<CLIAgent>(r.cliAgent) == CLIAgent::unknown)
+                return Response::error(400, "invalid_cli_agent", "unknown coding agent");
+            if (r.mode && *r.mode != "direct" && *r.mode != "worktree")
+                return Response::error(400, "invalid_mode", "mode is direct or worktree");
+            const std::optional<Repository> repo = repositoryById(server, r.repositoryId);
+            if (!repo || !hostVisible(server, me, repo->agentHost.id))
+                return Response::error(404, "repository_not_found", "no such repository");
+            const AgentHost* host = demo(server).host(repo->agentHost.id);
+            if (!host || host->status != "online")
+                return Response::error(409, "host_offline", "the host is offline");
+            Workspace w;
+            w.id = newId("w");
+            w.status = WorkspaceStatus::running;
+            w.createdAt = DemoState::now();
+            w.lastActivity = DemoState::now();
+            w.path = repo->path;
+            w.isGit = QFileInfo(sandbox(server).localPath(repo->path) + "/.git").exists();
+            w.agentHostId = host->id;
+            w.agentHostHostname = host->hostname;
+            w.projectId = repo->project.id;
+            w.projectName = repo->project.name;
+            w.repositoryId = repo->id;
+            w.repositoryName = repo->name;
+            w.cliAgent = r.cliAgent;
+            w.branch = r.branch;
+            w.mode = r.mode.value_or(QStringLiteral("direct"));
+            w.e2eEnabled = r.e2e.value_or(false);
+            w.hooksEnabled = r.hooksEnabled;
+            w.name = r.name.value_or(r.branch.value_or(QStringLiteral("main")) + '@' + repo->name);
+            demo(server).workspaces.push_back(w);
+            return Response::json(QJsonObject{{"workspace", w.toJson()}}, 201);
+        }));
+    server.route("POST", "workspaces/{id}/resume",
+                 onWorkspace(server, [](const Request& req, const Caller&, Workspace& w) {
+                     auto body = bodyOf<RespawnRequest>(req);
+                     if (auto* bad = std::get_if<Response>(&body))
+                         return *bad;
+                     if (w.status == WorkspaceStatus::discarded)
+                         return Response::error(409, "workspace_discarded", "it was deleted");
+                     w.status = WorkspaceStatus::running;
+                     w.lastActivity = DemoState::now();
+                     return Response::json(QJsonObject{{"ok", true}}, 202);
+                 }));
+    server.route("POST", "workspaces/{id}/restart",
+                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
+                     auto body = bodyOf<RespawnRequest>(req);
+                     if (auto* bad = std::get_if<Response>(&body))
+                         return *bad;
+                     Workspace fresh = newWorkspaceLike(w);
+                     w.status = WorkspaceStatus::completed;
+                     demo(server).workspaces.push_back(fresh);  // `w` may move
+                     return Response::json(QJsonObject{{"workspace", fresh.toJson()}}, 201);
+                 }));
+    server.route("PATCH", "workspaces/{id}",
+                 onWorkspace(server, [](const Request& req, const Caller&, Workspace& w) {
+                     auto body = bodyOf<PatchWorkspaceRequest>(req);
+                     if (auto* bad = std::get_if<Response>(&body))
+                         return *bad;
+                     const auto& r = std::get<PatchWorkspaceRequest>(body);
+                     if (r.name && r.name->trimmed().isEmpty())
+                         return Response::error(400, "invalid_name", "a workspace needs a name");
+                     const bool same = (!r.name || *r.name == w.name) &&
+                                       (!r.hooksEnabled || r.hooksEnabled == w.hooksEnabled);
+                     if (r.name)
+                         w.name = *r.name;
+                     if (r.hooksEnabled)
+                         w.hooksEnabled = r.hooksEnabled;
+                     return answer(PatchWorkspaceResponse{
+                         true, w.hooksEnabled, w.name, same ? std::optional(true) : std::nullopt});
+                 }));
+    server.route("POST", "workspaces/{id}/shell",
+                 onWorkspace(server, [](const Request&, const Caller&, Workspace& w) {
+                     return answer(ShellSpawnResponse{sessionExists(w.status)});
+                 }));
+}
+
+void registerDiffAndUploads(DevServer& server) {
+    server.route("GET", "workspaces/{id}/diff",
+                 onWorkspace(server, [&server](const Request&, const Caller&, Workspace& w) {
+                     return answer(diffOf(w.id, sandbox(server).localPath(w.path)));
+                 }));
+    server.route("GET", "workspaces/{id}/uploads",
+                 onWorkspace(server, [&server](const Request&, const Caller&, Workspace& w) {
+                     const QString dir = Sandbox::uploadsDir(w.path);
+                     WorkspaceUploadsListing out{w.id, dir, Sandbox::uploadsRelDir(), {}};
+                     const QFileInfoList files =
+                         QDir(sandbox(server).localPath(dir))
+                             .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+                     for (const QFileInfo& f : files)
+                         out.entries.push_back({f.fileName(), f.size(), isoDate(f.lastModified())});
+                     return answer(out);
+                 }));
+    server.route("DELETE", "workspaces/{id}/uploads/{name}",
+                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
+                     // The name arrives decoded; it must still be one plain name inside the folder.
+                     const QString name = req.param("name");
+                     if (!Sandbox::isPlainName(name))
+                         return Response::error(400, "invalid_name",
+                                                "an upload is named by one plain name");
+                     const QString local =
+                         sandbox(server).localPath(Sandbox::uploadsDir(w.path)) + '/' + name;
+                     const QFileInfo info(local);
+                     if (!info.isFile() || info.isSymLink())
+                         return Response::error(404, "upload_not_found", "no such upload");
+                     QFile::remove(local);
+                     return Response::empty(204);
+                 }));
+}
+
+}  // namespace
+
+void registerWorkspaceRoutes(DevServer& server) {
+    registerSpawning(server);
+    registerDiffAndUploads(server);
+}
+
+}  // namespace varnu::dev
