@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include "../RawHttp.h"
+#include "devserver/DemoState.h"
 #include "devserver/Sandbox.h"
 #include "support/DevServerFixture.h"
 
@@ -15,6 +16,14 @@ namespace {
 
 class FileRoutesTest : public test::DevServerFixture {
 protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        token = dev::demo(*server).signIn(dev::DemoState::kDemoUserId).accessToken.toUtf8();
+    }
+    test::RawAnswer send(const QUrl& u, const QByteArray& method, const QByteArray& body = {}) {
+        return test::rawSend(u, method, body, token);
+    }
+    QByteArray token;
     QString host() const { return QStringLiteral("h_demo"); }
     QUrl url(const QString& tail, const QList<std::pair<QString, QString>>& query = {}) const {
         QUrl u = base().resolved(QUrl("agent/hosts/" + host() + "/" + tail));
@@ -51,10 +60,10 @@ TEST_F(FileRoutesTest, TraversalTableNeverLeavesTheAllowedFolders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         for (const char* route : {"fs", "fs/browse"}) {
-            test::RawAnswer a = test::rawSend(url(route, {{"path", c.path}}), "GET");
+            test::RawAnswer a = send(url(route, {{"path", c.path}}), "GET");
             EXPECT_EQ(a.status, c.status) << route << " " << a.body.constData();
             if (c.status != 200) {
-                EXPECT_EQ(a.error(), c.error) << route;
+                EXPECT_EQ(a.error(), QString(c.error)) << route;
             }
         }
     }
@@ -62,8 +71,7 @@ TEST_F(FileRoutesTest, TraversalTableNeverLeavesTheAllowedFolders) {
     for (const char* path :
          {"/etc/secret", "/home/demo/../../etc/secret", "/home/demo/escape/hostname"}) {
         SCOPED_TRACE(path);
-        test::RawAnswer a =
-            test::rawSend(url("fs/read", {{"path", path}, {"maxBytes", "100"}}), "GET");
+        test::RawAnswer a = send(url("fs/read", {{"path", path}, {"maxBytes", "100"}}), "GET");
         EXPECT_EQ(a.status, 403);
         EXPECT_FALSE(a.body.contains("outside every allowed folder"));
     }
@@ -73,52 +81,49 @@ TEST_F(FileRoutesTest, FolderNamesAreOnePlainNameAndSourcesAreConfined) {
     for (const char* name : {"..", ".", "", "a/b", "../../tmp/x"}) {
         SCOPED_TRACE(name);
         QJsonObject body{{"parent", "/home/demo"}, {"name", name}};
-        test::RawAnswer a = test::rawSend(url("fs/mkdir"), "POST", QJsonDocument(body).toJson());
+        test::RawAnswer a = send(url("fs/mkdir"), "POST", QJsonDocument(body).toJson());
         EXPECT_EQ(a.status, 400);
         EXPECT_EQ(a.error(), "invalid_name");
         QJsonObject dup{
             {"src", "/home/demo/notes"}, {"dstParent", "/home/demo"}, {"dstName", name}};
-        EXPECT_EQ(test::rawSend(url("fs/duplicate"), "POST", QJsonDocument(dup).toJson()).status,
-                  400);
+        EXPECT_EQ(send(url("fs/duplicate"), "POST", QJsonDocument(dup).toJson()).status, 400);
     }
     QJsonObject outside{
         {"src", "/home/demo/escape"}, {"dstParent", "/home/demo"}, {"dstName", "loot"}};
-    test::RawAnswer a = test::rawSend(url("fs/duplicate"), "POST", QJsonDocument(outside).toJson());
+    test::RawAnswer a = send(url("fs/duplicate"), "POST", QJsonDocument(outside).toJson());
     EXPECT_EQ(a.status, 403);
     EXPECT_FALSE(QFileInfo::exists(dev::sandbox(*server).localPath("/home/demo/loot")));
     QJsonObject into{{"parent", "/etc"}, {"name", "planted"}};
-    EXPECT_EQ(test::rawSend(url("fs/mkdir"), "POST", QJsonDocument(into).toJson()).status, 403);
+    EXPECT_EQ(send(url("fs/mkdir"), "POST", QJsonDocument(into).toJson()).status, 403);
     EXPECT_FALSE(QFileInfo::exists(dev::sandbox(*server).localPath("/etc/planted")));
 }
 
 TEST_F(FileRoutesTest, ListsReadsMakesAndCopiesInsideTheSandbox) {
-    test::RawAnswer home = test::rawSend(url("fs/browse"), "GET");
+    test::RawAnswer home = send(url("fs/browse"), "GET");
     ASSERT_EQ(home.status, 200);
     EXPECT_EQ(home.object().value("path").toString(), "/home/demo");
     EXPECT_FALSE(home.object().contains("parent"));  // the top of what may be browsed
     EXPECT_EQ(home.object().value("roots").toArray(), QJsonArray{"/srv/shared"});
 
-    test::RawAnswer project =
-        test::rawSend(url("fs", {{"path", "/home/demo/projects/varnu-demo"}}), "GET");
+    test::RawAnswer project = send(url("fs", {{"path", "/home/demo/projects/varnu-demo"}}), "GET");
     EXPECT_TRUE(project.object().value("isGitRepo").toBool());
     EXPECT_EQ(project.object().value("parent").toString(), "/home/demo/projects");
 
-    test::RawAnswer cut = test::rawSend(
-        url("fs/read", {{"path", "/home/demo/notes/todo.md"}, {"maxBytes", "6"}}), "GET");
+    test::RawAnswer cut =
+        send(url("fs/read", {{"path", "/home/demo/notes/todo.md"}, {"maxBytes", "6"}}), "GET");
     EXPECT_EQ(cut.object().value("content").toString(), "- read");
     EXPECT_TRUE(cut.object().value("truncated").toBool());
-    test::RawAnswer bin = test::rawSend(url("fs/read", {{"path", "/home/demo/data.bin"}}), "GET");
+    test::RawAnswer bin = send(url("fs/read", {{"path", "/home/demo/data.bin"}}), "GET");
     EXPECT_EQ(bin.object().value("encoding").toString(), "binary");
 
     QJsonObject mk{{"parent", "/home/demo"}, {"name", "fresh"}};
-    test::RawAnswer made = test::rawSend(url("fs/mkdir"), "POST", QJsonDocument(mk).toJson());
+    test::RawAnswer made = send(url("fs/mkdir"), "POST", QJsonDocument(mk).toJson());
     EXPECT_EQ(made.object().value("path").toString(), "/home/demo/fresh");
-    EXPECT_EQ(test::rawSend(url("fs/mkdir"), "POST", QJsonDocument(mk).toJson()).status, 409);
+    EXPECT_EQ(send(url("fs/mkdir"), "POST", QJsonDocument(mk).toJson()).status, 409);
 
     QJsonObject dup{
         {"src", "/home/demo/notes"}, {"dstParent", "/home/demo"}, {"dstName", "notes2"}};
-    test::RawAnswer copied =
-        test::rawSend(url("fs/duplicate"), "POST", QJsonDocument(dup).toJson());
+    test::RawAnswer copied = send(url("fs/duplicate"), "POST", QJsonDocument(dup).toJson());
     EXPECT_EQ(copied.object().value("path").toString(), "/home/demo/notes2");
     EXPECT_TRUE(QFileInfo::exists(dev::sandbox(*server).localPath("/home/demo/notes2/todo.md")));
 }
