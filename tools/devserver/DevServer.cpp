@@ -193,6 +193,13 @@ QString DevServer::baseUrl() const {
 }
 
 void DevServer::route(const QString& method, const QString& pattern, Handler handler) {
+    // A later registration of the same route replaces the earlier one, so a test can play
+    // an area's route with its own scripted state.
+    for (Route& existing : m_routes)
+        if (existing.method == method && existing.pattern == pattern) {
+            existing.handler = std::move(handler);
+            return;
+        }
     m_routes.push_back(
         {method, pattern, pattern.split('/', Qt::SkipEmptyParts), std::move(handler), {}});
 }

@@ -79,7 +79,8 @@ public:
     quint16 port() const { return m_port; }
     QString baseUrl() const;  // "http://127.0.0.1:<port>/"
 
-    // Pattern: path segments with {name} placeholders, e.g. "agent/hosts/{id}/fs".
+    // Pattern: path segments with {name} placeholders, e.g. "agent/hosts/{id}/fs". Routing
+    // the same method and pattern again replaces the earlier handler.
     void route(const QString& method, const QString& pattern, Handler handler);
     void socket(const QString& pattern, SocketHandler handler);
 
