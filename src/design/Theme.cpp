@@ -126,13 +126,23 @@ void Theme::install(Theme* theme) {
         if (gui && !originalPalette())
             originalPalette() = QGuiApplication::palette();
         applyPalette(*theme);
-        followConnection() =
-            connect(theme, &Theme::changed, theme, [theme] { applyPalette(*theme); });
+        followConnection() = connect(theme, &Theme::changed, theme, [theme] {
+            applyPalette(*theme);
+            Q_EMIT notifier().changed();
+        });
     } else if (originalPalette()) {
         if (gui)
             QGuiApplication::setPalette(*originalPalette());
         originalPalette().reset();
     }
+    Q_EMIT notifier().changed();
+}
+
+Theme& Theme::notifier() {
+    // A theme object used only for its signal; it never changes state of its own.
+    static ManualAppearance appearance(false);
+    static Theme hub(nullptr, appearance);
+    return hub;
 }
 
 QPalette Theme::applicationPalette(const Palette& p) {

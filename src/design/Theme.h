@@ -57,6 +57,11 @@ public:
     // The application palette built from a design palette.
     static QPalette applicationPalette(const Palette& palette);
 
+    // Signals `changed()` whenever what `current()` answers may have changed: the installed
+    // theme changed its mode or followed the system, or another theme was installed. Views
+    // built before the app installs its theme still follow it.
+    static Theme& notifier();
+
 Q_SIGNALS:
     // The mode or the system appearance changed (so `isDark()` or `colorScheme()` may have).
     void changed();

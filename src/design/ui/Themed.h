@@ -14,10 +14,10 @@ inline const Palette& currentPalette() {
     return Theme::current().palette();
 }
 
-// Calls `onChange` (by default a repaint) whenever the app's theme changes, for as long as
-// `widget` lives.
+// Calls `onChange` (by default a repaint) whenever the app's theme changes (or another
+// theme is installed), for as long as `widget` lives.
 inline void followTheme(QWidget* widget, std::function<void()> onChange = {}) {
-    QObject::connect(&Theme::current(), &Theme::changed, widget,
+    QObject::connect(&Theme::notifier(), &Theme::changed, widget,
                      [widget, onChange = std::move(onChange)] {
                          if (onChange)
                              onChange();

@@ -303,6 +303,17 @@ TEST_F(ComponentsTest, ThemeSwitchRecoloursWithoutTheViewHoldingAColour) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xA6, 0xAB, 0xB6));
 }
 
+TEST_F(ComponentsTest, ViewsBuiltBeforeTheAppThemeFollowIt) {
+    Theme::install(nullptr);
+    ThemedLabel early(QStringLiteral("x"), QFont(), Role::Text);
+    EXPECT_EQ(early.palette().color(QPalette::WindowText), Palette::light().text);
+    theme.set(Theme::Mode::Dark);
+    Theme::install(&theme);
+    EXPECT_EQ(early.palette().color(QPalette::WindowText), Palette::dark().text);
+    theme.set(Theme::Mode::Light);
+    EXPECT_EQ(early.palette().color(QPalette::WindowText), Palette::light().text);
+}
+
 TEST_F(ComponentsTest, GlowNeverTakesAClickAndMarksNameTheirAgent) {
     AtmosphereGlow glow;
     EXPECT_TRUE(glow.testAttribute(Qt::WA_TransparentForMouseEvents));
