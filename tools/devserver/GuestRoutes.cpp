@@ -61,7 +61,8 @@ void registerGuestRoutes(DevServer& server) {
         DemoState& state = demo(server);
         const auto it = state.passwordResetTokens.find(token.toString());
         if (it == state.passwordResetTokens.end())
-            return Response::error(400, "invalid_token", "The reset link is no longer valid.");
+            return Response::error(400, "invalid_or_expired_token",
+                                   "The reset link is no longer valid.");
         if (password.toString().size() < 8)
             return Response::error(400, "invalid_body", "Use at least 8 characters.");
         if (DemoUser* user = state.userByEmail(it->second))

@@ -15,6 +15,7 @@ void registerAllRoutes(DevServer& server) {
     registerHostPeopleRoutes(server);
     registerWorkspaceRoutes(server);
     registerShareRoutes(server);
+    registerSignInRoutes(server);
 }
 
 }  // namespace varnu::dev

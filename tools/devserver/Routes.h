@@ -18,6 +18,7 @@ void registerHostRoutes(DevServer& server);
 void registerHostPeopleRoutes(DevServer& server);
 void registerWorkspaceRoutes(DevServer& server);
 void registerShareRoutes(DevServer& server);
+void registerSignInRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

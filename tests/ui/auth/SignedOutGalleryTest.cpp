@@ -39,7 +39,8 @@ protected:
     void TearDown() override { Theme::install(nullptr); }
 
     static QString outDir() {
-        return QDir::current().absoluteFilePath(QStringLiteral("signed-out-gallery"));
+        return QDir(QCoreApplication::applicationDirPath())
+            .absoluteFilePath(QStringLiteral("signed-out-gallery"));
     }
     void shoot(QWidget& w, const QString& name) {
         w.resize(900, 760);
