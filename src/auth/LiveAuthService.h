@@ -9,6 +9,7 @@ namespace varnu {
 
 class APIClient;
 class APIError;
+class AppModel;
 class GuestAPI;
 
 // The signed-out screens' calls as the app makes them: password sign-in through the app's
@@ -22,6 +23,10 @@ public:
     using Reload = std::function<QCoro::Task<>()>;
 
     LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent = nullptr);
+
+    // The app's own service: the app model's client and reload with the shared guest
+    // client, made on first use and owned by the model.
+    static LiveAuthService& of(AppModel& model);
 
     QCoro::Task<> logIn(QString email, QString password) override;
     QCoro::Task<> reload() override;

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/ui/WorkspaceListView.h"
+#include "auth/LiveAuthService.h"
+#include "auth/ui/LoginView.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 
@@ -44,8 +46,8 @@ QWidget* makePlaceholderScreen(const QString& objectName, const QString& title) 
 RootScreens RootScreens::defaults() {
     RootScreens screens;
     // The sign-in screens plug in here.
-    screens.signedOut = [](AppContext&, const std::optional<QString>&) {
-        return makePlaceholderScreen("signedOutScreen", QStringLiteral("Sign in"));
+    screens.signedOut = [](AppContext& context, const std::optional<QString>& message) -> QWidget* {
+        return new LoginView(LiveAuthService::of(context.model), context.clock, message);
     };
     // The first-run gates plug in here.
     screens.welcomeProfile = [](AppContext&) {
