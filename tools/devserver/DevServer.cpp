@@ -122,8 +122,9 @@ protected:
         req.method = methodName(request.method());
         if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
             return true;  // answered by the WebSocket side (newWebSocketConnection)
-        // Qt's server keeps the request's raw, still-encoded path as the URL's decoded path.
-        req.segments = splitPath(request.url().path(QUrl::FullyDecoded));
+        // Split the still-encoded path, then decode each segment: an encoded "/" stays inside
+        // its segment, so an identifier can never add a path segment.
+        req.segments = splitPath(request.url().path(QUrl::FullyEncoded));
         req.path = req.segments.join(QLatin1Char('/'));
         req.query = request.query();
         for (const auto& [name, value] : request.headers())
