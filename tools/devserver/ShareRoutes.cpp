@@ -23,7 +23,8 @@ struct ShareArea {
 // Who owns a workspace: the owner of its host (the demo user owns the dev box).
 QString ownerOf(DevServer& server, const Workspace& w) {
     const AgentHost* host = demo(server).host(w.agentHostId);
-    return host && host->isOwner ? QString(DemoState::kDemoUserId) : QStringLiteral("u_ada");
+    return host && host->isOwner.value_or(false) ? QString(DemoState::kDemoUserId)
+                                                 : QStringLiteral("u_ada");
 }
 
 TranscriptSharePerson personOf(DevServer& server, const QString& userId) {
