@@ -74,8 +74,10 @@ struct TerminalEmulatorCallbacks {
         self->m_cursorRow = pos.row;
         self->m_cursorCol = pos.col;
         self->m_cursorVisible = visible != 0;
-        damage(VTermRect{old.row, old.row + 1, 0, self->m_cols}, user);
-        damage(VTermRect{pos.row, pos.row + 1, 0, self->m_cols}, user);
+        // Called for every glyph: the rows the cursor left and reached are damaged once,
+        // when the damage is taken.
+        self->m_cursorMoved = true;
+        (void)old;
         return 1;
     }
 
@@ -483,6 +485,12 @@ QString TerminalEmulator::text(TerminalPoint from, TerminalPoint to) const {
 }
 
 std::pair<int, int> TerminalEmulator::takeDamage() {
+    if (m_cursorMoved) {
+        m_cursorMoved = false;
+        for (int row : {m_damagedCursorRow, m_cursorRow})
+            TerminalEmulatorCallbacks::damage(VTermRect{row, row + 1, 0, m_cols}, this);
+        m_damagedCursorRow = m_cursorRow;
+    }
     const std::pair<int, int> d{m_damageFirst, m_damageLast};
     m_damageFirst = 1;
     m_damageLast = 0;

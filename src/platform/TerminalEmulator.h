@@ -171,6 +171,8 @@ private:
     bool m_cursorVisible = true;
     bool m_altScreen = false;
     QString m_title;
+    bool m_cursorMoved = false;
+    int m_damagedCursorRow = 0;  // the cursor row the last taken damage covered
     int m_damageFirst = 1;
     int m_damageLast = 0;
     QByteArray m_keyboardOut;
