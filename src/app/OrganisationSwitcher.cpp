@@ -2,9 +2,13 @@
 
 #include <QPointer>
 
+#include "app/AppModel.h"
 #include "platform/Cancellation.h"
+#include "platform/Clock.h"
 #include "platform/Deadline.h"
 #include "wire/APIError.h"
+#include "wire/Endpoints.h"
+#include "wire/WireMe.h"
 
 namespace varnu {
 
@@ -98,6 +102,35 @@ QString OrganisationSwitcher::failureSentence(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("Something went wrong. Try again.");
     }
+}
+
+}  // namespace varnu
+
+namespace varnu {
+
+QCoro::Task<std::optional<QString>> OrganisationSwitcher::switchAccount(AppModel* model,
+                                                                        Clock* clock,
+                                                                        QString accountId) {
+    QPointer<AppModel> alive(model);
+    try {
+        QCoro::Task<QByteArray> post = model->api().post(
+            Endpoints::url(QStringLiteral("me/current-account")), SwitchAccountRequest{accountId});
+        QCoro::Task<QByteArray> raced =
+            withDeadline(*clock, std::chrono::seconds(20), std::move(post));
+        co_await raced;
+    } catch (...) {
+        co_return failureSentence(std::current_exception());
+    }
+    if (!alive)
+        co_return std::nullopt;
+    try {
+        QCoro::Task<> reload = model->reload();
+        QCoro::Task<> raced = withDeadline(*clock, std::chrono::seconds(30), std::move(reload));
+        co_await raced;
+    } catch (...) {
+        // The switch went through; whatever the reload brought is what the views show.
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace varnu

@@ -1,27 +1,71 @@
 #include "app/ui/ShellParts.h"
 
+#include <QSettings>
+
+#include "app/AppModel.h"
+#include "app/NavigationFeed.h"
+#include "app/OrganisationSwitcher.h"
+#include "app/TabsModel.h"
+#include "app/ui/OverviewDashboard.h"
 #include "app/ui/RootScreens.h"
+#include "app/ui/Sidebar.h"
+#include "app/ui/TabBar.h"
 
 namespace varnu::ShellParts {
 
 // Stand-ins until the navigation and the feature pages arrive.
 
-QWidget* makeSidebar(ShellContext&) {
-    QWidget* sidebar = makePlaceholderScreen("sidebar", QStringLiteral("Workspaces"));
-    sidebar->setFixedWidth(260);
+QWidget* makeSidebar(ShellContext& context) {
+    AppModel& model = context.app.model;
+    QSettings& settings = context.app.settings;
+    Clock& clock = context.app.clock;
+    SidebarActions actions;
+    // Until the hosts store arrives, the agents list refreshes through the app model.
+    actions.refreshHosts = [&model] { return model.reload(); };
+    actions.switchOrganisation = [&model, &clock](QString accountId) {
+        return OrganisationSwitcher::switchAccount(&model, &clock, std::move(accountId));
+    };
+    auto* sidebar = new Sidebar(context.tabs, std::move(actions));
+    sidebar->setCollapsed(settings.value(Sidebar::kCollapsedKey, false).toBool());
+    QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
+                     [sidebar, &settings](bool collapsed) {
+                         settings.setValue(Sidebar::kCollapsedKey, collapsed);
+                         sidebar->setCollapsed(collapsed);
+                     });
+    auto* feed = new NavigationFeed(model, sidebar);
+    auto apply = [sidebar, feed] {
+        sidebar->setData(feed->data());
+        sidebar->setHosts(feed->hosts());
+    };
+    apply();
+    QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
     return sidebar;
 }
 
-QWidget* makeTabBar(ShellContext&) {
-    return nullptr;
+QWidget* makeTabBar(ShellContext& context) {
+    auto* bar = new TabBar(context.tabs);
+    auto* feed = new NavigationFeed(context.app.model, bar);
+    bar->setData(feed->data());
+    QObject::connect(feed, &NavigationFeed::changed, bar,
+                     [bar, feed] { bar->setData(feed->data()); });
+    return bar;
 }
 
-QWidget* makePage(ShellContext&, const VarnuTab& tab) {
+QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return makePlaceholderScreen("newsPage", QStringLiteral("News"));
-        default:
-            return makePlaceholderScreen("overviewPage", QStringLiteral("Overview"));
+        default: {
+            auto* overview = new OverviewDashboard;
+            auto* feed = new NavigationFeed(context.app.model, overview);
+            overview->setData(feed->data());
+            QObject::connect(feed, &NavigationFeed::changed, overview,
+                             [overview, feed] { overview->setData(feed->data()); });
+            TabsModel& tabs = context.tabs;
+            QObject::connect(overview, &OverviewDashboard::workspaceChosen, overview,
+                             [&tabs](const QString& id) { tabs.openWorkspace(id); });
+            return overview;
+        }
     }
 }
 

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppContext.h"
+#include "app/AppModel.h"
+#include "app/OrganisationSwitcher.h"
+#include "app/ui/OverviewDashboard.h"
+#include "app/ui/Sidebar.h"
+#include "app/ui/TabBar.h"
+#include "app/ui/WorkspaceListView.h"
+#include "devserver/DemoState.h"
+#include "platform/SecretStore.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+// The navigation in the real main-window shell, against the development control plane.
+class NavigationShellTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        model =
+            std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        test::runTask(model->boot());
+        ASSERT_TRUE(model->hasLoadedWorkspaces());
+        context =
+            std::make_unique<AppContext>(AppContext{*model, *settings, SystemClock::shared()});
+    }
+    void TearDown() override {
+        shell.reset();
+        context.reset();
+        model.reset();
+        DevServerFixture::TearDown();
+    }
+    void makeShell() {
+        shell = std::make_unique<WorkspaceListView>(*context);
+        shell->resize(1200, 800);
+        shell->show();
+        QCoreApplication::processEvents();
+    }
+    Sidebar* sidebar() const { return shell->findChild<Sidebar*>("sidebar"); }
+    QPoint rowPoint(const QString& workspaceId) {
+        SidebarListView* list = sidebar()->list();
+        for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+            const SidebarItem& item = list->list().items[i];
+            if (item.kind == SidebarItem::Kind::workspaceRow && item.workspace->id == workspaceId)
+                return list->itemRect(i).center() + QPoint(-30, 0);
+        }
+        ADD_FAILURE() << "no row for " << workspaceId.toStdString();
+        return {};
+    }
+
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<WorkspaceListView> shell;
+};
+
+TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
+    makeShell();
+    ASSERT_NE(sidebar(), nullptr);
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    QTest::mouseClick(sidebar()->list()->viewport(), Qt::LeftButton, {}, rowPoint(id));
+    EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
+    QCoreApplication::processEvents();
+    auto* bar = shell->findChild<TabBar*>("tabBar");
+    ASSERT_NE(bar, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("tab:") + id), nullptr);
+
+    // A second shell (the app started again) restores the open and active tabs.
+    shell.reset();
+    makeShell();
+    EXPECT_EQ(shell->tabs().open(), QList<VarnuTab>{VarnuTab::workspace(id)});
+    EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
+}
+
+TEST_F(NavigationShellTest, SwitchingOrganisationChangesTheListedWorkspaces) {
+    makeShell();
+    OrganisationSwitcher& switcher = sidebar()->organisations();
+    AccountSummary side;
+    side.id = "acc_side";
+    side.name = "Side Project";
+    test::runTask(switcher.switchTo(side, QString(dev::DemoState::kDemoAccountId)));
+    EXPECT_EQ(switcher.switchFailure(), std::nullopt);
+    ASSERT_TRUE(model->me()->currentAccount.has_value());
+    EXPECT_EQ(model->me()->currentAccount->id, "acc_side");
+    for (const Workspace& w : model->workspaces())
+        EXPECT_EQ(w.agentHostId, "h_side");
+    EXPECT_EQ(shell->tabs().active(), VarnuTab::overview());
+}
+
+}  // namespace
+}  // namespace varnu
