@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "app/NavigationFeed.h"
 #include "app/OrganisationSwitcher.h"
+#include "app/SessionStore.h"
 #include "app/TabsModel.h"
 #include "app/ui/OverviewDashboard.h"
 #include "app/ui/RootScreens.h"

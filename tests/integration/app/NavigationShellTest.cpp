@@ -32,8 +32,8 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        model =
-            std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        model = std::make_unique<AppModel>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
         test::runTask(model->boot());
         ASSERT_TRUE(model->hasLoadedWorkspaces());
         context =
