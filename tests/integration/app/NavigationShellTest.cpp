@@ -36,8 +36,7 @@ protected:
             std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
         test::runTask(model->boot());
         ASSERT_TRUE(model->hasLoadedWorkspaces());
-        context =
-            std::make_unique<AppContext>(AppContext{*model, *settings, SystemClock::shared()});
+        context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
     }
     void TearDown() override {
         shell.reset();
@@ -63,6 +62,8 @@ protected:
         return {};
     }
 
+    // The switch's deadlines wait on this clock; destroyed last, it ends their waits.
+    test::ManualClock clock;
     QTemporaryDir dir;
     MemorySecretStore secrets;
     std::unique_ptr<QSettings> settings;
