@@ -138,6 +138,10 @@ void Endpoints::setApiBaseForTesting(const QUrl& base) {
 }
 
 QUrl Endpoints::url(const QString& path, const Query& query) {
+    // A dot segment can only come from an identifier pasted into the text: refuse it too.
+    for (QStringView segment : QStringView(path).split(QLatin1Char('/')))
+        if (segment == u"." || segment == u"..")
+            return QUrl();
     return build(encodePath(path), query);
 }
 

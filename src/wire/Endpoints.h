@@ -18,7 +18,7 @@ namespace varnu {
 // like are percent-encoded, so an identifier from outside can never change the path. An
 // element that is "", "." or ".." is refused: the builder answers an empty (invalid) QUrl
 // and every send of the client fails it with APIError 0 "invalid_request" before anything
-// is sent.
+// is sent. The text form refuses "." and ".." segments the same way.
 class Endpoints {
 public:
     using Query = QMap<QString, QString>;  // sorted by key

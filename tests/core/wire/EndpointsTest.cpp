@@ -78,6 +78,9 @@ TEST_F(EndpointsTest, RefusesDotSegmentsAndEmptyIdentifiers) {
         EXPECT_FALSE(Endpoints::closeHostOrphan("h1", id).isValid()) << id;
         EXPECT_FALSE(Endpoints::upload("w1", id).isValid()) << id;
     }
+    EXPECT_FALSE(Endpoints::url("workspaces/../me").isValid());
+    EXPECT_FALSE(Endpoints::url("workspaces/./diff").isValid());
+    EXPECT_TRUE(Endpoints::url("workspaces/..x/diff").isValid());
 }
 
 TEST_F(EndpointsTest, WebSocketSchemes) {
