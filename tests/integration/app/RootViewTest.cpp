@@ -197,7 +197,7 @@ TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {
     boot();
     auto* shell = root->findChild<WorkspaceListView*>();
     ASSERT_NE(shell, nullptr);
-    EXPECT_EQ(shell->page()->objectName(), "overviewPage");
+    EXPECT_EQ(shell->page()->objectName(), "overview");
     shell->titleStrip()->findChild<QAction*>("accountSettings")->trigger();
     EXPECT_EQ(shell->tabs().active(), VarnuTab::settings());
     EXPECT_EQ(shell->page()->objectName(), "settingsPage");
