@@ -166,6 +166,44 @@ void AppModel::applyFailure(std::exception_ptr error, Policy policy) {
     }
 }
 
+QCoro::Task<bool> AppModel::loadLists(Generation::Ticket ticket, Policy policy) {
+    QPointer<AppModel> self(this);
+    std::exception_ptr failure;
+
+    WorkspaceListResponse workspaces;
+    try {
+        const QUrl url = Endpoints::url(QStringLiteral("workspaces"));
+        workspaces = co_await m_api->get<WorkspaceListResponse>(url);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return false;
+    if (failure) {
+        applyFailure(failure, policy);
+        co_return false;
+    }
+
+    AgentHostsResponse hosts;
+    try {
+        const QUrl url = Endpoints::url(QStringLiteral("agent/hosts"));
+        hosts = co_await m_api->get<AgentHostsResponse>(url);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return false;
+    if (failure) {
+        applyFailure(failure, policy);
+        co_return false;
+    }
+    // Both lists are replaced together, only when both answered.
+    setWorkspaces(std::move(workspaces.workspaces));
+    setHasLoadedWorkspaces(true);
+    setHosts(std::move(hosts.hosts));
+    co_return true;
+}
+
 QCoro::Task<> AppModel::reload() {
     QPointer<AppModel> self(this);
     auto ticket = m_epoch.current();
@@ -202,36 +240,7 @@ QCoro::Task<> AppModel::reload() {
         co_return;
     }
 
-    WorkspaceListResponse workspaces;
-    try {
-        const QUrl url = Endpoints::url(QStringLiteral("workspaces"));
-        workspaces = co_await m_api->get<WorkspaceListResponse>(url);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
-        co_return;
-    if (failure) {
-        applyFailure(failure, Policy::Reload);
-        co_return;
-    }
-
-    AgentHostsResponse hosts;
-    try {
-        const QUrl url = Endpoints::url(QStringLiteral("agent/hosts"));
-        hosts = co_await m_api->get<AgentHostsResponse>(url);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
-        co_return;
-    if (failure) {
-        applyFailure(failure, Policy::Reload);
-        co_return;
-    }
-    setWorkspaces(std::move(workspaces.workspaces));
-    setHasLoadedWorkspaces(true);
-    setHosts(std::move(hosts.hosts));
+    co_await loadLists(ticket, Policy::Reload);
 }
 
 QCoro::Task<> AppModel::refreshWorkspaces() {
@@ -241,40 +250,10 @@ QCoro::Task<> AppModel::refreshWorkspaces() {
     }
     if (!m_me->currentAccount)
         co_return;
-    QPointer<AppModel> self(this);
-    const auto ticket = m_epoch.current();
-    std::exception_ptr failure;
-
-    WorkspaceListResponse workspaces;
-    try {
-        const QUrl url = Endpoints::url(QStringLiteral("workspaces"));
-        workspaces = co_await m_api->get<WorkspaceListResponse>(url);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
+    const bool loaded = co_await loadLists(m_epoch.current(), Policy::Refresh);
+    // A false answer may mean this model is gone: touch nothing then.
+    if (!loaded)
         co_return;
-    if (failure) {
-        applyFailure(failure, Policy::Refresh);
-        co_return;
-    }
-
-    AgentHostsResponse hosts;
-    try {
-        const QUrl url = Endpoints::url(QStringLiteral("agent/hosts"));
-        hosts = co_await m_api->get<AgentHostsResponse>(url);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
-        co_return;
-    if (failure) {
-        applyFailure(failure, Policy::Refresh);
-        co_return;
-    }
-    setWorkspaces(std::move(workspaces.workspaces));
-    setHasLoadedWorkspaces(true);
-    setHosts(std::move(hosts.hosts));
     setLoadError(std::nullopt);
     if (m_phase.is(AppPhase::Kind::Reconnecting))
         setPhase(AppPhase::ready());

@@ -103,6 +103,9 @@ private:
     static QCoro::Task<> registerDevice(QPointer<AppModel> self);
     void signedOutLocally(std::optional<QString> message);
     void applyFailure(std::exception_ptr error, Policy policy);
+    // Loads the workspaces, then the hosts, for the load `ticket`; false when it failed
+    // (reported under `policy`), was overtaken, or the model is gone.
+    QCoro::Task<bool> loadLists(Generation::Ticket ticket, Policy policy);
 
     void setPhase(AppPhase phase);
     void setMe(std::optional<MeResponse> me);
