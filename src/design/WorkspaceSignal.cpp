@@ -58,19 +58,10 @@ QColor WorkspaceSignals::pillColor(WorkspaceSignal signal, const Palette& p) {
 }
 
 QColor WorkspaceSignals::barColor(WorkspaceSignal signal, const Palette& p) {
-    switch (signal) {
-        case WorkspaceSignal::Attention:
-            return p.warning;
-        case WorkspaceSignal::Failed:
-            return p.danger;
-        case WorkspaceSignal::Live:
-            return p.success;
-        case WorkspaceSignal::Still:
-            return p.textDim;
-        case WorkspaceSignal::Ended:
-            return Qt::transparent;
-    }
-    return Qt::transparent;
+    // The bar takes the pill's colour, except that an ended workspace shows no bar.
+    if (signal == WorkspaceSignal::Ended)
+        return Qt::transparent;
+    return pillColor(signal, p);
 }
 
 namespace {
