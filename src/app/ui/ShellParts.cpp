@@ -11,6 +11,7 @@
 #include "app/ui/RootScreens.h"
 #include "app/ui/Sidebar.h"
 #include "app/ui/TabBar.h"
+#include "app/ui/WorkspaceDetail.h"
 
 namespace varnu::ShellParts {
 
@@ -45,6 +46,11 @@ QWidget* makeSidebar(ShellContext& context) {
 
 QWidget* makeTabBar(ShellContext& context) {
     auto* bar = new TabBar(context.tabs);
+    // Closing a workspace tab ends this app's live session of it; the workspace keeps
+    // running on its host.
+    SessionStore& sessions = context.app.model.sessions();
+    QObject::connect(bar, &TabBar::workspaceTabClosed, bar,
+                     [&sessions](const QString& id) { sessions.detach(id); });
     auto* feed = new NavigationFeed(context.app.model, bar);
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
@@ -52,7 +58,24 @@ QWidget* makeTabBar(ShellContext& context) {
     return bar;
 }
 
+namespace {
+const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
+    if (!tab.isWorkspace())
+        return nullptr;
+    for (const Workspace& w : model.workspaces())
+        if (w.id == tab.payload())
+            return &w;
+    return nullptr;
+}
+}  // namespace
+
+bool showsTarget(ShellContext& context, const VarnuTab& tab) {
+    return !tab.isWorkspace() || listedWorkspace(context.app.model, tab);
+}
+
 QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
+    if (const Workspace* workspace = listedWorkspace(context.app.model, tab))
+        return new WorkspaceDetail(context.app, *workspace);
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return makePlaceholderScreen("newsPage", QStringLiteral("News"));

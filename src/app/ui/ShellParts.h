@@ -27,6 +27,9 @@ QWidget* makeTabBar(ShellContext& context);
 // The page of a tab in the content column (every tab but settings). A tab whose target is
 // missing (a workspace no longer listed, a host not loaded) shows the dashboard.
 QWidget* makePage(ShellContext& context, const VarnuTab& tab);
+// Whether `makePage` would show the tab's own target now (false for a workspace tab whose
+// workspace is not listed), so the shell knows when a page must be made again.
+bool showsTarget(ShellContext& context, const VarnuTab& tab);
 // The settings page, which replaces the whole content column.
 QWidget* makeSettingsPage(ShellContext& context);
 // The bar of pending broadcasts above every page but settings; null while there is none.

@@ -107,7 +107,10 @@ void WorkspaceListView::followUser() {
 void WorkspaceListView::showActivePage() {
     const VarnuTab active = m_tabs->active();
     m_strip->setTabBarVisible(showsTabBar(active, m_tabs->open().size()));
-    if (m_page && m_pageTab == active)
+    // A restored workspace tab shows the dashboard until the lists have loaded, then its own
+    // page; a workspace that leaves the list gives way to the dashboard.
+    const bool found = ShellParts::showsTarget(*m_shellContext, active);
+    if (m_page && m_pageTab == active && m_pageShowsTarget == found)
         return;
     if (m_page) {
         m_page->hide();
@@ -119,6 +122,7 @@ void WorkspaceListView::showActivePage() {
     }
     // A page for another host, workspace or share is always a fresh page.
     m_pageTab = active;
+    m_pageShowsTarget = found;
     if (active.kind() == VarnuTab::Kind::settings) {
         m_page = ShellParts::makeSettingsPage(*m_shellContext);
     } else {

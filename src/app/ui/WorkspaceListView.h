@@ -61,6 +61,7 @@ private:
     QPointer<QWidget> m_broadcast;
     QPointer<QWidget> m_page;
     std::optional<VarnuTab> m_pageTab;
+    bool m_pageShowsTarget = false;
     QPointer<QDialog> m_accountCentre;
 };
 

@@ -260,7 +260,7 @@ TerminalPane::TerminalPane(WorkspaceSession* session, const Palette& palette, Cl
     m_strip->hide();
     if (m_session)
         connect(m_session, &WorkspaceSession::changed, this, &TerminalPane::refresh);
-    connect(&Theme::current(), &Theme::changed, this, &TerminalPane::refresh);
+    connect(&Theme::notifier(), &Theme::changed, this, &TerminalPane::refresh);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &TerminalPane::reportVisibility);
     refresh();

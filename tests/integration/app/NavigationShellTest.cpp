@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,9 +12,12 @@
 #include "app/ui/OverviewDashboard.h"
 #include "app/ui/Sidebar.h"
 #include "app/ui/TabBar.h"
+#include "app/ui/WorkspaceDetail.h"
 #include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
 #include "devserver/DemoState.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
@@ -33,7 +37,7 @@ protected:
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         model = std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
         test::runTask(model->boot());
         ASSERT_TRUE(model->hasLoadedWorkspaces());
         context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
@@ -62,6 +66,22 @@ protected:
         return {};
     }
 
+    // The page of the active tab when it is the workspace's terminal, once attached.
+    TerminalView* liveTerminal(const QString& workspaceId) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+        if (!page || page->workspaceId() != workspaceId) {
+            ADD_FAILURE() << "the active page is not the workspace's";
+            return nullptr;
+        }
+        WorkspaceSession* session = page->session();
+        const bool ready = test::spinUntil(
+            [session] { return session->state().kind == WorkspaceSession::State::Kind::ready; },
+            10000);
+        EXPECT_TRUE(ready) << "the session never attached";
+        return ready ? page->pane()->terminalView() : nullptr;
+    }
+
     // The switch's deadlines wait on this clock; destroyed last, it ends their waits.
     test::ManualClock clock;
     QTemporaryDir dir;
@@ -84,11 +104,63 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("tab:") + id), nullptr);
 
-    // A second shell (the app started again) restores the open and active tabs.
+    // The tab's page is the workspace's terminal, live on the development shell.
+    TerminalView* view = liveTerminal(id);
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view, "echo varnu-$((6*7))");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil(
+        [view] { return view->emulator().screenText().contains("varnu-42"); }, 10000));
+
+    // Away to the dashboard and back: the same session carries on, still attached.
+    shell->tabs().setActive(VarnuTab::overview());
+    shell->tabs().setActive(VarnuTab::workspace(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->session()->state().kind, WorkspaceSession::State::Kind::ready);
+    EXPECT_EQ(page->pane()->terminalView(), view);
+
+    // A second shell (the app started again) restores the open and active tabs, and the
+    // restored tab shows its terminal again.
     shell.reset();
+    model->sessions().detachAll();
     makeShell();
     EXPECT_EQ(shell->tabs().open(), QList<VarnuTab>{VarnuTab::workspace(id)});
     EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
+    EXPECT_NE(liveTerminal(id), nullptr);
+
+    // Closing the tab ends this app's session of the workspace at once.
+    QWidget* tab = shell->findChild<QWidget*>(QStringLiteral("tab:") + id);
+    ASSERT_NE(tab, nullptr);
+    auto* close = tab->findChild<QAbstractButton*>("close");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_TRUE(shell->tabs().open().isEmpty());
+    EXPECT_EQ(model->sessions().session(id), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
+}
+
+TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    settings->setValue("varnu.tabs.open", QStringList{VarnuTab::workspace(id).id()});
+    settings->setValue("varnu.tabs.active", VarnuTab::workspace(id).id());
+    // The shell comes up before the lists are known: the tab keeps its place and shows the
+    // dashboard until its workspace is listed.
+    model.reset();
+    model = std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()),
+                                       clock);
+    context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
+    makeShell();
+    EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
+    EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
+    test::runTask(model->boot());
+    QCoreApplication::processEvents();
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->workspaceId(), id);
+    EXPECT_NE(model->sessions().session(id), nullptr);
 }
 
 TEST_F(NavigationShellTest, SwitchingOrganisationChangesTheListedWorkspaces) {

@@ -51,7 +51,7 @@ protected:
             test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         }
         model = std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
         context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
         root = std::make_unique<RootView>(*context, RootScreens::defaults());
         root->resize(1100, 700);
