@@ -16,6 +16,7 @@
 #include "design/VarnuFont.h"
 #include "design/VarnuFormat.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuGradientButton.h"
@@ -123,13 +124,14 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     search_->setMaximumWidth(kFilterMaxWidth);
     search_->lineEdit()->setAccessibleName(QStringLiteral("Filter workspaces"));
     connect(search_, &VarnuSearchField::textChanged, this, &OverviewDashboard::refresh);
-    row->addWidget(search_, 1);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(search_, 1, Qt::AlignVCenter);
     auto* button = new VarnuGradientButton(QStringLiteral("New workspace"),
                                            QStringLiteral("Ctrl+N"), QStringLiteral("plus"), top);
     button->setObjectName(QStringLiteral("overviewNewWorkspace"));
     button->setAccessibleName(QStringLiteral("New workspace"));
     connect(button, &QAbstractButton::clicked, this, &OverviewDashboard::newWorkspaceRequested);
-    row->addWidget(button);
+    row->addWidget(button, 0, Qt::AlignVCenter);
     column->addWidget(top);
 
     auto* body = new QVBoxLayout;
@@ -241,7 +243,9 @@ OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("overviewTable"));
     setAccessibleName(QStringLiteral("Workspaces"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Wide tables scroll sideways without a bar (wheel and touchpad still move it).
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SlimScrollBars::apply(this);
     viewport()->setMouseTracking(true);
 }
 

@@ -12,6 +12,7 @@
 #include "app/ui/WorkspaceRow.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SlimScrollBars.h"
 #include "platform/Symbols.h"
 
 namespace varnu {
@@ -85,6 +86,7 @@ SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) 
     setAccessibleName(QStringLiteral("Sidebar list"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SlimScrollBars::apply(this);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
 }

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/AppContext.h"
+#include "app/AppModel.h"
+#include "app/ui/Sidebar.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "devserver/DemoState.h"
+#include "platform/SecretStore.h"
+#include "platform/SystemAppearance.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+// Not a check: shows the signed-in main window against the development control plane for a
+// screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
+// screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
+// with the live one active). For example:
+//   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
+//     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
+class NavigationPreview : public test::DevServerFixture {};
+
+TEST_F(NavigationPreview, SignedInWindow) {
+    const int seconds = qEnvironmentVariableIntValue("VARNU_NAV_PREVIEW");
+    if (seconds <= 0)
+        GTEST_SKIP() << "set VARNU_NAV_PREVIEW to show the window";
+    const QStringList scene = qEnvironmentVariable("VARNU_NAV_SCENE").split(',');
+
+    VarnuFont::registerBundledFonts();
+    ManualAppearance appearance(scene.contains("dark"));
+    Theme theme(nullptr, appearance);
+    Theme::install(&theme);
+
+    Endpoints::setApiBaseForTesting(base());
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("d.ini"), QSettings::IniFormat);
+    settings.setValue(Sidebar::kCollapsedKey, scene.contains("collapsed"));
+    if (scene.contains("tabs")) {
+        settings.setValue("varnu.tabs.open",
+                          QStringList{VarnuTab::workspace("w_nav_attn").id(),
+                                      VarnuTab::workspace("w_nav_failed").id(),
+                                      VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId).id()});
+        settings.setValue("varnu.tabs.active",
+                          VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId).id());
+    }
+    test::ManualClock clock(QDateTime::currentDateTimeUtc());
+    MemorySecretStore secrets;
+    {
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    }
+    {
+        AppModel model(std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
+        test::runTask(model.boot());
+        AppContext context{model, settings, clock};
+        WorkspaceListView shell(context);
+        shell.setWindowTitle("Varnu");
+        shell.resize(1280, 800);
+        if (scene.contains("agents"))
+            shell.findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
+        shell.show();
+        test::spinUntil([] { return false; }, seconds * 1000);
+        model.sessions().detachAll();
+    }
+    Theme::install(nullptr);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace varnu
