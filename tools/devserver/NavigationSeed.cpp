@@ -95,6 +95,11 @@ void seedNavigation(DemoState& state) {
         makeWorkspace("w_nav_failed", "ingest-worker", WorkspaceStatus::failed, studio);
     failedRecent.failureReason = QStringLiteral("agent_exited");
     failedRecent.lastActivity = ago(2 * 3600);
+    failedRecent.lastOutput = QStringLiteral(
+        "\n$ ingest --watch ./feeds\nloading 14 feeds…\nerror: feed 'orders' returned 502 three "
+        "times\nTraceback (most recent call last):\n  File \"ingest/worker.py\", line 88, in "
+        "run\nRuntimeError: giving up after 3 retries\n\n");
+    failedRecent.lastOutputAt = ago(2 * 3600);
 
     Workspace discarded =
         makeWorkspace("w_nav_discarded", "prototype", WorkspaceStatus::discarded, lab);

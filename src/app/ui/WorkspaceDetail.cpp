@@ -1,19 +1,221 @@
 #include "app/ui/WorkspaceDetail.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/AppContext.h"
 #include "app/AppModel.h"
 #include "app/SessionStore.h"
-#include "attach/WorkspaceSession.h"
+#include "app/WorkspacePagePresentation.h"
 #include "attach/ui/TerminalPane.h"
 #include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 #include "platform/ReduceMotion.h"
 
 namespace varnu {
 
+namespace P = WorkspacePagePresentation;
+
+namespace {
+constexpr int kBannerPaddingX = 16;
+constexpr int kBannerPaddingY = 8;
+constexpr int kBannerSpacing = 8;
+constexpr qreal kBannerPoints = 12;
+constexpr int kRule = 1;
+constexpr int kPanelPadding = 32;
+constexpr int kPanelSpacing = 12;
+constexpr qreal kPanelTitlePoints = 15;
+constexpr qreal kPanelReasonPoints = 15;
+constexpr int kReasonMaxWidth = 460;
+constexpr qreal kOutputPoints = 11;
+constexpr int kOutputMaxWidth = 560;
+constexpr int kOutputMaxHeight = 200;
+constexpr int kOutputPaddingX = 12;
+constexpr int kOutputPaddingY = 8;
+constexpr qreal kOutputRadius = 8;
+}  // namespace
+
+// The status line over the terminal: a sentence in its tone and the buttons that fit.
+class PageBanner : public QWidget {
+public:
+    explicit PageBanner(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("pageBanner"));
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(kBannerPaddingX, kBannerPaddingY, kBannerPaddingX,
+                                  kBannerPaddingY + kRule);
+        m_row->setSpacing(kBannerSpacing);
+        m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints),
+                                 Role::TextDim, this);
+        m_text->setObjectName(QStringLiteral("bannerText"));
+        m_text->setWordWrap(true);
+        m_row->addWidget(m_text, 1);
+        followTheme(this);
+    }
+
+    void show(const P::Banner& banner, std::function<void(P::BannerAction)> onAction) {
+        m_text->setText(banner.text);
+        m_text->setRole(banner.tone);
+        if (banner.actions != m_actions) {
+            m_actions = banner.actions;
+            for (QPushButton* b : std::as_const(m_buttons))
+                b->deleteLater();
+            m_buttons.clear();
+            for (P::BannerAction action : banner.actions) {
+                auto* button = new QPushButton(P::actionTitle(action), this);
+                button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints));
+                button->setAccessibleName(P::actionTitle(action));
+                m_row->addWidget(button);
+                m_buttons << button;
+            }
+        }
+        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+            m_buttons[i]->disconnect(this);
+            connect(m_buttons[i], &QPushButton::clicked, this,
+                    [onAction, action = m_actions[i]] { onAction(action); });
+        }
+        setAccessibleName(banner.text);
+        setVisible(true);
+    }
+
+    QString text() const { return m_text->text(); }
+    const QList<P::BannerAction>& actions() const { return m_actions; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Palette& palette = currentPalette();
+        p.fillRect(rect(), palette.bgQuiet);
+        p.fillRect(QRect(0, height() - kRule, width(), kRule), palette.bgLine);
+    }
+
+private:
+    QHBoxLayout* m_row;
+    ThemedLabel* m_text;
+    QList<P::BannerAction> m_actions;
+    QList<QPushButton*> m_buttons;
+};
+
+// What stands in place of the terminal once the session is over: the title, why it ended
+// and the last thing the CLI printed.
+class SessionEndedPanel : public QWidget {
+public:
+    explicit SessionEndedPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("sessionEndedPanel"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+        column->setSpacing(kPanelSpacing);
+        column->addStretch(1);
+        auto* title = new ThemedLabel(P::kEndedTitle,
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+                                      Role::Text, this);
+        title->setAlignment(Qt::AlignHCenter);
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        m_reason = new ThemedLabel(
+            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
+        m_reason->setObjectName(QStringLiteral("endedReason"));
+        m_reason->setWordWrap(true);
+        m_reason->setAlignment(Qt::AlignHCenter);
+        m_reason->setMaximumWidth(kReasonMaxWidth);
+        column->addLayout(centred(m_reason));
+        m_box = new QWidget(this);
+        auto* boxLayout = new QVBoxLayout(m_box);
+        boxLayout->setContentsMargins(kOutputPaddingX, kOutputPaddingY, kOutputPaddingX,
+                                      kOutputPaddingY);
+        m_output = new QTextEdit(m_box);
+        boxLayout->addWidget(m_output);
+        m_output->setObjectName(QStringLiteral("endedOutput"));
+        m_output->setReadOnly(true);
+        m_output->setFrameShape(QFrame::NoFrame);
+        m_output->setFont(VarnuFont::monospace(kOutputPoints));
+        m_output->setToolTip(P::kLastOutputHelp);
+        m_output->setAccessibleName(P::kLastOutputHelp);
+        m_output->document()->setDocumentMargin(0);
+        m_output->setAcceptRichText(false);
+        m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        SlimScrollBars::apply(m_output);
+        m_box->setMaximumSize(kOutputMaxWidth, kOutputMaxHeight);
+        m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        column->addLayout(centred(m_box));
+        column->addStretch(1);
+        applyTheme();
+        followTheme(this, [this] { applyTheme(); });
+    }
+
+    void show(const Workspace& workspace) {
+        m_reason->setText(P::endedReason(workspace));
+        const std::optional<QString> output = P::endedOutput(workspace);
+        if (output && m_output->toPlainText() != *output)
+            m_output->setPlainText(*output);
+        m_box->setVisible(output.has_value());
+        fitOutput();
+    }
+
+    QString reason() const { return m_reason->text(); }
+    std::optional<QString> output() const {
+        if (m_box->isHidden())
+            return std::nullopt;
+        return m_output->toPlainText();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fitOutput();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (m_box->isHidden())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& palette = currentPalette();
+        const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(palette.border, 1));
+        p.setBrush(palette.bgQuiet);
+        p.drawRoundedRect(box, kOutputRadius, kOutputRadius);
+    }
+
+private:
+    // A row that centres a widget while letting it grow up to its maximum width.
+    static QHBoxLayout* centred(QWidget* widget) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(0);
+        row->addWidget(widget, 1);
+        row->addStretch(0);
+        return row;
+    }
+
+    // The output box is as tall as its text, up to its maximum; longer output scrolls.
+    void fitOutput() {
+        const int width = std::min(kOutputMaxWidth, this->width() - 2 * kPanelPadding);
+        QTextDocument* document = m_output->document();
+        document->setTextWidth(std::max(0, width - 2 * kOutputPaddingX));
+        const int text = int(std::ceil(document->size().height()));
+        m_box->setFixedHeight(std::min(kOutputMaxHeight, text + 2 * kOutputPaddingY));
+    }
+
+    void applyTheme() {
+        colourTextInput(m_output);
+        colourTextInput(m_output->viewport());
+        update();
+    }
+
+    ThemedLabel* m_reason;
+    QWidget* m_box;
+    QTextEdit* m_output;
+};
+
 WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace, QWidget* parent)
-    : QWidget(parent), m_context(context), m_workspaceId(workspace.id) {
+    : QWidget(parent), m_context(context), m_workspace(workspace) {
     setObjectName(QStringLiteral("workspacePage"));
     m_session = context.model.sessions().ensure(workspace.id);
     // The store never connects a session. One that is already bound carries on as it is: a
@@ -21,18 +223,78 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
     if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
         m_session->open(workspace);
 
-    m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, this);
-    m_pane->setReduceMotion(ReduceMotion::shared().isOn());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_pane, 1);
+    m_banner = new PageBanner(this);
+    m_banner->hide();
+    layout->addWidget(m_banner);
+    m_content = new QStackedWidget(this);
+    m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_content);
+    m_pane->setReduceMotion(ReduceMotion::shared().isOn());
+    m_content->addWidget(m_pane);
+    m_ended = new SessionEndedPanel(m_content);
+    m_content->addWidget(m_ended);
+    layout->addWidget(m_content, 1);
 
     connect(&Theme::notifier(), &Theme::changed, this, &WorkspaceDetail::followTheme);
     connect(&ReduceMotion::shared(), &ReduceMotion::changed, m_pane,
             &TerminalPane::setReduceMotion);
     connect(&context.model, &AppModel::meChanged, this, &WorkspaceDetail::followUser);
+    connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceDetail::followWorkspaces);
+    connect(m_session, &WorkspaceSession::changed, this, &WorkspaceDetail::refresh);
     followUser();
+    refresh();
+}
+
+bool WorkspaceDetail::showsEndedPanel() const {
+    return m_content->currentWidget() == m_ended;
+}
+
+void WorkspaceDetail::refresh() {
+    if (!m_session)
+        return;
+    const P::SessionView view = P::SessionView::of(*m_session);
+    if (P::sessionIsOver(view, m_workspace)) {
+        m_ended->show(m_workspace);
+        m_content->setCurrentWidget(m_ended);
+    } else {
+        m_content->setCurrentWidget(m_pane);
+    }
+    const std::optional<P::Banner> banner = P::banner(view, m_workspace);
+    if (!banner) {
+        m_banner->hide();
+        return;
+    }
+    QPointer<WorkspaceSession> session = m_session;
+    m_banner->show(*banner, [session](P::BannerAction action) {
+        switch (action) {
+            case P::BannerAction::reconnect:
+            case P::BannerAction::tryAgain:
+                if (session)
+                    session->manualReconnect();
+                break;
+            case P::BannerAction::resume:
+            case P::BannerAction::remove:
+                // Session commands arrive with the command model.
+                break;
+        }
+    });
+}
+
+void WorkspaceDetail::followWorkspaces() {
+    for (const Workspace& w : m_context.model.workspaces()) {
+        if (w.id != m_workspace.id)
+            continue;
+        const bool wasOver = isTerminal(m_workspace.status);
+        m_workspace = w;
+        // A workspace that runs again (resumed or restarted in place) gets its terminal back.
+        if (m_session && wasOver && !isTerminal(w.status) &&
+            m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded)
+            m_session->open(w);
+        refresh();
+        return;
+    }
 }
 
 void WorkspaceDetail::followTheme() {
@@ -41,6 +303,11 @@ void WorkspaceDetail::followTheme() {
 
 void WorkspaceDetail::followUser() {
     m_pane->setPinnedTheme(m_context.model.pinnedTerminalTheme());
+}
+
+void WorkspaceDetail::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), currentPalette().bgSoft);
 }
 
 }  // namespace varnu

@@ -6,31 +6,48 @@
 #include "attach/WorkspaceSession.h"
 #include "wire/WireWorkspaces.h"
 
+class QStackedWidget;
+
 namespace varnu {
 
 struct AppContext;
+class PageBanner;
+class SessionEndedPanel;
 class TerminalPane;
 
-// The page of a workspace tab: the workspace's live terminal. The session comes from the
-// app's session store, which keeps it across tab switches; the page opens it when it is not
-// bound yet (first visit, or after the store let it go) and otherwise shows it as it is.
+// The page of a workspace tab: a status banner over the workspace's live terminal, or the
+// panel of a session that has ended. The session comes from the app's session store, which
+// keeps it across tab switches; the page opens it when it is not bound yet (first visit, or
+// after the store let it go) and otherwise shows it as it is.
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
     WorkspaceDetail(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr);
 
-    const QString& workspaceId() const { return m_workspaceId; }
+    const QString& workspaceId() const { return m_workspace.id; }
+    const Workspace& workspace() const { return m_workspace; }
     WorkspaceSession* session() const { return m_session; }
     TerminalPane* pane() const { return m_pane; }
+    PageBanner* banner() const { return m_banner; }
+    SessionEndedPanel* endedPanel() const { return m_ended; }
+    bool showsEndedPanel() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void refresh();
     void followTheme();
     void followUser();
+    void followWorkspaces();
 
     AppContext& m_context;
-    QString m_workspaceId;
+    Workspace m_workspace;
     QPointer<WorkspaceSession> m_session;
+    PageBanner* m_banner;
+    QStackedWidget* m_content;
     TerminalPane* m_pane;
+    SessionEndedPanel* m_ended;
 };
 
 }  // namespace varnu

@@ -25,7 +25,7 @@ namespace {
 // Not a check: shows the signed-in main window against the development control plane for a
 // screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
 // screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
-// with the live one active). For example:
+// with the live one active; with ended, the failed one active). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -50,8 +50,11 @@ TEST_F(NavigationPreview, SignedInWindow) {
                           QStringList{VarnuTab::workspace("w_nav_attn").id(),
                                       VarnuTab::workspace("w_nav_failed").id(),
                                       VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId).id()});
-        settings.setValue("varnu.tabs.active",
-                          VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId).id());
+        settings.setValue(
+            "varnu.tabs.active",
+            VarnuTab::workspace(scene.contains("ended") ? QStringLiteral("w_nav_failed")
+                                                        : QString(dev::DemoState::kDemoWorkspaceId))
+                .id());
     }
     test::ManualClock clock(QDateTime::currentDateTimeUtc());
     MemorySecretStore secrets;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,20 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     EXPECT_EQ(model->sessions().session(id), nullptr);
     QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
+}
+
+TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
+    makeShell();
+    shell->tabs().openWorkspace("w_nav_failed");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showsEndedPanel());
+    EXPECT_EQ(page->session()->state().kind, WorkspaceSession::State::Kind::sessionEnded);
+    EXPECT_FALSE(page->session()->hasSocket());
+    auto* reason = page->findChild<QLabel*>("endedReason");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), "Restart to spawn a fresh session on studio.lan.");
 }
 
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
