@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/ui/OverviewAccessible.h"
 #include "app/ui/WorkspaceRow.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
@@ -240,6 +241,8 @@ void OverviewDashboard::paintEvent(QPaintEvent*) {
 }
 
 OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Before anything asks for this widget's accessible face, which is then kept.
+    OverviewAccessible::install();
     setObjectName(QStringLiteral("overviewTable"));
     setAccessibleName(QStringLiteral("Workspaces"));
     setFrameShape(QFrame::NoFrame);
@@ -270,6 +273,7 @@ void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel&
     now_ = model.now;
     updateScroll();
     viewport()->update();
+    Q_EMIT rowsChanged();
 }
 
 void OverviewTable::updateScroll() {
@@ -296,6 +300,19 @@ qsizetype OverviewTable::rowAt(const QPoint& pos) const {
         return -1;
     const qsizetype i = y / kRowHeight;
     return i < rows_.size() ? i : -1;
+}
+
+QRect OverviewTable::rowRect(qsizetype row) const {
+    if (row < 0 || row >= rows_.size())
+        return {};
+    return QRect(-horizontalScrollBar()->value(),
+                 kHeaderHeight + int(row) * kRowHeight - verticalScrollBar()->value(),
+                 std::max(kMinWidth, viewport()->width()), kRowHeight);
+}
+
+void OverviewTable::press(qsizetype row) {
+    if (row >= 0 && row < rows_.size())
+        Q_EMIT rowPressed(rows_[row].workspace->id);
 }
 
 void OverviewTable::paintEvent(QPaintEvent*) {
@@ -412,9 +429,7 @@ void OverviewTable::paintEvent(QPaintEvent*) {
 void OverviewTable::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
-    const qsizetype i = rowAt(e->position().toPoint());
-    if (i >= 0)
-        Q_EMIT rowPressed(rows_[i].workspace->id);
+    press(rowAt(e->position().toPoint()));
 }
 
 void OverviewTable::mouseMoveEvent(QMouseEvent* e) {

@@ -70,9 +70,17 @@ public:
     const QList<OverviewModel::Row>& rows() const { return rows_; }
     // The row at a point of the viewport, or -1.
     qsizetype rowAt(const QPoint& pos) const;
+    // A row's rectangle in viewport coordinates (it may lie outside the viewport).
+    QRect rowRect(qsizetype row) const;
+    // The note shown while there is no row.
+    const QString& emptyText() const { return empty_; }
+    // A press on a row, carried out as a click on it would be.
+    void press(qsizetype row);
 
 Q_SIGNALS:
     void rowPressed(const QString& workspaceId);
+    // The rows were replaced (every refresh).
+    void rowsChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "app/WorkspaceRowModel.h"
+#include "app/ui/SidebarAccessible.h"
 #include "app/ui/WorkspaceRow.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -82,6 +83,8 @@ void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor&
 }  // namespace
 
 SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Before anything asks for this widget's accessible face, which is then kept.
+    SidebarAccessible::install();
     setObjectName(QStringLiteral("sidebarList"));
     setAccessibleName(QStringLiteral("Sidebar list"));
     setFrameShape(QFrame::NoFrame);
@@ -113,6 +116,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
         hover_ = -1;
     updateScroll();
     viewport()->update();
+    Q_EMIT listChanged();
 }
 
 void SidebarListView::updateScroll() {
@@ -405,6 +409,61 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+QRect SidebarListView::partRect(qsizetype index, Action action) const {
+    const QRect rect = itemRect(index);
+    if (rect.isNull())
+        return {};
+    const SidebarItem& item = list_.items[index];
+    using Kind = SidebarItem::Kind;
+    switch (action) {
+        case Action::resume:
+            return item.kind == Kind::recoveredRow ? resumeRect(rect) : QRect();
+        case Action::dismiss:
+            return item.kind == Kind::recoveredRow ? dismissRect(rect) : QRect();
+        case Action::acceptShare:
+            return item.kind == Kind::sharedRow && state_.shares[item.index].pending
+                       ? acceptRect(rect)
+                       : QRect();
+        case Action::leaveShare:
+            return item.kind == Kind::sharedRow ? leaveRect(rect) : QRect();
+        case Action::ruleAction:
+            return item.kind == Kind::rule && state_.mode == SidebarMode::agents
+                       ? ruleActionRect(rect)
+                       : QRect();
+        case Action::workspaceMenu:
+            return item.kind == Kind::workspaceRow
+                       ? WorkspaceRow::actionsRect(rect.adjusted(kRowIndent, 0, 0, 0))
+                       : QRect();
+        case Action::newWorkspace:
+        case Action::toggleGroup:
+        case Action::openWorkspace:
+        case Action::openShared:
+        case Action::enrol:
+        case Action::openHost:
+            return rect;
+    }
+    return {};
+}
+
+bool SidebarListView::press(qsizetype index, Action action) {
+    const QRect part = partRect(index, action);
+    if (part.isEmpty())
+        return false;
+    // A row's own press lands at its leading edge, clear of its buttons.
+    const bool button = part != itemRect(index);
+    const QPoint pos = button ? part.center() : QPoint(part.left() + kTextInset, part.center().y());
+    std::optional<Hit> hit = hitAt(pos);
+    if (!hit)
+        return false;
+    if (action == Action::workspaceMenu && hit->action == Action::openWorkspace)
+        hit->action = Action::workspaceMenu;
+    if (hit->action != action)
+        return false;
+    hit->global = viewport()->mapToGlobal(pos);
+    Q_EMIT activated(*hit);
+    return true;
 }
 
 void SidebarListView::mouseMoveEvent(QMouseEvent* e) {

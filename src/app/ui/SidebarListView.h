@@ -65,8 +65,21 @@ public:
     QRect itemRect(qsizetype index) const;
     std::optional<Hit> hitAt(const QPoint& viewportPos) const;
 
+    // What the list was last built from, for the accessible face that reads its items.
+    const SidebarViewState& state() const { return state_; }
+    const QDateTime& now() const { return now_; }
+    // Where the part of an item that carries `action` sits, in viewport coordinates: the
+    // button for a button's action, the whole item for the row's own; empty when the item
+    // offers no such action.
+    QRect partRect(qsizetype index, Action action) const;
+    // Carries out a press on that part exactly as a click there would; false when the item
+    // offers no such action.
+    bool press(qsizetype index, Action action);
+
 Q_SIGNALS:
     void activated(const varnu::SidebarListView::Hit& hit);
+    // The items were rebuilt (every refresh).
+    void listChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;

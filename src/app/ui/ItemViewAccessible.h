@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QAbstractScrollArea;
+
+namespace varnu {
+
+// What assistive technology reads of one painted item, worked out afresh on every question
+// so it never goes stale between data changes.
+struct AccessibleItemInfo {
+    // A button inside the item (Resume, Accept, the actions button...).
+    struct Part {
+        QString name;
+        QString description;
+        QRect rect;  // viewport coordinates
+        bool disabled = false;
+    };
+
+    QAccessible::Role role = QAccessible::ListItem;
+    QString name;
+    QString description;
+    QString value;
+    QRect rect;  // viewport coordinates
+    bool selectable = false;
+    bool selected = false;
+    bool disabled = false;
+    bool expandable = false;
+    bool expanded = false;
+    // Action names the item answers (QAccessibleActionInterface's press, showMenu...).
+    QStringList actions;
+    QString menuDescription;  // what showMenu opens, when offered
+    QList<Part> parts;
+};
+
+class ItemAccessible;
+
+// The accessible face of a scroll area that paints its own items: one child interface per
+// item, made only when a tool asks for it and kept by index until the view's data changes,
+// so a list of thousands costs only the items actually read.
+class ItemViewAccessible : public QAccessibleWidget {
+public:
+    ItemViewAccessible(QAbstractScrollArea* view, QAccessible::Role role);
+    ~ItemViewAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    // Drops every item interface and tells listening tools that the items changed.
+    void reset();
+    // How many item interfaces exist right now (they are made on demand).
+    qsizetype cachedItems() const { return cache_.size(); }
+
+    // What a concrete view supplies. Each answers nothing once the view is being destroyed.
+    virtual int itemCount() const = 0;
+    virtual int itemAt(const QPoint& viewportPos) const = 0;
+    virtual AccessibleItemInfo describe(int index) const = 0;
+    virtual void perform(int index, const QString& action) = 0;
+    virtual void pressPart(int index, int part) = 0;
+
+    // An item's rectangle on screen, from viewport coordinates.
+    QRect toGlobal(const QRect& viewportRect) const;
+    // Whether a viewport rectangle shows inside the viewport.
+    bool onScreen(const QRect& viewportRect) const;
+
+protected:
+    // The scroll area while it is alive and still whole (null while it is being destroyed).
+    virtual QAbstractScrollArea* area() const = 0;
+    // Keeps the connection that resets this face when the view's data changes.
+    void watch(QMetaObject::Connection connection) { watch_ = connection; }
+
+private:
+    mutable QHash<int, QAccessible::Id> cache_;
+    QMetaObject::Connection watch_;
+};
+
+// One painted item. Its texts, rectangle and state are read from the view on every call.
+class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ItemAccessible(ItemViewAccessible* view, int index);
+    ~ItemAccessible() override;
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override { return view_; }
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QStringList actionNames() const override;
+    QString localizedActionDescription(const QString& name) const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int index() const { return index_; }
+    ItemViewAccessible* view() const { return view_; }
+
+private:
+    ItemViewAccessible* view_;
+    int index_;
+    mutable QList<QAccessible::Id> parts_;
+};
+
+// A button inside an item.
+class ItemPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ItemPartAccessible(ItemAccessible* item, int part) : item_(item), part_(part) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return item_->window(); }
+    QAccessibleInterface* parent() const override { return item_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::PushButton; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int part() const { return part_; }
+
+private:
+    std::optional<AccessibleItemInfo::Part> info() const;
+
+    ItemAccessible* item_;
+    int part_;
+};
+
+}  // namespace varnu
