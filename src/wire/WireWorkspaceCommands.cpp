@@ -143,6 +143,29 @@ QCoro::Task<Workspace> restartWorkspace(APIClient& api, QString workspaceId,
     co_return Wire::decode<WorkspaceEnvelope>(bytes).workspace;
 }
 
+QCoro::Task<> terminateWorkspace(APIClient& api, QString workspaceId) {
+    QCoro::Task<QByteArray> send = api.post(
+        Endpoints::url(QStringList{"workspaces", workspaceId, "terminate"}), QJsonObject());
+    co_await std::move(send);
+}
+
+QCoro::Task<> deleteWorkspace(APIClient& api, QString workspaceId, DeleteWorkspaceOptions options) {
+    Endpoints::Query query;
+    if (options.force)
+        query.insert(QStringLiteral("force"), QStringLiteral("true"));
+    if (options.keepFiles)
+        query.insert(QStringLiteral("keepFiles"), QStringLiteral("true"));
+    QCoro::Task<QByteArray> send =
+        api.del(Endpoints::url(QStringList{"workspaces", workspaceId}, query));
+    co_await std::move(send);
+}
+
+QCoro::Task<> acknowledgeAttention(APIClient& api, QString workspaceId) {
+    QCoro::Task<QByteArray> send = api.post(
+        Endpoints::url(QStringList{"workspaces", workspaceId, "ack-attention"}), QJsonObject());
+    co_await std::move(send);
+}
+
 QCoro::Task<PatchWorkspaceResponse> renameWorkspace(APIClient& api, QString workspaceId,
                                                     QString name) {
     PatchWorkspaceRequest body{std::nullopt, name};

@@ -14,9 +14,10 @@ namespace varnu {
 
 class APIClient;
 
-// Starting, resuming, restarting and renaming workspaces, recently used project folders and
-// the plain shell: GET "projects/recent", POST "workspaces", POST "workspaces/<id>/resume"
-// and ".../restart", PATCH "workspaces/<id>", POST "workspaces/<id>/shell".
+// Starting, resuming, restarting, stopping, deleting and renaming workspaces, recently used
+// project folders and the plain shell: GET "projects/recent", POST "workspaces", POST
+// "workspaces/<id>/resume", ".../restart", ".../terminate" and ".../ack-attention", DELETE
+// and PATCH "workspaces/<id>", POST "workspaces/<id>/shell".
 
 // A recently used folder on one host. Identity, equality and hashing go by `id` alone
 // ("<agentHostId>::<path>"), so a set keeps one per host and folder.
@@ -69,6 +70,14 @@ struct RespawnRequest {
     static RespawnRequest fromJson(const JsonReader& r);  // for the devserver
 };
 
+// The query of DELETE "workspaces/<id>": `force` ends a live session first (a kill);
+// `keepFiles` takes the workspace off the list and leaves its folder on the host as it is.
+struct DeleteWorkspaceOptions {
+    bool force = false;
+    bool keepFiles = false;
+    bool operator==(const DeleteWorkspaceOptions&) const = default;
+};
+
 struct PatchWorkspaceRequest {
     std::optional<bool> hooksEnabled;
     std::optional<QString> name;
@@ -107,6 +116,13 @@ QCoro::Task<> resumeWorkspace(APIClient& api, QString workspaceId, RespawnReques
 // The restarted workspace, under a new id.
 QCoro::Task<Workspace> restartWorkspace(APIClient& api, QString workspaceId,
                                         RespawnRequest request);
+// Asks the agent to end the session gracefully; any successful answer counts.
+QCoro::Task<> terminateWorkspace(APIClient& api, QString workspaceId);
+// Sends "force=true" and "keepFiles=true" only when set, and no body; any successful answer
+// counts.
+QCoro::Task<> deleteWorkspace(APIClient& api, QString workspaceId, DeleteWorkspaceOptions options);
+// Tells the control plane the person has seen the workspace's latest activity.
+QCoro::Task<> acknowledgeAttention(APIClient& api, QString workspaceId);
 // Sends only the name, as given.
 QCoro::Task<PatchWorkspaceResponse> renameWorkspace(APIClient& api, QString workspaceId,
                                                     QString name);

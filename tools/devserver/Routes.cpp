@@ -16,6 +16,7 @@ void registerAllRoutes(DevServer& server) {
     registerWorkspaceRoutes(server);
     registerShareRoutes(server);
     registerSignInRoutes(server);
+    registerSessionCommandRoutes(server);
 }
 
 }  // namespace varnu::dev

@@ -19,6 +19,7 @@ void registerHostPeopleRoutes(DevServer& server);
 void registerWorkspaceRoutes(DevServer& server);
 void registerShareRoutes(DevServer& server);
 void registerSignInRoutes(DevServer& server);
+void registerSessionCommandRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

@@ -145,20 +145,20 @@ void registerSpawning(DevServer& server) {
                      auto body = bodyOf<RespawnRequest>(req);
                      if (auto* bad = std::get_if<Response>(&body))
                          return *bad;
-                     if (w.status == WorkspaceStatus::discarded)
-                         return Response::error(409, "workspace_discarded", "it was deleted");
                      w.status = WorkspaceStatus::running;
                      w.lastActivity = DemoState::now();
+                     w.failureReason.reset();
                      return Response::json(QJsonObject{{"ok", true}}, 202);
                  }));
     server.route("POST", "workspaces/{id}/restart",
-                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
+                 onWorkspace(server, [](const Request& req, const Caller&, Workspace& w) {
                      auto body = bodyOf<RespawnRequest>(req);
                      if (auto* bad = std::get_if<Response>(&body))
                          return *bad;
-                     Workspace fresh = newWorkspaceLike(w);
-                     w.status = WorkspaceStatus::completed;
-                     demo(server).workspaces.push_back(fresh);  // `w` may move
+                     // The new workspace takes the old one's place; the old id stops
+                     // resolving.
+                     const Workspace fresh = newWorkspaceLike(w);
+                     w = fresh;
                      return Response::json(QJsonObject{{"workspace", fresh.toJson()}}, 201);
                  }));
     server.route("PATCH", "workspaces/{id}",
