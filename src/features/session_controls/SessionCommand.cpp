@@ -173,6 +173,13 @@ bool SessionContext::operator==(const SessionContext& other) const {
            hostStatus(*this) == hostStatus(other) && mappingStatus(*this) == mappingStatus(other);
 }
 
+SessionContext SessionContext::of(const Workspace& workspace, const std::vector<AgentHost>& hosts) {
+    for (const AgentHost& h : hosts)
+        if (h.id == workspace.agentHostId)
+            return {workspace, h};
+    return {workspace, std::nullopt};
+}
+
 CommandAvailability availability(SessionCommand command, const SessionContext& context,
                                  const QDateTime& now) {
     const Workspace& w = context.workspace;

@@ -50,6 +50,9 @@ struct SessionContext {
     std::optional<AgentHost> host;
 
     bool operator==(const SessionContext& other) const;
+
+    // The workspace with the host of `hosts` whose id is its host id, if any.
+    static SessionContext of(const Workspace& workspace, const std::vector<AgentHost>& hosts);
 };
 
 // Either available, or unavailable with the whole sentence that says why.

@@ -225,6 +225,12 @@ TEST(SessionCommand, ContextEqualityFollowsWhatTheRulesRead) {
         EXPECT_EQ(changed == base, r.equal);
         EXPECT_EQ(base == changed, r.equal);
     }
+    // Built from the loaded lists: the workspace's own host, or none.
+    AgentHost other = *base.host;
+    other.id = "h0";
+    EXPECT_EQ(SessionContext::of(base.workspace, {other, *base.host}), base);
+    EXPECT_EQ(SessionContext::of(base.workspace, {other}).host, std::nullopt);
+
     SessionContext a = base, b = base;
     a.host.reset();
     b.host.reset();
