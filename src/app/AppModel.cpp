@@ -47,10 +47,14 @@ AppModel::AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegist
         m_attachAuth, std::make_unique<PassThroughDriver>(), clock);
     SessionStore* sessions = m_sessions.get();
     setTeardown(TeardownStep::Sessions, [sessions] { sessions->detachAll(); });
+    m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
+    m_sessionControls->setOnNeedsReload([this] { return reload(); });
+    m_sessionControls->setPinnedTerminalTheme([this] { return pinnedTerminalTheme(); });
 }
 
 AppModel::~AppModel() {
-    // Sessions go before the client they use.
+    // Sessions and commands go before the client they use.
+    m_sessionControls.reset();
     m_sessions.reset();
     m_idleSession.reset();
 }

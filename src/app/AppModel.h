@@ -12,6 +12,7 @@
 #include "app/AppPhase.h"
 #include "app/SessionStore.h"
 #include "attach/APIClientAttachAuth.h"
+#include "features/session_controls/SessionControlsModel.h"
 #include "platform/Cancellation.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
@@ -46,6 +47,8 @@ public:
     // A session bound to the client and never opened, for a workspace page that has no
     // session of its own yet.
     WorkspaceSession& idleSession() const { return *m_idleSession; }
+    // The one place session commands (resume, restart, stop, kill, delete) run.
+    SessionControlsModel& sessionControls() const { return *m_sessionControls; }
 
     const AppPhase& phase() const { return m_phase; }
     const std::optional<MeResponse>& me() const { return m_me; }
@@ -119,6 +122,7 @@ private:
     APIClientAttachAuth m_attachAuth;
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<WorkspaceSession> m_idleSession;
+    std::unique_ptr<SessionControlsModel> m_sessionControls;
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
     std::vector<Workspace> m_workspaces;

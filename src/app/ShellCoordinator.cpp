@@ -37,6 +37,13 @@ ShellCoordinator::ShellCoordinator(AppModel& model, TabsModel& tabs, QObject* pa
     connect(&model, &AppModel::meChanged, this, &ShellCoordinator::onMeChanged);
     connect(&model, &AppModel::workspacesChanged, this, &ShellCoordinator::onWorkspacesChanged);
     connect(&tabs, &TabsModel::activeChanged, this, &ShellCoordinator::onActiveChanged);
+    TabsModel* openTabs = &tabs;
+    model.sessionControls().setOnWorkspaceReplaced(
+        [openTabs](const Workspace& workspace) { openTabs->openWorkspace(workspace.id); });
+}
+
+ShellCoordinator::~ShellCoordinator() {
+    m_model.sessionControls().setOnWorkspaceReplaced({});
 }
 
 void ShellCoordinator::onMeChanged() {

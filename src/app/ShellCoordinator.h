@@ -21,7 +21,9 @@ class TabsModel;
 class ShellCoordinator : public QObject {
     Q_OBJECT
 public:
+    // While the coordinator lives, a workspace that a restart replaces opens in its own tab.
     ShellCoordinator(AppModel& model, TabsModel& tabs, QObject* parent = nullptr);
+    ~ShellCoordinator() override;
 
 Q_SIGNALS:
     // The signed-in user changed from a known one to another or to none: the per-user

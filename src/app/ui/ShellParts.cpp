@@ -12,6 +12,7 @@
 #include "app/ui/Sidebar.h"
 #include "app/ui/TabBar.h"
 #include "app/ui/WorkspaceDetail.h"
+#include "design/Theme.h"
 
 namespace varnu::ShellParts {
 
@@ -26,6 +27,22 @@ QWidget* makeSidebar(ShellContext& context) {
     actions.refreshHosts = [&model] { return model.reload(); };
     actions.switchOrganisation = [&model, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &clock, std::move(accountId));
+    };
+    actions.resume = [&model](const Workspace& workspace) {
+        model.sessionControls().request(SessionCommand::resume,
+                                        SessionContext::of(workspace, model.hosts()),
+                                        Theme::current().isDark(), SessionCommandOrigin::sidebar);
+    };
+    // Dismissing a recovered row takes it off the list and keeps its folder: the delete's
+    // confirmation is swapped for the one that says so.
+    actions.dismiss = [&model](const Workspace& workspace) {
+        SessionControlsModel& controls = model.sessionControls();
+        const SessionContext context = SessionContext::of(workspace, model.hosts());
+        controls.request(SessionCommand::del, context, Theme::current().isDark(),
+                         SessionCommandOrigin::sidebar);
+        if (controls.confirmation())
+            controls.setConfirmation(SessionConfirmation::make(SessionCommand::del, context,
+                                                               SessionCommandIntent::keepFiles));
     };
     auto* sidebar = new Sidebar(context.tabs, std::move(actions));
     sidebar->setCollapsed(settings.value(Sidebar::kCollapsedKey, false).toBool());

@@ -157,6 +157,29 @@ TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
     EXPECT_EQ(reason->text(), "Restart to spawn a fresh session on studio.lan.");
 }
 
+TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
+    makeShell();
+    SidebarListView* list = sidebar()->list();
+    qsizetype row = -1;
+    for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+        const SidebarItem& item = list->list().items[i];
+        if (item.kind == SidebarItem::Kind::recoveredRow && item.workspace->id == "w_nav_failed")
+            row = i;
+    }
+    ASSERT_GE(row, 0) << "the failed workspace is not offered for recovery";
+    ASSERT_TRUE(list->press(row, SidebarListView::Action::resume));
+    EXPECT_TRUE(model->sessionControls().phase().isRunning());
+    auto status = [this] {
+        for (const Workspace& w : model->workspaces())
+            if (w.id == "w_nav_failed")
+                return w.status;
+        return WorkspaceStatus::unknown;
+    };
+    EXPECT_TRUE(test::spinUntil([&] { return status() != WorkspaceStatus::failed; }, 10000));
+    EXPECT_FALSE(isTerminal(status()));
+    EXPECT_FALSE(model->sessionControls().phase().isRunning());
+}
+
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
     const QString id = dev::DemoState::kDemoWorkspaceId;
     settings->setValue("varnu.tabs.open", QStringList{VarnuTab::workspace(id).id()});
