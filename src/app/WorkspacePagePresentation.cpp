@@ -75,6 +75,32 @@ QString actionTitle(BannerAction action) {
     return {};
 }
 
+QList<EndedButton> endedButtons(const Workspace& workspace, bool resumeAvailable) {
+    QList<EndedButton> buttons;
+    if (resumeAvailable)
+        buttons << EndedButton{QStringLiteral("Resume"), EndedButton::Kind::secondary,
+                               SessionCommand::resume};
+    buttons << EndedButton{QStringLiteral("Restart"), EndedButton::Kind::primary,
+                           SessionCommand::restart};
+    if (workspace.status == WorkspaceStatus::failed)
+        buttons << EndedButton{QStringLiteral("Force delete"), EndedButton::Kind::danger,
+                               SessionCommand::kill};
+    return buttons;
+}
+
+std::optional<SessionCommand> bannerCommand(BannerAction action) {
+    switch (action) {
+        case BannerAction::resume:
+            return SessionCommand::resume;
+        case BannerAction::remove:
+            return SessionCommand::del;
+        case BannerAction::reconnect:
+        case BannerAction::tryAgain:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QString endedReason(const Workspace& workspace) {
     if (std::optional<QString> copy = failureReasonCopy(workspace.failureReason))
         return *copy;

@@ -6,6 +6,7 @@
 
 #include "attach/WorkspaceSession.h"
 #include "design/Palette.h"
+#include "features/session_controls/SessionCommand.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -52,6 +53,20 @@ QString actionTitle(BannerAction action);
 // on the host) and the last output, trimmed; none when it is blank.
 QString endedReason(const Workspace& workspace);
 std::optional<QString> endedOutput(const Workspace& workspace);
+
+// The ended panel's buttons, in order: Resume (when it is available), Restart, and Force
+// delete for a failed workspace.
+struct EndedButton {
+    enum class Kind { primary, secondary, danger };
+    QString title;
+    Kind kind = Kind::secondary;
+    SessionCommand command = SessionCommand::restart;
+    bool operator==(const EndedButton&) const = default;
+};
+QList<EndedButton> endedButtons(const Workspace& workspace, bool resumeAvailable);
+
+// The command a banner action issues; none for the two that reconnect the session.
+std::optional<SessionCommand> bannerCommand(BannerAction action);
 
 inline const QString kEndedTitle = QStringLiteral("Session ended");
 inline const QString kLastOutputHelp =

@@ -1,5 +1,6 @@
 #include "app/ui/WorkspaceDetail.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "platform/Clock.h"
 #include "platform/ReduceMotion.h"
 
 namespace varnu {
@@ -42,6 +44,65 @@ constexpr int kOutputMaxHeight = 200;
 constexpr int kOutputPaddingX = 12;
 constexpr int kOutputPaddingY = 8;
 constexpr qreal kOutputRadius = 8;
+constexpr qreal kEndedButtonPoints = 13;
+constexpr int kEndedButtonPaddingX = 12;
+constexpr int kEndedButtonHeight = 28;
+constexpr qreal kEndedButtonRadius = 6;
+constexpr int kEndedButtonSpacing = 8;
+constexpr int kEndedButtonsAbove = 4;
+
+// A button of the ended panel: a label on a rounded shape, filled (primary) or outlined.
+class EndedButtonWidget : public QAbstractButton {
+public:
+    EndedButtonWidget(const P::EndedButton& button, QWidget* parent)
+        : QAbstractButton(parent), m_kind(button.kind) {
+        setText(button.title);
+        setAccessibleName(button.title);
+        setObjectName(QStringLiteral("ended:") + button.title);
+        setCursor(Qt::PointingHandCursor);
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, kEndedButtonPoints));
+        followTheme(this);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2 * kEndedButtonPaddingX,
+                std::max(kEndedButtonHeight, metrics.height())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& palette = currentPalette();
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor label;
+        switch (m_kind) {
+            case P::EndedButton::Kind::primary:
+                p.setPen(Qt::NoPen);
+                p.setBrush(palette.text);
+                label = palette.bg;
+                break;
+            case P::EndedButton::Kind::secondary:
+                p.setPen(QPen(palette.border, 1));
+                p.setBrush(Qt::NoBrush);
+                label = palette.textMid;
+                break;
+            case P::EndedButton::Kind::danger:
+                p.setPen(QPen(palette.danger, 1));
+                p.setBrush(Qt::NoBrush);
+                label = palette.danger;
+                break;
+        }
+        p.drawRoundedRect(shape, kEndedButtonRadius, kEndedButtonRadius);
+        p.setPen(label);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    P::EndedButton::Kind m_kind;
+};
 }  // namespace
 
 // The status line over the terminal: a sentence in its tone and the buttons that fit.
@@ -145,12 +206,36 @@ public:
         m_box->setMaximumSize(kOutputMaxWidth, kOutputMaxHeight);
         m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         column->addLayout(centred(m_box));
+        m_buttons = new QHBoxLayout;
+        m_buttons->setSpacing(kEndedButtonSpacing);
+        m_buttons->setContentsMargins(0, kEndedButtonsAbove, 0, 0);
+        column->addLayout(m_buttons);
         column->addStretch(1);
         applyTheme();
         followTheme(this, [this] { applyTheme(); });
     }
 
-    void show(const Workspace& workspace) {
+    void show(const Workspace& workspace, const QList<P::EndedButton>& buttons,
+              std::function<void(SessionCommand)> onPress) {
+        m_onPress = std::move(onPress);
+        if (buttons != m_shownButtons) {
+            m_shownButtons = buttons;
+            while (QLayoutItem* item = m_buttons->takeAt(0)) {
+                if (item->widget())
+                    item->widget()->deleteLater();
+                delete item;
+            }
+            m_buttons->addStretch(1);
+            for (const P::EndedButton& button : buttons) {
+                auto* widget = new EndedButtonWidget(button, this);
+                connect(widget, &QAbstractButton::clicked, this, [this, command = button.command] {
+                    if (m_onPress)
+                        m_onPress(command);
+                });
+                m_buttons->addWidget(widget);
+            }
+            m_buttons->addStretch(1);
+        }
         m_reason->setText(P::endedReason(workspace));
         const std::optional<QString> output = P::endedOutput(workspace);
         if (output && m_output->toPlainText() != *output)
@@ -210,6 +295,9 @@ private:
     }
 
     ThemedLabel* m_reason;
+    QHBoxLayout* m_buttons;
+    QList<P::EndedButton> m_shownButtons;
+    std::function<void(SessionCommand)> m_onPress;
     QWidget* m_box;
     QTextEdit* m_output;
 };
@@ -243,6 +331,7 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
     connect(&context.model, &AppModel::meChanged, this, &WorkspaceDetail::followUser);
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceDetail::followWorkspaces);
     connect(m_session, &WorkspaceSession::changed, this, &WorkspaceDetail::refresh);
+    connect(&context.model, &AppModel::hostsChanged, this, &WorkspaceDetail::refresh);
     followUser();
     refresh();
 }
@@ -255,8 +344,18 @@ void WorkspaceDetail::refresh() {
     if (!m_session)
         return;
     const P::SessionView view = P::SessionView::of(*m_session);
+    SessionControlsModel& controls = m_context.model.sessionControls();
+    const SessionContext context = SessionContext::of(m_workspace, m_context.model.hosts());
     if (P::sessionIsOver(view, m_workspace)) {
-        m_ended->show(m_workspace);
+        const bool resumable =
+            availability(SessionCommand::resume, context, m_context.clock.now()).isAvailable();
+        // The panel asks for a dark terminal only when the app is set to dark outright.
+        m_ended->show(m_workspace, P::endedButtons(m_workspace, resumable),
+                      [&controls, context](SessionCommand command) {
+                          controls.request(command, context,
+                                           Theme::current().mode() == Theme::Mode::Dark,
+                                           SessionCommandOrigin::pane);
+                      });
         m_content->setCurrentWidget(m_ended);
     } else {
         m_content->setCurrentWidget(m_pane);
@@ -267,18 +366,12 @@ void WorkspaceDetail::refresh() {
         return;
     }
     QPointer<WorkspaceSession> session = m_session;
-    m_banner->show(*banner, [session](P::BannerAction action) {
-        switch (action) {
-            case P::BannerAction::reconnect:
-            case P::BannerAction::tryAgain:
-                if (session)
-                    session->manualReconnect();
-                break;
-            case P::BannerAction::resume:
-            case P::BannerAction::remove:
-                // Session commands arrive with the command model.
-                break;
-        }
+    m_banner->show(*banner, [session, &controls, context](P::BannerAction action) {
+        if (std::optional<SessionCommand> command = P::bannerCommand(action))
+            controls.request(*command, context, Theme::current().isDark(),
+                             SessionCommandOrigin::pane);
+        else if (session)
+            session->manualReconnect();
     });
 }
 

@@ -97,5 +97,22 @@ TEST(WorkspacePage, EndedPanelTexts) {
     EXPECT_EQ(P::endedOutput(w), QString("error: boom\n  at line 3"));
 }
 
+TEST(WorkspacePage, EndedButtonsByStatusAndResumeAvailability) {
+    using K = P::EndedButton::Kind;
+    const P::EndedButton resume{"Resume", K::secondary, SessionCommand::resume};
+    const P::EndedButton restart{"Restart", K::primary, SessionCommand::restart};
+    const P::EndedButton force{"Force delete", K::danger, SessionCommand::kill};
+    const Workspace failed = test::workspace("w", WorkspaceStatus::failed);
+    const Workspace completed = test::workspace("w", WorkspaceStatus::completed);
+    EXPECT_EQ(P::endedButtons(failed, true), (QList<P::EndedButton>{resume, restart, force}));
+    EXPECT_EQ(P::endedButtons(failed, false), (QList<P::EndedButton>{restart, force}));
+    EXPECT_EQ(P::endedButtons(completed, false), QList<P::EndedButton>{restart});
+
+    EXPECT_EQ(P::bannerCommand(A::resume), SessionCommand::resume);
+    EXPECT_EQ(P::bannerCommand(A::remove), SessionCommand::del);
+    EXPECT_FALSE(P::bannerCommand(A::reconnect).has_value());
+    EXPECT_FALSE(P::bannerCommand(A::tryAgain).has_value());
+}
+
 }  // namespace
 }  // namespace varnu

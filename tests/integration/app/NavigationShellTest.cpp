@@ -155,6 +155,15 @@ TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
     auto* reason = page->findChild<QLabel*>("endedReason");
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(reason->text(), "Restart to spawn a fresh session on studio.lan.");
+
+    // Resume from the panel: the workspace runs again and the page attaches its terminal.
+    auto* resume = page->findChild<QAbstractButton*>("ended:Resume");
+    ASSERT_NE(resume, nullptr);
+    resume->click();
+    EXPECT_TRUE(test::spinUntil([page] { return !page->showsEndedPanel(); }, 10000));
+    EXPECT_TRUE(test::spinUntil(
+        [page] { return page->session()->state().kind == WorkspaceSession::State::Kind::ready; },
+        10000));
 }
 
 TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
