@@ -1,0 +1,386 @@
+#include "features/session_controls/ui/SessionConfirmationSheet.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+
+namespace varnu {
+
+namespace {
+
+constexpr int kInset = 24;
+constexpr int kColumnWidth = SessionConfirmationSheet::kWidth - 2 * kInset;
+constexpr int kBelowTitle = 12;
+constexpr int kBetweenParagraphs = 12;
+constexpr int kParagraphSpacing = 8;
+constexpr int kBarWidth = 2;
+constexpr int kAbovePath = 12;
+constexpr int kAboveExplanation = 16;
+constexpr int kAboveButtons = 24;
+constexpr int kBetweenButtons = 8;
+constexpr int kPathLines = 2;
+// Room the path's text box keeps for its caret, so a fitted line is never rewrapped.
+constexpr int kPathSlack = 4;
+
+constexpr qreal kTitleSize = 17;
+constexpr qreal kParagraphSize = 13;
+constexpr qreal kPathSize = 11;
+constexpr qreal kExplanationSize = 11;
+constexpr qreal kButtonSize = 13;
+
+constexpr qreal kButtonRadius = 6;
+constexpr qreal kButtonPadX = 12;
+constexpr qreal kButtonMinHeight = 28;
+constexpr qreal kButtonWrapPadY = 5;
+constexpr qreal kFocusRingWidth = 1.5;
+
+const QString kEllipsis = QStringLiteral("…");
+
+// The bar at the leading edge of a weighty paragraph; it stretches over the paragraph.
+class WeightBar final : public QWidget {
+public:
+    WeightBar(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
+        setObjectName(QStringLiteral("sessionConfirmationBar"));
+        setFixedWidth(kBarWidth);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        followTheme(this);
+    }
+    Role role() const { return m_role; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), currentPalette().color(m_role));
+    }
+
+private:
+    Role m_role;
+};
+
+// A styled label that is the whole button: no bezel of its own. When the row is too narrow
+// for every label on one line, a label wraps and its button grows taller.
+class SheetButton final : public QAbstractButton {
+public:
+    enum class Kind { primary, secondary };
+
+    SheetButton(const QString& title, Kind kind, QWidget* parent)
+        : QAbstractButton(parent), m_kind(kind) {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        followTheme(this);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(labelFont());
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * kButtonPadX)),
+                     heightForWidth(INT_MAX));
+    }
+    // As narrow as the longest word.
+    QSize minimumSizeHint() const override {
+        const QFontMetricsF fm(labelFont());
+        qreal widest = 0;
+        for (const QString& word : text().split(u' ', Qt::SkipEmptyParts))
+            widest = std::max(widest, fm.horizontalAdvance(word));
+        return QSize(int(std::ceil(widest + 2 * kButtonPadX)), heightForWidth(0));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QFontMetricsF fm(labelFont());
+        const QRectF text = fm.boundingRect(QRectF(0, 0, labelWidth(width), 1e6),
+                                            Qt::TextWordWrap | Qt::AlignCenter, this->text());
+        const bool wrapped = text.height() > fm.height() * 1.5;
+        return int(std::ceil(
+            std::max(kButtonMinHeight, text.height() + (wrapped ? 2 * kButtonWrapPadY : 0))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& pal = currentPalette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        QColor label;
+        if (m_kind == Kind::primary) {
+            Shapes::fill(p, r, kButtonRadius, pal.text);
+            label = pal.bgSoft;
+        } else {
+            Shapes::fill(p, r, kButtonRadius, pal.bgQuiet);
+            Shapes::strokeInside(p, r, kButtonRadius, pal.border);
+            label = pal.text;
+        }
+        if (isDown())
+            Shapes::fill(p, r, kButtonRadius, pal.surfaceActive);
+        if (m_keyboardFocus && hasFocus())
+            Shapes::strokeInside(p, r, kButtonRadius, pal.accent, kFocusRingWidth);
+        p.setFont(labelFont());
+        p.setPen(label);
+        p.drawText(
+            QRectF(r.center().x() - labelWidth(width()) / 2, 0, labelWidth(width()), r.height()),
+            Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        // The ring marks a button reached with the keyboard, not the one a window's
+        // activation happened to focus.
+        m_keyboardFocus =
+            event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
+private:
+    QFont labelFont() const {
+        return VarnuFont::font(
+            m_kind == Kind::primary ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
+            kButtonSize);
+    }
+    static qreal labelWidth(int width) { return std::max<qreal>(1, width - 2 * kButtonPadX); }
+
+    Kind m_kind;
+    bool m_keyboardFocus = false;
+};
+
+Role textRole(SessionConfirmation::Paragraph::Weight weight) {
+    return weight == SessionConfirmation::Paragraph::Weight::plain ? Role::TextMid : Role::Text;
+}
+
+ThemedLabel* wrappedLabel(const QString& text, const QFont& font, Role role, const char* name,
+                          QWidget* parent) {
+    auto* label = new ThemedLabel(text, font, role, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+int lineCount(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+SessionConfirmationSheet::SessionConfirmationSheet(SessionConfirmation confirmation,
+                                                   OnConfirm onConfirm, OnCancel onCancel,
+                                                   QWidget* parent)
+    : QDialog(parent),
+      m_confirmation(std::move(confirmation)),
+      m_onConfirm(std::move(onConfirm)),
+      m_onCancel(std::move(onCancel)) {
+    setObjectName(QStringLiteral("sessionConfirmationSheet"));
+    setWindowTitle(m_confirmation.title);
+    setAccessibleName(m_confirmation.title);
+    setWindowModality(Qt::WindowModal);
+    build();
+    applyColours();
+    followTheme(this, [this] { applyColours(); });
+}
+
+QString SessionConfirmationSheet::fittedPath(const QString& path, const QFont& font, qreal width,
+                                             int lines) {
+    if (lineCount(path, font, width) <= lines)
+        return path;
+    // The longest beginning-and-end that still fits, found by halving.
+    qsizetype fits = 0;
+    qsizetype tooLong = path.size();
+    while (tooLong - fits > 1) {
+        const qsizetype keep = (fits + tooLong) / 2;
+        const QString candidate = path.left(keep - keep / 2) + kEllipsis + path.right(keep / 2);
+        if (lineCount(candidate, font, width) <= lines)
+            fits = keep;
+        else
+            tooLong = keep;
+    }
+    return path.left(fits - fits / 2) + kEllipsis + path.right(fits / 2);
+}
+
+void SessionConfirmationSheet::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kInset, kInset, kInset, kInset);
+    column->setSpacing(0);
+
+    auto* title =
+        wrappedLabel(m_confirmation.title, VarnuFont::font(VarnuFont::Face::SemiBold, kTitleSize),
+                     Role::Text, "sessionConfirmationTitle", this);
+    column->addWidget(title);
+    column->addSpacing(kBelowTitle);
+
+    if (!m_confirmation.paragraphs.empty()) {
+        auto* paragraphs = new QVBoxLayout;
+        paragraphs->setSpacing(kBetweenParagraphs);
+        paragraphs->setContentsMargins(0, 0, 0, 0);
+        for (const SessionConfirmation::Paragraph& paragraph : m_confirmation.paragraphs) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(kParagraphSpacing);
+            row->setContentsMargins(0, 0, 0, 0);
+            switch (paragraph.weight) {
+                case SessionConfirmation::Paragraph::Weight::plain:
+                    break;
+                case SessionConfirmation::Paragraph::Weight::dataLoss:
+                    row->addWidget(new WeightBar(Role::Danger, this));
+                    break;
+                case SessionConfirmation::Paragraph::Weight::unknown:
+                    row->addWidget(new WeightBar(Role::Border, this));
+                    break;
+            }
+            row->addWidget(
+                wrappedLabel(paragraph.text,
+                             VarnuFont::font(VarnuFont::Face::Regular, kParagraphSize),
+                             textRole(paragraph.weight), "sessionConfirmationParagraph", this),
+                1);
+            paragraphs->addLayout(row);
+        }
+        column->addLayout(paragraphs);
+    }
+
+    if (!m_confirmation.path.isEmpty()) {
+        const QFont font = VarnuFont::monospace(kPathSize);
+        const qreal width = kColumnWidth - kPathSlack;
+        const QString shown = fittedPath(m_confirmation.path, font, width, kPathLines);
+        m_path = new QPlainTextEdit(this);
+        m_path->setObjectName(QStringLiteral("sessionConfirmationPath"));
+        m_path->setAccessibleName(m_confirmation.path);
+        m_path->setFont(font);
+        m_path->setPlainText(shown);
+        m_path->setReadOnly(true);
+        m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_path->setWordWrapMode(QTextOption::WrapAnywhere);
+        m_path->setFrameShape(QFrame::NoFrame);
+        m_path->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_path->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_path->setContextMenuPolicy(Qt::NoContextMenu);
+        m_path->setFocusPolicy(Qt::ClickFocus);
+        m_path->document()->setDocumentMargin(0);
+        m_path->setContentsMargins(0, 0, 0, 0);
+        m_path->viewport()->setAutoFillBackground(false);
+        m_path->setAutoFillBackground(false);
+        const int lines = std::min(kPathLines, lineCount(shown, font, width));
+        m_path->setFixedHeight(int(std::ceil(QFontMetricsF(font).height() * lines)) + 1);
+        column->addSpacing(kAbovePath);
+        column->addWidget(m_path);
+    }
+
+    if (m_confirmation.keepFiles) {
+        column->addSpacing(kAboveExplanation);
+        column->addWidget(wrappedLabel(m_confirmation.keepFiles->explanation,
+                                       VarnuFont::font(VarnuFont::Face::Regular, kExplanationSize),
+                                       Role::TextDim, "sessionConfirmationKeepFilesExplanation",
+                                       this));
+    }
+
+    column->addSpacing(kAboveButtons);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kBetweenButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    auto* cancel = new SheetButton(QStringLiteral("Cancel"), SheetButton::Kind::secondary, this);
+    cancel->setObjectName(QStringLiteral("sessionConfirmationCancel"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_onCancel)
+            m_onCancel();
+    });
+    buttons->addWidget(cancel, 0, Qt::AlignVCenter);
+    if (m_confirmation.keepFiles) {
+        auto* keep =
+            new SheetButton(m_confirmation.keepFiles->title, SheetButton::Kind::secondary, this);
+        keep->setObjectName(QStringLiteral("sessionConfirmationKeepFiles"));
+        connect(keep, &QAbstractButton::clicked, this, [this] {
+            if (m_onConfirm)
+                m_onConfirm(true);
+        });
+        buttons->addWidget(keep, 0, Qt::AlignVCenter);
+    }
+    auto* primary = new SheetButton(m_confirmation.confirmTitle, SheetButton::Kind::primary, this);
+    primary->setObjectName(QStringLiteral("sessionConfirmationPrimary"));
+    connect(primary, &QAbstractButton::clicked, this, [this] {
+        // The primary action reports false whatever the confirmation keeps: the presenter
+        // adds what the confirmation itself says.
+        if (m_onConfirm)
+            m_onConfirm(false);
+    });
+    buttons->addWidget(primary, 0, Qt::AlignVCenter);
+    column->addLayout(buttons);
+
+    setFixedWidth(kWidth);
+    setFixedHeight(column->heightForWidth(kWidth));
+}
+
+void SessionConfirmationSheet::applyColours() {
+    if (m_path) {
+        const Palette& pal = currentPalette();
+        QPalette qp = m_path->palette();
+        qp.setColor(QPalette::Base, Qt::transparent);
+        qp.setColor(QPalette::Window, Qt::transparent);
+        qp.setColor(QPalette::Text, pal.textDim);
+        qp.setColor(QPalette::Highlight, pal.selection);
+        qp.setColor(QPalette::HighlightedText, pal.text);
+        m_path->setPalette(qp);
+    }
+    update();
+}
+
+void SessionConfirmationSheet::accept() {
+    // Nothing accepts the sheet but a click on one of its actions.
+}
+
+void SessionConfirmationSheet::reject() {
+    // Escape is Cancel. The sheet stays until the presenter takes it down.
+    if (m_onCancel)
+        m_onCancel();
+}
+
+void SessionConfirmationSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), currentPalette().bgElev);
+}
+
+void SessionConfirmationSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();  // no default action
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SessionConfirmationSheet::closeEvent(QCloseEvent* event) {
+    // Closing the window from the window manager is cancelling; the sheet stays until the
+    // presenter, having cleared the confirmation, takes it down.
+    if (event->spontaneous()) {
+        event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace varnu
