@@ -1,7 +1,8 @@
 // Terminal figures:
 //  1. bytes per second from attach output frames through the session's terminal bridge to a
 //     damaged screen (200x50, a coloured `ls -l`-style stream), against raw libvterm's
-//     screen layer fed the same bytes in the same run, and the ratio of the two;
+//     screen layer fed the same bytes in the same round, and the median of the per-round
+//     ratios (both sides run in every round, in alternating order);
 //  2. the longest single stall of the event loop while a 20 MB burst is parsed.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -136,28 +138,47 @@ double rawSeconds(const QByteArray& stream) {
     return s;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void printThroughput() {
     const QByteArray stream = lsStream(8 * 1024 * 1024);
     const std::vector<QByteArray> frames = outputFrames(stream);
-    double ours = 1e9;
-    double raw = 1e9;
-    double decode = 1e9;
-    double emulator = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        ours = std::min(ours, ourPathSeconds(frames));
-        raw = std::min(raw, rawSeconds(stream));
-        decode = std::min(decode, decodeOnlySeconds(frames));
-        emulator = std::min(emulator, emulatorOnlySeconds(stream));
+    constexpr int kRounds = 9;
+    std::vector<double> ours, raw, ratio, decode, emulator;
+    // Both sides run in every round, alternating which goes first, so a burst of load on the
+    // shared machine lands on both; the ratio is taken per round and its median printed.
+    for (int round = 0; round < kRounds; ++round) {
+        double o = 0;
+        double r = 0;
+        if (round % 2 == 0) {
+            o = ourPathSeconds(frames);
+            r = rawSeconds(stream);
+        } else {
+            r = rawSeconds(stream);
+            o = ourPathSeconds(frames);
+        }
+        ours.push_back(o);
+        raw.push_back(r);
+        ratio.push_back(o / r);
+        decode.push_back(decodeOnlySeconds(frames));
+        emulator.push_back(emulatorOnlySeconds(stream));
     }
     const double mb = double(stream.size()) / (1024.0 * 1024.0);
-    std::printf("terminal throughput (200x50, coloured ls -l, %.1f MiB, best of 5):\n", mb);
+    const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
+    std::printf("terminal throughput (200x50, coloured ls -l, %.1f MiB, median of %d rounds):\n",
+                mb, kRounds);
     std::printf("  output frames -> TerminalBridge.write -> damaged screen: %.1f MiB/s\n",
-                mb / ours);
+                mb / median(ours));
     std::printf("  raw libvterm screen layer, same bytes:                   %.1f MiB/s\n",
-                mb / raw);
-    std::printf("  cost ratio (ours / raw): %.2fx (target <= 1.25x)\n", ours / raw);
+                mb / median(raw));
+    std::printf("  cost ratio (ours / raw): %.2fx (rounds %.2f-%.2f; target <= 1.25x)\n",
+                median(ratio), *lo, *hi);
     std::printf("  of which: frame decoding %.0f%%, emulator with scrollback %.0f%%\n",
-                100 * decode / ours, 100 * emulator / ours);
+                100 * median(decode) / median(ours), 100 * median(emulator) / median(ours));
 }
 
 void printStall() {

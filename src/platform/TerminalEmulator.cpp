@@ -4,45 +4,19 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cstring>
+
+#include "platform/TerminalHistory.h"
+#include "platform/TerminalScreen.h"
 
 namespace varnu {
 
 namespace {
-
-static_assert(sizeof(VTermColor) == 4, "VTermColor is packed into 32 bits");
-
-std::uint32_t pack(const VTermColor& c) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, &c, sizeof v);
-    return v;
-}
-
-VTermColor unpack(std::uint32_t v) {
-    VTermColor c;
-    std::memcpy(&c, &v, sizeof c);
-    return c;
-}
 
 VTermColor rgbColor(QRgb rgb) {
     VTermColor c;
     vterm_color_rgb(&c, std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)),
                     std::uint8_t(qBlue(rgb)));
     return c;
-}
-
-enum : std::uint8_t {
-    kBold = 1,
-    kItalic = 2,
-    kUnderline = 4,
-    kInverse = 8,
-    kStrike = 16,
-};
-
-std::uint8_t packAttrs(const VTermScreenCellAttrs& a) {
-    return std::uint8_t((a.bold ? kBold : 0) | (a.italic ? kItalic : 0) |
-                        (a.underline ? kUnderline : 0) | (a.reverse ? kInverse : 0) |
-                        (a.strike ? kStrike : 0));
 }
 
 void appendCodepoint(QString& out, std::uint32_t cp) {
@@ -54,133 +28,64 @@ void appendCodepoint(QString& out, std::uint32_t cp) {
 
 }  // namespace
 
-// libvterm calls back through plain C function pointers; this struct holds them and may
-// touch the emulator's private state.
-struct TerminalEmulatorCallbacks {
-    static int damage(VTermRect rect, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        if (self->m_damageFirst > self->m_damageLast) {
-            self->m_damageFirst = rect.start_row;
-            self->m_damageLast = rect.end_row - 1;
-        } else {
-            self->m_damageFirst = std::min(self->m_damageFirst, rect.start_row);
-            self->m_damageLast = std::max(self->m_damageLast, rect.end_row - 1);
-        }
-        return 1;
+// What the grid reports: damage, lines for the history, cursor, properties, bell.
+struct TerminalEmulator::ScreenHost final : TerminalScreen::Host {
+    explicit ScreenHost(TerminalEmulator& emulator) : self(emulator) {}
+
+    void screenDamaged(int firstRow, int endRow) override { self.damageRows(firstRow, endRow - 1); }
+
+    void screenPushLine(const GridCell* cells, int cols, bool reverse) override {
+        self.m_history->push(cells, cols, reverse);
+        ++self.m_linesPushed;
     }
 
-    static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        self->m_cursorRow = pos.row;
-        self->m_cursorCol = pos.col;
-        self->m_cursorVisible = visible != 0;
+    bool screenPopLine(GridCell* cells, int cols) override {
+        return self.m_history->pop(cells, cols, self.blankCell());
+    }
+
+    void screenCursorMoved(int row, int col, bool visible) override {
+        // A cursor restored from before the grid got smaller is reported inside it, where
+        // the state puts it.
+        self.m_cursorRow = std::clamp(row, 0, self.m_rows - 1);
+        self.m_cursorCol = std::clamp(col, 0, self.m_cols - 1);
+        self.m_cursorVisible = visible;
         // Called for every glyph: the rows the cursor left and reached are damaged once,
         // when the damage is taken.
-        self->m_cursorMoved = true;
-        (void)old;
-        return 1;
+        self.m_cursorMoved = true;
     }
 
-    static int setTermProp(VTermProp prop, VTermValue* val, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        switch (prop) {
+    void screenProperty(int prop, const void* value) override {
+        const auto* val = static_cast<const VTermValue*>(value);
+        switch (VTermProp(prop)) {
             case VTERM_PROP_CURSORVISIBLE:
-                self->m_cursorVisible = val->boolean != 0;
-                damage(VTermRect{self->m_cursorRow, self->m_cursorRow + 1, 0, self->m_cols}, user);
+                self.m_cursorVisible = val->boolean != 0;
+                self.damageRows(self.m_cursorRow, self.m_cursorRow);
                 break;
             case VTERM_PROP_ALTSCREEN:
-                self->m_altScreen = val->boolean != 0;
-                damage(VTermRect{0, self->m_rows, 0, self->m_cols}, user);
+                self.m_altScreen = val->boolean != 0;
+                self.damageRows(0, self.m_rows - 1);
                 break;
             case VTERM_PROP_TITLE:
-                self->m_title = QString::fromUtf8(val->string ? val->string : "");
-                Q_EMIT self->titleChanged(self->m_title);
+                self.m_title = QString::fromUtf8(val->string ? val->string : "");
+                Q_EMIT self.titleChanged(self.m_title);
                 break;
             default:
                 break;
         }
-        return 1;
     }
 
-    static int bell(void* user) {
-        Q_EMIT static_cast<TerminalEmulator*>(user)->bell();
-        return 1;
-    }
+    void screenBell() override { Q_EMIT self.bell(); }
 
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        TerminalEmulator::StoredLine line;
-        // Trailing blank cells on the default background are not kept.
-        int used = cols;
-        while (used > 0 && cells[used - 1].chars[0] == 0 &&
-               VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg) && !cells[used - 1].attrs.reverse)
-            --used;
-        line.cells.resize(std::size_t(used));
-        for (int i = 0; i < used; ++i) {
-            const VTermScreenCell& c = cells[i];
-            auto& s = line.cells[std::size_t(i)];
-            s.ch = c.chars[0];
-            s.width = std::uint8_t(c.width);
-            s.attrs = packAttrs(c.attrs);
-            s.fg = pack(c.fg);
-            s.bg = pack(c.bg);
-            if (c.chars[0] != 0 && c.chars[1] != 0) {
-                QString extra;
-                for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k]; ++k)
-                    appendCodepoint(extra, c.chars[k]);
-                line.combining.emplace_back(i, extra);
-            }
-        }
-        self->m_history.push_back(std::move(line));
-        ++self->m_linesPushed;
-        while (int(self->m_history.size()) > self->m_scrollbackLimit)
-            self->m_history.pop_front();
-        return 1;
-    }
+    TerminalEmulator& self;
+};
 
-    static int popLine(int cols, VTermScreenCell* cells, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        if (self->m_history.empty())
-            return 0;
-        const TerminalEmulator::StoredLine line = std::move(self->m_history.back());
-        self->m_history.pop_back();
-        VTermColor fg, bg;
-        vterm_state_get_default_colors(self->m_state, &fg, &bg);
-        for (int i = 0; i < cols; ++i) {
-            VTermScreenCell& c = cells[i];
-            std::memset(&c, 0, sizeof c);
-            c.width = 1;
-            c.fg = fg;
-            c.bg = bg;
-            if (i < int(line.cells.size())) {
-                const auto& s = line.cells[std::size_t(i)];
-                c.chars[0] = s.ch;
-                c.width = char(s.width);
-                c.fg = unpack(s.fg);
-                c.bg = unpack(s.bg);
-                c.attrs.bold = (s.attrs & kBold) != 0;
-                c.attrs.italic = (s.attrs & kItalic) != 0;
-                c.attrs.underline = (s.attrs & kUnderline) != 0;
-                c.attrs.reverse = (s.attrs & kInverse) != 0;
-                c.attrs.strike = (s.attrs & kStrike) != 0;
-            }
-        }
-        return 1;
-    }
-
+struct TerminalEmulatorCallbacks {
     static void output(const char* s, size_t len, void* user) {
         static_cast<TerminalEmulator*>(user)->m_keyboardOut.append(s, qsizetype(len));
     }
 };
 
 namespace {
-const VTermScreenCallbacks kScreenCallbacks = {
-    &TerminalEmulatorCallbacks::damage,     nullptr,
-    &TerminalEmulatorCallbacks::moveCursor, &TerminalEmulatorCallbacks::setTermProp,
-    &TerminalEmulatorCallbacks::bell,       nullptr,
-    &TerminalEmulatorCallbacks::pushLine,   &TerminalEmulatorCallbacks::popLine,
-};
-
 TerminalColors defaultColors() {
     TerminalColors c;
     c.ansi = {qRgb(0x1F, 0x24, 0x28), qRgb(0xF1, 0x4C, 0x4C), qRgb(0x23, 0xD1, 0x8B),
@@ -203,11 +108,10 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObj
     vterm_set_utf8(m_vt, 1);
     vterm_output_set_callback(m_vt, &TerminalEmulatorCallbacks::output, this);
     m_state = vterm_obtain_state(m_vt);
-    m_screen = vterm_obtain_screen(m_vt);
-    vterm_screen_set_callbacks(m_screen, &kScreenCallbacks, this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    m_host = std::make_unique<ScreenHost>(*this);
+    m_grid = std::make_unique<TerminalScreen>(m_state, m_rows, m_cols, *m_host);
+    m_history = std::make_unique<TerminalHistory>(m_scrollbackLimit);
+    vterm_state_reset(m_state, 1);
     applyPalette();
 
     m_sliceTimer.setSingleShot(true);
@@ -217,6 +121,22 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObj
 
 TerminalEmulator::~TerminalEmulator() {
     vterm_free(m_vt);
+}
+
+int TerminalEmulator::historySize() const {
+    return m_history->size();
+}
+
+void TerminalEmulator::damageRows(int first, int last) {
+    if (first > last)
+        return;
+    if (m_damageFirst > m_damageLast) {
+        m_damageFirst = first;
+        m_damageLast = last;
+    } else {
+        m_damageFirst = std::min(m_damageFirst, first);
+        m_damageLast = std::max(m_damageLast, last);
+    }
 }
 
 void TerminalEmulator::applyPalette() {
@@ -234,7 +154,7 @@ void TerminalEmulator::setColors(const TerminalColors& colors) {
         return;
     m_colors = colors;
     applyPalette();
-    TerminalEmulatorCallbacks::damage(VTermRect{0, m_rows, 0, m_cols}, this);
+    damageRows(0, m_rows - 1);
     Q_EMIT damaged();
 }
 
@@ -290,10 +210,9 @@ void TerminalEmulator::parse(QByteArrayView bytes) {
         const qsizetype upTo = at < 0 ? bytes.size() : at + kEraseScrollback.size();
         vterm_input_write(m_vt, bytes.data(), size_t(upTo));
         if (at >= 0)
-            m_history.clear();
+            m_history->clear();
         bytes = bytes.sliced(upTo);
     }
-    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalEmulator::write(QByteArrayView bytes) {
@@ -356,89 +275,84 @@ void TerminalEmulator::resize(int rows, int cols) {
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(m_vt, rows, cols);
-    vterm_screen_flush_damage(m_screen);
-    TerminalEmulatorCallbacks::damage(VTermRect{0, m_rows, 0, m_cols}, this);
+    damageRows(0, m_rows - 1);
     Q_EMIT damaged();
 }
 
-TerminalCell TerminalEmulator::resolve(const StoredCell& s) const {
+GridCell TerminalEmulator::blankCell() const {
+    VTermColor fg, bg;
+    vterm_state_get_default_colors(m_state, &fg, &bg);
+    GridCell blank;
+    blank.fg = packColor(fg);
+    blank.bg = packColor(bg);
+    return blank;
+}
+
+TerminalCell TerminalEmulator::resolve(const GridCell& s, int width, bool reverse) const {
     TerminalCell cell;
-    VTermColor fg = unpack(s.fg);
-    VTermColor bg = unpack(s.bg);
+    VTermColor fg = unpackColor(s.fg);
+    VTermColor bg = unpackColor(s.bg);
     cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
-    vterm_screen_convert_color_to_rgb(m_screen, &fg);
-    vterm_screen_convert_color_to_rgb(m_screen, &bg);
+    vterm_state_convert_color_to_rgb(m_state, &fg);
+    vterm_state_convert_color_to_rgb(m_state, &bg);
     cell.foreground = qRgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
     cell.background = qRgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
-    cell.width = s.width;
-    cell.bold = (s.attrs & kBold) != 0;
-    cell.italic = (s.attrs & kItalic) != 0;
-    cell.underline = (s.attrs & kUnderline) != 0;
-    cell.inverse = (s.attrs & kInverse) != 0;
-    cell.strike = (s.attrs & kStrike) != 0;
-    appendCodepoint(cell.text, s.ch);
+    cell.width = width;
+    cell.bold = (s.attrs & GridCell::kBold) != 0;
+    cell.italic = (s.attrs & GridCell::kItalic) != 0;
+    cell.underline = (s.attrs & GridCell::kUnderlineMask) != 0;
+    cell.inverse = ((s.attrs & GridCell::kReverse) != 0) != reverse;
+    cell.strike = (s.attrs & GridCell::kStrike) != 0;
+    if (width == 0)
+        return cell;  // the second half of a wide character draws nothing
+    appendCodepoint(cell.text, s.chars[0]);
+    for (int k = 1; k < GridCell::kMaxChars && s.chars[0] && s.chars[std::size_t(k)]; ++k)
+        appendCodepoint(cell.text, s.chars[std::size_t(k)]);
     return cell;
 }
 
-TerminalCell TerminalEmulator::screenCell(int row, int col) const {
-    VTermScreenCell c;
-    if (!vterm_screen_get_cell(m_screen, VTermPos{row, col}, &c)) {
-        StoredCell blank;
-        VTermColor fg, bg;
-        vterm_state_get_default_colors(m_state, &fg, &bg);
-        blank.fg = pack(fg);
-        blank.bg = pack(bg);
-        return resolve(blank);
+void TerminalEmulator::appendCells(std::vector<TerminalCell>& out, const GridCell* cells, int count,
+                                   bool reverse) const {
+    for (int c = 0; c < m_cols; ++c) {
+        const GridCell& cell = cells[c];
+        int width = 1;
+        if (cell.chars[0] == GridCell::kWideTail)
+            width = 0;
+        else if (c + 1 < count && cells[c + 1].chars[0] == GridCell::kWideTail)
+            width = 2;
+        out.push_back(resolve(cell, width, reverse));
     }
-    StoredCell s;
-    s.ch = c.chars[0];
-    s.width = std::uint8_t(c.width);
-    s.attrs = packAttrs(c.attrs);
-    s.fg = pack(c.fg);
-    s.bg = pack(c.bg);
-    TerminalCell cell = resolve(s);
-    for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && c.chars[0] && c.chars[k]; ++k)
-        appendCodepoint(cell.text, c.chars[k]);
-    // libvterm marks the second half of a wide character with the sentinel (uint32)-1.
-    if (c.chars[0] == std::uint32_t(-1))
-        cell.width = 0;
-    return cell;
+}
+
+TerminalCell TerminalEmulator::screenCell(int row, int col) const {
+    const GridCell* cell = m_grid->cell(row, col);
+    if (!cell)
+        return resolve(blankCell(), 1, false);
+    int width = 1;
+    if (cell->chars[0] == GridCell::kWideTail)
+        width = 0;
+    else if (col + 1 < m_cols && cell[1].chars[0] == GridCell::kWideTail)
+        width = 2;
+    return resolve(*cell, width, m_grid->reverseVideo());
 }
 
 std::vector<TerminalCell> TerminalEmulator::line(int index) const {
     std::vector<TerminalCell> out;
     out.reserve(std::size_t(m_cols));
     if (index < 0 || index >= lineCount()) {
-        for (int c = 0; c < m_cols; ++c)
-            out.push_back(screenCell(-1, c));
+        const TerminalCell blank = resolve(blankCell(), 1, false);
+        out.assign(std::size_t(m_cols), blank);
         return out;
     }
     if (index >= historySize()) {
-        const int row = index - historySize();
-        for (int c = 0; c < m_cols; ++c)
-            out.push_back(screenCell(row, c));
+        appendCells(out, m_grid->row(index - historySize()), m_cols, m_grid->reverseVideo());
         return out;
     }
-    const StoredLine& stored = m_history[std::size_t(index)];
-    VTermColor fg, bg;
-    vterm_state_get_default_colors(m_state, &fg, &bg);
-    StoredCell blank;
-    blank.fg = pack(fg);
-    blank.bg = pack(bg);
-    int widthLeft = 0;
-    for (int c = 0; c < m_cols; ++c) {
-        const bool have = c < int(stored.cells.size());
-        TerminalCell cell = resolve(have ? stored.cells[std::size_t(c)] : blank);
-        if (widthLeft > 0) {
-            cell.width = 0;
-            cell.text.clear();
-        }
-        widthLeft = cell.width == 2 ? 1 : std::max(0, widthLeft - 1);
-        out.push_back(std::move(cell));
-    }
-    for (const auto& [col, extra] : stored.combining)
-        if (col < m_cols)
-            out[std::size_t(col)].text += extra;
+    // One cell more than shown: a line kept from a wider grid may end in a wide character
+    // whose second half is past the edge.
+    m_readBuffer.resize(std::size_t(m_cols) + 1);
+    m_history->read(index, m_readBuffer.data(), m_cols + 1, blankCell());
+    appendCells(out, m_readBuffer.data(), m_cols + 1, false);
     return out;
 }
 
@@ -488,7 +402,7 @@ std::pair<int, int> TerminalEmulator::takeDamage() {
     if (m_cursorMoved) {
         m_cursorMoved = false;
         for (int row : {m_damagedCursorRow, m_cursorRow})
-            TerminalEmulatorCallbacks::damage(VTermRect{row, row + 1, 0, m_cols}, this);
+            damageRows(row, row);
         m_damagedCursorRow = m_cursorRow;
     }
     const std::pair<int, int> d{m_damageFirst, m_damageLast};

@@ -8,13 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
 struct VTermState;
 
 namespace varnu {
+
+struct GridCell;
+class TerminalHistory;
+class TerminalScreen;
 
 // The colours a terminal draws with: the 16 ANSI colours (standard order: black, red,
 // green, yellow, blue, magenta, cyan, white, then the bright eight) and the defaults.
@@ -70,9 +74,10 @@ enum class TerminalKey {
 
 enum TerminalModifier : int { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
 
-// The terminal's state machine: libvterm parses the output bytes into a screen (main and
-// alternate) and this class keeps the scrollback, resolves colours against the palette,
-// tracks damage and encodes keys. It draws nothing; TerminalView draws it.
+// The terminal's state machine: libvterm's state layer parses the output bytes, a
+// TerminalScreen keeps the grids (main and alternate) and a TerminalHistory the scrollback;
+// this class resolves colours against the palette, tracks damage and encodes keys. It draws
+// nothing; TerminalView draws it.
 //
 // Large outputs go through `feed`, which parses in slices across event-loop turns so the
 // UI thread never stalls; `write` parses at once (after anything still queued).
@@ -101,7 +106,7 @@ public:
     void setColors(const TerminalColors& colors);
     const TerminalColors& colors() const { return m_colors; }
 
-    int historySize() const { return int(m_history.size()); }
+    int historySize() const;
     int scrollbackLimit() const { return m_scrollbackLimit; }
     int lineCount() const { return historySize() + m_rows; }
     // Cells of one line (history first, then the screen), always `cols()` long.
@@ -137,34 +142,32 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
 
 private:
-    struct StoredCell {
-        char32_t ch = 0;
-        std::uint8_t width = 1;
-        std::uint8_t attrs = 0;
-        std::uint32_t fg = 0;  // VTermColor packed
-        std::uint32_t bg = 0;
-    };
-    struct StoredLine {
-        std::vector<StoredCell> cells;
-        std::vector<std::pair<int, QString>> combining;  // column -> extra marks
-    };
-
+    struct ScreenHost;
+    friend struct ScreenHost;
     friend struct TerminalEmulatorCallbacks;
 
     void parse(QByteArrayView bytes);
     void runSlice();
     void applyPalette();
-    TerminalCell resolve(const StoredCell& cell) const;
+    void damageRows(int first, int last);
+    GridCell blankCell() const;
+    // The first `cols()` of `count` cells as drawn; `reverse` is the screen-wide reverse
+    // video mode to fold in.
+    void appendCells(std::vector<TerminalCell>& out, const GridCell* cells, int count,
+                     bool reverse) const;
+    TerminalCell resolve(const GridCell& cell, int width, bool reverse) const;
     void finishKeyboard();
 
     VTerm* m_vt = nullptr;
-    VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
     int m_rows;
     int m_cols;
     int m_scrollbackLimit;
     TerminalColors m_colors;
-    std::deque<StoredLine> m_history;
+    std::unique_ptr<ScreenHost> m_host;
+    std::unique_ptr<TerminalScreen> m_grid;
+    std::unique_ptr<TerminalHistory> m_history;
+    mutable std::vector<GridCell> m_readBuffer;  // a history line being read
     quint64 m_linesPushed = 0;
     int m_cursorRow = 0;
     int m_cursorCol = 0;

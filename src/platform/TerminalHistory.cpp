@@ -1,0 +1,121 @@
+#include "platform/TerminalHistory.h"
+
+#include <algorithm>
+
+namespace varnu {
+
+namespace {
+
+// Block layout: [cell count n][run count r][n base characters]
+//               [r runs: (first cell | attrs << 16), fg, bg][marks: column, count, marks...]
+constexpr std::size_t kHeader = 2;
+constexpr std::size_t kRunWords = 3;
+
+}  // namespace
+
+void TerminalHistory::push(const GridCell* cells, int cols, bool reverse) {
+    if (m_limit == 0)
+        return;
+    const std::uint32_t flip = reverse ? std::uint32_t(GridCell::kReverse) : 0;
+    auto drawnAttrs = [flip](const GridCell& c) { return (c.attrs & GridCell::kDrawnMask) ^ flip; };
+    // Trailing blanks on the default background are not kept.
+    int used = std::max(0, cols);
+    while (used > 0) {
+        const GridCell& c = cells[used - 1];
+        if (c.chars[0] != 0 || !isDefaultBackground(c.bg) || (drawnAttrs(c) & GridCell::kReverse))
+            break;
+        --used;
+    }
+
+    std::size_t at;
+    if (std::size_t(m_count) < m_lines.size()) {
+        at = slot(m_count);
+        ++m_count;
+    } else if (m_lines.size() < std::size_t(m_limit)) {
+        m_lines.emplace_back();
+        at = m_lines.size() - 1;
+        ++m_count;
+    } else {
+        // Full: the oldest line's block takes the new one.
+        at = m_first;
+        m_first = (m_first + 1) % m_lines.size();
+    }
+    std::vector<std::uint32_t>& block = m_lines[at];
+    block.resize(kHeader + std::size_t(used));
+    block[0] = std::uint32_t(used);
+    std::uint32_t runs = 0;
+    std::uint32_t attrs = 0, fg = 0, bg = 0;
+    for (int i = 0; i < used; ++i)
+        block[kHeader + std::size_t(i)] = cells[i].chars[0];
+    for (int i = 0; i < used; ++i) {
+        const GridCell& c = cells[i];
+        const std::uint32_t a = drawnAttrs(c);
+        if (i == 0 || c.fg != fg || c.bg != bg || a != attrs) {
+            attrs = a;
+            fg = c.fg;
+            bg = c.bg;
+            block.insert(block.end(), {std::uint32_t(i) | attrs << 16, fg, bg});
+            ++runs;
+        }
+    }
+    block[1] = runs;
+    for (int i = 0; i < used; ++i) {
+        const GridCell& c = cells[i];
+        if (c.chars[0] == 0 || c.chars[1] == 0)
+            continue;
+        int n = 1;
+        while (n < GridCell::kMaxChars && c.chars[std::size_t(n)])
+            ++n;
+        block.push_back(std::uint32_t(i));
+        block.push_back(std::uint32_t(n - 1));
+        block.insert(block.end(), c.chars.begin() + 1, c.chars.begin() + n);
+    }
+}
+
+void TerminalHistory::read(int index, GridCell* out, int cols, const GridCell& blank) const {
+    std::fill(out, out + std::max(0, cols), blank);
+    if (index < 0 || index >= m_count)
+        return;
+    const std::vector<std::uint32_t>& block = m_lines[slot(index)];
+    const int n = int(block[0]);
+    const std::size_t runs = block[1];
+    const int shown = std::min(n, cols);
+    for (int i = 0; i < shown; ++i)
+        out[i].chars[0] = block[kHeader + std::size_t(i)];
+    const std::size_t runBase = kHeader + std::size_t(n);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::uint32_t* run = &block[runBase + r * kRunWords];
+        const int first = int(run[0] & 0xFFFF);
+        const int end = r + 1 < runs ? int(run[kRunWords] & 0xFFFF) : n;
+        for (int i = first; i < std::min(end, shown); ++i) {
+            out[i].attrs = run[0] >> 16;
+            out[i].fg = run[1];
+            out[i].bg = run[2];
+        }
+    }
+    for (std::size_t w = runBase + runs * kRunWords; w + 1 < block.size();) {
+        const int col = int(block[w]);
+        const std::size_t marks = block[w + 1];
+        if (col < shown)
+            for (std::size_t k = 0; k < marks && k + 1 < std::size_t(GridCell::kMaxChars); ++k)
+                out[col].chars[k + 1] = block[w + 2 + k];
+        w += 2 + marks;
+    }
+}
+
+bool TerminalHistory::pop(GridCell* out, int cols, const GridCell& blank) {
+    if (m_count == 0)
+        return false;
+    read(m_count - 1, out, cols, blank);
+    --m_count;
+    return true;
+}
+
+void TerminalHistory::clear() {
+    m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_first = 0;
+    m_count = 0;
+}
+
+}  // namespace varnu

@@ -1,0 +1,164 @@
+#include "platform/TerminalHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace varnu {
+namespace {
+
+std::uint32_t indexed(int idx) {
+    VTermColor c;
+    vterm_color_indexed(&c, std::uint8_t(idx));
+    return packColor(c);
+}
+
+std::uint32_t rgb(int r, int g, int b) {
+    VTermColor c;
+    vterm_color_rgb(&c, std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+    return packColor(c);
+}
+
+std::uint32_t defaultBg() {
+    VTermColor c;
+    vterm_color_rgb(&c, 0, 0, 0);
+    c.type |= VTERM_COLOR_DEFAULT_BG;
+    return packColor(c);
+}
+
+GridCell cell(std::vector<std::uint32_t> chars, std::uint32_t fg, std::uint32_t bg,
+              std::uint32_t attrs = 0) {
+    GridCell c;
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        c.chars[i] = chars[i];
+    c.fg = fg;
+    c.bg = bg;
+    c.attrs = attrs;
+    return c;
+}
+
+bool sameCell(const GridCell& a, const GridCell& b) {
+    return a.chars == b.chars && a.fg == b.fg && a.bg == b.bg && a.attrs == b.attrs;
+}
+
+// A line of an `ls`-like listing with a bit of everything: colour runs, 256 and true colour,
+// attributes, a wide character, combining marks (one cell with the most a cell holds) and a
+// coloured blank at the end.
+std::vector<GridCell> sampleLine(int cols) {
+    const std::uint32_t bg = defaultBg();
+    const std::uint32_t bold = GridCell::kBold | (2u << GridCell::kUnderlineShift);
+    std::vector<GridCell> line = {
+        cell({'d'}, indexed(4), bg, bold),
+        cell({'i'}, indexed(4), bg, bold),
+        cell({'r'}, indexed(196), bg, GridCell::kItalic | GridCell::kStrike),
+        cell({0x4E2D}, rgb(10, 20, 30), rgb(1, 2, 3)),
+        cell({GridCell::kWideTail}, rgb(10, 20, 30), rgb(1, 2, 3)),
+        cell({'e', 0x0301, 0x0323}, indexed(7), bg, GridCell::kReverse),
+        cell({'a', 0x0300, 0x0301, 0x0302, 0x0303, 0x0304}, indexed(7), bg),
+        cell({0}, indexed(7), bg),
+        cell({'x'}, indexed(7), bg),
+        cell({0}, indexed(7), rgb(200, 0, 0)),  // an erased cell on a red background
+    };
+    while (int(line.size()) < cols)
+        line.push_back(cell({0}, indexed(7), bg));
+    return line;
+}
+
+TEST(TerminalHistory, LineRoundTripsWithColoursAttributesWideAndCombiningCharacters) {
+    const int cols = 16;
+    const std::vector<GridCell> line = sampleLine(cols);
+    TerminalHistory history(10);
+    history.push(line.data(), cols, false);
+    ASSERT_EQ(history.size(), 1);
+
+    GridCell blank = cell({0}, indexed(7), defaultBg());
+    std::vector<GridCell> back(std::size_t(cols + 4));
+    history.read(0, back.data(), cols + 4, blank);
+    for (std::size_t i = 0; i < back.size(); ++i)
+        EXPECT_TRUE(sameCell(back[i], i < line.size() ? line[i] : blank)) << "column " << i;
+
+    // Read narrower than stored: the first cells, nothing past the end.
+    std::vector<GridCell> narrow(4);
+    history.read(0, narrow.data(), 4, blank);
+    for (std::size_t i = 0; i < narrow.size(); ++i)
+        EXPECT_TRUE(sameCell(narrow[i], line[i])) << "column " << i;
+}
+
+TEST(TerminalHistory, TrailingBlanksAreDroppedUnlessColouredOrReversed) {
+    const std::uint32_t bg = defaultBg();
+    GridCell blank = cell({0}, indexed(1), bg);  // padding reads back in the current default
+    struct Case {
+        const char* name;
+        std::vector<GridCell> cells;
+        int kept;  // cells that read back as written
+    };
+    const std::vector<Case> cases = {
+        {"plain blanks after text", {cell({'a'}, indexed(7), bg), cell({0}, indexed(7), bg)}, 1},
+        {"blank on a colour", {cell({'a'}, indexed(7), bg), cell({0}, indexed(7), indexed(2))}, 2},
+        {"reversed blank", {cell({0}, indexed(7), bg, GridCell::kReverse)}, 1},
+        {"all blank", {cell({0}, indexed(7), bg), cell({0}, indexed(7), bg)}, 0},
+    };
+    for (const Case& c : cases) {
+        TerminalHistory history(5);
+        history.push(c.cells.data(), int(c.cells.size()), false);
+        std::vector<GridCell> back(c.cells.size());
+        history.read(0, back.data(), int(back.size()), blank);
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_TRUE(sameCell(back[i], int(i) < c.kept ? c.cells[i] : blank))
+                << c.name << " column " << i;
+    }
+}
+
+TEST(TerminalHistory, ScreenWideReverseVideoIsFoldedIntoEachCell) {
+    const std::vector<GridCell> line = {cell({'a'}, indexed(7), defaultBg()),
+                                        cell({'b'}, indexed(7), defaultBg(), GridCell::kReverse),
+                                        cell({0}, indexed(7), defaultBg())};
+    TerminalHistory history(5);
+    history.push(line.data(), 3, true);
+    std::vector<GridCell> back(3);
+    history.read(0, back.data(), 3, GridCell{});
+    EXPECT_TRUE(back[0].attrs & GridCell::kReverse);
+    EXPECT_FALSE(back[1].attrs & GridCell::kReverse);
+    EXPECT_TRUE(back[2].attrs & GridCell::kReverse);  // a reversed blank is kept
+}
+
+TEST(TerminalHistory, KeepsTheNewestLinesUpToTheLimitAndPopsNewestFirst) {
+    TerminalHistory history(3);
+    auto push = [&](std::uint32_t ch, int width) {
+        std::vector<GridCell> line(std::size_t(width), cell({ch}, indexed(7), defaultBg()));
+        history.push(line.data(), width, false);
+    };
+    auto first = [&](int index) {
+        GridCell c;
+        history.read(index, &c, 1, GridCell{});
+        return c.chars[0];
+    };
+    for (std::uint32_t ch = 'a'; ch <= 'g'; ++ch)
+        push(ch, 2 + int(ch % 5));  // lines of varying length reuse dropped lines' storage
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(first(0), 'e');
+    EXPECT_EQ(first(2), 'g');
+
+    GridCell out[2];
+    ASSERT_TRUE(history.pop(out, 2, GridCell{}));
+    EXPECT_EQ(out[0].chars[0], 'g');
+    push('h', 1);
+    EXPECT_EQ(first(0), 'e');
+    EXPECT_EQ(first(2), 'h');
+    while (history.pop(out, 2, GridCell{})) {
+    }
+    EXPECT_EQ(history.size(), 0);
+    push('i', 1);
+    EXPECT_EQ(first(0), 'i');
+
+    history.clear();
+    EXPECT_EQ(history.size(), 0);
+    EXPECT_FALSE(history.pop(out, 2, GridCell{}));
+
+    TerminalHistory none(0);
+    none.push(out, 2, false);
+    EXPECT_EQ(none.size(), 0);
+}
+
+}  // namespace
+}  // namespace varnu
