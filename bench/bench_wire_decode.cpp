@@ -1,11 +1,13 @@
 // Typed decoding of a 1,000-workspace list against parsing the same bytes alone; prints the
-// ratio (target: at most 2x).
+// median ratio of several rounds (target: at most 2x).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QJsonDocument>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "wire/Wire.h"
 #include "wire/WireWorkspaces.h"
@@ -61,12 +63,35 @@ void BM_TypedDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedDecode)->Unit(benchmark::kMillisecond);
 
+// The typed step alone, from an already parsed document.
+void BM_RecordsOnly(benchmark::State& state) {
+    const QJsonValue root = varnu::Wire::parse(body());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            varnu::JsonCodec<varnu::WorkspaceListResponse>::decode(root, varnu::JsonPath{}));
+}
+BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond);
+
+// Processor time of this thread: a busy machine preempts the benchmark, and wall time would
+// count the waits.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename F>
 double secondsPerRun(F f, int runs) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int i = 0; i < runs; ++i)
         f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    return (threadSeconds() - start) / runs;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -75,13 +100,33 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const int runs = 50;
-    const double parse =
-        secondsPerRun([] { benchmark::DoNotOptimize(QJsonDocument::fromJson(body())); }, runs);
-    const double typed = secondsPerRun(
-        [] { benchmark::DoNotOptimize(varnu::Wire::decode<varnu::WorkspaceListResponse>(body())); },
-        runs);
-    std::printf("1,000 workspaces (%lld bytes): parse %.3f ms, typed decode %.3f ms, ratio %.2fx\n",
-                static_cast<long long>(body().size()), parse * 1e3, typed * 1e3, typed / parse);
+
+    // The ratio of rounds that time both sides back to back, alternating which goes first;
+    // the median of the rounds is the figure, the spread shows how steady the machine was.
+    const int rounds = 21, runs = 20;
+    const auto parse = [] { benchmark::DoNotOptimize(QJsonDocument::fromJson(body())); };
+    const auto typed = [] {
+        benchmark::DoNotOptimize(varnu::Wire::decode<varnu::WorkspaceListResponse>(body()));
+    };
+    std::vector<double> parseTimes, typedTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double p = 0, t = 0;
+        if (round % 2) {
+            t = secondsPerRun(typed, runs);
+            p = secondsPerRun(parse, runs);
+        } else {
+            p = secondsPerRun(parse, runs);
+            t = secondsPerRun(typed, runs);
+        }
+        parseTimes.push_back(p);
+        typedTimes.push_back(t);
+        ratios.push_back(t / p);
+    }
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf(
+        "1,000 workspaces (%lld bytes), median of %d rounds: parse %.3f ms, typed decode %.3f "
+        "ms, ratio %.2fx (rounds %.2fx-%.2fx)\n",
+        static_cast<long long>(body().size()), rounds, median(parseTimes) * 1e3,
+        median(typedTimes) * 1e3, median(ratios), *least, *most);
     return 0;
 }

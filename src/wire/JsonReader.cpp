@@ -1,5 +1,7 @@
 #include "wire/JsonReader.h"
 
+#include <QCborMap>
+#include <algorithm>
 #include <cmath>
 
 #include "wire/Iso8601.h"
@@ -44,6 +46,93 @@ std::optional<qint64> wholeNumber(const QJsonValue& v) {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool JsonLayout::matches(const QCborMap& members) const {
+    if (members.size() != m_size)
+        return false;
+    qsizetype i = 0;
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it, ++i) {
+        // Equal exactly when both are the same text, however each is stored.
+        if (it.key().compare(m_keys[std::size_t(i)]) != 0)
+            return false;
+    }
+    return true;
+}
+
+void JsonLayout::learn(const QCborMap& members) {
+    ++m_generation;
+    m_size = -1;  // matches nothing until complete
+    m_keys.clear();
+    m_names.clear();
+    m_hints.clear();
+    qsizetype i = 0;
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it, ++i) {
+        // A copy of the text: the layout must not keep the answer's data alive.
+        const QString name = it.key().toString();
+        m_keys.emplace_back(name);
+        const bool spellable =
+            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+        m_names.push_back({spellable ? name.toLatin1() : QByteArray(), spellable, i});
+    }
+    m_size = members.size();
+}
+
+qsizetype JsonLayout::position(qsizetype call, QLatin1StringView key) {
+    // Bounds for records that read very many keys or keys made at run time.
+    constexpr qsizetype kMaxHints = 128, kMaxNames = 256;
+    if (call < qsizetype(m_hints.size())) {
+        const qsizetype hint = m_hints[std::size_t(call)];
+        if (hint >= 0 && m_names[std::size_t(hint)].is(key))
+            return m_names[std::size_t(hint)].position;
+    }
+    qsizetype found = -1;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].is(key)) {
+            found = qsizetype(i);
+            break;
+        }
+    }
+    if (found < 0) {
+        // Every member is among the names, so this key is absent from the object.
+        if (qsizetype(m_names.size()) >= kMaxNames)
+            return -1;
+        m_names.push_back({QByteArray(key.data(), key.size()), true, -1});
+        found = qsizetype(m_names.size()) - 1;
+    }
+    if (call < kMaxHints) {
+        if (call >= qsizetype(m_hints.size()))
+            m_hints.resize(std::size_t(call) + 1, -1);
+        m_hints[std::size_t(call)] = found;
+    }
+    return m_names[std::size_t(found)].position;
+}
+
+JsonLayout& JsonLayouts::match(const QJsonObject& object) {
+    const QCborMap members = QCborMap::fromJsonObject(object);
+    for (JsonLayout& layout : m_layouts) {
+        if (layout.matches(members))
+            return layout;
+    }
+    JsonLayout& layout = m_layouts[m_next];
+    m_next = (m_next + 1) % kCount;
+    layout.learn(members);
+    return layout;
+}
+
+}  // namespace detail
+
+QJsonValue JsonReader::find(QLatin1StringView key) const {
+    const qsizetype call = m_calls++;
+    if (m_layout && m_layout->generation() == m_generation) {
+        const qsizetype at = m_layout->position(call, key);
+        if (at < 0)
+            return QJsonValue(QJsonValue::Undefined);
+        return (m_object.constBegin() + at).value();
+    }
+    return m_object.value(key);
+}
 
 QString JsonPath::toString() const {
     std::vector<const JsonPath*> chain;

@@ -38,6 +38,8 @@
 // JsonReader&)`; string enumerations described by a `WireEnum<E>` specialisation (see
 // below). Anything else: specialise `JsonCodec<T>`.
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,6 +48,7 @@
 #include <QList>
 #include <QString>
 #include <concepts>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -275,15 +278,74 @@ struct JsonCodec<std::map<QString, T>> {
     }
 };
 
+namespace detail {
+
+// The member names of the objects one record type reads, as the last objects of that type
+// carried them. Qt's own member lookup is a binary search that compares the stored UTF-8
+// name with the wanted one a character at a time, and on long lists it was most of the
+// decoding time. The objects of one answer nearly always carry the same members in the
+// same order, so a reader first checks that its object has exactly a remembered set of
+// names in the remembered order (a length and byte comparison per member) and then answers
+// every lookup by position. Answers are exact: a layout only serves an object it was just
+// compared with, and an object that matches none is learned as a new layout.
+class JsonLayout {
+public:
+    // Exactly these names, in this order.
+    bool matches(const QCborMap& members) const;
+    void learn(const QCborMap& members);
+    // Where `key` sits among the members, or -1 when it is not one of them. `call` numbers
+    // the lookups of one record, so a record reading its keys in the same order as the
+    // previous one finds each without searching.
+    qsizetype position(qsizetype call, QLatin1StringView key);
+    // Changes whenever the layout is relearned; a reader holding an older one stops using it.
+    quint64 generation() const { return m_generation; }
+
+private:
+    struct Name {
+        QByteArray latin1;  // the name, when Latin-1 can spell it (keys are Latin-1)
+        bool spellable;
+        qsizetype position;  // -1: asked for and absent
+        bool is(QLatin1StringView key) const {
+            return spellable && latin1.size() == key.size() &&
+                   std::memcmp(latin1.constData(), key.data(), std::size_t(key.size())) == 0;
+        }
+    };
+    std::vector<QCborValue> m_keys;  // the member names in storage order
+    qsizetype m_size = 0;
+    std::vector<Name> m_names;
+    std::vector<qsizetype> m_hints;  // call number -> index into m_names, or -1
+    quint64 m_generation = 0;
+};
+
+// A few layouts per record type (lists mixing objects with and without optional members
+// alternate between them), replaced in turn.
+class JsonLayouts {
+public:
+    JsonLayout& match(const QJsonObject& object);
+
+private:
+    static constexpr int kCount = 4;
+    JsonLayout m_layouts[kCount];
+    int m_next = 0;
+};
+
+}  // namespace detail
+
 // Reads the members of one JSON object. See the top of this file for the conventions.
 class JsonReader {
 public:
     JsonReader(const QJsonObject& object, const JsonPath& at) : m_object(object), m_at(at) {}
+    // Looks members up through the layouts remembered for the object's record type.
+    JsonReader(const QJsonObject& object, const JsonPath& at, detail::JsonLayouts& layouts)
+        : m_object(object),
+          m_at(at),
+          m_layout(&layouts.match(object)),
+          m_generation(m_layout->generation()) {}
 
     // Present, not null and of the right type; else DecodeError.
     template <typename T>
     T required(JsonKey key) const {
-        const QJsonValue v = m_object.value(key.view);
+        const QJsonValue v = find(key.view);
         JsonPath here{&m_at, key.view};
         if (v.isUndefined())
             DecodeError::fail(here, QStringLiteral("required key is missing"));
@@ -295,7 +357,7 @@ public:
     // Absent or null gives nullopt; a present value must have the right type.
     template <typename T>
     std::optional<T> optional(JsonKey key) const {
-        const QJsonValue v = m_object.value(key.view);
+        const QJsonValue v = find(key.view);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         JsonPath here{&m_at, key.view};
@@ -305,7 +367,7 @@ public:
     // Absent or null gives `fallback`; a present value must have the right type.
     template <typename T>
     T value(JsonKey key, T fallback) const {
-        const QJsonValue v = m_object.value(key.view);
+        const QJsonValue v = find(key.view);
         if (v.isUndefined() || v.isNull())
             return fallback;
         JsonPath here{&m_at, key.view};
@@ -314,7 +376,7 @@ public:
 
     // Present and not null.
     bool has(JsonKey key) const {
-        const QJsonValue v = m_object.value(key.view);
+        const QJsonValue v = find(key.view);
         return !v.isUndefined() && !v.isNull();
     }
 
@@ -327,8 +389,14 @@ public:
     }
 
 private:
+    // The member `key`; undefined when absent.
+    QJsonValue find(QLatin1StringView key) const;
+
     const QJsonObject& m_object;
     const JsonPath& m_at;
+    detail::JsonLayout* m_layout = nullptr;
+    quint64 m_generation = 0;
+    mutable qsizetype m_calls = 0;
 };
 
 template <JsonRecord T>
@@ -336,7 +404,8 @@ T JsonCodec<T>::decode(const QJsonValue& v, const JsonPath& at) {
     if (!v.isObject())
         DecodeError::wrongType(at, "an object", v);
     const QJsonObject object = v.toObject();
-    return T::fromJson(JsonReader(object, at));
+    static thread_local detail::JsonLayouts layouts;
+    return T::fromJson(JsonReader(object, at, layouts));
 }
 
 // Builds one JSON object for a request body (or a devserver answer). Absent optionals
