@@ -1,7 +1,6 @@
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -370,17 +369,6 @@ void SessionConfirmationSheet::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void SessionConfirmationSheet::closeEvent(QCloseEvent* event) {
-    // Closing the window from the window manager is cancelling; the sheet stays until the
-    // presenter, having cleared the confirmation, takes it down.
-    if (event->spontaneous()) {
-        event->ignore();
-        reject();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 }  // namespace varnu

@@ -13,8 +13,8 @@ namespace varnu {
 // confirmation as it is, reports the person's choice through its callbacks and never closes
 // itself: whoever presents it closes it by clearing the confirmation it shows.
 //
-// Escape (and the window's close button) cancel; Return presses nothing, so a command runs
-// only on a click on the primary or the keep-files button.
+// Escape and the window's close button cancel (through `reject`); Return presses nothing, so a
+// command runs only on a click on the primary or the keep-files button.
 class SessionConfirmationSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -41,7 +41,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void build();

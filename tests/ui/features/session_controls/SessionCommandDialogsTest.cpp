@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "core/features/session_controls/SessionFixtures.h"
@@ -75,6 +76,14 @@ TEST_F(SessionCommandDialogsTest, APendingConfirmationOpensTheSheetAndCancelClea
     model.request(C::kill, sessionContext(S::running, "worktree"), false, O::sidebar);
     ASSERT_TRUE(shownSheet());
     QTest::keyClick(shownSheet(), Qt::Key_Escape);
+    EXPECT_FALSE(model.confirmation());
+    EXPECT_FALSE(shownSheet());
+
+    // So does closing the sheet's window from the window manager.
+    model.request(C::kill, sessionContext(S::running, "worktree"), false, O::sidebar);
+    ASSERT_TRUE(shownSheet());
+    ASSERT_TRUE(shownSheet()->windowHandle());
+    shownSheet()->windowHandle()->close();
     EXPECT_FALSE(model.confirmation());
     EXPECT_FALSE(shownSheet());
 }

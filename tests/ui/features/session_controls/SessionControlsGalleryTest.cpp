@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
+#include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionCommandStatusLine.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
@@ -66,8 +68,9 @@ struct StatusScene {
     SessionControlsModel model{calls, clock};
 };
 
-// Renders the confirmation sheet and the notice bar and status line in every state, light
-// and dark, to PNG files under the build folder (session-controls-gallery/), to be looked at.
+// Renders the confirmation sheet, the notice bar and status line in every state and the
+// command menu, light and dark, to PNG files under the build folder (session-controls-gallery/), to
+// be looked at.
 class SessionControlsGallery : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -148,6 +151,20 @@ TEST_P(SessionControlsGallery, RendersTheStatusViews) {
     column->addLayout(rows);
     column->addStretch(1);
     shoot(page, QStringLiteral("status-views"));
+}
+
+TEST_P(SessionControlsGallery, RendersTheCommandMenu) {
+    StatusScene scene(StatusScene::State::waiting, O::sidebar);
+    SessionCommandTarget target;
+    target.context = sessionContext(S::failed, "worktree");
+    target.controls = &scene.model;
+    target.origin = O::pane;
+    target.onRename = [] {};
+    QMenu menu;
+    SessionCommandItems::fill(menu, target, true, scene.clock);
+    menu.popup(QPoint(0, 0));
+    shoot(menu, QStringLiteral("command-menu"));
+    menu.hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, SessionControlsGallery, ::testing::Values(false, true),
