@@ -11,8 +11,8 @@ namespace varnu {
 
 namespace {
 
-const char* kindName(const QJsonValue& v) {
-    switch (v.type()) {
+const char* kindName(QJsonValue::Type type) {
+    switch (type) {
         case QJsonValue::Null:
             return "null";
         case QJsonValue::Bool:
@@ -50,10 +50,11 @@ std::optional<qint64> wholeNumber(const QJsonValue& v) {
 namespace detail {
 
 bool JsonLayout::matches(const QCborMap& members) const {
-    if (members.size() != m_size)
+    const qsizetype size = members.size();
+    if (size != m_size)
         return false;
-    qsizetype i = 0;
-    for (auto it = members.constBegin(); it != members.constEnd(); ++it, ++i) {
+    auto it = members.constBegin();
+    for (qsizetype i = 0; i < size; ++i, ++it) {
         // Equal exactly when both are the same text, however each is stored.
         if (it.key().compare(m_keys[std::size_t(i)]) != 0)
             return false;
@@ -79,14 +80,9 @@ void JsonLayout::learn(const QCborMap& members) {
     m_size = members.size();
 }
 
-qsizetype JsonLayout::position(qsizetype call, QLatin1StringView key) {
+qsizetype JsonLayout::search(qsizetype call, QLatin1StringView key) {
     // Bounds for records that read very many keys or keys made at run time.
     constexpr qsizetype kMaxHints = 128, kMaxNames = 256;
-    if (call < qsizetype(m_hints.size())) {
-        const qsizetype hint = m_hints[std::size_t(call)];
-        if (hint >= 0 && m_names[std::size_t(hint)].is(key))
-            return m_names[std::size_t(hint)].position;
-    }
     qsizetype found = -1;
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (m_names[i].is(key)) {
@@ -123,15 +119,15 @@ JsonLayout& JsonLayouts::match(const QJsonObject& object) {
 
 }  // namespace detail
 
-QJsonValue JsonReader::find(QLatin1StringView key) const {
+JsonReader::Member JsonReader::find(QLatin1StringView key) const {
     const qsizetype call = m_calls++;
     if (m_layout && m_layout->generation() == m_generation) {
         const qsizetype at = m_layout->position(call, key);
         if (at < 0)
-            return QJsonValue(QJsonValue::Undefined);
-        return (m_object.constBegin() + at).value();
+            return Member(QJsonValue(QJsonValue::Undefined));
+        return Member(*(m_object.constBegin() + at));
     }
-    return m_object.value(key);
+    return Member(m_object.value(key));
 }
 
 QString JsonPath::toString() const {
@@ -162,6 +158,10 @@ QString DecodeError::description() const {
 }
 
 void DecodeError::wrongType(const JsonPath& at, const char* expected, const QJsonValue& found) {
+    wrongType(at, expected, found.type());
+}
+
+void DecodeError::wrongType(const JsonPath& at, const char* expected, QJsonValue::Type found) {
     throw DecodeError(at.toString(),
                       QStringLiteral("expected %1, found %2")
                           .arg(QLatin1StringView(expected), QLatin1StringView(kindName(found))));
@@ -171,16 +171,50 @@ void DecodeError::fail(const JsonPath& at, const QString& reason) {
     throw DecodeError(at.toString(), reason);
 }
 
-QString JsonCodec<QString>::decode(const QJsonValue& v, const JsonPath& at) {
+namespace {
+
+// The same rules for a value and for a member in place.
+template <typename Value>
+QString decodeString(const Value& v, const JsonPath& at) {
     if (!v.isString())
-        DecodeError::wrongType(at, "a string", v);
+        DecodeError::wrongType(at, "a string", v.type());
     return v.toString();
 }
 
-bool JsonCodec<bool>::decode(const QJsonValue& v, const JsonPath& at) {
+template <typename Value>
+bool decodeBool(const Value& v, const JsonPath& at) {
     if (!v.isBool())
-        DecodeError::wrongType(at, "a boolean", v);
+        DecodeError::wrongType(at, "a boolean", v.type());
     return v.toBool();
+}
+
+template <typename Value>
+QDateTime decodeDate(const Value& v, const JsonPath& at) {
+    if (!v.isString())
+        DecodeError::wrongType(at, "an ISO-8601 date string", v.type());
+    std::optional<QDateTime> date = Iso8601::parse(v.toString());
+    if (!date)
+        DecodeError::fail(at, QStringLiteral("not ISO-8601: expected a date-time with a time-zone "
+                                             "designator"));
+    return *date;
+}
+
+}  // namespace
+
+QString JsonCodec<QString>::decode(const QJsonValue& v, const JsonPath& at) {
+    return decodeString(v, at);
+}
+
+QString JsonCodec<QString>::decode(QJsonValueConstRef v, const JsonPath& at) {
+    return decodeString(v, at);
+}
+
+bool JsonCodec<bool>::decode(const QJsonValue& v, const JsonPath& at) {
+    return decodeBool(v, at);
+}
+
+bool JsonCodec<bool>::decode(QJsonValueConstRef v, const JsonPath& at) {
+    return decodeBool(v, at);
 }
 
 qint64 JsonCodec<qint64>::decode(const QJsonValue& v, const JsonPath& at) {
@@ -207,13 +241,11 @@ double JsonCodec<double>::decode(const QJsonValue& v, const JsonPath& at) {
 }
 
 QDateTime JsonCodec<QDateTime>::decode(const QJsonValue& v, const JsonPath& at) {
-    if (!v.isString())
-        DecodeError::wrongType(at, "an ISO-8601 date string", v);
-    std::optional<QDateTime> date = Iso8601::parse(v.toString());
-    if (!date)
-        DecodeError::fail(at, QStringLiteral("not ISO-8601: expected a date-time with a time-zone "
-                                             "designator"));
-    return *date;
+    return decodeDate(v, at);
+}
+
+QDateTime JsonCodec<QDateTime>::decode(QJsonValueConstRef v, const JsonPath& at) {
+    return decodeDate(v, at);
 }
 
 QJsonValue JsonCodec<QDateTime>::encode(const QDateTime& d) {

@@ -90,6 +90,8 @@ public:
 
     [[noreturn]] static void wrongType(const JsonPath& at, const char* expected,
                                        const QJsonValue& found);
+    [[noreturn]] static void wrongType(const JsonPath& at, const char* expected,
+                                       QJsonValue::Type found);
     [[noreturn]] static void fail(const JsonPath& at, const QString& reason);
 
 private:
@@ -139,7 +141,10 @@ QString wireEnumRaw(E value) {
 }
 
 // The conversion of one C++ type from and to a JSON value. `decode` receives a value that
-// is present and not null; absence and null are handled by JsonReader.
+// is present and not null; absence and null are handled by JsonReader. Codecs of leaves
+// that read text also decode a QJsonValueConstRef, reading in place in the object rather
+// than through a copied QJsonValue (which takes a reference on the whole document); any
+// other codec receives such a member converted to a QJsonValue.
 template <typename T>
 struct JsonCodec;
 
@@ -156,11 +161,13 @@ concept JsonWritableRecord = requires(const T& t) {
 template <>
 struct JsonCodec<QString> {
     static QString decode(const QJsonValue& v, const JsonPath& at);
+    static QString decode(QJsonValueConstRef v, const JsonPath& at);
     static QJsonValue encode(const QString& s) { return s; }
 };
 template <>
 struct JsonCodec<bool> {
     static bool decode(const QJsonValue& v, const JsonPath& at);
+    static bool decode(QJsonValueConstRef v, const JsonPath& at);
     static QJsonValue encode(bool b) { return b; }
 };
 // Whole numbers in the signed 64-bit range; a fraction fails.
@@ -183,6 +190,7 @@ struct JsonCodec<double> {
 template <>
 struct JsonCodec<QDateTime> {
     static QDateTime decode(const QJsonValue& v, const JsonPath& at);
+    static QDateTime decode(QJsonValueConstRef v, const JsonPath& at);
     static QJsonValue encode(const QDateTime& d);
 };
 template <>
@@ -193,9 +201,12 @@ struct JsonCodec<JSONValue> {
 
 template <WireEnumType E>
 struct JsonCodec<E> {
-    static E decode(const QJsonValue& v, const JsonPath& at) {
+    static E decode(const QJsonValue& v, const JsonPath& at) { return decodeText(v, at); }
+    static E decode(QJsonValueConstRef v, const JsonPath& at) { return decodeText(v, at); }
+    template <typename Value>
+    static E decodeText(const Value& v, const JsonPath& at) {
         if (!v.isString())
-            DecodeError::wrongType(at, "a string", v);
+            DecodeError::wrongType(at, "a string", v.type());
         return parseWireEnum<E>(v.toString()).value_or(WireEnum<E>::unknown);
     }
     static QJsonValue encode(E e) { return wireEnumRaw(e); }
@@ -296,18 +307,44 @@ public:
     // Where `key` sits among the members, or -1 when it is not one of them. `call` numbers
     // the lookups of one record, so a record reading its keys in the same order as the
     // previous one finds each without searching.
-    qsizetype position(qsizetype call, QLatin1StringView key);
+    qsizetype position(qsizetype call, QLatin1StringView key) {
+        if (call < qsizetype(m_hints.size())) {
+            const qsizetype hint = m_hints[std::size_t(call)];
+            if (hint >= 0 && m_names[std::size_t(hint)].is(key))
+                return m_names[std::size_t(hint)].position;
+        }
+        return search(call, key);
+    }
     // Changes whenever the layout is relearned; a reader holding an older one stops using it.
     quint64 generation() const { return m_generation; }
 
 private:
+    qsizetype search(qsizetype call, QLatin1StringView key);
+
     struct Name {
         QByteArray latin1;  // the name, when Latin-1 can spell it (keys are Latin-1)
         bool spellable;
         qsizetype position;  // -1: asked for and absent
         bool is(QLatin1StringView key) const {
-            return spellable && latin1.size() == key.size() &&
-                   std::memcmp(latin1.constData(), key.data(), std::size_t(key.size())) == 0;
+            if (!spellable || latin1.size() != key.size())
+                return false;
+            // Names are short: eight bytes at a time, inline, beats a call.
+            const char* a = latin1.constData();
+            const char* b = key.data();
+            const qsizetype n = key.size();
+            qsizetype i = 0;
+            for (; i + 8 <= n; i += 8) {
+                quint64 x, y;
+                std::memcpy(&x, a + i, 8);
+                std::memcpy(&y, b + i, 8);
+                if (x != y)
+                    return false;
+            }
+            for (; i < n; ++i) {
+                if (a[i] != b[i])
+                    return false;
+            }
+            return true;
         }
     };
     std::vector<QCborValue> m_keys;  // the member names in storage order
@@ -345,40 +382,38 @@ public:
     // Present, not null and of the right type; else DecodeError.
     template <typename T>
     T required(JsonKey key) const {
-        const QJsonValue v = find(key.view);
+        const Member v = find(key.view);
         JsonPath here{&m_at, key.view};
-        if (v.isUndefined())
+        const QJsonValue::Type type = v.type();
+        if (type == QJsonValue::Undefined)
             DecodeError::fail(here, QStringLiteral("required key is missing"));
-        if (v.isNull())
+        if (type == QJsonValue::Null)
             DecodeError::fail(here, QStringLiteral("required key is null"));
-        return JsonCodec<T>::decode(v, here);
+        return v.template decode<T>(here);
     }
 
     // Absent or null gives nullopt; a present value must have the right type.
     template <typename T>
     std::optional<T> optional(JsonKey key) const {
-        const QJsonValue v = find(key.view);
-        if (v.isUndefined() || v.isNull())
+        const Member v = find(key.view);
+        if (v.isAbsentOrNull())
             return std::nullopt;
         JsonPath here{&m_at, key.view};
-        return JsonCodec<T>::decode(v, here);
+        return v.template decode<T>(here);
     }
 
     // Absent or null gives `fallback`; a present value must have the right type.
     template <typename T>
     T value(JsonKey key, T fallback) const {
-        const QJsonValue v = find(key.view);
-        if (v.isUndefined() || v.isNull())
+        const Member v = find(key.view);
+        if (v.isAbsentOrNull())
             return fallback;
         JsonPath here{&m_at, key.view};
-        return JsonCodec<T>::decode(v, here);
+        return v.template decode<T>(here);
     }
 
     // Present and not null.
-    bool has(JsonKey key) const {
-        const QJsonValue v = find(key.view);
-        return !v.isUndefined() && !v.isNull();
-    }
+    bool has(JsonKey key) const { return !find(key.view).isAbsentOrNull(); }
 
     // For the few records with rules of their own.
     const QJsonObject& object() const { return m_object; }
@@ -389,8 +424,28 @@ public:
     }
 
 private:
-    // The member `key`; undefined when absent.
-    QJsonValue find(QLatin1StringView key) const;
+    // A member in place in the object (found through a layout), or a copy (undefined when
+    // absent).
+    class Member {
+    public:
+        explicit Member(QJsonValueConstRef ref) : m_ref(ref) {}
+        explicit Member(QJsonValue value) : m_value(std::move(value)) {}
+        QJsonValue::Type type() const { return m_ref ? m_ref->type() : m_value->type(); }
+        bool isAbsentOrNull() const {
+            const QJsonValue::Type t = type();
+            return t == QJsonValue::Undefined || t == QJsonValue::Null;
+        }
+        template <typename T>
+        T decode(const JsonPath& at) const {
+            return m_ref ? JsonCodec<T>::decode(*m_ref, at) : JsonCodec<T>::decode(*m_value, at);
+        }
+
+    private:
+        std::optional<QJsonValueConstRef> m_ref;  // exactly one of the two
+        std::optional<QJsonValue> m_value;
+    };
+
+    Member find(QLatin1StringView key) const;
 
     const QJsonObject& m_object;
     const JsonPath& m_at;

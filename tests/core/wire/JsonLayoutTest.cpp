@@ -11,6 +11,17 @@
 
 namespace varnu {
 namespace {
+enum class Shade { light, dark, unknown };
+}  // namespace
+
+template <>
+struct WireEnum<Shade> {
+    static constexpr WireEnumCase<Shade> cases[] = {
+        {Shade::light, "light"}, {Shade::dark, "dark"}, {Shade::unknown, "unknown"}};
+    static constexpr Shade unknown = Shade::unknown;
+};
+
+namespace {
 
 struct Row {
     QString id;
@@ -22,6 +33,7 @@ struct Row {
     std::optional<qint64> latin;  // the key "\xe9" (é)
     std::optional<qint64> ascii;  // the key "?", which a non-Latin-1 name must never match
     bool hasD = false;
+    Shade shade = Shade::light;
     bool operator==(const Row&) const = default;
 
     static Row fromJson(const JsonReader& r) {
@@ -35,6 +47,7 @@ struct Row {
         row.latin = r.optional<qint64>("\xe9");
         row.ascii = r.optional<qint64>("?");
         row.hasD = r.has("d");
+        row.shade = r.value<Shade>("shade", Shade::light);
         return row;
     }
 };
@@ -73,19 +86,35 @@ Outcome oneByOne(const QByteArray& body) {
 
 // A member written as JSON text; several spellings per key, some of them wrong.
 QByteArray member(int key, int variant) {
+    // Variant 11 (one in forty): a value of the wrong kind, so failures are compared too.
+    const bool wrong = variant == 11;
     switch (key) {
         case 0:
+            if (wrong)
+                return R"("id":7)";
             return variant % 5 == 4 ? R"("\u0069d":"escaped")"
                                     : R"("id":"r)" + QByteArray::number(variant) + '"';
         case 1:
+            if (wrong)
+                return R"("a":["tok"])";
             return variant % 3 == 0 ? R"("a":null)" : R"("a":"text")";
         case 2:
+            if (wrong)
+                return R"("b":1.5)";
             return variant % 4 == 0 ? R"("b":2.0)" : R"("b":7)";
         case 3:
-            return R"("c":true)";
+            if (wrong)
+                return R"("c":"true")";
+            return variant % 2 ? R"("c":true)" : R"("c":null)";
         case 4:
+            if (wrong)
+                return R"("tags":["x",null])";
             return variant % 2 ? R"("tags":["x","y"])" : R"("tags":[])";
         case 5:
+            if (wrong)
+                return R"("at":1700000000)";
+            if (variant == 10)
+                return R"("at":"2025-03-01T12:34:56")";  // no zone
             return variant % 3 ? R"("at":"2025-03-01T12:34:56.5+02:00")"
                                : R"("at":"2025-03-01T12:34:56Z")";
         case 6:
@@ -95,8 +124,12 @@ QByteArray member(int key, int variant) {
         case 8:
             return R"("\u0115":3)";  // a name Latin-1 cannot spell
         case 9:
-            return R"("d":{})";
+            return variant % 2 ? R"("d":{})" : R"("d":null)";
         case 10:
+            if (wrong)
+                return R"("shade":true)";
+            return variant % 3 == 0 ? R"("shade":"dark")" : R"("shade":"Dark")";
+        case 11:
             return R"("unread":[1,2])";
         default:
             return R"("zz":null)";
@@ -106,10 +139,10 @@ QByteArray member(int key, int variant) {
 QByteArray randomObject(QRandomGenerator& random) {
     QList<QByteArray> members;
     const quint32 present = random.generate();
-    for (int key = 0; key < 12; ++key) {
+    for (int key = 0; key < 13; ++key) {
         // id nearly always present, others about half the time
         if (key == 0 ? random.bounded(20) != 0 : (present >> key) & 1)
-            members.push_back(member(key, int(random.bounded(12))));
+            members.push_back(member(key, int(random.bounded(40))));
     }
     if (random.bounded(8) == 0)
         members.push_back(members.isEmpty() ? member(1, 1) : members.first());  // repeated name
