@@ -8,13 +8,34 @@ namespace {
 SidebarItem item(SidebarItem::Kind kind, int height, const Workspace* workspace = nullptr,
                  qsizetype group = -1, qsizetype index = -1, QString text = {},
                  bool failed = false) {
-    return SidebarItem{kind, height, workspace, group, index, std::move(text), failed};
+    return SidebarItem{kind, height, workspace, group, index, std::move(text), failed, {}};
 }
 
 }  // namespace
 
 void SidebarList::add(SidebarItem item) {
     items << std::move(item);
+}
+
+void SidebarList::addStatusLine(const Inputs& in, const Workspace* workspace, qsizetype group) {
+    if (!in.statusLine)
+        return;
+    SessionStatusPresentation status = in.statusLine(workspace->id);
+    if (status.kind == SessionStatusPresentation::Kind::nothing)
+        return;
+    SidebarItem line =
+        item(SidebarItem::Kind::statusLine, kStatusLineHeight, workspace, group, -1, status.text);
+    line.status = std::move(status);
+    add(std::move(line));
+}
+
+void SidebarList::setHeights(const QList<std::pair<qsizetype, int>>& heights) {
+    if (heights.isEmpty())
+        return;
+    for (const auto& [index, height] : heights)
+        if (index >= 0 && index < items.size())
+            items[index].height = height;
+    layout();
 }
 
 void SidebarList::layout() {
@@ -43,11 +64,7 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
             continue;
         for (const Workspace* w : list.groups[g].items) {
             list.add(item(SidebarItem::Kind::workspaceRow, kWorkspaceRowHeight, w, g));
-            if (in.statusLine) {
-                if (std::optional<QString> line = in.statusLine(w->id))
-                    list.add(
-                        item(SidebarItem::Kind::statusLine, kStatusLineHeight, w, g, -1, *line));
-            }
+            list.addStatusLine(in, w, g);
         }
     }
     if (const std::optional<QString> note =
@@ -59,11 +76,7 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
                       QStringLiteral("Recovered")));
         for (const Workspace* w : list.recoverable) {
             list.add(item(SidebarItem::Kind::recoveredRow, kRecoveredRowHeight, w));
-            if (in.statusLine) {
-                if (std::optional<QString> line = in.statusLine(w->id))
-                    list.add(
-                        item(SidebarItem::Kind::statusLine, kStatusLineHeight, w, -1, -1, *line));
-            }
+            list.addStatusLine(in, w, -1);
         }
     }
     if (in.sharedCount > 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/SidebarModel.h"
+#include "features/session_controls/SessionStatusPresentation.h"
 
 namespace varnu {
 
@@ -32,7 +33,8 @@ struct SidebarItem {
     qsizetype group = -1;
     qsizetype index = -1;
     QString text;
-    bool failed = false;  // a rule's tone: failed, else waiting
+    bool failed = false;               // a rule's tone: failed, else waiting
+    SessionStatusPresentation status;  // statusLine: what it shows
 };
 
 struct SidebarList {
@@ -53,8 +55,8 @@ struct SidebarList {
         SidebarModel model;
         bool hasLoadedWorkspaces = false;
         QSet<QString> closedGroups;
-        // The status line text of a workspace (session commands issued from the sidebar).
-        std::function<std::optional<QString>(const QString&)> statusLine;
+        // The status line of a workspace (session commands issued from the sidebar).
+        std::function<SessionStatusPresentation(const QString&)> statusLine;
         int sharedCount = 0;
         std::optional<QString> sharedFailure;
         // Agents mode.
@@ -72,6 +74,9 @@ struct SidebarList {
     static SidebarList workspaces(const Inputs& in);
     static SidebarList agents(const Inputs& in);
 
+    // Gives an item another height (a wrapped status line) and lays the list out again.
+    void setHeights(const QList<std::pair<qsizetype, int>>& heights);
+
     int totalHeight() const { return tops.isEmpty() ? 0 : tops.last(); }
     // The item at a y offset, or -1.
     qsizetype itemAt(int y) const;
@@ -80,6 +85,7 @@ struct SidebarList {
 
 private:
     void add(SidebarItem item);
+    void addStatusLine(const Inputs& in, const Workspace* workspace, qsizetype group);
     void layout();
 };
 

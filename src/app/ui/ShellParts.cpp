@@ -1,5 +1,7 @@
 #include "app/ui/ShellParts.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QSettings>
 
 #include "app/AppModel.h"
@@ -13,10 +15,9 @@
 #include "app/ui/TabBar.h"
 #include "app/ui/WorkspaceDetail.h"
 #include "design/Theme.h"
+#include "features/session_controls/ui/SessionCommandItems.h"
 
 namespace varnu::ShellParts {
-
-// Stand-ins until the navigation and the feature pages arrive.
 
 QWidget* makeSidebar(ShellContext& context) {
     AppModel& model = context.app.model;
@@ -44,7 +45,35 @@ QWidget* makeSidebar(ShellContext& context) {
             controls.setConfirmation(SessionConfirmation::make(SessionCommand::del, context,
                                                                SessionCommandIntent::keepFiles));
     };
+    SessionControlsModel& controls = model.sessionControls();
+    actions.dismissNotice = [&controls] { controls.dismissNotice(); };
+    // A row's context menu: the session commands for its workspace, without shortcuts. The
+    // menu belongs to the sidebar, which exists once the actions are handed over.
+    auto owner = std::make_shared<QPointer<QWidget>>();
+    actions.workspaceMenu = [owner, &model, &clock](const Workspace& workspace, QPoint global) {
+        if (!*owner)
+            return;
+        SessionCommandTarget target;
+        target.context = SessionContext::of(workspace, model.hosts());
+        target.controls = &model.sessionControls();
+        target.isDark = Theme::current().isDark();
+        target.origin = SessionCommandOrigin::sidebar;
+        auto* menu = new QMenu(*owner);
+        menu->setObjectName(QStringLiteral("workspaceMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        SessionCommandItems::fill(*menu, target, false, clock);
+        menu->popup(global);
+    };
     auto* sidebar = new Sidebar(context.tabs, std::move(actions));
+    *owner = sidebar;
+    // The line under a row shows the command the sidebar started on it, then its outcome.
+    auto followCommands = [sidebar, &controls] {
+        sidebar->setCommandState(controls.phase().isRunning(), [&controls](const QString& id) {
+            return SessionStatusPresentation::of(controls, id, SessionCommandOrigin::sidebar);
+        });
+    };
+    followCommands();
+    QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);
     sidebar->setCollapsed(settings.value(Sidebar::kCollapsedKey, false).toBool());
     QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
                      [sidebar, &settings](bool collapsed) {

@@ -480,7 +480,7 @@ void Sidebar::setNotificationSubscriptions(const QSet<QString>& workspaceIds) {
 }
 
 void Sidebar::setCommandState(bool running,
-                              std::function<std::optional<QString>(const QString&)> statusLine) {
+                              std::function<SessionStatusPresentation(const QString&)> statusLine) {
     state_.commandRunning = running;
     state_.statusLine = std::move(statusLine);
     refresh();
@@ -630,6 +630,10 @@ void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
             break;
         case A::openHost:
             tabs_.openHost(hit.text);
+            break;
+        case A::dismissNotice:
+            if (actions_.dismissNotice)
+                actions_.dismissNotice();
             break;
     }
 }

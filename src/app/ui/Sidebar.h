@@ -34,6 +34,8 @@ struct SidebarActions {
     std::function<void(const Workspace&)> resume;
     std::function<void(const Workspace&)> dismiss;
     std::function<void(const Workspace&, QPoint global)> workspaceMenu;
+    // The dismiss button of a status line's notice.
+    std::function<void()> dismissNotice;
     std::function<QCoro::Task<std::optional<QString>>(QString shareId)> acceptShare;
     std::function<QCoro::Task<std::optional<QString>>(QString shareId)> leaveShare;
     // The workspaces whose tabs are open: uploads of every other workspace are torn down.
@@ -60,7 +62,7 @@ public:
     void setNews(int unread, int pendingBroadcasts);
     void setNotificationSubscriptions(const QSet<QString>& workspaceIds);
     void setCommandState(bool running,
-                         std::function<std::optional<QString>(const QString&)> statusLine);
+                         std::function<SessionStatusPresentation(const QString&)> statusLine);
     // The settings tab rail, shown in place of the switch and list while settings is active.
     void setSettingsRail(QWidget* rail);
 

@@ -43,6 +43,10 @@ QList<Action> partActions(const SidebarItem& item, const SidebarViewState& state
             if (state.mode == SidebarMode::agents)
                 return {Action::ruleAction};
             return {};
+        case Kind::statusLine:
+            if (item.status.kind == SessionStatusPresentation::Kind::notice)
+                return {Action::dismissNotice};
+            return {};
         default:
             return {};
     }
@@ -124,6 +128,10 @@ AccessibleItemInfo::Part part(const SidebarListView& view, qsizetype index, Acti
         }
         case Action::ruleAction:
             p.name = item.index < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept");
+            break;
+        case Action::dismissNotice:
+            p.name = QStringLiteral("Dismiss");
+            p.description = p.name;
             break;
         default:
             break;

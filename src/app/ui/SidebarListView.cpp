@@ -41,6 +41,29 @@ QRect dismissRect(const QRect& item) {
                  kButtonHeight);
 }
 
+// The notice's dismiss square at the trailing end of a status line.
+constexpr int kNoticeDismissSide = 14;
+constexpr int kNoticeStripe = 2;
+constexpr int kStatusPadding = 3;
+QRect noticeDismissRect(const QRect& item) {
+    return QRect(item.right() - kTextInset - kNoticeDismissSide + 1, item.top() + 2,
+                 kNoticeDismissSide, kNoticeDismissSide);
+}
+
+// Where a status line's text goes: after the failure stripe, before the dismiss button.
+QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status) {
+    QRect text = item.adjusted(kTextInset, 0, -kTextInset, 0);
+    if (status.stripe)
+        text.setLeft(text.left() + kNoticeStripe + 4);
+    if (status.kind == SessionStatusPresentation::Kind::notice)
+        text.setRight(noticeDismissRect(item).left() - 4);
+    return text;
+}
+
+QFont statusFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, 11);
+}
+
 QRect resumeRect(const QRect& item) {
     const QRect d = dismissRect(item);
     return QRect(d.left() - 4 - kResumeWidth, d.top(), kResumeWidth, kButtonHeight);
@@ -112,6 +135,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
         in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
     list_ = state_.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
                                                    : SidebarList::agents(in);
+    fitStatusLines();
     if (hover_ >= list_.items.size())
         hover_ = -1;
     updateScroll();
@@ -127,7 +151,32 @@ void SidebarListView::updateScroll() {
 
 void SidebarListView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width())
+        fitStatusLines();
     updateScroll();
+}
+
+void SidebarListView::fitStatusLines() {
+    // A status line wraps onto as many lines as its text needs at the list's width.
+    const QFontMetrics metrics(statusFont());
+    QList<std::pair<qsizetype, int>> heights;
+    for (qsizetype i = 0; i < list_.items.size(); ++i) {
+        const SidebarItem& item = list_.items[i];
+        if (item.kind != SidebarItem::Kind::statusLine)
+            continue;
+        const QRect text =
+            statusTextRect(QRect(0, 0, viewport()->width(), item.height), item.status);
+        const int needed =
+            metrics
+                .boundingRect(QRect(0, 0, std::max(1, text.width()), 10000),
+                              Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text)
+                .height() +
+            2 * kStatusPadding;
+        const int height = std::max(SidebarList::kStatusLineHeight, needed);
+        if (height != item.height)
+            heights.append({i, height});
+    }
+    list_.setHeights(heights);
 }
 
 void SidebarListView::scrollContentsBy(int, int) {
@@ -238,14 +287,24 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), in, palette, now_);
             break;
         }
-        case SidebarItem::Kind::statusLine:
-            p.setPen(palette.textDim);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
-            p.drawText(rect.adjusted(kTextInset, 0, -kTextInset, 0),
-                       Qt::AlignVCenter | Qt::AlignLeft,
-                       QFontMetricsF(p.font()).elidedText(item.text, Qt::ElideRight,
-                                                          rect.width() - 2 * kTextInset));
+        case SidebarItem::Kind::statusLine: {
+            const SessionStatusPresentation& status = item.status;
+            const QRect text = statusTextRect(rect, status);
+            if (status.stripe)
+                p.fillRect(QRect(rect.left() + kTextInset, rect.top() + kStatusPadding,
+                                 kNoticeStripe, rect.height() - 2 * kStatusPadding),
+                           palette.danger);
+            if (status.kind == SessionStatusPresentation::Kind::notice) {
+                const QRect dismiss = noticeDismissRect(rect);
+                Symbols::paint(p, QRectF(dismiss).adjusted(3, 3, -3, -3), QStringLiteral("xmark"),
+                               palette.textFaint);
+            }
+            p.setPen(palette.color(status.textRole));
+            p.setFont(statusFont());
+            p.drawText(text.adjusted(0, kStatusPadding, 0, -kStatusPadding),
+                       Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text);
             break;
+        }
         case SidebarItem::Kind::heading:
             p.setPen(palette.textFaint);
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
@@ -403,8 +462,12 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
             return std::nullopt;
         case SidebarItem::Kind::hostRow:
             return Hit{Action::openHost, nullptr, item.index, state_.hosts.hosts[item.index].id};
-        case SidebarItem::Kind::note:
         case SidebarItem::Kind::statusLine:
+            if (item.status.kind == SessionStatusPresentation::Kind::notice &&
+                noticeDismissRect(rect).contains(pos))
+                return Hit{Action::dismissNotice, item.workspace};
+            return std::nullopt;
+        case SidebarItem::Kind::note:
         case SidebarItem::Kind::heading:
             return std::nullopt;
     }
@@ -431,6 +494,11 @@ QRect SidebarListView::partRect(qsizetype index, Action action) const {
         case Action::ruleAction:
             return item.kind == Kind::rule && state_.mode == SidebarMode::agents
                        ? ruleActionRect(rect)
+                       : QRect();
+        case Action::dismissNotice:
+            return item.kind == Kind::statusLine &&
+                           item.status.kind == SessionStatusPresentation::Kind::notice
+                       ? noticeDismissRect(rect)
                        : QRect();
         case Action::workspaceMenu:
             return item.kind == Kind::workspaceRow

@@ -18,7 +18,7 @@ struct SidebarViewState {
     QList<SharedConversation> shares;
     QSet<QString> notificationsOn;
     bool commandRunning = false;
-    std::function<std::optional<QString>(const QString&)> statusLine;
+    std::function<SessionStatusPresentation(const QString&)> statusLine;
     SidebarMode mode = SidebarMode::workspaces;
     QSet<QString> closedGroups;
     QString filter;
@@ -44,7 +44,8 @@ public:
         leaveShare,     // share
         ruleAction,     // index: -1 for the failure rule, else the invitation
         enrol,
-        openHost,  // text = host id
+        openHost,       // text = host id
+        dismissNotice,  // workspace: the status line's notice
     };
     struct Hit {
         Hit(Action a, const Workspace* w = nullptr, qsizetype i = -1, QString t = {})
@@ -92,6 +93,7 @@ protected:
 
 private:
     void updateScroll();
+    void fitStatusLines();
     void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
 
     SidebarViewState state_;

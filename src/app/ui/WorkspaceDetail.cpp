@@ -20,6 +20,7 @@
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "features/session_controls/ui/SessionNoticeBar.h"
 #include "platform/Clock.h"
 #include "platform/ReduceMotion.h"
 
@@ -317,6 +318,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
     m_banner = new PageBanner(this);
     m_banner->hide();
     layout->addWidget(m_banner);
+    // What a command issued from this page is doing, then how it ended.
+    layout->addWidget(new SessionNoticeBar(context.model.sessionControls(), workspace.id, this));
     m_content = new QStackedWidget(this);
     m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_content);
     m_pane->setReduceMotion(ReduceMotion::shared().isOn());

@@ -9,6 +9,7 @@
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
 #include "wire/APIClient.h"
 
@@ -93,6 +94,8 @@ WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
     // A workspace, host or share page follows the lists: a target that goes missing shows
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
+
+    m_commandDialogs = new SessionCommandDialogs(context.model.sessionControls(), this, this);
 
     followUser();
     showActivePage();

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace varnu {
 
+class SessionCommandDialogs;
 class TitleStrip;
 
 // The main window shell, shown once the user is signed in with a complete profile and a
@@ -32,6 +33,8 @@ public:
     QWidget* page() const { return m_page; }
     QDialog* accountCentre() const { return m_accountCentre; }
     ShellCoordinator& coordinator() { return *m_coordinator; }
+    // Puts the session commands' confirmations up as sheets over this window.
+    SessionCommandDialogs* commandDialogs() const { return m_commandDialogs; }
 
     // "Settings…": the settings tab becomes active.
     void openSettings();
@@ -63,6 +66,7 @@ private:
     std::optional<VarnuTab> m_pageTab;
     bool m_pageShowsTarget = false;
     QPointer<QDialog> m_accountCentre;
+    SessionCommandDialogs* m_commandDialogs;
 };
 
 }  // namespace varnu

@@ -25,7 +25,8 @@ namespace {
 // Not a check: shows the signed-in main window against the development control plane for a
 // screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
 // screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
-// with the live one active; with ended, the failed one active). For example:
+// with the live one active; with ended, the failed one active), dismiss (a confirmation
+// sheet up), resume (a command's outcome under a sidebar row). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -72,6 +73,25 @@ TEST_F(NavigationPreview, SignedInWindow) {
         if (scene.contains("agents"))
             shell.findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
         shell.show();
+        if (scene.contains("dismiss")) {
+            // A recovered row's dismiss: its confirmation sheet over the window.
+            for (const Workspace& w : model.workspaces())
+                if (w.id == "w_nav_discarded") {
+                    const SessionContext ctx = SessionContext::of(w, model.hosts());
+                    model.sessionControls().request(SessionCommand::del, ctx, false,
+                                                    SessionCommandOrigin::sidebar);
+                    model.sessionControls().setConfirmation(SessionConfirmation::make(
+                        SessionCommand::del, ctx, SessionCommandIntent::keepFiles));
+                }
+        }
+        if (scene.contains("resume")) {
+            // A resume from the sidebar: its outcome shows under the row.
+            for (const Workspace& w : model.workspaces())
+                if (w.id == "w_nav_failed")
+                    model.sessionControls().request(SessionCommand::resume,
+                                                    SessionContext::of(w, model.hosts()), false,
+                                                    SessionCommandOrigin::sidebar);
+        }
         test::spinUntil([] { return false; }, seconds * 1000);
         model.sessions().detachAll();
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/ui/WorkspaceListView.h"
 #include "attach/ui/TerminalPane.h"
 #include "devserver/DemoState.h"
+#include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/SecretStore.h"
 #include "platform/ui/TerminalView.h"
 #include "support/DevServerFixture.h"
@@ -65,6 +67,25 @@ protected:
         }
         ADD_FAILURE() << "no row for " << workspaceId.toStdString();
         return {};
+    }
+
+    qsizetype itemIndex(SidebarItem::Kind kind, const QString& workspaceId) {
+        const SidebarList& list = sidebar()->list()->list();
+        for (qsizetype i = 0; i < list.items.size(); ++i)
+            if (list.items[i].kind == kind && list.items[i].workspace &&
+                list.items[i].workspace->id == workspaceId)
+                return i;
+        return -1;
+    }
+    bool listed(const QString& workspaceId) const {
+        return std::any_of(model->workspaces().begin(), model->workspaces().end(),
+                           [&](const Workspace& w) { return w.id == workspaceId; });
+    }
+    WorkspaceStatus status(const QString& workspaceId) const {
+        for (const Workspace& w : model->workspaces())
+            if (w.id == workspaceId)
+                return w.status;
+        return WorkspaceStatus::unknown;
     }
 
     // The page of the active tab when it is the workspace's terminal, once attached.
@@ -169,24 +190,60 @@ TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
 TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
     makeShell();
     SidebarListView* list = sidebar()->list();
-    qsizetype row = -1;
-    for (qsizetype i = 0; i < list->list().items.size(); ++i) {
-        const SidebarItem& item = list->list().items[i];
-        if (item.kind == SidebarItem::Kind::recoveredRow && item.workspace->id == "w_nav_failed")
-            row = i;
-    }
+    const qsizetype row = itemIndex(SidebarItem::Kind::recoveredRow, "w_nav_failed");
     ASSERT_GE(row, 0) << "the failed workspace is not offered for recovery";
     ASSERT_TRUE(list->press(row, SidebarListView::Action::resume));
     EXPECT_TRUE(model->sessionControls().phase().isRunning());
-    auto status = [this] {
-        for (const Workspace& w : model->workspaces())
-            if (w.id == "w_nav_failed")
-                return w.status;
-        return WorkspaceStatus::unknown;
-    };
-    EXPECT_TRUE(test::spinUntil([&] { return status() != WorkspaceStatus::failed; }, 10000));
-    EXPECT_FALSE(isTerminal(status()));
+    EXPECT_TRUE(
+        test::spinUntil([&] { return status("w_nav_failed") != WorkspaceStatus::failed; }, 10000));
+    EXPECT_FALSE(isTerminal(status("w_nav_failed")));
     EXPECT_FALSE(model->sessionControls().phase().isRunning());
+}
+
+TEST_F(NavigationShellTest, DismissingARecoveredRowAsksThenRemovesItAndKeepsTheFolder) {
+    makeShell();
+    SidebarListView* list = sidebar()->list();
+    const qsizetype row = itemIndex(SidebarItem::Kind::recoveredRow, "w_nav_discarded");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->press(row, SidebarListView::Action::dismiss));
+    SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
+    ASSERT_NE(sheet, nullptr) << "no confirmation for removing the row";
+    ASSERT_TRUE(model->sessionControls().confirmation().has_value());
+    EXPECT_TRUE(model->sessionControls().confirmation()->primaryKeepsFiles);
+    auto* primary = sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary");
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    EXPECT_TRUE(test::spinUntil([&] { return !listed("w_nav_discarded"); }, 10000));
+    bool keptFiles = false;
+    for (const dev::Request& r : server->requests())
+        if (r.method == "DELETE" && r.path == "workspaces/w_nav_discarded")
+            keptFiles = r.query.queryItemValue("keepFiles") == "true";
+    EXPECT_TRUE(keptFiles) << "the row's folder was not kept";
+}
+
+TEST_F(NavigationShellTest, ARowsContextMenuStopsItsWorkspaceAfterConfirmation) {
+    makeShell();
+    SidebarListView* list = sidebar()->list();
+    const qsizetype row = itemIndex(SidebarItem::Kind::workspaceRow, "w_nav_live");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->press(row, SidebarListView::Action::workspaceMenu));
+    auto* menu = sidebar()->findChild<QMenu*>("workspaceMenu");
+    ASSERT_NE(menu, nullptr);
+    QAction* stop = menu->findChild<QAction*>("sessionItem.terminate");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->isEnabled());
+    stop->trigger();
+    menu->close();
+    SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary")->click();
+    EXPECT_TRUE(
+        test::spinUntil([&] { return status("w_nav_live") == WorkspaceStatus::discarded; }, 10000));
+    QCoreApplication::processEvents();
+    const qsizetype line = itemIndex(SidebarItem::Kind::statusLine, "w_nav_live");
+    ASSERT_GE(line, 0) << "no status line under the stopped workspace";
+    ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
+    EXPECT_FALSE(model->sessionControls().notice().has_value());
 }
 
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {

@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "features/session_controls/ui/SessionConfirmationSheet.h"
+
 namespace varnu {
 
-class SessionConfirmationSheet;
 class SessionControlsModel;
 
 // Presents the controls model's pending confirmation as a sheet over one window, for
