@@ -144,8 +144,9 @@ QByteArray randomObject(QRandomGenerator& random) {
         if (key == 0 ? random.bounded(20) != 0 : (present >> key) & 1)
             members.push_back(member(key, int(random.bounded(40))));
     }
+    // A repeated name with another value (the parser keeps the last one).
     if (random.bounded(8) == 0)
-        members.push_back(members.isEmpty() ? member(1, 1) : members.first());  // repeated name
+        members.push_back(random.bounded(2) ? R"("a":"again")" : R"("id":"again")");
     std::shuffle(members.begin(), members.end(), random);
     return '{' + members.join(',') + '}';
 }
