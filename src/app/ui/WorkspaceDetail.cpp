@@ -303,6 +303,59 @@ private:
     QTextEdit* m_output;
 };
 
+// In place of the terminal while the encrypted channel cannot proceed: what stops it, and a
+// way to try again where that can help.
+class BlockedPanel : public QWidget {
+public:
+    explicit BlockedPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("blockedPanel"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+        column->setSpacing(kPanelSpacing);
+        column->addStretch(1);
+        m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+                                  Role::Text, this);
+        m_title->setObjectName(QStringLiteral("blockedTitle"));
+        m_title->setWordWrap(true);
+        m_title->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_title);
+        m_detail = new ThemedLabel(
+            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
+        m_detail->setObjectName(QStringLiteral("blockedDetail"));
+        m_detail->setWordWrap(true);
+        m_detail->setAlignment(Qt::AlignHCenter);
+        m_detail->setMaximumWidth(kReasonMaxWidth);
+        auto* row = new QHBoxLayout;
+        row->addStretch(0);
+        row->addWidget(m_detail, 1);
+        row->addStretch(0);
+        column->addLayout(row);
+        m_reconnect = new EndedButtonWidget(
+            P::EndedButton{QStringLiteral("Reconnect"), P::EndedButton::Kind::secondary,
+                           SessionCommand::resume},
+            this);
+        column->addWidget(m_reconnect, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+
+    void show(const E2EBlock& block, QPointer<WorkspaceSession> session) {
+        m_title->setText(block.title());
+        m_detail->setText(block.detail());
+        m_detail->setVisible(!block.detail().isEmpty());
+        m_reconnect->disconnect(this);
+        m_reconnect->setVisible(block.action() == E2EBlock::Action::reconnect);
+        connect(m_reconnect, &QAbstractButton::clicked, this, [session] {
+            if (session)
+                session->manualReconnect();
+        });
+    }
+
+private:
+    ThemedLabel* m_title;
+    ThemedLabel* m_detail;
+    EndedButtonWidget* m_reconnect;
+};
+
 WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace, QWidget* parent)
     : QWidget(parent), m_context(context), m_workspace(workspace) {
     setObjectName(QStringLiteral("workspacePage"));
@@ -326,6 +379,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
     m_content->addWidget(m_pane);
     m_ended = new SessionEndedPanel(m_content);
     m_content->addWidget(m_ended);
+    m_blocked = new BlockedPanel(m_content);
+    m_content->addWidget(m_blocked);
     layout->addWidget(m_content, 1);
 
     connect(&Theme::notifier(), &Theme::changed, this, &WorkspaceDetail::followTheme);
@@ -341,6 +396,10 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
 
 bool WorkspaceDetail::showsEndedPanel() const {
     return m_content->currentWidget() == m_ended;
+}
+
+bool WorkspaceDetail::showsBlockedPanel() const {
+    return m_content->currentWidget() == m_blocked;
 }
 
 void WorkspaceDetail::refresh() {
@@ -360,6 +419,9 @@ void WorkspaceDetail::refresh() {
                                            SessionCommandOrigin::pane);
                       });
         m_content->setCurrentWidget(m_ended);
+    } else if (view.state.kind == WorkspaceSession::State::Kind::e2eBlocked) {
+        m_blocked->show(view.state.block, m_session);
+        m_content->setCurrentWidget(m_blocked);
     } else {
         m_content->setCurrentWidget(m_pane);
     }

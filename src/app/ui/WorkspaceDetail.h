@@ -11,14 +11,15 @@ class QStackedWidget;
 namespace varnu {
 
 struct AppContext;
+class BlockedPanel;
 class PageBanner;
 class SessionEndedPanel;
 class TerminalPane;
 
-// The page of a workspace tab: a status banner over the workspace's live terminal, or the
-// panel of a session that has ended. The session comes from the app's session store, which
-// keeps it across tab switches; the page opens it when it is not bound yet (first visit, or
-// after the store let it go) and otherwise shows it as it is.
+// The page of a workspace tab: a status banner over the workspace's live terminal, the
+// panel of a session that has ended, or why its encrypted channel cannot proceed. The session comes
+// from the app's session store, which keeps it across tab switches; the page opens it when it is
+// not bound yet (first visit, or after the store let it go) and otherwise shows it as it is.
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     PageBanner* banner() const { return m_banner; }
     SessionEndedPanel* endedPanel() const { return m_ended; }
     bool showsEndedPanel() const;
+    // The encrypted channel cannot proceed: its reason stands in place of the terminal.
+    bool showsBlockedPanel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +51,7 @@ private:
     QStackedWidget* m_content;
     TerminalPane* m_pane;
     SessionEndedPanel* m_ended;
+    BlockedPanel* m_blocked;
 };
 
 }  // namespace varnu

@@ -25,8 +25,8 @@ namespace {
 // Not a check: shows the signed-in main window against the development control plane for a
 // screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
 // screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
-// with the live one active; with ended, the failed one active), dismiss (a confirmation
-// sheet up), resume (a command's outcome under a sidebar row). For example:
+// with the live one active; with ended, the failed one active; with sealed, an encrypted one),
+// dismiss (a confirmation sheet up), resume (a command's outcome under a sidebar row). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -73,6 +73,8 @@ TEST_F(NavigationPreview, SignedInWindow) {
         if (scene.contains("agents"))
             shell.findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
         shell.show();
+        if (scene.contains("sealed"))
+            shell.tabs().openWorkspace("w_nav_live");
         if (scene.contains("dismiss")) {
             // A recovered row's dismiss: its confirmation sheet over the window.
             for (const Workspace& w : model.workspaces())

@@ -187,6 +187,21 @@ TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
         10000));
 }
 
+TEST_F(NavigationShellTest, AnEncryptedWorkspaceThatCannotSealSaysWhyAndNeverAttaches) {
+    makeShell();
+    shell->tabs().openWorkspace("w_nav_live");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->workspace().e2eEnabled);
+    EXPECT_TRUE(test::spinUntil([page] { return page->showsBlockedPanel(); }, 5000));
+    EXPECT_FALSE(page->session()->hasSocket());
+    auto* title = page->findChild<QLabel*>("blockedTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), page->session()->state().block.title());
+    EXPECT_FALSE(title->text().isEmpty());
+}
+
 TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
     makeShell();
     SidebarListView* list = sidebar()->list();
