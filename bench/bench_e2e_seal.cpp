@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "e2e/DeviceIdentity.h"
 #include "e2e/E2EAAD.h"
@@ -68,38 +72,22 @@ struct ReadySession {
     }
 };
 
-// Seal one chunk into a JSON "input" frame, and open one 16 KiB "output" frame.
-void BM_E2ESessionSealAndOpen16K(benchmark::State& state) {
-    ReadySession ready;
-    const QByteArray data = chunk();
-    qint64 seq = 0;
-    for (auto _ : state) {
-        const EncBlock enc = ready.session.seal(data, QLatin1String(E2EAAD::kInput), ++seq);
-        benchmark::DoNotOptimize(E2ESealedInputFrame{enc, seq}.toJsonText());
-        const E2EInbound in = ready.session.receive(ready.outputFrame);
-        if (!std::holds_alternative<E2EInbound::Output>(in.value))
-            state.SkipWithError("output did not open");
-        benchmark::DoNotOptimize(in);
-    }
-    state.SetBytesProcessed(state.iterations() * kChunk);
-}
-BENCHMARK(BM_E2ESessionSealAndOpen16K);
-
 // The same two AES-256-GCM operations with OpenSSL's EVP calls and nothing else.
-void BM_RawOpenSSLSealAndOpen16K(benchmark::State& state) {
-    const QByteArray data = chunk();
-    const QByteArray key = Crypto::randomBytes(32);
-    const QByteArray nonce = Crypto::randomBytes(12);
-    const QByteArray aad = "device:0011223344556677|workspace:ws_bench|workspace.input|1";
-    QByteArray sealed(kChunk + 16, Qt::Uninitialized);
-    QByteArray opened(kChunk, Qt::Uninitialized);
-    auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-    auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-    auto* a = reinterpret_cast<const unsigned char*>(aad.constData());
-    auto* in = reinterpret_cast<const unsigned char*>(data.constData());
-    auto* s = reinterpret_cast<unsigned char*>(sealed.data());
-    auto* o = reinterpret_cast<unsigned char*>(opened.data());
-    for (auto _ : state) {
+struct RawPair {
+    QByteArray data = chunk();
+    QByteArray key = Crypto::randomBytes(32);
+    QByteArray nonce = Crypto::randomBytes(12);
+    QByteArray aad = "device:0011223344556677|workspace:ws_bench|workspace.input|1";
+    QByteArray sealed = QByteArray(kChunk + 16, Qt::Uninitialized);
+    QByteArray opened = QByteArray(kChunk, Qt::Uninitialized);
+
+    bool run() {
+        auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+        auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
+        auto* a = reinterpret_cast<const unsigned char*>(aad.constData());
+        auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+        auto* s = reinterpret_cast<unsigned char*>(sealed.data());
+        auto* o = reinterpret_cast<unsigned char*>(opened.data());
         int len = 0;
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
@@ -114,14 +102,86 @@ void BM_RawOpenSSLSealAndOpen16K(benchmark::State& state) {
         EVP_DecryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
         EVP_DecryptUpdate(ctx, o, &len, s, kChunk);
         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, s + kChunk);
-        if (EVP_DecryptFinal_ex(ctx, o + len, &len) != 1)
-            state.SkipWithError("raw open failed");
+        const bool ok = EVP_DecryptFinal_ex(ctx, o + len, &len) == 1;
         EVP_CIPHER_CTX_free(ctx);
         benchmark::DoNotOptimize(opened);
+        return ok;
+    }
+};
+
+// Seal one chunk into a JSON "input" frame, and open one 16 KiB "output" frame.
+bool sessionPair(ReadySession& ready, const QByteArray& data, qint64 seq) {
+    const EncBlock enc = ready.session.seal(data, QLatin1String(E2EAAD::kInput), seq);
+    benchmark::DoNotOptimize(E2ESealedInputFrame{enc, seq}.toJsonText());
+    const E2EInbound in = ready.session.receive(ready.outputFrame);
+    benchmark::DoNotOptimize(in);
+    return std::holds_alternative<E2EInbound::Output>(in.value);
+}
+
+void BM_E2ESessionSealAndOpen16K(benchmark::State& state) {
+    ReadySession ready;
+    const QByteArray data = chunk();
+    qint64 seq = 0;
+    for (auto _ : state) {
+        if (!sessionPair(ready, data, ++seq))
+            state.SkipWithError("output did not open");
+    }
+    state.SetBytesProcessed(state.iterations() * kChunk);
+}
+BENCHMARK(BM_E2ESessionSealAndOpen16K);
+
+void BM_RawOpenSSLSealAndOpen16K(benchmark::State& state) {
+    RawPair raw;
+    for (auto _ : state) {
+        if (!raw.run())
+            state.SkipWithError("raw open failed");
     }
     state.SetBytesProcessed(state.iterations() * kChunk);
 }
 BENCHMARK(BM_RawOpenSSLSealAndOpen16K);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Rounds that time both paths back to back, so a busy machine slows both alike; prints the
+// median time per pair and the median session/raw ratio. The envelope (JSON and Base64)
+// is the part of the session's time that the raw cipher does not spend.
+void printMedianRatio() {
+    constexpr int kRounds = 15;
+    constexpr int kPairsPerRound = 400;
+    ReadySession ready;
+    RawPair raw;
+    const QByteArray data = chunk();
+    qint64 seq = 0;
+    std::vector<double> session, cipher, ratio;
+    using Steady = std::chrono::steady_clock;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = Steady::now();
+        for (int i = 0; i < kPairsPerRound; ++i)
+            if (!sessionPair(ready, data, ++seq))
+                qFatal("output did not open");
+        const auto t1 = Steady::now();
+        for (int i = 0; i < kPairsPerRound; ++i)
+            if (!raw.run())
+                qFatal("raw open failed");
+        const auto t2 = Steady::now();
+        const double s =
+            std::chrono::duration<double, std::micro>(t1 - t0).count() / kPairsPerRound;
+        const double c =
+            std::chrono::duration<double, std::micro>(t2 - t1).count() / kPairsPerRound;
+        session.push_back(s);
+        cipher.push_back(c);
+        ratio.push_back(s / c);
+    }
+    const double s = median(session), c = median(cipher), r = median(ratio);
+    std::printf(
+        "median over %d rounds: session %.2f us/pair (%.0f MB/s), raw %.2f us/pair (%.0f MB/s), "
+        "ratio %.2f, envelope share %.0f%%\n",
+        kRounds, s, kChunk / s, c, kChunk / c, r, 100.0 * (1.0 - 1.0 / r));
+}
 
 }  // namespace
 
@@ -131,5 +191,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printMedianRatio();
     return 0;
 }

@@ -1,6 +1,10 @@
 #include "e2e/E2EEncoding.h"
 
 #include <array>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Crypto.h"
 #include "platform/Diagnostics.h"
@@ -49,51 +53,151 @@ std::optional<QByteArray> e2eHex(QStringView text) {
     return out;
 }
 
-QString e2eBase64(QByteArrayView bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    QString out(((n + 2) / 3) * 4, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    qsizetype i = 0;
-    for (; i + 3 <= n; i += 3) {
-        const quint32 triple = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        *o++ = char16_t(alphabet[(triple >> 18) & 63]);
-        *o++ = char16_t(alphabet[(triple >> 12) & 63]);
-        *o++ = char16_t(alphabet[(triple >> 6) & 63]);
-        *o++ = char16_t(alphabet[triple & 63]);
-    }
-    if (i < n) {
-        const quint32 triple = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
-        *o++ = char16_t(alphabet[(triple >> 18) & 63]);
-        *o++ = char16_t(alphabet[(triple >> 12) & 63]);
-        *o++ = i + 1 < n ? char16_t(alphabet[(triple >> 6) & 63]) : u'=';
-        *o++ = u'=';
-    }
-    return out;
-}
-
 namespace {
 
-// Values of the standard alphabet; -1 for every other UTF-16 unit below 256.
-const std::array<qint16, 256>& base64Values() {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12-bit group, so each three bytes take two look-ups.
+const std::array<std::array<char16_t, 2>, 4096>& base64Pairs() {
     static const auto table = [] {
-        std::array<qint16, 256> t;
-        t.fill(-1);
-        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i)
-            t[static_cast<unsigned char>(alphabet[i])] = qint16(i);
+        std::array<std::array<char16_t, 2>, 4096> t;
+        for (int i = 0; i < 4096; ++i)
+            t[i] = {char16_t(kAlphabet[i >> 6]), char16_t(kAlphabet[i & 63])};
         return t;
     }();
     return table;
 }
 
+// For each of the four positions of a group, the 6-bit value already shifted into place;
+// a character outside the alphabet sets bit 24, which no valid group reaches.
+constexpr quint32 kInvalid = 1u << 24;
+const std::array<std::array<quint32, 256>, 4>& base64Shifted() {
+    static const auto table = [] {
+        std::array<std::array<quint32, 256>, 4> t;
+        for (auto& row : t)
+            row.fill(kInvalid);
+        for (quint32 i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(kAlphabet[i]);
+            t[0][c] = i << 18;
+            t[1][c] = i << 12;
+            t[2][c] = i << 6;
+            t[3][c] = i;
+        }
+        return t;
+    }();
+    return table;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNU_BASE64_SSSE3 1
+
+bool hasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Twelve bytes into sixteen characters per step, sixteen bytes read: the caller leaves at
+// least four bytes after the last step. Answers how many input bytes were consumed.
+__attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, qsizetype n,
+                                                       char16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lut =
+        _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 12, out += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Spread each three bytes over four 32-bit lanes' worth of 6-bit fields.
+        v = _mm_shuffle_epi8(v, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+        const __m128i t0 = _mm_and_si128(v, _mm_set1_epi32(0x0FC0FC00));
+        const __m128i t1 = _mm_mulhi_epu16(t0, _mm_set1_epi32(0x04000040));
+        const __m128i t2 = _mm_and_si128(v, _mm_set1_epi32(0x003F03F0));
+        const __m128i t3 = _mm_mullo_epi16(t2, _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(t1, t3);
+        // 0..25 -> +65, 26..51 -> +71, 52..61 -> -4, 62 -> -19, 63 -> -16.
+        __m128i index = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        index = _mm_sub_epi8(index, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
+        const __m128i text = _mm_add_epi8(values, _mm_shuffle_epi8(lut, index));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(text, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(text, zero));
+    }
+    return i;
+}
+
+// Sixteen characters into twelve bytes per step, stopping before any group that holds a
+// character outside the alphabet (a unit above 255 saturates to 0 or 255, both outside);
+// the scalar loop then takes over and refuses it. Answers how many characters were used.
+__attribute__((target("ssse3"))) qsizetype decodeSsse3(const char16_t* in, qsizetype n,
+                                                       unsigned char* out) {
+    const __m128i lutLo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                        0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i lutHi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                        0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m128i lutRoll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i mask2F = _mm_set1_epi8(0x2F);
+    const __m128i zero = _mm_setzero_si128();
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16, out += 12) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        __m128i v = _mm_packus_epi16(a, b);
+        const __m128i hiNibbles = _mm_and_si128(_mm_srli_epi32(v, 4), mask2F);
+        const __m128i loNibbles = _mm_and_si128(v, mask2F);
+        const __m128i hi = _mm_shuffle_epi8(lutHi, hiNibbles);
+        const __m128i lo = _mm_shuffle_epi8(lutLo, loNibbles);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lo, hi), zero)) != 0xFFFF)
+            break;
+        const __m128i eq2F = _mm_cmpeq_epi8(v, mask2F);
+        v = _mm_add_epi8(v, _mm_shuffle_epi8(lutRoll, _mm_add_epi8(eq2F, hiNibbles)));
+        // Four 6-bit values -> one 24-bit group per 32-bit lane, then the bytes in order.
+        v = _mm_maddubs_epi16(v, _mm_set1_epi32(0x01400140));
+        v = _mm_madd_epi16(v, _mm_set1_epi32(0x00011000));
+        v = _mm_shuffle_epi8(v,
+                             _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+        alignas(16) unsigned char bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+        std::memcpy(out, bytes, 12);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
+QString e2eBase64(QByteArrayView bytes) {
+    const auto& pairs = base64Pairs();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out(((n + 2) / 3) * 4, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype i = 0;
+#ifdef VARNU_BASE64_SSSE3
+    if (hasSsse3()) {
+        i = encodeSsse3(p, n, o);
+        o += i / 3 * 4;
+    }
+#endif
+    for (; i + 3 <= n; i += 3) {
+        const quint32 triple = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+        std::memcpy(o, pairs[triple >> 12].data(), 2 * sizeof(char16_t));
+        std::memcpy(o + 2, pairs[triple & 0xfff].data(), 2 * sizeof(char16_t));
+        o += 4;
+    }
+    if (i < n) {
+        const quint32 triple = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+        *o++ = char16_t(kAlphabet[(triple >> 18) & 63]);
+        *o++ = char16_t(kAlphabet[(triple >> 12) & 63]);
+        *o++ = i + 1 < n ? char16_t(kAlphabet[(triple >> 6) & 63]) : u'=';
+        *o++ = u'=';
+    }
+    return out;
+}
+
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
-    // Table-driven and strict: the frames carry 22 KB Base64 texts, decoded once per chunk.
-    const auto& table = base64Values();
+    // Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded
+    // once per chunk. A unit at or above 256 is caught by its high byte, the rest by the
+    // invalid bit of the tables; "=" is outside the alphabet, so it is only accepted as the
+    // padding counted here.
+    const auto& t = base64Shifted();
     const qsizetype n = text.size();
     if (n % 4 != 0)
         return std::nullopt;
@@ -103,28 +207,33 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text) {
     const qsizetype padding = p[n - 1] != u'=' ? 0 : (p[n - 2] == u'=' ? 2 : 1);
     QByteArray out((n / 4) * 3 - padding, Qt::Uninitialized);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
-    auto v = [&](char16_t c) -> qint32 { return c < 256 ? table[c] : -1; };
     const qsizetype full = padding ? n - 4 : n;
-    qint32 bad = 0;
-    for (qsizetype i = 0; i < full; i += 4) {
-        const qint32 a = v(p[i]), b = v(p[i + 1]), c = v(p[i + 2]), d = v(p[i + 3]);
-        bad |= a | b | c | d;
-        const quint32 triple =
-            (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
-        *o++ = static_cast<unsigned char>(triple >> 16);
-        *o++ = static_cast<unsigned char>(triple >> 8);
-        *o++ = static_cast<unsigned char>(triple);
+    quint32 bad = 0;
+    qsizetype i = 0;
+#ifdef VARNU_BASE64_SSSE3
+    if (hasSsse3()) {
+        i = decodeSsse3(p, full, o);
+        o += i / 4 * 3;
+    }
+#endif
+    for (; i < full; i += 4) {
+        const char16_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff] | t[3][d & 0xff];
+        bad |= triple | (quint32(a | b | c | d) >> 8 << 24);
+        o[0] = static_cast<unsigned char>(triple >> 16);
+        o[1] = static_cast<unsigned char>(triple >> 8);
+        o[2] = static_cast<unsigned char>(triple);
+        o += 3;
     }
     if (padding) {
-        const qint32 a = v(p[n - 4]), b = v(p[n - 3]);
-        const qint32 c = padding == 2 ? 0 : v(p[n - 2]);
-        bad |= a | b | c;
-        const quint32 triple = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        const char16_t a = p[n - 4], b = p[n - 3], c = padding == 2 ? u'A' : p[n - 2];
+        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff];
+        bad |= triple | (quint32(a | b | c) >> 8 << 24);
         *o++ = static_cast<unsigned char>(triple >> 16);
         if (padding == 1)
             *o++ = static_cast<unsigned char>(triple >> 8);
     }
-    if (bad < 0)
+    if (bad >> 24)
         return std::nullopt;
     return out;
 }

@@ -18,11 +18,11 @@ QByteArray E2EHelloFrame::toJsonText() const {
 }
 
 QByteArray E2ESealedInputFrame::toJsonText() const {
-    return E2EJsonText()
-        .string(k("type"), QStringLiteral("input"))
+    E2EJsonText text;
+    text.string(k("type"), QStringLiteral("input"))
         .raw(k("enc"), enc.toJsonText())
-        .integer(k("seq"), seq)
-        .finish();
+        .integer(k("seq"), seq);
+    return std::move(text).finish();
 }
 
 std::optional<E2EInboundFrame> E2EInboundFrame::decode(QByteArrayView text) {

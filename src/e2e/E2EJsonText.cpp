@@ -4,6 +4,9 @@
 #include <QJsonParseError>
 #include <QVariant>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace varnu {
 namespace {
@@ -65,22 +68,19 @@ void E2EJsonText::key(QLatin1StringView name) {
 
 E2EJsonText& E2EJsonText::string(QLatin1StringView name, const QString& value) {
     key(name);
-    // Most values (Base64, ids) are plain ASCII that needs no escaping: one tight scan,
-    // then a bulk conversion.
-    if (QtPrivate::isAscii(QStringView(value))) {
-        const QByteArray ascii = value.toLatin1();
-        unsigned clean = 1;
-        for (char c : ascii) {
-            const auto b = static_cast<unsigned char>(c);
-            clean &= unsigned(b >= 0x20) & unsigned(b != '"') & unsigned(b != '\\');
-        }
-        if (clean) {
-            m_text += '"';
-            m_text += ascii;
-            m_text += '"';
-            return *this;
-        }
+    // Most values (Base64, ids) are plain ASCII that needs no escaping: narrow them straight
+    // into the text in one pass, and only if something needed care redo the value escaped.
+    const qsizetype at = m_text.size();
+    const qsizetype n = value.size();
+    m_text.resize(at + n + 2);
+    char* o = m_text.data() + at;
+    const char16_t* p = reinterpret_cast<const char16_t*>(value.constData());
+    *o++ = '"';
+    if (e2ePlainPrefix(p, n, o) == n) {
+        o[n] = '"';
+        return *this;
     }
+    m_text.truncate(at);
     appendEscaped(m_text, value);
     return *this;
 }
@@ -95,6 +95,37 @@ E2EJsonText& E2EJsonText::raw(QLatin1StringView name, const QByteArray& json) {
     key(name);
     m_text += json;
     return *this;
+}
+
+qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen units per step: packing with unsigned saturation turns anything above 255
+    // into 0 or 255, and one signed comparison then catches both those and the controls.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i v = _mm_packus_epi16(a, b);
+        const __m128i stop =
+            _mm_or_si128(_mm_cmplt_epi8(v, space),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (out)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        if (const int mask = _mm_movemask_epi8(stop))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\')
+            return i;
+        if (out)
+            out[i] = char(c);
+    }
+    return n;
 }
 
 std::optional<QString> E2EJsonMembers::string(QLatin1StringView key) {

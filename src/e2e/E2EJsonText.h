@@ -6,6 +6,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace varnu {
 
@@ -17,7 +18,11 @@ public:
     E2EJsonText& integer(QLatin1StringView key, qint64 value);
     // `json` must already be one JSON value (a nested object).
     E2EJsonText& raw(QLatin1StringView key, const QByteArray& json);
-    QByteArray finish() const { return m_text + '}'; }
+    QByteArray finish() const& { return m_text + '}'; }
+    QByteArray finish() && {
+        m_text += '}';
+        return std::move(m_text);
+    }
 
 private:
     void key(QLatin1StringView key);
@@ -35,6 +40,11 @@ struct E2EJsonMembers {
     std::optional<qint64> integer(QLatin1StringView key);
     std::optional<QJsonObject> object_(QLatin1StringView key);
 };
+
+// How many leading units of `in` are plain JSON string content: ASCII from space on, not a
+// quote, not a backslash. With `out`, those units are also narrowed into it (it may be
+// written past the answer, never past `n`).
+qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out);
 
 // Parses `text` as one JSON object; nothing for anything else.
 std::optional<QJsonObject> e2eParseObject(QByteArrayView text);

@@ -5,6 +5,7 @@
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
 #include "e2e/E2EEncoding.h"
+#include "e2e/E2EFrameScan.h"
 #include "e2e/E2ESession.h"
 #include "e2e/E2EUploadError.h"
 #include "platform/Clock.h"
@@ -25,7 +26,11 @@ int graphemeCount(const QString& text) {
 }  // namespace
 
 E2EInbound E2ESession::receive(const QString& text) {
-    const std::optional<E2EInboundFrame> frame = E2EInboundFrame::decode(text.toUtf8());
+    // Output frames carry 22 KB of Base64: read the plain common form in place, and only
+    // hand anything else to the full JSON parser.
+    std::optional<E2EInboundFrame> frame = e2eScanSimpleFrame(text);
+    if (!frame)
+        frame = E2EInboundFrame::decode(text.toUtf8());
     if (!frame)
         return E2EInbound::passthrough();
     const QString& type = frame->type;

@@ -25,14 +25,14 @@ std::optional<EncBlock> EncBlock::fromJson(const QJsonObject& object) {
 }
 
 QByteArray EncBlock::toJsonText() const {
-    return E2EJsonText()
-        .integer(QLatin1StringView("v"), v)
+    E2EJsonText text;
+    text.integer(QLatin1StringView("v"), v)
         .string(QLatin1StringView("alg"), alg)
         .string(QLatin1StringView("nonce"), nonce)
         .string(QLatin1StringView("ct"), ct)
         .string(QLatin1StringView("salt"), salt)
-        .string(QLatin1StringView("kid"), kid)
-        .finish();
+        .string(QLatin1StringView("kid"), kid);
+    return std::move(text).finish();
 }
 
 QJsonObject EncBlock::toJson() const {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringView>
+#include <optional>
+
+#include "e2e/E2EFrames.h"
+
+namespace varnu {
+
+// The quick reading of the common inbound frame, straight from the received text: one
+// object holding only the keys the session reads (and "enc" one level down, with only the
+// envelope's keys), each at most once, whose strings are printable ASCII without escapes
+// and whose numbers are plain integers of at most 15 digits, or null. Anything else gives
+// nothing and the caller reads the text with the full JSON parser: this never refuses a
+// frame, it only reads the texts the full parser reads, to the same values.
+std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text);
+
+}  // namespace varnu

@@ -1,0 +1,212 @@
+// The quick paths of the encrypted traffic (vectorised Base64, in-place frame reading,
+// narrowing JSON strings) against plain reference readings, on valid and invalid inputs.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <algorithm>
+
+#include "e2e/E2EEncoding.h"
+#include "e2e/E2EFrameScan.h"
+#include "e2e/E2EFrames.h"
+#include "e2e/E2EJsonText.h"
+
+namespace varnu {
+namespace {
+
+const QString kAlphabet =
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+
+// The strict rules spelled out: a multiple of four, "=" only as one or two final padding
+// characters, everything else from the alphabet; the bytes as Qt's own decoder reads them.
+std::optional<QByteArray> referenceDecode(const QString& text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    if (!text.isEmpty() && text.back() == u'=')
+        padding = text[text.size() - 2] == u'=' ? 2 : 1;
+    for (qsizetype i = 0; i < text.size() - padding; ++i)
+        if (!kAlphabet.contains(text[i]))
+            return std::nullopt;
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+TEST(E2EFastPath, Base64EncodesLikeTheStandardEncoderAtEveryLength) {
+    for (qsizetype n : {0, 1, 2, 3, 11, 12, 13, 15, 16, 17, 27, 28, 29, 47, 48, 49, 100, 16400}) {
+        const QByteArray bytes = randomBytes(n, quint32(n));
+        EXPECT_EQ(e2eBase64(bytes), QString::fromLatin1(bytes.toBase64())) << n;
+        EXPECT_EQ(e2eBase64Decode(e2eBase64(bytes)), bytes) << n;
+    }
+    // Every byte value in every position of a vector step.
+    QByteArray all(256 * 3, Qt::Uninitialized);
+    for (int i = 0; i < all.size(); ++i)
+        all[i] = char((i * 7 + i / 256) & 0xff);
+    EXPECT_EQ(e2eBase64(all), QString::fromLatin1(all.toBase64()));
+}
+
+TEST(E2EFastPath, Base64DecodeRefusesExactlyWhatTheStrictRulesRefuse) {
+    const QByteArray bytes = randomBytes(70, 7);  // 96 characters with "=" padding
+    const QString good = e2eBase64(bytes);
+    ASSERT_TRUE(good.endsWith(u'='));
+    QList<char16_t> units;
+    for (char16_t u = 0; u < 0x110; ++u)
+        units.append(u);
+    for (char16_t u : {char16_t(0x141), char16_t(0x7fff), char16_t(0x8000), char16_t(0xff41),
+                       char16_t(0xffff), char16_t(0xd800)})
+        units.append(u);
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (char16_t u : units) {
+            QString text = good;
+            text[at] = QChar(u);
+            ASSERT_EQ(e2eBase64Decode(text), referenceDecode(text))
+                << "position " << at << " unit " << int(u);
+        }
+    }
+    // Padding and length mistakes around vector-sized texts.
+    for (const QString& text :
+         {good.left(good.size() - 1), good + "====", good.left(64) + "QQ==" + good.left(64),
+          good.left(60) + "Q===", good.left(64) + " ", good.left(62) + "==", good.left(63) + "="})
+        EXPECT_EQ(e2eBase64Decode(text), referenceDecode(text)) << text.toStdString();
+}
+
+TEST(E2EFastPath, PlainPrefixStopsAtTheFirstCharacterNeedingCare) {
+    for (qsizetype length : {1, 15, 16, 17, 31, 32, 33, 40}) {
+        for (qsizetype at = 0; at < length; ++at) {
+            for (char16_t stop : {u'"', u'\\', char16_t(0), char16_t(0x1f), char16_t(0x80),
+                                  char16_t(0xe9), char16_t(0x100), char16_t(0x8000)}) {
+                QString text(length, u'a');
+                text[at] = QChar(stop);
+                QByteArray out(length, '\0');
+                EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(text.utf16()), length,
+                                         out.data()),
+                          at);
+                EXPECT_EQ(out.left(at), QByteArray(at, 'a'));
+            }
+        }
+        const QString plain(length, QChar(0x7f));
+        EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(plain.utf16()), length, nullptr),
+                  length);
+    }
+}
+
+TEST(E2EFastPath, JsonStringsGoInPlainOrEscapedAndReadBack) {
+    QStringList values{QString(),
+                       "plain",
+                       QString(40, u'x') + "\"" + QString(40, u'y'),
+                       QString(20, u'z') + "\\",
+                       "tab\there",
+                       "é and 日本",
+                       QString(33, QChar(0x7f))};
+    for (char16_t u = 0; u < 0x20; ++u)
+        values.append(QString(17, u'q') + QChar(u));
+    for (const QString& value : values) {
+        const QByteArray text = E2EJsonText().string(QLatin1StringView("k"), value).finish();
+        const QJsonObject parsed = QJsonDocument::fromJson(text).object();
+        EXPECT_EQ(parsed.value("k").toString(), value) << text.toStdString();
+        const bool plain = std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'"' && c != u'\\';
+        });
+        if (plain)
+            EXPECT_EQ(text, "{\"k\":\"" + value.toLatin1() + "\"}");
+    }
+}
+
+// The in-place reading either declines (the full parser decides) or reads exactly what the
+// full parser reads.
+void expectSameReading(const QString& text, std::optional<bool> quick = std::nullopt) {
+    const std::optional<E2EInboundFrame> scanned = e2eScanSimpleFrame(text);
+    const std::optional<E2EInboundFrame> full = E2EInboundFrame::decode(text.toUtf8());
+    if (quick)
+        EXPECT_EQ(scanned.has_value(), *quick) << text.toStdString();
+    if (scanned) {
+        ASSERT_TRUE(full.has_value()) << text.toStdString();
+        EXPECT_EQ(*scanned, *full) << text.toStdString();
+    }
+}
+
+const QString kOutput = QStringLiteral(
+    R"({"type":"output","seq":7,"enc":{"v":1,"alg":"x25519-hkdf-aes256gcm","nonce":"AAECAwQFBgcICQoL","ct":"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=","salt":"","kid":"a2lk"}})");
+
+TEST(E2EFastPath, FrameReadingAgreesWithTheFullParser) {
+    struct Case {
+        QString text;
+        bool quick;  // whether the in-place reading takes it
+    };
+    const QList<Case> cases{
+        {kOutput, true},
+        {" \t\r\n{ \"type\" : \"output\" , \"seq\" : 0 , \"enc\" : { } } \n", true},
+        {R"({})", true},
+        {R"({"type":null,"seq":null,"enc":null,"code":null,"ts":null})", true},
+        {R"({"type":"session_key","salt":"c2FsdA==","agentX25519Pub":"cHVi","sig":"c2ln","ts":-123456789012345})",
+         true},
+        {R"({"type":"error","code":"device_not_registered","message":"no ~ DEL)" + QChar(0x7f) +
+             "\"}",
+         true},
+        {R"({"type":"session_key_invalidated","reason":"mac_fail"})", true},
+        {R"({"type":"upload_ack","uploadId":"u1","seq":3,"enc":{"v":1}})", true},
+        {R"({"enc":{"v":null,"alg":null,"nonce":null,"ct":null,"salt":null,"kid":null}})", true},
+        {R"({"seq":999999999999999})", true},
+        // Declined: the full parser decides.
+        {R"({"seq":9999999999999999})", false},
+        {R"({"seq":-0})", false},
+        {R"({"seq":007})", false},
+        {R"({"seq":1.0})", false},
+        {R"({"seq":1.5})", false},
+        {R"({"seq":1e3})", false},
+        {R"({"seq":"7"})", false},
+        {R"({"type":7})", false},
+        {R"({"type":true})", false},
+        {R"({"type":["output"]})", false},
+        {R"({"enc":"x"})", false},
+        {R"({"enc":{"v":"1"}})", false},
+        {R"({"enc":{"ct":5}})", false},
+        {R"({"enc":{"extra":1}})", false},
+        {R"({"enc":{"v":1,"v":2}})", false},
+        {R"({"type":"a","type":"b"})", false},
+        {R"({"type":"output","content":"hi"})", false},
+        {R"({"type":"out\"put"})", false},
+        {R"({"type":"out\u0070ut"})", false},
+        {R"({"type":"é"})", false},
+        {"{\"type\":\"a\tb\"}", false},
+        {R"({"type":"output"} x)", false},
+        {R"({"type":"output"}{})", false},
+        {R"({"type":"output",})", false},
+        {R"({"type" "output"})", false},
+        {R"([])", false},
+        {R"("output")", false},
+        {QString(), false},
+        {R"({"type":nul})", false},
+        {R"({"type":nullx})", false},
+    };
+    for (const Case& c : cases)
+        expectSameReading(c.text, c.quick);
+}
+
+TEST(E2EFastPath, TruncatedAndAlteredFramesNeverReadDifferently) {
+    for (qsizetype n = 0; n < kOutput.size(); ++n)
+        expectSameReading(kOutput.left(n));
+    const QList<QChar> substitutes{u'"',        u'\\', u'{', u'}', u',', u':',
+                                   u' ',        u'\n', u'0', u'-', u'.', u'n',
+                                   QChar(0xe9), u'x',  u'[', u'e', u'=', QChar(0)};
+    for (qsizetype at = 0; at < kOutput.size(); ++at) {
+        for (QChar c : substitutes) {
+            QString text = kOutput;
+            text[at] = c;
+            expectSameReading(text);
+            expectSameReading(kOutput.left(at) + c + kOutput.mid(at));
+        }
+        expectSameReading(kOutput.left(at) + kOutput.mid(at + 1));
+    }
+}
+
+}  // namespace
+}  // namespace varnu
