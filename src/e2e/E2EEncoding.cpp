@@ -159,6 +159,83 @@ __attribute__((target("ssse3"))) qsizetype decodeSsse3(const char16_t* in, qsize
     }
     return i;
 }
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The same two steps as below on twice the width: each 128-bit half works on its own
+// twelve bytes / sixteen characters.
+__attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qsizetype n,
+                                                     char16_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lut = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0));
+    const __m256i spread = _mm256_broadcastsi128_si256(
+        _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    qsizetype i = 0;
+    for (; i + 28 <= n; i += 24, out += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12));
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        v = _mm256_shuffle_epi8(v, spread);
+        const __m256i t0 = _mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00));
+        const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
+        const __m256i t2 = _mm256_and_si256(v, _mm256_set1_epi32(0x003F03F0));
+        const __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(t1, t3);
+        __m256i index = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+        index = _mm256_sub_epi8(index, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
+        const __m256i text = _mm256_add_epi8(values, _mm256_shuffle_epi8(lut, index));
+        const __m256i wideLo = _mm256_unpacklo_epi8(text, zero);
+        const __m256i wideHi = _mm256_unpackhi_epi8(text, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute2x128_si256(wideLo, wideHi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                            _mm256_permute2x128_si256(wideLo, wideHi, 0x31));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizetype n,
+                                                     unsigned char* out) {
+    const __m256i lutLo =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                  0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A));
+    const __m256i lutHi =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                                  0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10));
+    const __m256i lutRoll = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i pack = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i zero = _mm256_setzero_si256();
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32, out += 24) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        // Packing works per half; put the 32 bytes back in order.
+        __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+        const __m256i loNibbles = _mm256_and_si256(v, mask2F);
+        const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
+        const __m256i lo = _mm256_shuffle_epi8(lutLo, loNibbles);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)) != -1)
+            break;
+        const __m256i eq2F = _mm256_cmpeq_epi8(v, mask2F);
+        v = _mm256_add_epi8(v, _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(eq2F, hiNibbles)));
+        v = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
+        v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00011000));
+        v = _mm256_shuffle_epi8(v, pack);
+        alignas(32) unsigned char bytes[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), v);
+        std::memcpy(out, bytes, 12);
+        std::memcpy(out + 12, bytes + 16, 12);
+    }
+    return i;
+}
 #endif
 
 }  // namespace
@@ -171,9 +248,14 @@ QString e2eBase64(QByteArrayView bytes) {
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (hasSsse3()) {
-        i = encodeSsse3(p, n, o);
+    if (hasAvx2()) {
+        i = encodeAvx2(p, n, o);
         o += i / 3 * 4;
+    }
+    if (hasSsse3()) {
+        const qsizetype done = encodeSsse3(p + i, n - i, o);
+        i += done;
+        o += done / 3 * 4;
     }
 #endif
     for (; i + 3 <= n; i += 3) {
@@ -211,9 +293,14 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text) {
     quint32 bad = 0;
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (hasSsse3()) {
-        i = decodeSsse3(p, full, o);
+    if (hasAvx2()) {
+        i = decodeAvx2(p, full, o);
         o += i / 4 * 3;
+    }
+    if (hasSsse3()) {
+        const qsizetype done = decodeSsse3(p + i, full - i, o);
+        i += done;
+        o += done / 4 * 3;
     }
 #endif
     for (; i < full; i += 4) {

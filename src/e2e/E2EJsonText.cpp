@@ -4,8 +4,8 @@
 #include <QJsonParseError>
 #include <QVariant>
 #include <cmath>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace varnu {
@@ -97,8 +97,48 @@ E2EJsonText& E2EJsonText::raw(QLatin1StringView name, const QByteArray& json) {
     return *this;
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Thirty-two units per step, as the SSE2 loop below; answers where it stopped.
+__attribute__((target("avx2"))) qsizetype plainPrefixAvx2(const char16_t* in, qsizetype n,
+                                                          char* out) {
+    const __m256i space = _mm256_set1_epi8(0x20);
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        const __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        const __m256i stop = _mm256_or_si256(
+            _mm256_cmpgt_epi8(space, v),
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)));
+        if (out)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(stop)))
+            return i + __builtin_ctz(mask);
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
 qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out) {
     qsizetype i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2()) {
+        i = plainPrefixAvx2(in, n, out);
+        if (i + 32 <= n)
+            return i;
+    }
+#endif
 #ifdef __SSE2__
     // Sixteen units per step: packing with unsigned saturation turns anything above 255
     // into 0 or 255, and one signed comparison then catches both those and the controls.

@@ -115,8 +115,9 @@ TEST(E2EFastPath, JsonStringsGoInPlainOrEscapedAndReadBack) {
         const bool plain = std::all_of(value.begin(), value.end(), [](QChar c) {
             return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'"' && c != u'\\';
         });
-        if (plain)
+        if (plain) {
             EXPECT_EQ(text, "{\"k\":\"" + value.toLatin1() + "\"}");
+        }
     }
 }
 
@@ -125,8 +126,9 @@ TEST(E2EFastPath, JsonStringsGoInPlainOrEscapedAndReadBack) {
 void expectSameReading(const QString& text, std::optional<bool> quick = std::nullopt) {
     const std::optional<E2EInboundFrame> scanned = e2eScanSimpleFrame(text);
     const std::optional<E2EInboundFrame> full = E2EInboundFrame::decode(text.toUtf8());
-    if (quick)
+    if (quick) {
         EXPECT_EQ(scanned.has_value(), *quick) << text.toStdString();
+    }
     if (scanned) {
         ASSERT_TRUE(full.has_value()) << text.toStdString();
         EXPECT_EQ(*scanned, *full) << text.toStdString();
@@ -148,8 +150,8 @@ TEST(E2EFastPath, FrameReadingAgreesWithTheFullParser) {
         {R"({"type":null,"seq":null,"enc":null,"code":null,"ts":null})", true},
         {R"({"type":"session_key","salt":"c2FsdA==","agentX25519Pub":"cHVi","sig":"c2ln","ts":-123456789012345})",
          true},
-        {R"({"type":"error","code":"device_not_registered","message":"no ~ DEL)" + QChar(0x7f) +
-             "\"}",
+        {QStringLiteral(R"({"type":"error","code":"device_not_registered","message":"no ~ DEL)") +
+             QChar(0x7f) + "\"}",
          true},
         {R"({"type":"session_key_invalidated","reason":"mac_fail"})", true},
         {R"({"type":"upload_ack","uploadId":"u1","seq":3,"enc":{"v":1}})", true},
