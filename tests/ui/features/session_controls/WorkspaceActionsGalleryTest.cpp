@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QPointer>
+#include <memory>
+
+#include "core/features/session_controls/SessionFixtures.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "platform/SystemAppearance.h"
+#include "support/FakeNotificationSubscriptions.h"
+#include "support/FakeSessionCommandCalls.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::sessionContext;
+using C = SessionCommand;
+using O = SessionCommandOrigin;
+using S = WorkspaceStatus;
+
+// Renders the workspace actions popover, light and dark, to PNG files under the build
+// folder (workspace-actions-gallery/), to be looked at.
+class WorkspaceActionsGallery : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        VarnuFont::registerBundledFonts();
+        appearance = std::make_unique<ManualAppearance>(GetParam());
+        theme = std::make_unique<Theme>(nullptr, *appearance);
+        Theme::install(theme.get());
+        QDir().mkpath(outDir());
+    }
+    void TearDown() override {
+        Theme::install(nullptr);
+        clock.advance(5s);
+    }
+
+    static QString outDir() {
+        return QDir(QCoreApplication::applicationDirPath())
+            .absoluteFilePath(QStringLiteral("workspace-actions-gallery"));
+    }
+    void shoot(const SessionCommandTarget& target, bool fromPage, const QString& name,
+               const QString& hovered = {}) {
+        std::function<void()> callback;
+        if (fromPage)
+            callback = [] {};
+        QPointer<WorkspaceActionsMenu> menu =
+            new WorkspaceActionsMenu(target, fromPage, callback, callback, nullptr, clock);
+        menu->popUpBelow(QRect(40, 40, 24, 24));
+        if (!hovered.isEmpty()) {
+            auto* row =
+                menu->findChild<QAbstractButton*>(QStringLiteral("workspaceAction.") + hovered);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(row, &enter);
+        }
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString file =
+            QStringLiteral("%1/%2-%3.png")
+                .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(menu->grab().save(file)) << file.toStdString();
+        delete menu.data();
+    }
+    SessionCommandTarget target(S status) {
+        SessionCommandTarget t;
+        t.context = sessionContext(status);
+        t.controls = &model;
+        t.notifications = &subs;
+        t.onRename = [] {};
+        return t;
+    }
+
+    std::unique_ptr<ManualAppearance> appearance;
+    std::unique_ptr<Theme> theme;
+    test::ManualClock clock{test::kSessionNow};
+    std::shared_ptr<test::FakeSessionCommandCalls> calls =
+        std::make_shared<test::FakeSessionCommandCalls>(clock);
+    SessionControlsModel model{calls, clock};
+    test::FakeNotificationSubscriptions subs;
+};
+
+TEST_P(WorkspaceActionsGallery, RendersThePopover) {
+    shoot(target(S::running), true, QStringLiteral("live-page"), QStringLiteral("restart"));
+    subs.subscribed.insert("w1");
+    shoot(target(S::failed), false, QStringLiteral("ended-sidebar"), QStringLiteral("kill"));
+
+    SessionCommandTarget offline = target(S::failed);
+    offline.context.host->status = "offline";
+    shoot(offline, true, QStringLiteral("host-offline"));
+
+    SessionContext other = sessionContext(S::failed);
+    other.workspace.id = "other";
+    model.request(C::resume, other, false, O::sidebar);
+    shoot(target(S::running), true, QStringLiteral("command-running"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearance, WorkspaceActionsGallery, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace varnu
