@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <climits>
+#include <functional>
 
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -84,7 +85,8 @@ public:
         m_highlighted = on;
         update();
     }
-    bool isHovering() const { return m_hovering; }
+    // Called when the pointer enters or leaves the row, so the keyboard highlight follows.
+    std::function<void(bool)> onHover;
 
     static int textWidth(int rowWidth) { return rowWidth - 2 * kRowPadX - kGlyphFrame - kGap; }
     int heightFor(int width) const {
@@ -136,11 +138,15 @@ protected:
     void enterEvent(QEnterEvent* event) override {
         m_hovering = true;
         update();
+        if (onHover)
+            onHover(true);
         QAbstractButton::enterEvent(event);
     }
     void leaveEvent(QEvent* event) override {
         m_hovering = false;
         update();
+        if (onHover)
+            onHover(false);
         QAbstractButton::leaveEvent(event);
     }
 
@@ -220,6 +226,12 @@ void WorkspaceActionsMenu::build() {
         view->setRow(row);
         const int index = int(i);
         connect(view, &QAbstractButton::clicked, this, [this, index] { activate(index); });
+        view->onHover = [this, index](bool entered) {
+            if (entered && !m_rows[std::size_t(index)].disabled)
+                setHighlight(index);
+            else if (!entered && m_highlight == index)
+                setHighlight(-1);
+        };
         column->addWidget(view);
         m_views.push_back(view);
     }
@@ -238,6 +250,11 @@ void WorkspaceActionsMenu::refresh() {
     if (m_highlight >= 0 && m_rows[std::size_t(m_highlight)].disabled)
         setHighlight(-1);
     adjustSize();
+}
+
+void WorkspaceActionsMenu::setTarget(SessionCommandTarget target) {
+    m_target = std::move(target);
+    refresh();
 }
 
 void WorkspaceActionsMenu::activate(int index) {
@@ -303,6 +320,7 @@ void WorkspaceActionsMenu::popUpBelow(const QRect& anchorGlobal) {
 
 void WorkspaceActionsMenu::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    refresh();
     setFocus(Qt::PopupFocusReason);
 }
 

@@ -48,6 +48,10 @@ public:
     // Activates the row at `index` as a click would.
     void activate(int index);
 
+    // The same workspace as loaded again (new status, host, name): the rows show it at once.
+    // The set of rows stays as it was built.
+    void setTarget(SessionCommandTarget target);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -8,8 +8,10 @@
 #include <QTest>
 
 #include "core/features/session_controls/SessionFixtures.h"
+#include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "platform/SystemAppearance.h"
 #include "support/FakeNotificationSubscriptions.h"
 #include "support/FakeSessionCommandCalls.h"
 
@@ -215,6 +217,63 @@ TEST_F(WorkspaceActionsMenuTest, StaysOnScreenBelowOrAboveTheAnchor) {
     EXPECT_LE(menu->geometry().bottom(), low.top());
     EXPECT_LE(menu->geometry().right(), screen.right());
     EXPECT_TRUE(screen.contains(menu->geometry()));
+}
+
+TEST_F(WorkspaceActionsMenuTest, ANewerTargetShowsAtOnceKeepingTheRows) {
+    open(S::running, false);
+    ASSERT_EQ(row("kill")->accessibleName(), "Kill");
+    ASSERT_FALSE(row("resume")->isEnabled());
+    menu->setTarget(target(S::failed));
+    EXPECT_EQ(row("kill")->accessibleName(), "Remove from list");
+    EXPECT_TRUE(row("resume")->isEnabled());
+    QTest::mouseClick(row("resume"), Qt::LeftButton);
+    EXPECT_EQ(model.phase(), SessionControlsModel::Phase::running(C::resume, "w1", O::pane));
+}
+
+TEST_F(WorkspaceActionsMenuTest, RecoloursWithTheTheme) {
+    ManualAppearance appearance(false);
+    Theme theme(nullptr, appearance);
+    Theme::install(&theme);
+    open(S::running, false);
+    const auto corner = [this] { return menu->grab().toImage().pixelColor(2, 2); };
+    EXPECT_EQ(corner(), Palette::light().bgElev);
+    appearance.setDark(true);
+    QApplication::processEvents();
+    EXPECT_EQ(corner(), Palette::dark().bgElev);
+    Theme::install(nullptr);
+}
+
+TEST_F(WorkspaceActionsMenuTest, OnlyAnEnabledRowUnderThePointerTakesTheHoverFill) {
+    ManualAppearance appearance(false);
+    Theme theme(nullptr, appearance);
+    Theme::install(&theme);
+    open(S::running, false);
+    const auto hover = [](QAbstractButton* b, bool in) {
+        if (in) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(b, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(b, &leave);
+        }
+    };
+    // A point inside the row's rounded rectangle where nothing is drawn but the fill.
+    const auto fill = [](QAbstractButton* b) {
+        return b->grab().toImage().pixelColor(b->width() - 4, b->height() / 2);
+    };
+    // The fill is translucent: compare each row with itself at rest.
+    const QColor rest = fill(row("kill"));
+    const QColor deleteRest = fill(row("delete"));
+    hover(row("kill"), true);
+    EXPECT_NE(fill(row("kill")), rest);
+    hover(row("kill"), false);
+    EXPECT_EQ(fill(row("kill")), rest);
+    hover(row("delete"), true);
+    EXPECT_EQ(fill(row("delete")), deleteRest);
+    // The keyboard highlight looks the same and skips the disabled row.
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_NE(fill(row("kill")), rest);
+    Theme::install(nullptr);
 }
 
 }  // namespace
