@@ -16,6 +16,7 @@
 #include "app/ui/WorkspaceDetail.h"
 #include "design/Theme.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
+#include "features/session_controls/ui/WorkspaceActionsMenu.h"
 
 namespace varnu::ShellParts {
 
@@ -47,22 +48,33 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     SessionControlsModel& controls = model.sessionControls();
     actions.dismissNotice = [&controls] { controls.dismissNotice(); };
-    // A row's context menu: the session commands for its workspace, without shortcuts. The
-    // menu belongs to the sidebar, which exists once the actions are handed over.
+    // A row's context menu (the session commands for its workspace, without shortcuts) and
+    // its actions popover. Both belong to the sidebar, which exists once the actions are
+    // handed over.
     auto owner = std::make_shared<QPointer<QWidget>>();
-    actions.workspaceMenu = [owner, &model, &clock](const Workspace& workspace, QPoint global) {
-        if (!*owner)
-            return;
+    auto targetOf = [&model](const Workspace& workspace) {
         SessionCommandTarget target;
         target.context = SessionContext::of(workspace, model.hosts());
         target.controls = &model.sessionControls();
         target.isDark = Theme::current().isDark();
         target.origin = SessionCommandOrigin::sidebar;
+        return target;
+    };
+    actions.workspaceMenu = [owner, targetOf, &clock](const Workspace& workspace, QPoint global) {
+        if (!*owner)
+            return;
         auto* menu = new QMenu(*owner);
         menu->setObjectName(QStringLiteral("workspaceMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        SessionCommandItems::fill(*menu, target, false, clock);
+        SessionCommandItems::fill(*menu, targetOf(workspace), false, clock);
         menu->popup(global);
+    };
+    // The row's actions button: the popover of the workspace's actions under the button.
+    actions.workspaceActions = [owner, targetOf](const Workspace& workspace, QRect anchor) {
+        if (!*owner)
+            return;
+        auto* popover = new WorkspaceActionsMenu(targetOf(workspace), false, {}, {}, *owner);
+        popover->popUpBelow(anchor);
     };
     auto* sidebar = new Sidebar(context.tabs, std::move(actions));
     *owner = sidebar;

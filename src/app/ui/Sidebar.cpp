@@ -593,7 +593,9 @@ void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
             tabs_.openWorkspace(hit.workspace->id);
             break;
         case A::workspaceMenu:
-            if (actions_.workspaceMenu)
+            if (!hit.anchor.isEmpty() && actions_.workspaceActions)
+                actions_.workspaceActions(*hit.workspace, hit.anchor);
+            else if (actions_.workspaceMenu)
                 actions_.workspaceMenu(*hit.workspace, hit.global);
             break;
         case A::resume:

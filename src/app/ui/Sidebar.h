@@ -33,7 +33,10 @@ struct SidebarActions {
     std::function<QCoro::Task<>(QString token)> acceptInvite;
     std::function<void(const Workspace&)> resume;
     std::function<void(const Workspace&)> dismiss;
+    // A row's context menu at a point, and the popover of its actions button (the button's
+    // global rectangle); without the latter the button opens the context menu.
     std::function<void(const Workspace&, QPoint global)> workspaceMenu;
+    std::function<void(const Workspace&, QRect anchor)> workspaceActions;
     // The dismiss button of a status line's notice.
     std::function<void()> dismissNotice;
     std::function<QCoro::Task<std::optional<QString>>(QString shareId)> acceptShare;

@@ -525,8 +525,10 @@ bool SidebarListView::press(qsizetype index, Action action) {
     std::optional<Hit> hit = hitAt(pos);
     if (!hit)
         return false;
-    if (action == Action::workspaceMenu && hit->action == Action::openWorkspace)
+    if (action == Action::workspaceMenu && hit->action == Action::openWorkspace) {
         hit->action = Action::workspaceMenu;
+        hit->anchor = QRect(viewport()->mapToGlobal(part.topLeft()), part.size());
+    }
     if (hit->action != action)
         return false;
     hit->global = viewport()->mapToGlobal(pos);
@@ -569,9 +571,12 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
     if (hit->action == Action::openWorkspace) {
         const qsizetype index =
             list_.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
-        if (WorkspaceRow::actionsRect(itemRect(index).adjusted(kRowIndent, 0, 0, 0))
-                .contains(e->position().toPoint()))
+        const QRect button =
+            WorkspaceRow::actionsRect(itemRect(index).adjusted(kRowIndent, 0, 0, 0));
+        if (button.contains(e->position().toPoint())) {
             hit->action = Action::workspaceMenu;
+            hit->anchor = QRect(viewport()->mapToGlobal(button.topLeft()), button.size());
+        }
     }
     Q_EMIT activated(*hit);
 }

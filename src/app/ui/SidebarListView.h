@@ -55,6 +55,7 @@ public:
         qsizetype index = -1;
         QString text;
         QPoint global;
+        QRect anchor;  // workspaceMenu from the row's actions button: the button, global
     };
 
     explicit SidebarListView(QWidget* parent = nullptr);

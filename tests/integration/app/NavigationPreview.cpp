@@ -26,7 +26,8 @@ namespace {
 // screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
 // screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
 // with the live one active; with ended, the failed one active; with sealed, an encrypted one),
-// dismiss (a confirmation sheet up), resume (a command's outcome under a sidebar row). For example:
+// dismiss (a confirmation sheet up), resume (a command's outcome under a sidebar row), actions (a
+// row's actions popover). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -84,6 +85,16 @@ TEST_F(NavigationPreview, SignedInWindow) {
                                                     SessionCommandOrigin::sidebar);
                     model.sessionControls().setConfirmation(SessionConfirmation::make(
                         SessionCommand::del, ctx, SessionCommandIntent::keepFiles));
+                }
+        }
+        if (scene.contains("actions")) {
+            // The actions popover of the first workspace row, under its button.
+            test::spinUntil([] { return false; }, 300);
+            SidebarListView* list = shell.findChild<Sidebar*>("sidebar")->list();
+            for (qsizetype i = 0; i < list->list().items.size(); ++i)
+                if (list->list().items[i].kind == SidebarItem::Kind::workspaceRow) {
+                    list->press(i, SidebarListView::Action::workspaceMenu);
+                    break;
                 }
         }
         if (scene.contains("resume")) {

@@ -19,6 +19,7 @@
 #include "attach/ui/TerminalPane.h"
 #include "devserver/DemoState.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "platform/SecretStore.h"
 #include "platform/ui/TerminalView.h"
 #include "support/DevServerFixture.h"
@@ -236,19 +237,31 @@ TEST_F(NavigationShellTest, DismissingARecoveredRowAsksThenRemovesItAndKeepsTheF
     EXPECT_TRUE(keptFiles) << "the row's folder was not kept";
 }
 
-TEST_F(NavigationShellTest, ARowsContextMenuStopsItsWorkspaceAfterConfirmation) {
+TEST_F(NavigationShellTest, ARowsActionsStopItsWorkspaceAfterConfirmation) {
     makeShell();
     SidebarListView* list = sidebar()->list();
     const qsizetype row = itemIndex(SidebarItem::Kind::workspaceRow, "w_nav_live");
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(list->press(row, SidebarListView::Action::workspaceMenu));
+
+    // A right click offers the session commands as a context menu.
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rowPoint("w_nav_live"));
     auto* menu = sidebar()->findChild<QMenu*>("workspaceMenu");
     ASSERT_NE(menu, nullptr);
-    QAction* stop = menu->findChild<QAction*>("sessionItem.terminate");
-    ASSERT_NE(stop, nullptr);
-    EXPECT_TRUE(stop->isEnabled());
-    stop->trigger();
+    QAction* stopItem = menu->findChild<QAction*>("sessionItem.terminate");
+    ASSERT_NE(stopItem, nullptr);
+    EXPECT_TRUE(stopItem->isEnabled());
     menu->close();
+
+    // The row's actions button opens the actions popover; Stop asks first.
+    ASSERT_TRUE(list->press(row, SidebarListView::Action::workspaceMenu));
+    auto* popover = sidebar()->findChild<WorkspaceActionsMenu*>("workspaceActions");
+    ASSERT_NE(popover, nullptr);
+    int stop = -1;
+    for (int i = 0; i < int(popover->rows().size()); ++i)
+        if (popover->rows()[i].command == SessionCommand::terminate)
+            stop = i;
+    ASSERT_GE(stop, 0);
+    popover->activate(stop);
     SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
     ASSERT_NE(sheet, nullptr);
     sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary")->click();
