@@ -21,40 +21,22 @@
 #include "support/ManualClock.h"
 
 using namespace std::chrono_literals;
+#include "support/GalleryFixture.h"
 
 namespace varnu {
 namespace {
 
 // Renders every signed-out screen in light and dark to PNG files under the build folder
 // (signed-out-gallery/), to be looked at.
-class SignedOutGallery : public ::testing::TestWithParam<bool> {
+class SignedOutGallery : public test::GalleryFixture {
 protected:
-    void SetUp() override {
-        VarnuFont::registerBundledFonts();
-        appearance = std::make_unique<ManualAppearance>(GetParam());
-        theme = std::make_unique<Theme>(nullptr, *appearance);
-        Theme::install(theme.get());
-        QDir().mkpath(outDir());
-    }
-    void TearDown() override { Theme::install(nullptr); }
-
-    static QString outDir() {
-        return QDir(QCoreApplication::applicationDirPath())
-            .absoluteFilePath(QStringLiteral("signed-out-gallery"));
-    }
+    SignedOutGallery() : GalleryFixture(QStringLiteral("signed-out-gallery")) {}
     void shoot(QWidget& w, const QString& name) {
         w.resize(900, 760);
         w.show();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        const QString file =
-            QStringLiteral("%1/%2-%3.png")
-                .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+        save(w, name);
     }
 
-    std::unique_ptr<ManualAppearance> appearance;
-    std::unique_ptr<Theme> theme;
     test::ManualClock clock;
     test::FakeAuthService service{clock};
 };

@@ -17,6 +17,7 @@
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "platform/SystemAppearance.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/GalleryFixture.h"
 
 namespace varnu {
 namespace {
@@ -71,33 +72,13 @@ struct StatusScene {
 // Renders the confirmation sheet, the notice bar and status line in every state and the
 // command menu, light and dark, to PNG files under the build folder (session-controls-gallery/), to
 // be looked at.
-class SessionControlsGallery : public ::testing::TestWithParam<bool> {
+class SessionControlsGallery : public test::GalleryFixture {
 protected:
-    void SetUp() override {
-        VarnuFont::registerBundledFonts();
-        appearance = std::make_unique<ManualAppearance>(GetParam());
-        theme = std::make_unique<Theme>(nullptr, *appearance);
-        Theme::install(theme.get());
-        QDir().mkpath(outDir());
-    }
-    void TearDown() override { Theme::install(nullptr); }
-
-    static QString outDir() {
-        return QDir(QCoreApplication::applicationDirPath())
-            .absoluteFilePath(QStringLiteral("session-controls-gallery"));
-    }
+    SessionControlsGallery() : GalleryFixture(QStringLiteral("session-controls-gallery")) {}
     void shoot(QWidget& w, const QString& name) {
         w.show();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        const QString file =
-            QStringLiteral("%1/%2-%3.png")
-                .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+        save(w, name);
     }
-
-    std::unique_ptr<ManualAppearance> appearance;
-    std::unique_ptr<Theme> theme;
 };
 
 TEST_P(SessionControlsGallery, RendersTheSheets) {

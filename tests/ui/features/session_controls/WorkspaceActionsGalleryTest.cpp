@@ -14,6 +14,7 @@
 #include "platform/SystemAppearance.h"
 #include "support/FakeNotificationSubscriptions.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/GalleryFixture.h"
 
 namespace varnu {
 namespace {
@@ -26,24 +27,14 @@ using S = WorkspaceStatus;
 
 // Renders the workspace actions popover, light and dark, to PNG files under the build
 // folder (workspace-actions-gallery/), to be looked at.
-class WorkspaceActionsGallery : public ::testing::TestWithParam<bool> {
+class WorkspaceActionsGallery : public test::GalleryFixture {
 protected:
-    void SetUp() override {
-        VarnuFont::registerBundledFonts();
-        appearance = std::make_unique<ManualAppearance>(GetParam());
-        theme = std::make_unique<Theme>(nullptr, *appearance);
-        Theme::install(theme.get());
-        QDir().mkpath(outDir());
-    }
+    WorkspaceActionsGallery() : GalleryFixture(QStringLiteral("workspace-actions-gallery")) {}
     void TearDown() override {
-        Theme::install(nullptr);
+        GalleryFixture::TearDown();
         clock.advance(5s);
     }
 
-    static QString outDir() {
-        return QDir(QCoreApplication::applicationDirPath())
-            .absoluteFilePath(QStringLiteral("workspace-actions-gallery"));
-    }
     void shoot(const SessionCommandTarget& target, bool fromPage, const QString& name,
                const QString& hovered = {}) {
         std::function<void()> callback;
@@ -58,12 +49,7 @@ protected:
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
             QApplication::sendEvent(row, &enter);
         }
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        const QString file =
-            QStringLiteral("%1/%2-%3.png")
-                .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(menu->grab().save(file)) << file.toStdString();
+        save(*menu, name);
         delete menu.data();
     }
     SessionCommandTarget target(S status) {
@@ -75,8 +61,6 @@ protected:
         return t;
     }
 
-    std::unique_ptr<ManualAppearance> appearance;
-    std::unique_ptr<Theme> theme;
     test::ManualClock clock{test::kSessionNow};
     std::shared_ptr<test::FakeSessionCommandCalls> calls =
         std::make_shared<test::FakeSessionCommandCalls>(clock);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <memory>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "platform/SystemAppearance.h"
+
+namespace varnu::test {
+
+// Renders views to PNG files under a folder beside the test binary, in light (parameter
+// false) and dark (true), to be looked at. The fixture installs the theme of its parameter
+// with the bundled fonts and takes it down afterwards.
+class GalleryFixture : public ::testing::TestWithParam<bool> {
+protected:
+    explicit GalleryFixture(QString folder) : m_folder(std::move(folder)) {}
+
+    void SetUp() override {
+        VarnuFont::registerBundledFonts();
+        appearance = std::make_unique<ManualAppearance>(GetParam());
+        theme = std::make_unique<Theme>(nullptr, *appearance);
+        Theme::install(theme.get());
+        QDir().mkpath(outDir());
+    }
+    void TearDown() override { Theme::install(nullptr); }
+
+    QString outDir() const {
+        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(m_folder);
+    }
+    // Lets the widget settle, then writes it as "<name>-light.png" or "<name>-dark.png".
+    void save(QWidget& widget, const QString& name) const {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString file =
+            QStringLiteral("%1/%2-%3.png")
+                .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
+    }
+
+    std::unique_ptr<ManualAppearance> appearance;
+    std::unique_ptr<Theme> theme;
+
+private:
+    QString m_folder;
+};
+
+}  // namespace varnu::test
