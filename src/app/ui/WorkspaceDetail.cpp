@@ -52,6 +52,15 @@ constexpr qreal kEndedButtonRadius = 6;
 constexpr int kEndedButtonSpacing = 8;
 constexpr int kEndedButtonsAbove = 4;
 
+// A row that centres a widget while letting it grow up to its maximum width.
+QHBoxLayout* centred(QWidget* widget) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
+}
+
 // A button of the ended panel: a label on a rounded shape, filled (primary) or outlined.
 class EndedButtonWidget : public QAbstractButton {
 public:
@@ -271,15 +280,6 @@ protected:
     }
 
 private:
-    // A row that centres a widget while letting it grow up to its maximum width.
-    static QHBoxLayout* centred(QWidget* widget) {
-        auto* row = new QHBoxLayout;
-        row->addStretch(0);
-        row->addWidget(widget, 1);
-        row->addStretch(0);
-        return row;
-    }
-
     // The output box is as tall as its text, up to its maximum; longer output scrolls.
     void fitOutput() {
         const int width = std::min(kOutputMaxWidth, this->width() - 2 * kPanelPadding);
@@ -325,11 +325,7 @@ public:
         m_detail->setWordWrap(true);
         m_detail->setAlignment(Qt::AlignHCenter);
         m_detail->setMaximumWidth(kReasonMaxWidth);
-        auto* row = new QHBoxLayout;
-        row->addStretch(0);
-        row->addWidget(m_detail, 1);
-        row->addStretch(0);
-        column->addLayout(row);
+        column->addLayout(centred(m_detail));
         m_reconnect = new EndedButtonWidget(
             P::EndedButton{QStringLiteral("Reconnect"), P::EndedButton::Kind::secondary,
                            SessionCommand::resume},
