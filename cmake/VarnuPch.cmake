@@ -1,0 +1,17 @@
+# Precompiled headers: the Qt, QCoro and test-framework headers almost every file includes.
+# Parsing them once per target instead of once per file is most of a clean build's time.
+set(VARNU_PCH_CORE
+    <optional> <vector> <functional> <memory> <variant> <chrono> <algorithm>
+    <QString> <QByteArray> <QList> <QStringList> <QObject> <QPointer> <QDateTime>
+    <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QUrl> <QHash>
+    <qcoro/qcorotask.h>)
+set(VARNU_PCH_UI ${VARNU_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QHBoxLayout>
+    <QLabel> <QFontMetricsF> <QApplication>)
+set(VARNU_PCH_TEST_CORE ${VARNU_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest>)
+set(VARNU_PCH_TEST_UI ${VARNU_PCH_UI} <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest>)
+
+function(varnu_pch target kind)
+  if(VARNU_PCH)
+    target_precompile_headers(${target} PRIVATE ${VARNU_PCH_${kind}})
+  endif()
+endfunction()
