@@ -1,6 +1,6 @@
 #include "e2e/E2EDeviceRegistry.h"
 
-#include "auth/VarnuKeychain.h"
+#include "platform/VarnuKeychain.h"
 
 #include "e2e/E2EEncoding.h"
 #include "platform/Cancellation.h"

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "app/ui/WorkspaceListView.h"
-#include "auth/LiveAuthService.h"
-#include "auth/ui/LoginView.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "features/auth/LiveAuthService.h"
+#include "features/auth/ui/LoginView.h"
 
 namespace varnu {
 

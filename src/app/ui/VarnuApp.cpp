@@ -6,7 +6,6 @@
 
 #include "app/AppModel.h"
 #include "app/ui/WindowChrome.h"
-#include "auth/VarnuKeychain.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "e2e/E2EDeviceRegistry.h"
@@ -15,6 +14,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "platform/VarnuKeychain.h"
 #include "wire/APIClient.h"
 
 namespace varnu {
