@@ -6,7 +6,6 @@
 #include "platform/Diagnostics.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
-#include "wire/Endpoints.h"
 
 namespace varnu {
 
@@ -176,8 +175,8 @@ QCoro::Task<bool> AppModel::loadLists(Generation::Ticket ticket, Policy policy) 
 
     WorkspaceListResponse workspaces;
     try {
-        const QUrl url = Endpoints::url(QStringLiteral("workspaces"));
-        workspaces = co_await m_api->get<WorkspaceListResponse>(url);
+        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(*m_api);
+        workspaces = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -190,8 +189,8 @@ QCoro::Task<bool> AppModel::loadLists(Generation::Ticket ticket, Policy policy) 
 
     AgentHostsResponse hosts;
     try {
-        const QUrl url = Endpoints::url(QStringLiteral("agent/hosts"));
-        hosts = co_await m_api->get<AgentHostsResponse>(url);
+        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(*m_api);
+        hosts = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -215,8 +214,8 @@ QCoro::Task<> AppModel::reload() {
 
     std::optional<MeResponse> me;
     try {
-        const QUrl url = Endpoints::url(QStringLiteral("me"));
-        me = co_await m_api->get<MeResponse>(url);
+        QCoro::Task<MeResponse> call = fetchMe(*m_api);
+        me = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/Deadline.h"
 #include "wire/APIError.h"
-#include "wire/Endpoints.h"
 #include "wire/WireMe.h"
 
 namespace varnu {
@@ -113,10 +112,8 @@ QCoro::Task<std::optional<QString>> OrganisationSwitcher::switchAccount(AppModel
                                                                         QString accountId) {
     QPointer<AppModel> alive(model);
     try {
-        QCoro::Task<QByteArray> post = model->api().post(
-            Endpoints::url(QStringLiteral("me/current-account")), SwitchAccountRequest{accountId});
-        QCoro::Task<QByteArray> raced =
-            withDeadline(*clock, std::chrono::seconds(20), std::move(post));
+        QCoro::Task<> post = varnu::switchAccount(model->api(), accountId);
+        QCoro::Task<> raced = withDeadline(*clock, std::chrono::seconds(20), std::move(post));
         co_await raced;
     } catch (...) {
         co_return failureSentence(std::current_exception());

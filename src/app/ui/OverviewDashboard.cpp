@@ -25,7 +25,7 @@
 #include "design/ui/VarnuSearchField.h"
 #include "design/ui/VarnuSegment.h"
 #include "design/ui/VarnuStatCard.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 namespace {

@@ -15,6 +15,7 @@
 #include "app/ui/TabBar.h"
 #include "app/ui/WorkspaceDetail.h"
 #include "design/Theme.h"
+#include "design/ui/PlaceholderScreen.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 

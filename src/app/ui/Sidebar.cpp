@@ -18,7 +18,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/Cancellation.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

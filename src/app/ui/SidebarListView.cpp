@@ -14,7 +14,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SlimScrollBars.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 namespace {

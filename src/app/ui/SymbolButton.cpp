@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "design/Theme.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

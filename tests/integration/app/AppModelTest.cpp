@@ -222,7 +222,7 @@ TEST_F(AppModelTest, SignOutTearsDownInOrderAndKeepsTheLoadError) {
     ASSERT_TRUE(model->loadError().has_value());
 
     // Refused by the control plane: the local sign-out happens all the same.
-    server->failNext("POST", "auth/logout", 500, "internal");
+    server->failNext("POST", "features/auth/logout", 500, "internal");
     test::runTask(model->api().logOut());
     ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
     EXPECT_EQ(order, (QStringList{"sessions", "uploads", "shares"}));
