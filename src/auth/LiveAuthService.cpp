@@ -1,6 +1,6 @@
 #include "auth/LiveAuthService.h"
 
-#include "app/AppModel.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/GuestAPI.h"

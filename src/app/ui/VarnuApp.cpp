@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QSettings>
 
-#include "app/AppModel.h"
 #include "app/ui/WindowChrome.h"
 #include "auth/VarnuKeychain.h"
 #include "design/Theme.h"
@@ -15,6 +14,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <memory>
 
-#include "app/AppModel.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -15,6 +14,7 @@
 #include "app/ui/WorkspaceListView.h"
 #include "devserver/DemoState.h"
 #include "platform/SecretStore.h"
+#include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
