@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/AppContext.h"
+#include "state/AppContext.h"
 
 namespace varnu {
 

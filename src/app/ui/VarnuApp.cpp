@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QSettings>
 
-#include "app/AppModel.h"
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -17,6 +16,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/VarnuKeychain.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/GuestAPI.h"
 

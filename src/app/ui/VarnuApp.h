@@ -6,11 +6,11 @@
 #include <QString>
 #include <memory>
 
-#include "app/AppContext.h"
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootScreens.h"
+#include "state/AppContext.h"
 
 class QSettings;
 

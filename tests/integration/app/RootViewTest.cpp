@@ -6,7 +6,6 @@
 #include <QTest>
 #include <memory>
 
-#include "app/AppModel.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -16,6 +15,7 @@
 #include "devserver/DemoState.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/SecretStore.h"
+#include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
