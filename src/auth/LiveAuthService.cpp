@@ -1,6 +1,5 @@
 #include "auth/LiveAuthService.h"
 
-#include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/GuestAPI.h"
@@ -40,14 +39,6 @@ QCoro::Task<> translatedVoid(QCoro::Task<> call) {
 
 LiveAuthService::LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent)
     : QObject(parent), m_api(api), m_guest(guest), m_reload(std::move(reload)) {}
-
-LiveAuthService& LiveAuthService::of(AppModel& model) {
-    if (auto* existing = model.findChild<LiveAuthService*>(QString(), Qt::FindDirectChildrenOnly))
-        return *existing;
-    AppModel* owner = &model;
-    return *new LiveAuthService(
-        model.api(), GuestAPI::shared(), [owner] { return owner->reload(); }, owner);
-}
 
 QCoro::Task<> LiveAuthService::logIn(QString email, QString password) {
     auto call = translatedVoid(m_api.logIn(std::move(email), std::move(password)));

@@ -9,13 +9,12 @@ namespace varnu {
 
 class APIClient;
 class APIError;
-class AppModel;
 class GuestAPI;
 
 // The signed-out screens' calls as the app makes them: password sign-in through the app's
 // control-plane client followed by the app model's reload, everything else through the
 // guest client. Every control-plane failure becomes an AuthRejected. It must outlive every
-// screen and every late answer (it lives beside the app model).
+// screen and every late answer (the composition root owns it).
 class LiveAuthService final : public QObject, public AuthService {
     Q_OBJECT
 public:
@@ -23,10 +22,6 @@ public:
     using Reload = std::function<QCoro::Task<>()>;
 
     LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent = nullptr);
-
-    // The app's own service: the app model's client and reload with the shared guest
-    // client, made on first use and owned by the model.
-    static LiveAuthService& of(AppModel& model);
 
     QCoro::Task<> logIn(QString email, QString password) override;
     QCoro::Task<> reload() override;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "auth/LiveAuthService.h"
 #include "auth/ui/LoginView.h"
@@ -43,11 +44,13 @@ QWidget* makePlaceholderScreen(const QString& objectName, const QString& title) 
     return screen;
 }
 
-RootScreens RootScreens::defaults() {
+RootScreens RootScreens::defaults(AppServices& services) {
     RootScreens screens;
     // The sign-in screens plug in here.
-    screens.signedOut = [](AppContext& context, const std::optional<QString>& message) -> QWidget* {
-        return new LoginView(LiveAuthService::of(context.model), context.clock, message);
+    AppServices* app = &services;
+    screens.signedOut = [app](AppContext& context,
+                              const std::optional<QString>& message) -> QWidget* {
+        return new LoginView(app->auth(), context.clock, message);
     };
     // The first-run gates plug in here.
     screens.welcomeProfile = [](AppContext&) {
@@ -56,7 +59,9 @@ RootScreens RootScreens::defaults() {
     screens.welcomeAccount = [](AppContext&) {
         return makePlaceholderScreen("welcomeAccountScreen", QStringLiteral("Your organisation"));
     };
-    screens.shell = [](AppContext& context) { return new WorkspaceListView(context); };
+    screens.shell = [app](AppContext& context) {
+        return new WorkspaceListView(context, app->sessionControls());
+    };
     return screens;
 }
 

@@ -109,11 +109,12 @@ QString OrganisationSwitcher::failureSentence(std::exception_ptr error) {
 namespace varnu {
 
 QCoro::Task<std::optional<QString>> OrganisationSwitcher::switchAccount(AppModel* model,
+                                                                        APIClient* api,
                                                                         Clock* clock,
                                                                         QString accountId) {
     QPointer<AppModel> alive(model);
     try {
-        QCoro::Task<QByteArray> post = model->api().post(
+        QCoro::Task<QByteArray> post = api->post(
             Endpoints::url(QStringLiteral("me/current-account")), SwitchAccountRequest{accountId});
         QCoro::Task<QByteArray> raced =
             withDeadline(*clock, std::chrono::seconds(20), std::move(post));
