@@ -30,10 +30,6 @@ bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
     return workspace.lastActivity->msecsTo(now) < kRecoverableSeconds * 1000;
 }
 
-QString hostDisplayName(const AgentHost& host) {
-    return host.nickname ? *host.nickname : host.hostname;
-}
-
 const AgentHost* SidebarModel::host(const QString& id) const {
     for (const QList<AgentHost>* list : {modelHosts, appHosts}) {
         if (!list)
