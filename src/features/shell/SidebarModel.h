@@ -18,9 +18,6 @@ enum class SidebarMode { workspaces, agents };
 constexpr qint64 kRecoverableSeconds = 604800;
 bool isRecoverable(const Workspace& workspace, const QDateTime& now);
 
-// The display name of a host: its nickname when present (even empty), else its host name.
-QString hostDisplayName(const AgentHost& host);
-
 // Everything the sidebar derives from the loaded data, computed afresh from plain inputs.
 struct SidebarModel {
     struct HostGroup {
