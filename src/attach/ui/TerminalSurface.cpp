@@ -42,6 +42,10 @@ TerminalSurface::TerminalSurface(WorkspaceSession* session)
     });
 }
 
+TerminalView* TerminalSurface::view() const {
+    return m_view;
+}
+
 TerminalSurface::~TerminalSurface() {
     delete m_view.data();
 }

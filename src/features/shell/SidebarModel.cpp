@@ -1,4 +1,5 @@
 #include "features/shell/SidebarModel.h"
+#include "state/NavigationData.h"
 
 #include <QHash>
 

@@ -15,6 +15,7 @@
 #include "features/shell/ui/SidebarAccessible.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
+#include "state/NavigationData.h"
 
 namespace varnu {
 namespace {
