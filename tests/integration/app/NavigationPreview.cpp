@@ -12,10 +12,10 @@
 #include "design/VarnuFont.h"
 #include "devserver/DemoState.h"
 #include "platform/SecretStore.h"
-#include "platform/SystemAppearance.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/ScopedTheme.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -38,10 +38,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         GTEST_SKIP() << "set VARNU_NAV_PREVIEW to show the window";
     const QStringList scene = qEnvironmentVariable("VARNU_NAV_SCENE").split(',');
 
-    VarnuFont::registerBundledFonts();
-    ManualAppearance appearance(scene.contains("dark"));
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(scene.contains("dark"));
 
     Endpoints::setApiBaseForTesting(base());
     QTemporaryDir dir;
@@ -108,7 +105,6 @@ TEST_F(NavigationPreview, SignedInWindow) {
         test::spinUntil([] { return false; }, seconds * 1000);
         model.sessions().detachAll();
     }
-    Theme::install(nullptr);
     SUCCEED();
 }
 
