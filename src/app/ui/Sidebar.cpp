@@ -17,6 +17,9 @@
 #include "design/Marks.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/Symbols.h"
 
@@ -33,26 +36,6 @@ constexpr int kFooterHeight = 32;
 constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
-
-// A painted label that takes its colour from a palette role at paint time.
-class RoleLabel : public QLabel {
-public:
-    RoleLabel(Role role, QFont font, QWidget* parent) : QLabel(parent), role_(role) {
-        setFont(font);
-        setTextFormat(Qt::PlainText);
-        applyTheme();
-        connect(&Theme::current(), &Theme::changed, this, [this] { applyTheme(); });
-    }
-
-private:
-    void applyTheme() {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, Theme::current().palette().color(role_));
-        setPalette(pal);
-    }
-
-    Role role_;
-};
 
 class AttentionDot : public QWidget {
 public:
@@ -279,19 +262,6 @@ private:
     bool switching_;
 };
 
-class Hairline : public QWidget {
-public:
-    Hairline(Role role, QWidget* parent) : QWidget(parent), role_(role) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Theme::current().palette().color(role_));
-    }
-
-private:
-    Role role_;
-};
-
 QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
     if (!at)
         return {};
@@ -367,11 +337,11 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     auto* footer = new QVBoxLayout(agentsFooter_);
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(0);
-    footer->addWidget(new Hairline(Role::BgLine, agentsFooter_));
+    footer->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, agentsFooter_));
     auto* footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(12, 6, 12, 6);
-    updated_ = new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11),
-                             agentsFooter_);
+    updated_ = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 11), Role::TextFaint,
+                               agentsFooter_);
     updated_->setObjectName(QStringLiteral("hostsUpdated"));
     footerRow->addWidget(updated_);
     footerRow->addStretch(1);
@@ -396,7 +366,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     column->addWidget(middle_, 1);
     column->addWidget(settingsHolder_, 1);
 
-    column->addWidget(new Hairline(Role::Hairline, full_));
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, full_));
     auto* bottom = new QVBoxLayout;
     bottom->setContentsMargins(12, 0, 12, 0);
     bottom->setSpacing(1);
@@ -443,7 +413,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     });
     connect(&tabs_, &TabsModel::activeChanged, this, &Sidebar::refresh);
     connect(&tabs_, &TabsModel::openChanged, this, &Sidebar::onOpenTabsChanged);
-    connect(&Theme::current(), &Theme::changed, this, [this] {
+    followTheme(this, [this] {
         applyTheme();
         refresh();
     });
@@ -702,8 +672,8 @@ void Sidebar::showOrganisations() {
     auto* column = new QVBoxLayout(popover_);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(2);
-    auto* heading =
-        new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11), popover_);
+    auto* heading = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 11),
+                                    Role::TextFaint, popover_);
     heading->setText(QStringLiteral("Your organisations"));
     column->addWidget(heading);
     const QString currentId = me->currentAccount->id;
@@ -721,15 +691,15 @@ void Sidebar::showOrganisations() {
         column->addWidget(row);
     }
     if (switcher_->switchFailure()) {
-        auto* rule =
-            new RoleLabel(Role::Danger, VarnuFont::font(VarnuFont::Face::Regular, 11.5), popover_);
+        auto* rule = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 11.5),
+                                     Role::Danger, popover_);
         rule->setObjectName(QStringLiteral("switchFailure"));
         rule->setWordWrap(true);
         rule->setText(*switcher_->switchFailure());
         column->addWidget(rule);
     }
-    auto* note =
-        new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11), popover_);
+    auto* note = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 11), Role::TextFaint,
+                                 popover_);
     note->setWordWrap(true);
     note->setText(OrganisationSwitcher::note());
     column->addWidget(note);

@@ -11,6 +11,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/Themed.h"
 #include "platform/Symbols.h"
 
 namespace varnu {
@@ -33,6 +34,13 @@ constexpr qreal kDotSide = 5;
 constexpr qreal kStatusBarWidth = 3;
 constexpr qreal kStatusBarHeight = 12;
 constexpr int kCloseSide = 14;
+constexpr qreal kCloseSymbolPoints = 8;
+constexpr qreal kTabSymbolPoints = 10;
+constexpr qreal kDashboardSymbolPoints = 11;
+constexpr qreal kPlusSymbolPoints = 11;
+constexpr int kHairline = 1;
+constexpr qreal kHalfHairline = kHairline / 2.0;  // puts a 1 px outline on whole pixels
+constexpr qreal kStatusBarRadius = 1.5;
 
 const QString kCloseHelp = QStringLiteral("Close tab");
 
@@ -48,7 +56,7 @@ public:
         QString help;
         Lead lead = Lead::none;
         QString symbol;
-        qreal symbolPoints = 10;
+        qreal symbolPoints = kTabSymbolPoints;
         Role symbolRole = Role::TextMid;
         Role leadRole = Role::TextDim;  // dot colour
         QColor barColor;
@@ -70,8 +78,8 @@ public:
         setToolTip(spec_.help);
         setCursor(Qt::PointingHandCursor);
         if (spec_.closeHelp) {
-            close_ = new SymbolButton(QStringLiteral("xmark"), 8, Role::TextFaint, *spec_.closeHelp,
-                                      this);
+            close_ = new SymbolButton(QStringLiteral("xmark"), kCloseSymbolPoints, Role::TextFaint,
+                                      *spec_.closeHelp, this);
             close_->setObjectName(QStringLiteral("close"));
             close_->setBoxSize(QSize(kCloseSide, kCloseSide));
             connect(close_, &QAbstractButton::clicked, this, [cb = std::move(onClose)] { cb(); });
@@ -94,7 +102,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        const QRectF shape(0.5, kTabTopGap + 0.5, width() - 1, kTabHeight - 0.5);
+        const QRectF shape(kHalfHairline, kTabTopGap + kHalfHairline, width() - kHairline,
+                           kTabHeight - kHalfHairline);
         if (spec_.active) {
             QPainterPath path;
             path.moveTo(shape.bottomLeft());
@@ -104,11 +113,12 @@ protected:
             path.quadTo(shape.topRight(), QPointF(shape.right(), shape.top() + kCornerRadius));
             path.lineTo(shape.bottomRight());
             p.fillPath(path, palette.color(spec_.fill));
-            p.setPen(QPen(palette.hairline, 1));
+            p.setPen(QPen(palette.hairline, kHairline));
             p.setBrush(Qt::NoBrush);
             p.drawPath(path);
             // Cover the hairline under the bar so the active tab joins its content.
-            p.fillRect(QRectF(1, height() - 1, width() - 2, 1), palette.color(spec_.fill));
+            p.fillRect(QRectF(kHairline, height() - kHairline, width() - 2 * kHairline, kHairline),
+                       palette.color(spec_.fill));
         }
 
         qreal x = spec_.padding;
@@ -133,7 +143,7 @@ protected:
                     p.setBrush(spec_.barColor);
                     p.drawRoundedRect(
                         QRectF(x, mid - kStatusBarHeight / 2, kStatusBarWidth, kStatusBarHeight),
-                        1.5, 1.5);
+                        kStatusBarRadius, kStatusBarRadius);
                 }
                 x += kStatusBarWidth + kItemSpacing;
                 break;
@@ -182,14 +192,14 @@ private:
 class Separator : public QWidget {
 public:
     explicit Separator(QWidget* parent) : QWidget(parent) {
-        setFixedSize(1 + 2 * kSeparatorGap, kStripHeight);
+        setFixedSize(kHairline + 2 * kSeparatorGap, kStripHeight);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(kSeparatorGap, kTabTopGap + (kTabHeight - kSeparatorHeight) / 2.0, 1,
-                          kSeparatorHeight),
+        p.fillRect(QRectF(kSeparatorGap, kTabTopGap + (kTabHeight - kSeparatorHeight) / 2.0,
+                          kHairline, kSeparatorHeight),
                    Theme::current().palette().bgLine);
     }
 };
@@ -219,7 +229,7 @@ TabBar::TabBar(TabsModel& tabs, QWidget* parent) : QWidget(parent), tabs_(tabs) 
     row_->setSpacing(0);
     connect(&tabs_, &TabsModel::openChanged, this, &TabBar::rebuild);
     connect(&tabs_, &TabsModel::activeChanged, this, &TabBar::rebuild);
-    connect(&Theme::current(), &Theme::changed, this, [this] { rebuild(); });
+    followTheme(this, [this] { rebuild(); });
     QPointer<TabBar> self(this);
     tabs_.setTargetsSource([self]() -> std::optional<TabTargets> {
         if (!self)
@@ -287,7 +297,7 @@ void TabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bgDeep);
-    p.fillRect(QRect(0, height() - 1, width(), 1), palette.hairline);
+    p.fillRect(QRect(0, height() - kHairline, width(), kHairline), palette.hairline);
 }
 
 void TabBar::rebuild() {
@@ -324,7 +334,7 @@ void TabBar::rebuild() {
         dash.help = QStringLiteral("Dashboard — every workspace, including the ones not open here");
         dash.lead = TabChip::Lead::symbol;
         dash.symbol = QStringLiteral("house");
-        dash.symbolPoints = 11;
+        dash.symbolPoints = kDashboardSymbolPoints;
         dash.active = active == VarnuTab::overview();
         dash.symbolRole = dash.labelRole = dash.active ? Role::Text : Role::TextMid;
         dash.fill = activeFill(dash.tab);
@@ -410,7 +420,7 @@ void TabBar::rebuild() {
         add(spec);
     }
 
-    auto* plus = new SymbolButton(QStringLiteral("plus"), 11, Role::TextDim,
+    auto* plus = new SymbolButton(QStringLiteral("plus"), kPlusSymbolPoints, Role::TextDim,
                                   QStringLiteral("New workspace (Ctrl+N)"), this);
     plus->setObjectName(QStringLiteral("newWorkspace"));
     plus->setBoxSize(QSize(kPlusWidth, kStripHeight));

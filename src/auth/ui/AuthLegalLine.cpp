@@ -5,8 +5,8 @@
 
 #include "auth/AuthLegal.h"
 #include "auth/ui/AuthButtons.h"
-#include "auth/ui/AuthLabel.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ThemedLabel.h"
 
 namespace varnu {
 
@@ -25,7 +25,8 @@ QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont fon
     for (const auto& [text, url] : pieces) {
         all += text;
         if (url.isEmpty())
-            layout->addWidget(new AuthLabel(text, font, Role::TextDim, line), 0, Qt::AlignVCenter);
+            layout->addWidget(new ThemedLabel(text, font, Role::TextDim, line), 0,
+                              Qt::AlignVCenter);
         else
             layout->addWidget(new AuthLink(text, url, font, true, line), 0, Qt::AlignVCenter);
     }

@@ -6,12 +6,12 @@
 #include "auth/SignInModel.h"
 #include "auth/ui/AuthButtons.h"
 #include "auth/ui/AuthField.h"
-#include "auth/ui/AuthLabel.h"
 #include "auth/ui/AuthLegalLine.h"
 #include "auth/ui/AuthNote.h"
 #include "auth/ui/AuthShell.h"
 #include "auth/ui/VarnuField.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ThemedLabel.h"
 
 namespace varnu {
 
@@ -57,8 +57,8 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     auto* trailing = new QWidget;
     auto* trailingRow = new QVBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
-    m_sent = new AuthLabel(QStringLiteral("Sent — check your inbox."),
-                           VarnuFont::font(VarnuFont::Face::Regular, kSentSize), Role::TextMid);
+    m_sent = new ThemedLabel(QStringLiteral("Sent — check your inbox."),
+                             VarnuFont::font(VarnuFont::Face::Regular, kSentSize), Role::TextMid);
     m_sent->setObjectName(QStringLiteral("resentText"));
     m_resend = new AuthTextButton(QStringLiteral("Resend the verification link"));
     m_resend->setObjectName(QStringLiteral("resend"));

@@ -12,7 +12,6 @@
 #include "auth/ui/AuthButtons.h"
 #include "auth/ui/AuthCheckbox.h"
 #include "auth/ui/AuthField.h"
-#include "auth/ui/AuthLabel.h"
 #include "auth/ui/AuthLegalLine.h"
 #include "auth/ui/AuthNote.h"
 #include "auth/ui/AuthShell.h"
@@ -20,6 +19,8 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 
 namespace varnu {
 
@@ -42,7 +43,7 @@ public:
         setObjectName(QStringLiteral("notice"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(kNoticePadding, kNoticePadding, kNoticePadding, kNoticePadding);
-        auto* text = new AuthLabel(
+        auto* text = new ThemedLabel(
             QStringLiteral("Varnu is provided as is, with no warranty, no support and no service "
                            "levels. It runs privileged on your machines. Don't use it on data you "
                            "have no backup of."),
@@ -50,7 +51,7 @@ public:
         text->setWordWrap(true);
         layout->addWidget(text);
         setAccessibleName(text->text());
-        QObject::connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        followTheme(this);
     }
 
 protected:
