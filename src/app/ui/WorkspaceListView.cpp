@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/BillingHairline.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {

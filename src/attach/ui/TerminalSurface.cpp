@@ -6,7 +6,7 @@
 
 #include "attach/WorkspaceSession.h"
 #include "design/VarnuFont.h"
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 
 namespace varnu {

@@ -15,7 +15,7 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/ui/WindowBand.h"
-#include "auth/ui/VarnuField.h"
 #include "design/Palette.h"
+#include "features/auth/ui/VarnuField.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu {

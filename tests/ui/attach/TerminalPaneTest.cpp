@@ -8,7 +8,7 @@
 #include "attach/WorkspaceSession.h"
 #include "attach/ui/TerminalSurface.h"
 #include "devserver/AttachArea.h"
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
