@@ -39,6 +39,10 @@ TerminalSurface::TerminalSurface(WorkspaceSession* session)
             [](const QUrl& url) { ExternalLinks::open(url); });
 }
 
+TerminalView* TerminalSurface::view() const {
+    return m_view;
+}
+
 TerminalSurface::~TerminalSurface() {
     delete m_view.data();
 }
