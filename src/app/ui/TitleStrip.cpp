@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -79,7 +80,7 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     buildAccountMenu();
     setUser(std::nullopt);
     applyTheme();
-    connect(&Theme::current(), &Theme::changed, this, &TitleStrip::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
 }
 
 void TitleStrip::buildAppearanceMenu() {

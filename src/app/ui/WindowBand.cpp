@@ -5,6 +5,7 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -60,7 +61,7 @@ WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(pa
 
     setSpec(spec);
     applyTheme();
-    connect(&Theme::current(), &Theme::changed, this, &WindowBand::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
 }
 
 void WindowBand::setSpec(const WindowBandSpec& spec) {

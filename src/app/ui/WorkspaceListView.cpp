@@ -8,6 +8,7 @@
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingHairline.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -16,19 +17,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kHairline = 1;
 constexpr QSize kAccountCentreMinimum{840, 640};
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedWidth(kHairline); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::current().palette().bgLine);
-    }
-};
 
 // The content column: a soft surface with the page glow over it.
 class ContentColumn : public QWidget {
@@ -76,7 +65,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     QWidget* sidebar = ShellParts::makeSidebar(*m_shellContext);
     sidebar->setParent(this);
     body->addWidget(sidebar);
-    body->addWidget(new Hairline(this));
+    body->addWidget(new BillingHairline(Qt::Vertical, Role::BgLine, this));
     m_column = new ContentColumn(this);
     m_column->setObjectName("contentColumn");
     m_columnLayout = new QVBoxLayout(m_column);

@@ -1,12 +1,12 @@
 #include "attach/ui/TerminalSurface.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QStringDecoder>
 
 #include "attach/WorkspaceSession.h"
 #include "design/VarnuFont.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 
 namespace varnu {
@@ -35,11 +35,12 @@ TerminalSurface::TerminalSurface(WorkspaceSession* session)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     });
-    connect(m_view, &TerminalView::linkActivated, this, [](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            QDesktopServices::openUrl(url);
-    });
+    connect(m_view, &TerminalView::linkActivated, this,
+            [](const QUrl& url) { ExternalLinks::open(url); });
+}
+
+TerminalView* TerminalSurface::view() const {
+    return m_view;
 }
 
 TerminalView* TerminalSurface::view() const {

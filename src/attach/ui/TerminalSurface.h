@@ -24,6 +24,7 @@ public:
     void write(const QString& text) override;
     // Installs the skin's colours; the 16-colour table only when its darkness changed.
     void paint(const TerminalSkin& skin);
+    // Defined out of line: QPointer needs the complete TerminalView to hand it out.
     TerminalView* view() const;
     std::optional<bool> installedIsDark() const { return m_installedIsDark; }
     int tableInstalls() const { return m_tableInstalls; }

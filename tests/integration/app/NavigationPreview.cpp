@@ -18,6 +18,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/ScopedTheme.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -40,10 +41,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         GTEST_SKIP() << "set VARNU_NAV_PREVIEW to show the window";
     const QStringList scene = qEnvironmentVariable("VARNU_NAV_SCENE").split(',');
 
-    VarnuFont::registerBundledFonts();
-    ManualAppearance appearance(scene.contains("dark"));
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(scene.contains("dark"));
 
     Endpoints::setApiBaseForTesting(base());
     QTemporaryDir dir;
@@ -111,7 +109,6 @@ TEST_F(NavigationPreview, SignedInWindow) {
         test::spinUntil([] { return false; }, seconds * 1000);
         services.sessions().detachAll();
     }
-    Theme::install(nullptr);
     SUCCEED();
 }
 

@@ -8,6 +8,7 @@
 #include "attach/WorkspaceSession.h"
 #include "attach/ui/TerminalSurface.h"
 #include "devserver/AttachArea.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
@@ -150,6 +151,16 @@ TEST_F(TerminalPaneTest, RebuildingThePaneKeepsTheSameViewAndScreen) {
     EXPECT_EQ(first->emulator().screenText().count("kept before any pane"), 1);
     session->teardown();  // a new surface after teardown
     EXPECT_NE(pane->terminalView(), first);
+}
+
+TEST_F(TerminalPaneTest, ActivatedLinksOpenThroughExternalLinks) {
+    makePane();
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    Q_EMIT pane->terminalView()->linkActivated(QUrl("https://example.com/a"));
+    Q_EMIT pane->terminalView()->linkActivated(QUrl("file:///etc/passwd"));
+    ExternalLinks::setHandler({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/a")});
 }
 
 TEST_F(TerminalPaneTest, PinnedThemeDecidesTheTerminalColoursAndTheTableInstallsOnce) {
