@@ -203,6 +203,16 @@ bool isUnknownSettingsQuery(QByteArrayView sequence) {
     return true;
 }
 
+// REP, as the guard hands it on: ESC [ parameters b, no leader or intermediate bytes.
+bool isRepeat(QByteArrayView sequence) {
+    if (sequence.size() < 3 || !sequence.startsWith("\x1b[") || !sequence.endsWith('b'))
+        return false;
+    for (char c : sequence.sliced(2, sequence.size() - 3))
+        if (!(c >= '0' && c <= ';'))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void TerminalEmulator::parse(QByteArrayView bytes) {
@@ -226,15 +236,28 @@ void TerminalEmulator::writeText(QByteArrayView bytes) {
         bytes = bytes.first(bytes.size() - tail);
     }
     if (!bytes.isEmpty())
-        vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
+        writeTextNow(bytes);
+}
+
+void TerminalEmulator::writeTextNow(QByteArrayView bytes) {
+    m_grid->takeGlyphWidth();
+    vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
+    if (const int width = m_grid->takeGlyphWidth(); width >= 0)
+        m_textGlyphWidth = width;
+    // libvterm gives control characters sent as UTF-8 (U+0080 to U+009F) a width of -1
+    // and moves the cursor left past the first column.
+    keepCursorOnGrid();
 }
 
 void TerminalEmulator::writeSequence(QByteArrayView bytes) {
     if (!m_utf8Carry.isEmpty()) {  // a sequence ends an unfinished character
         const QByteArray carry = std::exchange(m_utf8Carry, {});
-        vterm_input_write(m_vt, carry.data(), size_t(carry.size()));
+        writeTextNow(carry);
     }
-    if (isUnknownSettingsQuery(bytes)) {
+    if (isRepeat(bytes) && m_textGlyphWidth < 1) {
+        // libvterm repeats the last glyph's width forward until the count is covered; with
+        // no glyph yet, or a zero-width one, it never gets there. Nothing to repeat.
+    } else if (isUnknownSettingsQuery(bytes)) {
         // libvterm answers these through a broken format string (a length read as a
         // string); the answer it means is "not recognised".
         m_replies += "\x1bP0$r\x1b\\";

@@ -160,6 +160,7 @@ private:
 
     void parse(QByteArrayView bytes);
     void writeText(QByteArrayView bytes);
+    void writeTextNow(QByteArrayView bytes);
     void writeSequence(QByteArrayView bytes);
     void keepCursorOnGrid();
     void resetMargins();
@@ -198,6 +199,7 @@ private:
     int m_damageLast = 0;
     QByteArray m_keyboardOut;
     QByteArray m_replies;
+    int m_textGlyphWidth = 0;   // width of the last glyph text put: what a repeat repeats
     bool m_parsing = false;     // libvterm output now is an answer
     bool m_dropOutput = false;  // ... or the answer to our own query
     QByteArray m_utf8Carry;

@@ -111,6 +111,7 @@ const GridCell* TerminalScreen::row(int row) const {
 
 void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row,
                               int col) {
+    m_lastGlyphWidth = width;
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return;
     GridCell* c = at(row, col);

@@ -114,6 +114,22 @@ TEST(TerminalEmulatorSafety, ARestoredCursorLandsOnTheGrid) {
     }
 }
 
+// libvterm repeats the last glyph by stepping its width; with none, or a zero-width one,
+// it looped for ever. Control characters sent as UTF-8 have a width of -1 in libvterm and
+// moved its cursor left past the first column, where a tab stop is then set before its
+// table.
+TEST(TerminalEmulatorSafety, RepeatsAndControlCharactersInTextStayBounded) {
+    TerminalEmulator t(3, 10);
+    t.write("\x1b[5b\xe2\x80\x8b\x1b[3b");  // nothing yet, then a zero-width space
+    t.write("\r\nx\x1b[3b");
+    EXPECT_EQ(t.lineText(1), "xxxx");
+    QSignalSpy replies(&t, &TerminalEmulator::replyOut);
+    t.write("\r\nab\xc2\x85\xc2\x85\xc2\x85\x1b[6n\x1bHX");
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_EQ(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[3;1R"));
+    EXPECT_EQ(t.screenCell(2, 0).text, "X");
+}
+
 // Answers waited for the next key and went out glued to it, from an unbounded buffer.
 TEST(TerminalEmulatorSafety, AnswersGoOutAtOnceAndAloneFromTheKeys) {
     TerminalEmulator t(24, 80);
