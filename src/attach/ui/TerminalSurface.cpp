@@ -43,10 +43,6 @@ TerminalView* TerminalSurface::view() const {
     return m_view;
 }
 
-TerminalView* TerminalSurface::view() const {
-    return m_view;
-}
-
 TerminalSurface::~TerminalSurface() {
     delete m_view.data();
 }

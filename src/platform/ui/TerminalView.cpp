@@ -112,6 +112,8 @@ TerminalView::TerminalView(QWidget* parent)
 
     connect(&m_emulator, &TerminalEmulator::damaged, this, &TerminalView::onDamaged);
     connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::typed);
+    // Answers go to the program at once, without moving the view as typing does.
+    connect(&m_emulator, &TerminalEmulator::replyOut, this, &TerminalView::bytesTyped);
     connect(&m_emulator, &TerminalEmulator::bell, this, &TerminalView::bell);
 }
 
