@@ -150,5 +150,20 @@ TEST(E2EUTF8Stream, OneReplacementPerMaximalSubpart) {
     }
 }
 
+// U+FEFF inside output is a character like any other (a zero-width no-break space), at the
+// start of a chunk too; a decoder that takes it for a byte-order mark loses it.
+TEST(E2EUTF8Stream, KeepsZeroWidthNoBreakSpace) {
+    const QString bom(QChar(0xfeff));
+    E2EUTF8Stream s;
+    EXPECT_EQ(s.append("A\xef\xbb\xbf"
+                       "B"),
+              "A" + bom + "B");
+    EXPECT_EQ(s.append("\xef\xbb\xbf"), bom);
+    EXPECT_EQ(s.append("\xef"), "");
+    EXPECT_EQ(s.append("\xbb\xbf\xef\xbb\xbf"), bom + bom);
+    EXPECT_EQ(s.append("\xf0\x9f\x98\x80\xef\xbb\xbf"),
+              QString::fromUtf8("\xf0\x9f\x98\x80") + bom);
+}
+
 }  // namespace
 }  // namespace varnu
