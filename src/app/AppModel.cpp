@@ -31,20 +31,20 @@ std::optional<QString> accountId(const std::optional<MeResponse>& me) {
 }  // namespace
 
 AppModel::AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices,
-                   QObject* parent)
+                   SealedMemory* sealed, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_devices(devices), m_attachAuth(*m_api) {
     // Sessions of workspaces that are not sealed; an encrypted workspace gets its driver from
     // the workspace page.
     APIClientAttachAuth* auth = &m_attachAuth;
     Clock* sessionClock = &clock;
     m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock] {
-            return std::make_unique<WorkspaceSession>(*auth, std::make_unique<PassThroughDriver>(),
-                                                      *sessionClock);
+        [auth, sessionClock, sealed] {
+            return std::make_unique<WorkspaceSession>(
+                *auth, std::make_unique<PassThroughDriver>(sealed), *sessionClock);
         },
         clock);
     m_idleSession = std::make_unique<WorkspaceSession>(
-        m_attachAuth, std::make_unique<PassThroughDriver>(), clock);
+        m_attachAuth, std::make_unique<PassThroughDriver>(sealed), clock);
     SessionStore* sessions = m_sessions.get();
     setTeardown(TeardownStep::Sessions, [sessions] { sessions->detachAll(); });
     m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);

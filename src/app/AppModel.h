@@ -23,6 +23,7 @@ namespace varnu {
 
 class Clock;
 class E2EDeviceRegistry;
+class SealedMemory;
 
 // The single app-wide state of the client: where the app stands with the session, the
 // signed-in user, the current organisation's workspaces and hosts, the last load failure,
@@ -37,8 +38,10 @@ class AppModel : public QObject {
 public:
     // Takes the process's one control-plane client. `devices`, when given, is asked at
     // every boot to register this computer's encryption key, and told who is signed in.
+    // `sealed`, when given, is the memory of encrypted workspaces every session consults
+    // before it attaches.
     AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices = nullptr,
-             QObject* parent = nullptr);
+             SealedMemory* sealed = nullptr, QObject* parent = nullptr);
     ~AppModel() override;
 
     APIClient& api() const { return *m_api; }

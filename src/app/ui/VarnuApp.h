@@ -18,6 +18,7 @@ namespace varnu {
 
 class AppModel;
 class E2EDeviceRegistry;
+class SealedMemory;
 class SecretStore;
 class SystemAppearance;
 class Theme;
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
+    std::unique_ptr<SealedMemory> m_sealed;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;

@@ -50,6 +50,8 @@ TEST(E2EBlock, TitlesTonesAndActions) {
          Action::reconnect},
         {E2EBlock::of(K::cryptoFailing), "This secure session keeps failing", Tone::failure,
          Action::reconnect},
+        {E2EBlock::of(K::encryptionLost), "This workspace is no longer reported as encrypted",
+         Tone::failure, Action::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.block.title(), QString::fromUtf8(c.title));
