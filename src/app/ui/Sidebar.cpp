@@ -17,6 +17,7 @@
 #include "design/Marks.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "platform/Cancellation.h"
 #include "platform/Symbols.h"
 
@@ -170,7 +171,8 @@ public:
         const QString name = current ? current->name : QString();
         setText(name);
         setAccessibleName(name);
-        setToolTip(switcher_ ? name + QStringLiteral(" — switch organisation") : name);
+        setToolTip(
+            PlainToolTip::of(switcher_ ? name + QStringLiteral(" — switch organisation") : name));
         setCursor(switcher_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setVisible(current.has_value());
         update();

@@ -13,6 +13,7 @@
 #include "app/ui/WorkspaceRow.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/SlimScrollBars.h"
 #include "platform/Symbols.h"
 
@@ -636,7 +637,7 @@ bool SidebarListView::viewportEvent(QEvent* e) {
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, viewport());
+        QToolTip::showText(help->globalPos(), PlainToolTip::of(tip), viewport());
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/PlainToolTip.h"
 #include "platform/Symbols.h"
 
 namespace varnu {
@@ -67,7 +68,7 @@ public:
         : QWidget(parent), spec_(std::move(spec)), onSelect_(std::move(onSelect)) {
         setObjectName(QStringLiteral("tab:") + spec_.tab.id().replace(QChar(0x0001), QString()));
         setAccessibleName(spec_.label);
-        setToolTip(spec_.help);
+        setToolTip(PlainToolTip::of(spec_.help));
         setCursor(Qt::PointingHandCursor);
         if (spec_.closeHelp) {
             close_ = new SymbolButton(QStringLiteral("xmark"), 8, Role::TextFaint, *spec_.closeHelp,
