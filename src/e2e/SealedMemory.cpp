@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "auth/VarnuKeychain.h"
 #include "platform/SecretStore.h"
+#include "platform/VarnuKeychain.h"
 
 namespace varnu {
 

@@ -8,7 +8,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -5,8 +5,8 @@
 #include <QByteArrayList>
 
 #include "attach/EncryptionDriver.h"
-#include "auth/VarnuKeychain.h"
 #include "platform/Diagnostics.h"
+#include "platform/VarnuKeychain.h"
 #include "support/RecordingSecretStore.h"
 #include "support/RunTask.h"
 

@@ -10,14 +10,14 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "../../core/app/NavFixtures.h"
 #include "app/RootRouting.h"
-#include "app/ui/Sidebar.h"
-#include "app/ui/TabBar.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowBand.h"
 #include "design/ui/AgentMark.h"
 #include "design/ui/PlainToolTip.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/TabBar.h"
+#include "support/NavFixtures.h"
 
 namespace varnu {
 namespace {
