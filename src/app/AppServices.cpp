@@ -13,7 +13,7 @@
 namespace varnu {
 
 AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
-                         E2EDeviceRegistry* devices, QObject* parent)
+                         E2EDeviceRegistry* devices, SealedMemory* sealed, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_attachAuth(*m_api) {
     m_model = std::make_unique<AppModel>(*m_api, devices);
 
@@ -22,9 +22,9 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
     APIClientAttachAuth* auth = &m_attachAuth;
     Clock* sessionClock = &clock;
     m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock] {
-            return std::make_unique<WorkspaceSession>(*auth, std::make_unique<PassThroughDriver>(),
-                                                      *sessionClock);
+        [auth, sessionClock, sealed] {
+            return std::make_unique<WorkspaceSession>(
+                *auth, std::make_unique<PassThroughDriver>(sealed), *sessionClock);
         },
         clock);
     SessionStore* sessions = m_sessions.get();

@@ -17,6 +17,7 @@ class Clock;
 class E2EDeviceRegistry;
 class LiveAuthService;
 class NavigationFeed;
+class SealedMemory;
 class SessionControlsModel;
 class SessionStore;
 
@@ -32,9 +33,11 @@ class AppServices : public QObject {
     Q_OBJECT
 public:
     // `devices`, when given, registers this computer's encryption key at every boot and
-    // must outlive the services.
+    // must outlive the services. `sealed`, when given, is the memory of encrypted
+    // workspaces every session consults before it attaches; it must outlive them too.
     AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
-                E2EDeviceRegistry* devices = nullptr, QObject* parent = nullptr);
+                E2EDeviceRegistry* devices = nullptr, SealedMemory* sealed = nullptr,
+                QObject* parent = nullptr);
     ~AppServices() override;
 
     APIClient& api() const { return *m_api; }

@@ -267,7 +267,10 @@ void WorkspaceSession::startSocket(const QString& token) {
     ++m_socketGen;
     const QUrl url = m_attachUrl ? m_attachUrl(m_target->id) : QUrl();
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // One frame can never be larger than the largest message (Qt's own frame limit is far
+    // beyond what this app can hold).
     ws->setMaxAllowedIncomingMessageSize(quint64(kMaxMessage));
+    ws->setMaxAllowedIncomingFrameSize(quint64(kMaxMessage));
     connect(ws, &QWebSocket::textMessageReceived, this,
             [this, ws](const QString& text) { onSocketText(ws, text); });
     connect(ws, &QWebSocket::disconnected, this, [this, ws] { onSocketGone(ws); });
@@ -352,7 +355,7 @@ void WorkspaceSession::pumpInbox() {
 
 QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
     while (self && !self->m_inbox.empty()) {
-        const Inbound item = std::move(self->m_inbox.front());
+        Inbound item = std::move(self->m_inbox.front());
         self->m_inbox.pop_front();
         if (item.socketGen != self->m_socketGen)
             continue;  // a replaced or torn-down socket says nothing
@@ -373,7 +376,13 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
                 self->m_conversation->ingest(item.text);
             continue;
         }
-        const auto raw = RawServerFrame::decode(item.text.toUtf8());
+        // One form of a large frame at a time: the text goes once its bytes exist, and the
+        // bytes once they are decoded.
+        std::optional<RawServerFrame> raw;
+        {
+            const QByteArray bytes = std::exchange(item.text, QString()).toUtf8();
+            raw = RawServerFrame::decode(bytes);
+        }
         if (!raw)
             continue;  // not a frame of ours: dropped without a word
         self->handle(ServerFrame(*raw));

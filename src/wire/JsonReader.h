@@ -110,6 +110,11 @@ private:
 //   };
 // Decoding needs a JSON string; an unlisted string gives `unknown`. `parseWireEnum` (the
 // raw-value parse) gives nullopt for an unlisted string instead.
+// A decoded number as a whole 64-bit value, rounded toward zero; nullopt when it is not
+// finite or lies outside the signed 64-bit range, where a plain cast is undefined behaviour.
+// Every conversion of a decoded double to an integer goes through here.
+std::optional<qint64> checkedInt64(double d);
+
 template <typename E>
 struct WireEnumCase {
     E value;

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
 
@@ -139,7 +140,7 @@ void TitleStrip::setTabBarVisible(bool visible) {
 void TitleStrip::setUser(const std::optional<AccountNames>& user) {
     m_user = user;
     m_account->setText(accountInitials(user));
-    m_account->setToolTip(user ? user->email : QStringLiteral("Account menu"));
+    m_account->setToolTip(PlainToolTip::of(user ? user->email : QStringLiteral("Account menu")));
     m_accountLine->setText(user ? user->email : QStringLiteral("Account"));
 }
 

@@ -10,6 +10,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
@@ -76,8 +77,9 @@ void VarnuApp::startUp() {
     E2EDeviceRegistry* devices = m_devices.get();
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
+    m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
     m_services = std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
-                                               m_devices.get());
+                                               m_devices.get(), m_sealed.get());
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());

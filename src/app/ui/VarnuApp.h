@@ -19,6 +19,7 @@ class AppModel;
 class AppServices;
 class E2EDeviceRegistry;
 class LiveAuthService;
+class SealedMemory;
 class SecretStore;
 class SystemAppearance;
 class Theme;
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
+    std::unique_ptr<SealedMemory> m_sealed;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;

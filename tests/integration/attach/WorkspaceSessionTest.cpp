@@ -7,6 +7,8 @@
 #include <QWebSocket>
 
 #include "devserver/AttachArea.h"
+#include "e2e/SealedMemory.h"
+#include "platform/SecretStore.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -413,6 +415,33 @@ TEST_F(WorkspaceSessionTest, ThePassThroughDriverNeverAttachesAnEncryptedWorkspa
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(auth->refreshes, 0);
+}
+
+// A workspace seen encrypted in an earlier run and now reported in the clear is blocked
+// before anything connects; a workspace never seen encrypted attaches as usual.
+TEST_F(WorkspaceSessionTest, AWorkspaceOnceSealedIsNeverAttachedInClearAfterARestart) {
+    MemorySecretStore keyring;
+    SealedMemory(keyring, "varnu-test").admit("ws1", true);
+    SealedMemory memory(keyring, "varnu-test");
+
+    WorkspaceSession s(*auth, std::make_unique<PassThroughDriver>(&memory), clock);
+    s.open(AttachTarget{"ws1", false, false, {}});
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == Kind::e2eBlocked; }));
+    EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::encryptionLost));
+    s.sendInput("secret\r");
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(server->openSocketCount(), 0);
+    EXPECT_EQ(auth->refreshes, 0);
+
+    WorkspaceSession plain(*auth, std::make_unique<PassThroughDriver>(&memory), clock);
+    plain.setAttachUrl([b = base()](const QString& id) {
+        QUrl url = b;
+        url.setScheme("ws");
+        url.setPath("/workspaces/" + id + "/attach");
+        return url;
+    });
+    plain.open(AttachTarget{"ws2", false, false, {}});
+    EXPECT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 1; }));
 }
 
 }  // namespace

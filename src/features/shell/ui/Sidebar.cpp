@@ -14,6 +14,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/shell/WorkspaceRowModel.h"
@@ -212,7 +213,8 @@ public:
         const QString name = current ? current->name : QString();
         setText(name);
         setAccessibleName(name);
-        setToolTip(m_switcher ? name + QStringLiteral(" — switch organisation") : name);
+        setToolTip(
+            PlainToolTip::of(m_switcher ? name + QStringLiteral(" — switch organisation") : name));
         setCursor(m_switcher ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setVisible(current.has_value());
         update();

@@ -10,6 +10,7 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/SlimScrollBars.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/SidebarAccessible.h"
@@ -726,7 +727,7 @@ bool SidebarListView::viewportEvent(QEvent* e) {
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, viewport());
+        QToolTip::showText(help->globalPos(), PlainToolTip::of(tip), viewport());
     return true;
 }
 

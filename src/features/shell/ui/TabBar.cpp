@@ -10,6 +10,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "features/shell/ui/SymbolButton.h"
 #include "platform/ui/Symbols.h"
@@ -75,7 +76,7 @@ public:
         : QWidget(parent), m_spec(std::move(spec)), m_onSelect(std::move(onSelect)) {
         setObjectName(QStringLiteral("tab:") + m_spec.tab.id().replace(QChar(0x0001), QString()));
         setAccessibleName(m_spec.label);
-        setToolTip(m_spec.help);
+        setToolTip(PlainToolTip::of(m_spec.help));
         setCursor(Qt::PointingHandCursor);
         if (m_spec.closeHelp) {
             m_close = new SymbolButton(QStringLiteral("xmark"), kCloseSymbolPoints, Role::TextFaint,
