@@ -1,53 +1,17 @@
 #include "app/ui/RootScreens.h"
 
-#include <QLabel>
-#include <QPainter>
-#include <QVBoxLayout>
-
 #include "app/ui/WorkspaceListView.h"
-#include "auth/LiveAuthService.h"
-#include "auth/ui/LoginView.h"
-#include "design/Theme.h"
-#include "design/VarnuFont.h"
+#include "design/ui/PlaceholderScreen.h"
+#include "features/auth/ui/LoginView.h"
 
 namespace varnu {
 
-namespace {
-constexpr qreal kPlaceholderPoints = 15;
-
-class PlaceholderScreen : public QWidget {
-public:
-    explicit PlaceholderScreen(const QString& title) {
-        auto* label = new QLabel(title, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(VarnuFont::font(VarnuFont::Face::Regular, kPlaceholderPoints));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Theme::current().palette().textDim);
-        label->setPalette(pal);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(label);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::current().palette().bg);
-    }
-};
-}  // namespace
-
-QWidget* makePlaceholderScreen(const QString& objectName, const QString& title) {
-    auto* screen = new PlaceholderScreen(title);
-    screen->setObjectName(objectName);
-    return screen;
-}
-
-RootScreens RootScreens::defaults() {
+RootScreens RootScreens::defaults(AuthService& auth) {
     RootScreens screens;
     // The sign-in screens plug in here.
-    screens.signedOut = [](AppContext& context, const std::optional<QString>& message) -> QWidget* {
-        return new LoginView(LiveAuthService::of(context.model), context.clock, message);
+    screens.signedOut = [&auth](AppContext& context,
+                                const std::optional<QString>& message) -> QWidget* {
+        return new LoginView(auth, context.clock, message);
     };
     // The first-run gates plug in here.
     screens.welcomeProfile = [](AppContext&) {

@@ -4,19 +4,20 @@
 #include <QPointer>
 #include <QSettings>
 
-#include "app/AppModel.h"
-#include "app/NavigationFeed.h"
-#include "app/OrganisationSwitcher.h"
-#include "app/SessionStore.h"
-#include "app/TabsModel.h"
-#include "app/ui/OverviewDashboard.h"
 #include "app/ui/RootScreens.h"
-#include "app/ui/Sidebar.h"
-#include "app/ui/TabBar.h"
-#include "app/ui/WorkspaceDetail.h"
 #include "design/Theme.h"
+#include "design/ui/PlaceholderScreen.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "features/shell/OrganisationSwitcher.h"
+#include "features/shell/TabsModel.h"
+#include "features/shell/ui/OverviewDashboard.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/TabBar.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "state/AppModel.h"
+#include "state/NavigationFeed.h"
+#include "state/SessionStore.h"
 
 namespace varnu::ShellParts {
 

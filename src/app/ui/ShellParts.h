@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "app/AppContext.h"
-#include "app/VarnuTab.h"
+#include "features/shell/VarnuTab.h"
+#include "state/AppContext.h"
 
 namespace varnu {
 

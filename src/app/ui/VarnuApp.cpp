@@ -4,18 +4,21 @@
 #include <QProcess>
 #include <QSettings>
 
-#include "app/AppModel.h"
 #include "app/ui/WindowChrome.h"
-#include "auth/VarnuKeychain.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlaceholderScreen.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "features/auth/LiveAuthService.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "platform/VarnuKeychain.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
+#include "wire/GuestAPI.h"
 
 namespace varnu {
 
@@ -69,6 +72,9 @@ void VarnuApp::startUp() {
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
     m_model = std::make_unique<AppModel>(std::move(api), SystemClock::shared(), m_devices.get());
+    AppModel* model = m_model.get();
+    m_auth = std::make_unique<LiveAuthService>(model->api(), GuestAPI::shared(),
+                                               [model] { return model->reload(); });
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
@@ -81,7 +87,7 @@ void VarnuApp::startUp() {
 }
 
 RootScreens VarnuApp::screens() {
-    RootScreens screens = RootScreens::defaults();
+    RootScreens screens = RootScreens::defaults(*m_auth);
     screens.relaunch = [this] { relaunch(); };
     screens.openStatus = [this] { openStatusWindow(); };
     return screens;

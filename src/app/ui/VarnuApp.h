@@ -6,11 +6,11 @@
 #include <QString>
 #include <memory>
 
-#include "app/AppContext.h"
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootScreens.h"
+#include "state/AppContext.h"
 
 class QSettings;
 
@@ -18,6 +18,7 @@ namespace varnu {
 
 class AppModel;
 class E2EDeviceRegistry;
+class LiveAuthService;
 class SecretStore;
 class SystemAppearance;
 class Theme;
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
     std::unique_ptr<AppModel> m_model;
+    // The signed-out screens' calls; made after the model, whose client and reload it uses.
+    std::unique_ptr<LiveAuthService> m_auth;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<AppContext> m_context;

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {

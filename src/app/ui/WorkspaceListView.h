@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/AppContext.h"
-#include "app/ShellCoordinator.h"
-#include "app/TabsModel.h"
 #include "app/ui/ShellParts.h"
+#include "features/shell/ShellCoordinator.h"
+#include "features/shell/TabsModel.h"
+#include "state/AppContext.h"
 
 class QVBoxLayout;
 

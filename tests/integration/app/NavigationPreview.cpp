@@ -4,15 +4,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/AppContext.h"
-#include "app/AppModel.h"
-#include "app/ui/Sidebar.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "devserver/DemoState.h"
+#include "features/shell/ui/Sidebar.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "state/AppContext.h"
+#include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <memory>
 
-#include "app/AppModel.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -14,13 +13,16 @@
 #include "app/ui/WindowBand.h"
 #include "app/ui/WorkspaceListView.h"
 #include "devserver/DemoState.h"
+#include "features/auth/LiveAuthService.h"
 #include "platform/SecretStore.h"
+#include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
 #include "support/SwitchableProxy.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/GuestAPI.h"
 
 namespace varnu {
 namespace {
@@ -40,6 +42,7 @@ protected:
     void TearDown() override {
         root.reset();
         context.reset();
+        auth.reset();
         model.reset();
         proxy.reset();
         DevServerFixture::TearDown();
@@ -52,8 +55,11 @@ protected:
         }
         model = std::make_unique<AppModel>(
             std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
+        AppModel* owner = model.get();
+        auth = std::make_unique<LiveAuthService>(owner->api(), GuestAPI::shared(),
+                                                 [owner] { return owner->reload(); });
         context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
-        root = std::make_unique<RootView>(*context, RootScreens::defaults());
+        root = std::make_unique<RootView>(*context, RootScreens::defaults(*auth));
         root->resize(1100, 700);
         root->show();
     }
@@ -76,6 +82,7 @@ protected:
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<test::SwitchableProxy> proxy;
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<LiveAuthService> auth;
     std::unique_ptr<AppContext> context;
     std::unique_ptr<RootView> root;
 };
@@ -213,7 +220,7 @@ TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {
 TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {
     makeModel(true);
     root.reset();
-    MainWindow window(*context, RootScreens::defaults());
+    MainWindow window(*context, RootScreens::defaults(*auth));
     EXPECT_EQ(window.objectName(), "varnu.main");
     EXPECT_EQ(window.windowTitle(), "Varnu");
     EXPECT_EQ(window.minimumSize(), QSize(900, 560));

@@ -1,0 +1,86 @@
+#include "features/shell/ShellCoordinator.h"
+
+#include <QSet>
+
+#include "features/shell/TabsModel.h"
+#include "state/AppModel.h"
+
+namespace varnu {
+
+namespace {
+std::optional<QString> userIdOf(const AppModel& model) {
+    if (!model.me())
+        return std::nullopt;
+    return model.me()->user.id;
+}
+std::optional<QString> accountIdOf(const AppModel& model) {
+    if (!model.me() || !model.me()->currentAccount)
+        return std::nullopt;
+    return model.me()->currentAccount->id;
+}
+QStringList workspaceIdsOf(const AppModel& model) {
+    QStringList ids;
+    for (const Workspace& w : model.workspaces())
+        ids << w.id;
+    return ids;
+}
+}  // namespace
+
+ShellCoordinator::ShellCoordinator(AppModel& model, TabsModel& tabs, QObject* parent)
+    : QObject(parent),
+      m_model(model),
+      m_tabs(tabs),
+      m_userId(userIdOf(model)),
+      m_accountId(accountIdOf(model)),
+      m_workspaceIds(workspaceIdsOf(model)),
+      m_active(tabs.active()) {
+    connect(&model, &AppModel::meChanged, this, &ShellCoordinator::onMeChanged);
+    connect(&model, &AppModel::workspacesChanged, this, &ShellCoordinator::onWorkspacesChanged);
+    connect(&tabs, &TabsModel::activeChanged, this, &ShellCoordinator::onActiveChanged);
+    TabsModel* openTabs = &tabs;
+    model.sessionControls().setOnWorkspaceReplaced(
+        [openTabs](const Workspace& workspace) { openTabs->openWorkspace(workspace.id); });
+}
+
+ShellCoordinator::~ShellCoordinator() {
+    m_model.sessionControls().setOnWorkspaceReplaced({});
+}
+
+void ShellCoordinator::onMeChanged() {
+    const std::optional<QString> user = userIdOf(m_model);
+    const std::optional<QString> oldUser = std::exchange(m_userId, user);
+    if (oldUser && oldUser != user)
+        Q_EMIT userChanged();
+
+    const std::optional<QString> account = accountIdOf(m_model);
+    const std::optional<QString> oldAccount = std::exchange(m_accountId, account);
+    // With no user at all this is a sign-out, which has torn the stores down itself and
+    // takes the shell off screen.
+    if (oldAccount && oldAccount != account && m_model.me()) {
+        // Sessions, uploads and shared conversations of the old organisation go first.
+        m_model.tearDownStores();
+        m_tabs.setActive(VarnuTab::overview());
+        Q_EMIT organisationSwitched();
+    }
+}
+
+void ShellCoordinator::onWorkspacesChanged() {
+    QStringList ids = workspaceIdsOf(m_model);
+    if (ids == m_workspaceIds)
+        return;
+    m_workspaceIds = ids;
+    m_tabs.prune(QSet<QString>(ids.begin(), ids.end()));
+}
+
+void ShellCoordinator::onActiveChanged() {
+    const VarnuTab active = m_tabs.active();
+    if (active == m_active)
+        return;
+    m_active = active;
+    const std::optional<QString> workspace =
+        active.isWorkspace() ? std::optional<QString>(active.payload()) : std::nullopt;
+    m_model.sessions().setActive(workspace);
+    Q_EMIT activeWorkspaceChanged(workspace);
+}
+
+}  // namespace varnu
