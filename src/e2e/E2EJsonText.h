@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "e2e/E2EEncoding.h"
+
 namespace varnu {
 
 // Compact JSON text for the end-to-end frames, keys in the order they are added (the
@@ -45,6 +47,8 @@ struct E2EJsonMembers {
 // quote, not a backslash. With `out`, those units are also narrowed into it (it may be
 // written past the answer, never past `n`).
 qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out);
+// The same with at most the given vector instructions (see E2ESimd).
+qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd simd);
 
 // Parses `text` as one JSON object; nothing for anything else.
 std::optional<QJsonObject> e2eParseObject(QByteArrayView text);

@@ -217,9 +217,19 @@ struct JsonCodec<E> {
     static QJsonValue encode(E e) { return wireEnumRaw(e); }
 };
 
+namespace detail {
+// Defined below JsonReader, which it needs complete. A plain function template rather than
+// an out-of-line member of the constrained specialisation, which not every compiler matches
+// to its declaration.
+template <JsonRecord T>
+T decodeRecord(const QJsonValue& v, const JsonPath& at);
+}  // namespace detail
+
 template <JsonRecord T>
 struct JsonCodec<T> {
-    static T decode(const QJsonValue& v, const JsonPath& at);
+    static T decode(const QJsonValue& v, const JsonPath& at) {
+        return detail::decodeRecord<T>(v, at);
+    }
     static QJsonValue encode(const T& t) requires JsonWritableRecord<T> { return t.toJson(); }
 };
 
@@ -460,7 +470,7 @@ private:
 };
 
 template <JsonRecord T>
-T JsonCodec<T>::decode(const QJsonValue& v, const JsonPath& at) {
+T detail::decodeRecord(const QJsonValue& v, const JsonPath& at) {
     if (!v.isObject())
         DecodeError::wrongType(at, "an object", v);
     const QJsonObject object = v.toObject();
