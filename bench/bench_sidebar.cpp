@@ -8,10 +8,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/OverviewModel.h"
-#include "app/SidebarList.h"
-#include "app/ui/OverviewDashboard.h"
-#include "app/ui/Sidebar.h"
+#include "features/shell/OverviewModel.h"
+#include "features/shell/SidebarList.h"
+#include "features/shell/ui/OverviewDashboard.h"
+#include "features/shell/ui/Sidebar.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
 # Precompiled headers: the Qt, QCoro and test-framework headers almost every file includes.
 # Parsing them once per target instead of once per file is most of a clean build's time.
+# Each layer library gets the set its Qt modules allow: CORE below the design system (no Qt
+# Gui), GUI for the design system, features and platform/ui, UI for views and the app.
 set(VARNU_PCH_CORE
     <optional> <vector> <functional> <memory> <variant> <chrono> <algorithm>
     <QString> <QByteArray> <QList> <QStringList> <QObject> <QPointer> <QDateTime>
     <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QUrl> <QHash>
     <qcoro/qcorotask.h>)
-set(VARNU_PCH_UI ${VARNU_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QHBoxLayout>
+set(VARNU_PCH_GUI ${VARNU_PCH_CORE} <QColor> <QFont> <QPainter>)
+set(VARNU_PCH_UI ${VARNU_PCH_GUI} <QWidget> <QVBoxLayout> <QHBoxLayout>
     <QLabel> <QFontMetricsF> <QApplication>)
 set(VARNU_PCH_TEST_CORE ${VARNU_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest>)
 set(VARNU_PCH_TEST_UI ${VARNU_PCH_UI} <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest>)

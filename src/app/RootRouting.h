@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppPhase.h"
+#include "state/AppPhase.h"
 
 namespace varnu {
 

@@ -21,7 +21,7 @@ QNetworkAccessManager& probeManager() {
 }  // namespace
 
 void ControlPlaneHealth::probe(std::function<void(bool down)> done) {
-    probe(Endpoints::url(QStringLiteral("health")), std::move(done));
+    probe(Endpoints::health(), std::move(done));
 }
 
 void ControlPlaneHealth::probe(const QUrl& url, std::function<void(bool down)> done,

@@ -1,6 +1,6 @@
 #include "design/BillingFormat.h"
 
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

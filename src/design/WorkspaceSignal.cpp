@@ -20,11 +20,6 @@ WorkspaceSignal WorkspaceSignals::derive(bool needsAttention, bool failed, bool 
     return WorkspaceSignal::Ended;
 }
 
-WorkspaceSignal WorkspaceSignals::of(const Workspace& w, const QDateTime& now) {
-    return derive(w.needsAttention, w.status == WorkspaceStatus::failed, sessionExists(w.status),
-                  w.lastOutputAt, now);
-}
-
 QString WorkspaceSignals::pillLabel(WorkspaceSignal signal) {
     switch (signal) {
         case WorkspaceSignal::Attention:

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "design/Palette.h"
-#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 
@@ -25,10 +24,6 @@ struct WorkspaceSignals {
     static WorkspaceSignal derive(bool needsAttention, bool failed, bool sessionExists,
                                   const std::optional<QDateTime>& lastOutputAt,
                                   const QDateTime& now);
-    // A workspace's signal at `now`; computed on every read, never stored, so a row turns
-    // quiet at its first redraw after the minute has passed.
-    static WorkspaceSignal of(const Workspace& workspace, const QDateTime& now);
-
     static QString pillLabel(WorkspaceSignal signal);
     static QColor pillColor(WorkspaceSignal signal, const Palette& palette);
     // The status bar's colour (clear for ended: the bar keeps its width, draws nothing).

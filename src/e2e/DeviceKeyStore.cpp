@@ -1,6 +1,6 @@
 #include "e2e/DeviceKeyStore.h"
 
-#include "auth/VarnuKeychain.h"
+#include "platform/VarnuKeychain.h"
 
 #include "e2e/E2EEncoding.h"
 #include "platform/Crypto.h"

@@ -1,13 +1,12 @@
 #include "e2e/E2EDeviceRegistry.h"
 
-#include "auth/VarnuKeychain.h"
+#include "platform/VarnuKeychain.h"
 
 #include "e2e/E2EEncoding.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "wire/APIClient.h"
-#include "wire/Endpoints.h"
 #include "wire/WireDevices.h"
 
 #include <QSysInfo>
@@ -145,8 +144,7 @@ QCoro::Task<E2EDeviceRegistry::Registration> E2EDeviceRegistry::runEnsureRegiste
     std::optional<APIError> apiError;
     QString otherError;
     try {
-        QCoro::Task<QByteArray> request =
-            api->post(Endpoints::url("me/devices/pubkey"), *attempt.body);
+        QCoro::Task<> request = registerDevicePubkey(*api, *attempt.body);
         co_await std::move(request);
     } catch (const APIError& error) {
         apiError = error;

@@ -4,20 +4,11 @@
 #include "e2e/HostTrustStore.h"
 #include "platform/Cancellation.h"
 #include "wire/APIClient.h"
-#include "wire/Endpoints.h"
 #include "wire/Wire.h"
 #include "wire/WireTrust.h"
 
 namespace varnu {
 namespace {
-
-QUrl pubkeyUrl(const QString& hostId) {
-    return Endpoints::url(QStringList{"agent", "hosts", hostId, "pubkey"});
-}
-
-QUrl trustUrl(const QString& hostId) {
-    return Endpoints::url(QStringList{"me", "hosts", hostId, "trust"});
-}
 
 QString describe(const std::exception& error) {
     if (const auto* api = dynamic_cast<const APIError*>(&error))
@@ -43,8 +34,7 @@ QCoro::Task<HostTrustService::KeyLookup> HostTrustService::runKeys(QString agent
     try {
         if (!api)
             throw Cancelled();
-        QCoro::Task<HostPubkeyResponse> request =
-            api->get<HostPubkeyResponse>(pubkeyUrl(agentHostId));
+        QCoro::Task<HostPubkeyResponse> request = hostPubkey(*api, agentHostId);
         published = co_await std::move(request);
     } catch (const std::exception& error) {
         out.kind = Kind::unavailable;
@@ -116,7 +106,7 @@ QCoro::Task<HostTrustService::Resolution> HostTrustService::runResolve(
     try {
         if (!api)
             throw Cancelled();
-        QCoro::Task<HostTrustResponse> request = api->get<HostTrustResponse>(trustUrl(agentHostId));
+        QCoro::Task<HostTrustResponse> request = hostTrust(*api, agentHostId);
         record = co_await std::move(request);
     } catch (const std::exception& error) {
         out.kind = Kind::unavailable;
@@ -143,7 +133,7 @@ QCoro::Task<HostTrustService::Resolution> HostTrustService::runResolve(
             try {
                 if (api) {
                     QCoro::Task<QByteArray> request =
-                        api->post(trustUrl(agentHostId), TrustHostRequest{key.fingerprint});
+                        sendHostTrust(*api, agentHostId, key.fingerprint);
                     co_await std::move(request);
                 }
             } catch (const std::exception&) {
@@ -186,8 +176,7 @@ QCoro::Task<HostTrustService::ConfirmOutcome> HostTrustService::runConfirm(
     try {
         if (!api)
             throw Cancelled();
-        QCoro::Task<QByteArray> request =
-            api->post(trustUrl(hostId), TrustHostRequest{fingerprint});
+        QCoro::Task<QByteArray> request = sendHostTrust(*api, hostId, fingerprint);
         answer = co_await std::move(request);
     } catch (const APIError& error) {
         if (error.status == 409 && error.code == QLatin1String(kFingerprintMismatch))

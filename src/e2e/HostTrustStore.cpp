@@ -5,10 +5,10 @@
 #include <QTimeZone>
 #include <cmath>
 
-#include "auth/TokenStore.h"
-#include "auth/VarnuKeychain.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
+#include "platform/VarnuKeychain.h"
+#include "wire/TokenStore.h"
 
 namespace varnu {
 namespace {

@@ -12,10 +12,10 @@ namespace varnu {
 
 namespace {
 
-VTermColor rgbColor(QRgb rgb) {
+VTermColor rgbColor(Rgb rgb) {
     VTermColor c;
-    vterm_color_rgb(&c, std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)),
-                    std::uint8_t(qBlue(rgb)));
+    vterm_color_rgb(&c, std::uint8_t(rgbRed(rgb)), std::uint8_t(rgbGreen(rgb)),
+                    std::uint8_t(rgbBlue(rgb)));
     return c;
 }
 
@@ -103,12 +103,11 @@ struct TerminalEmulatorCallbacks {
 namespace {
 TerminalColors defaultColors() {
     TerminalColors c;
-    c.ansi = {qRgb(0x1F, 0x24, 0x28), qRgb(0xF1, 0x4C, 0x4C), qRgb(0x23, 0xD1, 0x8B),
-              qRgb(0xE5, 0xC0, 0x7B), qRgb(0x3B, 0x8E, 0xEA), qRgb(0xD6, 0x70, 0xD6),
-              qRgb(0x29, 0xB8, 0xDB), qRgb(0xE5, 0xE5, 0xE5), qRgb(0x6B, 0x72, 0x80),
-              qRgb(0xF1, 0x4C, 0x4C), qRgb(0x23, 0xD1, 0x8B), qRgb(0xF5, 0xF5, 0x43),
-              qRgb(0x3B, 0x8E, 0xEA), qRgb(0xD6, 0x70, 0xD6), qRgb(0x29, 0xB8, 0xDB),
-              qRgb(0xFF, 0xFF, 0xFF)};
+    c.ansi = {
+        rgb(0x1F, 0x24, 0x28), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xE5, 0xC0, 0x7B),
+        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xE5, 0xE5, 0xE5),
+        rgb(0x6B, 0x72, 0x80), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xF5, 0xF5, 0x43),
+        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xFF, 0xFF, 0xFF)};
     return c;
 }
 }  // namespace
@@ -242,8 +241,8 @@ void TerminalEmulator::writeText(QByteArrayView bytes) {
 void TerminalEmulator::writeTextNow(QByteArrayView bytes) {
     m_grid->takeGlyphWidth();
     vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
-    if (const int width = m_grid->takeGlyphWidth(); width >= 0)
-        m_textGlyphWidth = width;
+    if (const std::optional<int> width = m_grid->takeGlyphWidth())
+        m_textGlyphWidth = *width;
     // libvterm gives control characters sent as UTF-8 (U+0080 to U+009F) a width of -1
     // and moves the cursor left past the first column.
     keepCursorOnGrid();
@@ -391,8 +390,8 @@ TerminalCell TerminalEmulator::resolve(const GridCell& s, int width, bool revers
     cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
     vterm_state_convert_color_to_rgb(m_state, &fg);
     vterm_state_convert_color_to_rgb(m_state, &bg);
-    cell.foreground = qRgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-    cell.background = qRgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+    cell.foreground = rgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
+    cell.background = rgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
     cell.width = width;
     cell.bold = (s.attrs & GridCell::kBold) != 0;
     cell.italic = (s.attrs & GridCell::kItalic) != 0;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QRgb>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Rgb.h"
 #include "platform/TerminalInputGuard.h"
 
 struct VTerm;
@@ -25,10 +25,10 @@ class TerminalScreen;
 // The colours a terminal draws with: the 16 ANSI colours (standard order: black, red,
 // green, yellow, blue, magenta, cyan, white, then the bright eight) and the defaults.
 struct TerminalColors {
-    std::array<QRgb, 16> ansi{};
-    QRgb foreground = qRgb(0xE5, 0xE5, 0xE5);
-    QRgb background = qRgb(0x1F, 0x24, 0x28);
-    QRgb selection = qRgb(0x3B, 0x5B, 0x8E);
+    std::array<Rgb, 16> ansi{};
+    Rgb foreground = rgb(0xE5, 0xE5, 0xE5);
+    Rgb background = rgb(0x1F, 0x24, 0x28);
+    Rgb selection = rgb(0x3B, 0x5B, 0x8E);
     bool operator==(const TerminalColors&) const = default;
 };
 
@@ -38,8 +38,8 @@ struct TerminalColors {
 struct TerminalCell {
     QString text;
     int width = 1;
-    QRgb foreground = 0;
-    QRgb background = 0;
+    Rgb foreground = 0;
+    Rgb background = 0;
     bool defaultBackground = true;
     bool bold = false;
     bool italic = false;

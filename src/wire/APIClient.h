@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "auth/TokenStore.h"
 #include "wire/APIError.h"
 #include "wire/APIRequest.h"
+#include "wire/TokenStore.h"
 #include "wire/Wire.h"
 #include "wire/WireAuth.h"
 

@@ -158,6 +158,10 @@ QUrl Endpoints::url(const QStringList& segments, const Query& query) {
     return build(path, query);
 }
 
+QUrl Endpoints::health() {
+    return url(QStringLiteral("health"));
+}
+
 QUrl Endpoints::attach(const QString& workspaceId, AttachKind kind) {
     Query query;
     if (kind == AttachKind::shell)

@@ -32,6 +32,7 @@ public:
     static QUrl url(const QString& path, const Query& query = {});
     static QUrl url(const QStringList& segments, const Query& query = {});
 
+    static QUrl health();
     static QUrl attach(const QString& workspaceId, AttachKind kind);
     static QUrl transcriptWatch(const QString& workspaceId);
     static QUrl ssoStart(const QString& provider, const QString& codeChallenge);

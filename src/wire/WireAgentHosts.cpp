@@ -1,5 +1,7 @@
 #include "wire/WireAgentHosts.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -147,6 +149,12 @@ QJsonObject HostCLIsResponse::toJson() const {
         .set("clis", clis)
         .set("searchedIn", searchedIn)
         .object();
+}
+
+QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api) {
+    QCoro::Task<AgentHostsResponse> read =
+        api.get<AgentHostsResponse>(Endpoints::url(QStringLiteral("agent/hosts")));
+    co_return co_await std::move(read);
 }
 
 }  // namespace varnu

@@ -2,6 +2,7 @@
 
 // Hosts: the organisation's machines running the agent, and a host's coding-agent scan.
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -11,6 +12,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 struct HostCapabilities {
     std::optional<QString> os;
@@ -110,5 +113,8 @@ struct HostCLIsResponse {
     static HostCLIsResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;
 };
+
+// GET "agent/hosts": the hosts the signed-in user can reach.
+QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api);
 
 }  // namespace varnu

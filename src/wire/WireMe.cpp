@@ -1,5 +1,8 @@
 #include "wire/WireMe.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 MeUser MeUser::fromJson(const JsonReader& r) {
@@ -197,6 +200,17 @@ CursorApiKeyStatus CursorApiKeyStatus::fromJson(const JsonReader& r) {
 }
 QJsonObject CursorApiKeyStatus::toJson() const {
     return JsonWriter().set("set", set).setIfPresent("hint", hint).object();
+}
+
+QCoro::Task<MeResponse> fetchMe(APIClient& api) {
+    QCoro::Task<MeResponse> read = api.get<MeResponse>(Endpoints::url(QStringLiteral("me")));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> switchAccount(APIClient& api, QString accountId) {
+    QCoro::Task<QByteArray> send = api.post(Endpoints::url(QStringLiteral("me/current-account")),
+                                            SwitchAccountRequest{std::move(accountId)});
+    co_await std::move(send);
 }
 
 }  // namespace varnu

@@ -2,6 +2,7 @@
 
 // The signed-in user, the organisations and the user's own account-settings requests.
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -12,6 +13,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 struct MeUser {
     QString id;
@@ -140,5 +143,10 @@ struct CursorApiKeyStatus {
     static CursorApiKeyStatus fromJson(const JsonReader& r);
     QJsonObject toJson() const;
 };
+
+// GET "me": the signed-in user, their organisations and broadcasts.
+QCoro::Task<MeResponse> fetchMe(APIClient& api);
+// POST "me/current-account": makes `accountId` the user's current organisation.
+QCoro::Task<> switchAccount(APIClient& api, QString accountId);
 
 }  // namespace varnu

@@ -75,10 +75,15 @@ QCoro::Task<HostTrustResponse> hostTrust(APIClient& api, QString hostId) {
     co_return co_await std::move(read);
 }
 
-QCoro::Task<TrustHostResponse> trustHost(APIClient& api, QString hostId, QString fingerprint) {
+QCoro::Task<QByteArray> sendHostTrust(APIClient& api, QString hostId, QString fingerprint) {
     TrustHostRequest body{fingerprint.toLower()};
     QCoro::Task<QByteArray> send =
         api.post(Endpoints::url(QStringList{"me", "hosts", hostId, "trust"}), body);
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<TrustHostResponse> trustHost(APIClient& api, QString hostId, QString fingerprint) {
+    QCoro::Task<QByteArray> send = sendHostTrust(api, std::move(hostId), std::move(fingerprint));
     const QByteArray bytes = co_await std::move(send);
     // A confirmation counts only when the control plane says it stored it.
     TrustHostResponse answer = Wire::decode<TrustHostResponse>(bytes);

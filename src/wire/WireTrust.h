@@ -66,5 +66,8 @@ QCoro::Task<HostTrustResponse> hostTrust(APIClient& api, QString hostId);
 // the control plane says it stored it: an answer that does not decode is APIError 200
 // "decode_failed", one with `ok` false is APIError 200 "trust_not_stored".
 QCoro::Task<TrustHostResponse> trustHost(APIClient& api, QString hostId, QString fingerprint);
+// The same confirmation, answering the control plane's bytes undecoded for a caller that
+// reads them by its own rules.
+QCoro::Task<QByteArray> sendHostTrust(APIClient& api, QString hostId, QString fingerprint);
 
 }  // namespace varnu

@@ -1,5 +1,8 @@
 #include "wire/WireWorkspaces.h"
 
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
 namespace varnu {
 
 bool isTerminal(WorkspaceStatus status) {
@@ -163,6 +166,12 @@ WorkspaceListResponse WorkspaceListResponse::fromJson(const JsonReader& r) {
 }
 QJsonObject WorkspaceListResponse::toJson() const {
     return JsonWriter().set("workspaces", workspaces).object();
+}
+
+QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api) {
+    QCoro::Task<WorkspaceListResponse> read =
+        api.get<WorkspaceListResponse>(Endpoints::url(QStringLiteral("workspaces")));
+    co_return co_await std::move(read);
 }
 
 }  // namespace varnu

@@ -2,6 +2,7 @@
 
 // Workspaces: one coding-agent session on one host, as the control plane reports it.
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -11,6 +12,8 @@
 #include "wire/JsonReader.h"
 
 namespace varnu {
+
+class APIClient;
 
 enum class WorkspaceStatus {
     spawning,
@@ -144,5 +147,8 @@ struct WorkspaceListResponse {
     static WorkspaceListResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;
 };
+
+// GET "workspaces": the organisation's workspaces.
+QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api);
 
 }  // namespace varnu

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "auth/AuthService.h"
+#include "features/auth/AuthService.h"
 #include "platform/Clock.h"
 
 namespace varnu::test {

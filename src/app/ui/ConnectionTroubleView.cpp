@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "app/RootRouting.h"
-#include "app/ui/Wordmark.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/Wordmark.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/AppPhase.h"
 #include "design/ui/BillingButton.h"
+#include "state/AppPhase.h"
 
 namespace varnu {
 

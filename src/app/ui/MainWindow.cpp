@@ -1,9 +1,9 @@
 #include "app/ui/MainWindow.h"
 
-#include "app/AppModel.h"
 #include "app/ui/RootView.h"
 #include "app/ui/WindowChrome.h"
 #include "platform/Cancellation.h"
+#include "state/AppModel.h"
 
 namespace varnu {
 

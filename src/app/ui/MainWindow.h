@@ -2,8 +2,8 @@
 
 #include <QMainWindow>
 
-#include "app/AppContext.h"
 #include "app/ui/RootScreens.h"
+#include "state/AppContext.h"
 
 namespace varnu {
 

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 
-#include "app/AppContext.h"
+#include "state/AppContext.h"
 
 namespace varnu {
+
+class AppServices;
 
 // The screens the root view routes to that other parts of the app build. Each factory
 // makes a new screen for the root view, which owns it and drops it when the route moves
@@ -25,10 +27,7 @@ struct RootScreens {
     std::function<void()> relaunch;
     std::function<void()> openStatus;
 
-    static RootScreens defaults();
+    static RootScreens defaults(AppServices& services);
 };
-
-// A stand-in for a screen that has not been built yet: its name on the page background.
-QWidget* makePlaceholderScreen(const QString& objectName, const QString& title);
 
 }  // namespace varnu

@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/SplashView.h"
 #include "app/ui/WindowBand.h"
 #include "platform/Cancellation.h"
+#include "state/AppModel.h"
 
 namespace varnu {
 

@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/AppContext.h"
 #include "app/AutoRetry.h"
 #include "app/RootRouting.h"
 #include "app/ui/RootScreens.h"
 #include "design/ui/BillingButton.h"
+#include "state/AppContext.h"
 
 class QVBoxLayout;
 

@@ -2,17 +2,19 @@
 
 #include <QWidget>
 
-#include "app/AppContext.h"
-#include "app/VarnuTab.h"
+#include "features/shell/VarnuTab.h"
+#include "state/AppContext.h"
 
 namespace varnu {
 
+class SessionControlsModel;
 class TabsModel;
 
 // What the main window shell's parts are built with: the app's long-lived objects and the
 // shell's own models, which live as long as the shell is on screen.
 struct ShellContext {
     AppContext& app;
+    SessionControlsModel& sessionControls;
     TabsModel& tabs;
 };
 

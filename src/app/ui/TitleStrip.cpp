@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "design/VarnuFont.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <memory>
 
-#include "app/AppContext.h"
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
@@ -17,7 +16,9 @@ class QSettings;
 namespace varnu {
 
 class AppModel;
+class AppServices;
 class E2EDeviceRegistry;
+class LiveAuthService;
 class SecretStore;
 class SystemAppearance;
 class Theme;
@@ -40,7 +41,8 @@ public:
     void launch();
 
     MainWindow* mainWindow() const { return m_main; }
-    AppModel* model() const { return m_model.get(); }
+    AppModel* model() const;
+    AppServices* services() const { return m_services.get(); }
 
     // Starts a new copy of the app and, once it is running, quits this one. The new copy
     // waits for this one to let go before its own single-instance check. Answers false
@@ -68,10 +70,9 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
-    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;
-    std::unique_ptr<AppContext> m_context;
     QPointer<MainWindow> m_main;
     QPointer<QWidget> m_status;
 };

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {
@@ -55,12 +55,13 @@ bool WorkspaceListView::showsTabBar(const VarnuTab& active, qsizetype openTabs) 
     return active.kind() != VarnuTab::Kind::settings && openTabs > 0;
 }
 
-WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
+WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& controls,
+                                     QWidget* parent)
     : QWidget(parent), m_context(context) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, *m_tabs});
-    m_coordinator = std::make_unique<ShellCoordinator>(context.model, *m_tabs);
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs});
+    m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +96,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
-    m_commandDialogs = new SessionCommandDialogs(context.model.sessionControls(), this, this);
+    m_commandDialogs = new SessionCommandDialogs(controls, this, this);
 
     followUser();
     showActivePage();
@@ -175,7 +176,7 @@ void WorkspaceListView::signOut() {
 
 QCoro::Task<> WorkspaceListView::signOutTask() {
     // The client outlives the shell; the shell may be gone when this returns.
-    APIClient& api = m_context.model.api();
+    APIClient& api = m_context.api;
     co_await api.logOut();
 }
 

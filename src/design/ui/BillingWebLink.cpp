@@ -6,7 +6,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 

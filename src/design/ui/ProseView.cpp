@@ -9,7 +9,7 @@
 #include "design/BillingFormat.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
-#include "platform/ExternalLinks.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "design/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -37,34 +37,6 @@ TEST(WorkspaceSignal, RulesApplyInOrderWithASixtySecondLiveWindow) {
               WorkspaceSignal::Still);
 }
 
-TEST(WorkspaceSignal, ReadFromAWorkspaceRecord) {
-    struct Case {
-        WorkspaceStatus status;
-        bool attention;
-        std::optional<qint64> silentSeconds;
-        WorkspaceSignal expected;
-    };
-    const Case cases[] = {
-        {WorkspaceStatus::failed, true, std::nullopt, WorkspaceSignal::Attention},
-        {WorkspaceStatus::failed, false, std::nullopt, WorkspaceSignal::Failed},
-        {WorkspaceStatus::spawning, false, std::nullopt, WorkspaceSignal::Live},
-        {WorkspaceStatus::idle, false, 61, WorkspaceSignal::Still},
-        {WorkspaceStatus::awaitingInput, false, 60, WorkspaceSignal::Live},
-        {WorkspaceStatus::running, false, 600, WorkspaceSignal::Still},
-        {WorkspaceStatus::completed, false, 1, WorkspaceSignal::Ended},
-        {WorkspaceStatus::discarded, false, std::nullopt, WorkspaceSignal::Ended},
-        {WorkspaceStatus::unknown, false, 1, WorkspaceSignal::Ended},
-    };
-    for (const auto& c : cases) {
-        Workspace w;
-        w.status = c.status;
-        w.needsAttention = c.attention;
-        if (c.silentSeconds)
-            w.lastOutputAt = kNow.addSecs(-*c.silentSeconds);
-        EXPECT_EQ(WorkspaceSignals::of(w, kNow), c.expected) << int(c.status);
-    }
-}
-
 TEST(WorkspaceSignal, LabelsAndColoursFollowThePalette) {
     const Palette& p = Palette::dark();
     struct Case {

@@ -5,12 +5,12 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include "auth/TokenStore.h"
-#include "auth/VarnuKeychain.h"
 #include "e2e/HostTrustStore.h"
 #include "platform/Diagnostics.h"
+#include "platform/VarnuKeychain.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSecretStore.h"
+#include "wire/TokenStore.h"
 
 namespace varnu {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <QRgb>
+
 #include <algorithm>
 #include <deque>
 #include <random>

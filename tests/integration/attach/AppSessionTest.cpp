@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/SessionStore.h"
 #include "devserver/AttachArea.h"
 #include "platform/SecretStore.h"
+#include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"

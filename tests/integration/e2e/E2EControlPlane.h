@@ -6,16 +6,16 @@
 #include <map>
 #include <memory>
 
-#include "auth/TokenStore.h"
-#include "auth/VarnuKeychain.h"
 #include "devserver/DevServer.h"
 #include "devserver/SimulatedAgentCrypto.h"
 #include "e2e/E2EEncoding.h"
 #include "platform/SecretStore.h"
+#include "platform/VarnuKeychain.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/TokenStore.h"
 
 namespace varnu::test {
 

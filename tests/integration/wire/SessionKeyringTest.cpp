@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "auth/TokenStore.h"
 #include "platform/SecretStore.h"
+#include "wire/TokenStore.h"
 
 namespace varnu {
 namespace {

@@ -26,9 +26,9 @@
 #include "design/ui/VarnuSearchField.h"
 #include "design/ui/VarnuSegment.h"
 #include "design/ui/VarnuStatusBar.h"
-#include "platform/ExternalLinks.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemAppearance.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 namespace {

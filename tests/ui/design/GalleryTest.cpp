@@ -43,8 +43,8 @@
 #include "design/ui/VarnuStatCard.h"
 #include "design/ui/VarnuStatusBar.h"
 #include "design/ui/VarnuStatusPill.h"
-#include "platform/Symbols.h"
 #include "platform/SystemAppearance.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 namespace {

@@ -8,7 +8,7 @@
 #include "design/ui/Themed.h"
 #include "features/session_controls/SessionCommandItemsModel.h"
 #include "platform/Clock.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "design/ui/Themed.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -11,7 +11,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionDismissButton.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

@@ -16,7 +16,7 @@
 #include "design/ui/Themed.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
-#include "platform/Symbols.h"
+#include "platform/ui/Symbols.h"
 
 namespace varnu {
 

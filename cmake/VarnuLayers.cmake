@@ -1,0 +1,70 @@
+# One static library per layer, each linking only what its layer may use, so that an include
+# from a higher layer (or of Qt Gui below the design system) fails to build.
+#
+#   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, OpenSSL, libsecret, libvterm
+#   varnu_platform_ui   src/platform/ui: the adapters that need Qt Gui (symbols, links, terminal view)
+#   varnu_wire          + Qt Network
+#   varnu_e2e
+#   varnu_attach        + Qt WebSockets
+#   varnu_design        src/design minus ui/: + Qt Gui, Svg
+#   varnu_state         src/state: the app-wide models, beside the design system
+#   varnu_feature_<f>   src/features/<f> minus ui/: a feature's models
+#   varnu_views         every other ui/ folder: + Qt Widgets
+#   varnu_app           src/app, views included: start-up, routing, composition
+#
+# Sources are found by glob per folder; a folder that does not exist yields no library.
+
+set(VARNU_SRC ${CMAKE_SOURCE_DIR}/src)
+
+# The C++ files under each of `dirs` (relative to src/), either without or only the ui/ folders.
+function(varnu_sources out mode)
+  set(files)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${VARNU_SRC}/${dir}/*.cpp ${VARNU_SRC}/${dir}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  if(mode STREQUAL "UI")
+    list(FILTER files INCLUDE REGEX "^${VARNU_SRC}/(.+/)?ui/")
+  elseif(mode STREQUAL "CORE")
+    list(FILTER files EXCLUDE REGEX "^${VARNU_SRC}/(.+/)?ui/")
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Makes library `name` from the sources after `pch` (nothing when there are none) with the
+# precompiled header set `pch`; links are added afterwards, once every layer exists.
+function(varnu_layer name pch)
+  if(NOT ARGN)
+    return()
+  endif()
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${VARNU_SRC})
+  target_link_libraries(${name} PUBLIC varnu_flags)
+  # A precompiled header costs about as much as parsing its headers once; it pays from a few
+  # translation units on.
+  set(units ${ARGN})
+  list(FILTER units INCLUDE REGEX "\\.cpp$")
+  list(LENGTH units count)
+  if(count GREATER_EQUAL 4)
+    varnu_pch(${name} ${pch})
+  endif()
+endfunction()
+
+# Links `name` PUBLIC to those of `libs` that exist (a layer folder may not exist yet).
+function(varnu_layer_link name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(present)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib} OR lib MATCHES "::")
+      list(APPEND present ${lib})
+    endif()
+  endforeach()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${name} INTERFACE ${present})
+  else()
+    target_link_libraries(${name} PUBLIC ${present})
+  endif()
+endfunction()

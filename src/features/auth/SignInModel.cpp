@@ -1,0 +1,126 @@
+#include "features/auth/SignInModel.h"
+
+#include <QPointer>
+
+#include "features/auth/AuthChecks.h"
+#include "features/auth/AuthCopy.h"
+#include "features/auth/AuthService.h"
+#include "platform/Cancellation.h"
+
+namespace varnu {
+
+SignInModel::SignInModel(AuthService& service, QObject* parent)
+    : QObject(parent), m_service(service) {}
+
+template <typename T>
+void SignInModel::assign(T& field, const T& value) {
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT changed();
+}
+
+bool SignInModel::canSubmit() const {
+    return !m_busy && !AuthChecks::trimmed(m_email).isEmpty() && !m_password.isEmpty();
+}
+
+bool SignInModel::showsResent() const {
+    const QString target = AuthChecks::trimmed(m_email);
+    return m_resentTo && !target.isEmpty() && *m_resentTo == target;
+}
+
+void SignInModel::setEmail(const QString& email) {
+    assign(m_email, email);
+}
+void SignInModel::setPassword(const QString& password) {
+    assign(m_password, password);
+}
+
+void SignInModel::arrive(const std::optional<QString>& message) {
+    if (message && !message->isEmpty())
+        assign(m_error, message);
+}
+
+void SignInModel::submit() {
+    if (!canSubmit())
+        return;
+    assign(m_busy, true);
+    assign(m_error, std::optional<QString>());
+    assign(m_unverified, false);
+    detach(runSignIn(AuthChecks::trimmed(m_email), m_password), "sign-in");
+}
+
+QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
+    QPointer<SignInModel> self(this);
+    AuthService& service = m_service;
+    std::exception_ptr failure;
+    try {
+        auto call = service.logIn(email, password);
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    password.clear();
+    if (!failure) {
+        // The reload moves the app to its signed-in routes; this screen usually goes with it.
+        auto reload = service.reload();
+        co_await std::move(reload);
+        if (self) {
+            self->assign(self->m_password, QString());
+            self->assign(self->m_busy, false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const auto copy = AuthCopy::signIn(authFailureFrom(failure));
+    if (copy.unverified)
+        self->assign(self->m_unverified, true);
+    if (copy.error)
+        self->assign(self->m_error, copy.error);
+    self->assign(self->m_busy, false);
+}
+
+void SignInModel::resend() {
+    const QString target = AuthChecks::trimmed(m_email);
+    if (target.isEmpty() || m_busy)
+        return;
+    assign(m_busy, true);
+    detach(runResend(target), "resend verification");
+}
+
+QCoro::Task<> SignInModel::runResend(QString email) {
+    QPointer<SignInModel> self(this);
+    AuthService& service = m_service;
+    std::exception_ptr failure;
+    try {
+        auto call = service.resendVerification(email);
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        self->assign(self->m_error,
+                     std::optional(AuthCopy::resendVerification(authFailureFrom(failure))));
+    else
+        self->assign(self->m_resentTo, std::optional(email));
+    self->assign(self->m_busy, false);
+}
+
+bool SignInModel::beginExternal() {
+    if (m_busy)
+        return false;
+    assign(m_busy, true);
+    assign(m_error, std::optional<QString>());
+    return true;
+}
+
+void SignInModel::endExternal(const std::optional<QString>& failure) {
+    if (failure)
+        assign(m_error, failure);
+    assign(m_busy, false);
+}
+
+}  // namespace varnu

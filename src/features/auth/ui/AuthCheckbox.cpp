@@ -1,0 +1,75 @@
+#include "features/auth/ui/AuthCheckbox.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Shapes.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kBox = 14;
+constexpr qreal kRadius = 3;
+constexpr int kBoxTop = 1;
+constexpr int kGap = 8;
+constexpr qreal kMarkSize = 9;
+}  // namespace
+
+AuthCheckBox::AuthCheckBox(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setFixedSize(kBox, kBox);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize AuthCheckBox::sizeHint() const {
+    return {kBox, kBox};
+}
+
+void AuthCheckBox::paintEvent(QPaintEvent*) {
+    const Palette& pal = Theme::current().palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, kBox, kBox);
+    const bool on = isChecked();
+    Shapes::fill(p, r, kRadius, on ? pal.text : pal.bgQuiet);
+    Shapes::strokeInside(p, r, kRadius, on ? pal.text : pal.border, 1.0);
+    if (on) {
+        p.setFont(VarnuFont::system(kMarkSize, QFont::DemiBold));
+        p.setPen(pal.bgSoft);
+        p.drawText(r, Qt::AlignCenter, QStringLiteral("✓"));
+    }
+}
+
+AuthCheckbox::AuthCheckbox(QWidget* label, QWidget* parent)
+    : QWidget(parent), m_box(new AuthCheckBox(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kGap);
+    auto* boxColumn = new QVBoxLayout;
+    boxColumn->setContentsMargins(0, kBoxTop, 0, 0);
+    boxColumn->addWidget(m_box);
+    boxColumn->addStretch();
+    layout->addLayout(boxColumn);
+    layout->addWidget(label, 1, Qt::AlignTop);
+    connect(m_box, &QAbstractButton::toggled, this, &AuthCheckbox::toggled);
+}
+
+bool AuthCheckbox::isOn() const {
+    return m_box->isChecked();
+}
+
+void AuthCheckbox::setOn(bool on) {
+    if (m_box->isChecked() != on)
+        m_box->setChecked(on);
+}
+
+void AuthCheckbox::setBoxEnabled(bool enabled) {
+    m_box->setEnabled(enabled);
+}
+
+}  // namespace varnu

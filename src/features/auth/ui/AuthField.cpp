@@ -1,0 +1,51 @@
+#include "features/auth/ui/AuthField.h"
+
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "features/auth/ui/AuthLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kSpacing = 6;
+constexpr qreal kLabelSize = 13;
+constexpr qreal kHintSize = 11;
+}  // namespace
+
+AuthField::AuthField(const QString& label, QWidget* input, QWidget* parent)
+    : QWidget(parent),
+      m_label(new AuthLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
+                            Role::TextMid, this)),
+      m_input(input),
+      m_hint(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kHintSize), Role::TextDim,
+                            this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+    layout->addWidget(m_label);
+    layout->addWidget(m_input);
+    layout->addWidget(m_hint);
+    m_label->setBuddy(m_input);
+    m_input->setAccessibleName(label);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->hide();
+}
+
+void AuthField::setHint(const std::optional<QString>& hint, std::optional<Role> role) {
+    m_hint->setBaseRole(role.value_or(Role::TextDim));
+    if (hint) {
+        m_hint->setText(*hint);
+        m_hint->show();
+    } else {
+        m_hint->hide();
+    }
+}
+
+std::optional<QString> AuthField::hint() const {
+    if (m_hint->isHidden())
+        return std::nullopt;
+    return m_hint->plainText();
+}
+
+}  // namespace varnu

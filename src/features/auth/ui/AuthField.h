@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+#include "features/auth/ui/StyledText.h"
+
+namespace varnu {
+
+class AuthLabel;
+
+// A labelled input of the signed-out screens: the label, the input, and an optional hint.
+class AuthField : public QWidget {
+    Q_OBJECT
+public:
+    AuthField(const QString& label, QWidget* input, QWidget* parent = nullptr);
+
+    // Shows a hint under the input (nullopt hides it), in `role` (nullopt: the hint colour).
+    void setHint(const std::optional<QString>& hint, std::optional<Role> role = std::nullopt);
+    std::optional<QString> hint() const;
+    StyledText* hintView() const { return m_hint; }
+    QWidget* input() const { return m_input; }
+
+private:
+    AuthLabel* m_label;
+    QWidget* m_input;
+    StyledText* m_hint;
+};
+
+}  // namespace varnu

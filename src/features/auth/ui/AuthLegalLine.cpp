@@ -1,0 +1,49 @@
+#include "features/auth/ui/AuthLegalLine.h"
+
+#include <QHBoxLayout>
+#include <QUrl>
+
+#include "design/VarnuFont.h"
+#include "features/auth/AuthLegal.h"
+#include "features/auth/ui/AuthButtons.h"
+#include "features/auth/ui/AuthLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kTopSpace = 8;
+constexpr qreal kFontSize = 11;
+}  // namespace
+
+QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont font,
+                        QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QString all;
+    for (const auto& [text, url] : pieces) {
+        all += text;
+        if (url.isEmpty())
+            layout->addWidget(new AuthLabel(text, font, Role::TextDim, line), 0, Qt::AlignVCenter);
+        else
+            layout->addWidget(new AuthLink(text, url, font, true, line), 0, Qt::AlignVCenter);
+    }
+    layout->addStretch();
+    line->setAccessibleName(all);
+    return line;
+}
+
+AuthLegalLine::AuthLegalLine(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("legalLine"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, kTopSpace, 0, 0);
+    layout->addWidget(makeLinkedLine({{QStringLiteral("By continuing you agree to our "), {}},
+                                      {QStringLiteral("terms"), AuthLegal::terms()},
+                                      {QStringLiteral(" and "), {}},
+                                      {QStringLiteral("privacy policy"), AuthLegal::privacy()},
+                                      {QStringLiteral("."), {}}},
+                                     VarnuFont::font(VarnuFont::Face::Regular, kFontSize), this));
+}
+
+}  // namespace varnu

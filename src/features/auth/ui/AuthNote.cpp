@@ -1,0 +1,63 @@
+#include "features/auth/ui/AuthNote.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "features/auth/ui/AuthLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kBarWidth = 2;
+constexpr int kGap = 8;
+constexpr int kSpacing = 4;
+constexpr qreal kFontSize = 12;
+
+Role toneRole(AuthTone tone) {
+    switch (tone) {
+        case AuthTone::failure:
+            return Role::Danger;
+        case AuthTone::waiting:
+            return Role::Warning;
+        case AuthTone::done:
+            return Role::Success;
+    }
+    return Role::Danger;
+}
+}  // namespace
+
+AuthNote::AuthNote(AuthTone tone, const QString& text, QWidget* trailing, QWidget* parent)
+    : QWidget(parent),
+      m_tone(tone),
+      m_text(new AuthLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kFontSize), Role::Text,
+                           this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kBarWidth + kGap, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+    m_text->setWordWrap(true);
+    m_text->setObjectName(QStringLiteral("noteText"));
+    layout->addWidget(m_text);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignLeft);
+    setAccessibleName(text);
+    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AuthNote::setText(const QString& text) {
+    m_text->setText(text);
+    setAccessibleName(text);
+}
+
+QString AuthNote::text() const {
+    return m_text->text();
+}
+
+void AuthNote::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, kBarWidth, height()),
+               Theme::current().palette().color(toneRole(m_tone)));
+}
+
+}  // namespace varnu

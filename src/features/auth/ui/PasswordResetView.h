@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "features/auth/PasswordResetModel.h"
+
+class QStackedLayout;
+
+namespace varnu {
+
+class AuthField;
+class AuthInkButton;
+class AuthNote;
+class AuthShell;
+class AuthService;
+class VarnuField;
+
+// The password-reset screen: request a link, check the inbox, paste the link and save a
+// new password. One shell per stage.
+class PasswordResetView : public QWidget {
+    Q_OBJECT
+public:
+    PasswordResetView(AuthService& service, std::optional<QString> token,
+                      PasswordResetModel::OnSignIn onSignIn, QWidget* parent = nullptr);
+
+    PasswordResetModel& model() const { return *m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildRequest();
+    QWidget* buildSent();
+    QWidget* buildConfirm();
+    void render();
+    void focusStage();
+
+    PasswordResetModel* m_model;
+    QStackedLayout* m_stack;
+    QWidget* m_requestPage;
+    QWidget* m_sentPage;
+    QWidget* m_confirmPage;
+    AuthShell* m_sentShell;
+    VarnuField* m_email;
+    AuthNote* m_requestError;
+    AuthInkButton* m_send;
+    AuthField* m_linkField;
+    VarnuField* m_link;
+    VarnuField* m_password;
+    VarnuField* m_confirm;
+    AuthNote* m_confirmError;
+    AuthInkButton* m_save;
+    std::optional<PasswordResetModel::Stage> m_shownStage;
+};
+
+}  // namespace varnu

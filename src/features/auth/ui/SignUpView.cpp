@@ -1,0 +1,265 @@
+#include "features/auth/ui/SignUpView.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "design/Shapes.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "features/auth/AuthChecks.h"
+#include "features/auth/AuthLegal.h"
+#include "features/auth/SignUpModel.h"
+#include "features/auth/ui/AuthButtons.h"
+#include "features/auth/ui/AuthCheckbox.h"
+#include "features/auth/ui/AuthField.h"
+#include "features/auth/ui/AuthLabel.h"
+#include "features/auth/ui/AuthLegalLine.h"
+#include "features/auth/ui/AuthNote.h"
+#include "features/auth/ui/AuthShell.h"
+#include "features/auth/ui/VarnuField.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kSpacing = 14;
+constexpr qreal kInviteFontSize = 13;
+constexpr int kNoticePadding = 12;
+constexpr qreal kNoticeRadius = 6;
+constexpr qreal kNoticeFontSize = 12;
+constexpr qreal kAgreementFontSize = 12;
+const char* const kEmailPlaceholder = "you@company.com";
+const char* const kNamePlaceholder = "Ada Lovelace";
+
+using InviteKind = SignUpModel::InviteState::Kind;
+
+// The bordered box with the as-is notice.
+class NoticeBox : public QWidget {
+public:
+    NoticeBox() {
+        setObjectName(QStringLiteral("notice"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kNoticePadding, kNoticePadding, kNoticePadding, kNoticePadding);
+        auto* text = new AuthLabel(
+            QStringLiteral("Varnu is provided as is, with no warranty, no support and no service "
+                           "levels. It runs privileged on your machines. Don't use it on data you "
+                           "have no backup of."),
+            VarnuFont::font(VarnuFont::Face::Regular, kNoticeFontSize), Role::TextMid, this);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        setAccessibleName(text->text());
+        QObject::connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& pal = Theme::current().palette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Shapes::fill(p, QRectF(rect()), kNoticeRadius, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), kNoticeRadius, pal.border);
+    }
+};
+}  // namespace
+
+SignUpView::SignUpView(AuthService& service, Clock& clock, std::function<void()> onSignIn,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_model(new SignUpModel(service, clock, this)),
+      m_onSignIn(std::move(onSignIn)) {
+    setObjectName(QStringLiteral("signUpView"));
+    m_stack = new QStackedLayout(this);
+    m_form = buildForm();
+    m_inbox = static_cast<AuthShell*>(buildInbox());
+    m_stack->addWidget(m_form);
+    m_stack->addWidget(m_inbox);
+    connect(m_model, &SignUpModel::changed, this, &SignUpView::render);
+    render();
+    m_model->start();
+}
+
+QWidget* SignUpView::buildForm() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    m_invite = new VarnuField;
+    m_invite->setObjectName(QStringLiteral("inviteCode"));
+    m_invite->setPlaceholder(QStringLiteral("VARNU-…"));
+    m_invite->setFieldFont(VarnuFont::monospace(kInviteFontSize));
+    m_inviteField = new AuthField(QStringLiteral("Invite code"), m_invite);
+    column->addWidget(m_inviteField);
+
+    m_email = new VarnuField;
+    m_email->setObjectName(QStringLiteral("email"));
+    m_email->setPlaceholder(QString::fromLatin1(kEmailPlaceholder));
+    m_emailField = new AuthField(QStringLiteral("Email"), m_email);
+    column->addWidget(m_emailField);
+
+    m_name = new VarnuField;
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setPlaceholder(QString::fromLatin1(kNamePlaceholder));
+    auto* nameField = new AuthField(QStringLiteral("Name"), m_name);
+    nameField->setHint(QStringLiteral("Optional — what your teammates will see."));
+    column->addWidget(nameField);
+
+    m_password = new VarnuField;
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setSecure(true);
+    auto* passwordField = new AuthField(QStringLiteral("Password"), m_password);
+    passwordField->setHint(QStringLiteral("At least 12 characters."));
+    column->addWidget(passwordField);
+
+    m_confirm = new VarnuField;
+    m_confirm->setObjectName(QStringLiteral("confirmPassword"));
+    m_confirm->setSecure(true);
+    column->addWidget(new AuthField(QStringLiteral("Confirm password"), m_confirm));
+
+    column->addWidget(new NoticeBox);
+
+    const QFont agreementFont = VarnuFont::font(VarnuFont::Face::Regular, kAgreementFontSize);
+    m_accept =
+        new AuthCheckbox(makeLinkedLine({{QStringLiteral("I accept the "), {}},
+                                         {QStringLiteral("terms"), AuthLegal::terms()},
+                                         {QStringLiteral(" and "), {}},
+                                         {QStringLiteral("privacy policy"), AuthLegal::privacy()},
+                                         {QStringLiteral("."), {}}},
+                                        agreementFont));
+    m_accept->setObjectName(QStringLiteral("acceptTerms"));
+    m_accept->box()->setObjectName(QStringLiteral("acceptBox"));
+    m_accept->box()->setAccessibleName(QStringLiteral("I accept the terms and privacy policy."));
+    column->addWidget(m_accept);
+
+    m_error = new AuthNote(AuthTone::failure, QString());
+    m_error->setObjectName(QStringLiteral("errorNote"));
+    column->addWidget(m_error);
+
+    m_submit = new AuthInkButton(QStringLiteral("Create account"));
+    m_submit->setObjectName(QStringLiteral("submit"));
+    column->addWidget(m_submit);
+
+    connect(m_invite, &VarnuField::textEdited, m_model, &SignUpModel::setInviteCode);
+    connect(m_email, &VarnuField::textEdited, m_model, &SignUpModel::setEmail);
+    connect(m_name, &VarnuField::textEdited, m_model, &SignUpModel::setDisplayName);
+    connect(m_password, &VarnuField::textEdited, m_model, &SignUpModel::setPassword);
+    connect(m_confirm, &VarnuField::textEdited, m_model, &SignUpModel::setConfirm);
+    connect(m_accept, &AuthCheckbox::toggled, m_model, &SignUpModel::setAccepted);
+    // Return walks the chain, also through the e-mail field while it is locked.
+    auto focusNext = [](VarnuField* next) {
+        return [next] { next->lineEdit()->setFocus(Qt::OtherFocusReason); };
+    };
+    connect(m_invite, &VarnuField::submitted, this, focusNext(m_email));
+    connect(m_email, &VarnuField::submitted, this, focusNext(m_name));
+    connect(m_name, &VarnuField::submitted, this, focusNext(m_password));
+    connect(m_password, &VarnuField::submitted, this, focusNext(m_confirm));
+    connect(m_confirm, &VarnuField::submitted, m_model, &SignUpModel::submit);
+    connect(m_submit, &QAbstractButton::clicked, m_model, &SignUpModel::submit);
+
+    auto* signIn = new AuthTextButton(QStringLiteral("Sign in"));
+    signIn->setObjectName(QStringLiteral("signIn"));
+    connect(signIn, &QAbstractButton::clicked, this, [this] {
+        if (m_onSignIn)
+            m_onSignIn();
+    });
+    auto* shell = new AuthShell(QStringLiteral("Create an account."), signIn, content);
+    shell->setObjectName(QStringLiteral("signUpForm"));
+    shell->setSubtitle(QStringLiteral("Start running coding agents on your own machines."));
+    return shell;
+}
+
+QWidget* SignUpView::buildInbox() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* back = new AuthTextButton(QStringLiteral("Back to sign in"));
+    back->setObjectName(QStringLiteral("backToSignIn"));
+    column->addWidget(back, 0, Qt::AlignLeft);
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (m_onSignIn)
+            m_onSignIn();
+    });
+    auto* shell = new AuthShell(QStringLiteral("Check your inbox."), nullptr, content);
+    shell->setObjectName(QStringLiteral("checkYourInbox"));
+    return shell;
+}
+
+void SignUpView::render() {
+    const SignUpModel& m = *m_model;
+    const bool editable = !m.busy();
+    m_invite->setText(m.inviteCode());
+    m_email->setText(m.email());
+    m_name->setText(m.displayName());
+    m_password->setText(m.password());
+    m_confirm->setText(m.confirm());
+    m_invite->setEditable(editable);
+    // A locked address is read-only but stays in the Return chain (focus, not editing).
+    m_email->setEditable(editable);
+    m_email->setLocked(m.lockedEmail().has_value());
+    m_name->setEditable(editable);
+    m_password->setEditable(editable);
+    m_confirm->setEditable(editable);
+    m_emailField->setHint(m.lockedEmail() ? std::optional(QStringLiteral(
+                                                "Locked to the address this invite was sent to."))
+                                          : std::nullopt);
+    m_accept->setOn(m.accepted());
+    m_accept->setBoxEnabled(editable);
+
+    const auto& invite = m.invite();
+    switch (invite.kind) {
+        case InviteKind::idle:
+            m_inviteField->setHint(QStringLiteral("Varnu is invitation only right now."));
+            m_invite->setTint(std::nullopt);
+            break;
+        case InviteKind::checking:
+            m_inviteField->setHint(QStringLiteral("Checking…"));
+            m_invite->setTint(std::nullopt);
+            break;
+        case InviteKind::valid:
+            m_inviteField->setHint(QStringLiteral("You're invited — welcome to Varnu."),
+                                   Role::Success);
+            m_invite->setTint(Role::Success);
+            break;
+        case InviteKind::invalid:
+            m_inviteField->setHint(invite.text, Role::Danger);
+            m_invite->setTint(Role::Danger);
+            break;
+        case InviteKind::unknown:
+            m_inviteField->setHint(invite.text);
+            m_invite->setTint(std::nullopt);
+            break;
+    }
+
+    m_error->setVisible(m.error().has_value());
+    m_error->setText(m.error().value_or(QString()));
+    m_submit->setTitle(m.busy() ? QStringLiteral("Creating account…")
+                                : QStringLiteral("Create account"));
+    m_submit->setEnabled(!m.busy());
+
+    m_inbox->setSubtitle({{QStringLiteral("We sent a verification link to "), std::nullopt},
+                          {m.sentAddress(), Role::Text},
+                          {QStringLiteral(". Click it to finish creating your account — the link "
+                                          "expires in 24 hours."),
+                           std::nullopt}});
+    m_stack->setCurrentWidget(m.done() ? static_cast<QWidget*>(m_inbox) : m_form);
+    for (auto* shell : findChildren<AuthShell*>())
+        shell->contentChanged();
+}
+
+void SignUpView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_model->done()) {
+        m_model->submit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SignUpView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_model->done())
+        m_invite->focusField();
+}
+
+}  // namespace varnu

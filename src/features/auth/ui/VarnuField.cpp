@@ -1,0 +1,154 @@
+#include "features/auth/ui/VarnuField.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "design/Shapes.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kHeight = 30;
+constexpr int kInset = 12;
+constexpr qreal kRadius = 6;
+constexpr qreal kBorder = 1;
+constexpr qreal kFontSize = 13;
+constexpr int kMinWidth = 80;
+}  // namespace
+
+VarnuField::VarnuField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("varnuField"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusProxy(m_edit);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kInset, 0, kInset, 0);
+    layout->addWidget(m_edit);
+    m_edit->setFrame(false);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setObjectName(QStringLiteral("input"));
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::textEdited, this, &VarnuField::textEdited);
+    connect(&Theme::current(), &Theme::changed, this, &VarnuField::applyTheme);
+    applyTheme();
+}
+
+QString VarnuField::text() const {
+    return m_edit->text();
+}
+
+void VarnuField::setText(const QString& text) {
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+void VarnuField::setPlaceholder(const QString& placeholder) {
+    m_edit->setPlaceholderText(placeholder);
+}
+
+void VarnuField::setSecure(bool secure) {
+    m_edit->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void VarnuField::setFieldFont(std::optional<QFont> font) {
+    m_font = std::move(font);
+    applyTheme();
+}
+
+void VarnuField::setTint(std::optional<Role> tint) {
+    if (m_tint == tint)
+        return;
+    m_tint = tint;
+    update();
+}
+
+void VarnuField::setEditable(bool editable) {
+    if (m_editable == editable)
+        return;
+    m_editable = editable;
+    m_edit->setEnabled(editable);
+    applyTheme();
+}
+
+void VarnuField::setLocked(bool locked) {
+    if (m_locked == locked)
+        return;
+    m_locked = locked;
+    m_edit->setReadOnly(locked);
+    applyTheme();
+}
+
+void VarnuField::focusField() {
+    if (m_editable)
+        m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+Role VarnuField::borderRole() const {
+    if (m_tint)
+        return *m_tint;
+    return m_focused ? Role::TextDim : Role::Border;
+}
+
+QSize VarnuField::sizeHint() const {
+    return {200, kHeight};
+}
+QSize VarnuField::minimumSizeHint() const {
+    return {kMinWidth, kHeight};
+}
+
+void VarnuField::applyTheme() {
+    const Palette& pal = Theme::current().palette();
+    m_edit->setFont(m_font.value_or(VarnuFont::font(VarnuFont::Face::Regular, kFontSize)));
+    QPalette qp = m_edit->palette();
+    const QColor textColor = m_editable && !m_locked ? pal.text : pal.textMid;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        qp.setColor(group, QPalette::Text, textColor);
+        qp.setColor(group, QPalette::Base, Qt::transparent);
+        qp.setColor(group, QPalette::Window, Qt::transparent);
+        qp.setColor(group, QPalette::PlaceholderText, pal.textDim);
+        qp.setColor(group, QPalette::Highlight, pal.selection);
+        qp.setColor(group, QPalette::HighlightedText, pal.text);
+    }
+    m_edit->setPalette(qp);
+    update();
+}
+
+bool VarnuField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit) {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                m_focused = event->type() == QEvent::FocusIn;
+                update();
+                break;
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                    (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                    Q_EMIT submitted();
+                    return true;  // handled here: the window's default action must not run too
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VarnuField::paintEvent(QPaintEvent*) {
+    const Palette& pal = Theme::current().palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    Shapes::fill(p, r, kRadius, pal.bgQuiet);
+    Shapes::strokeInside(p, r, kRadius, pal.color(borderRole()), kBorder);
+}
+
+}  // namespace varnu

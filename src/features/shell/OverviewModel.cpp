@@ -1,0 +1,254 @@
+#include "features/shell/OverviewModel.h"
+
+#include <algorithm>
+#include "features/shell/WorkspaceRowModel.h"
+
+namespace varnu {
+namespace {
+
+QString trimSpaces(const QString& text) {
+    auto isSpace = [](QChar c) {
+        return c.isSpace() && c != QChar('\n') && c != QChar('\r') && c != QChar(0x0B) &&
+               c != QChar(0x0C) && c != QChar(0x85) && c != QChar(0x2028) && c != QChar(0x2029);
+    };
+    qsizetype start = 0, end = text.size();
+    while (start < end && isSpace(text[start]))
+        ++start;
+    while (end > start && isSpace(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool isLive(const Workspace& w) {
+    return sessionExists(w.status);
+}
+
+}  // namespace
+
+QString OverviewModel::lensLabel(Lens lens) {
+    switch (lens) {
+        case Lens::all:
+            return QStringLiteral("All");
+        case Lens::attention:
+            return QStringLiteral("Needs you");
+        case Lens::live:
+            return QStringLiteral("Live");
+        case Lens::ended:
+            return QStringLiteral("Ended");
+    }
+    return {};
+}
+
+int OverviewModel::rank(WorkspaceSignal signal) {
+    switch (signal) {
+        case WorkspaceSignal::Attention:
+            return 0;
+        case WorkspaceSignal::Failed:
+            return 2;
+        case WorkspaceSignal::Live:
+        case WorkspaceSignal::Still:
+        case WorkspaceSignal::Ended:
+            return 1;
+    }
+    return 1;
+}
+
+QList<const Workspace*> OverviewModel::live() const {
+    QList<const Workspace*> out;
+    if (workspaces) {
+        for (const Workspace& w : *workspaces) {
+            if (isLive(w))
+                out << &w;
+        }
+    }
+    return out;
+}
+
+QList<const Workspace*> OverviewModel::attention() const {
+    QList<const Workspace*> out;
+    if (workspaces) {
+        for (const Workspace& w : *workspaces) {
+            if (w.needsAttention)
+                out << &w;
+        }
+    }
+    return out;
+}
+
+QList<const Workspace*> OverviewModel::quiet() const {
+    QList<const Workspace*> out;
+    for (const Workspace* w : live()) {
+        if (!w->needsAttention && w->lastOutputAt && w->lastOutputAt->msecsTo(now) > 60'000)
+            out << w;
+    }
+    return out;
+}
+
+QList<const Workspace*> OverviewModel::sealed() const {
+    QList<const Workspace*> out;
+    for (const Workspace* w : live()) {
+        if (w->e2eEnabled)
+            out << w;
+    }
+    return out;
+}
+
+std::optional<int> OverviewModel::onlineCount() const {
+    if (!hasLoadedWorkspaces)
+        return std::nullopt;
+    int n = 0;
+    if (hosts) {
+        for (const AgentHost& h : *hosts) {
+            if (h.status == QLatin1String("online"))
+                ++n;
+        }
+    }
+    return n;
+}
+
+std::optional<int> OverviewModel::totalHosts() const {
+    if (!hasLoadedWorkspaces)
+        return std::nullopt;
+    return hosts ? int(hosts->size()) : 0;
+}
+
+QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) const {
+    QList<Row> out;
+    if (!workspaces)
+        return out;
+    const QString query = trimSpaces(filter).toLower();
+    auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    for (const Workspace& w : *workspaces) {
+        const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
+        switch (lens) {
+            case Lens::all:
+                break;
+            case Lens::attention:
+                if (signal != WorkspaceSignal::Attention)
+                    continue;
+                break;
+            case Lens::live:
+                if (!isLive(w))
+                    continue;
+                break;
+            case Lens::ended:
+                if (isLive(w))
+                    continue;
+                break;
+        }
+        if (!query.isEmpty() && !has(w.name) && !has(w.agentHostHostname) && !has(w.cliAgent) &&
+            !has(w.branch.value_or(QString())) && !has(w.path))
+            continue;
+        out << Row{&w, signal};
+    }
+    // Display names are worked out once per row, not once per comparison.
+    QList<QString> names;
+    names.reserve(out.size());
+    for (const Row& r : out)
+        names << r.workspace->displayName();
+    QList<qsizetype> order(out.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int ra = rank(out[a].signal), rb = rank(out[b].signal);
+        if (ra != rb)
+            return ra < rb;
+        return QString::localeAwareCompare(names[a], names[b]) < 0;
+    });
+    QList<Row> sorted;
+    sorted.reserve(out.size());
+    for (qsizetype i : order)
+        sorted << out[i];
+    return sorted;
+}
+
+int OverviewModel::count(Lens lens) const {
+    const int all = workspaces ? int(workspaces->size()) : 0;
+    switch (lens) {
+        case Lens::all:
+            return all;
+        case Lens::attention:
+            return int(attention().size());
+        case Lens::live:
+            return int(live().size());
+        case Lens::ended:
+            return all - int(live().size());
+    }
+    return 0;
+}
+
+QList<OverviewModel::StatCard> OverviewModel::statCards() const {
+    const qsizetype L = live().size(), Q = quiet().size(), S = sealed().size();
+    const QList<const Workspace*> needs = attention();
+    const qsizetype A = needs.size();
+
+    StatCard active{QStringLiteral("Active workspaces"),
+                    QString::number(L),
+                    std::nullopt,
+                    L > 0 ? QString::number(L - Q) + QStringLiteral(" live · ") +
+                                QString::number(Q) + QStringLiteral(" quiet")
+                          : QStringLiteral("nothing running"),
+                    Q < L,
+                    false};
+
+    const std::optional<int> online = onlineCount();
+    const std::optional<int> total = totalHosts();
+    StatCard agents{QStringLiteral("Agents online"),
+                    online ? QString::number(*online) : QStringLiteral("—"),
+                    total ? std::optional(QString::number(*total)) : std::nullopt,
+                    online ? QStringLiteral("of ") + QString::number(total.value_or(0)) +
+                                 QStringLiteral(" registered")
+                           : QStringLiteral("still asking"),
+                    online && *online > 0,
+                    true};
+
+    QString needsSub = QStringLiteral("nothing waiting on you");
+    if (A > 0) {
+        QStringList names;
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, A); ++i)
+            names << needs[i]->displayName();
+        needsSub = names.join(QStringLiteral(", "));
+        if (A >= 3)
+            needsSub += QStringLiteral("…");
+    }
+    StatCard needsYou{
+        QStringLiteral("Needs you"), QString::number(A), std::nullopt, needsSub, false, false};
+
+    StatCard zk{QStringLiteral("Zero-knowledge"),
+                QString::number(S),
+                std::nullopt,
+                S > 0 ? QStringLiteral("sessions encrypted end to end")
+                      : QStringLiteral("no sealed session open"),
+                false,
+                false};
+    return {active, agents, needsYou, zk};
+}
+
+QString OverviewModel::panelSubtitle(qsizetype rowCount) const {
+    if (!hasLoadedWorkspaces)
+        return QStringLiteral("loading…");
+    const qsizetype all = workspaces ? workspaces->size() : 0;
+    if (rowCount == all)
+        return QString::number(rowCount) + QStringLiteral(" shown");
+    return QString::number(rowCount) + QStringLiteral(" shown of ") + QString::number(all);
+}
+
+QString OverviewModel::emptyTable() const {
+    if (!hasLoadedWorkspaces)
+        return {};
+    if (!workspaces || workspaces->isEmpty())
+        return QStringLiteral("No workspaces yet.");
+    return QStringLiteral("Nothing matches this filter.");
+}
+
+std::optional<QString> OverviewModel::hostStatus(const Workspace& workspace) const {
+    if (hosts) {
+        for (const AgentHost& h : *hosts) {
+            if (h.id == workspace.agentHostId)
+                return h.status;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnu

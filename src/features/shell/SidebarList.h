@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "features/session_controls/SessionStatusPresentation.h"
+#include "features/shell/SidebarModel.h"
+
+namespace varnu {
+
+// The sidebar's scrolling column flattened into items with heights, so the view paints
+// and hit-tests only what is on screen, whatever the number of workspaces.
+struct SidebarItem {
+    enum class Kind {
+        newWorkspace,  // navigation row
+        note,          // dim wrapping text
+        groupHeader,   // `group` indexes SidebarList::groups
+        workspaceRow,  // `workspace` points into the app's list
+        statusLine,    // session-command progress or notice under a row
+        heading,       // "Recovered", "Shared with me"
+        recoveredRow,
+        sharedRow,  // `index` into the shares
+        rule,       // failure or invitation rule; `index` into invites for the latter
+        addAgent,
+        hostRow,  // `index` into the hosts model's hosts
+    };
+    Kind kind;
+    int height = 0;
+    const Workspace* workspace = nullptr;
+    qsizetype group = -1;
+    qsizetype index = -1;
+    QString text;
+    bool failed = false;               // a rule's tone: failed, else waiting
+    SessionStatusPresentation status;  // statusLine: what it shows
+};
+
+struct SidebarList {
+    // Row heights, in device-independent pixels.
+    static constexpr int kNavRowHeight = 34;
+    static constexpr int kHeaderHeight = 26;
+    static constexpr int kWorkspaceRowHeight = 47;
+    static constexpr int kStatusLineHeight = 18;
+    static constexpr int kHeadingHeight = 28;
+    static constexpr int kRecoveredRowHeight = 32;
+    static constexpr int kSharedRowHeight = 34;
+    static constexpr int kRuleHeight = 44;
+    static constexpr int kHostRowHeight = 40;
+    static constexpr int kNoteHeight = 40;
+    static constexpr int kInset = 4;
+
+    struct Inputs {
+        SidebarModel model;
+        bool hasLoadedWorkspaces = false;
+        QSet<QString> closedGroups;
+        // The status line of a workspace (session commands issued from the sidebar).
+        std::function<SessionStatusPresentation(const QString&)> statusLine;
+        int sharedCount = 0;
+        std::optional<QString> sharedFailure;
+        // Agents mode.
+        qsizetype hostCount = 0;
+        bool hostsLoaded = false;
+        std::optional<QString> hostsFailure;
+        QStringList inviteTexts;
+    };
+
+    QList<SidebarModel::HostGroup> groups;
+    QList<const Workspace*> recoverable;
+    QList<SidebarItem> items;
+    QList<int> tops;  // the y of each item; one more entry for the total height
+
+    static SidebarList workspaces(const Inputs& in);
+    static SidebarList agents(const Inputs& in);
+
+    // Gives an item another height (a wrapped status line) and lays the list out again.
+    void setHeights(const QList<std::pair<qsizetype, int>>& heights);
+
+    int totalHeight() const { return tops.isEmpty() ? 0 : tops.last(); }
+    // The item at a y offset, or -1.
+    qsizetype itemAt(int y) const;
+    // The first and one-past-last items that intersect [top, bottom).
+    std::pair<qsizetype, qsizetype> visible(int top, int bottom) const;
+
+private:
+    void add(SidebarItem item);
+    void addStatusLine(const Inputs& in, const Workspace* workspace, qsizetype group);
+    void layout();
+};
+
+// The text of an invitation rule in the agents list.
+QString invitationText(const QString& invitedBy, const QString& hostName,
+                       const QString& unixUsername);
+
+}  // namespace varnu

@@ -1,0 +1,195 @@
+#include "features/shell/SidebarModel.h"
+
+#include <QHash>
+
+namespace varnu {
+namespace {
+
+// Spaces and tabs (and other non-breaking white space) at both ends; line breaks stay.
+QString trimSpaces(const QString& text) {
+    auto isSpace = [](QChar c) {
+        return c != QChar('\n') && c != QChar('\r') && c != QChar(0x2028) && c != QChar(0x2029) &&
+               c != QChar(0x0B) && c != QChar(0x0C) && c != QChar(0x85) && c.isSpace();
+    };
+    qsizetype start = 0, end = text.size();
+    while (start < end && isSpace(text[start]))
+        ++start;
+    while (end > start && isSpace(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+}  // namespace
+
+bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
+    if (workspace.status != WorkspaceStatus::failed &&
+        workspace.status != WorkspaceStatus::discarded)
+        return false;
+    if (!workspace.lastActivity)
+        return true;
+    return workspace.lastActivity->msecsTo(now) < kRecoverableSeconds * 1000;
+}
+
+const AgentHost* SidebarModel::host(const QString& id) const {
+    for (const QList<AgentHost>* list : {modelHosts, appHosts}) {
+        if (!list)
+            continue;
+        for (const AgentHost& h : *list) {
+            if (h.id == id)
+                return &h;
+        }
+    }
+    return nullptr;
+}
+
+QList<const Workspace*> SidebarModel::recoverable() const {
+    QList<const Workspace*> out;
+    if (!workspaces)
+        return out;
+    for (const Workspace& w : *workspaces) {
+        if (isRecoverable(w, now))
+            out << &w;
+    }
+    return out;
+}
+
+bool SidebarModel::include(const Workspace& w) const {
+    if (isRecoverable(w, now))
+        return false;
+    const QString query = trimSpaces(filter).toLower();
+    if (query.isEmpty())
+        return true;
+    auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    if (has(w.name) || has(w.cliAgent) || has(w.path) || has(w.agentHostHostname))
+        return true;
+    if ((w.branch && has(*w.branch)) || (w.repositoryName && has(*w.repositoryName)))
+        return true;
+    const AgentHost* h = host(w.agentHostId);
+    return h && has(hostDisplayName(*h));
+}
+
+QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
+    QList<HostGroup> groups;
+    if (!workspaces)
+        return groups;
+    QHash<QString, qsizetype> index;
+    // Host lookups are memoised per refresh: large organisations list many workspaces
+    // on few hosts.
+    for (const Workspace& w : *workspaces) {
+        if (!include(w))
+            continue;
+        auto found = index.constFind(w.agentHostId);
+        if (found != index.constEnd()) {
+            groups[*found].items << &w;
+            continue;
+        }
+        HostGroup group;
+        group.id = w.agentHostId;
+        if (const AgentHost* h = host(w.agentHostId)) {
+            group.title = hostDisplayName(*h);
+            group.hostname = h->hostname;
+            group.status = h->status;
+        } else {
+            group.title = w.agentHostHostname;
+            group.hostname = w.agentHostHostname;
+            group.status = QStringLiteral("offline");
+        }
+        group.items << &w;
+        index.insert(w.agentHostId, groups.size());
+        groups << std::move(group);
+    }
+    return groups;
+}
+
+const QList<AgentHost>& SidebarModel::agents() const {
+    static const QList<AgentHost> none;
+    const QList<AgentHost>* list = hostsLoaded ? modelHosts : appHosts;
+    return list ? *list : none;
+}
+
+bool SidebarModel::workspaceAttention() const {
+    if (!workspaces)
+        return false;
+    for (const Workspace& w : *workspaces) {
+        if (w.needsAttention)
+            return true;
+    }
+    return false;
+}
+
+bool SidebarModel::agentAttention() const {
+    for (const AgentHost& h : agents()) {
+        if (h.updateAvailable.value_or(false) || h.unsupported.value_or(false) ||
+            h.lastUpgradePhase.value_or(QString()) == QLatin1String("failed"))
+            return true;
+    }
+    return false;
+}
+
+int SidebarModel::onlineAgentCount() const {
+    int n = 0;
+    for (const AgentHost& h : agents()) {
+        if (h.status == QLatin1String("online"))
+            ++n;
+    }
+    return n;
+}
+
+std::optional<int> SidebarModel::agentCount() const {
+    if (!hostsLoaded)
+        return std::nullopt;
+    return modelHosts ? int(modelHosts->size()) : 0;
+}
+
+bool SidebarModel::showsFilterField() const {
+    return workspaces && workspaces->size() >= 4;
+}
+
+std::optional<QString> SidebarModel::emptyNote(bool hasLoadedWorkspaces) const {
+    if (hasLoadedWorkspaces && (!workspaces || workspaces->isEmpty()))
+        return QStringLiteral("No workspaces yet. Spawn one to get going.");
+    return std::nullopt;
+}
+
+std::optional<QString> SidebarModel::nothingMatchesNote(const QList<HostGroup>& groups,
+                                                        qsizetype recoverableCount) const {
+    if (groups.isEmpty() && !filter.isEmpty() && workspaces && !workspaces->isEmpty() &&
+        recoverableCount == 0)
+        return QStringLiteral("Nothing matches “") + filter + QStringLiteral("”.");
+    return std::nullopt;
+}
+
+std::optional<QString> hostGroupTag(const QString& status) {
+    if (status == QLatin1String("online"))
+        return std::nullopt;
+    if (status == QLatin1String("enrolling"))
+        return QStringLiteral("ENROL");
+    return QStringLiteral("OFF");
+}
+
+QString hostGroupHelp(const SidebarModel::HostGroup& group) {
+    return group.hostname + QStringLiteral(" — ") + group.status;
+}
+
+bool showsCollapsedRail(bool collapsed, const VarnuTab& active) {
+    return collapsed && active.kind() != VarnuTab::Kind::settings;
+}
+
+NavRowText newWorkspaceRow(int onlineAgents) {
+    if (onlineAgents > 0)
+        return {QStringLiteral("New workspace"), QStringLiteral("Ctrl+N"),
+                QStringLiteral("Start a new workspace (Ctrl+N)"), true};
+    return {QStringLiteral("New workspace"), std::nullopt,
+            QStringLiteral("No agent is online. Connect one before starting a workspace."), false};
+}
+
+NavRowText newsRow(int unreadNews, int pendingBroadcasts) {
+    const int count = unreadNews + pendingBroadcasts;
+    if (count <= 0)
+        return {QStringLiteral("News"), std::nullopt, QStringLiteral("Product announcements"),
+                true};
+    return {QStringLiteral("News"), QString::number(count),
+            QString::number(count) + QStringLiteral(" unread announcements"), true};
+}
+
+}  // namespace varnu

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "features/shell/VarnuTab.h"
+#include "state/NavigationData.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireWorkspaces.h"
+
+namespace varnu {
+
+enum class SidebarMode { workspaces, agents };
+
+// A failed or discarded workspace stays offered for resume (in the sidebar's recovered
+// section, not its host group) while its last activity is unknown or under seven days old.
+constexpr qint64 kRecoverableSeconds = 604800;
+bool isRecoverable(const Workspace& workspace, const QDateTime& now);
+
+// Everything the sidebar derives from the loaded data, computed afresh from plain inputs.
+struct SidebarModel {
+    struct HostGroup {
+        QString id;
+        QString title;
+        QString hostname;
+        QString status;
+        QList<const Workspace*> items;
+    };
+
+    // Inputs: the app's workspaces and hosts, the hosts model's hosts and load flag, the
+    // filter text and the time the rules are evaluated at.
+    const QList<Workspace>* workspaces = nullptr;
+    const QList<AgentHost>* appHosts = nullptr;
+    const QList<AgentHost>* modelHosts = nullptr;
+    bool hostsLoaded = false;
+    QString filter;
+    QDateTime now;
+
+    const AgentHost* host(const QString& id) const;
+    QList<const Workspace*> recoverable() const;
+    bool include(const Workspace& workspace) const;
+    QList<HostGroup> grouped() const;
+
+    // The hosts the online count and agent attention read: the hosts model's once it has
+    // loaded, the app's before.
+    const QList<AgentHost>& agents() const;
+    bool workspaceAttention() const;
+    bool agentAttention() const;
+    int onlineAgentCount() const;
+    std::optional<int> agentCount() const;
+
+    bool showsFilterField() const;
+    // "No workspaces yet..." once the first empty list arrived; none otherwise.
+    std::optional<QString> emptyNote(bool hasLoadedWorkspaces) const;
+    // "Nothing matches ..." when the filter hides every group and nothing is recoverable.
+    std::optional<QString> nothingMatchesNote(const QList<HostGroup>& groups,
+                                              qsizetype recoverableCount) const;
+};
+
+// The tag beside a host group's title: none for "online", "ENROL" for "enrolling", else
+// "OFF".
+std::optional<QString> hostGroupTag(const QString& status);
+QString hostGroupHelp(const SidebarModel::HostGroup& group);
+
+// The sidebar rail: collapsed only while the settings tab is not active.
+bool showsCollapsedRail(bool collapsed, const VarnuTab& active);
+
+// Texts of the navigation rows.
+struct NavRowText {
+    QString title;
+    std::optional<QString> trailing;
+    QString help;
+    bool enabled = true;
+    bool operator==(const NavRowText&) const = default;
+};
+NavRowText newWorkspaceRow(int onlineAgents);
+NavRowText newsRow(int unreadNews, int pendingBroadcasts);
+
+}  // namespace varnu

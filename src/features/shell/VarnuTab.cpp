@@ -1,0 +1,52 @@
+#include "features/shell/VarnuTab.h"
+
+namespace varnu {
+namespace {
+
+const QChar kMark(0x0001);
+
+QString marked(const char* rest) {
+    return QString(kMark) + QLatin1String(rest);
+}
+
+}  // namespace
+
+QString VarnuTab::id() const {
+    switch (kind_) {
+        case Kind::host:
+            return marked("host:") + payload_;
+        case Kind::workspace:
+            return payload_;
+        case Kind::shared:
+            return marked("shared:") + payload_;
+        case Kind::overview:
+            return marked("overview");
+        case Kind::news:
+            return marked("news");
+        case Kind::settings:
+            return marked("settings");
+    }
+    return {};
+}
+
+std::optional<VarnuTab> VarnuTab::fromId(const QString& id) {
+    if (id == marked("overview"))
+        return overview();
+    if (id == marked("news"))
+        return news();
+    const QString hostPrefix = marked("host:");
+    if (id.startsWith(hostPrefix)) {
+        const QString rest = id.mid(hostPrefix.size());
+        return rest.isEmpty() ? std::nullopt : std::optional(host(rest));
+    }
+    const QString sharedPrefix = marked("shared:");
+    if (id.startsWith(sharedPrefix)) {
+        const QString rest = id.mid(sharedPrefix.size());
+        return rest.isEmpty() ? std::nullopt : std::optional(shared(rest));
+    }
+    if (!id.isEmpty() && !id.startsWith(kMark))
+        return workspace(id);
+    return std::nullopt;
+}
+
+}  // namespace varnu

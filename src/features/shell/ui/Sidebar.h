@@ -1,0 +1,130 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+#include "features/shell/OrganisationSwitcher.h"
+#include "features/shell/SidebarModel.h"
+#include "features/shell/TabsModel.h"
+#include "features/shell/ui/SidebarListView.h"
+#include "state/NavigationData.h"
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QFrame;
+
+namespace varnu {
+
+class SidebarTabs;
+class SymbolButton;
+class NavRowButton;
+class OrganisationControl;
+
+// What the sidebar asks of the rest of the app. Each is optional: a missing action
+// leaves its control doing nothing.
+struct SidebarActions {
+    std::function<void()> newWorkspace;
+    std::function<void()> enrol;
+    std::function<QCoro::Task<>()> refreshHosts;
+    std::function<QCoro::Task<>(QString token)> acceptInvite;
+    std::function<void(const Workspace&)> resume;
+    std::function<void(const Workspace&)> dismiss;
+    // A row's context menu at a point, and the popover of its actions button (the button's
+    // global rectangle); without the latter the button opens the context menu.
+    std::function<void(const Workspace&, QPoint global)> workspaceMenu;
+    std::function<void(const Workspace&, QRect anchor)> workspaceActions;
+    // The dismiss button of a status line's notice.
+    std::function<void()> dismissNotice;
+    std::function<QCoro::Task<std::optional<QString>>(QString shareId)> acceptShare;
+    std::function<QCoro::Task<std::optional<QString>>(QString shareId)> leaveShare;
+    // The workspaces whose tabs are open: uploads of every other workspace are torn down.
+    std::function<void(const QSet<QString>&)> keepUploads;
+    OrganisationSwitcher::SwitchFn switchOrganisation;
+};
+
+// The left column of the main window: the brand header, the Workspaces / Agents switch
+// over the list of the current mode, the news row and the account footer; or, collapsed,
+// a narrow rail that offers to show it again and marks that something needs the user.
+class Sidebar : public QWidget {
+    Q_OBJECT
+public:
+    // The collapse flag's user default (Bool, false when absent); the shell keeps it.
+    static constexpr const char* kCollapsedKey = "varnu.sidebar.collapsed";
+    static constexpr int kFullWidth = 248;
+    static constexpr int kCollapsedWidth = 44;
+
+    Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent = nullptr);
+
+    void setData(const NavigationData& data);
+    void setHosts(const HostsState& hosts);
+    void setShares(const QList<SharedConversation>& shares);
+    void setNews(int unread, int pendingBroadcasts);
+    void setNotificationSubscriptions(const QSet<QString>& workspaceIds);
+    void setCommandState(bool running,
+                         std::function<SessionStatusPresentation(const QString&)> statusLine);
+    // The settings tab rail, shown in place of the switch and list while settings is active.
+    void setSettingsRail(QWidget* rail);
+
+    // The collapse flag is the shell's (it keeps it across launches); the sidebar asks to
+    // change it through collapsedChanged.
+    void setCollapsed(bool collapsed);
+    bool collapsed() const { return collapsed_; }
+    void setMode(SidebarMode mode);
+    SidebarMode mode() const { return state_.mode; }
+
+    SidebarModel model() const;
+    SidebarListView* list() const { return list_; }
+    OrganisationSwitcher& organisations() { return *switcher_; }
+    const std::optional<QString>& sharedFailure() const { return state_.sharedFailure; }
+
+Q_SIGNALS:
+    void collapsedChanged(bool collapsed);
+    void modeChanged(varnu::SidebarMode mode);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyTheme();
+    void refresh();
+    void refreshFrame();
+    void onListActivated(const SidebarListView::Hit& hit);
+    void onOpenTabsChanged();
+    QCoro::Task<> runShareAction(bool accept, QString shareId);
+    QCoro::Task<> runTask(std::function<QCoro::Task<>()> task);
+    QCoro::Task<> runInvite(QString token);
+    void showOrganisations();
+
+    TabsModel& tabs_;
+    SidebarActions actions_;
+    SidebarViewState state_;
+    int unreadNews_ = 0;
+    int broadcasts_ = 0;
+    bool collapsed_ = false;
+    QList<VarnuTab> lastOpen_;
+
+    OrganisationSwitcher* switcher_;
+    QStackedWidget* rails_;
+    QWidget* full_;
+    QWidget* collapsedRail_;
+    QWidget* attentionDot_;
+    SymbolButton* hide_;
+    SidebarTabs* tabsSwitch_;
+    QLineEdit* filter_;
+    SidebarListView* list_;
+    QWidget* middle_;
+    QWidget* settingsHolder_;
+    QPointer<QWidget> settingsRail_;
+    QWidget* agentsFooter_;
+    QLabel* updated_;
+    QWidget* refreshButton_;
+    NavRowButton* news_;
+    OrganisationControl* org_;
+    QPointer<QFrame> popover_;
+};
+
+}  // namespace varnu

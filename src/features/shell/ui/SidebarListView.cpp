@@ -1,0 +1,643 @@
+#include "features/shell/ui/SidebarListView.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/SlimScrollBars.h"
+#include "features/shell/WorkspaceRowModel.h"
+#include "features/shell/ui/SidebarAccessible.h"
+#include "features/shell/ui/WorkspaceRow.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+namespace {
+
+constexpr int kSideInset = 8;
+constexpr int kRowIndent = 10;
+constexpr int kTextInset = 12;
+constexpr int kButtonHeight = 20;
+constexpr int kResumeWidth = 52;
+constexpr int kRuleButtonWidth = 64;
+constexpr qreal kRadius = 6;
+
+QRect navRowRect(const QRect& item) {
+    return item.adjusted(kSideInset, 2, -kSideInset, -2);
+}
+
+QRect recoveredInner(const QRect& item) {
+    return item.adjusted(kSideInset, 1, -kSideInset, -1);
+}
+
+QRect dismissRect(const QRect& item) {
+    const QRect r = recoveredInner(item);
+    return QRect(r.right() - 4 - kButtonHeight, r.center().y() - kButtonHeight / 2, kButtonHeight,
+                 kButtonHeight);
+}
+
+// The notice's dismiss square at the trailing end of a status line.
+constexpr int kNoticeDismissSide = 14;
+constexpr int kNoticeStripe = 2;
+constexpr int kStatusPadding = 3;
+QRect noticeDismissRect(const QRect& item) {
+    return QRect(item.right() - kTextInset - kNoticeDismissSide + 1, item.top() + 2,
+                 kNoticeDismissSide, kNoticeDismissSide);
+}
+
+// Where a status line's text goes: after the failure stripe, before the dismiss button.
+QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status) {
+    QRect text = item.adjusted(kTextInset, 0, -kTextInset, 0);
+    if (status.stripe)
+        text.setLeft(text.left() + kNoticeStripe + 4);
+    if (status.kind == SessionStatusPresentation::Kind::notice)
+        text.setRight(noticeDismissRect(item).left() - 4);
+    return text;
+}
+
+QFont statusFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, 11);
+}
+
+QRect resumeRect(const QRect& item) {
+    const QRect d = dismissRect(item);
+    return QRect(d.left() - 4 - kResumeWidth, d.top(), kResumeWidth, kButtonHeight);
+}
+
+QRect leaveRect(const QRect& item) {
+    return dismissRect(item);
+}
+
+QRect acceptRect(const QRect& item) {
+    return resumeRect(item);
+}
+
+QRect ruleActionRect(const QRect& item) {
+    const QRect r = item.adjusted(kTextInset, 4, -kTextInset, -4);
+    return QRect(r.right() - kRuleButtonWidth, r.center().y() - kButtonHeight / 2, kRuleButtonWidth,
+                 kButtonHeight);
+}
+
+QColor hostDot(const QString& status, const Palette& palette) {
+    if (status == QLatin1String("online"))
+        return palette.success;
+    if (status == QLatin1String("enrolling"))
+        return palette.warning;
+    return palette.textDim;
+}
+
+void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor& ink,
+                 const QColor& fill) {
+    if (fill.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(r), 5, 5);
+        p.fillPath(path, fill);
+    }
+    p.setPen(ink);
+    p.setFont(VarnuFont::font(VarnuFont::Face::Medium, 11));
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Before anything asks for this widget's accessible face, which is then kept.
+    SidebarAccessible::install();
+    setObjectName(QStringLiteral("sidebarList"));
+    setAccessibleName(QStringLiteral("Sidebar list"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SlimScrollBars::apply(this);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+}
+
+void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now) {
+    state_ = state;
+    now_ = now;
+    SidebarList::Inputs in;
+    in.model = SidebarModel{&state_.data.workspaces, &state_.data.hosts, &state_.hosts.hosts,
+                            state_.hosts.hasLoaded,  state_.filter,      now_};
+    in.hasLoadedWorkspaces = state_.data.hasLoadedWorkspaces;
+    in.closedGroups = state_.closedGroups;
+    in.statusLine = state_.statusLine;
+    in.sharedCount = int(state_.shares.size());
+    in.sharedFailure = state_.sharedFailure;
+    in.hostCount = state_.hosts.hosts.size();
+    in.hostsLoaded = state_.hosts.hasLoaded;
+    in.hostsFailure = state_.hosts.loadFailure;
+    for (const HostInvitation& inv : state_.hosts.invites)
+        in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
+    list_ = state_.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
+                                                   : SidebarList::agents(in);
+    fitStatusLines();
+    if (hover_ >= list_.items.size())
+        hover_ = -1;
+    updateScroll();
+    viewport()->update();
+    Q_EMIT listChanged();
+}
+
+void SidebarListView::updateScroll() {
+    verticalScrollBar()->setRange(0, std::max(0, list_.totalHeight() - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(SidebarList::kWorkspaceRowHeight);
+}
+
+void SidebarListView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width())
+        fitStatusLines();
+    updateScroll();
+}
+
+void SidebarListView::fitStatusLines() {
+    // A status line wraps onto as many lines as its text needs at the list's width.
+    const QFontMetrics metrics(statusFont());
+    QList<std::pair<qsizetype, int>> heights;
+    for (qsizetype i = 0; i < list_.items.size(); ++i) {
+        const SidebarItem& item = list_.items[i];
+        if (item.kind != SidebarItem::Kind::statusLine)
+            continue;
+        const QRect text =
+            statusTextRect(QRect(0, 0, viewport()->width(), item.height), item.status);
+        const int needed =
+            metrics
+                .boundingRect(QRect(0, 0, std::max(1, text.width()), 10000),
+                              Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text)
+                .height() +
+            2 * kStatusPadding;
+        const int height = std::max(SidebarList::kStatusLineHeight, needed);
+        if (height != item.height)
+            heights.append({i, height});
+    }
+    list_.setHeights(heights);
+}
+
+void SidebarListView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+QRect SidebarListView::itemRect(qsizetype index) const {
+    if (index < 0 || index >= list_.items.size())
+        return {};
+    const int y = list_.tops[index] - verticalScrollBar()->value();
+    return QRect(0, y, viewport()->width(), list_.items[index].height);
+}
+
+void SidebarListView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const int top = verticalScrollBar()->value();
+    const auto [from, to] = list_.visible(top, top + viewport()->height());
+    for (qsizetype i = from; i < to; ++i)
+        paintItem(p, i, itemRect(i));
+}
+
+void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect) const {
+    const Palette& palette = Theme::current().palette();
+    const SidebarItem& item = list_.items[index];
+    const bool hovered = index == hover_;
+    p.save();
+    switch (item.kind) {
+        case SidebarItem::Kind::newWorkspace:
+        case SidebarItem::Kind::addAgent: {
+            const bool isNew = item.kind == SidebarItem::Kind::newWorkspace;
+            int online = 0;
+            const QList<AgentHost>& agents =
+                state_.hosts.hasLoaded ? state_.hosts.hosts : state_.data.hosts;
+            for (const AgentHost& h : agents)
+                online += h.status == QLatin1String("online") ? 1 : 0;
+            const NavRowText text =
+                isNew
+                    ? newWorkspaceRow(online)
+                    : NavRowText{QStringLiteral("Add agent"), std::nullopt,
+                                 QStringLiteral("Enrol a new machine so workspaces can run on it"),
+                                 true};
+            const QRect r = navRowRect(rect);
+            const QColor ink = text.enabled ? palette.textMid : palette.textFaint;
+            Symbols::paint(p, QRectF(r.left(), r.center().y() - 7, 16, 14), QStringLiteral("plus"),
+                           ink);
+            p.setPen(ink);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
+            p.drawText(r.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text.title);
+            if (text.trailing) {
+                p.setPen(palette.textFaint);
+                p.setFont(VarnuFont::monospace(11));
+                p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *text.trailing);
+            }
+            break;
+        }
+        case SidebarItem::Kind::note:
+            p.setPen(palette.textDim);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+            p.drawText(rect.adjusted(kTextInset, 4, -kTextInset, -4),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
+            break;
+        case SidebarItem::Kind::groupHeader: {
+            const SidebarModel::HostGroup& g = list_.groups[item.group];
+            const bool closed = state_.closedGroups.contains(g.id);
+            QRect r = rect.adjusted(kTextInset, 0, -kTextInset, 0);
+            Symbols::paint(
+                p, QRectF(r.left(), r.center().y() - 5, 10, 10),
+                closed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
+                palette.textFaint);
+            int x = r.left() + 16;
+            if (const std::optional<QString> tag = hostGroupTag(g.status)) {
+                QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, 8.5);
+                f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+                const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + 8;
+                const QRectF tagRect(x, r.center().y() - 7, w, 14);
+                p.setPen(QPen(palette.hairline, 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(tagRect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+                p.setPen(palette.textFaint);
+                p.setFont(f);
+                p.drawText(tagRect, Qt::AlignCenter, *tag);
+                x += w + 6;
+            }
+            const QString count = QString::number(g.items.size());
+            p.setFont(VarnuFont::monospace(11));
+            const int countW = int(QFontMetricsF(p.font()).horizontalAdvance(count)) + 2;
+            p.setPen(palette.textFaint);
+            p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, count);
+            const QFont mono = VarnuFont::monospace(11.5);
+            p.setFont(mono);
+            p.setPen(palette.textMid);
+            const QRect titleRect(x, r.top(), r.right() - countW - 6 - x, r.height());
+            p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetricsF(mono).elidedText(g.title, Qt::ElideRight, titleRect.width()));
+            break;
+        }
+        case SidebarItem::Kind::workspaceRow: {
+            const Workspace& w = *item.workspace;
+            p.fillRect(QRect(kTextInset + 2, rect.top(), 1, rect.height()), palette.hairline);
+            WorkspaceRow::Input in;
+            in.workspace = &w;
+            if (const AgentHost* h = state_.data.host(w.agentHostId))
+                in.youAre = h->youAre;
+            in.selected = state_.active == VarnuTab::workspace(w.id);
+            in.hovering = hovered;
+            in.notificationsOn = state_.notificationsOn.contains(w.id);
+            WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), in, palette, now_);
+            break;
+        }
+        case SidebarItem::Kind::statusLine: {
+            const SessionStatusPresentation& status = item.status;
+            const QRect text = statusTextRect(rect, status);
+            if (status.stripe)
+                p.fillRect(QRect(rect.left() + kTextInset, rect.top() + kStatusPadding,
+                                 kNoticeStripe, rect.height() - 2 * kStatusPadding),
+                           palette.danger);
+            if (status.kind == SessionStatusPresentation::Kind::notice) {
+                const QRect dismiss = noticeDismissRect(rect);
+                Symbols::paint(p, QRectF(dismiss).adjusted(3, 3, -3, -3), QStringLiteral("xmark"),
+                               palette.textFaint);
+            }
+            p.setPen(palette.color(status.textRole));
+            p.setFont(statusFont());
+            p.drawText(text.adjusted(0, kStatusPadding, 0, -kStatusPadding),
+                       Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text);
+            break;
+        }
+        case SidebarItem::Kind::heading:
+            p.setPen(palette.textFaint);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
+            p.drawText(
+                QRect(rect.left() + kTextInset, rect.top() + 8, rect.width() - 2 * kTextInset, 20),
+                Qt::AlignVCenter | Qt::AlignLeft, item.text);
+            break;
+        case SidebarItem::Kind::recoveredRow: {
+            const Workspace& w = *item.workspace;
+            const QRect r = recoveredInner(rect);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r), kRadius, kRadius);
+            if (hovered)
+                p.fillPath(path, palette.surfaceHover);
+            WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::Failed, false, palette, kRadius);
+            WorkspaceRow::paintAgentMark(p, QRectF(r.left() + 6, r.center().y() - 7, 14, 14),
+                                         w.cliAgent, palette);
+            const QRect resume = resumeRect(rect);
+            int right = resume.left() - 8;
+            if (const std::optional<QString> age =
+                    WorkspaceRowModel::shortAgo(w.lastActivity, now_)) {
+                p.setFont(VarnuFont::monospace(11));
+                p.setPen(palette.textDim);
+                const int aw = int(QFontMetricsF(p.font()).horizontalAdvance(*age)) + 1;
+                p.drawText(QRect(right - aw, r.top(), aw, r.height()),
+                           Qt::AlignVCenter | Qt::AlignRight, *age);
+                right -= aw + 8;
+            }
+            const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            p.setFont(nameFont);
+            p.setPen(palette.text);
+            const QRect nameRect(r.left() + 28, r.top(), right - r.left() - 28, r.height());
+            p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetricsF(nameFont).elidedText(w.displayName(), Qt::ElideRight,
+                                                          nameRect.width()));
+            paintButton(p, resume, QStringLiteral("Resume"),
+                        state_.commandRunning ? palette.textFaint : palette.text,
+                        hovered ? palette.surfaceHover : QColor(Qt::transparent));
+            Symbols::paint(p, dismissRect(rect).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
+                           hovered ? palette.textDim : palette.textFaint);
+            break;
+        }
+        case SidebarItem::Kind::sharedRow: {
+            const SharedConversation& s = state_.shares[item.index];
+            const QRect r = recoveredInner(rect);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r), kRadius, kRadius);
+            if (state_.active == VarnuTab::shared(s.workspaceId))
+                p.fillPath(path, palette.selected);
+            else if (hovered)
+                p.fillPath(path, palette.surfaceHover);
+            Symbols::paint(p, QRectF(r.left() + 6, r.center().y() - 6, 12, 12),
+                           QStringLiteral("eye"), palette.textDim);
+            const int right = (s.pending ? acceptRect(rect).left() : leaveRect(rect).left()) - 6;
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 12.5);
+            p.setFont(f);
+            p.setPen(palette.text);
+            const QRect titleRect(r.left() + 26, r.top() + 2, right - r.left() - 26,
+                                  r.height() / 2);
+            p.drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft,
+                       QFontMetricsF(f).elidedText(s.title, Qt::ElideRight, titleRect.width()));
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 10.5));
+            p.setPen(palette.textDim);
+            p.drawText(
+                QRect(titleRect.left(), r.center().y() + 1, titleRect.width(), r.height() / 2 - 2),
+                Qt::AlignTop | Qt::AlignLeft,
+                QFontMetricsF(p.font()).elidedText(s.sharedBy, Qt::ElideRight, titleRect.width()));
+            if (s.pending)
+                paintButton(p, acceptRect(rect), QStringLiteral("Accept"),
+                            s.busy ? palette.textFaint : palette.text, palette.surfaceHover);
+            Symbols::paint(p, leaveRect(rect).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
+                           s.busy ? palette.textFaint : palette.textDim);
+            break;
+        }
+        case SidebarItem::Kind::rule: {
+            const QRect r = rect.adjusted(kTextInset, 4, -kTextInset, -4);
+            const QColor tone = item.failed ? palette.danger : palette.warning;
+            p.setPen(Qt::NoPen);
+            p.setBrush(tone);
+            p.drawEllipse(QRectF(r.left(), r.top() + 6, 6, 6));
+            const bool hasAction = state_.mode == SidebarMode::agents;
+            const int textRight = hasAction ? ruleActionRect(rect).left() - 6 : r.right();
+            p.setPen(palette.textMid);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11.5));
+            p.drawText(QRect(r.left() + 12, r.top(), textRight - r.left() - 12, r.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
+            if (hasAction)
+                paintButton(p, ruleActionRect(rect),
+                            item.index < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept"),
+                            palette.text, palette.surfaceHover);
+            break;
+        }
+        case SidebarItem::Kind::hostRow: {
+            const AgentHost& h = state_.hosts.hosts[item.index];
+            const QRect r = recoveredInner(rect);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r), kRadius, kRadius);
+            if (state_.active == VarnuTab::host(h.id))
+                p.fillPath(path, palette.selected);
+            else if (hovered)
+                p.fillPath(path, palette.surfaceHover);
+            p.setPen(Qt::NoPen);
+            p.setBrush(hostDot(h.status, palette));
+            p.drawEllipse(QRectF(r.left() + 8, r.center().y() - 3.5, 7, 7));
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            p.setFont(f);
+            p.setPen(palette.text);
+            const QRect nameRect(r.left() + 24, r.top() + 3, r.width() - 32, r.height() / 2 - 1);
+            p.drawText(
+                nameRect, Qt::AlignBottom | Qt::AlignLeft,
+                QFontMetricsF(f).elidedText(hostDisplayName(h), Qt::ElideRight, nameRect.width()));
+            p.setFont(VarnuFont::monospace(10.5));
+            p.setPen(palette.textDim);
+            p.drawText(
+                QRect(nameRect.left(), r.center().y() + 2, nameRect.width(), r.height() / 2 - 3),
+                Qt::AlignTop | Qt::AlignLeft, h.status + QStringLiteral(" · ") + h.hostname);
+            break;
+        }
+    }
+    p.restore();
+}
+
+std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) const {
+    const qsizetype index = list_.itemAt(pos.y() + verticalScrollBar()->value());
+    if (index < 0)
+        return std::nullopt;
+    const SidebarItem& item = list_.items[index];
+    const QRect rect = itemRect(index);
+    switch (item.kind) {
+        case SidebarItem::Kind::newWorkspace:
+            return Hit{Action::newWorkspace};
+        case SidebarItem::Kind::addAgent:
+            return Hit{Action::enrol};
+        case SidebarItem::Kind::groupHeader:
+            return Hit{Action::toggleGroup, nullptr, item.group, list_.groups[item.group].id};
+        case SidebarItem::Kind::workspaceRow:
+            return Hit{Action::openWorkspace, item.workspace};
+        case SidebarItem::Kind::recoveredRow:
+            if (resumeRect(rect).contains(pos))
+                return Hit{Action::resume, item.workspace};
+            if (dismissRect(rect).contains(pos))
+                return Hit{Action::dismiss, item.workspace};
+            return std::nullopt;
+        case SidebarItem::Kind::sharedRow: {
+            const SharedConversation& s = state_.shares[item.index];
+            if (s.pending && acceptRect(rect).contains(pos))
+                return Hit{Action::acceptShare, nullptr, item.index, s.id};
+            if (leaveRect(rect).contains(pos))
+                return Hit{Action::leaveShare, nullptr, item.index, s.id};
+            return Hit{Action::openShared, nullptr, item.index, s.workspaceId};
+        }
+        case SidebarItem::Kind::rule:
+            if (state_.mode == SidebarMode::agents && ruleActionRect(rect).contains(pos))
+                return Hit{Action::ruleAction, nullptr, item.index};
+            return std::nullopt;
+        case SidebarItem::Kind::hostRow:
+            return Hit{Action::openHost, nullptr, item.index, state_.hosts.hosts[item.index].id};
+        case SidebarItem::Kind::statusLine:
+            if (item.status.kind == SessionStatusPresentation::Kind::notice &&
+                noticeDismissRect(rect).contains(pos))
+                return Hit{Action::dismissNotice, item.workspace};
+            return std::nullopt;
+        case SidebarItem::Kind::note:
+        case SidebarItem::Kind::heading:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QRect SidebarListView::partRect(qsizetype index, Action action) const {
+    const QRect rect = itemRect(index);
+    if (rect.isNull())
+        return {};
+    const SidebarItem& item = list_.items[index];
+    using Kind = SidebarItem::Kind;
+    switch (action) {
+        case Action::resume:
+            return item.kind == Kind::recoveredRow ? resumeRect(rect) : QRect();
+        case Action::dismiss:
+            return item.kind == Kind::recoveredRow ? dismissRect(rect) : QRect();
+        case Action::acceptShare:
+            return item.kind == Kind::sharedRow && state_.shares[item.index].pending
+                       ? acceptRect(rect)
+                       : QRect();
+        case Action::leaveShare:
+            return item.kind == Kind::sharedRow ? leaveRect(rect) : QRect();
+        case Action::ruleAction:
+            return item.kind == Kind::rule && state_.mode == SidebarMode::agents
+                       ? ruleActionRect(rect)
+                       : QRect();
+        case Action::dismissNotice:
+            return item.kind == Kind::statusLine &&
+                           item.status.kind == SessionStatusPresentation::Kind::notice
+                       ? noticeDismissRect(rect)
+                       : QRect();
+        case Action::workspaceMenu:
+            return item.kind == Kind::workspaceRow
+                       ? WorkspaceRow::actionsRect(rect.adjusted(kRowIndent, 0, 0, 0))
+                       : QRect();
+        case Action::newWorkspace:
+        case Action::toggleGroup:
+        case Action::openWorkspace:
+        case Action::openShared:
+        case Action::enrol:
+        case Action::openHost:
+            return rect;
+    }
+    return {};
+}
+
+bool SidebarListView::press(qsizetype index, Action action) {
+    const QRect part = partRect(index, action);
+    if (part.isEmpty())
+        return false;
+    // A row's own press lands at its leading edge, clear of its buttons.
+    const bool button = part != itemRect(index);
+    const QPoint pos = button ? part.center() : QPoint(part.left() + kTextInset, part.center().y());
+    std::optional<Hit> hit = hitAt(pos);
+    if (!hit)
+        return false;
+    if (action == Action::workspaceMenu && hit->action == Action::openWorkspace) {
+        hit->action = Action::workspaceMenu;
+        hit->anchor = QRect(viewport()->mapToGlobal(part.topLeft()), part.size());
+    }
+    if (hit->action != action)
+        return false;
+    hit->global = viewport()->mapToGlobal(pos);
+    Q_EMIT activated(*hit);
+    return true;
+}
+
+void SidebarListView::mouseMoveEvent(QMouseEvent* e) {
+    const qsizetype index =
+        list_.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+    if (index != hover_) {
+        hover_ = index;
+        viewport()->update();
+    }
+    const std::optional<Hit> hit = hitAt(e->position().toPoint());
+    viewport()->setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SidebarListView::leaveEvent(QEvent* e) {
+    hover_ = -1;
+    viewport()->update();
+    QAbstractScrollArea::leaveEvent(e);
+}
+
+void SidebarListView::mousePressEvent(QMouseEvent* e) {
+    std::optional<Hit> hit = hitAt(e->position().toPoint());
+    if (!hit)
+        return;
+    hit->global = e->globalPosition().toPoint();
+    if (e->button() == Qt::RightButton) {
+        if (hit->action == Action::openWorkspace) {
+            hit->action = Action::workspaceMenu;
+            Q_EMIT activated(*hit);
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton)
+        return;
+    // A press on the row's actions button opens the menu, not the tab.
+    if (hit->action == Action::openWorkspace) {
+        const qsizetype index =
+            list_.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+        const QRect button =
+            WorkspaceRow::actionsRect(itemRect(index).adjusted(kRowIndent, 0, 0, 0));
+        if (button.contains(e->position().toPoint())) {
+            hit->action = Action::workspaceMenu;
+            hit->anchor = QRect(viewport()->mapToGlobal(button.topLeft()), button.size());
+        }
+    }
+    Q_EMIT activated(*hit);
+}
+
+bool SidebarListView::viewportEvent(QEvent* e) {
+    if (e->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QPoint pos = help->pos();
+    const qsizetype index = list_.itemAt(pos.y() + verticalScrollBar()->value());
+    QString tip;
+    if (index >= 0) {
+        const SidebarItem& item = list_.items[index];
+        const QRect rect = itemRect(index);
+        switch (item.kind) {
+            case SidebarItem::Kind::newWorkspace: {
+                int online = 0;
+                const QList<AgentHost>& agents =
+                    state_.hosts.hasLoaded ? state_.hosts.hosts : state_.data.hosts;
+                for (const AgentHost& h : agents)
+                    online += h.status == QLatin1String("online") ? 1 : 0;
+                tip = newWorkspaceRow(online).help;
+                break;
+            }
+            case SidebarItem::Kind::addAgent:
+                tip = QStringLiteral("Enrol a new machine so workspaces can run on it");
+                break;
+            case SidebarItem::Kind::groupHeader:
+                tip = hostGroupHelp(list_.groups[item.group]);
+                break;
+            case SidebarItem::Kind::workspaceRow: {
+                WorkspaceRow::Input in;
+                in.workspace = item.workspace;
+                in.notificationsOn = state_.notificationsOn.contains(item.workspace->id);
+                tip = WorkspaceRow::toolTipAt(rect.adjusted(kRowIndent, 0, 0, 0), pos, in);
+                break;
+            }
+            case SidebarItem::Kind::recoveredRow:
+                if (resumeRect(rect).contains(pos))
+                    tip = QStringLiteral(
+                        "Start the CLI again in the same folder, under the same workspace "
+                        "id. Nothing is deleted.");
+                else if (dismissRect(rect).contains(pos))
+                    tip = QStringLiteral("Remove this row from Varnu. The folder on ") +
+                          item.workspace->agentHostHostname + QStringLiteral(" is left untouched.");
+                else if (item.workspace->lastActivity && pos.x() > rect.center().x())
+                    tip = QStringLiteral("Last activity: ") +
+                          QLocale().toString(item.workspace->lastActivity->toLocalTime(),
+                                             QLocale::ShortFormat);
+                else
+                    tip = item.workspace->displayName();
+                break;
+            default:
+                break;
+        }
+    }
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+}
+
+}  // namespace varnu

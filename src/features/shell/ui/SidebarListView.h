@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QSet>
+#include <functional>
+
+#include "features/shell/SidebarList.h"
+#include "features/shell/VarnuTab.h"
+#include "state/NavigationData.h"
+
+namespace varnu {
+
+// Everything the sidebar's scrolling column reads, gathered by the sidebar.
+struct SidebarViewState {
+    NavigationData data;
+    HostsState hosts;
+    QList<SharedConversation> shares;
+    QSet<QString> notificationsOn;
+    bool commandRunning = false;
+    std::function<SessionStatusPresentation(const QString&)> statusLine;
+    SidebarMode mode = SidebarMode::workspaces;
+    QSet<QString> closedGroups;
+    QString filter;
+    std::optional<QString> sharedFailure;
+    VarnuTab active = VarnuTab::overview();
+};
+
+// The scrolling column of the sidebar in either mode, painted from a flattened list so
+// only the rows on screen cost anything.
+class SidebarListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // What a press on part of the list asks for; the sidebar carries it out.
+    enum class Action {
+        newWorkspace,
+        toggleGroup,    // text = group id
+        openWorkspace,  // workspace
+        workspaceMenu,  // workspace, global position
+        resume,         // workspace
+        dismiss,        // workspace
+        openShared,     // share
+        acceptShare,    // share
+        leaveShare,     // share
+        ruleAction,     // index: -1 for the failure rule, else the invitation
+        enrol,
+        openHost,       // text = host id
+        dismissNotice,  // workspace: the status line's notice
+    };
+    struct Hit {
+        Hit(Action a, const Workspace* w = nullptr, qsizetype i = -1, QString t = {})
+            : action(a), workspace(w), index(i), text(std::move(t)) {}
+        Action action;
+        const Workspace* workspace = nullptr;
+        qsizetype index = -1;
+        QString text;
+        QPoint global;
+        QRect anchor;  // workspaceMenu from the row's actions button: the button, global
+    };
+
+    explicit SidebarListView(QWidget* parent = nullptr);
+
+    void refresh(const SidebarViewState& state, const QDateTime& now);
+    const SidebarList& list() const { return list_; }
+
+    // Test hooks: the rectangle of an item in viewport coordinates, and a press there.
+    QRect itemRect(qsizetype index) const;
+    std::optional<Hit> hitAt(const QPoint& viewportPos) const;
+
+    // What the list was last built from, for the accessible face that reads its items.
+    const SidebarViewState& state() const { return state_; }
+    const QDateTime& now() const { return now_; }
+    // Where the part of an item that carries `action` sits, in viewport coordinates: the
+    // button for a button's action, the whole item for the row's own; empty when the item
+    // offers no such action.
+    QRect partRect(qsizetype index, Action action) const;
+    // Carries out a press on that part exactly as a click there would; false when the item
+    // offers no such action.
+    bool press(qsizetype index, Action action);
+
+Q_SIGNALS:
+    void activated(const varnu::SidebarListView::Hit& hit);
+    // The items were rebuilt (every refresh).
+    void listChanged();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool viewportEvent(QEvent*) override;
+
+private:
+    void updateScroll();
+    void fitStatusLines();
+    void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
+
+    SidebarViewState state_;
+    QDateTime now_;
+    SidebarList list_;
+    qsizetype hover_ = -1;
+};
+
+}  // namespace varnu

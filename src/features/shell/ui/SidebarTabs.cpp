@@ -1,0 +1,171 @@
+#include "features/shell/ui/SidebarTabs.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "features/shell/ui/AttentionPulse.h"
+
+namespace varnu {
+namespace {
+
+constexpr int kOuterSide = 8;
+constexpr int kBottom = 8;
+constexpr int kInset = 3;
+constexpr int kSegmentGap = 2;
+constexpr int kSegmentHeight = 26;
+constexpr qreal kOuterRadius = 10;
+constexpr qreal kSegmentRadius = 6;
+constexpr qreal kLabelSpacing = 5;
+constexpr qreal kDot = 5;
+constexpr qreal kTitlePoints = 12.5;
+constexpr qreal kCountPoints = 11;
+
+QString title(SidebarMode mode) {
+    return mode == SidebarMode::workspaces ? QStringLiteral("Workspaces")
+                                           : QStringLiteral("Agents");
+}
+
+QString help(SidebarMode mode) {
+    return mode == SidebarMode::workspaces
+               ? QStringLiteral("A workspace is waiting for you")
+               : QStringLiteral("An agent has an update available, or one that failed");
+}
+
+}  // namespace
+
+SidebarTabs::SidebarTabs(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sidebarTabs"));
+    setAccessibleName(QStringLiteral("Workspaces or agents"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(kSegmentHeight + 2 * kInset + kBottom);
+}
+
+QSize SidebarTabs::sizeHint() const {
+    return {232, kSegmentHeight + 2 * kInset + kBottom};
+}
+
+void SidebarTabs::setState(const State& state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    AttentionPulse::shared().setPulsing(this, state_.workspaceAttention || state_.agentAttention);
+    update();
+}
+
+QString SidebarTabs::segmentText(SidebarMode mode, std::optional<int> count) {
+    return count ? title(mode) + QLatin1Char(' ') + QString::number(*count) : title(mode);
+}
+
+QRect SidebarTabs::segmentRect(SidebarMode mode) const {
+    const int inner = width() - 2 * kOuterSide - 2 * kInset;
+    const int w = (inner - kSegmentGap) / 2;
+    const int x = kOuterSide + kInset + (mode == SidebarMode::workspaces ? 0 : w + kSegmentGap);
+    return QRect(x, kInset, w, kSegmentHeight);
+}
+
+QRectF SidebarTabs::dotRect(SidebarMode mode) const {
+    const bool ws = mode == SidebarMode::workspaces;
+    const bool attention = ws ? state_.workspaceAttention : state_.agentAttention;
+    if (!attention)
+        return {};
+    const std::optional<int> count = ws ? std::optional(state_.workspaceCount) : state_.agentCount;
+    const QFontMetricsF titleFm(VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints));
+    const QFontMetricsF countFm(VarnuFont::monospace(kCountPoints));
+    qreal w = titleFm.horizontalAdvance(title(mode)) + kLabelSpacing + kDot;
+    if (count)
+        w += kLabelSpacing + countFm.horizontalAdvance(QString::number(*count));
+    const QRect seg = segmentRect(mode);
+    const qreal x = seg.center().x() - w / 2 + w - kDot;
+    return QRectF(x, seg.center().y() - kDot / 2, kDot, kDot);
+}
+
+void SidebarTabs::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& palette = Theme::current().palette();
+    const QRectF outer(kOuterSide + 0.5, 0.5, width() - 2 * kOuterSide - 1,
+                       kSegmentHeight + 2 * kInset - 1);
+    QPainterPath outerPath;
+    outerPath.addRoundedRect(outer, kOuterRadius, kOuterRadius);
+    p.fillPath(outerPath, palette.bgQuiet);
+    p.setPen(QPen(palette.border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outerPath);
+
+    for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
+        const bool selected = state_.mode == mode;
+        const QRect seg = segmentRect(mode);
+        if (selected) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(seg).adjusted(0.5, 0.5, -0.5, -0.5), kSegmentRadius,
+                                kSegmentRadius);
+            p.fillPath(path, palette.bgElev);
+            p.setPen(QPen(palette.border, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
+        }
+        const bool ws = mode == SidebarMode::workspaces;
+        const std::optional<int> count =
+            ws ? std::optional(state_.workspaceCount) : state_.agentCount;
+        const QFont titleFont = VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints);
+        const QFont countFont = VarnuFont::monospace(kCountPoints);
+        const qreal titleW = QFontMetricsF(titleFont).horizontalAdvance(title(mode));
+        const QString countText = count ? QString::number(*count) : QString();
+        const qreal countW =
+            count ? kLabelSpacing + QFontMetricsF(countFont).horizontalAdvance(countText) : 0;
+        const bool attention = ws ? state_.workspaceAttention : state_.agentAttention;
+        const qreal total = titleW + countW + (attention ? kLabelSpacing + kDot : 0);
+        qreal x = seg.center().x() - total / 2;
+        p.setFont(titleFont);
+        p.setPen(selected ? palette.text : palette.textMid);
+        p.drawText(QRectF(x, seg.top(), titleW + 1, seg.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   title(mode));
+        x += titleW;
+        if (count) {
+            p.setFont(countFont);
+            p.setPen(selected ? palette.textMid : palette.textFaint);
+            p.drawText(QRectF(x + kLabelSpacing, seg.top(), countW, seg.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, countText);
+        }
+        if (attention) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette.warning);
+            p.setOpacity(AttentionPulse::shared().opacity());
+            p.drawEllipse(dotRect(mode));
+            p.setOpacity(1.0);
+        }
+    }
+}
+
+void SidebarTabs::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
+        if (segmentRect(mode).contains(e->position().toPoint()))
+            Q_EMIT modeChosen(mode);
+    }
+}
+
+bool SidebarTabs::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help_ = static_cast<QHelpEvent*>(e);
+        for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
+            const QRectF dot = dotRect(mode).adjusted(-4, -4, 4, 4);
+            if (!dot.isNull() && dot.contains(help_->pos())) {
+                QToolTip::showText(help_->globalPos(), help(mode), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+}  // namespace varnu

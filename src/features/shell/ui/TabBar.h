@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include "features/shell/TabsModel.h"
+#include "state/NavigationData.h"
+
+class QHBoxLayout;
+
+namespace varnu {
+
+// The row of tabs at the top of the main window: the fixed dashboard tab, one tab per
+// open tab of the model, and a New workspace button. It keeps the tab model in step with
+// what has loaded: once the workspace list arrived, tabs whose target is gone are dropped.
+class TabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabBar(TabsModel& tabs, QWidget* parent = nullptr);
+
+    void setData(const NavigationData& data);
+    // The conversations shared with the user; `loaded` false while they are not known yet.
+    void setShares(const QList<SharedConversation>& shares, bool loaded);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void newWorkspaceRequested();
+    // A workspace tab was closed: its live session ends here (the workspace keeps running).
+    void workspaceTabClosed(const QString& workspaceId);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    void reconcile();
+    std::optional<QSet<QString>> openableShares() const;
+
+    TabsModel& tabs_;
+    NavigationData data_;
+    QList<SharedConversation> shares_;
+    bool sharesLoaded_ = false;
+    QHBoxLayout* row_;
+};
+
+}  // namespace varnu

@@ -1,0 +1,471 @@
+#include "features/workspace/ui/WorkspaceDetail.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "attach/ui/TerminalPane.h"
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/session_controls/SessionControlsModel.h"
+#include "features/workspace/WorkspacePagePresentation.h"
+#include "platform/Clock.h"
+#include "platform/ReduceMotion.h"
+#include "state/AppContext.h"
+#include "state/AppModel.h"
+#include "state/SessionStore.h"
+
+namespace varnu {
+
+namespace P = WorkspacePagePresentation;
+
+namespace {
+constexpr int kBannerPaddingX = 16;
+constexpr int kBannerPaddingY = 8;
+constexpr int kBannerSpacing = 8;
+constexpr qreal kBannerPoints = 12;
+constexpr int kRule = 1;
+constexpr int kPanelPadding = 32;
+constexpr int kPanelSpacing = 12;
+constexpr qreal kPanelTitlePoints = 15;
+constexpr qreal kPanelReasonPoints = 15;
+constexpr int kReasonMaxWidth = 460;
+constexpr qreal kOutputPoints = 11;
+constexpr int kOutputMaxWidth = 560;
+constexpr int kOutputMaxHeight = 200;
+constexpr int kOutputPaddingX = 12;
+constexpr int kOutputPaddingY = 8;
+constexpr qreal kOutputRadius = 8;
+constexpr qreal kEndedButtonPoints = 13;
+constexpr int kEndedButtonPaddingX = 12;
+constexpr int kEndedButtonHeight = 28;
+constexpr qreal kEndedButtonRadius = 6;
+constexpr int kEndedButtonSpacing = 8;
+constexpr int kEndedButtonsAbove = 4;
+
+// A row that centres a widget while letting it grow up to its maximum width.
+QHBoxLayout* centred(QWidget* widget) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
+}
+
+// A button of the ended panel: a label on a rounded shape, filled (primary) or outlined.
+class EndedButtonWidget : public QAbstractButton {
+public:
+    EndedButtonWidget(const P::EndedButton& button, QWidget* parent)
+        : QAbstractButton(parent), m_kind(button.kind) {
+        setText(button.title);
+        setAccessibleName(button.title);
+        setObjectName(QStringLiteral("ended:") + button.title);
+        setCursor(Qt::PointingHandCursor);
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, kEndedButtonPoints));
+        followTheme(this);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2 * kEndedButtonPaddingX,
+                std::max(kEndedButtonHeight, metrics.height())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& palette = currentPalette();
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor label;
+        switch (m_kind) {
+            case P::EndedButton::Kind::primary:
+                p.setPen(Qt::NoPen);
+                p.setBrush(palette.text);
+                label = palette.bg;
+                break;
+            case P::EndedButton::Kind::secondary:
+                p.setPen(QPen(palette.border, 1));
+                p.setBrush(Qt::NoBrush);
+                label = palette.textMid;
+                break;
+            case P::EndedButton::Kind::danger:
+                p.setPen(QPen(palette.danger, 1));
+                p.setBrush(Qt::NoBrush);
+                label = palette.danger;
+                break;
+        }
+        p.drawRoundedRect(shape, kEndedButtonRadius, kEndedButtonRadius);
+        p.setPen(label);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    P::EndedButton::Kind m_kind;
+};
+}  // namespace
+
+// The status line over the terminal: a sentence in its tone and the buttons that fit.
+class PageBanner : public QWidget {
+public:
+    explicit PageBanner(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("pageBanner"));
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(kBannerPaddingX, kBannerPaddingY, kBannerPaddingX,
+                                  kBannerPaddingY + kRule);
+        m_row->setSpacing(kBannerSpacing);
+        m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints),
+                                 Role::TextDim, this);
+        m_text->setObjectName(QStringLiteral("bannerText"));
+        m_text->setWordWrap(true);
+        m_row->addWidget(m_text, 1);
+        followTheme(this);
+    }
+
+    void show(const P::Banner& banner, std::function<void(P::BannerAction)> onAction) {
+        m_text->setText(banner.text);
+        m_text->setRole(banner.tone);
+        if (banner.actions != m_actions) {
+            m_actions = banner.actions;
+            for (QPushButton* b : std::as_const(m_buttons))
+                b->deleteLater();
+            m_buttons.clear();
+            for (P::BannerAction action : banner.actions) {
+                auto* button = new QPushButton(P::actionTitle(action), this);
+                button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints));
+                button->setAccessibleName(P::actionTitle(action));
+                m_row->addWidget(button);
+                m_buttons << button;
+            }
+        }
+        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+            m_buttons[i]->disconnect(this);
+            connect(m_buttons[i], &QPushButton::clicked, this,
+                    [onAction, action = m_actions[i]] { onAction(action); });
+        }
+        setAccessibleName(banner.text);
+        setVisible(true);
+    }
+
+    QString text() const { return m_text->text(); }
+    const QList<P::BannerAction>& actions() const { return m_actions; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Palette& palette = currentPalette();
+        p.fillRect(rect(), palette.bgQuiet);
+        p.fillRect(QRect(0, height() - kRule, width(), kRule), palette.bgLine);
+    }
+
+private:
+    QHBoxLayout* m_row;
+    ThemedLabel* m_text;
+    QList<P::BannerAction> m_actions;
+    QList<QPushButton*> m_buttons;
+};
+
+// What stands in place of the terminal once the session is over: the title, why it ended
+// and the last thing the CLI printed.
+class SessionEndedPanel : public QWidget {
+public:
+    explicit SessionEndedPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("sessionEndedPanel"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+        column->setSpacing(kPanelSpacing);
+        column->addStretch(1);
+        auto* title = new ThemedLabel(P::kEndedTitle,
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+                                      Role::Text, this);
+        title->setAlignment(Qt::AlignHCenter);
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        m_reason = new ThemedLabel(
+            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
+        m_reason->setObjectName(QStringLiteral("endedReason"));
+        m_reason->setWordWrap(true);
+        m_reason->setAlignment(Qt::AlignHCenter);
+        m_reason->setMaximumWidth(kReasonMaxWidth);
+        column->addLayout(centred(m_reason));
+        m_box = new QWidget(this);
+        auto* boxLayout = new QVBoxLayout(m_box);
+        boxLayout->setContentsMargins(kOutputPaddingX, kOutputPaddingY, kOutputPaddingX,
+                                      kOutputPaddingY);
+        m_output = new QTextEdit(m_box);
+        boxLayout->addWidget(m_output);
+        m_output->setObjectName(QStringLiteral("endedOutput"));
+        m_output->setReadOnly(true);
+        m_output->setFrameShape(QFrame::NoFrame);
+        m_output->setFont(VarnuFont::monospace(kOutputPoints));
+        m_output->setToolTip(P::kLastOutputHelp);
+        m_output->setAccessibleName(P::kLastOutputHelp);
+        m_output->document()->setDocumentMargin(0);
+        m_output->setAcceptRichText(false);
+        m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        SlimScrollBars::apply(m_output);
+        m_box->setMaximumSize(kOutputMaxWidth, kOutputMaxHeight);
+        m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        column->addLayout(centred(m_box));
+        m_buttons = new QHBoxLayout;
+        m_buttons->setSpacing(kEndedButtonSpacing);
+        m_buttons->setContentsMargins(0, kEndedButtonsAbove, 0, 0);
+        column->addLayout(m_buttons);
+        column->addStretch(1);
+        applyTheme();
+        followTheme(this, [this] { applyTheme(); });
+    }
+
+    void show(const Workspace& workspace, const QList<P::EndedButton>& buttons,
+              std::function<void(SessionCommand)> onPress) {
+        m_onPress = std::move(onPress);
+        if (buttons != m_shownButtons) {
+            m_shownButtons = buttons;
+            while (QLayoutItem* item = m_buttons->takeAt(0)) {
+                if (item->widget())
+                    item->widget()->deleteLater();
+                delete item;
+            }
+            m_buttons->addStretch(1);
+            for (const P::EndedButton& button : buttons) {
+                auto* widget = new EndedButtonWidget(button, this);
+                connect(widget, &QAbstractButton::clicked, this, [this, command = button.command] {
+                    if (m_onPress)
+                        m_onPress(command);
+                });
+                m_buttons->addWidget(widget);
+            }
+            m_buttons->addStretch(1);
+        }
+        m_reason->setText(P::endedReason(workspace));
+        const std::optional<QString> output = P::endedOutput(workspace);
+        if (output && m_output->toPlainText() != *output)
+            m_output->setPlainText(*output);
+        m_box->setVisible(output.has_value());
+        fitOutput();
+    }
+
+    QString reason() const { return m_reason->text(); }
+    std::optional<QString> output() const {
+        if (m_box->isHidden())
+            return std::nullopt;
+        return m_output->toPlainText();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fitOutput();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (m_box->isHidden())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& palette = currentPalette();
+        const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(palette.border, 1));
+        p.setBrush(palette.bgQuiet);
+        p.drawRoundedRect(box, kOutputRadius, kOutputRadius);
+    }
+
+private:
+    // The output box is as tall as its text, up to its maximum; longer output scrolls.
+    void fitOutput() {
+        const int width = std::min(kOutputMaxWidth, this->width() - 2 * kPanelPadding);
+        QTextDocument* document = m_output->document();
+        document->setTextWidth(std::max(0, width - 2 * kOutputPaddingX));
+        const int text = int(std::ceil(document->size().height()));
+        m_box->setFixedHeight(std::min(kOutputMaxHeight, text + 2 * kOutputPaddingY));
+    }
+
+    void applyTheme() {
+        colourTextInput(m_output);
+        colourTextInput(m_output->viewport());
+        update();
+    }
+
+    ThemedLabel* m_reason;
+    QHBoxLayout* m_buttons;
+    QList<P::EndedButton> m_shownButtons;
+    std::function<void(SessionCommand)> m_onPress;
+    QWidget* m_box;
+    QTextEdit* m_output;
+};
+
+// In place of the terminal while the encrypted channel cannot proceed: what stops it, and a
+// way to try again where that can help.
+class BlockedPanel : public QWidget {
+public:
+    explicit BlockedPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("blockedPanel"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+        column->setSpacing(kPanelSpacing);
+        column->addStretch(1);
+        m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+                                  Role::Text, this);
+        m_title->setObjectName(QStringLiteral("blockedTitle"));
+        m_title->setWordWrap(true);
+        m_title->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_title);
+        m_detail = new ThemedLabel(
+            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
+        m_detail->setObjectName(QStringLiteral("blockedDetail"));
+        m_detail->setWordWrap(true);
+        m_detail->setAlignment(Qt::AlignHCenter);
+        m_detail->setMaximumWidth(kReasonMaxWidth);
+        column->addLayout(centred(m_detail));
+        m_reconnect = new EndedButtonWidget(
+            P::EndedButton{QStringLiteral("Reconnect"), P::EndedButton::Kind::secondary,
+                           SessionCommand::resume},
+            this);
+        column->addWidget(m_reconnect, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+
+    void show(const E2EBlock& block, QPointer<WorkspaceSession> session) {
+        m_title->setText(block.title());
+        m_detail->setText(block.detail());
+        m_detail->setVisible(!block.detail().isEmpty());
+        m_reconnect->disconnect(this);
+        m_reconnect->setVisible(block.action() == E2EBlock::Action::reconnect);
+        connect(m_reconnect, &QAbstractButton::clicked, this, [session] {
+            if (session)
+                session->manualReconnect();
+        });
+    }
+
+private:
+    ThemedLabel* m_title;
+    ThemedLabel* m_detail;
+    EndedButtonWidget* m_reconnect;
+};
+
+WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& controls,
+                                 const Workspace& workspace, QWidget* noticeBar, QWidget* parent)
+    : QWidget(parent), m_context(context), m_controls(controls), m_workspace(workspace) {
+    setObjectName(QStringLiteral("workspacePage"));
+    m_session = context.sessions.ensure(workspace.id);
+    // The store never connects a session. One that is already bound carries on as it is: a
+    // tab switch back must not drop a live terminal and attach again.
+    if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
+        m_session->open(workspace);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_banner = new PageBanner(this);
+    m_banner->hide();
+    layout->addWidget(m_banner);
+    // What a command issued from this page is doing, then how it ended.
+    if (noticeBar) {
+        noticeBar->setParent(this);
+        layout->addWidget(noticeBar);
+    }
+    m_content = new QStackedWidget(this);
+    m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_content);
+    m_pane->setReduceMotion(ReduceMotion::shared().isOn());
+    m_content->addWidget(m_pane);
+    m_ended = new SessionEndedPanel(m_content);
+    m_content->addWidget(m_ended);
+    m_blocked = new BlockedPanel(m_content);
+    m_content->addWidget(m_blocked);
+    layout->addWidget(m_content, 1);
+
+    connect(&Theme::notifier(), &Theme::changed, this, &WorkspaceDetail::followTheme);
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, m_pane,
+            &TerminalPane::setReduceMotion);
+    connect(&context.model, &AppModel::meChanged, this, &WorkspaceDetail::followUser);
+    connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceDetail::followWorkspaces);
+    connect(m_session, &WorkspaceSession::changed, this, &WorkspaceDetail::refresh);
+    connect(&context.model, &AppModel::hostsChanged, this, &WorkspaceDetail::refresh);
+    followUser();
+    refresh();
+}
+
+bool WorkspaceDetail::showsEndedPanel() const {
+    return m_content->currentWidget() == m_ended;
+}
+
+bool WorkspaceDetail::showsBlockedPanel() const {
+    return m_content->currentWidget() == m_blocked;
+}
+
+void WorkspaceDetail::refresh() {
+    if (!m_session)
+        return;
+    const P::SessionView view = P::SessionView::of(*m_session);
+    SessionControlsModel& controls = m_controls;
+    const SessionContext context = SessionContext::of(m_workspace, m_context.model.hosts());
+    if (P::sessionIsOver(view, m_workspace)) {
+        const bool resumable =
+            availability(SessionCommand::resume, context, m_context.clock.now()).isAvailable();
+        // The panel asks for a dark terminal only when the app is set to dark outright.
+        m_ended->show(m_workspace, P::endedButtons(m_workspace, resumable),
+                      [&controls, context](SessionCommand command) {
+                          controls.request(command, context,
+                                           Theme::current().mode() == Theme::Mode::Dark,
+                                           SessionCommandOrigin::pane);
+                      });
+        m_content->setCurrentWidget(m_ended);
+    } else if (view.state.kind == WorkspaceSession::State::Kind::e2eBlocked) {
+        m_blocked->show(view.state.block, m_session);
+        m_content->setCurrentWidget(m_blocked);
+    } else {
+        m_content->setCurrentWidget(m_pane);
+    }
+    const std::optional<P::Banner> banner = P::banner(view, m_workspace);
+    if (!banner) {
+        m_banner->hide();
+        return;
+    }
+    QPointer<WorkspaceSession> session = m_session;
+    m_banner->show(*banner, [session, &controls, context](P::BannerAction action) {
+        if (std::optional<SessionCommand> command = P::bannerCommand(action))
+            controls.request(*command, context, Theme::current().isDark(),
+                             SessionCommandOrigin::pane);
+        else if (session)
+            session->manualReconnect();
+    });
+}
+
+void WorkspaceDetail::followWorkspaces() {
+    for (const Workspace& w : m_context.model.workspaces()) {
+        if (w.id != m_workspace.id)
+            continue;
+        const bool wasOver = isTerminal(m_workspace.status);
+        m_workspace = w;
+        // A workspace that runs again (resumed or restarted in place) gets its terminal back.
+        if (m_session && wasOver && !isTerminal(w.status) &&
+            m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded)
+            m_session->open(w);
+        refresh();
+        return;
+    }
+}
+
+void WorkspaceDetail::followTheme() {
+    m_pane->setPalette(Theme::current().palette());
+}
+
+void WorkspaceDetail::followUser() {
+    m_pane->setPinnedTheme(m_context.model.pinnedTerminalTheme());
+}
+
+void WorkspaceDetail::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), currentPalette().bgSoft);
+}
+
+}  // namespace varnu

@@ -1,0 +1,301 @@
+#include "state/AppModel.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "e2e/E2EDeviceRegistry.h"
+#include "platform/Diagnostics.h"
+#include "wire/APIClient.h"
+#include "wire/APIError.h"
+
+namespace varnu {
+
+// How a failed load changes the model (status 0 is no answer at all):
+//
+//   failure                          loadError      phase (reload)   phase (refresh)
+//   0 "cancelled"                    unchanged      unchanged        unchanged
+//   0, any other code (the network)  displayText    reconnecting     reconnecting
+//   401                              unchanged      unchanged        unchanged
+//   any other status                 displayText    ready            unchanged
+//   not an APIError                  description    ready            unchanged
+//
+// A 401 is the session layer's business: the client signs out when the refresh token has
+// expired, and that reaches the model through the session-state observer.
+
+namespace {
+std::optional<QString> accountId(const std::optional<MeResponse>& me) {
+    if (!me || !me->currentAccount)
+        return std::nullopt;
+    return me->currentAccount->id;
+}
+}  // namespace
+
+AppModel::AppModel(APIClient& api, E2EDeviceRegistry* devices, QObject* parent)
+    : QObject(parent), m_api(api), m_devices(devices) {}
+
+AppModel::~AppModel() = default;
+
+std::optional<YouAre> AppModel::youAre(const QString& hostId) const {
+    for (const AgentHost& host : m_hosts)
+        if (host.id == hostId)
+            return host.youAre;
+    return std::nullopt;
+}
+
+std::optional<QString> AppModel::pinnedTerminalTheme() const {
+    if (!m_me)
+        return std::nullopt;
+    return m_me->user.terminalTheme;
+}
+
+void AppModel::invalidateLoads() {
+    m_epoch.cancel();
+}
+
+QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
+    if (!self || !self->m_devices)
+        co_return;
+    E2EDeviceRegistry* devices = self->m_devices;
+    APIClient* api = &self->m_api;
+    // The outcome is the registry's own business; boot neither waits for it nor reads it.
+    co_await devices->ensureRegistered(*api);
+}
+
+QCoro::Task<> AppModel::boot() {
+    QPointer<AppModel> self(this);
+    detach(registerDevice(self), "device registration");
+    // The observer may be called from inside a client call; the transition it causes runs
+    // after the step under way, from the event loop.
+    m_api.observeState([self](APIClient::SessionState state) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, state] {
+                if (self)
+                    self->applySessionState(state);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!m_api.isSignedIn()) {
+        commitPhase(AppPhase::signedOut());
+        co_return;
+    }
+    co_await m_api.refreshIfNeeded();
+    if (!self)
+        co_return;
+    co_await reload();
+}
+
+void AppModel::applySessionState(APIClient::SessionState state) {
+    switch (state) {
+        case APIClient::SessionState::signedOut:
+            signedOutLocally(std::nullopt);
+            break;
+        case APIClient::SessionState::signedIn:
+            break;  // whoever signed in reloads
+        case APIClient::SessionState::reconnecting:
+            if (m_phase.is(AppPhase::Kind::Ready))
+                commitPhase(AppPhase::reconnecting());
+            break;
+    }
+}
+
+void AppModel::signedOutLocally(std::optional<QString> message) {
+    // Nothing fetched before this point may be written afterwards.
+    invalidateLoads();
+    QPointer<AppModel> self(this);
+    Q_EMIT signingOut();
+    if (!self)
+        return;
+    Commit out;
+    out.me = std::optional<MeResponse>();
+    out.workspaces = std::vector<Workspace>();
+    out.hasLoadedWorkspaces = false;
+    out.hosts = std::vector<AgentHost>();
+    out.phase = AppPhase::signedOut(std::move(message));
+    commit(std::move(out));
+}
+
+void AppModel::recordFailure(std::exception_ptr error, Policy policy, Commit& commit) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        if (e.status == 0 && e.code == QLatin1String("cancelled"))
+            return;
+        if (e.status == 401)
+            return;
+        commit.loadError = std::optional<QString>(e.displayText());
+        if (e.status == 0)
+            commit.phase = AppPhase::reconnecting();
+        else if (policy == Policy::Reload)
+            commit.phase = AppPhase::ready();
+    } catch (const Cancelled&) {
+        return;
+    } catch (const std::exception& e) {
+        commit.loadError = std::optional<QString>(QString::fromUtf8(e.what()));
+        if (policy == Policy::Reload)
+            commit.phase = AppPhase::ready();
+    } catch (...) {
+        commit.loadError = std::optional<QString>(QStringLiteral("unknown error"));
+        if (policy == Policy::Reload)
+            commit.phase = AppPhase::ready();
+    }
+}
+
+QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Policy policy,
+                                                   Commit& commit) {
+    QPointer<AppModel> self(this);
+    std::exception_ptr failure;
+
+    WorkspaceListResponse workspaces;
+    try {
+        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(m_api);
+        workspaces = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return Outcome::Dropped;
+    if (failure) {
+        recordFailure(failure, policy, commit);
+        co_return Outcome::Failed;
+    }
+
+    AgentHostsResponse hosts;
+    try {
+        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(m_api);
+        hosts = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return Outcome::Dropped;
+    if (failure) {
+        recordFailure(failure, policy, commit);
+        co_return Outcome::Failed;
+    }
+    // Both lists are replaced together, only when both answered.
+    commit.workspaces = std::move(workspaces.workspaces);
+    commit.hasLoadedWorkspaces = true;
+    commit.hosts = std::move(hosts.hosts);
+    co_return Outcome::Loaded;
+}
+
+QCoro::Task<> AppModel::reload() {
+    QPointer<AppModel> self(this);
+    auto ticket = m_epoch.current();
+    std::exception_ptr failure;
+
+    std::optional<MeResponse> me;
+    try {
+        QCoro::Task<MeResponse> call = fetchMe(m_api);
+        me = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return;
+    if (failure) {
+        Commit failed;
+        recordFailure(failure, Policy::Reload, failed);
+        commit(std::move(failed));
+        co_return;
+    }
+    // Another organisation (or none) than the lists were loaded for: loads still under way
+    // belong to the old one and must not write.
+    const bool organisationChanged = m_me && accountId(m_me) && accountId(m_me) != accountId(me);
+    if (organisationChanged) {
+        invalidateLoads();
+        ticket = m_epoch.current();
+    }
+    const bool hasAccount = me->currentAccount.has_value();
+    Commit pending;
+    pending.me = std::move(me);
+    pending.loadError = std::optional<QString>();
+    pending.phase = AppPhase::ready();
+    if (!hasAccount) {
+        pending.workspaces = std::vector<Workspace>();
+        pending.hasLoadedWorkspaces = true;
+        pending.hosts = std::vector<AgentHost>();
+        commit(std::move(pending));
+        co_return;
+    }
+    // The first load shows the user at once; the lists follow in their own commit.
+    if (!m_hasLoadedWorkspaces)
+        commit(std::exchange(pending, Commit{}));
+
+    const Outcome outcome = co_await loadLists(ticket, Policy::Reload, pending);
+    if (outcome == Outcome::Dropped)
+        co_return;
+    commit(std::move(pending));
+}
+
+QCoro::Task<> AppModel::refreshWorkspaces() {
+    if (!m_me) {
+        co_await reload();
+        co_return;
+    }
+    if (!m_me->currentAccount)
+        co_return;
+    Commit pending;
+    const Outcome outcome = co_await loadLists(m_epoch.current(), Policy::Refresh, pending);
+    // Dropped may mean this model is gone: touch nothing then.
+    if (outcome == Outcome::Dropped)
+        co_return;
+    if (outcome == Outcome::Loaded) {
+        pending.loadError = std::optional<QString>();
+        if (m_phase.is(AppPhase::Kind::Reconnecting))
+            pending.phase = AppPhase::ready();
+    }
+    commit(std::move(pending));
+}
+
+void AppModel::commitPhase(AppPhase phase) {
+    Commit c;
+    c.phase = std::move(phase);
+    commit(std::move(c));
+}
+
+void AppModel::commit(Commit c) {
+    // Every field is written before any signal goes out, so whoever listens reads one
+    // consistent model.
+    const bool phase = c.phase && !(*c.phase == m_phase);
+    if (phase)
+        m_phase = std::move(*c.phase);
+    const bool me = c.me.has_value();
+    if (me) {
+        m_me = std::move(*c.me);
+        if (m_devices)
+            m_devices->setSignedInUser(m_me ? std::optional<QString>(m_me->user.id) : std::nullopt);
+    }
+    const bool workspaces = c.workspaces && *c.workspaces != m_workspaces;
+    if (workspaces)
+        m_workspaces = std::move(*c.workspaces);
+    const bool loaded = c.hasLoadedWorkspaces && *c.hasLoadedWorkspaces != m_hasLoadedWorkspaces;
+    if (loaded)
+        m_hasLoadedWorkspaces = *c.hasLoadedWorkspaces;
+    const bool hosts = c.hosts.has_value();
+    if (hosts)
+        m_hosts = std::move(*c.hosts);
+    const bool loadError = c.loadError && *c.loadError != m_loadError;
+    if (loadError)
+        m_loadError = std::move(*c.loadError);
+    if (!(phase || me || workspaces || loaded || hosts || loadError))
+        return;
+
+    // A listener may destroy the model (the last window closing); stop at once then.
+    QPointer<AppModel> self(this);
+    auto emitIf = [&self](bool changed, auto&& signal) {
+        if (changed && self)
+            signal();
+    };
+    emitIf(me, [this] { Q_EMIT meChanged(); });
+    emitIf(workspaces, [this] { Q_EMIT workspacesChanged(); });
+    emitIf(loaded, [this] { Q_EMIT hasLoadedWorkspacesChanged(); });
+    emitIf(hosts, [this] { Q_EMIT hostsChanged(); });
+    emitIf(loadError, [this] { Q_EMIT loadErrorChanged(); });
+    emitIf(phase, [this] { Q_EMIT phaseChanged(); });
+    if (self)
+        Q_EMIT changed();
+}
+
+}  // namespace varnu

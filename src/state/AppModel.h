@@ -1,0 +1,121 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "platform/Cancellation.h"
+#include "state/AppPhase.h"
+#include "wire/APIClient.h"
+#include "wire/WireAgentHosts.h"
+#include "wire/WireMe.h"
+#include "wire/WireWorkspaces.h"
+
+namespace varnu {
+
+class E2EDeviceRegistry;
+
+// The single app-wide state of the client: where the app stands with the session, the
+// signed-in user, the current organisation's workspaces and hosts, and the last load
+// failure. Lives on the main thread for the whole process.
+//
+// Only boot, reload, refreshWorkspaces and the sign-out write the observed fields, each in
+// one commit: the fields change together, their own signals follow, then one `changed()`.
+// Every feature that changed something on the server awaits `reload()` and reads the
+// outcome from the fields; neither load ever throws.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // Loads through `api`, which must outlive the model. `devices`, when given, is asked at
+    // every boot to register this computer's encryption key, and told who is signed in.
+    explicit AppModel(APIClient& api, E2EDeviceRegistry* devices = nullptr,
+                      QObject* parent = nullptr);
+    ~AppModel() override;
+
+    const AppPhase& phase() const { return m_phase; }
+    const std::optional<MeResponse>& me() const { return m_me; }
+    const std::vector<Workspace>& workspaces() const { return m_workspaces; }
+    bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
+    const std::vector<AgentHost>& hosts() const { return m_hosts; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+
+    // The signed-in user's UNIX mapping on one host (absent when no loaded host has the id).
+    std::optional<YouAre> youAre(const QString& hostId) const;
+    // The pinned terminal theme of the signed-in user, for session commands.
+    std::optional<QString> pinnedTerminalTheme() const;
+
+    // Follows the client's session state, then: no stored session -> signed out, no
+    // request; otherwise refreshes the tokens when due and reloads. The main window's
+    // first task; runs again when the window is opened again.
+    QCoro::Task<> boot();
+    // me, then workspaces, then agent/hosts, strictly in turn. The lists are replaced only
+    // when both list requests answered. Commits once, when it ends; the first load (nothing
+    // listed yet) commits the user and the phase as soon as they arrive, so the shell can
+    // show its loading state. Failures: see the table in AppModel.cpp.
+    QCoro::Task<> reload();
+    // The lighter background variant: the two lists only (a reload when nothing is loaded).
+    QCoro::Task<> refreshWorkspaces();
+
+    // Every load under way when this is called drops its answers: nothing it fetched is
+    // written afterwards. Signing out and a change of the current organisation do it; the
+    // organisation switch calls it before it asks the control plane to switch.
+    void invalidateLoads();
+
+    // What a session-state report of the client does (the observer installed at boot runs
+    // it from the event loop): signed out -> the sign-out; reconnecting -> the phase turns
+    // reconnecting, but only from ready; signed in -> nothing (whoever signed in reloads).
+    void applySessionState(APIClient::SessionState state);
+
+Q_SIGNALS:
+    // The session ended: emitted before the model lets go of the user, so the owner of the
+    // stores can empty them first.
+    void signingOut();
+    void phaseChanged();
+    void meChanged();  // on every assignment
+    void workspacesChanged();
+    void hasLoadedWorkspacesChanged();
+    void hostsChanged();  // on every assignment
+    void loadErrorChanged();
+    // Once per commit that changed (or assigned) any of the above, after their own signals.
+    void changed();
+
+private:
+    enum class Policy { Reload, Refresh };
+    enum class Outcome { Loaded, Failed, Dropped };
+    // The fields one commit writes; absent ones are left alone.
+    struct Commit {
+        std::optional<AppPhase> phase;
+        std::optional<std::optional<MeResponse>> me;
+        std::optional<std::vector<Workspace>> workspaces;
+        std::optional<bool> hasLoadedWorkspaces;
+        std::optional<std::vector<AgentHost>> hosts;
+        std::optional<std::optional<QString>> loadError;
+    };
+
+    static QCoro::Task<> registerDevice(QPointer<AppModel> self);
+    void signedOutLocally(std::optional<QString> message);
+    // Records a failed load in `commit` as the table in AppModel.cpp says.
+    static void recordFailure(std::exception_ptr error, Policy policy, Commit& commit);
+    // Loads the workspaces, then the hosts, for the load `ticket`, into `commit` (or the
+    // failure, under `policy`). Dropped: overtaken, or the model is gone; touch nothing.
+    QCoro::Task<Outcome> loadLists(Generation::Ticket ticket, Policy policy, Commit& commit);
+    void commit(Commit commit);
+    void commitPhase(AppPhase phase);
+
+    APIClient& m_api;
+    E2EDeviceRegistry* m_devices;
+    AppPhase m_phase = AppPhase::launching();
+    std::optional<MeResponse> m_me;
+    std::vector<Workspace> m_workspaces;
+    bool m_hasLoadedWorkspaces = false;
+    std::vector<AgentHost> m_hosts;
+    std::optional<QString> m_loadError;
+    // Loads carry the epoch they started in; sign-out and organisation changes move it on.
+    Generation m_epoch;
+};
+
+}  // namespace varnu

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "wire/WireAgentHosts.h"
+#include "wire/WireMe.h"
+#include "wire/WireWorkspaces.h"
+
+namespace varnu {
+
+// The display name of a host: its nickname when present (even empty), else its host name.
+QString hostDisplayName(const AgentHost& host);
+
+// What the navigation views read of the app model, handed over as one value whenever it
+// changes (the lists are implicitly shared, so handing them over copies nothing).
+struct NavigationData {
+    QList<Workspace> workspaces;
+    bool hasLoadedWorkspaces = false;
+    QList<AgentHost> hosts;
+    std::optional<MeResponse> me;
+
+    const Workspace* workspace(const QString& id) const;
+    const AgentHost* host(const QString& id) const;
+};
+
+// One conversation shared with the user, as the sidebar and the tab bar show it.
+struct SharedConversation {
+    QString id;           // the share's own id
+    QString workspaceId;  // the shared workspace: the payload of its tab
+    QString title;
+    QString sharedBy;
+    bool pending = false;
+    bool openable = false;
+    bool busy = false;
+    bool operator==(const SharedConversation&) const = default;
+};
+
+// An invitation to work on another person's machine.
+struct HostInvitation {
+    QString token;
+    QString invitedBy;
+    QString hostName;
+    QString unixUsername;
+    bool operator==(const HostInvitation&) const = default;
+};
+
+// The hosts store as the agents list reads it.
+struct HostsState {
+    QList<AgentHost> hosts;
+    bool hasLoaded = false;
+    std::optional<QString> loadFailure;
+    QList<HostInvitation> invites;
+    std::optional<qint64> latestAgentBuild;
+    std::optional<QDateTime> lastLoadedAt;
+    bool listing = false;  // a list request is in flight
+};
+
+}  // namespace varnu

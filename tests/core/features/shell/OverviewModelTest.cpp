@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "features/shell/OverviewModel.h"
+#include "support/NavFixtures.h"
+
+namespace varnu {
+namespace {
+
+using test::ago;
+using test::host;
+using test::kNow;
+using test::workspace;
+using Lens = OverviewModel::Lens;
+
+QStringList ids(const QList<OverviewModel::Row>& rows) {
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.workspace->id;
+    return out;
+}
+
+TEST(OverviewModel, BeforeTheFirstLoad) {
+    QList<Workspace> none;
+    OverviewModel m{&none, nullptr, false, kNow};
+    EXPECT_EQ(m.panelSubtitle(0), "loading…");
+    EXPECT_EQ(m.emptyTable(), "");
+    const auto cards = m.statCards();
+    EXPECT_EQ(cards[0].sub, "nothing running");
+    EXPECT_EQ(cards[1].value, "—");
+    EXPECT_EQ(cards[1].of, std::nullopt);
+    EXPECT_EQ(cards[1].sub, "still asking");
+    EXPECT_TRUE(cards[1].hero);
+    EXPECT_EQ(cards[2].sub, "nothing waiting on you");
+    EXPECT_EQ(cards[3].sub, "no sealed session open");
+    for (Lens l : OverviewModel::lenses())
+        EXPECT_EQ(m.count(l), 0);
+
+    m.hasLoadedWorkspaces = true;
+    EXPECT_EQ(m.panelSubtitle(0), "0 shown");
+    EXPECT_EQ(m.emptyTable(), "No workspaces yet.");
+}
+
+// One organisation exercising every signal and lens.
+class OverviewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Workspace runAttn = workspace("zeta-attn", WorkspaceStatus::running);
+        runAttn.needsAttention = true;
+        Workspace failAttn = workspace("beta-failattn", WorkspaceStatus::failed);
+        failAttn.needsAttention = true;
+        Workspace failed = workspace("alpha-failed", WorkspaceStatus::failed);
+        Workspace quiet = workspace("quiet", WorkspaceStatus::idle);
+        quiet.lastOutputAt = ago(61);
+        quiet.e2eEnabled = true;
+        Workspace edge = workspace("edge", WorkspaceStatus::running);
+        edge.lastOutputAt = ago(60);
+        Workspace ended = workspace("done", WorkspaceStatus::completed);
+        ended.e2eEnabled = true;
+        Workspace claude = workspace("Claude-tool", WorkspaceStatus::unknown);
+        claude.cliAgent = "codex";
+        ws = {runAttn, failAttn, failed, quiet, edge, ended, claude};
+        hosts = {host("h1", "online"), host("h2", "Online"), host("h3", "offline")};
+    }
+    OverviewModel model() { return {&ws, &hosts, true, kNow}; }
+
+    QList<Workspace> ws;
+    QList<AgentHost> hosts;
+};
+
+TEST_F(OverviewFixture, LensesCountsAndStableSort) {
+    OverviewModel m = model();
+    // attention first, failed last, the rest by display name in the locale's order.
+    EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"beta-failattn", "zeta-attn", "Claude-tool",
+                                                       "done", "edge", "quiet", "alpha-failed"}));
+    EXPECT_EQ(ids(m.rows(Lens::attention, {})), (QStringList{"beta-failattn", "zeta-attn"}));
+    EXPECT_EQ(ids(m.rows(Lens::live, {})), (QStringList{"zeta-attn", "edge", "quiet"}));
+    EXPECT_EQ(ids(m.rows(Lens::ended, {})),
+              (QStringList{"beta-failattn", "Claude-tool", "done", "alpha-failed"}));
+    EXPECT_EQ(m.count(Lens::all), 7);
+    EXPECT_EQ(m.count(Lens::attention), 2);
+    EXPECT_EQ(m.count(Lens::live), 3);
+    EXPECT_EQ(m.count(Lens::ended), 4);
+
+    const auto rows = m.rows(Lens::all, {});
+    EXPECT_EQ(rows[4].signal, WorkspaceSignal::Live);   // exactly 60 s stays live
+    EXPECT_EQ(rows[5].signal, WorkspaceSignal::Still);  // 61 s is quiet
+    EXPECT_EQ(rows[0].signal, WorkspaceSignal::Attention);
+}
+
+TEST_F(OverviewFixture, FilterSearchesFiveTexts) {
+    OverviewModel m = model();
+    ws[0].branch = "feat/Payments";
+    EXPECT_EQ(ids(m.rows(Lens::all, "  CLAUDE  ")).size(), 7);  // every cliAgent "claude-code"...
+    EXPECT_EQ(ids(m.rows(Lens::all, "codex")), (QStringList{"Claude-tool"}));
+    EXPECT_EQ(ids(m.rows(Lens::all, "payments")), (QStringList{"zeta-attn"}));
+    EXPECT_EQ(ids(m.rows(Lens::live, "  ")).size(), 3);
+    EXPECT_EQ(ids(m.rows(Lens::all, "/home/dev/qu")), (QStringList{"quiet"}));
+    EXPECT_EQ(m.panelSubtitle(1), "1 shown of 7");
+    EXPECT_EQ(m.panelSubtitle(7), "7 shown");
+    EXPECT_EQ(m.emptyTable(), "Nothing matches this filter.");
+    // Counts ignore the filter.
+    EXPECT_EQ(m.count(Lens::ended), 4);
+}
+
+TEST_F(OverviewFixture, CardTexts) {
+    const auto cards = model().statCards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[0], (OverviewModel::StatCard{"Active workspaces", "3", std::nullopt,
+                                                 "2 live · 1 quiet", true, false}));
+    EXPECT_EQ(cards[1], (OverviewModel::StatCard{"Agents online", "1", QString("3"),
+                                                 "of 3 registered", true, true}));
+    EXPECT_EQ(cards[2].value, "2");
+    EXPECT_EQ(cards[2].sub, "zeta-attn, beta-failattn");
+    EXPECT_EQ(cards[3], (OverviewModel::StatCard{"Zero-knowledge", "1", std::nullopt,
+                                                 "sessions encrypted end to end", false, false}));
+
+    ws[6].needsAttention = true;
+    EXPECT_EQ(model().statCards()[2].sub, "zeta-attn, beta-failattn…");
+    ws[0].needsAttention = ws[1].needsAttention = false;
+    EXPECT_EQ(model().statCards()[2].sub, "Claude-tool");
+}
+
+TEST_F(OverviewFixture, EqualNamesKeepListOrder) {
+    QList<Workspace> same{workspace("one"), workspace("two"), workspace("three")};
+    for (Workspace& w : same)
+        w.name = "same";
+    OverviewModel m{&same, &hosts, true, kNow};
+    EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(m.hostStatus(same[0]), "online");
+    same[0].agentHostId = "nowhere";
+    EXPECT_EQ(m.hostStatus(same[0]), std::nullopt);
+}
+
+}  // namespace
+}  // namespace varnu

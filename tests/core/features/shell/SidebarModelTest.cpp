@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "features/shell/SidebarModel.h"
+#include "support/NavFixtures.h"
+
+namespace varnu {
+namespace {
+
+using test::ago;
+using test::host;
+using test::kNow;
+using test::workspace;
+
+TEST(SidebarModel, RecoverableRule) {
+    struct Case {
+        WorkspaceStatus status;
+        std::optional<qint64> secondsAgo;
+        bool recoverable;
+    };
+    const Case cases[] = {
+        {WorkspaceStatus::failed, std::nullopt, true},
+        {WorkspaceStatus::discarded, std::nullopt, true},
+        {WorkspaceStatus::failed, 3 * 86400, true},
+        {WorkspaceStatus::failed, 604799, true},
+        {WorkspaceStatus::discarded, 604800, false},
+        {WorkspaceStatus::failed, 8 * 86400, false},
+        {WorkspaceStatus::failed, -3600, true},  // in the future: recent
+        {WorkspaceStatus::completed, std::nullopt, false},
+        {WorkspaceStatus::running, std::nullopt, false},
+        {WorkspaceStatus::unknown, 10, false},
+    };
+    for (const Case& c : cases) {
+        Workspace w = workspace("w", c.status);
+        if (c.secondsAgo)
+            w.lastActivity = ago(*c.secondsAgo);
+        EXPECT_EQ(isRecoverable(w, kNow), c.recoverable)
+            << int(c.status) << " " << c.secondsAgo.value_or(-1);
+    }
+}
+
+TEST(SidebarModel, GroupsInOrderOfFirstAppearanceWithUnknownHosts) {
+    QList<Workspace> ws{workspace("a1", WorkspaceStatus::running, "A"),
+                        workspace("b1", WorkspaceStatus::idle, "B"),
+                        workspace("a2", WorkspaceStatus::completed, "A"),
+                        workspace("z1", WorkspaceStatus::running, "Z"),
+                        workspace("failed-now", WorkspaceStatus::failed, "A")};
+    QList<AgentHost> appHosts{host("B", "enrolling"), host("A", "offline")};
+    QList<AgentHost> modelHosts{host("A", "online")};
+    modelHosts[0].nickname = "Alpha";
+
+    SidebarModel m{&ws, &appHosts, &modelHosts, true, {}, kNow};
+    const QList<SidebarModel::HostGroup> groups = m.grouped();
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].id, "A");
+    EXPECT_EQ(groups[0].title, "Alpha");  // the hosts model wins over the app's hosts
+    EXPECT_EQ(groups[0].status, "online");
+    ASSERT_EQ(groups[0].items.size(), 2);  // the recoverable one is not listed
+    EXPECT_EQ(groups[0].items[1]->id, "a2");
+    EXPECT_EQ(groups[1].title, "B.local");
+    EXPECT_EQ(hostGroupTag(groups[1].status), "ENROL");
+    EXPECT_EQ(groups[2].title, "Z.local");
+    EXPECT_EQ(groups[2].status, "offline");
+    EXPECT_EQ(hostGroupTag(groups[2].status), "OFF");
+    EXPECT_EQ(hostGroupHelp(groups[2]), "Z.local — offline");
+    EXPECT_EQ(hostGroupTag("online"), std::nullopt);
+    EXPECT_EQ(hostGroupTag("Online"), "OFF");
+
+    ASSERT_EQ(m.recoverable().size(), 1);
+    EXPECT_EQ(m.recoverable()[0]->id, "failed-now");
+}
+
+TEST(SidebarModel, FilterFromFourWorkspaces) {
+    QList<Workspace> ws{workspace("api"), workspace("web"), workspace("docs"),
+                        workspace("old", WorkspaceStatus::failed)};
+    ws[0].branch = "feature/main-fix";
+    ws[1].repositoryName = "frontend";
+    ws[2].cliAgent = "gemini";
+    ws[2].agentHostId = "h2";
+    ws[2].agentHostHostname = "box.lan";
+    QList<AgentHost> hosts{host("h2")};
+    hosts[0].nickname = "Studio";
+
+    SidebarModel m{&ws, &hosts, nullptr, false, {}, kNow};
+    EXPECT_TRUE(m.showsFilterField());
+
+    struct Case {
+        QString filter;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"", {"api", "web", "docs"}},
+        {"  \t ", {"api", "web", "docs"}},
+        {"Main", {"api"}},         // branch, case folded, substring
+        {"FRONT", {"web"}},        // repository name
+        {"studio", {"docs"}},      // host nickname
+        {"box.lan", {"docs"}},     // the workspace's own host name
+        {"gem", {"docs"}},         // coding agent
+        {"/home/dev/w", {"web"}},  // path
+        {"old", {}},               // recoverable workspaces are never listed
+        {"xyz", {}},
+    };
+    for (const Case& c : cases) {
+        m.filter = c.filter;
+        QStringList listed;
+        for (const auto& g : m.grouped()) {
+            for (const Workspace* w : g.items)
+                listed << w->id;
+        }
+        EXPECT_EQ(listed, c.listed) << c.filter.toStdString();
+    }
+
+    // "Nothing matches" only when nothing is recoverable either.
+    m.filter = "xyz";
+    EXPECT_EQ(m.nothingMatchesNote(m.grouped(), m.recoverable().size()), std::nullopt);
+    ws.removeLast();
+    EXPECT_FALSE(m.showsFilterField());
+    EXPECT_EQ(m.nothingMatchesNote(m.grouped(), m.recoverable().size()),
+              QString("Nothing matches “xyz”."));
+    m.filter = "  ";
+    EXPECT_EQ(m.nothingMatchesNote(m.grouped(), 0), std::nullopt);
+}
+
+TEST(SidebarModel, EmptyNoteOnlyAfterTheFirstLoad) {
+    QList<Workspace> none;
+    SidebarModel m{&none, nullptr, nullptr, false, {}, kNow};
+    EXPECT_EQ(m.emptyNote(false), std::nullopt);
+    EXPECT_EQ(m.emptyNote(true), QString("No workspaces yet. Spawn one to get going."));
+}
+
+TEST(SidebarModel, AgentsCountsAndAttention) {
+    QList<AgentHost> appHosts{host("a", "online"), host("b", "Online"), host("c", "online ")};
+    QList<AgentHost> modelHosts{host("a", "offline")};
+    QList<Workspace> ws{workspace("w")};
+    SidebarModel m{&ws, &appHosts, &modelHosts, false, {}, kNow};
+
+    // Before the hosts model loads: no agent count, but online count uses the app's hosts.
+    EXPECT_EQ(m.agentCount(), std::nullopt);
+    EXPECT_EQ(m.onlineAgentCount(), 1);
+    EXPECT_TRUE(newWorkspaceRow(m.onlineAgentCount()).enabled);
+    EXPECT_FALSE(m.agentAttention());
+    EXPECT_FALSE(m.workspaceAttention());
+
+    m.hostsLoaded = true;
+    EXPECT_EQ(m.agentCount(), 1);
+    EXPECT_EQ(m.onlineAgentCount(), 0);
+    const NavRowText row = newWorkspaceRow(0);
+    EXPECT_FALSE(row.enabled);
+    EXPECT_EQ(row.trailing, std::nullopt);
+    EXPECT_EQ(row.help, "No agent is online. Connect one before starting a workspace.");
+    EXPECT_EQ(newWorkspaceRow(2).trailing, "Ctrl+N");
+
+    struct Case {
+        std::optional<bool> update;
+        std::optional<bool> unsupported;
+        std::optional<QString> phase;
+        bool attention;
+    };
+    const Case cases[] = {{std::nullopt, std::nullopt, std::nullopt, false},
+                          {true, std::nullopt, std::nullopt, true},
+                          {false, true, std::nullopt, true},
+                          {false, false, QString("failed"), true},
+                          {false, false, QString("Failed"), false},
+                          {false, false, QString("downloading"), false}};
+    for (const Case& c : cases) {
+        modelHosts[0].updateAvailable = c.update;
+        modelHosts[0].unsupported = c.unsupported;
+        modelHosts[0].lastUpgradePhase = c.phase;
+        EXPECT_EQ(m.agentAttention(), c.attention);
+    }
+    ws[0].needsAttention = true;
+    EXPECT_TRUE(m.workspaceAttention());
+}
+
+TEST(SidebarModel, RailAndRowTexts) {
+    EXPECT_TRUE(showsCollapsedRail(true, VarnuTab::overview()));
+    EXPECT_FALSE(showsCollapsedRail(true, VarnuTab::settings()));
+    EXPECT_FALSE(showsCollapsedRail(false, VarnuTab::news()));
+
+    EXPECT_EQ(newsRow(0, 0), (NavRowText{"News", std::nullopt, "Product announcements", true}));
+    EXPECT_EQ(newsRow(3, 1), (NavRowText{"News", QString("4"), "4 unread announcements", true}));
+    EXPECT_EQ(newsRow(0, 1).help, "1 unread announcements");
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "features/workspace/WorkspacePagePresentation.h"
+#include "support/NavFixtures.h"
+
+namespace varnu {
+namespace {
+
+namespace P = WorkspacePagePresentation;
+using State = WorkspaceSession::State;
+using A = P::BannerAction;
+
+P::SessionView view(State state, bool painted = false) {
+    P::SessionView v;
+    v.state = std::move(state);
+    v.painted = painted;
+    v.bootLine = "Connecting to the agent";
+    return v;
+}
+
+TEST(WorkspacePage, SessionIsOverWhenEndedOrWhenAnEndedWorkspaceNeverPainted) {
+    struct Case {
+        const char* name;
+        State state;
+        bool painted;
+        WorkspaceStatus status;
+        bool over;
+    };
+    const Case cases[] = {
+        {"session ended", State::of(State::Kind::sessionEnded), true, WorkspaceStatus::running,
+         true},
+        {"live and running", State::ready(true), true, WorkspaceStatus::running, false},
+        {"failed, nothing painted", State::connecting(), false, WorkspaceStatus::failed, true},
+        {"completed, output still on screen", State::ready(true), true, WorkspaceStatus::completed,
+         false},
+        {"discarded and held by the channel", State::e2eBlocked({}), true,
+         WorkspaceStatus::discarded, true},
+        {"running, nothing painted yet", State::connecting(), false, WorkspaceStatus::running,
+         false},
+    };
+    for (const Case& c : cases) {
+        Workspace w = test::workspace("w", c.status);
+        EXPECT_EQ(P::sessionIsOver(view(c.state, c.painted), w), c.over) << c.name;
+    }
+}
+
+TEST(WorkspacePage, BannerFollowsTheSessionState) {
+    const Workspace running = test::workspace("w");
+    const Workspace failed = test::workspace("w", WorkspaceStatus::failed);
+    struct Case {
+        const char* name;
+        P::SessionView session;
+        const Workspace& workspace;
+        std::optional<P::Banner> banner;
+    };
+    P::SessionView reconnecting = view(State::reconnecting(2), true);
+    reconnecting.reconnectLine = "Reconnecting in 2s… (2/6)";
+    const Case cases[] = {
+        {"connecting, nothing painted", view(State::connecting()), running, std::nullopt},
+        {"connecting over old output", view(State::connecting(), true), running,
+         P::Banner{"Connecting to the agent", Role::TextDim, {}}},
+        {"reconnecting", reconnecting, running,
+         P::Banner{"Reconnecting in 2s… (2/6)", Role::Warning, {}}},
+        {"reconnecting without a line", view(State::reconnecting(1), true), running,
+         P::Banner{"Reconnecting…", Role::Warning, {}}},
+        {"agent user missing", view(State::stuck("No user", 4412)), running,
+         P::Banner{"No user", Role::Danger, {}}},
+        {"agent not connected", view(State::stuck("Offline", 4503)), running,
+         P::Banner{"Offline", Role::Warning, {A::tryAgain}}},
+        // Old output still on screen keeps the failed workspace's page live: Resume first.
+        {"stuck on a failed workspace", view(State::stuck("Gone", 4500), true), failed,
+         P::Banner{"Gone", Role::Danger, {A::resume, A::remove}}},
+        {"stuck on a running workspace", view(State::stuck("Gone", 4500)), running,
+         P::Banner{"Gone", Role::Danger, {A::remove}}},
+        {"closed", view(State::closed("Closed by the agent"), true), running,
+         P::Banner{"Closed by the agent", Role::Danger, {A::reconnect}}},
+        {"ready", view(State::ready(true), true), running, std::nullopt},
+        {"over", view(State::of(State::Kind::sessionEnded)), running, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(P::banner(c.session, c.workspace), c.banner) << c.name;
+}
+
+TEST(WorkspacePage, EndedPanelTexts) {
+    Workspace w = test::workspace("w", WorkspaceStatus::failed);
+    w.agentHostHostname = "studio.lan";
+    EXPECT_EQ(P::endedReason(w), "Restart to spawn a fresh session on studio.lan.");
+    w.failureReason = "agent_exited";
+    EXPECT_EQ(P::endedReason(w), "Restart to spawn a fresh session on studio.lan.");
+    w.failureReason = "cli_not_found";
+    EXPECT_EQ(P::endedReason(w), "The CLI isn't installed, or isn't on PATH for this host's user.");
+
+    EXPECT_FALSE(P::endedOutput(w).has_value());
+    w.lastOutput = " \n\n  \n";
+    EXPECT_FALSE(P::endedOutput(w).has_value());
+    w.lastOutput = "\n\n  error: boom\n  at line 3\n\n";
+    EXPECT_EQ(P::endedOutput(w), QString("error: boom\n  at line 3"));
+}
+
+TEST(WorkspacePage, EndedButtonsByStatusAndResumeAvailability) {
+    using K = P::EndedButton::Kind;
+    const P::EndedButton resume{"Resume", K::secondary, SessionCommand::resume};
+    const P::EndedButton restart{"Restart", K::primary, SessionCommand::restart};
+    const P::EndedButton force{"Force delete", K::danger, SessionCommand::kill};
+    const Workspace failed = test::workspace("w", WorkspaceStatus::failed);
+    const Workspace completed = test::workspace("w", WorkspaceStatus::completed);
+    EXPECT_EQ(P::endedButtons(failed, true), (QList<P::EndedButton>{resume, restart, force}));
+    EXPECT_EQ(P::endedButtons(failed, false), (QList<P::EndedButton>{restart, force}));
+    EXPECT_EQ(P::endedButtons(completed, false), QList<P::EndedButton>{restart});
+
+    EXPECT_EQ(P::bannerCommand(A::resume), SessionCommand::resume);
+    EXPECT_EQ(P::bannerCommand(A::remove), SessionCommand::del);
+    EXPECT_FALSE(P::bannerCommand(A::reconnect).has_value());
+    EXPECT_FALSE(P::bannerCommand(A::tryAgain).has_value());
+}
+
+}  // namespace
+}  // namespace varnu

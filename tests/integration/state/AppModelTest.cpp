@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "devserver/DemoState.h"
+#include "e2e/E2EDeviceRegistry.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "state/AppModel.h"
+#include "support/DevServerFixture.h"
+#include "support/RunTask.h"
+#include "support/SwitchableProxy.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+using Kind = AppPhase::Kind;
+
+// The app model against the development control plane, reached through a relay that the
+// tests can switch off to take the network away.
+class AppModelTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        proxy = std::make_unique<test::SwitchableProxy>(server->port());
+        Endpoints::setApiBaseForTesting(proxy->baseUrl());
+    }
+    void TearDown() override {
+        model.reset();
+        clients.clear();
+        proxy.reset();
+        DevServerFixture::TearDown();
+    }
+
+    std::unique_ptr<AppModel> makeModel(E2EDeviceRegistry* devices = nullptr) {
+        clients.push_back(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        return std::make_unique<AppModel>(*clients.back(), devices);
+    }
+    // The client of the model made last.
+    APIClient& client() { return *clients.back(); }
+    // A model whose client holds a stored session of the demo user, not yet booted.
+    void signedInModel() {
+        {
+            auto first = makeModel();
+            test::runTask(
+                client().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        }
+        model = makeModel();
+        ASSERT_TRUE(client().isSignedIn());
+    }
+    void bootReady() {
+        signedInModel();
+        test::runTask(model->boot());
+        ASSERT_EQ(model->phase().kind, Kind::Ready);
+        ASSERT_TRUE(model->me().has_value());
+    }
+    // The loads seen by the control plane since `from`.
+    QStringList loads(qsizetype from = 0) const {
+        QStringList out;
+        const QStringList log = server->log();
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (log[i] == "GET me" || log[i] == "GET workspaces" || log[i] == "GET agent/hosts")
+                out << log[i];
+        return out;
+    }
+    dev::DemoState& demo() { return dev::demo(*server); }
+    void fail(const QString& pattern, int status, const QString& code) {
+        server->failNext("GET", pattern, status, code);
+        // Twice for a 401: the client refreshes and retries it once.
+        if (status == 401)
+            server->failNext("GET", pattern, status, code);
+    }
+
+    MemorySecretStore secrets;
+    std::unique_ptr<test::SwitchableProxy> proxy;
+    std::vector<std::unique_ptr<APIClient>> clients;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(AppModelTest, FirstStartWithoutStoredSessionSignsOutAndSendsNothing) {
+    model = makeModel();
+    EXPECT_EQ(model->phase(), AppPhase::launching());
+    test::runTask(model->boot());
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+    EXPECT_TRUE(loads().isEmpty());
+    EXPECT_FALSE(model->me().has_value());
+}
+
+TEST_F(AppModelTest, BootWithAStoredSessionLoadsMeWorkspacesHostsInTurn) {
+    signedInModel();
+    const qsizetype from = server->log().size();
+    test::runTask(model->boot());
+    EXPECT_EQ(loads(from), (QStringList{"GET me", "GET workspaces", "GET agent/hosts"}));
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_EQ(model->me()->user.email, dev::DemoState::kDemoEmail);
+    EXPECT_FALSE(model->workspaces().empty());
+    EXPECT_FALSE(model->hosts().empty());
+    EXPECT_TRUE(model->hasLoadedWorkspaces());
+    EXPECT_FALSE(model->loadError().has_value());
+    // In server order, unchanged.
+    const auto expected = demo().workspacesFor(dev::DemoState::kDemoUserId);
+    ASSERT_EQ(model->workspaces().size(), expected.size());
+    EXPECT_EQ(model->workspaces().front().id, expected.front().id);
+    EXPECT_EQ(model->youAre(dev::DemoState::kDemoHostId), model->hosts().front().youAre);
+    EXPECT_FALSE(model->youAre("no-such-host").has_value());
+}
+
+TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
+    signedInModel();
+    E2EDeviceRegistry devices(secrets, "test", SystemClock::shared());
+    model = makeModel(&devices);
+    server->delayNext("POST", "me/devices/pubkey", 500);
+    test::runTask(model->boot());
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
+    model.reset();
+}
+
+TEST_F(AppModelTest, ReloadFailureTable) {
+    struct Case {
+        const char* name;
+        QString failing;  // the request that fails
+        int status;
+        QString code;
+        bool listsKept;
+        std::optional<QString> loadError;
+        Kind phase;
+    };
+    const Case cases[] = {
+        {"hosts 500", "agent/hosts", 500, "internal", true, QString("internal"), Kind::Ready},
+        {"workspaces 503", "workspaces", 503, "unavailable", true, QString("unavailable"),
+         Kind::Ready},
+        {"me 502", "me", 502, "", true, QString("HTTP 502"), Kind::Ready},
+        {"me 401", "me", 401, "unauthenticated", true, std::nullopt, Kind::Ready},
+        {"hosts 401", "agent/hosts", 401, "unauthenticated", true, std::nullopt, Kind::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bootReady();
+        // Make the lists differ from what the control plane will answer now.
+        demo().workspaces.front().name += " (renamed)";
+        const auto before = model->workspaces();
+        fail(c.failing, c.status, c.code);
+        test::runTask(model->reload());
+        EXPECT_EQ(model->workspaces() == before, c.listsKept);
+        EXPECT_EQ(model->loadError(), c.loadError);
+        EXPECT_EQ(model->phase().kind, c.phase);
+    }
+}
+
+TEST_F(AppModelTest, MeAnsweredButHostsFailedKeepsTheListsAndTheFreshUser) {
+    bootReady();
+    demo().user(dev::DemoState::kDemoUserId)->displayName = QString("Renamed");
+    demo().workspaces.front().name += " (renamed)";
+    const auto before = model->workspaces();
+    server->failNext("GET", "agent/hosts", 500, "internal", "boom");
+    test::runTask(model->reload());
+    EXPECT_EQ(model->me()->user.displayName, QString("Renamed"));
+    EXPECT_EQ(model->workspaces(), before);
+    EXPECT_EQ(model->loadError(), QString("internal: boom"));
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+}
+
+TEST_F(AppModelTest, NetworkLossMakesReconnectingAndARefreshWithBothListsRecovers) {
+    bootReady();
+    proxy->setReachable(false);
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(model->phase(), AppPhase::reconnecting());
+    EXPECT_TRUE(model->loadError().has_value());
+    EXPECT_TRUE(model->me().has_value());
+
+    // A 500 while reconnecting: a refresh keeps the phase, a reload sets ready.
+    proxy->setReachable(true);
+    server->failNext("GET", "workspaces", 500, "internal");
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(model->phase(), AppPhase::reconnecting());
+    EXPECT_EQ(model->loadError(), QString("internal"));
+
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_FALSE(model->loadError().has_value());
+
+    proxy->setReachable(false);
+    test::runTask(model->reload());
+    EXPECT_EQ(model->phase(), AppPhase::reconnecting());
+    proxy->setReachable(true);
+    server->failNext("GET", "me", 500, "internal");
+    test::runTask(model->reload());
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+}
+
+TEST_F(AppModelTest, AUserWithoutOrganisationNeedsOneRequestAndRefreshSendsNone) {
+    signedInModel();
+    demo().user(dev::DemoState::kDemoUserId)->currentAccountId.reset();
+    qsizetype from = server->log().size();
+    test::runTask(model->boot());
+    EXPECT_EQ(loads(from), QStringList{"GET me"});
+    EXPECT_TRUE(model->workspaces().empty());
+    EXPECT_TRUE(model->hosts().empty());
+    EXPECT_TRUE(model->hasLoadedWorkspaces());
+    from = server->log().size();
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_TRUE(loads(from).isEmpty());
+}
+
+TEST_F(AppModelTest, RefreshBeforeAnythingLoadedIsAReload) {
+    signedInModel();
+    const qsizetype from = server->log().size();
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(loads(from), (QStringList{"GET me", "GET workspaces", "GET agent/hosts"}));
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+}
+
+TEST_F(AppModelTest, SignOutAnnouncesItselfWhileTheUserIsKnownAndKeepsTheLoadError) {
+    bootReady();
+    QStringList seen;
+    QObject::connect(model.get(), &AppModel::signingOut, model.get(), [&] {
+        seen << (model->me() ? "user" : "no user");
+        seen << (model->workspaces().empty() ? "no lists" : "lists");
+    });
+    server->failNext("GET", "agent/hosts", 500, "internal");
+    test::runTask(model->reload());
+    ASSERT_TRUE(model->loadError().has_value());
+
+    // Refused by the control plane: the local sign-out happens all the same.
+    server->failNext("POST", "auth/logout", 500, "internal");
+    test::runTask(client().logOut());
+    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
+    EXPECT_EQ(seen, (QStringList{"user", "lists"}));
+    EXPECT_FALSE(model->me().has_value());
+    EXPECT_TRUE(model->workspaces().empty());
+    EXPECT_TRUE(model->hosts().empty());
+    EXPECT_FALSE(model->hasLoadedWorkspaces());
+    EXPECT_EQ(model->loadError(), QString("internal"));
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+
+    // Reloading with no session ends on the client's 401 and stays signed out.
+    const qsizetype from = server->log().size();
+    test::runTask(model->reload());
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+    EXPECT_TRUE(loads(from).isEmpty());
+}
+
+TEST_F(AppModelTest, ARefusedRefreshAtBootSignsOut) {
+    signedInModel();
+    demo().expireAccessTokens();
+    demo().expireRefreshTokens();
+    test::runTask(model->boot());
+    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
+    EXPECT_FALSE(client().isSignedIn());
+    EXPECT_FALSE(model->me().has_value());
+}
+
+TEST_F(AppModelTest, ALoadUnderWayAtSignOutNeverWritesAfterwards) {
+    bootReady();
+    demo().user(dev::DemoState::kDemoUserId)->displayName = QString("Late");
+    server->delayNext("GET", "me", 300);
+    auto reload = test::startTask(model->reload());
+    test::spinUntil([] { return false; }, 50);
+    test::runTask(client().logOut());
+    ASSERT_TRUE(test::spinUntil([&] { return reload->done; }));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+    EXPECT_FALSE(model->me().has_value());
+    EXPECT_TRUE(model->workspaces().empty());
+}
+
+TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) {
+    bootReady();
+    server->delayNext("GET", "agent/hosts", 300);
+    auto refresh = test::startTask(model->refreshWorkspaces());
+    test::spinUntil([] { return false; }, 50);
+    // The switch: the organisation's lists go, and the new organisation has none.
+    model->invalidateLoads();
+    demo().workspaces.clear();
+    demo().hosts.clear();
+    test::runTask(model->reload());
+    EXPECT_TRUE(model->workspaces().empty());
+    ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
+    EXPECT_TRUE(model->workspaces().empty()) << "a stale refresh wrote the old lists";
+    EXPECT_TRUE(model->hosts().empty());
+}
+
+TEST_F(AppModelTest, ReconnectingIsReportedOnlyFromReady) {
+    model = makeModel();
+    model->applySessionState(APIClient::SessionState::reconnecting);
+    EXPECT_EQ(model->phase(), AppPhase::launching());
+    model->applySessionState(APIClient::SessionState::signedOut);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+    model->applySessionState(APIClient::SessionState::reconnecting);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+    model->applySessionState(APIClient::SessionState::signedIn);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+}
+
+TEST_F(AppModelTest, NotifiesOnlyOnRealChangesOfTheComparedFields) {
+    bootReady();
+    QSignalSpy phase(model.get(), &AppModel::phaseChanged);
+    QSignalSpy workspaces(model.get(), &AppModel::workspacesChanged);
+    QSignalSpy hosts(model.get(), &AppModel::hostsChanged);
+    QSignalSpy me(model.get(), &AppModel::meChanged);
+    test::runTask(model->reload());
+    EXPECT_EQ(phase.count(), 0);
+    EXPECT_EQ(workspaces.count(), 0);
+    EXPECT_EQ(hosts.count(), 1);
+    EXPECT_EQ(me.count(), 1);
+}
+
+// Views rebuild on `changed()`: a reload must reach them once, whatever it wrote, and
+// every field must already hold its new value when it arrives.
+TEST_F(AppModelTest, EachLoadCommitsOnceWithEveryFieldWritten) {
+    signedInModel();
+    int changes = 0;
+    bool consistent = true;
+    QObject::connect(model.get(), &AppModel::changed, model.get(), [&] {
+        ++changes;
+        // Ready with a user means the lists of that commit are in place too, unless this
+        // is the first load's early commit (nothing listed yet).
+        if (model->phase().is(Kind::Ready) && model->hasLoadedWorkspaces() &&
+            model->workspaces().empty())
+            consistent = false;
+    });
+    // The first load shows the user at once, then the lists.
+    test::runTask(model->boot());
+    EXPECT_EQ(changes, 2);
+
+    struct Case {
+        const char* name;
+        std::function<void()> scriptFailure;
+        bool refresh;
+    };
+    const Case cases[] = {
+        {"reload, nothing new", [] {}, false},
+        {"reload, renamed workspace", [this] { demo().workspaces.front().name += " (renamed)"; },
+         false},
+        {"reload, hosts fail", [this] { fail("agent/hosts", 500, "internal"); }, false},
+        {"reload, me fails", [this] { fail("me", 500, "internal"); }, false},
+        {"refresh", [] {}, true},
+        {"refresh, workspaces fail", [this] { fail("workspaces", 500, "internal"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scriptFailure();
+        changes = 0;
+        test::runTask(c.refresh ? model->refreshWorkspaces() : model->reload());
+        EXPECT_EQ(changes, 1);
+    }
+    EXPECT_TRUE(consistent);
+
+    changes = 0;
+    model->applySessionState(APIClient::SessionState::signedOut);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
+}
+
+TEST_F(AppModelTest, DestroyingTheModelWhileALoadIsInFlightIsSafe) {
+    bootReady();
+    server->delayNext("GET", "workspaces", 200);
+    auto reload = test::startTask(model->reload());
+    test::spinUntil([] { return false; }, 50);
+    model.reset();
+    EXPECT_TRUE(test::spinUntil([&] { return reload->done; }));
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,148 @@
+#include "state/SessionStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "devserver/AttachArea.h"
+#include "support/AttachFakes.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+
+using namespace std::chrono_literals;
+
+namespace varnu {
+namespace {
+
+using Kind = WorkspaceSession::State::Kind;
+
+class SessionStoreTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        server->area<dev::AttachArea>().acceptToken = [](const QString& t) { return !t.isEmpty(); };
+        auth = std::make_unique<test::FakeAttachAuth>(clock);
+        const QUrl b = base();
+        store = std::make_unique<SessionStore>(
+            [this, b] {
+                auto s = std::make_unique<WorkspaceSession>(
+                    *auth, std::make_unique<PassThroughDriver>(), clock);
+                s->setAttachUrl([b](const QString& id) {
+                    QUrl url = b;
+                    url.setScheme("ws");
+                    url.setPath("/workspaces/" + id + "/attach");
+                    return url;
+                });
+                s->setHealthProbe([](std::function<void(bool)> done) { done(false); });
+                ++made;
+                return s;
+            },
+            clock);
+    }
+    void TearDown() override {
+        store.reset();
+        DevServerFixture::TearDown();
+    }
+
+    WorkspaceSession* openReady(const QString& id) {
+        WorkspaceSession* s = store->ensure(id);
+        s->open(AttachTarget{id, false, false, {}});
+        EXPECT_TRUE(test::spinUntil([&] { return s->state().kind == Kind::ready; }));
+        return s;
+    }
+    int resizesFor(int cols) const {
+        int n = 0;
+        for (const QString& text : server->area<dev::AttachArea>().received) {
+            const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
+            n += f.value("type") == "resize" && f.value("cols").toInt() == cols ? 1 : 0;
+        }
+        return n;
+    }
+
+    test::ManualClock clock;
+    std::unique_ptr<test::FakeAttachAuth> auth;
+    std::unique_ptr<SessionStore> store;
+    int made = 0;
+};
+
+TEST_F(SessionStoreTest, EnsureReusesOneSessionPerWorkspaceAndConnectsNothing) {
+    WorkspaceSession* a = store->ensure("A");
+    EXPECT_EQ(store->ensure("A"), a);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(a->state().kind, Kind::idle);
+    EXPECT_EQ(server->openSocketCount(), 0);
+    EXPECT_GE(store->tag(), 1000u);
+    EXPECT_LE(store->tag(), 9999u);
+}
+
+TEST_F(SessionStoreTest, InactiveFor300sHibernatesAndReactivationRevivesAFreshSession) {
+    WorkspaceSession* a = openReady("A");
+    store->setActive(QString("A"));
+    openReady("B");
+    store->setActive(QString("B"));  // A counts down from here
+    clock.advance(200s);
+    store->setActive(QString("C"));  // does not restart A's countdown
+    clock.advance(99s);
+    EXPECT_EQ(store->session("A"), a);
+    EXPECT_TRUE(a->hasSocket());
+    clock.advance(1s);
+    EXPECT_EQ(store->session("A"), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 1; }));  // B's
+
+    // Reopening the tab: a new session that connects from scratch.
+    store->setActive(QString("A"));
+    WorkspaceSession* revived = openReady("A");
+    EXPECT_EQ(made, 3);
+    EXPECT_TRUE(revived->hasSocket());
+    ASSERT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 2; }));
+}
+
+TEST_F(SessionStoreTest, ComingBackWithin300sKeepsTheSocketAndRepaints) {
+    WorkspaceSession* a = openReady("A");
+    a->viewportChanged(90, 30);
+    store->setActive(QString("A"));
+    store->setActive(std::nullopt);  // overview: A counts down
+    EXPECT_TRUE(store->hasTimer("A"));
+    clock.advance(299s);
+    store->setActive(QString("A"));
+    EXPECT_FALSE(store->hasTimer("A"));
+    clock.advance(10s);
+    EXPECT_EQ(store->session("A"), a);
+    EXPECT_TRUE(a->hasSocket());
+    // The jiggle: one column less, then back.
+    ASSERT_TRUE(test::spinUntil([&] { return resizesFor(89) >= 1 && resizesFor(90) >= 2; }));
+}
+
+TEST_F(SessionStoreTest, TimerFiringForTheActiveWorkspaceDoesNothing) {
+    WorkspaceSession* a = store->ensure("A");
+    store->setActive(QString("B"));
+    store->setActive(QString("A"));
+    store->setActive(QString("A"));  // the same id twice: nothing at all
+    store->hibernate("A");           // active: ignored
+    clock.advance(301s);
+    EXPECT_EQ(store->session("A"), a);
+}
+
+TEST_F(SessionStoreTest, DetachTearsDownAtOnceAndDetachAllForgetsTheActiveId) {
+    WorkspaceSession* a = openReady("A");
+    openReady("B");
+    store->setActive(QString("A"));
+    store->detach("A");
+    EXPECT_EQ(store->session("A"), nullptr);
+    EXPECT_EQ(store->activeId(), QString("A"));
+    Q_UNUSED(a);
+    store->detachAll();
+    EXPECT_EQ(store->sessionCount(), 0);
+    EXPECT_EQ(store->activeId(), std::nullopt);
+    ASSERT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 0; }));
+    // With the active id cleared, setting it again runs in full.
+    store->ensure("A");
+    store->setActive(QString("A"));
+    EXPECT_EQ(store->activeId(), QString("A"));
+    clock.advance(400s);
+    EXPECT_NE(store->session("A"), nullptr);
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "features/auth/ui/AuthButtons.h"
+#include "features/auth/ui/AuthCheckbox.h"
+#include "features/auth/ui/AuthShell.h"
+#include "features/auth/ui/VarnuField.h"
+
+namespace varnu {
+namespace {
+
+TEST(AuthKit, DisabledInkAndBusyTextButtonsIgnoreClicks) {
+    AuthInkButton ink(QStringLiteral("Sign in"));
+    AuthTextButton text(QStringLiteral("Resend"));
+    QSignalSpy inkSpy(&ink, &QAbstractButton::clicked);
+    QSignalSpy textSpy(&text, &QAbstractButton::clicked);
+    ink.resize(200, 30);
+    ink.setEnabled(false);
+    text.setBusy(true);
+    QTest::mouseClick(&ink, Qt::LeftButton);
+    QTest::mouseClick(&text, Qt::LeftButton);
+    EXPECT_EQ(inkSpy.count() + textSpy.count(), 0);
+    ink.setEnabled(true);
+    text.setBusy(false);
+    QTest::mouseClick(&ink, Qt::LeftButton);
+    QTest::mouseClick(&text, Qt::LeftButton);
+    EXPECT_EQ(inkSpy.count(), 1);
+    EXPECT_EQ(textSpy.count(), 1);
+}
+
+TEST(AuthKit, OnlyTheBoxTogglesTheCheckboxAndOnlyWhileEnabled) {
+    auto* label = new QLabel(QStringLiteral("I accept the terms."));
+    AuthCheckbox box(label);
+    box.resize(300, 20);
+    box.show();
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_FALSE(box.isOn());
+    QTest::mouseClick(box.box(), Qt::LeftButton);
+    EXPECT_TRUE(box.isOn());
+    box.setBoxEnabled(false);
+    QTest::mouseClick(box.box(), Qt::LeftButton);
+    EXPECT_TRUE(box.isOn());
+}
+
+TEST(AuthKit, FieldBorderTintBeatsFocusAndALockedOrUneditableFieldKeepsItsText) {
+    QWidget window;
+    auto* field = new VarnuField(&window);
+    auto* other = new VarnuField(&window);
+    other->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->focusField();
+    EXPECT_EQ(field->borderRole(), Role::Border);
+    field->focusField();
+    EXPECT_TRUE(field->hasFieldFocus());
+    EXPECT_EQ(field->borderRole(), Role::TextDim);
+    field->setTint(Role::Danger);
+    EXPECT_EQ(field->borderRole(), Role::Danger);
+
+    field->setText(QStringLiteral("kept"));
+    field->setEditable(false);
+    EXPECT_FALSE(field->lineEdit()->isEnabled());
+    EXPECT_EQ(field->text(), QStringLiteral("kept"));
+    other->setLocked(true);
+    other->focusField();
+    EXPECT_TRUE(other->lineEdit()->hasFocus());  // still in the Return chain
+    QTest::keyClicks(other->lineEdit(), QStringLiteral("x"));
+    EXPECT_TRUE(other->text().isEmpty());
+}
+
+TEST(AuthKit, ReturnInAFieldIsHandledThereOnly) {
+    VarnuField field;
+    QSignalSpy spy(&field, &VarnuField::submitted);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(AuthKit, TheColumnStays380WideAndATallScreenScrolls) {
+    auto* content = new QWidget;
+    content->setMinimumHeight(1500);
+    AuthShell shell(QStringLiteral("Title."), nullptr, content);
+    shell.resize(1400, 700);
+    shell.show();
+    QApplication::processEvents();
+    EXPECT_EQ(shell.column()->width(), AuthShell::kColumnWidth);
+    const QRect column = shell.column()->geometry();
+    const int viewport = shell.scrollArea()->viewport()->width();
+    EXPECT_LE(std::abs(column.left() - (viewport - column.right() - 1)), 1);  // centred
+    EXPECT_GT(shell.scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(shell.subtitle().isEmpty());
+}
+
+}  // namespace
+}  // namespace varnu

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/shell/ui/OverviewDashboard.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/SidebarTabs.h"
+#include "features/shell/ui/TabBar.h"
+#include "support/NavFixtures.h"
+
+namespace varnu {
+namespace {
+
+using test::host;
+using test::workspace;
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class NavigationViews : public ::testing::Test {
+protected:
+    NavigationViews() : settings(dir.filePath("varnu.ini"), QSettings::IniFormat), tabs(settings) {
+        data.hasLoadedWorkspaces = true;
+        data.hosts = {host("h1"), host("h2", "enrolling")};
+        Workspace a = workspace("api");
+        a.branch = "feature/api";
+        Workspace b = workspace("web", WorkspaceStatus::idle, "h2");
+        Workspace c = workspace("gone", WorkspaceStatus::running, "h1");
+        Workspace f = workspace("crashed", WorkspaceStatus::failed, "h1");
+        data.workspaces = {a, b, c, f};
+    }
+
+    // The click point of the first list item of a kind (and workspace id).
+    QPoint pointOf(SidebarListView* list, SidebarItem::Kind kind, const QString& id = {}) {
+        for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+            const SidebarItem& item = list->list().items[i];
+            if (item.kind == kind && (id.isEmpty() || (item.workspace && item.workspace->id == id)))
+                return list->itemRect(i).center() + QPoint(-30, 0);
+        }
+        ADD_FAILURE() << "no such item";
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    TabsModel tabs;
+    NavigationData data;
+};
+
+TEST_F(NavigationViews, TabBarIsEmptyUntilLoadedThenKeepsTabsInStep) {
+    tabs.openWorkspace("api");
+    tabs.openWorkspace("gone");
+    tabs.openHost("h2");
+    TabBar bar(tabs);
+    bar.resize(900, 38);
+    NavigationData loading;
+    bar.setData(loading);
+    settle();
+    EXPECT_EQ(bar.findChild<QWidget*>("tab:overview"), nullptr);
+    EXPECT_EQ(tabs.open().size(), 3);  // nothing dropped before the first load
+
+    NavigationData loaded = data;
+    loaded.workspaces.removeAt(2);  // "gone" left the organisation
+    bar.setData(loaded);
+    settle();
+    EXPECT_EQ(tabs.open(), (QList<VarnuTab>{VarnuTab::host("h2"), VarnuTab::workspace("api")}));
+    ASSERT_NE(bar.findChild<QWidget*>("tab:overview"), nullptr);
+    QWidget* host = bar.findChild<QWidget*>("tab:host:h2");
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->toolTip(), "h2.local — agent settings · enrolling");
+    QWidget* api = bar.findChild<QWidget*>("tab:api");
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->toolTip(), "api — feature/api");
+
+    // A click selects; the close button closes and ends the live session.
+    QTest::mouseClick(api, Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_EQ(tabs.active(), VarnuTab::workspace("api"));
+    settle();
+    QSignalSpy closed(&bar, &TabBar::workspaceTabClosed);
+    auto* close = bar.findChild<QWidget*>("tab:api")->findChild<QAbstractButton*>("close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), "Close tab — the session keeps running on the host");
+    close->click();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed[0][0].toString(), "api");
+    EXPECT_EQ(tabs.active(), VarnuTab::host("h2"));
+    settle();
+    EXPECT_EQ(bar.findChild<QWidget*>("tab:api"), nullptr);
+}
+
+TEST_F(NavigationViews, SidebarRowsOpenTabsAndGroupsFold) {
+    Sidebar sidebar(tabs, {});
+    sidebar.resize(248, 700);
+    sidebar.setData(data);
+    sidebar.show();
+    settle();
+    SidebarListView* list = sidebar.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      pointOf(list, SidebarItem::Kind::workspaceRow, "web"));
+    EXPECT_EQ(tabs.active(), VarnuTab::workspace("web"));
+    EXPECT_EQ(tabs.open().size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      pointOf(list, SidebarItem::Kind::workspaceRow, "web"));
+    EXPECT_EQ(tabs.open().size(), 1);
+
+    // Folding the first group hides its rows, and the fold survives a data refresh.
+    auto rows = [&] {
+        int n = 0;
+        for (const SidebarItem& item : list->list().items)
+            n += item.kind == SidebarItem::Kind::workspaceRow;
+        return n;
+    };
+    EXPECT_EQ(rows(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      pointOf(list, SidebarItem::Kind::groupHeader));
+    EXPECT_EQ(rows(), 1);
+    sidebar.setData(data);
+    EXPECT_EQ(rows(), 1);
+
+    // The filter field shows from four workspaces on.
+    auto* filter = sidebar.findChild<QLineEdit*>("filter");
+    EXPECT_TRUE(filter->isVisible());
+    NavigationData three = data;
+    three.workspaces.removeLast();
+    sidebar.setData(three);
+    EXPECT_FALSE(filter->isVisible());
+}
+
+TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
+    QStringList resumed;
+    SidebarActions actions;
+    actions.resume = [&](const Workspace& w) { resumed << w.id; };
+    Sidebar sidebar(tabs, actions);
+    sidebar.resize(248, 700);
+    sidebar.setData(data);
+    sidebar.show();
+    settle();
+    SidebarListView* list = sidebar.list();
+    const QRect row = list->itemRect([&] {
+        for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+            if (list->list().items[i].kind == SidebarItem::Kind::recoveredRow)
+                return i;
+        }
+        return qsizetype(-1);
+    }());
+    ASSERT_TRUE(row.isValid());
+    // The Resume button sits left of the dismiss button at the row's right end.
+    const QPoint resume(row.right() - 8 - 4 - 20 - 4 - 26, row.center().y());
+    sidebar.setCommandState(true, {});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, resume);
+    EXPECT_TRUE(resumed.isEmpty());
+    sidebar.setCommandState(false, {});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, resume);
+    EXPECT_EQ(resumed, QStringList{"crashed"});
+}
+
+TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
+    QList<QSet<QString>> kept;
+    SidebarActions actions;
+    actions.keepUploads = [&](const QSet<QString>& ids) { kept << ids; };
+    Sidebar sidebar(tabs, actions);
+    QSignalSpy collapse(&sidebar, &Sidebar::collapsedChanged);
+    sidebar.setData(data);
+    sidebar.show();
+    sidebar.findChild<QAbstractButton*>("hideSidebar")->click();
+    ASSERT_EQ(collapse.count(), 1);
+    EXPECT_TRUE(collapse[0][0].toBool());
+    sidebar.setCollapsed(true);
+    EXPECT_EQ(sidebar.width(), Sidebar::kCollapsedWidth);
+    EXPECT_TRUE(sidebar.findChild<QWidget*>("attention")->isHidden());
+    NavigationData waiting = data;
+    waiting.workspaces[1].needsAttention = true;
+    sidebar.setData(waiting);
+    EXPECT_FALSE(sidebar.findChild<QWidget*>("attention")->isHidden());
+
+    tabs.setActive(VarnuTab::settings());
+    EXPECT_EQ(sidebar.width(), Sidebar::kFullWidth);
+    EXPECT_TRUE(sidebar.findChild<QWidget*>("hideSidebar")->isHidden());
+    tabs.setActive(VarnuTab::overview());
+    EXPECT_EQ(sidebar.width(), Sidebar::kCollapsedWidth);
+
+    // Opening a host tab leaves uploads alone; closing a workspace tab tears its down.
+    tabs.openWorkspace("api");
+    tabs.openHost("h1");
+    tabs.close(VarnuTab::workspace("api"));
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[0], QSet<QString>{"api"});
+    EXPECT_EQ(kept[1], QSet<QString>{"api"});
+    EXPECT_TRUE(kept[2].isEmpty());
+}
+
+TEST_F(NavigationViews, SidebarSwitchCountsAndOrganisationFooter) {
+    Sidebar sidebar(tabs, {});
+    sidebar.setData(data);
+    auto* sw = sidebar.findChild<SidebarTabs*>("sidebarTabs");
+    EXPECT_EQ(sw->state().workspaceCount, 4);
+    EXPECT_EQ(sw->state().agentCount, std::nullopt);
+    HostsState hosts;
+    hosts.hasLoaded = true;
+    sidebar.setHosts(hosts);
+    EXPECT_EQ(sw->state().agentCount, 0);
+
+    MeResponse me;
+    AccountSummary acme;
+    acme.id = "a";
+    acme.name = "Acme";
+    me.currentAccount = acme;
+    me.accounts = {*me.currentAccount};
+    NavigationData withMe = data;
+    withMe.me = me;
+    sidebar.setData(withMe);
+    auto* org = sidebar.findChild<QAbstractButton*>("organisation");
+    EXPECT_EQ(org->toolTip(), "Acme");
+    AccountSummary beta;
+    beta.id = "b";
+    beta.name = "Beta";
+    me.accounts.push_back(beta);
+    me.accounts.back().needsAttention = true;
+    withMe.me = me;
+    sidebar.setData(withMe);
+    EXPECT_EQ(org->toolTip(), "Acme — switch organisation");
+}
+
+TEST_F(NavigationViews, DashboardRowsOpenWorkspacesAndLensesFilter) {
+    OverviewDashboard overview;
+    overview.resize(1100, 800);
+    overview.setData(data);
+    overview.show();
+    settle();
+    QSignalSpy chosen(&overview, &OverviewDashboard::workspaceChosen);
+    OverviewTable* table = overview.table();
+    ASSERT_EQ(table->rows().size(), 4);
+    const QPoint second(200, OverviewTable::kHeaderHeight + OverviewTable::kRowHeight + 10);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), table->rows()[1].workspace->id);
+
+    overview.setLens(OverviewModel::Lens::ended);
+    EXPECT_EQ(table->rows().size(), 1);
+    QTest::keyClicks(overview.filterField(), "zzz");
+    EXPECT_TRUE(table->rows().isEmpty());
+}
+
+}  // namespace
+}  // namespace varnu
