@@ -163,7 +163,9 @@ TEST_F(SingleInstanceTest, HandOverOnlyInAFolderPrivateToTheUser) {
     };
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const Case cases[] = {
-        {"shared", folderWith(owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        {"shared",
+         folderWith(owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
          "has mode 777, not 700"},
         {"group", folderWith(owner | QFile::ReadGroup | QFile::ExeGroup), "has mode 750, not 700"},
         {"link", [&](const QString& path) { return QFile::link(target, path); }, "is not a folder"},
