@@ -65,7 +65,6 @@ void VarnuApp::startUp() {
     // Window chrome needs no observers here: the desktop draws the title bar, and each
     // window gets its identity and sizes when it is made (WindowChrome).
     m_secrets = std::make_unique<LibsecretStore>();
-    VarnuKeychain(*m_secrets).potaICassettiVecchi();
     ensureBundledResources();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
 
@@ -87,6 +86,12 @@ void VarnuApp::startUp() {
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();
+
+    // Items under older service names are cleaned once per profile, after the window is up:
+    // each look costs a keyring round trip.
+    QMetaObject::invokeMethod(
+        this, [this] { VarnuKeychain(*m_secrets).potaUnaVolta(*m_settings); },
+        Qt::QueuedConnection);
 }
 
 RootScreens VarnuApp::screens() {
