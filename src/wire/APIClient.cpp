@@ -35,6 +35,10 @@ APIClient::APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint finge
     m_session = m_tokens.load();
 }
 
+void APIClient::waitForConnectivity(Reachability* reachability) {
+    m_transport->waitForConnectivity(reachability, &m_clock);
+}
+
 APIClient::~APIClient() {
     *m_alive = false;
     m_transport->cancelAll();

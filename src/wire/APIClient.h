@@ -22,6 +22,7 @@ namespace varnu {
 
 class Clock;
 class HttpTransport;
+class Reachability;
 class SecretStore;
 
 // The one road to the control plane for signed-in calls. Holds the session, keeps it in
@@ -56,6 +57,9 @@ public:
     APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint fingerprint = {},
               QObject* parent = nullptr);
     ~APIClient() override;
+    // Requests made while `reachability` reports no network wait for one on the client's
+    // clock, up to their timeout (see HttpTransport).
+    void waitForConnectivity(Reachability* reachability);
 
     // The one observer of session-state reports, called synchronously as they happen (not
     // with the current state). Replaces any earlier observer.

@@ -21,6 +21,7 @@
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/GuestAPI.h"
+#include "wire/SystemReachability.h"
 
 namespace varnu {
 
@@ -76,6 +77,10 @@ void VarnuApp::startUp() {
     E2EDeviceRegistry* devices = m_devices.get();
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
+    // Requests made while the system reports no network wait for one.
+    m_reachability = std::make_unique<SystemReachability>();
+    api->waitForConnectivity(m_reachability.get());
+    GuestAPI::shared().waitForConnectivity(m_reachability.get(), SystemClock::shared());
     m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
     m_services = std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
                                                m_devices.get(), m_sealed.get());
