@@ -128,7 +128,19 @@ public:
     }
     QCoro::Task<QByteArray> sendAuthenticatedRaw(APIRequest request);
 
+    // Plain words for the person when the keyring refused to keep the sign-in.
+    static QString notRememberedText();
+    // Whether the keyring has refused to keep a session of this client.
+    bool isSessionNotRemembered() const { return m_toldNotRemembered; }
+
+Q_SIGNALS:
+    // The keyring refused to keep the session: it lives only until the app quits, and the
+    // next start asks to sign in again. Emitted once per client, at the first refusal.
+    void sessionNotRemembered();
+
 private:
+    // Keeps the session in the keyring, and says so once when the keyring refuses.
+    void keep(const StoredSession& session);
     struct RefreshFlight {
         bool done = false;
         std::optional<StoredSession> session;
@@ -176,6 +188,7 @@ private:
     Clock& m_clock;
     DeviceFingerprint m_fingerprint;
     HttpTransport* m_transport;
+    bool m_toldNotRemembered = false;
     // Cleared first thing in the destructor; coroutines check it after every wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
