@@ -40,11 +40,12 @@ protected:
     }
 
     test::ManualClock clock;
-    TerminalView view;
+    TerminalEmulator emulator{24, 80};
+    TerminalView view{emulator};
 };
 
 TEST_F(TerminalViewTest, KeysBecomeTerminalBytesAndAltIsNotMeta) {
-    QSignalSpy spy(&view, &TerminalView::bytesTyped);
+    QSignalSpy spy(&emulator, &TerminalEmulator::bytesOut);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -81,7 +82,7 @@ TEST_F(TerminalViewTest, SelectionCopiesThroughTheSignalAndPasteIsBracketedWhenA
     ASSERT_EQ(copies.count(), 1);
     EXPECT_EQ(copies.at(0).at(0).toString(), "world\nsecond");
 
-    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     QApplication::clipboard()->setText("echo a\necho b");
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(typedAll(typed), QByteArray("echo a\recho b"));
@@ -93,7 +94,7 @@ TEST_F(TerminalViewTest, SelectionCopiesThroughTheSignalAndPasteIsBracketedWhenA
 
 TEST_F(TerminalViewTest, ProgramsCannotReadTheClipboard) {
     QApplication::clipboard()->setText("secret");
-    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     view.emulator().write("\x1b]52;c;?\x07\x1b]52;p;?\x07");
     EXPECT_EQ(typed.count(), 0);
 }
@@ -174,7 +175,7 @@ TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longest = std::max(longest, gap.restart()); });
-    view.write(burst);
+    emulator.feed(burst);
     gap.start();
     ticker.start();
     ASSERT_TRUE(test::spinUntil([&] { return !view.emulator().hasQueuedInput(); }, 60000));
@@ -193,8 +194,9 @@ namespace {
 
 TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     test::ManualClock clock;
+    TerminalEmulator emulator(24, 80);
     QWidget window;
-    auto* view = new TerminalView(&window);
+    auto* view = new TerminalView(emulator, &window);
     view->setClock(clock);
     int closeTab = 0;
     int newTab = 0;
@@ -206,7 +208,7 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     QApplication::setActiveWindow(&window);
     view->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QSignalSpy typed(view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(closeTab, 0);
