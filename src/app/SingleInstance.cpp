@@ -11,6 +11,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
+#include "platform/PrivateFolder.h"
 
 namespace varnu {
 
@@ -41,12 +42,16 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::defaultDirectory() {
+    return defaultDirectory(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+}
+
+QString SingleInstance::defaultDirectory(const QString& runtime) {
     // The runtime folder is private to the user (mode 0700), which makes the names below
-    // per user and keeps other users away from the socket.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    // per user and keeps other users away from the socket. Without one, the shared temp
+    // folder is no place for fixed names: another user could create them first.
+    if (!runtime.isEmpty())
+        return runtime;
+    return PrivateFolder::inTemp(QString::fromLatin1(kBundleId));
 }
 
 QString SingleInstance::lockPath() const {
@@ -80,7 +85,12 @@ bool SingleInstance::tryLock(qint64& holderPid) {
 QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
                                                           std::optional<qint64> waitForPid) {
     QPointer<SingleInstance> self(this);
-    QDir().mkpath(m_directory);
+    if (const std::optional<QString> unfit = PrivateFolder::ensure(m_directory)) {
+        Diagnostics::line(QStringLiteral("[varnu] "),
+                          QStringLiteral("single-instance hand-over off: ") + *unfit);
+        m_alone = true;
+        co_return Result{Outcome::Primary, QCoreApplication::applicationPid()};
+    }
     qint64 holder = 0;
     const auto waitUntil = m_clock.monotonic() + kRelaunchWait;
     while (!tryLock(holder)) {
@@ -110,6 +120,7 @@ void SingleInstance::listen() {
 }
 
 void SingleInstance::release() {
+    m_alone = false;
     if (m_server) {
         m_server->close();
         delete m_server;

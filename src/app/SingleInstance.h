@@ -19,6 +19,10 @@ namespace varnu {
 // named after the bundle id. A later copy finds the lock held, tells the holder to come
 // forward (handing over the URL it was started with) and yields.
 //
+// When the folder is not private to the user (another local user could take the names
+// first), the hand-over is off: this copy runs on its own, says so in one line on standard
+// error, and holds neither a lock nor a socket.
+//
 // The lock file, not the socket, decides who is first: it names the holder's pid (so the
 // yielding copy can say whom it yields to), survives a holder that is still starting up
 // and has no socket yet, and is recognised as stale when its holder died.
@@ -43,7 +47,10 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // Qt's runtime folder for the user, or a per-user folder in the temp folder when Qt has
+    // none (the testable form takes the runtime folder).
     static QString defaultDirectory();
+    static QString defaultDirectory(const QString& runtime);
     QString lockPath() const;
     QString socketPath() const;
 
@@ -53,7 +60,7 @@ public:
     // has been asked to come forward and given `url` (when not empty).
     QCoro::Task<Result> claim(QString url, std::optional<qint64> waitForPid);
 
-    bool isPrimary() const { return m_server != nullptr; }
+    bool isPrimary() const { return m_server != nullptr || m_alone; }
     // Lets go of the lock and the socket (a relaunch does this before quitting).
     void release();
 
@@ -77,6 +84,7 @@ private:
     QString m_directory;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    bool m_alone = false;  // running without the hand-over
 };
 
 }  // namespace varnu

@@ -17,11 +17,27 @@ QString EncryptionDriver::Preflight::describe() const {
 }
 
 QCoro::Task<EncryptionDriver::Preflight> PassThroughDriver::preflight(AttachTarget target) {
-    m_encrypted = target.e2eEnabled;
-    if (m_encrypted)
-        // No channel can be opened here, and an encrypted workspace is never attached in
-        // the clear.
-        co_return Preflight{Readiness::blocked, E2EBlock::of(E2EBlock::Kind::channelUnusable)};
+    using Verdict = SealedMemory::Verdict;
+    const Verdict verdict = m_sealed            ? m_sealed->admit(target.id, target.e2eEnabled)
+                            : target.e2eEnabled ? Verdict::sealed
+                                                : Verdict::plain;
+    // Anything but a plain verdict keeps typed input from going out in the clear.
+    m_encrypted = verdict != Verdict::plain;
+    switch (verdict) {
+        case Verdict::plain:
+            break;
+        case Verdict::sealed:
+            // No channel can be opened here, and an encrypted workspace is never attached in
+            // the clear.
+            co_return Preflight{Readiness::blocked, E2EBlock::of(E2EBlock::Kind::channelUnusable)};
+        case Verdict::lost:
+            co_return Preflight{Readiness::blocked, E2EBlock::of(E2EBlock::Kind::encryptionLost)};
+        case Verdict::unknown:
+            co_return Preflight{
+                Readiness::blocked,
+                E2EBlock::trustUnknown(QStringLiteral(
+                    "The keyring didn't say whether this workspace was encrypted before"))};
+    }
     co_return Preflight{};
 }
 

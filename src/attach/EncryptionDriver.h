@@ -8,6 +8,7 @@
 
 #include "e2e/E2EBlock.h"
 #include "e2e/EncBlock.h"
+#include "e2e/SealedMemory.h"
 
 namespace varnu {
 
@@ -57,9 +58,11 @@ public:
 };
 
 // The driver of a workspace that is not encrypted: every frame passes through and input is
-// sent plain. A workspace marked encrypted is refused rather than attached in the clear.
+// sent plain. A workspace marked encrypted is refused rather than attached in the clear, and
+// so is one that `sealed` remembers as encrypted, or cannot vouch for.
 class PassThroughDriver final : public EncryptionDriver {
 public:
+    explicit PassThroughDriver(SealedMemory* sealed = nullptr) : m_sealed(sealed) {}
     QCoro::Task<Preflight> preflight(AttachTarget target) override;
     void socketOpened() override {}
     QCoro::Task<Disposition> consume(QString text) override;
@@ -72,6 +75,7 @@ public:
     bool snapshotMissing() const { return m_snapshotMissing; }
 
 private:
+    SealedMemory* m_sealed;
     bool m_encrypted = false;
     bool m_snapshotMissing = false;
 };

@@ -15,10 +15,13 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
 }  // namespace
 
 TerminalBuffer::TerminalBuffer(QObject* parent) : QObject(parent), m_emulator(kRows, kCols) {
-    connect(&m_emulator, &TerminalEmulator::bytesOut, this, [this](const QByteArray& bytes) {
+    // Typing and the terminal's answers take the same road; only typing moves a view.
+    const auto forward = [this](const QByteArray& bytes) {
         if (const std::optional<QString> text = strictUtf8(bytes))
             Q_EMIT input(*text);
-    });
+    };
+    connect(&m_emulator, &TerminalEmulator::bytesOut, this, forward);
+    connect(&m_emulator, &TerminalEmulator::replyOut, this, forward);
 }
 
 TerminalBuffer::~TerminalBuffer() = default;

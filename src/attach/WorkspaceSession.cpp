@@ -291,7 +291,7 @@ void WorkspaceSession::receive(Inbound item) {
 
 QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
     while (self && !self->m_inbox.empty()) {
-        const Inbound item = std::move(self->m_inbox.front());
+        Inbound item = std::move(self->m_inbox.front());
         self->m_inbox.pop_front();
         if (!self->m_socket.isCurrent(item.ticket))
             continue;  // a replaced or torn-down socket says nothing
@@ -312,7 +312,13 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
                 self->m_conversation->ingest(item.text);
             continue;
         }
-        const auto raw = RawServerFrame::decode(item.text.toUtf8());
+        // One form of a large frame at a time: the text goes once its bytes exist, and the
+        // bytes once they are decoded.
+        std::optional<RawServerFrame> raw;
+        {
+            const QByteArray bytes = std::exchange(item.text, QString()).toUtf8();
+            raw = RawServerFrame::decode(bytes);
+        }
         if (!raw)
             continue;  // not a frame of ours: dropped without a word
         self->handle(ServerFrame(*raw));

@@ -89,10 +89,14 @@ const Palette& Palette::light() {
 const QGradientStops& Brand::stops() {
     static const QGradientStops s = {
         {0.0, rgb(0xFF7A59)},
-        {0.52, rgb(0xFF5E7D)},
+        {0.52, glow()},
         {1.0, rgb(0xFF8A3D)},
     };
     return s;
+}
+
+QColor Brand::glow() {
+    return rgb(0xFF5E7D);
 }
 
 QLinearGradient Brand::gradient(QPointF from, QPointF to) {

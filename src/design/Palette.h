@@ -57,6 +57,8 @@ struct Brand {
     static const QGradientStops& stops();
     // A linear gradient between two points (callers pass the leading and trailing edge).
     static QLinearGradient gradient(QPointF from, QPointF to);
+    // The gradient's middle colour, the glow that gradient-filled controls cast in both themes.
+    static QColor glow();
 };
 
 // The two standard animations.

@@ -112,6 +112,8 @@ QString E2EBlock::title() const {
         case Kind::channelUnusable:
         case Kind::cryptoFailing:
             return QStringLiteral("This secure session keeps failing");
+        case Kind::encryptionLost:
+            return QStringLiteral("This workspace is no longer reported as encrypted");
     }
     return {};
 }
@@ -189,6 +191,11 @@ QString E2EBlock::detail() const {
                 "The agent can't read what this computer sends. Close the "
                 "workspace and open it again; if it keeps happening, restart the "
                 "agent on that host.");
+        case Kind::encryptionLost:
+            return QStringLiteral(
+                "This computer has seen it encrypted end to end, and now the service "
+                "says it isn't. Nothing is sent to it in the clear. Ask whoever runs "
+                "that host whether encryption was turned off on purpose.");
     }
     return {};
 }
@@ -225,6 +232,7 @@ E2EBlock::Action E2EBlock::action() const {
             return reason == QLatin1String("no_salt") ? Action::reconnect : Action::none;
         case Kind::sessionKeyUntrusted:
         case Kind::deviceRejected:
+        case Kind::encryptionLost:
             return Action::none;
     }
     return Action::none;

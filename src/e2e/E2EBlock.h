@@ -21,6 +21,7 @@ struct E2EBlock {
         handshakeStalled,
         channelUnusable,
         cryptoFailing,
+        encryptionLost,  // seen encrypted before, now reported in the clear
     };
     enum class Tone { waiting, failure };
     enum class Action { verifyFingerprint, reconnect, none };

@@ -240,7 +240,21 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizety
 
 }  // namespace
 
+E2ESimd e2eSimdBest() {
+#ifdef VARNU_BASE64_SSSE3
+    if (hasAvx2())
+        return E2ESimd::avx2;
+    if (hasSsse3())
+        return E2ESimd::sse;
+#endif
+    return E2ESimd::scalar;
+}
+
 QString e2eBase64(QByteArrayView bytes) {
+    return e2eBase64(bytes, E2ESimd::avx2);
+}
+
+QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
     const auto& pairs = base64Pairs();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -248,11 +262,11 @@ QString e2eBase64(QByteArrayView bytes) {
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2()) {
+    if (simd >= E2ESimd::avx2 && hasAvx2()) {
         i = encodeAvx2(p, n, o);
         o += i / 3 * 4;
     }
-    if (hasSsse3()) {
+    if (simd >= E2ESimd::sse && hasSsse3()) {
         const qsizetype done = encodeSsse3(p + i, n - i, o);
         i += done;
         o += done / 3 * 4;
@@ -275,6 +289,10 @@ QString e2eBase64(QByteArrayView bytes) {
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
+    return e2eBase64Decode(text, E2ESimd::avx2);
+}
+
+std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
     // Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded
     // once per chunk. A unit at or above 256 is caught by its high byte, the rest by the
     // invalid bit of the tables; "=" is outside the alphabet, so it is only accepted as the
@@ -293,11 +311,11 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text) {
     quint32 bad = 0;
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2()) {
+    if (simd >= E2ESimd::avx2 && hasAvx2()) {
         i = decodeAvx2(p, full, o);
         o += i / 4 * 3;
     }
-    if (hasSsse3()) {
+    if (simd >= E2ESimd::sse && hasSsse3()) {
         const qsizetype done = decodeSsse3(p + i, full - i, o);
         i += done;
         o += done / 4 * 3;

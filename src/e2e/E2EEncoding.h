@@ -13,11 +13,19 @@ QString e2eHexLowercase(QByteArrayView bytes);
 // Parses hex text (either case); nothing for an odd length or a non-hex character.
 std::optional<QByteArray> e2eHex(QStringView text);
 
+// The vector instructions the text codecs may use. Answers never depend on the level: the
+// tests and fuzz targets check each against the scalar code. A level the processor lacks
+// falls back to the best one below it.
+enum class E2ESimd { scalar, sse, avx2 };
+E2ESimd e2eSimdBest();
+
 // Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.
 QString e2eBase64(QByteArrayView bytes);
+QString e2eBase64(QByteArrayView bytes, E2ESimd simd);
 // Strict standard Base64: characters outside the alphabet, whitespace, a length that is
 // not a multiple of four or misplaced padding give nothing.
 std::optional<QByteArray> e2eBase64Decode(QStringView text);
+std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd);
 // Base64url without padding: the standard form with "+" -> "-", "/" -> "_", "=" removed.
 QString e2eBase64URL(QByteArrayView bytes);
 // Base64url with or without padding: "-" -> "+", "_" -> "/", "=" appended to a multiple

@@ -129,9 +129,13 @@ __attribute__((target("avx2"))) qsizetype plainPrefixAvx2(const char16_t* in, qs
 }  // namespace
 
 qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out) {
+    return e2ePlainPrefix(in, n, out, E2ESimd::avx2);
+}
+
+qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd simd) {
     qsizetype i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2()) {
+    if (simd >= E2ESimd::avx2 && hasAvx2()) {
         i = plainPrefixAvx2(in, n, out);
         if (i + 32 <= n)
             return i;
@@ -143,7 +147,7 @@ qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out) {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= n; i += 16) {
+    for (; simd >= E2ESimd::sse && i + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
         const __m128i v = _mm_packus_epi16(a, b);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "e2e/E2EEncoding.h"
 #include "wire/JsonReader.h"
 
 namespace varnu {
@@ -47,6 +48,8 @@ std::optional<T> e2eReadObject(const QJsonObject& object) {
 // quote, not a backslash. With `out`, those units are also narrowed into it (it may be
 // written past the answer, never past `n`).
 qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out);
+// The same with at most the given vector instructions (see E2ESimd).
+qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd simd);
 
 // Parses `text` as one JSON object; nothing for anything else.
 std::optional<QJsonObject> e2eParseObject(QByteArrayView text);

@@ -70,8 +70,14 @@ QString decodeReplacing(const char* data, qsizetype size) {
             ++j;
         }
         if (got == need) {
-            const char32_t one[1] = {cp};
-            out += QString::fromUcs4(one, 1);
+            // Appended as code units: QString::fromUcs4 would take a U+FEFF for a byte-order
+            // mark and drop it from the text.
+            if (cp > 0xffff) {
+                out += QChar(QChar::highSurrogate(cp));
+                out += QChar(QChar::lowSurrogate(cp));
+            } else {
+                out += QChar(char16_t(cp));
+            }
         } else {
             out += QChar(0xfffd);
         }

@@ -79,9 +79,24 @@ struct TerminalEmulator::ScreenHost final : TerminalScreen::Host {
     TerminalEmulator& self;
 };
 
+struct TerminalEmulator::GuardSink final : TerminalInputGuard::Sink {
+    explicit GuardSink(TerminalEmulator& emulator) : self(emulator) {}
+    void guardedText(QByteArrayView bytes) override { self.writeText(bytes); }
+    void guardedSequence(QByteArrayView bytes) override { self.writeSequence(bytes); }
+    TerminalEmulator& self;
+};
+
 struct TerminalEmulatorCallbacks {
     static void output(const char* s, size_t len, void* user) {
-        static_cast<TerminalEmulator*>(user)->m_keyboardOut.append(s, qsizetype(len));
+        auto* self = static_cast<TerminalEmulator*>(user);
+        if (self->m_dropOutput)
+            return;
+        if (!self->m_parsing) {
+            self->m_keyboardOut.append(s, qsizetype(len));
+            return;
+        }
+        if (self->m_replies.size() + qsizetype(len) <= TerminalEmulator::kMaxReplyBytes)
+            self->m_replies.append(s, qsizetype(len));
     }
 };
 
@@ -108,6 +123,7 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObj
     vterm_output_set_callback(m_vt, &TerminalEmulatorCallbacks::output, this);
     m_state = vterm_obtain_state(m_vt);
     m_host = std::make_unique<ScreenHost>(*this);
+    m_guardSink = std::make_unique<GuardSink>(*this);
     m_grid = std::make_unique<TerminalScreen>(m_state, m_rows, m_cols, *m_host);
     m_history = std::make_unique<TerminalHistory>(m_scrollbackLimit);
     vterm_state_reset(m_state, 1);
@@ -174,23 +190,37 @@ qsizetype incompleteUtf8Tail(QByteArrayView bytes) {
     return 0;
 }
 
-// "ESC [3J" (erase the scrollback) is swallowed by libvterm's state layer, so the input is
-// cut at each one and the history cleared here.
-constexpr QByteArrayView kEraseScrollback = "\x1b[3J";
-
-// Length of a trailing prefix of kEraseScrollback (held back until the next piece).
-qsizetype partialEraseTail(QByteArrayView bytes) {
-    for (qsizetype len = std::min<qsizetype>(kEraseScrollback.size() - 1, bytes.size()); len > 0;
-         --len)
-        if (bytes.last(len) == kEraseScrollback.first(len))
-            return len;
-    return 0;
+// A settings query (DECRQSS) for a setting libvterm does not report. The guard hands a
+// DCS on as ESC P <body> ESC \.
+bool isUnknownSettingsQuery(QByteArrayView sequence) {
+    if (!sequence.startsWith("\x1bP$q") || sequence.size() < 6)
+        return false;
+    const QByteArrayView setting = sequence.sliced(4, sequence.size() - 6);
+    for (QByteArrayView known : {"m", "r", "s", " q", "\"q"})
+        if (setting == known)
+            return false;
+    return true;
 }
+
+// REP, as the guard hands it on: ESC [ parameters b, no leader or intermediate bytes.
+bool isRepeat(QByteArrayView sequence) {
+    if (sequence.size() < 3 || !sequence.startsWith("\x1b[") || !sequence.endsWith('b'))
+        return false;
+    for (char c : sequence.sliced(2, sequence.size() - 3))
+        if (!(c >= '0' && c <= ';'))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void TerminalEmulator::parse(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return;
+    m_guard.write(bytes, *m_guardSink);
+}
+
+void TerminalEmulator::writeText(QByteArrayView bytes) {
     // libvterm does not join a character split between two writes, so the unfinished tail
     // waits for the next piece.
     QByteArray joined;
@@ -199,19 +229,82 @@ void TerminalEmulator::parse(QByteArrayView bytes) {
         m_utf8Carry.clear();
         bytes = joined;
     }
-    const qsizetype tail = std::max(incompleteUtf8Tail(bytes), partialEraseTail(bytes));
+    const qsizetype tail = incompleteUtf8Tail(bytes);
     if (tail > 0) {
         m_utf8Carry = bytes.last(tail).toByteArray();
         bytes = bytes.first(bytes.size() - tail);
     }
-    while (!bytes.isEmpty()) {
-        const qsizetype at = bytes.indexOf(kEraseScrollback);
-        const qsizetype upTo = at < 0 ? bytes.size() : at + kEraseScrollback.size();
-        vterm_input_write(m_vt, bytes.data(), size_t(upTo));
-        if (at >= 0)
-            m_history->clear();
-        bytes = bytes.sliced(upTo);
+    if (!bytes.isEmpty())
+        writeTextNow(bytes);
+}
+
+void TerminalEmulator::writeTextNow(QByteArrayView bytes) {
+    m_grid->takeGlyphWidth();
+    vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
+    if (const int width = m_grid->takeGlyphWidth(); width >= 0)
+        m_textGlyphWidth = width;
+    // libvterm gives control characters sent as UTF-8 (U+0080 to U+009F) a width of -1
+    // and moves the cursor left past the first column.
+    keepCursorOnGrid();
+}
+
+void TerminalEmulator::writeSequence(QByteArrayView bytes) {
+    if (!m_utf8Carry.isEmpty()) {  // a sequence ends an unfinished character
+        const QByteArray carry = std::exchange(m_utf8Carry, {});
+        writeTextNow(carry);
     }
+    if (isRepeat(bytes) && m_textGlyphWidth < 1) {
+        // libvterm repeats the last glyph's width forward until the count is covered; with
+        // no glyph yet, or a zero-width one, it never gets there. Nothing to repeat.
+    } else if (isUnknownSettingsQuery(bytes)) {
+        // libvterm answers these through a broken format string (a length read as a
+        // string); the answer it means is "not recognised".
+        m_replies += "\x1bP0$r\x1b\\";
+    } else {
+        m_parsing = true;
+        vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
+        m_parsing = false;
+    }
+    // libvterm's state layer swallows "erase the scrollback"; the history is ours.
+    if (bytes == QByteArrayView("\x1b[3J"))
+        m_history->clear();
+    keepCursorOnGrid();
+    if (!m_replies.isEmpty()) {
+        const QByteArray replies = std::exchange(m_replies, {});
+        Q_EMIT replyOut(replies);
+    }
+}
+
+// libvterm restores a saved cursor as it was saved, also past the edge of a grid that has
+// got smaller since, and then reads and writes its line table there. Every handled control
+// sequence ends by bounding the cursor to the grid (or the margins, which a resize resets);
+// a mode query is one that changes nothing else, and its answer is dropped.
+void TerminalEmulator::keepCursorOnGrid() {
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    if (pos.row >= 0 && pos.row < m_rows && pos.col >= 0 && pos.col < m_cols)
+        return;
+    m_dropOutput = true;
+    static constexpr char kQuery[] = "\x1b[?6$p";
+    vterm_input_write(m_vt, kQuery, sizeof kQuery - 1);
+    m_dropOutput = false;
+}
+
+// libvterm bounds only the far edge of its scroll region and margins by a smaller grid, so
+// a region that began below the new bottom (or right of the new edge) is left inverted and
+// the next scroll moves a negative amount of memory. Both are reset, as terminals do on a
+// resize (programs set them again when told of the new size). Resetting homes the cursor,
+// which goes back where it was.
+void TerminalEmulator::resetMargins() {
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    const int row = std::clamp(pos.row, 0, m_rows - 1);
+    const int col = std::clamp(pos.col, 0, m_cols - 1);
+    const QByteArray seq =
+        "\x1b[r\x1b[s\x1b[" + QByteArray::number(row + 1) + ';' + QByteArray::number(col + 1) + 'H';
+    m_dropOutput = true;
+    vterm_input_write(m_vt, seq.data(), size_t(seq.size()));
+    m_dropOutput = false;
 }
 
 void TerminalEmulator::write(QByteArrayView bytes) {
@@ -271,9 +364,12 @@ void TerminalEmulator::resize(int rows, int cols) {
     if (rows == m_rows && cols == m_cols)
         return;
     drainQueue();
+    const bool shrinks = rows < m_rows || cols < m_cols;
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(m_vt, rows, cols);
+    if (shrinks)
+        resetMargins();
     damageRows(0, m_rows - 1);
     Q_EMIT damaged();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Rgb.h"
+#include "platform/TerminalInputGuard.h"
 
 struct VTerm;
 struct VTermState;
@@ -81,7 +82,8 @@ enum TerminalModifier : int { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4
 // nothing; TerminalView draws it.
 //
 // Large outputs go through `feed`, which parses in slices across event-loop turns so the
-// UI thread never stalls; `write` parses at once (after anything still queued).
+// UI thread never stalls; `write` parses at once (after anything still queued). The output
+// passes a TerminalInputGuard before libvterm sees it.
 class TerminalEmulator : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ public:
     // Parse budget of one event-loop turn while a burst is queued.
     static constexpr int kSliceBudgetMs = 8;
     static constexpr qsizetype kSliceBytes = 16 * 1024;
+    // Answers one sequence may produce (a report is a few dozen bytes); more are dropped.
+    static constexpr qsizetype kMaxReplyBytes = 4096;
 
     TerminalEmulator(int rows, int cols, int scrollbackLimit = kDefaultScrollback,
                      QObject* parent = nullptr);
@@ -137,7 +141,12 @@ public:
     std::pair<int, int> takeDamage();
 
 Q_SIGNALS:
+    // What the person typed or pasted, encoded for the program.
     void bytesOut(const QByteArray& bytes);
+    // Answers to the program's queries (device attributes, cursor position, settings),
+    // emitted while its output is parsed, right after the query; they go to the program
+    // like typed bytes but are not the person's typing.
+    void replyOut(const QByteArray& bytes);
     void damaged();
     void bell();
     void titleChanged(const QString& title);
@@ -145,9 +154,16 @@ Q_SIGNALS:
 private:
     struct ScreenHost;
     friend struct ScreenHost;
+    struct GuardSink;
+    friend struct GuardSink;
     friend struct TerminalEmulatorCallbacks;
 
     void parse(QByteArrayView bytes);
+    void writeText(QByteArrayView bytes);
+    void writeTextNow(QByteArrayView bytes);
+    void writeSequence(QByteArrayView bytes);
+    void keepCursorOnGrid();
+    void resetMargins();
     void runSlice();
     void applyPalette();
     void damageRows(int first, int last);
@@ -166,6 +182,8 @@ private:
     int m_scrollbackLimit;
     TerminalColors m_colors;
     std::unique_ptr<ScreenHost> m_host;
+    TerminalInputGuard m_guard;
+    std::unique_ptr<GuardSink> m_guardSink;
     std::unique_ptr<TerminalScreen> m_grid;
     std::unique_ptr<TerminalHistory> m_history;
     mutable std::vector<GridCell> m_readBuffer;  // a history line being read
@@ -180,6 +198,10 @@ private:
     int m_damageFirst = 1;
     int m_damageLast = 0;
     QByteArray m_keyboardOut;
+    QByteArray m_replies;
+    int m_textGlyphWidth = 0;   // width of the last glyph text put: what a repeat repeats
+    bool m_parsing = false;     // libvterm output now is an answer
+    bool m_dropOutput = false;  // ... or the answer to our own query
     QByteArray m_utf8Carry;
     std::deque<QByteArray> m_queue;
     qsizetype m_queueOffset = 0;  // bytes of m_queue.front() already parsed

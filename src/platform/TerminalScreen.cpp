@@ -111,6 +111,7 @@ const GridCell* TerminalScreen::row(int row) const {
 
 void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row,
                               int col) {
+    m_lastGlyphWidth = width;
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return;
     GridCell* c = at(row, col);
@@ -324,17 +325,18 @@ void TerminalScreen::resize(int newRows, int newCols, int* deltaRow) {
 
     if (!alt && newRows < oldRows) {
         // Fewer rows: the lines above the cursor that no longer fit go to the history, as
-        // many as the blank rows at the bottom cannot absorb.
+        // many as the blank rows at the bottom cannot absorb. The cursor's own line stays:
+        // what is below it and does not fit is cut.
         VTermPos cursor;
         vterm_state_get_cursorpos(m_state, &cursor);
         int r = oldRows - 1;
         for (; r >= newRows; --r)
             if (!rowIsBlankFrom(r, 0) || cursor.row == r)
                 break;
-        const int firstBlankRow = r + 1;
-        if (firstBlankRow > newRows) {
-            scrollRect(0, oldRows, 0, oldCols, firstBlankRow - newRows, 0);
-            *deltaRow -= firstBlankRow - newRows;
+        const int push = std::min(r + 1 - newRows, std::clamp(cursor.row, 0, oldRows - 1));
+        if (push > 0) {
+            scrollRect(0, oldRows, 0, oldCols, push, 0);
+            *deltaRow -= push;
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace varnu {
@@ -85,6 +86,10 @@ public:
     // The row's first cell (`cols()` cells follow).
     const GridCell* row(int row) const;
 
+    // Width of the last glyph put since the previous call (-1: none); the emulator tracks
+    // what libvterm would repeat.
+    int takeGlyphWidth() { return std::exchange(m_lastGlyphWidth, -1); }
+
     // libvterm state callbacks, as the state layer calls them.
     struct Callbacks;
 
@@ -123,6 +128,7 @@ private:
     Buffer* m_buffer = &m_main;
     GridCell m_pen;  // chars unused: fg, bg and attrs of what comes next
     bool m_globalReverse = false;
+    int m_lastGlyphWidth = -1;
     std::vector<GridCell> m_popped;  // scratch row for lines coming back from the history
 };
 

@@ -4,15 +4,23 @@ class QSettings;
 
 namespace varnu {
 
+class APIClient;
 class AppModel;
 class Clock;
+class NavigationFeed;
+class SessionStore;
+class StoreTeardown;
 
-// The long-lived objects the screens are built with, handed down from the application
-// object in place of globals. More join as their subsystems arrive.
+// The long-lived objects the features are built with, handed down from the composition
+// root in place of globals. More join as their subsystems arrive.
 struct AppContext {
     AppModel& model;
-    QSettings& settings;  // the one store of user defaults
+    QSettings& settings;  // the one store of user defaults (see platform/UserDefaults.h)
     Clock& clock;
+    APIClient& api;
+    SessionStore& sessions;      // the live terminal sessions by workspace
+    NavigationFeed& navigation;  // what the sidebar, tab bar and dashboard read
+    StoreTeardown& teardown;     // empties the stores (an organisation switch)
 };
 
 }  // namespace varnu

@@ -1,6 +1,7 @@
 #include "state/AppModel.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "e2e/E2EDeviceRegistry.h"
 #include "platform/Diagnostics.h"
@@ -29,34 +30,10 @@ std::optional<QString> accountId(const std::optional<MeResponse>& me) {
 }
 }  // namespace
 
-AppModel::AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices,
-                   QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_devices(devices), m_attachAuth(*m_api) {
-    // Sessions of workspaces that are not sealed; an encrypted workspace gets its driver from
-    // the workspace page.
-    APIClientAttachAuth* auth = &m_attachAuth;
-    Clock* sessionClock = &clock;
-    m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock] {
-            return std::make_unique<WorkspaceSession>(*auth, std::make_unique<PassThroughDriver>(),
-                                                      *sessionClock);
-        },
-        clock);
-    m_idleSession = std::make_unique<WorkspaceSession>(
-        m_attachAuth, std::make_unique<PassThroughDriver>(), clock);
-    SessionStore* sessions = m_sessions.get();
-    setTeardown(TeardownStep::Sessions, [sessions] { sessions->detachAll(); });
-    m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
-    m_sessionControls->setOnNeedsReload([this] { return reload(); });
-    m_sessionControls->setPinnedTerminalTheme([this] { return pinnedTerminalTheme(); });
-}
+AppModel::AppModel(APIClient& api, E2EDeviceRegistry* devices, QObject* parent)
+    : QObject(parent), m_api(api), m_devices(devices) {}
 
-AppModel::~AppModel() {
-    // Sessions and commands go before the client they use.
-    m_sessionControls.reset();
-    m_sessions.reset();
-    m_idleSession.reset();
-}
+AppModel::~AppModel() = default;
 
 std::optional<YouAre> AppModel::youAre(const QString& hostId) const {
     for (const AgentHost& host : m_hosts)
@@ -71,16 +48,6 @@ std::optional<QString> AppModel::pinnedTerminalTheme() const {
     return m_me->user.terminalTheme;
 }
 
-void AppModel::setTeardown(TeardownStep step, std::function<void()> action) {
-    m_teardown[static_cast<int>(step)] = std::move(action);
-}
-
-void AppModel::tearDownStores() {
-    for (const auto& step : m_teardown)
-        if (step)
-            step();
-}
-
 void AppModel::invalidateLoads() {
     m_epoch.cancel();
 }
@@ -89,7 +56,7 @@ QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
     if (!self || !self->m_devices)
         co_return;
     E2EDeviceRegistry* devices = self->m_devices;
-    APIClient* api = self->m_api.get();
+    APIClient* api = &self->m_api;
     // The outcome is the registry's own business; boot neither waits for it nor reads it.
     co_await devices->ensureRegistered(*api);
 }
@@ -99,7 +66,7 @@ QCoro::Task<> AppModel::boot() {
     detach(registerDevice(self), "device registration");
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
-    m_api->observeState([self](APIClient::SessionState state) {
+    m_api.observeState([self](APIClient::SessionState state) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, state] {
@@ -108,11 +75,11 @@ QCoro::Task<> AppModel::boot() {
             },
             Qt::QueuedConnection);
     });
-    if (!m_api->isSignedIn()) {
-        setPhase(AppPhase::signedOut());
+    if (!m_api.isSignedIn()) {
+        commitPhase(AppPhase::signedOut());
         co_return;
     }
-    co_await m_api->refreshIfNeeded();
+    co_await m_api.refreshIfNeeded();
     if (!self)
         co_return;
     co_await reload();
@@ -127,7 +94,7 @@ void AppModel::applySessionState(APIClient::SessionState state) {
             break;  // whoever signed in reloads
         case APIClient::SessionState::reconnecting:
             if (m_phase.is(AppPhase::Kind::Ready))
-                setPhase(AppPhase::reconnecting());
+                commitPhase(AppPhase::reconnecting());
             break;
     }
 }
@@ -135,15 +102,20 @@ void AppModel::applySessionState(APIClient::SessionState state) {
 void AppModel::signedOutLocally(std::optional<QString> message) {
     // Nothing fetched before this point may be written afterwards.
     invalidateLoads();
-    tearDownStores();
-    setMe(std::nullopt);
-    setWorkspaces({});
-    setHasLoadedWorkspaces(false);
-    setHosts({});
-    setPhase(AppPhase::signedOut(std::move(message)));
+    QPointer<AppModel> self(this);
+    Q_EMIT signingOut();
+    if (!self)
+        return;
+    Commit out;
+    out.me = std::optional<MeResponse>();
+    out.workspaces = std::vector<Workspace>();
+    out.hasLoadedWorkspaces = false;
+    out.hosts = std::vector<AgentHost>();
+    out.phase = AppPhase::signedOut(std::move(message));
+    commit(std::move(out));
 }
 
-void AppModel::applyFailure(std::exception_ptr error, Policy policy) {
+void AppModel::recordFailure(std::exception_ptr error, Policy policy, Commit& commit) {
     try {
         std::rethrow_exception(error);
     } catch (const APIError& e) {
@@ -151,60 +123,61 @@ void AppModel::applyFailure(std::exception_ptr error, Policy policy) {
             return;
         if (e.status == 401)
             return;
-        setLoadError(e.displayText());
+        commit.loadError = std::optional<QString>(e.displayText());
         if (e.status == 0)
-            setPhase(AppPhase::reconnecting());
+            commit.phase = AppPhase::reconnecting();
         else if (policy == Policy::Reload)
-            setPhase(AppPhase::ready());
+            commit.phase = AppPhase::ready();
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& e) {
-        setLoadError(QString::fromUtf8(e.what()));
+        commit.loadError = std::optional<QString>(QString::fromUtf8(e.what()));
         if (policy == Policy::Reload)
-            setPhase(AppPhase::ready());
+            commit.phase = AppPhase::ready();
     } catch (...) {
-        setLoadError(QStringLiteral("unknown error"));
+        commit.loadError = std::optional<QString>(QStringLiteral("unknown error"));
         if (policy == Policy::Reload)
-            setPhase(AppPhase::ready());
+            commit.phase = AppPhase::ready();
     }
 }
 
-QCoro::Task<bool> AppModel::loadLists(Generation::Ticket ticket, Policy policy) {
+QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Policy policy,
+                                                   Commit& commit) {
     QPointer<AppModel> self(this);
     std::exception_ptr failure;
 
     WorkspaceListResponse workspaces;
     try {
-        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(*m_api);
+        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(m_api);
         workspaces = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !m_epoch.isCurrent(ticket))
-        co_return false;
+        co_return Outcome::Dropped;
     if (failure) {
-        applyFailure(failure, policy);
-        co_return false;
+        recordFailure(failure, policy, commit);
+        co_return Outcome::Failed;
     }
 
     AgentHostsResponse hosts;
     try {
-        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(*m_api);
+        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(m_api);
         hosts = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !m_epoch.isCurrent(ticket))
-        co_return false;
+        co_return Outcome::Dropped;
     if (failure) {
-        applyFailure(failure, policy);
-        co_return false;
+        recordFailure(failure, policy, commit);
+        co_return Outcome::Failed;
     }
     // Both lists are replaced together, only when both answered.
-    setWorkspaces(std::move(workspaces.workspaces));
-    setHasLoadedWorkspaces(true);
-    setHosts(std::move(hosts.hosts));
-    co_return true;
+    commit.workspaces = std::move(workspaces.workspaces);
+    commit.hasLoadedWorkspaces = true;
+    commit.hosts = std::move(hosts.hosts);
+    co_return Outcome::Loaded;
 }
 
 QCoro::Task<> AppModel::reload() {
@@ -214,7 +187,7 @@ QCoro::Task<> AppModel::reload() {
 
     std::optional<MeResponse> me;
     try {
-        QCoro::Task<MeResponse> call = fetchMe(*m_api);
+        QCoro::Task<MeResponse> call = fetchMe(m_api);
         me = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
@@ -222,7 +195,9 @@ QCoro::Task<> AppModel::reload() {
     if (!self || !m_epoch.isCurrent(ticket))
         co_return;
     if (failure) {
-        applyFailure(failure, Policy::Reload);
+        Commit failed;
+        recordFailure(failure, Policy::Reload, failed);
+        commit(std::move(failed));
         co_return;
     }
     // Another organisation (or none) than the lists were loaded for: loads still under way
@@ -233,17 +208,25 @@ QCoro::Task<> AppModel::reload() {
         ticket = m_epoch.current();
     }
     const bool hasAccount = me->currentAccount.has_value();
-    setMe(std::move(me));
-    setLoadError(std::nullopt);
-    setPhase(AppPhase::ready());
+    Commit pending;
+    pending.me = std::move(me);
+    pending.loadError = std::optional<QString>();
+    pending.phase = AppPhase::ready();
     if (!hasAccount) {
-        setWorkspaces({});
-        setHasLoadedWorkspaces(true);
-        setHosts({});
+        pending.workspaces = std::vector<Workspace>();
+        pending.hasLoadedWorkspaces = true;
+        pending.hosts = std::vector<AgentHost>();
+        commit(std::move(pending));
         co_return;
     }
+    // The first load shows the user at once; the lists follow in their own commit.
+    if (!m_hasLoadedWorkspaces)
+        commit(std::exchange(pending, Commit{}));
 
-    co_await loadLists(ticket, Policy::Reload);
+    const Outcome outcome = co_await loadLists(ticket, Policy::Reload, pending);
+    if (outcome == Outcome::Dropped)
+        co_return;
+    commit(std::move(pending));
 }
 
 QCoro::Task<> AppModel::refreshWorkspaces() {
@@ -253,59 +236,66 @@ QCoro::Task<> AppModel::refreshWorkspaces() {
     }
     if (!m_me->currentAccount)
         co_return;
-    const bool loaded = co_await loadLists(m_epoch.current(), Policy::Refresh);
-    // A false answer may mean this model is gone: touch nothing then.
-    if (!loaded)
+    Commit pending;
+    const Outcome outcome = co_await loadLists(m_epoch.current(), Policy::Refresh, pending);
+    // Dropped may mean this model is gone: touch nothing then.
+    if (outcome == Outcome::Dropped)
         co_return;
-    setLoadError(std::nullopt);
-    if (m_phase.is(AppPhase::Kind::Reconnecting))
-        setPhase(AppPhase::ready());
+    if (outcome == Outcome::Loaded) {
+        pending.loadError = std::optional<QString>();
+        if (m_phase.is(AppPhase::Kind::Reconnecting))
+            pending.phase = AppPhase::ready();
+    }
+    commit(std::move(pending));
 }
 
-void AppModel::setPhase(AppPhase phase) {
-    if (m_phase == phase)
+void AppModel::commitPhase(AppPhase phase) {
+    Commit c;
+    c.phase = std::move(phase);
+    commit(std::move(c));
+}
+
+void AppModel::commit(Commit c) {
+    // Every field is written before any signal goes out, so whoever listens reads one
+    // consistent model.
+    const bool phase = c.phase && !(*c.phase == m_phase);
+    if (phase)
+        m_phase = std::move(*c.phase);
+    const bool me = c.me.has_value();
+    if (me) {
+        m_me = std::move(*c.me);
+        if (m_devices)
+            m_devices->setSignedInUser(m_me ? std::optional<QString>(m_me->user.id) : std::nullopt);
+    }
+    const bool workspaces = c.workspaces && *c.workspaces != m_workspaces;
+    if (workspaces)
+        m_workspaces = std::move(*c.workspaces);
+    const bool loaded = c.hasLoadedWorkspaces && *c.hasLoadedWorkspaces != m_hasLoadedWorkspaces;
+    if (loaded)
+        m_hasLoadedWorkspaces = *c.hasLoadedWorkspaces;
+    const bool hosts = c.hosts.has_value();
+    if (hosts)
+        m_hosts = std::move(*c.hosts);
+    const bool loadError = c.loadError && *c.loadError != m_loadError;
+    if (loadError)
+        m_loadError = std::move(*c.loadError);
+    if (!(phase || me || workspaces || loaded || hosts || loadError))
         return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
-    Q_EMIT changed();
-}
 
-void AppModel::setMe(std::optional<MeResponse> me) {
-    m_me = std::move(me);
-    if (m_devices)
-        m_devices->setSignedInUser(m_me ? std::optional<QString>(m_me->user.id) : std::nullopt);
-    Q_EMIT meChanged();
-    Q_EMIT changed();
-}
-
-void AppModel::setWorkspaces(std::vector<Workspace> workspaces) {
-    if (m_workspaces == workspaces)
-        return;
-    m_workspaces = std::move(workspaces);
-    Q_EMIT workspacesChanged();
-    Q_EMIT changed();
-}
-
-void AppModel::setHasLoadedWorkspaces(bool loaded) {
-    if (m_hasLoadedWorkspaces == loaded)
-        return;
-    m_hasLoadedWorkspaces = loaded;
-    Q_EMIT hasLoadedWorkspacesChanged();
-    Q_EMIT changed();
-}
-
-void AppModel::setHosts(std::vector<AgentHost> hosts) {
-    m_hosts = std::move(hosts);
-    Q_EMIT hostsChanged();
-    Q_EMIT changed();
-}
-
-void AppModel::setLoadError(std::optional<QString> error) {
-    if (m_loadError == error)
-        return;
-    m_loadError = std::move(error);
-    Q_EMIT loadErrorChanged();
-    Q_EMIT changed();
+    // A listener may destroy the model (the last window closing); stop at once then.
+    QPointer<AppModel> self(this);
+    auto emitIf = [&self](bool changed, auto&& signal) {
+        if (changed && self)
+            signal();
+    };
+    emitIf(me, [this] { Q_EMIT meChanged(); });
+    emitIf(workspaces, [this] { Q_EMIT workspacesChanged(); });
+    emitIf(loaded, [this] { Q_EMIT hasLoadedWorkspacesChanged(); });
+    emitIf(hosts, [this] { Q_EMIT hostsChanged(); });
+    emitIf(loadError, [this] { Q_EMIT loadErrorChanged(); });
+    emitIf(phase, [this] { Q_EMIT phaseChanged(); });
+    if (self)
+        Q_EMIT changed();
 }
 
 }  // namespace varnu

@@ -4,16 +4,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
-#include <memory>
+#include <exception>
 #include <optional>
 #include <vector>
 
-#include "attach/APIClientAttachAuth.h"
-#include "features/session_controls/SessionControlsModel.h"
 #include "platform/Cancellation.h"
 #include "state/AppPhase.h"
-#include "state/SessionStore.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
@@ -21,34 +17,24 @@
 
 namespace varnu {
 
-class Clock;
 class E2EDeviceRegistry;
 
 // The single app-wide state of the client: where the app stands with the session, the
-// signed-in user, the current organisation's workspaces and hosts, the last load failure,
-// and the control-plane client every window shares. Lives on the main thread for the
-// whole process.
+// signed-in user, the current organisation's workspaces and hosts, and the last load
+// failure. Lives on the main thread for the whole process.
 //
-// Only boot, reload, refreshWorkspaces and the sign-out teardown write the observed
-// fields. Every feature that changed something on the server awaits `reload()` and reads
-// the outcome from the fields; neither load ever throws.
+// Only boot, reload, refreshWorkspaces and the sign-out write the observed fields, each in
+// one commit: the fields change together, their own signals follow, then one `changed()`.
+// Every feature that changed something on the server awaits `reload()` and reads the
+// outcome from the fields; neither load ever throws.
 class AppModel : public QObject {
     Q_OBJECT
 public:
-    // Takes the process's one control-plane client. `devices`, when given, is asked at
+    // Loads through `api`, which must outlive the model. `devices`, when given, is asked at
     // every boot to register this computer's encryption key, and told who is signed in.
-    AppModel(std::unique_ptr<APIClient> api, Clock& clock, E2EDeviceRegistry* devices = nullptr,
-             QObject* parent = nullptr);
+    explicit AppModel(APIClient& api, E2EDeviceRegistry* devices = nullptr,
+                      QObject* parent = nullptr);
     ~AppModel() override;
-
-    APIClient& api() const { return *m_api; }
-    // The live terminal sessions by workspace.
-    SessionStore& sessions() const { return *m_sessions; }
-    // A session bound to the client and never opened, for a workspace page that has no
-    // session of its own yet.
-    WorkspaceSession& idleSession() const { return *m_idleSession; }
-    // The one place session commands (resume, restart, stop, kill, delete) run.
-    SessionControlsModel& sessionControls() const { return *m_sessionControls; }
 
     const AppPhase& phase() const { return m_phase; }
     const std::optional<MeResponse>& me() const { return m_me; }
@@ -67,7 +53,9 @@ public:
     // first task; runs again when the window is opened again.
     QCoro::Task<> boot();
     // me, then workspaces, then agent/hosts, strictly in turn. The lists are replaced only
-    // when both list requests answered. Failures: see the table in AppModel.cpp.
+    // when both list requests answered. Commits once, when it ends; the first load (nothing
+    // listed yet) commits the user and the phase as soon as they arrive, so the shell can
+    // show its loading state. Failures: see the table in AppModel.cpp.
     QCoro::Task<> reload();
     // The lighter background variant: the two lists only (a reload when nothing is loaded).
     QCoro::Task<> refreshWorkspaces();
@@ -77,52 +65,49 @@ public:
     // organisation switch calls it before it asks the control plane to switch.
     void invalidateLoads();
 
-    // The app-wide stores that signing out empties, torn down in this order: the live
-    // terminal sessions (registered here), the uploads, the shared conversations. The
-    // upload and sharing stores register their step when they are created with the model.
-    enum class TeardownStep { Sessions = 0, Uploads = 1, Shares = 2 };
-    void setTeardown(TeardownStep step, std::function<void()> action);
-    // Runs the registered steps in order (signing out, and an organisation switch).
-    void tearDownStores();
-
     // What a session-state report of the client does (the observer installed at boot runs
-    // it from the event loop): signed out -> the sign-out teardown; reconnecting -> the
-    // phase turns reconnecting, but only from ready; signed in -> nothing (whoever signed
-    // in reloads).
+    // it from the event loop): signed out -> the sign-out; reconnecting -> the phase turns
+    // reconnecting, but only from ready; signed in -> nothing (whoever signed in reloads).
     void applySessionState(APIClient::SessionState state);
 
 Q_SIGNALS:
+    // The session ended: emitted before the model lets go of the user, so the owner of the
+    // stores can empty them first.
+    void signingOut();
     void phaseChanged();
     void meChanged();  // on every assignment
     void workspacesChanged();
     void hasLoadedWorkspacesChanged();
     void hostsChanged();  // on every assignment
     void loadErrorChanged();
-    // Any of the above.
+    // Once per commit that changed (or assigned) any of the above, after their own signals.
     void changed();
 
 private:
     enum class Policy { Reload, Refresh };
+    enum class Outcome { Loaded, Failed, Dropped };
+    // The fields one commit writes; absent ones are left alone.
+    struct Commit {
+        std::optional<AppPhase> phase;
+        std::optional<std::optional<MeResponse>> me;
+        std::optional<std::vector<Workspace>> workspaces;
+        std::optional<bool> hasLoadedWorkspaces;
+        std::optional<std::vector<AgentHost>> hosts;
+        std::optional<std::optional<QString>> loadError;
+    };
+
     static QCoro::Task<> registerDevice(QPointer<AppModel> self);
     void signedOutLocally(std::optional<QString> message);
-    void applyFailure(std::exception_ptr error, Policy policy);
-    // Loads the workspaces, then the hosts, for the load `ticket`; false when it failed
-    // (reported under `policy`), was overtaken, or the model is gone.
-    QCoro::Task<bool> loadLists(Generation::Ticket ticket, Policy policy);
+    // Records a failed load in `commit` as the table in AppModel.cpp says.
+    static void recordFailure(std::exception_ptr error, Policy policy, Commit& commit);
+    // Loads the workspaces, then the hosts, for the load `ticket`, into `commit` (or the
+    // failure, under `policy`). Dropped: overtaken, or the model is gone; touch nothing.
+    QCoro::Task<Outcome> loadLists(Generation::Ticket ticket, Policy policy, Commit& commit);
+    void commit(Commit commit);
+    void commitPhase(AppPhase phase);
 
-    void setPhase(AppPhase phase);
-    void setMe(std::optional<MeResponse> me);
-    void setWorkspaces(std::vector<Workspace> workspaces);
-    void setHasLoadedWorkspaces(bool loaded);
-    void setHosts(std::vector<AgentHost> hosts);
-    void setLoadError(std::optional<QString> error);
-
-    std::unique_ptr<APIClient> m_api;
+    APIClient& m_api;
     E2EDeviceRegistry* m_devices;
-    APIClientAttachAuth m_attachAuth;
-    std::unique_ptr<SessionStore> m_sessions;
-    std::unique_ptr<WorkspaceSession> m_idleSession;
-    std::unique_ptr<SessionControlsModel> m_sessionControls;
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
     std::vector<Workspace> m_workspaces;
@@ -131,7 +116,6 @@ private:
     std::optional<QString> m_loadError;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.
     Generation m_epoch;
-    std::function<void()> m_teardown[3];
 };
 
 }  // namespace varnu

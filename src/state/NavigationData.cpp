@@ -2,6 +2,10 @@
 
 namespace varnu {
 
+QString hostDisplayName(const AgentHost& host) {
+    return host.nickname ? *host.nickname : host.hostname;
+}
+
 const Workspace* NavigationData::workspace(const QString& id) const {
     for (const Workspace& w : workspaces) {
         if (w.id == id)
@@ -16,6 +20,10 @@ const AgentHost* NavigationData::host(const QString& id) const {
             return &h;
     }
     return nullptr;
+}
+
+QString hostDisplayName(const AgentHost& host) {
+    return host.nickname ? *host.nickname : host.hostname;
 }
 
 }  // namespace varnu

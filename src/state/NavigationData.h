@@ -11,6 +11,9 @@
 
 namespace varnu {
 
+// The display name of a host: its nickname when present (even empty), else its host name.
+QString hostDisplayName(const AgentHost& host);
+
 // What the navigation views read of the app model, handed over as one value whenever it
 // changes (the lists are implicitly shared, so handing them over copies nothing).
 struct NavigationData {
@@ -22,6 +25,9 @@ struct NavigationData {
     const Workspace* workspace(const QString& id) const;
     const AgentHost* host(const QString& id) const;
 };
+
+// The display name of a host: its nickname when present (even empty), else its host name.
+QString hostDisplayName(const AgentHost& host);
 
 // One conversation shared with the user, as the sidebar and the tab bar show it.
 struct SharedConversation {

@@ -3,7 +3,6 @@
 #include <QCollator>
 #include <algorithm>
 
-#include "features/shell/SidebarModel.h"
 #include "state/AppModel.h"
 
 namespace varnu {

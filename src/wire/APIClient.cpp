@@ -182,7 +182,7 @@ QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, Store
     std::exception_ptr error;
     try {
         APIRequest request =
-            APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("features/auth/refresh")),
+            APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("auth/refresh")),
                                    Wire::encode(RefreshRequest{from.refreshToken}));
         QCoro::Task<RefreshResponse> sent = send<RefreshResponse>(std::move(request));
         const RefreshResponse answer = co_await std::move(sent);
@@ -282,7 +282,7 @@ void APIClient::adopt(const LoginResponse& grant) {
 QCoro::Task<> APIClient::logIn(QString email, QString password) {
     std::shared_ptr<bool> alive = m_alive;
     APIRequest request =
-        APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("features/auth/login")),
+        APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("auth/login")),
                                Wire::encode(LoginRequest{std::move(email), std::move(password)}));
     request.setHeader("X-Varnu-Client", "mobile");
     QCoro::Task<LoginResponse> sent = send<LoginResponse>(std::move(request));
@@ -294,13 +294,13 @@ QCoro::Task<> APIClient::logIn(QString email, QString password) {
 
 QCoro::Task<SsoProvidersResponse> APIClient::ssoProviders() {
     return send<SsoProvidersResponse>(
-        APIRequest::get(Endpoints::url(QStringLiteral("features/auth/sso/providers"))));
+        APIRequest::get(Endpoints::url(QStringLiteral("auth/sso/providers"))));
 }
 
 QCoro::Task<> APIClient::exchangeSso(QString code, QString codeVerifier) {
     std::shared_ptr<bool> alive = m_alive;
     APIRequest request = APIRequest::withMethod(
-        "POST", Endpoints::url(QStringLiteral("features/auth/sso/exchange")),
+        "POST", Endpoints::url(QStringLiteral("auth/sso/exchange")),
         Wire::encode(SsoExchangeRequest{std::move(code), std::move(codeVerifier)}));
     QCoro::Task<LoginResponse> sent = send<LoginResponse>(std::move(request));
     const LoginResponse grant = co_await std::move(sent);
@@ -313,7 +313,7 @@ QCoro::Task<APIClient::SsoCompletion> APIClient::completeSso(QString requestId, 
                                                              QString codeVerifier) {
     std::shared_ptr<bool> alive = m_alive;
     APIRequest request = APIRequest::withMethod(
-        "POST", Endpoints::url(QStringLiteral("features/auth/sso/complete")),
+        "POST", Endpoints::url(QStringLiteral("auth/sso/complete")),
         Wire::encode(SsoCompleteRequest{std::move(requestId), std::move(inviteCode),
                                         std::move(codeVerifier)}));
     QCoro::Task<QByteArray> sent = sendRaw(std::move(request));
@@ -344,7 +344,7 @@ QCoro::Task<> APIClient::logOut() {
     if (m_session) {
         const LogoutRequest body{m_session->refreshToken, deviceFingerprint()};
         APIRequest request = APIRequest::withMethod(
-            "POST", Endpoints::url(QStringLiteral("features/auth/logout")), Wire::encode(body));
+            "POST", Endpoints::url(QStringLiteral("auth/logout")), Wire::encode(body));
         try {
             // Straight to the network: no bearer, no refresh, no state report.
             QCoro::Task<QByteArray> sent = m_transport->send(std::move(request), {});

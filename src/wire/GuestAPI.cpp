@@ -50,14 +50,14 @@ QCoro::Task<> GuestAPI::signUp(QString email, QString password, QString displayN
                                QString inviteCode) {
     const SignupRequest body{email, password, unlessEmpty(displayName), unlessEmpty(inviteCode)};
     QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("features/auth/signup")), Wire::encode(body));
+        send("POST", Endpoints::url(QStringLiteral("auth/signup")), Wire::encode(body));
     co_await std::move(sent);
 }
 
 QCoro::Task<> GuestAPI::resendVerification(QString email) {
     const ResendVerificationRequest body{email};
     QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("features/auth/resend-verification")),
+        send("POST", Endpoints::url(QStringLiteral("auth/resend-verification")),
              Wire::encode(body));
     co_await std::move(sent);
 }
@@ -65,7 +65,7 @@ QCoro::Task<> GuestAPI::resendVerification(QString email) {
 QCoro::Task<> GuestAPI::requestPasswordReset(QString email) {
     const PasswordResetRequest body{email};
     QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("features/auth/password-reset/request")),
+        send("POST", Endpoints::url(QStringLiteral("auth/password-reset/request")),
              Wire::encode(body));
     co_await std::move(sent);
 }
@@ -73,7 +73,7 @@ QCoro::Task<> GuestAPI::requestPasswordReset(QString email) {
 QCoro::Task<> GuestAPI::confirmPasswordReset(QString token, QString newPassword) {
     const ResetConfirmBody body{token, newPassword};
     QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("features/auth/password-reset/confirm")),
+        send("POST", Endpoints::url(QStringLiteral("auth/password-reset/confirm")),
              Wire::encode(body));
     co_await std::move(sent);
 }

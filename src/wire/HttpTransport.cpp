@@ -28,6 +28,26 @@ public:
 };
 
 constexpr char kCancelledProperty[] = "varnuCancelled";
+constexpr char kTooLargeProperty[] = "varnuTooLarge";
+
+// Aborts `reply` once its body is known to pass the limit: when the headers announce more,
+// or when more has arrived than the limit (a body without a length, or one longer than it
+// said). Nothing of the body is read here; Qt holds what arrived until the end.
+void capBody(QNetworkReply* reply) {
+    const auto overLimit = [reply] {
+        if (reply->property(kTooLargeProperty).toBool())
+            return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool announced =
+            length.isValid() && length.toLongLong() > HttpTransport::kMaxBodyBytes;
+        if (!announced && reply->bytesAvailable() <= HttpTransport::kMaxBodyBytes)
+            return;
+        reply->setProperty(kTooLargeProperty, true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, overLimit);
+    QObject::connect(reply, &QIODevice::readyRead, reply, overLimit);
+}
 
 // Resumes the awaiting coroutine when the reply finishes. Trivially destructible on
 // purpose (see the coroutine notes in the team conventions).
@@ -129,9 +149,11 @@ QNetworkReply* HttpTransport::start(const APIRequest& request) {
         r.setRawHeader("Content-Type", "application/json");
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
-    if (request.body)
-        return m_manager->sendCustomRequest(r, request.method, *request.body);
-    return m_manager->sendCustomRequest(r, request.method);
+    QNetworkReply* reply = request.body
+                               ? m_manager->sendCustomRequest(r, request.method, *request.body)
+                               : m_manager->sendCustomRequest(r, request.method);
+    capBody(reply);
+    return reply;
 }
 
 QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
@@ -144,6 +166,10 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     // From here on only the reply is touched: the transport may be gone (it aborts its
     // replies as it goes, which lands here as a cancellation).
     reply->deleteLater();
+    if (reply->property(kTooLargeProperty).toBool())
+        throw APIError(0, QStringLiteral("answer_too_large"),
+                       QStringLiteral("The service's answer was larger than 32 MiB, so it "
+                                      "wasn't read."));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();

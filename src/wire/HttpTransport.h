@@ -19,14 +19,19 @@ namespace varnu {
 class HttpTransport : public QObject {
     Q_OBJECT
 public:
+    // No answer body is larger: a reply that announces or passes this size is aborted as
+    // soon as it does, without reading the rest.
+    static constexpr qint64 kMaxBodyBytes = 32 * 1024 * 1024;
+
     explicit HttpTransport(QObject* parent = nullptr);
     // Aborts what is in flight: the waiting callers get APIError 0 "cancelled".
     ~HttpTransport() override;
 
     // Sends `request`. Answers the body of a 2xx answer (possibly empty); otherwise throws
     // APIError: 0 "transport" (after calling `onTransportFailure`, if given), 0 "cancelled",
-    // 0 "no_response", 0 "invalid_request" for a refused URL (nothing sent), or the error
-    // built from a non-2xx answer.
+    // 0 "no_response", 0 "invalid_request" for a refused URL (nothing sent), 0
+    // "answer_too_large" for a body over kMaxBodyBytes, or the error built from a non-2xx
+    // answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
 
     // Aborts every request in flight as a cancellation.

@@ -92,10 +92,20 @@ std::optional<QDateTime> Iso8601::parse(QStringView s) {
 
     const qint64 days = daysFromCivil(year, unsigned(month), unsigned(day));
     const qint64 secs = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-    return QDateTime::fromMSecsSinceEpoch(secs * 1000 + millis, Qt::UTC);
+    // Year 0000 and an offset that carries the first or last day across the edge give an
+    // instant the formatter cannot write back.
+    const qint64 msecs = secs * 1000 + millis;
+    if (msecs < kEarliestMsecs || msecs > kLatestMsecs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 QString Iso8601::format(const QDateTime& date) {
+    if (!date.isValid())
+        return {};
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    if (msecs < kEarliestMsecs || msecs > kLatestMsecs)
+        return {};
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
 

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <cmath>
 
+#include "wire/JsonReader.h"
+
 namespace varnu {
 
 namespace {
@@ -13,8 +15,9 @@ QString numberText(double d) {
     if (d == 0)
         return QStringLiteral("0");                   // also -0
     constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
-        return QString::number(qint64(d));
+    if (std::trunc(d) == d)
+        if (const std::optional<qint64> whole = checkedInt64(d))
+            return QString::number(*whole);
     // Shortest round-trip digits: positional down to a magnitude of 0.0001 ("0.0001"),
     // exponent form below it ("1e-05") and for whole numbers beyond 64 bits ("1e+20").
     if (!std::isfinite(d) || std::fabs(d) < 1e-4 || std::fabs(d) >= kLimit)

@@ -47,6 +47,15 @@ std::optional<qint64> wholeNumber(const QJsonValue& v) {
 
 }  // namespace
 
+std::optional<qint64> checkedInt64(double d) {
+    // 2^63 is exact as a double; every double below it and at least -2^63 truncates into
+    // range.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(d) || d >= kLimit || d < -kLimit)
+        return std::nullopt;
+    return qint64(d);
+}
+
 namespace detail {
 
 bool JsonLayout::matches(const QCborMap& members) const {

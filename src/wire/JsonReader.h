@@ -110,6 +110,11 @@ private:
 //   };
 // Decoding needs a JSON string; an unlisted string gives `unknown`. `parseWireEnum` (the
 // raw-value parse) gives nullopt for an unlisted string instead.
+// A decoded number as a whole 64-bit value, rounded toward zero; nullopt when it is not
+// finite or lies outside the signed 64-bit range, where a plain cast is undefined behaviour.
+// Every conversion of a decoded double to an integer goes through here.
+std::optional<qint64> checkedInt64(double d);
+
 template <typename E>
 struct WireEnumCase {
     E value;
@@ -212,9 +217,19 @@ struct JsonCodec<E> {
     static QJsonValue encode(E e) { return wireEnumRaw(e); }
 };
 
+namespace detail {
+// Defined below JsonReader, which it needs complete. A plain function template rather than
+// an out-of-line member of the constrained specialisation, which not every compiler matches
+// to its declaration.
+template <JsonRecord T>
+T decodeRecord(const QJsonValue& v, const JsonPath& at);
+}  // namespace detail
+
 template <JsonRecord T>
 struct JsonCodec<T> {
-    static T decode(const QJsonValue& v, const JsonPath& at);
+    static T decode(const QJsonValue& v, const JsonPath& at) {
+        return detail::decodeRecord<T>(v, at);
+    }
     static QJsonValue encode(const T& t) requires JsonWritableRecord<T> { return t.toJson(); }
 };
 
@@ -455,7 +470,7 @@ private:
 };
 
 template <JsonRecord T>
-T JsonCodec<T>::decode(const QJsonValue& v, const JsonPath& at) {
+T detail::decodeRecord(const QJsonValue& v, const JsonPath& at) {
     if (!v.isObject())
         DecodeError::wrongType(at, "an object", v);
     const QJsonObject object = v.toObject();

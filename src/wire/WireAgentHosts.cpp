@@ -2,6 +2,7 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/Iso8601.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -126,8 +127,13 @@ QString HostCLI::displayName() const {
 HostCLIsResponse HostCLIsResponse::fromJson(const JsonReader& r) {
     HostCLIsResponse h;
     // Milliseconds since 1970 as a number, not an ISO-8601 text.
-    if (const std::optional<double> ms = r.optional<double>("scannedAt"); ms && *ms > 0)
-        h.scannedAt = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
+    if (const std::optional<double> ms = r.optional<double>("scannedAt"); ms && *ms > 0) {
+        const std::optional<qint64> whole = checkedInt64(*ms);
+        if (!whole || *whole > Iso8601::kLatestMsecs)
+            r.fail("scannedAt", QStringLiteral("expected milliseconds since 1970 before the year "
+                                               "10000, found a number out of range"));
+        h.scannedAt = QDateTime::fromMSecsSinceEpoch(*whole, Qt::UTC);
+    }
     h.forUser = r.optional<HostCLIUser>("forUser");
     h.stale = r.value<bool>("stale", false);
     h.scanning = r.value<bool>("scanning", false);

@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
-#include <memory>
+#include <optional>
 
-#include "design/Theme.h"
-#include "design/VarnuFont.h"
-#include "platform/SystemAppearance.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu::test {
 
@@ -21,13 +19,10 @@ protected:
     explicit GalleryFixture(QString folder) : m_folder(std::move(folder)) {}
 
     void SetUp() override {
-        VarnuFont::registerBundledFonts();
-        appearance = std::make_unique<ManualAppearance>(GetParam());
-        theme = std::make_unique<Theme>(nullptr, *appearance);
-        Theme::install(theme.get());
+        m_theme.emplace(GetParam());
         QDir().mkpath(outDir());
     }
-    void TearDown() override { Theme::install(nullptr); }
+    void TearDown() override { m_theme.reset(); }
 
     QString outDir() const {
         return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(m_folder);
@@ -42,11 +37,9 @@ protected:
         EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
     }
 
-    std::unique_ptr<ManualAppearance> appearance;
-    std::unique_ptr<Theme> theme;
-
 private:
     QString m_folder;
+    std::optional<ScopedTheme> m_theme;
 };
 
 }  // namespace varnu::test

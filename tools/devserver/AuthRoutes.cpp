@@ -24,7 +24,7 @@ std::optional<Response> refusalFor(const DemoUser& user) {
 }  // namespace
 
 void registerAuthRoutes(DevServer& server) {
-    server.route("POST", "features/auth/login", [&server](const Request& req) {
+    server.route("POST", "auth/login", [&server](const Request& req) {
         const auto body = bodyAs<LoginRequest>(req);
         if (!body)
             return invalidBody();
@@ -38,7 +38,7 @@ void registerAuthRoutes(DevServer& server) {
         return jsonOf(state.signIn(user->id));
     });
 
-    server.route("POST", "features/auth/refresh", [&server](const Request& req) {
+    server.route("POST", "auth/refresh", [&server](const Request& req) {
         const auto body = bodyAs<RefreshRequest>(req);
         if (!body)
             return invalidBody();
@@ -48,17 +48,17 @@ void registerAuthRoutes(DevServer& server) {
         return jsonOf(*fresh);
     });
 
-    server.route("POST", "features/auth/logout", [&server](const Request& req) {
+    server.route("POST", "auth/logout", [&server](const Request& req) {
         if (const auto body = bodyAs<LogoutRequest>(req))
             demo(server).endSession(body->refreshToken);
         return Response::empty(204);
     });
 
-    server.route("GET", "features/auth/sso/providers", [&server](const Request&) {
+    server.route("GET", "auth/sso/providers", [&server](const Request&) {
         return jsonOf(SsoProvidersResponse{demo(server).ssoProviders, true});
     });
 
-    server.route("POST", "features/auth/sso/exchange", [&server](const Request& req) {
+    server.route("POST", "auth/sso/exchange", [&server](const Request& req) {
         const auto body = bodyAs<SsoExchangeRequest>(req);
         if (!body)
             return invalidBody();
@@ -74,7 +74,7 @@ void registerAuthRoutes(DevServer& server) {
         return jsonOf(state.signIn(grant.userId));
     });
 
-    server.route("POST", "features/auth/sso/complete", [&server](const Request& req) {
+    server.route("POST", "auth/sso/complete", [&server](const Request& req) {
         const auto body = bodyAs<SsoCompleteRequest>(req);
         if (!body)
             return invalidBody();

@@ -2,25 +2,12 @@
 #include <QJsonObject>
 
 #include "devserver/DemoState.h"
+#include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 
 namespace varnu::dev {
 
 namespace {
-
-// Runs `handle` with the caller's user when the bearer token is valid.
-template <typename Handle>
-Handler signedIn(DevServer& server, Handle handle) {
-    return [&server, handle](const Request& req) {
-        const std::optional<QString> userId = authenticatedUser(server, req);
-        if (!userId)
-            return unauthenticated();
-        DemoUser* user = demo(server).user(*userId);
-        if (!user)
-            return unauthenticated();
-        return handle(req, *user);
-    };
-}
 
 Response ok() {
     return Response::json(QJsonObject{{"ok", true}});
@@ -29,11 +16,11 @@ Response ok() {
 }  // namespace
 
 void registerCoreRoutes(DevServer& server) {
-    server.route("GET", "me", signedIn(server, [&server](const Request&, DemoUser& user) {
+    server.route("GET", "me", signedInUser(server, [&server](const Request&, DemoUser& user) {
                      return jsonOf(demo(server).me(user.id));
                  }));
 
-    server.route("PATCH", "me", signedIn(server, [&server](const Request& req, DemoUser& user) {
+    server.route("PATCH", "me", signedInUser(server, [&server](const Request& req, DemoUser& user) {
                      const auto body = bodyAs<UpdateMeRequest>(req);
                      if (!body)
                          return invalidBody();
@@ -45,7 +32,7 @@ void registerCoreRoutes(DevServer& server) {
                  }));
 
     server.route("POST", "me/current-account",
-                 signedIn(server, [&server](const Request& req, DemoUser& user) {
+                 signedInUser(server, [&server](const Request& req, DemoUser& user) {
                      const auto body = bodyAs<SwitchAccountRequest>(req);
                      if (!body)
                          return invalidBody();
@@ -57,7 +44,7 @@ void registerCoreRoutes(DevServer& server) {
                  }));
 
     server.route(
-        "POST", "me/profile", signedIn(server, [](const Request& req, DemoUser& user) {
+        "POST", "me/profile", signedInUser(server, [](const Request& req, DemoUser& user) {
             const auto body = bodyAs<CompleteProfileRequest>(req);
             if (!body || body->firstName.trimmed().isEmpty() || body->lastName.trimmed().isEmpty())
                 return invalidBody();
@@ -71,7 +58,8 @@ void registerCoreRoutes(DevServer& server) {
             return ok();
         }));
 
-    server.route("POST", "me/password", signedIn(server, [](const Request& req, DemoUser& user) {
+    server.route("POST", "me/password",
+                 signedInUser(server, [](const Request& req, DemoUser& user) {
                      const auto body = bodyAs<ChangePasswordRequest>(req);
                      if (!body)
                          return invalidBody();
@@ -86,7 +74,7 @@ void registerCoreRoutes(DevServer& server) {
 
     server.route(
         "POST", "me/delete-account",
-        signedIn(server, [&server](const Request& req, DemoUser& user) {
+        signedInUser(server, [&server](const Request& req, DemoUser& user) {
             const auto body = bodyAs<DeleteAccountRequest>(req);
             if (!body || body->confirm != QLatin1String("DELETE"))
                 return Response::error(400, "confirmation_required", "Type DELETE to confirm.");
@@ -100,7 +88,7 @@ void registerCoreRoutes(DevServer& server) {
         }));
 
     server.route("POST", "me/sessions/revoke-others",
-                 signedIn(server, [&server](const Request& req, DemoUser& user) {
+                 signedInUser(server, [&server](const Request& req, DemoUser& user) {
                      const auto body = bodyAs<RevokeOtherSessionsRequest>(req);
                      if (!body)
                          return invalidBody();
@@ -123,7 +111,8 @@ void registerCoreRoutes(DevServer& server) {
                      return jsonOf(RevokeOtherSessionsResponse{});
                  }));
 
-    server.route("GET", "me/cursor-api-key", signedIn(server, [](const Request&, DemoUser& user) {
+    server.route("GET", "me/cursor-api-key",
+                 signedInUser(server, [](const Request&, DemoUser& user) {
                      CursorApiKeyStatus status;
                      status.set = user.cursorApiKey.has_value();
                      if (user.cursorApiKey)
@@ -131,7 +120,7 @@ void registerCoreRoutes(DevServer& server) {
                      return jsonOf(status);
                  }));
     server.route("PUT", "me/cursor-api-key",
-                 signedIn(server, [](const Request& req, DemoUser& user) {
+                 signedInUser(server, [](const Request& req, DemoUser& user) {
                      const auto body = bodyAs<SetCursorApiKeyRequest>(req);
                      if (!body || body->apiKey.trimmed().isEmpty())
                          return invalidBody();
@@ -139,21 +128,23 @@ void registerCoreRoutes(DevServer& server) {
                      return ok();
                  }));
     server.route("DELETE", "me/cursor-api-key",
-                 signedIn(server, [](const Request&, DemoUser& user) {
+                 signedInUser(server, [](const Request&, DemoUser& user) {
                      user.cursorApiKey.reset();
                      return Response::empty(204);
                  }));
 
-    server.route("GET", "workspaces", signedIn(server, [&server](const Request&, DemoUser& user) {
+    server.route("GET", "workspaces",
+                 signedInUser(server, [&server](const Request&, DemoUser& user) {
                      return jsonOf(WorkspaceListResponse{demo(server).workspacesFor(user.id)});
                  }));
 
-    server.route("GET", "agent/hosts", signedIn(server, [&server](const Request&, DemoUser& user) {
+    server.route("GET", "agent/hosts",
+                 signedInUser(server, [&server](const Request&, DemoUser& user) {
                      return jsonOf(AgentHostsResponse{demo(server).hostsFor(user.id), 121});
                  }));
 
     server.route("GET", "agent/hosts/{id}/orphans",
-                 signedIn(server, [&server](const Request& req, DemoUser& user) {
+                 signedInUser(server, [&server](const Request& req, DemoUser& user) {
                      DemoState& state = demo(server);
                      const QString hostId = req.param("id");
                      if (!state.canSeeHost(user.id, hostId))
@@ -166,7 +157,7 @@ void registerCoreRoutes(DevServer& server) {
                  }));
 
     server.route("POST", "agent/hosts/{id}/orphans/{workspaceId}/close",
-                 signedIn(server, [&server](const Request& req, DemoUser& user) {
+                 signedInUser(server, [&server](const Request& req, DemoUser& user) {
                      DemoState& state = demo(server);
                      const QString hostId = req.param("id");
                      if (!state.canSeeHost(user.id, hostId))

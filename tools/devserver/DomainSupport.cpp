@@ -19,6 +19,10 @@ bool hostVisible(DevServer& server, const Caller& caller, const QString& hostId)
     return demo(server).canSeeHost(caller.userId, hostId);
 }
 
+Response hostNotFound() {
+    return Response::error(404, "host_not_found", "no such host");
+}
+
 bool hostExists(DevServer& server, const QString& hostId) {
     return demo(server).host(hostId) != nullptr;
 }

@@ -46,10 +46,19 @@ std::optional<WorkspaceFacts> workspaceFacts(DevServer& server, const QString& w
 // The workspace when the caller may see it.
 Workspace* visibleWorkspace(DevServer& server, const Caller& caller, const QString& workspaceId);
 
+// 404 host_not_found.
+Response hostNotFound();
+
 // A registered repository (the host routes keep them).
 std::optional<Repository> repositoryById(DevServer& server, const QString& id);
 
-// Runs `body(req, caller)` for a signed-in caller, else answers 401.
+// The prologue every signed-in route shares. Each wraps a route body and answers for it
+// when the caller or the thing the path names does not check out:
+//   signedInCaller  body(req, caller)          401 when the bearer token is missing or unknown
+//   signedInUser    body(req, DemoUser&)       401, as above; the caller's own record
+//   onVisibleHostId body(req, caller, hostId)  401, or 404 host_not_found for path {id}
+//   onHost          body(req, caller, host&)   401, or 404 host_not_found for path {id}
+//   onWorkspace     body(req, caller, w&)      401, or 404 workspace_not_found for path {id}
 template <typename F>
 Handler signedInCaller(DevServer& server, F body) {
     return [&server, body](const Request& req) -> Response {
@@ -58,6 +67,49 @@ Handler signedInCaller(DevServer& server, F body) {
             return *denied;
         return body(req, std::get<Caller>(caller));
     };
+}
+
+template <typename F>
+Handler signedInUser(DevServer& server, F body) {
+    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
+        DemoUser* user = demo(server).user(me.userId);
+        if (!user)
+            return unauthenticated();
+        return body(req, *user);
+    });
+}
+
+// Only visibility is checked: a host the organisation no longer lists but still owns
+// passes here (its files stay reachable), while onHost needs the host's record.
+template <typename F>
+Handler onVisibleHostId(DevServer& server, F body) {
+    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
+        const QString hostId = req.param("id");
+        if (!hostVisible(server, me, hostId))
+            return hostNotFound();
+        return body(req, me, hostId);
+    });
+}
+
+template <typename F>
+Handler onHost(DevServer& server, F body) {
+    return onVisibleHostId(
+        server, [&server, body](const Request& req, const Caller& me, const QString& hostId) {
+            AgentHost* host = demo(server).host(hostId);
+            if (!host)
+                return hostNotFound();
+            return body(req, me, *host);
+        });
+}
+
+template <typename F>
+Handler onWorkspace(DevServer& server, F body) {
+    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
+        Workspace* w = visibleWorkspace(server, me, req.param("id"));
+        if (!w)
+            return Response::error(404, "workspace_not_found", "no such workspace");
+        return body(req, me, *w);
+    });
 }
 
 // ISO-8601 with milliseconds in UTC, as the control plane writes dates.

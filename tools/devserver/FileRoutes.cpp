@@ -27,18 +27,6 @@ QStringList allowedRoots(DevServer& server, const QString& hostId) {
     return QStringList{Sandbox::homeDir()} + server.area<HostAreaState>().rootsOf(hostId);
 }
 
-// Checks the caller and the host; on success fills `roots`.
-std::optional<Response> gate(DevServer& server, const Request& req, QStringList& roots) {
-    auto caller = callerOf(server, req);
-    if (auto* denied = std::get_if<Response>(&caller))
-        return *denied;
-    const QString hostId = req.param("id");
-    if (!hostVisible(server, std::get<Caller>(caller), hostId))
-        return Response::error(404, "host_not_found", "no such host");
-    roots = allowedRoots(server, hostId);
-    return std::nullopt;
-}
-
 QJsonObject listing(const Sandbox::Resolved& at, const QStringList& roots) {
     QJsonArray entries;
     QDir dir(at.localPath);
@@ -64,10 +52,8 @@ QJsonObject listing(const Sandbox::Resolved& at, const QStringList& roots) {
     return out;
 }
 
-Response browse(DevServer& server, const Request& req, const QString& path) {
-    QStringList roots;
-    if (auto denied = gate(server, req, roots))
-        return *denied;
+Response browse(DevServer& server, const Request& req, const QStringList& roots) {
+    const QString path = req.query.queryItemValue("path", QUrl::FullyDecoded);
     Sandbox& box = sandbox(server);
     auto resolved = box.resolve(path.isEmpty() ? Sandbox::homeDir() : path, roots);
     if (auto* r = std::get_if<Sandbox::Refusal>(&resolved))
@@ -81,10 +67,7 @@ Response browse(DevServer& server, const Request& req, const QString& path) {
     return Response::json(listing(at, roots));
 }
 
-Response readFile(DevServer& server, const Request& req) {
-    QStringList roots;
-    if (auto denied = gate(server, req, roots))
-        return *denied;
+Response readFile(DevServer& server, const Request& req, const QStringList& roots) {
     const QString path = req.query.queryItemValue("path", QUrl::FullyDecoded);
     bool ok = true;
     qint64 maxBytes = kDefaultMaxBytes;
@@ -136,10 +119,7 @@ bool copyTree(const QString& from, const QString& to) {
     return true;
 }
 
-Response mkdir(DevServer& server, const Request& req) {
-    QStringList roots;
-    if (auto denied = gate(server, req, roots))
-        return *denied;
+Response mkdir(DevServer& server, const Request& req, const QStringList& roots) {
     const QJsonObject body = req.object();
     const auto parent = stringField(body, "parent");
     const auto name = stringField(body, "name");
@@ -161,10 +141,7 @@ Response mkdir(DevServer& server, const Request& req) {
     return Response::json(QJsonObject{{"path", QDir::cleanPath(at.hostPath + '/' + *name)}});
 }
 
-Response duplicate(DevServer& server, const Request& req) {
-    QStringList roots;
-    if (auto denied = gate(server, req, roots))
-        return *denied;
+Response duplicate(DevServer& server, const Request& req, const QStringList& roots) {
     const QJsonObject body = req.object();
     const auto src = stringField(body, "src");
     const auto dstParent = stringField(body, "dstParent");
@@ -194,22 +171,24 @@ Response duplicate(DevServer& server, const Request& req) {
     return Response::json(QJsonObject{{"path", QDir::cleanPath(parent.hostPath + '/' + *dstName)}});
 }
 
+// Runs `body(server, req, roots)` for a caller who may see the host, confined to that
+// host's roots.
+Handler onHostFiles(DevServer& server,
+                    Response (*body)(DevServer&, const Request&, const QStringList&)) {
+    return onVisibleHostId(server,
+                           [&server, body](const Request& req, const Caller&, const QString& id) {
+                               return body(server, req, allowedRoots(server, id));
+                           });
+}
+
 }  // namespace
 
 void registerFileRoutes(DevServer& server) {
-    DevServer* s = &server;
-    server.route("GET", "agent/hosts/{id}/fs", [s](const Request& req) {
-        return browse(*s, req, req.query.queryItemValue("path", QUrl::FullyDecoded));
-    });
-    server.route("GET", "agent/hosts/{id}/fs/browse", [s](const Request& req) {
-        return browse(*s, req, req.query.queryItemValue("path", QUrl::FullyDecoded));
-    });
-    server.route("GET", "agent/hosts/{id}/fs/read",
-                 [s](const Request& req) { return readFile(*s, req); });
-    server.route("POST", "agent/hosts/{id}/fs/mkdir",
-                 [s](const Request& req) { return mkdir(*s, req); });
-    server.route("POST", "agent/hosts/{id}/fs/duplicate",
-                 [s](const Request& req) { return duplicate(*s, req); });
+    server.route("GET", "agent/hosts/{id}/fs", onHostFiles(server, browse));
+    server.route("GET", "agent/hosts/{id}/fs/browse", onHostFiles(server, browse));
+    server.route("GET", "agent/hosts/{id}/fs/read", onHostFiles(server, readFile));
+    server.route("POST", "agent/hosts/{id}/fs/mkdir", onHostFiles(server, mkdir));
+    server.route("POST", "agent/hosts/{id}/fs/duplicate", onHostFiles(server, duplicate));
 }
 
 }  // namespace varnu::dev

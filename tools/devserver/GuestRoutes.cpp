@@ -7,7 +7,7 @@
 namespace varnu::dev {
 
 void registerGuestRoutes(DevServer& server) {
-    server.route("POST", "features/auth/signup", [&server](const Request& req) {
+    server.route("POST", "auth/signup", [&server](const Request& req) {
         const auto body = bodyAs<SignupRequest>(req);
         if (!body || !body->email.contains('@') || body->password.size() < 8)
             return invalidBody();
@@ -32,7 +32,7 @@ void registerGuestRoutes(DevServer& server) {
         return Response::json(QJsonObject{{"ok", true}}, 201);
     });
 
-    server.route("POST", "features/auth/resend-verification", [&server](const Request& req) {
+    server.route("POST", "auth/resend-verification", [&server](const Request& req) {
         const auto body = bodyAs<ResendVerificationRequest>(req);
         if (!body)
             return invalidBody();
@@ -40,7 +40,7 @@ void registerGuestRoutes(DevServer& server) {
         return Response::json(QJsonObject{{"ok", true}});
     });
 
-    server.route("POST", "features/auth/password-reset/request", [&server](const Request& req) {
+    server.route("POST", "auth/password-reset/request", [&server](const Request& req) {
         const auto body = bodyAs<PasswordResetRequest>(req);
         if (!body)
             return invalidBody();
@@ -53,7 +53,7 @@ void registerGuestRoutes(DevServer& server) {
         return Response::empty(204);
     });
 
-    server.route("POST", "features/auth/password-reset/confirm", [&server](const Request& req) {
+    server.route("POST", "auth/password-reset/confirm", [&server](const Request& req) {
         const QJsonObject body = req.object();
         const QJsonValue token = body.value("token"), password = body.value("newPassword");
         if (!token.isString() || !password.isString())

@@ -67,16 +67,6 @@ HostPeopleArea& people(DevServer& server) {
     return area;
 }
 
-template <typename F>
-Handler onHost(DevServer& server, F body) {
-    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
-        AgentHost* host = demo(server).host(req.param("id"));
-        if (!host || !hostVisible(server, me, host->id))
-            return Response::error(404, "host_not_found", "no such host");
-        return body(req, me, *host);
-    });
-}
-
 // A UNIX user that may be handed out on the host, or the refusal.
 std::variant<qint64, Response> unixUid(const QString& username) {
     if (username == "root")

@@ -52,17 +52,6 @@ QString base64(const QByteArray& raw) {
     return QString::fromLatin1(raw.toBase64());
 }
 
-// Runs `body(req, caller, host)` for a caller who may see the host, else 401 or 404.
-template <typename F>
-Handler onHost(DevServer& server, F body) {
-    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
-        AgentHost* host = demo(server).host(req.param("id"));
-        if (!host || !hostVisible(server, me, host->id))
-            return Response::error(404, "host_not_found", "no such host");
-        return body(req, me, *host);
-    });
-}
-
 bool hasLiveWorkspaces(DevServer& server, const QString& hostId) {
     for (const Workspace& w : demo(server).workspaces)
         if (w.agentHostId == hostId && sessionExists(w.status))

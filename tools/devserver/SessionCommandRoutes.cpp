@@ -14,16 +14,6 @@ namespace varnu::dev {
 
 namespace {
 
-template <typename F>
-Handler onWorkspace(DevServer& server, F body) {
-    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
-        Workspace* w = visibleWorkspace(server, me, req.param("id"));
-        if (!w)
-            return Response::error(404, "workspace_not_found", "no such workspace");
-        return body(req, *w);
-    });
-}
-
 bool emptyObjectBody(const Request& req) {
     const std::optional<QJsonValue> body = req.json();
     return body && body->isObject();
@@ -50,7 +40,7 @@ Response ok() {
 
 void registerSessionCommandRoutes(DevServer& server) {
     server.route("POST", "workspaces/{id}/terminate",
-                 onWorkspace(server, [&server](const Request& req, Workspace& w) {
+                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
                      if (!emptyObjectBody(req))
                          return Response::error(400, "invalid_body", "expected a JSON object");
                      if (isTerminal(w.status))
@@ -65,7 +55,7 @@ void registerSessionCommandRoutes(DevServer& server) {
                      return ok();
                  }));
     server.route("DELETE", "workspaces/{id}",
-                 onWorkspace(server, [&server](const Request& req, Workspace& w) {
+                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
                      bool valid = true;
                      const std::optional<bool> force = flag(req, "force", valid);
                      const std::optional<bool> keepFiles = flag(req, "keepFiles", valid);
@@ -84,7 +74,7 @@ void registerSessionCommandRoutes(DevServer& server) {
                      return ok();
                  }));
     server.route("POST", "workspaces/{id}/ack-attention",
-                 onWorkspace(server, [](const Request& req, Workspace& w) {
+                 onWorkspace(server, [](const Request& req, const Caller&, Workspace& w) {
                      if (!emptyObjectBody(req))
                          return Response::error(400, "invalid_body", "expected a JSON object");
                      w.needsAttention = false;

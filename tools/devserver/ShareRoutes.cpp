@@ -102,24 +102,18 @@ void registerShares(DevServer& server) {
                  }));
     server.route(
         "GET", "workspaces/{id}/transcript-shares",
-        signedInCaller(server, [&server](const Request& req, const Caller& me) {
-            const Workspace* w = visibleWorkspace(server, me, req.param("id"));
-            if (!w)
-                return Response::error(404, "workspace_not_found", "no such workspace");
-            if (ownerOf(server, *w) != me.userId)
+        onWorkspace(server, [&server](const Request&, const Caller& me, const Workspace& w) {
+            if (ownerOf(server, w) != me.userId)
                 return Response::error(403, "not_owner", "only the owner sees the readers");
-            const QString id = w->id;
+            const QString id = w.id;
             return shareList(server, [&](const TranscriptShare& s) {
                 return s.workspaceId == id && (s.status == "pending" || s.status == "accepted");
             });
         }));
     server.route(
         "POST", "workspaces/{id}/transcript-shares",
-        signedInCaller(server, [&server](const Request& req, const Caller& me) {
-            const Workspace* w = visibleWorkspace(server, me, req.param("id"));
-            if (!w)
-                return Response::error(404, "workspace_not_found", "no such workspace");
-            if (ownerOf(server, *w) != me.userId)
+        onWorkspace(server, [&server](const Request& req, const Caller& me, const Workspace& w) {
+            if (ownerOf(server, w) != me.userId)
                 return Response::error(403, "not_owner", "only the owner can share");
             auto body = bodyOf<GrantTranscriptShareRequest>(req);
             if (auto* bad = std::get_if<Response>(&body))
@@ -133,10 +127,10 @@ void registerShares(DevServer& server) {
             if (reader->id == me.userId)
                 return Response::error(400, "cannot_share_with_self", "that is you");
             for (const TranscriptShare& s : shares(server).shares)
-                if (s.workspaceId == w->id && s.viewer && s.viewer->id == reader->id &&
+                if (s.workspaceId == w.id && s.viewer && s.viewer->id == reader->id &&
                     (s.status == "pending" || s.status == "accepted"))
                     return Response::error(409, "already_shared", "they can read it already");
-            TranscriptShare s = makeShare(server, *w, me.userId, reader->id, r.scope);
+            TranscriptShare s = makeShare(server, w, me.userId, reader->id, r.scope);
             shares(server).shares.push_back(s);
             return Response::json(QJsonObject{{"share", present(server, s).toJson()}}, 201);
         }));
@@ -181,10 +175,7 @@ void registerNotificationSubs(DevServer& server) {
                  }));
     server.route(
         "PUT", "workspaces/{id}/notification-subs/me",
-        signedInCaller(server, [&server](const Request& req, const Caller& me) {
-            const Workspace* w = visibleWorkspace(server, me, req.param("id"));
-            if (!w)
-                return Response::error(404, "workspace_not_found", "no such workspace");
+        onWorkspace(server, [&server](const Request& req, const Caller& me, const Workspace& w) {
             auto body = bodyOf<NotificationSubRequest>(req);
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
@@ -196,30 +187,28 @@ void registerNotificationSubs(DevServer& server) {
                 return Response::error(400, "push_token_required", "push needs a token");
             auto& mine = shares(server).subs[me.userId];
             for (NotificationSub& s : mine)
-                if (s.workspaceId == w->id && s.channel == *channel) {
+                if (s.workspaceId == w.id && s.channel == *channel) {
                     s.userPushTokenId = r.userPushTokenId;
                     return answer(s);
                 }
-            NotificationSub s{newId("sub"), w->id, *channel, r.userPushTokenId, DemoState::now()};
+            NotificationSub s{newId("sub"), w.id, *channel, r.userPushTokenId, DemoState::now()};
             mine.push_back(s);
             return answer(s);
         }));
-    server.route("DELETE", "workspaces/{id}/notification-subs/me",
-                 signedInCaller(server, [&server](const Request& req, const Caller& me) {
-                     const Workspace* w = visibleWorkspace(server, me, req.param("id"));
-                     if (!w)
-                         return Response::error(404, "workspace_not_found", "no such workspace");
-                     auto body = bodyOf<NotificationSubRequest>(req);
-                     if (auto* bad = std::get_if<Response>(&body))
-                         return *bad;
-                     const auto channel = parseWireEnum<NotificationChannel>(
-                         std::get<NotificationSubRequest>(body).channel);
-                     const QString id = w->id;
-                     std::erase_if(shares(server).subs[me.userId], [&](const NotificationSub& s) {
-                         return s.workspaceId == id && channel && s.channel == *channel;
-                     });
-                     return Response::empty(204);
-                 }));
+    server.route(
+        "DELETE", "workspaces/{id}/notification-subs/me",
+        onWorkspace(server, [&server](const Request& req, const Caller& me, const Workspace& w) {
+            auto body = bodyOf<NotificationSubRequest>(req);
+            if (auto* bad = std::get_if<Response>(&body))
+                return *bad;
+            const auto channel =
+                parseWireEnum<NotificationChannel>(std::get<NotificationSubRequest>(body).channel);
+            const QString id = w.id;
+            std::erase_if(shares(server).subs[me.userId], [&](const NotificationSub& s) {
+                return s.workspaceId == id && channel && s.channel == *channel;
+            });
+            return Response::empty(204);
+        }));
 }
 
 }  // namespace

@@ -21,16 +21,6 @@ namespace {
 
 constexpr qsizetype kMaxDiffBytes = 512 * 1024;
 
-template <typename F>
-Handler onWorkspace(DevServer& server, F body) {
-    return signedInCaller(server, [&server, body](const Request& req, const Caller& me) {
-        Workspace* w = visibleWorkspace(server, me, req.param("id"));
-        if (!w)
-            return Response::error(404, "workspace_not_found", "no such workspace");
-        return body(req, me, *w);
-    });
-}
-
 QByteArray git(const QString& dir, const QStringList& args) {
     QProcess p;
     p.setWorkingDirectory(dir);

@@ -9,6 +9,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/Themed.h"
 #include "design/ui/Wordmark.h"
 #include "platform/Cancellation.h"
 
@@ -111,7 +112,7 @@ ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
 
     setPhase(AppPhase::ready());
     applyTheme();
-    connect(&Theme::current(), &Theme::changed, this, &ConnectionTroubleView::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
 }
 
 void ConnectionTroubleView::setPhase(const AppPhase& phase) {

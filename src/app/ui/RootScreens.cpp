@@ -1,17 +1,19 @@
 #include "app/ui/RootScreens.h"
 
+#include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/auth/ui/LoginView.h"
 
 namespace varnu {
 
-RootScreens RootScreens::defaults(AuthService& auth) {
+RootScreens RootScreens::defaults(AppServices& services) {
     RootScreens screens;
     // The sign-in screens plug in here.
-    screens.signedOut = [&auth](AppContext& context,
-                                const std::optional<QString>& message) -> QWidget* {
-        return new LoginView(auth, context.clock, message);
+    AppServices* app = &services;
+    screens.signedOut = [app](AppContext& context,
+                              const std::optional<QString>& message) -> QWidget* {
+        return new LoginView(app->auth(), context.clock, message);
     };
     // The first-run gates plug in here.
     screens.welcomeProfile = [](AppContext&) {
@@ -20,7 +22,9 @@ RootScreens RootScreens::defaults(AuthService& auth) {
     screens.welcomeAccount = [](AppContext&) {
         return makePlaceholderScreen("welcomeAccountScreen", QStringLiteral("Your organisation"));
     };
-    screens.shell = [](AppContext& context) { return new WorkspaceListView(context); };
+    screens.shell = [app](AppContext& context) {
+        return new WorkspaceListView(context, app->sessionControls());
+    };
     return screens;
 }
 

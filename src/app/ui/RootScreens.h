@@ -9,7 +9,7 @@
 
 namespace varnu {
 
-class AuthService;
+class AppServices;
 
 // The screens the root view routes to that other parts of the app build. Each factory
 // makes a new screen for the root view, which owns it and drops it when the route moves
@@ -27,8 +27,7 @@ struct RootScreens {
     std::function<void()> relaunch;
     std::function<void()> openStatus;
 
-    // The app's own screens; the signed-out window calls `auth`, which must outlive them.
-    static RootScreens defaults(AuthService& auth);
+    static RootScreens defaults(AppServices& services);
 };
 
 }  // namespace varnu

@@ -8,6 +8,7 @@
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
+#include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/TabsModel.h"
@@ -25,21 +26,21 @@ QWidget* makeSidebar(ShellContext& context) {
     AppModel& model = context.app.model;
     QSettings& settings = context.app.settings;
     Clock& clock = context.app.clock;
+    APIClient& api = context.app.api;
+    SessionControlsModel& controls = context.sessionControls;
     SidebarActions actions;
     // Until the hosts store arrives, the agents list refreshes through the app model.
     actions.refreshHosts = [&model] { return model.reload(); };
-    actions.switchOrganisation = [&model, &clock](QString accountId) {
-        return OrganisationSwitcher::switchAccount(&model, &clock, std::move(accountId));
+    actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
+        return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
-    actions.resume = [&model](const Workspace& workspace) {
-        model.sessionControls().request(SessionCommand::resume,
-                                        SessionContext::of(workspace, model.hosts()),
-                                        Theme::current().isDark(), SessionCommandOrigin::sidebar);
+    actions.resume = [&model, &controls](const Workspace& workspace) {
+        controls.request(SessionCommand::resume, SessionContext::of(workspace, model.hosts()),
+                         Theme::current().isDark(), SessionCommandOrigin::sidebar);
     };
     // Dismissing a recovered row takes it off the list and keeps its folder: the delete's
     // confirmation is swapped for the one that says so.
-    actions.dismiss = [&model](const Workspace& workspace) {
-        SessionControlsModel& controls = model.sessionControls();
+    actions.dismiss = [&model, &controls](const Workspace& workspace) {
         const SessionContext context = SessionContext::of(workspace, model.hosts());
         controls.request(SessionCommand::del, context, Theme::current().isDark(),
                          SessionCommandOrigin::sidebar);
@@ -47,16 +48,15 @@ QWidget* makeSidebar(ShellContext& context) {
             controls.setConfirmation(SessionConfirmation::make(SessionCommand::del, context,
                                                                SessionCommandIntent::keepFiles));
     };
-    SessionControlsModel& controls = model.sessionControls();
     actions.dismissNotice = [&controls] { controls.dismissNotice(); };
     // A row's context menu (the session commands for its workspace, without shortcuts) and
     // its actions popover. Both belong to the sidebar, which exists once the actions are
     // handed over.
     auto owner = std::make_shared<QPointer<QWidget>>();
-    auto targetOf = [&model](const Workspace& workspace) {
+    auto targetOf = [&model, &controls](const Workspace& workspace) {
         SessionCommandTarget target;
         target.context = SessionContext::of(workspace, model.hosts());
-        target.controls = &model.sessionControls();
+        target.controls = &controls;
         target.isDark = Theme::current().isDark();
         target.origin = SessionCommandOrigin::sidebar;
         return target;
@@ -93,7 +93,7 @@ QWidget* makeSidebar(ShellContext& context) {
                          settings.setValue(Sidebar::kCollapsedKey, collapsed);
                          sidebar->setCollapsed(collapsed);
                      });
-    auto* feed = new NavigationFeed(model, sidebar);
+    NavigationFeed* feed = &context.app.navigation;
     auto apply = [sidebar, feed] {
         sidebar->setData(feed->data());
         sidebar->setHosts(feed->hosts());
@@ -107,10 +107,10 @@ QWidget* makeTabBar(ShellContext& context) {
     auto* bar = new TabBar(context.tabs);
     // Closing a workspace tab ends this app's live session of it; the workspace keeps
     // running on its host.
-    SessionStore& sessions = context.app.model.sessions();
+    SessionStore& sessions = context.app.sessions;
     QObject::connect(bar, &TabBar::workspaceTabClosed, bar,
                      [&sessions](const QString& id) { sessions.detach(id); });
-    auto* feed = new NavigationFeed(context.app.model, bar);
+    NavigationFeed* feed = &context.app.navigation;
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
                      [bar, feed] { bar->setData(feed->data()); });
@@ -134,13 +134,14 @@ bool showsTarget(ShellContext& context, const VarnuTab& tab) {
 
 QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
     if (const Workspace* workspace = listedWorkspace(context.app.model, tab))
-        return new WorkspaceDetail(context.app, *workspace);
+        return new WorkspaceDetail(context.app, context.sessionControls, *workspace,
+                                   new SessionNoticeBar(context.sessionControls, workspace->id));
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return makePlaceholderScreen("newsPage", QStringLiteral("News"));
         default: {
             auto* overview = new OverviewDashboard;
-            auto* feed = new NavigationFeed(context.app.model, overview);
+            NavigationFeed* feed = &context.app.navigation;
             overview->setData(feed->data());
             QObject::connect(feed, &NavigationFeed::changed, overview,
                              [overview, feed] { overview->setData(feed->data()); });

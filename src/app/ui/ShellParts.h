@@ -7,12 +7,14 @@
 
 namespace varnu {
 
+class SessionControlsModel;
 class TabsModel;
 
 // What the main window shell's parts are built with: the app's long-lived objects and the
 // shell's own models, which live as long as the shell is on screen.
 struct ShellContext {
     AppContext& app;
+    SessionControlsModel& sessionControls;
     TabsModel& tabs;
 };
 

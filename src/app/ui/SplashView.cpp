@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "design/Theme.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -22,7 +23,7 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent) {
         m_angle = (m_angle + kDegreesPerFrame) % 360;
         update();
     });
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void SplashView::showEvent(QShowEvent* event) {

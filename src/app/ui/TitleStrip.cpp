@@ -7,6 +7,8 @@
 #include <QWindow>
 
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -79,7 +81,7 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     buildAccountMenu();
     setUser(std::nullopt);
     applyTheme();
-    connect(&Theme::current(), &Theme::changed, this, &TitleStrip::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
 }
 
 void TitleStrip::buildAppearanceMenu() {
@@ -138,7 +140,7 @@ void TitleStrip::setTabBarVisible(bool visible) {
 void TitleStrip::setUser(const std::optional<AccountNames>& user) {
     m_user = user;
     m_account->setText(accountInitials(user));
-    m_account->setToolTip(user ? user->email : QStringLiteral("Account menu"));
+    m_account->setToolTip(PlainToolTip::of(user ? user->email : QStringLiteral("Account menu")));
     m_accountLine->setText(user ? user->email : QStringLiteral("Account"));
 }
 

@@ -4,11 +4,13 @@
 #include <QProcess>
 #include <QSettings>
 
+#include "app/AppServices.h"
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
@@ -26,6 +28,10 @@ VarnuApp::VarnuApp(StartupOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_instance(SystemClock::shared()) {
     connect(&m_instance, &SingleInstance::activationRequested, this, &VarnuApp::openMainWindow);
     connect(&m_instance, &SingleInstance::urlReceived, this, &VarnuApp::urlReceived);
+}
+
+AppModel* VarnuApp::model() const {
+    return m_services ? &m_services->model() : nullptr;
 }
 
 VarnuApp::~VarnuApp() {
@@ -71,15 +77,12 @@ void VarnuApp::startUp() {
     E2EDeviceRegistry* devices = m_devices.get();
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
-    m_model = std::make_unique<AppModel>(std::move(api), SystemClock::shared(), m_devices.get());
-    AppModel* model = m_model.get();
-    m_auth = std::make_unique<LiveAuthService>(model->api(), GuestAPI::shared(),
-                                               [model] { return model->reload(); });
+    m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
+    m_services = std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
+                                               m_devices.get(), m_sealed.get());
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
-    m_context =
-        std::make_unique<AppContext>(AppContext{*m_model, *m_settings, SystemClock::shared()});
 
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
@@ -87,17 +90,17 @@ void VarnuApp::startUp() {
 }
 
 RootScreens VarnuApp::screens() {
-    RootScreens screens = RootScreens::defaults(*m_auth);
+    RootScreens screens = RootScreens::defaults(*m_services);
     screens.relaunch = [this] { relaunch(); };
     screens.openStatus = [this] { openStatusWindow(); };
     return screens;
 }
 
 void VarnuApp::openMainWindow() {
-    if (!m_instance.isPrimary() || !m_context)
+    if (!m_instance.isPrimary() || !m_services)
         return;
     if (!m_main) {
-        m_main = new MainWindow(*m_context, screens());
+        m_main = new MainWindow(m_services->context(), screens());
         m_main->setAttribute(Qt::WA_DeleteOnClose, true);
     }
     m_main->show();

@@ -10,15 +10,16 @@
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootScreens.h"
-#include "state/AppContext.h"
 
 class QSettings;
 
 namespace varnu {
 
 class AppModel;
+class AppServices;
 class E2EDeviceRegistry;
 class LiveAuthService;
+class SealedMemory;
 class SecretStore;
 class SystemAppearance;
 class Theme;
@@ -41,7 +42,8 @@ public:
     void launch();
 
     MainWindow* mainWindow() const { return m_main; }
-    AppModel* model() const { return m_model.get(); }
+    AppModel* model() const;
+    AppServices* services() const { return m_services.get(); }
 
     // Starts a new copy of the app and, once it is running, quits this one. The new copy
     // waits for this one to let go before its own single-instance check. Answers false
@@ -69,12 +71,10 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
-    std::unique_ptr<AppModel> m_model;
-    // The signed-out screens' calls; made after the model, whose client and reload it uses.
-    std::unique_ptr<LiveAuthService> m_auth;
+    std::unique_ptr<SealedMemory> m_sealed;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;
-    std::unique_ptr<AppContext> m_context;
     QPointer<MainWindow> m_main;
     QPointer<QWidget> m_status;
 };

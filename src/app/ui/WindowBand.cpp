@@ -5,6 +5,8 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -60,7 +62,7 @@ WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(pa
 
     setSpec(spec);
     applyTheme();
-    connect(&Theme::current(), &Theme::changed, this, &WindowBand::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
 }
 
 void WindowBand::setSpec(const WindowBandSpec& spec) {
@@ -71,7 +73,7 @@ void WindowBand::setSpec(const WindowBandSpec& spec) {
     m_lead->setText(spec.lead);
     m_lead->setVisible(!spec.lead.isEmpty());
     m_text->setText(spec.text);
-    m_text->setToolTip(spec.text);
+    m_text->setToolTip(PlainToolTip::of(spec.text));
     update();
 }
 

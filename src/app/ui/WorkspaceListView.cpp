@@ -8,6 +8,7 @@
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingHairline.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -16,19 +17,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kHairline = 1;
 constexpr QSize kAccountCentreMinimum{840, 640};
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedWidth(kHairline); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::current().palette().bgLine);
-    }
-};
 
 // The content column: a soft surface with the page glow over it.
 class ContentColumn : public QWidget {
@@ -55,12 +44,13 @@ bool WorkspaceListView::showsTabBar(const VarnuTab& active, qsizetype openTabs) 
     return active.kind() != VarnuTab::Kind::settings && openTabs > 0;
 }
 
-WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
+WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& controls,
+                                     QWidget* parent)
     : QWidget(parent), m_context(context) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, *m_tabs});
-    m_coordinator = std::make_unique<ShellCoordinator>(context.model, *m_tabs);
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs});
+    m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +65,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
     QWidget* sidebar = ShellParts::makeSidebar(*m_shellContext);
     sidebar->setParent(this);
     body->addWidget(sidebar);
-    body->addWidget(new Hairline(this));
+    body->addWidget(new BillingHairline(Qt::Vertical, Role::BgLine, this));
     m_column = new ContentColumn(this);
     m_column->setObjectName("contentColumn");
     m_columnLayout = new QVBoxLayout(m_column);
@@ -95,7 +85,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, QWidget* parent)
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
-    m_commandDialogs = new SessionCommandDialogs(context.model.sessionControls(), this, this);
+    m_commandDialogs = new SessionCommandDialogs(controls, this, this);
 
     followUser();
     showActivePage();
@@ -175,7 +165,7 @@ void WorkspaceListView::signOut() {
 
 QCoro::Task<> WorkspaceListView::signOutTask() {
     // The client outlives the shell; the shell may be gone when this returns.
-    APIClient& api = m_context.model.api();
+    APIClient& api = m_context.api;
     co_await api.logOut();
 }
 

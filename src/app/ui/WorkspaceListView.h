@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace varnu {
 
 class SessionCommandDialogs;
+class SessionControlsModel;
 class TitleStrip;
 
 // The main window shell, shown once the user is signed in with a complete profile and a
@@ -25,7 +26,8 @@ class TitleStrip;
 class WorkspaceListView : public QWidget {
     Q_OBJECT
 public:
-    explicit WorkspaceListView(AppContext& context, QWidget* parent = nullptr);
+    WorkspaceListView(AppContext& context, SessionControlsModel& controls,
+                      QWidget* parent = nullptr);
     ~WorkspaceListView() override;
 
     TabsModel& tabs() { return *m_tabs; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/Marks.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -19,7 +20,7 @@ AgentMark::AgentMark(const QString& cliAgent, qreal size, QWidget* parent)
 void AgentMark::setAgent(const QString& cliAgent) {
     m_agent = cliAgent;
     const QString name = AgentMarks::displayName(cliAgent);
-    setToolTip(name);
+    setToolTip(PlainToolTip::of(name));
     setAccessibleName(name);
     update();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/ExternalLinks.h"
 
@@ -22,7 +23,7 @@ BillingWebLink::BillingWebLink(const QString& title, const QUrl& url, QWidget* p
     setObjectName(QStringLiteral("billingWebLink"));
     setText(title);
     setAccessibleName(title);
-    setToolTip(url.toString());
+    setToolTip(PlainToolTip::of(url.toString()));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { ExternalLinks::open(m_url); });

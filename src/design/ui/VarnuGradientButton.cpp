@@ -25,7 +25,7 @@ constexpr qreal kHintPadY = 2;
 constexpr qreal kHintRadius = 5;
 
 Shadow buttonShadow() {
-    return {withAlpha(QColor(0xFF, 0x5E, 0x7D), 0.38), 8, QPointF(0, 4)};
+    return {withAlpha(Brand::glow(), 0.38), 8, QPointF(0, 4)};
 }
 QFont titleFont() {
     return VarnuFont::font(VarnuFont::Face::SemiBold, kTextSize);

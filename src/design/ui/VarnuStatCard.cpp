@@ -43,7 +43,7 @@ QFont subFont() {
     return VarnuFont::font(VarnuFont::Face::Regular, kSubSize);
 }
 Shadow heroShadow() {
-    return {withAlpha(QColor(0xFF, 0x5E, 0x7D), 0.42), 14, QPointF(0, 8)};
+    return {withAlpha(Brand::glow(), 0.42), 14, QPointF(0, 8)};
 }
 }  // namespace
 

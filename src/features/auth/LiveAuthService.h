@@ -14,7 +14,7 @@ class GuestAPI;
 // The signed-out screens' calls as the app makes them: password sign-in through the app's
 // control-plane client followed by the app model's reload, everything else through the
 // guest client. Every control-plane failure becomes an AuthRejected. It must outlive every
-// screen and every late answer: the application object builds it beside the app model.
+// screen and every late answer (the composition root owns it).
 class LiveAuthService final : public QObject, public AuthService {
     Q_OBJECT
 public:

@@ -108,11 +108,12 @@ QString OrganisationSwitcher::failureSentence(std::exception_ptr error) {
 namespace varnu {
 
 QCoro::Task<std::optional<QString>> OrganisationSwitcher::switchAccount(AppModel* model,
+                                                                        APIClient* api,
                                                                         Clock* clock,
                                                                         QString accountId) {
     QPointer<AppModel> alive(model);
     try {
-        QCoro::Task<> post = varnu::switchAccount(model->api(), accountId);
+        QCoro::Task<> post = varnu::switchAccount(*api, accountId);
         QCoro::Task<> raced = withDeadline(*clock, std::chrono::seconds(20), std::move(post));
         co_await raced;
     } catch (...) {

@@ -15,6 +15,7 @@ namespace varnu {
 // The state of the sidebar's organisation popover and of a switch under way. The switch
 // itself (post the new current organisation, reload) is injected; it answers none on
 // success or the sentence to show.
+class APIClient;
 class AppModel;
 class Clock;
 
@@ -47,8 +48,8 @@ public:
     // The switch itself: POST "me/current-account" under a 20 s deadline, then the app
     // model's reload under 30 s (whose outcome does not matter). None on success, else
     // the failure sentence. Never throws.
-    static QCoro::Task<std::optional<QString>> switchAccount(AppModel* model, Clock* clock,
-                                                             QString accountId);
+    static QCoro::Task<std::optional<QString>> switchAccount(AppModel* model, APIClient* api,
+                                                             Clock* clock, QString accountId);
 
     // The sentence of a failed switch: the membership is gone, else the settings-style
     // description of the error (deadline, session ended, unreachable, server trouble).

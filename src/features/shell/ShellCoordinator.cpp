@@ -2,8 +2,12 @@
 
 #include <QSet>
 
+#include "features/session_controls/SessionControlsModel.h"
 #include "features/shell/TabsModel.h"
+#include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
+#include "state/StoreTeardown.h"
 
 namespace varnu {
 
@@ -26,46 +30,50 @@ QStringList workspaceIdsOf(const AppModel& model) {
 }
 }  // namespace
 
-ShellCoordinator::ShellCoordinator(AppModel& model, TabsModel& tabs, QObject* parent)
+ShellCoordinator::ShellCoordinator(AppContext& context, SessionControlsModel& controls,
+                                   TabsModel& tabs, QObject* parent)
     : QObject(parent),
-      m_model(model),
+      m_context(context),
+      m_controls(controls),
       m_tabs(tabs),
-      m_userId(userIdOf(model)),
-      m_accountId(accountIdOf(model)),
-      m_workspaceIds(workspaceIdsOf(model)),
+      m_userId(userIdOf(context.model)),
+      m_accountId(accountIdOf(context.model)),
+      m_workspaceIds(workspaceIdsOf(context.model)),
       m_active(tabs.active()) {
+    AppModel& model = context.model;
     connect(&model, &AppModel::meChanged, this, &ShellCoordinator::onMeChanged);
     connect(&model, &AppModel::workspacesChanged, this, &ShellCoordinator::onWorkspacesChanged);
     connect(&tabs, &TabsModel::activeChanged, this, &ShellCoordinator::onActiveChanged);
     TabsModel* openTabs = &tabs;
-    model.sessionControls().setOnWorkspaceReplaced(
+    controls.setOnWorkspaceReplaced(
         [openTabs](const Workspace& workspace) { openTabs->openWorkspace(workspace.id); });
 }
 
 ShellCoordinator::~ShellCoordinator() {
-    m_model.sessionControls().setOnWorkspaceReplaced({});
+    m_controls.setOnWorkspaceReplaced({});
 }
 
 void ShellCoordinator::onMeChanged() {
-    const std::optional<QString> user = userIdOf(m_model);
+    const AppModel& model = m_context.model;
+    const std::optional<QString> user = userIdOf(model);
     const std::optional<QString> oldUser = std::exchange(m_userId, user);
     if (oldUser && oldUser != user)
         Q_EMIT userChanged();
 
-    const std::optional<QString> account = accountIdOf(m_model);
+    const std::optional<QString> account = accountIdOf(model);
     const std::optional<QString> oldAccount = std::exchange(m_accountId, account);
     // With no user at all this is a sign-out, which has torn the stores down itself and
     // takes the shell off screen.
-    if (oldAccount && oldAccount != account && m_model.me()) {
+    if (oldAccount && oldAccount != account && model.me()) {
         // Sessions, uploads and shared conversations of the old organisation go first.
-        m_model.tearDownStores();
+        m_context.teardown.run();
         m_tabs.setActive(VarnuTab::overview());
         Q_EMIT organisationSwitched();
     }
 }
 
 void ShellCoordinator::onWorkspacesChanged() {
-    QStringList ids = workspaceIdsOf(m_model);
+    QStringList ids = workspaceIdsOf(m_context.model);
     if (ids == m_workspaceIds)
         return;
     m_workspaceIds = ids;
@@ -79,7 +87,7 @@ void ShellCoordinator::onActiveChanged() {
     m_active = active;
     const std::optional<QString> workspace =
         active.isWorkspace() ? std::optional<QString>(active.payload()) : std::nullopt;
-    m_model.sessions().setActive(workspace);
+    m_context.sessions.setActive(workspace);
     Q_EMIT activeWorkspaceChanged(workspace);
 }
 

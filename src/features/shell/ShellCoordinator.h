@@ -9,8 +9,9 @@
 
 namespace varnu {
 
-class AppModel;
+class SessionControlsModel;
 class TabsModel;
+struct AppContext;
 
 // What the main window shell keeps in step while it is on screen, apart from any widget:
 // tabs pruned when the workspace list changes, the stores torn down and the dashboard
@@ -22,7 +23,8 @@ class ShellCoordinator : public QObject {
     Q_OBJECT
 public:
     // While the coordinator lives, a workspace that a restart replaces opens in its own tab.
-    ShellCoordinator(AppModel& model, TabsModel& tabs, QObject* parent = nullptr);
+    ShellCoordinator(AppContext& context, SessionControlsModel& controls, TabsModel& tabs,
+                     QObject* parent = nullptr);
     ~ShellCoordinator() override;
 
 Q_SIGNALS:
@@ -41,7 +43,8 @@ private:
     void onWorkspacesChanged();
     void onActiveChanged();
 
-    AppModel& m_model;
+    AppContext& m_context;
+    SessionControlsModel& m_controls;
     TabsModel& m_tabs;
     std::optional<QString> m_userId;
     std::optional<QString> m_accountId;

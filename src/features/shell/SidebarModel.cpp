@@ -1,4 +1,5 @@
 #include "features/shell/SidebarModel.h"
+#include "state/NavigationData.h"
 
 #include <QHash>
 
@@ -28,10 +29,6 @@ bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
     if (!workspace.lastActivity)
         return true;
     return workspace.lastActivity->msecsTo(now) < kRecoverableSeconds * 1000;
-}
-
-QString hostDisplayName(const AgentHost& host) {
-    return host.nickname ? *host.nickname : host.hostname;
 }
 
 const AgentHost* SidebarModel::host(const QString& id) const {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "features/shell/VarnuTab.h"
+#include "state/NavigationData.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireWorkspaces.h"
 
@@ -17,9 +18,6 @@ enum class SidebarMode { workspaces, agents };
 // section, not its host group) while its last activity is unknown or under seven days old.
 constexpr qint64 kRecoverableSeconds = 604800;
 bool isRecoverable(const Workspace& workspace, const QDateTime& now);
-
-// The display name of a host: its nickname when present (even empty), else its host name.
-QString hostDisplayName(const AgentHost& host);
 
 // Everything the sidebar derives from the loaded data, computed afresh from plain inputs.
 struct SidebarModel {

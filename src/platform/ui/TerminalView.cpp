@@ -15,6 +15,7 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 
@@ -498,9 +499,7 @@ std::optional<QUrl> TerminalView::linkAt(int row, int col) const {
         if (col < firstCol || col > lastCol)
             continue;
         const QUrl url(found, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && !url.host().isEmpty() &&
-            (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        if (ExternalLinks::isOpenable(url))
             return url;
         return std::nullopt;
     }

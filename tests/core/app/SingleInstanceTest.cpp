@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 #include "app/SingleInstance.h"
+#include "platform/Diagnostics.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 
@@ -138,6 +143,75 @@ TEST_F(SingleInstanceTest, WaitingIsOnlyForTheNamedCopy) {
     // Named some other pid: the holder is not the copy that relaunched us, so no waiting.
     SingleInstance other(clock, dir.path());
     EXPECT_EQ(claimNow(other, {}, me + 1)->outcome, Outcome::Yielded);
+}
+
+// The lock and the socket go only where no other local user can create them first; else
+// the copy runs on its own and says why, once.
+TEST_F(SingleInstanceTest, HandOverOnlyInAFolderPrivateToTheUser) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> make;  // false: cannot be set up here
+        const char* why;
+    };
+    const QString target = QDir(dir.path()).filePath("target");
+    ASSERT_TRUE(QDir().mkdir(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto folderWith = [](QFile::Permissions mode) {
+        return [mode](const QString& path) { return QDir().mkdir(path, mode); };
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const Case cases[] = {
+        {"shared", folderWith(owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+         "has mode 777, not 700"},
+        {"group", folderWith(owner | QFile::ReadGroup | QFile::ExeGroup), "has mode 750, not 700"},
+        {"link", [&](const QString& path) { return QFile::link(target, path); }, "is not a folder"},
+        {"file",
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly);
+         },
+         "is not a folder"},
+        {"stranger",
+         [&](const QString& path) {
+             // Only root can give a folder away.
+             return ::geteuid() == 0 && QDir().mkdir(path, owner) &&
+                    ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+         },
+         "is owned by uid 65534"},
+    };
+    for (const Case& c : cases) {
+        const QString path = QDir(dir.path()).filePath(c.name);
+        if (!c.make(path))
+            continue;
+        QByteArrayList lines;
+        Diagnostics::setSink([&](const QByteArray& l) { lines << l; });
+        SingleInstance first(clock, path), second(clock, path);
+        EXPECT_EQ(claimNow(first), (SingleInstance::Result{Outcome::Primary, me})) << c.name;
+        EXPECT_TRUE(first.isPrimary()) << c.name;
+        EXPECT_EQ(claimNow(second)->outcome, Outcome::Primary) << c.name;
+        Diagnostics::setSink({});
+        ASSERT_EQ(lines.size(), 2) << c.name;
+        EXPECT_EQ(lines[0], "[varnu] single-instance hand-over off: " + QFile::encodeName(path) +
+                                " " + c.why + "\n")
+            << c.name;
+        EXPECT_FALSE(QFile::exists(first.lockPath())) << c.name;
+        EXPECT_FALSE(QFile::exists(first.socketPath())) << c.name;
+        EXPECT_TRUE(QDir(target).isEmpty()) << c.name;
+    }
+
+    // A missing folder is made private, and the hand-over works in it.
+    const QString fresh = QDir(dir.path()).filePath("fresh");
+    SingleInstance first(clock, fresh), second(clock, fresh);
+    EXPECT_EQ(claimNow(first)->outcome, Outcome::Primary);
+    EXPECT_EQ(QFile::permissions(fresh) & ~owner, QFile::Permissions());
+    EXPECT_EQ(claimNow(second)->outcome, Outcome::Yielded);
+}
+
+TEST(SingleInstanceFolder, WithoutARuntimeFolderAPerUserFolderInTemp) {
+    EXPECT_EQ(SingleInstance::defaultDirectory("/run/user/1000"), "/run/user/1000");
+    const QString fallback = SingleInstance::defaultDirectory({});
+    EXPECT_EQ(
+        fallback,
+        QDir(QDir::tempPath()).filePath(QStringLiteral("app.varnu.desktop-%1").arg(::geteuid())));
 }
 
 TEST(SingleInstanceText, YieldLine) {

@@ -32,6 +32,10 @@ std::optional<QByteArray> referenceDecode(const QString& text) {
     return QByteArray::fromBase64(text.toLatin1());
 }
 
+// Every path is checked on its own: a processor with AVX2 would otherwise only run the
+// narrower ones on the tails.
+constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2};
+
 QByteArray randomBytes(qsizetype n, quint32 seed) {
     QRandomGenerator random(seed);
     QByteArray bytes(n, Qt::Uninitialized);
@@ -45,12 +49,20 @@ TEST(E2EFastPath, Base64EncodesLikeTheStandardEncoderAtEveryLength) {
         const QByteArray bytes = randomBytes(n, quint32(n));
         EXPECT_EQ(e2eBase64(bytes), QString::fromLatin1(bytes.toBase64())) << n;
         EXPECT_EQ(e2eBase64Decode(e2eBase64(bytes)), bytes) << n;
+        for (E2ESimd level : kLevels) {
+            EXPECT_EQ(e2eBase64(bytes, level), QString::fromLatin1(bytes.toBase64()))
+                << n << " level " << int(level);
+            EXPECT_EQ(e2eBase64Decode(e2eBase64(bytes), level), bytes)
+                << n << " level " << int(level);
+        }
     }
     // Every byte value in every position of a vector step.
     QByteArray all(256 * 3, Qt::Uninitialized);
     for (int i = 0; i < all.size(); ++i)
         all[i] = char((i * 7 + i / 256) & 0xff);
     EXPECT_EQ(e2eBase64(all), QString::fromLatin1(all.toBase64()));
+    for (E2ESimd level : kLevels)
+        EXPECT_EQ(e2eBase64(all, level), QString::fromLatin1(all.toBase64())) << int(level);
 }
 
 TEST(E2EFastPath, Base64DecodeRefusesExactlyWhatTheStrictRulesRefuse) {
@@ -67,15 +79,19 @@ TEST(E2EFastPath, Base64DecodeRefusesExactlyWhatTheStrictRulesRefuse) {
         for (char16_t u : units) {
             QString text = good;
             text[at] = QChar(u);
-            ASSERT_EQ(e2eBase64Decode(text), referenceDecode(text))
-                << "position " << at << " unit " << int(u);
+            const std::optional<QByteArray> expected = referenceDecode(text);
+            for (E2ESimd level : kLevels)
+                ASSERT_EQ(e2eBase64Decode(text, level), expected)
+                    << "position " << at << " unit " << int(u) << " level " << int(level);
         }
     }
     // Padding and length mistakes around vector-sized texts.
     for (const QString& text :
          {good.left(good.size() - 1), good + "====", good.left(64) + "QQ==" + good.left(64),
           good.left(60) + "Q===", good.left(64) + " ", good.left(62) + "==", good.left(63) + "="})
-        EXPECT_EQ(e2eBase64Decode(text), referenceDecode(text)) << text.toStdString();
+        for (E2ESimd level : kLevels)
+            EXPECT_EQ(e2eBase64Decode(text, level), referenceDecode(text))
+                << text.toStdString() << " level " << int(level);
 }
 
 TEST(E2EFastPath, PlainPrefixStopsAtTheFirstCharacterNeedingCare) {
@@ -85,16 +101,21 @@ TEST(E2EFastPath, PlainPrefixStopsAtTheFirstCharacterNeedingCare) {
                                   char16_t(0xe9), char16_t(0x100), char16_t(0x8000)}) {
                 QString text(length, u'a');
                 text[at] = QChar(stop);
-                QByteArray out(length, '\0');
-                EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(text.utf16()), length,
-                                         out.data()),
-                          at);
-                EXPECT_EQ(out.left(at), QByteArray(at, 'a'));
+                for (E2ESimd level : kLevels) {
+                    QByteArray out(length, '\0');
+                    EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(text.utf16()),
+                                             length, out.data(), level),
+                              at)
+                        << "level " << int(level);
+                    EXPECT_EQ(out.left(at), QByteArray(at, 'a'));
+                }
             }
         }
         const QString plain(length, QChar(0x7f));
-        EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(plain.utf16()), length, nullptr),
-                  length);
+        for (E2ESimd level : kLevels)
+            EXPECT_EQ(e2ePlainPrefix(reinterpret_cast<const char16_t*>(plain.utf16()), length,
+                                     nullptr, level),
+                      length);
     }
 }
 

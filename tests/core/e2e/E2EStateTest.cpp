@@ -50,6 +50,8 @@ TEST(E2EBlock, TitlesTonesAndActions) {
          Action::reconnect},
         {E2EBlock::of(K::cryptoFailing), "This secure session keeps failing", Tone::failure,
          Action::reconnect},
+        {E2EBlock::of(K::encryptionLost), "This workspace is no longer reported as encrypted",
+         Tone::failure, Action::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.block.title(), QString::fromUtf8(c.title));
@@ -148,6 +150,21 @@ TEST(E2EUTF8Stream, OneReplacementPerMaximalSubpart) {
         const QString head = s.append(c.bytes);
         EXPECT_EQ(head + s.flush(), c.text) << c.bytes.toHex().toStdString();
     }
+}
+
+// U+FEFF inside output is a character like any other (a zero-width no-break space), at the
+// start of a chunk too; a decoder that takes it for a byte-order mark loses it.
+TEST(E2EUTF8Stream, KeepsZeroWidthNoBreakSpace) {
+    const QString bom(QChar(0xfeff));
+    E2EUTF8Stream s;
+    EXPECT_EQ(s.append("A\xef\xbb\xbf"
+                       "B"),
+              "A" + bom + "B");
+    EXPECT_EQ(s.append("\xef\xbb\xbf"), bom);
+    EXPECT_EQ(s.append("\xef"), "");
+    EXPECT_EQ(s.append("\xbb\xbf\xef\xbb\xbf"), bom + bom);
+    EXPECT_EQ(s.append("\xf0\x9f\x98\x80\xef\xbb\xbf"),
+              QString::fromUtf8("\xf0\x9f\x98\x80") + bom);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "wire/Iso8601.h"
 #include "wire/Wire.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
@@ -267,6 +268,19 @@ TEST(HostRecords, CodingAgentScan) {
     for (const char* never : {R"({"scannedAt":0})", R"({"scannedAt":-5})", R"({"scannedAt":null})"})
         EXPECT_TRUE(Wire::decodeStrict<HostCLIsResponse>(never).neverScanned()) << never;
     EXPECT_FALSE(decodes<HostCLIsResponse>(R"({"scannedAt":"2025-03-01T12:00:00Z"})"));
+    // A number no 64-bit count or four-digit year holds is a decode failure, not a date.
+    EXPECT_EQ(Wire::decodeStrict<HostCLIsResponse>(R"({"scannedAt":253402300799999.9})")
+                  .scannedAt->toMSecsSinceEpoch(),
+              Iso8601::kLatestMsecs);
+    for (const char* huge : {R"({"scannedAt":1e308})", R"({"scannedAt":9.3e18})",
+                             R"({"scannedAt":253402300800000})"}) {
+        try {
+            Wire::decodeStrict<HostCLIsResponse>(huge);
+            ADD_FAILURE() << huge;
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(e.path(), "scannedAt") << huge;
+        }
+    }
 
     const auto scanning = Wire::decodeStrict<HostCLIsResponse>(R"({"scanning":true})");
     EXPECT_TRUE(scanning.scanning);

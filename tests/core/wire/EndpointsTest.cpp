@@ -115,6 +115,11 @@ TEST_F(EndpointsTest, BaseFromEnvironmentAcceptsHttpsOrLoopbackHttpOnly) {
         {QString("http://10.0.0.5:8080"), hosted, true},
         {QString("ftp://x.test"), hosted, true},
         {QString("not a url"), hosted, true},
+        // Credentials in the base would go out with every request.
+        {QString("https://alice:s3cret@api.example.test"), hosted, true},
+        {QString("https://alice@api.example.test"), hosted, true},
+        {QString("https://:s3cret@api.example.test"), hosted, true},
+        {QString("http://alice:pw@127.0.0.1:8080"), hosted, true},
     };
     for (const Case& c : cases) {
         lines.clear();
@@ -123,6 +128,7 @@ TEST_F(EndpointsTest, BaseFromEnvironmentAcceptsHttpsOrLoopbackHttpOnly) {
         EXPECT_EQ(lines.size(), c.warns ? 1 : 0) << c.value.value_or("unset").toStdString();
         if (c.warns) {
             EXPECT_TRUE(lines.value(0).startsWith("[varnu] VARNU_API is ignored"));
+            EXPECT_FALSE(lines.value(0).contains("s3cret")) << lines.value(0).toStdString();
         }
     }
     Diagnostics::setSink({});

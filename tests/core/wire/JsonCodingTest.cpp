@@ -191,16 +191,59 @@ TEST(Iso8601, AcceptsInternetDateTimesWithAZoneOnly) {
         {"2025-03-01T24:00:00Z", std::nullopt},
         {"2025-03-01T12:34:56Zjunk", std::nullopt},
         {"", std::nullopt},
+        // Four-digit years only, after the offset too.
+        {"0001-01-01T00:00:00Z", Iso8601::kEarliestMsecs},
+        {"9999-12-31T23:59:59.999Z", Iso8601::kLatestMsecs},
+        {"0000-01-01T00:00:00Z", std::nullopt},
+        {"0000-12-31T23:59:59Z", std::nullopt},
+        {"10000-01-01T00:00:00Z", std::nullopt},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
+        {"9999-12-31T23:30:00-01:00", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<QDateTime> d = Iso8601::parse(QString::fromLatin1(c.text));
         ASSERT_EQ(d.has_value(), c.msecs.has_value()) << c.text;
         if (d) {
             EXPECT_EQ(d->toMSecsSinceEpoch(), *c.msecs) << c.text;
+            // Whatever parses, the formatter writes back.
+            EXPECT_EQ(Iso8601::parse(Iso8601::format(*d)), d) << c.text;
         }
     }
     EXPECT_EQ(Iso8601::format(QDateTime::fromMSecsSinceEpoch(base + 789, Qt::UTC)),
               "2025-03-01T12:34:56.789Z");
+}
+
+TEST(Iso8601, FormatsTheSameRangeItParses) {
+    const auto at = [](qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC); };
+    EXPECT_EQ(Iso8601::format(at(Iso8601::kEarliestMsecs)), "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(Iso8601::format(at(Iso8601::kLatestMsecs)), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(Iso8601::format(at(Iso8601::kEarliestMsecs - 1)), "");
+    EXPECT_EQ(Iso8601::format(at(Iso8601::kLatestMsecs + 1)), "");
+    EXPECT_EQ(Iso8601::format(QDateTime()), "");
+}
+
+TEST(WireDecoding, CheckedInt64RefusesWhatACastCannotHold) {
+    struct Case {
+        double value;
+        std::optional<qint64> whole;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0.0, 0},
+        {-2.9, -2},
+        {1.5, 1},
+        {-9223372036854775808.0, std::numeric_limits<qint64>::min()},
+        {9223372036854774784.0, 9223372036854774784LL},  // the largest double below 2^63
+        {9223372036854775808.0, std::nullopt},
+        {-9223372036854777856.0, std::nullopt},
+        {1e308, std::nullopt},
+        {-1e308, std::nullopt},
+        {inf, std::nullopt},
+        {-inf, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(checkedInt64(c.value), c.whole) << c.value;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "devserver/DemoState.h"
+#include "features/session_controls/SessionControlsModel.h"
 #include "features/shell/ui/Sidebar.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
@@ -16,6 +18,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/ScopedTheme.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -38,10 +41,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         GTEST_SKIP() << "set VARNU_NAV_PREVIEW to show the window";
     const QStringList scene = qEnvironmentVariable("VARNU_NAV_SCENE").split(',');
 
-    VarnuFont::registerBundledFonts();
-    ManualAppearance appearance(scene.contains("dark"));
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(scene.contains("dark"));
 
     Endpoints::setApiBaseForTesting(base());
     QTemporaryDir dir;
@@ -65,10 +65,12 @@ TEST_F(NavigationPreview, SignedInWindow) {
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
     }
     {
-        AppModel model(std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
+        AppServices services(std::make_unique<APIClient>(secrets, SystemClock::shared()), settings,
+                             clock);
+        AppModel& model = services.model();
+        SessionControlsModel& controls = services.sessionControls();
         test::runTask(model.boot());
-        AppContext context{model, settings, clock};
-        WorkspaceListView shell(context);
+        WorkspaceListView shell(services.context(), controls);
         shell.setWindowTitle("Varnu");
         shell.resize(1280, 800);
         if (scene.contains("agents"))
@@ -81,9 +83,9 @@ TEST_F(NavigationPreview, SignedInWindow) {
             for (const Workspace& w : model.workspaces())
                 if (w.id == "w_nav_discarded") {
                     const SessionContext ctx = SessionContext::of(w, model.hosts());
-                    model.sessionControls().request(SessionCommand::del, ctx, false,
-                                                    SessionCommandOrigin::sidebar);
-                    model.sessionControls().setConfirmation(SessionConfirmation::make(
+                    controls.request(SessionCommand::del, ctx, false,
+                                     SessionCommandOrigin::sidebar);
+                    controls.setConfirmation(SessionConfirmation::make(
                         SessionCommand::del, ctx, SessionCommandIntent::keepFiles));
                 }
         }
@@ -101,14 +103,12 @@ TEST_F(NavigationPreview, SignedInWindow) {
             // A resume from the sidebar: its outcome shows under the row.
             for (const Workspace& w : model.workspaces())
                 if (w.id == "w_nav_failed")
-                    model.sessionControls().request(SessionCommand::resume,
-                                                    SessionContext::of(w, model.hosts()), false,
-                                                    SessionCommandOrigin::sidebar);
+                    controls.request(SessionCommand::resume, SessionContext::of(w, model.hosts()),
+                                     false, SessionCommandOrigin::sidebar);
         }
         test::spinUntil([] { return false; }, seconds * 1000);
-        model.sessions().detachAll();
+        services.sessions().detachAll();
     }
-    Theme::install(nullptr);
     SUCCEED();
 }
 

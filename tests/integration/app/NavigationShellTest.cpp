@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "attach/ui/TerminalPane.h"
 #include "devserver/DemoState.h"
@@ -40,20 +41,23 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        model = std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
+        makeServices();
         test::runTask(model->boot());
         ASSERT_TRUE(model->hasLoadedWorkspaces());
-        context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
     }
     void TearDown() override {
         shell.reset();
-        context.reset();
-        model.reset();
+        services.reset();
         DevServerFixture::TearDown();
     }
+    void makeServices() {
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        model = &services->model();
+        context = &services->context();
+    }
     void makeShell() {
-        shell = std::make_unique<WorkspaceListView>(*context);
+        shell = std::make_unique<WorkspaceListView>(*context, services->sessionControls());
         shell->resize(1200, 800);
         shell->show();
         QCoreApplication::processEvents();
@@ -110,8 +114,9 @@ protected:
     QTemporaryDir dir;
     MemorySecretStore secrets;
     std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppServices> services;
+    AppModel* model = nullptr;
+    AppContext* context = nullptr;
     std::unique_ptr<WorkspaceListView> shell;
 };
 
@@ -147,7 +152,7 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     // A second shell (the app started again) restores the open and active tabs, and the
     // restored tab shows its terminal again.
     shell.reset();
-    model->sessions().detachAll();
+    services->sessions().detachAll();
     makeShell();
     EXPECT_EQ(shell->tabs().open(), QList<VarnuTab>{VarnuTab::workspace(id)});
     EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
@@ -160,7 +165,7 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_TRUE(shell->tabs().open().isEmpty());
-    EXPECT_EQ(model->sessions().session(id), nullptr);
+    EXPECT_EQ(services->sessions().session(id), nullptr);
     QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
 }
@@ -209,11 +214,11 @@ TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
     const qsizetype row = itemIndex(SidebarItem::Kind::recoveredRow, "w_nav_failed");
     ASSERT_GE(row, 0) << "the failed workspace is not offered for recovery";
     ASSERT_TRUE(list->press(row, SidebarListView::Action::resume));
-    EXPECT_TRUE(model->sessionControls().phase().isRunning());
+    EXPECT_TRUE(services->sessionControls().phase().isRunning());
     EXPECT_TRUE(
         test::spinUntil([&] { return status("w_nav_failed") != WorkspaceStatus::failed; }, 10000));
     EXPECT_FALSE(isTerminal(status("w_nav_failed")));
-    EXPECT_FALSE(model->sessionControls().phase().isRunning());
+    EXPECT_FALSE(services->sessionControls().phase().isRunning());
 }
 
 TEST_F(NavigationShellTest, DismissingARecoveredRowAsksThenRemovesItAndKeepsTheFolder) {
@@ -224,8 +229,8 @@ TEST_F(NavigationShellTest, DismissingARecoveredRowAsksThenRemovesItAndKeepsTheF
     ASSERT_TRUE(list->press(row, SidebarListView::Action::dismiss));
     SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
     ASSERT_NE(sheet, nullptr) << "no confirmation for removing the row";
-    ASSERT_TRUE(model->sessionControls().confirmation().has_value());
-    EXPECT_TRUE(model->sessionControls().confirmation()->primaryKeepsFiles);
+    ASSERT_TRUE(services->sessionControls().confirmation().has_value());
+    EXPECT_TRUE(services->sessionControls().confirmation()->primaryKeepsFiles);
     auto* primary = sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary");
     ASSERT_NE(primary, nullptr);
     primary->click();
@@ -271,7 +276,7 @@ TEST_F(NavigationShellTest, ARowsActionsStopItsWorkspaceAfterConfirmation) {
     const qsizetype line = itemIndex(SidebarItem::Kind::statusLine, "w_nav_live");
     ASSERT_GE(line, 0) << "no status line under the stopped workspace";
     ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
-    EXPECT_FALSE(model->sessionControls().notice().has_value());
+    EXPECT_FALSE(services->sessionControls().notice().has_value());
 }
 
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
@@ -280,10 +285,8 @@ TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
     settings->setValue("varnu.tabs.active", VarnuTab::workspace(id).id());
     // The shell comes up before the lists are known: the tab keeps its place and shows the
     // dashboard until its workspace is listed.
-    model.reset();
-    model = std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()),
-                                       clock);
-    context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
+    services.reset();
+    makeServices();
     makeShell();
     EXPECT_EQ(shell->tabs().active(), VarnuTab::workspace(id));
     EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
@@ -292,7 +295,7 @@ TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
     auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->workspaceId(), id);
-    EXPECT_NE(model->sessions().session(id), nullptr);
+    EXPECT_NE(services->sessions().session(id), nullptr);
 }
 
 TEST_F(NavigationShellTest, SwitchingOrganisationChangesTheListedWorkspaces) {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -41,25 +42,24 @@ protected:
     }
     void TearDown() override {
         root.reset();
-        context.reset();
-        auth.reset();
-        model.reset();
+        services.reset();
         proxy.reset();
         DevServerFixture::TearDown();
     }
 
+    void makeServices() {
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        model = &services->model();
+        context = &services->context();
+    }
     void makeModel(bool signedIn) {
         if (signedIn) {
             APIClient first(secrets, SystemClock::shared());
             test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         }
-        model = std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), clock);
-        AppModel* owner = model.get();
-        auth = std::make_unique<LiveAuthService>(owner->api(), GuestAPI::shared(),
-                                                 [owner] { return owner->reload(); });
-        context = std::make_unique<AppContext>(AppContext{*model, *settings, clock});
-        root = std::make_unique<RootView>(*context, RootScreens::defaults(*auth));
+        makeServices();
+        root = std::make_unique<RootView>(*context, RootScreens::defaults(*services));
         root->resize(1100, 700);
         root->show();
     }
@@ -81,9 +81,9 @@ protected:
     MemorySecretStore secrets;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<test::SwitchableProxy> proxy;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<LiveAuthService> auth;
-    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppServices> services;
+    AppModel* model = nullptr;
+    AppContext* context = nullptr;
     std::unique_ptr<RootView> root;
 };
 
@@ -195,7 +195,7 @@ TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
     // Straight to sign-in: no trouble screen on the way while the user is emptied.
     EXPECT_EQ(shown, std::vector<RootRoute>{RootRoute::SignedOut});
     EXPECT_FALSE(root->isAutoRetrying());
-    EXPECT_FALSE(model->api().isSignedIn());
+    EXPECT_FALSE(services->api().isSignedIn());
     EXPECT_TRUE(server->log().contains("POST auth/logout"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {
 TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {
     makeModel(true);
     root.reset();
-    MainWindow window(*context, RootScreens::defaults(*auth));
+    MainWindow window(*context, RootScreens::defaults(*services));
     EXPECT_EQ(window.objectName(), "varnu.main");
     EXPECT_EQ(window.windowTitle(), "Varnu");
     EXPECT_EQ(window.minimumSize(), QSize(900, 560));

@@ -8,6 +8,8 @@
 
 #include "attach/TerminalPanePresentation.h"
 #include "devserver/AttachArea.h"
+#include "e2e/SealedMemory.h"
+#include "platform/SecretStore.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -97,6 +99,14 @@ TEST_F(WorkspaceSessionTest, AttachesTypesAndReadsTheShellBack) {
     // Keys typed into the terminal itself take the same road to the shell.
     session->terminal()->emulator().sendText("echo typed-$((40+3))\r");
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("\ntyped-43\n"); }));
+    // The terminal's answers reach the agent with no pane showing it.
+    session->terminal()->write("\x1b[c");
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (const QJsonObject& f : received("input"))
+            if (f.value("data").toString() == "\x1b[?1;2c")
+                return true;
+        return false;
+    }));
     EXPECT_EQ(session->state(), WorkspaceSession::State::ready(true));
     // The bearer token went in the header.
     EXPECT_EQ(server->requests().back().bearer(), "token-1");
@@ -429,6 +439,33 @@ TEST_F(WorkspaceSessionTest, ThePassThroughDriverNeverAttachesAnEncryptedWorkspa
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(auth->refreshes, 0);
+}
+
+// A workspace seen encrypted in an earlier run and now reported in the clear is blocked
+// before anything connects; a workspace never seen encrypted attaches as usual.
+TEST_F(WorkspaceSessionTest, AWorkspaceOnceSealedIsNeverAttachedInClearAfterARestart) {
+    MemorySecretStore keyring;
+    SealedMemory(keyring, "varnu-test").admit("ws1", true);
+    SealedMemory memory(keyring, "varnu-test");
+
+    WorkspaceSession s(*auth, std::make_unique<PassThroughDriver>(&memory), clock);
+    s.open(AttachTarget{"ws1", false, false, {}});
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == Kind::e2eBlocked; }));
+    EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::encryptionLost));
+    s.sendInput("secret\r");
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(server->openSocketCount(), 0);
+    EXPECT_EQ(auth->refreshes, 0);
+
+    WorkspaceSession plain(*auth, std::make_unique<PassThroughDriver>(&memory), clock);
+    plain.setAttachUrl([b = base()](const QString& id) {
+        QUrl url = b;
+        url.setScheme("ws");
+        url.setPath("/workspaces/" + id + "/attach");
+        return url;
+    });
+    plain.open(AttachTarget{"ws2", false, false, {}});
+    EXPECT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 1; }));
 }
 
 }  // namespace

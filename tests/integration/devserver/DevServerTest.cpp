@@ -8,6 +8,8 @@
 #include <QWebSocket>
 #include <memory>
 
+#include "../wire/RawHttp.h"
+#include "devserver/DemoState.h"
 #include "support/DevServerFixture.h"
 
 namespace varnu {
@@ -86,6 +88,46 @@ TEST_F(DevServerTest, SocketsRouteByPatternAndCloseWithAScriptedCode) {
     ASSERT_TRUE(
         test::spinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(int(client.closeCode()), 4401);
+}
+
+// Every signed-in area shares one prologue: a missing or unknown bearer token is a 401 the
+// client refreshes on, and a host or workspace the caller may not see is a 404 naming what
+// was missing, before any route body runs.
+TEST_F(DevServerTest, SignedInRoutesRefuseStrangersAndTargetsTheCallerCannotSee) {
+    const QByteArray token =
+        dev::demo(*server).signIn(dev::DemoState::kDemoUserId).accessToken.toUtf8();
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* missing;  // the error for an id the caller cannot see; "" for no id
+    };
+    const Case cases[] = {
+        {"GET", "me", ""},
+        {"GET", "workspaces", ""},
+        {"GET", "agent/hosts/h_nope/fs?path=%2F", "host_not_found"},
+        {"GET", "agent/hosts/h_nope/pubkey", "host_not_found"},
+        {"GET", "agent/hosts/h_nope/users", "host_not_found"},
+        {"GET", "workspaces/w_nope/diff", "workspace_not_found"},
+        {"POST", "workspaces/w_nope/ack-attention", "workspace_not_found"},
+        {"GET", "workspaces/w_nope/transcript-shares", "workspace_not_found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const QUrl url = base().resolved(QUrl(QString::fromLatin1(c.path)));
+        const QByteArray body = QByteArray(c.method) == "GET" ? QByteArray() : "{}";
+        for (const QByteArray& stranger : {QByteArray(), QByteArray("at_unknown")}) {
+            const test::RawAnswer refused = test::rawSend(url, c.method, body, stranger);
+            EXPECT_EQ(refused.status, 401);
+            EXPECT_EQ(refused.error(), "unauthenticated");
+        }
+        const test::RawAnswer answer = test::rawSend(url, c.method, body, token);
+        if (*c.missing) {
+            EXPECT_EQ(answer.status, 404);
+            EXPECT_EQ(answer.error(), c.missing);
+        } else {
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "devserver/DemoState.h"
 #include "e2e/E2EDeviceRegistry.h"
@@ -30,23 +32,26 @@ protected:
     }
     void TearDown() override {
         model.reset();
+        clients.clear();
         proxy.reset();
         DevServerFixture::TearDown();
     }
 
-    std::unique_ptr<AppModel> makeModel() {
-        return std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
+    std::unique_ptr<AppModel> makeModel(E2EDeviceRegistry* devices = nullptr) {
+        clients.push_back(std::make_unique<APIClient>(secrets, SystemClock::shared()));
+        return std::make_unique<AppModel>(*clients.back(), devices);
     }
+    // The client of the model made last.
+    APIClient& client() { return *clients.back(); }
     // A model whose client holds a stored session of the demo user, not yet booted.
     void signedInModel() {
         {
             auto first = makeModel();
             test::runTask(
-                first->api().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+                client().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         }
         model = makeModel();
-        ASSERT_TRUE(model->api().isSignedIn());
+        ASSERT_TRUE(client().isSignedIn());
     }
     void bootReady() {
         signedInModel();
@@ -73,6 +78,7 @@ protected:
 
     MemorySecretStore secrets;
     std::unique_ptr<test::SwitchableProxy> proxy;
+    std::vector<std::unique_ptr<APIClient>> clients;
     std::unique_ptr<AppModel> model;
 };
 
@@ -107,8 +113,7 @@ TEST_F(AppModelTest, BootWithAStoredSessionLoadsMeWorkspacesHostsInTurn) {
 TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
     signedInModel();
     E2EDeviceRegistry devices(secrets, "test", SystemClock::shared());
-    model = std::make_unique<AppModel>(std::make_unique<APIClient>(secrets, SystemClock::shared()),
-                                       SystemClock::shared(), &devices);
+    model = makeModel(&devices);
     server->delayNext("POST", "me/devices/pubkey", 500);
     test::runTask(model->boot());
     EXPECT_EQ(model->phase(), AppPhase::ready());
@@ -211,21 +216,22 @@ TEST_F(AppModelTest, RefreshBeforeAnythingLoadedIsAReload) {
     EXPECT_EQ(model->phase(), AppPhase::ready());
 }
 
-TEST_F(AppModelTest, SignOutTearsDownInOrderAndKeepsTheLoadError) {
+TEST_F(AppModelTest, SignOutAnnouncesItselfWhileTheUserIsKnownAndKeepsTheLoadError) {
     bootReady();
-    QStringList order;
-    model->setTeardown(AppModel::TeardownStep::Shares, [&] { order << "shares"; });
-    model->setTeardown(AppModel::TeardownStep::Sessions, [&] { order << "sessions"; });
-    model->setTeardown(AppModel::TeardownStep::Uploads, [&] { order << "uploads"; });
+    QStringList seen;
+    QObject::connect(model.get(), &AppModel::signingOut, model.get(), [&] {
+        seen << (model->me() ? "user" : "no user");
+        seen << (model->workspaces().empty() ? "no lists" : "lists");
+    });
     server->failNext("GET", "agent/hosts", 500, "internal");
     test::runTask(model->reload());
     ASSERT_TRUE(model->loadError().has_value());
 
     // Refused by the control plane: the local sign-out happens all the same.
-    server->failNext("POST", "features/auth/logout", 500, "internal");
-    test::runTask(model->api().logOut());
+    server->failNext("POST", "auth/logout", 500, "internal");
+    test::runTask(client().logOut());
     ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
-    EXPECT_EQ(order, (QStringList{"sessions", "uploads", "shares"}));
+    EXPECT_EQ(seen, (QStringList{"user", "lists"}));
     EXPECT_FALSE(model->me().has_value());
     EXPECT_TRUE(model->workspaces().empty());
     EXPECT_TRUE(model->hosts().empty());
@@ -246,7 +252,7 @@ TEST_F(AppModelTest, ARefusedRefreshAtBootSignsOut) {
     demo().expireRefreshTokens();
     test::runTask(model->boot());
     ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
-    EXPECT_FALSE(model->api().isSignedIn());
+    EXPECT_FALSE(client().isSignedIn());
     EXPECT_FALSE(model->me().has_value());
 }
 
@@ -256,7 +262,7 @@ TEST_F(AppModelTest, ALoadUnderWayAtSignOutNeverWritesAfterwards) {
     server->delayNext("GET", "me", 300);
     auto reload = test::startTask(model->reload());
     test::spinUntil([] { return false; }, 50);
-    test::runTask(model->api().logOut());
+    test::runTask(client().logOut());
     ASSERT_TRUE(test::spinUntil([&] { return reload->done; }));
     test::spinUntil([] { return false; }, 50);
     EXPECT_EQ(model->phase(), AppPhase::signedOut());
@@ -303,6 +309,53 @@ TEST_F(AppModelTest, NotifiesOnlyOnRealChangesOfTheComparedFields) {
     EXPECT_EQ(workspaces.count(), 0);
     EXPECT_EQ(hosts.count(), 1);
     EXPECT_EQ(me.count(), 1);
+}
+
+// Views rebuild on `changed()`: a reload must reach them once, whatever it wrote, and
+// every field must already hold its new value when it arrives.
+TEST_F(AppModelTest, EachLoadCommitsOnceWithEveryFieldWritten) {
+    signedInModel();
+    int changes = 0;
+    bool consistent = true;
+    QObject::connect(model.get(), &AppModel::changed, model.get(), [&] {
+        ++changes;
+        // Ready with a user means the lists of that commit are in place too, unless this
+        // is the first load's early commit (nothing listed yet).
+        if (model->phase().is(Kind::Ready) && model->hasLoadedWorkspaces() &&
+            model->workspaces().empty())
+            consistent = false;
+    });
+    // The first load shows the user at once, then the lists.
+    test::runTask(model->boot());
+    EXPECT_EQ(changes, 2);
+
+    struct Case {
+        const char* name;
+        std::function<void()> scriptFailure;
+        bool refresh;
+    };
+    const Case cases[] = {
+        {"reload, nothing new", [] {}, false},
+        {"reload, renamed workspace", [this] { demo().workspaces.front().name += " (renamed)"; },
+         false},
+        {"reload, hosts fail", [this] { fail("agent/hosts", 500, "internal"); }, false},
+        {"reload, me fails", [this] { fail("me", 500, "internal"); }, false},
+        {"refresh", [] {}, true},
+        {"refresh, workspaces fail", [this] { fail("workspaces", 500, "internal"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scriptFailure();
+        changes = 0;
+        test::runTask(c.refresh ? model->refreshWorkspaces() : model->reload());
+        EXPECT_EQ(changes, 1);
+    }
+    EXPECT_TRUE(consistent);
+
+    changes = 0;
+    model->applySessionState(APIClient::SessionState::signedOut);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->phase(), AppPhase::signedOut());
 }
 
 TEST_F(AppModelTest, DestroyingTheModelWhileALoadIsInFlightIsSafe) {

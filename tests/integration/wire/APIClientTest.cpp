@@ -190,7 +190,7 @@ TEST_F(APIClientTest, RefreshAnsweredWithAPauseKeepsTheSession) {
         states.clear();
         const auto before = stored();
         demoState().expireAccessTokens();
-        server->failNext("POST", "features/auth/refresh", status, "rate_limited");
+        server->failNext("POST", "auth/refresh", status, "rate_limited");
         try {
             runTask(client->get<MeResponse>(Endpoints::url("me")));
             FAIL() << status;
@@ -346,7 +346,7 @@ TEST_F(APIClientTest, NoSessionSendsNothing) {
 TEST_F(APIClientTest, LateRefreshNeverReplacesANewerSignIn) {
     signIn();
     demoState().expireAccessTokens();
-    server->delayNext("POST", "features/auth/refresh", 1500);
+    server->delayNext("POST", "auth/refresh", 1500);
     auto call = startTask(client->get<MeResponse>(Endpoints::url("me")));
     ASSERT_TRUE(test::spinUntil([&] { return count("POST auth/refresh") == 1; }));
     // Meanwhile somebody else signs in on this computer.
@@ -393,7 +393,7 @@ TEST_F(APIClientTest, RevokeOthersWithoutANewTokenLeavesTheSession) {
 TEST_F(APIClientTest, LogOutEndsTheSessionWhateverTheAnswer) {
     signIn();
     const QString refresh = stored()->refreshToken;
-    server->failNext("POST", "features/auth/logout", 500, "oops");
+    server->failNext("POST", "auth/logout", 500, "oops");
     runTask(client->logOut());
     EXPECT_FALSE(client->isSignedIn());
     EXPECT_TRUE(secrets.items.empty());
@@ -436,7 +436,7 @@ TEST_F(APIClientTest, SingleSignOnOutcomes) {
     EXPECT_EQ(client->currentUserId(), "u_ada");
 
     server->scriptNext(
-        "POST", "features/auth/sso/complete",
+        "POST", "auth/sso/complete",
         dev::Script{
             dev::Response::json(QJsonObject{{"status", "Email_Verification_Sent"}}), 0, {}, {}});
     try {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/ui/TitleStrip.h"
-#include "platform/SystemAppearance.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -53,10 +53,9 @@ TEST(TitleStrip, MenuItemsAskTheShell) {
 TEST(TitleStrip, AppearanceMenuSetsTheModeAndShowsTheChosenOne) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
-    ManualAppearance system(true);
-    Theme theme(&settings, system);
-    Theme::install(&theme);
     {
+        test::ScopedTheme themed(true, &settings);
+        const Theme& theme = themed.theme;
         TitleStrip strip;
         EXPECT_EQ(itemTexts(strip.appearanceMenu()),
                   (QStringList{"Appearance", "Light", "Dark", "System"}));
@@ -72,7 +71,6 @@ TEST(TitleStrip, AppearanceMenuSetsTheModeAndShowsTheChosenOne) {
         EXPECT_TRUE(theme.isDark());
         EXPECT_TRUE(strip.findChild<QAction*>("appearanceSystem")->isChecked());
     }
-    Theme::install(nullptr);
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Light), "sun.max");
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Dark), "moon");
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::System), "circle.lefthalf.filled");

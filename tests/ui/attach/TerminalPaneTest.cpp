@@ -8,6 +8,7 @@
 #include "attach/TerminalPanePresentation.h"
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
@@ -167,6 +168,16 @@ TEST_F(TerminalPaneTest, ThePaneIsAViewOfTheSessionsTerminalAndTheScreenOutlives
     ASSERT_NE(pane->terminalView(), nullptr);
     EXPECT_EQ(&pane->terminalView()->emulator(), &session->terminal()->emulator());
     EXPECT_FALSE(pane->terminalView()->emulator().screenText().contains("kept"));
+}
+
+TEST_F(TerminalPaneTest, ActivatedLinksOpenThroughExternalLinks) {
+    makePane();
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    Q_EMIT pane->terminalView()->linkActivated(QUrl("https://example.com/a"));
+    Q_EMIT pane->terminalView()->linkActivated(QUrl("file:///etc/passwd"));
+    ExternalLinks::setHandler({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/a")});
 }
 
 TEST_F(TerminalPaneTest, PinnedThemeDecidesTheTerminalColoursAndTheTableInstallsOnce) {

@@ -29,6 +29,7 @@
 #include "platform/ReduceMotion.h"
 #include "platform/SystemAppearance.h"
 #include "platform/ui/ExternalLinks.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -36,12 +37,7 @@ namespace {
 // Installs a theme of its own for each test, so appearance switches stay local.
 class ComponentsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VarnuFont::registerBundledFonts();
-        Theme::install(&theme);
-    }
     void TearDown() override {
-        Theme::install(nullptr);
         ExternalLinks::setHandler({});
         ReduceMotion::shared().setOn(false);
     }
@@ -54,8 +50,8 @@ protected:
     }
     QTemporaryDir dir;
     QSettings settings{dir.filePath("prefs.ini"), QSettings::IniFormat};
-    ManualAppearance system{false};
-    Theme theme{&settings, system};
+    test::ScopedTheme themed{false, &settings};
+    Theme& theme = themed.theme;
     std::unique_ptr<QWidget> holder;
 };
 

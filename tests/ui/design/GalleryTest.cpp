@@ -5,8 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "design/Theme.h"
@@ -45,6 +43,7 @@
 #include "design/ui/VarnuStatusPill.h"
 #include "platform/SystemAppearance.h"
 #include "platform/ui/Symbols.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -293,20 +292,15 @@ void save(QWidget* w, const QString& name, QSize size) {
 
 TEST(DesignGallery, RendersEveryComponentInLightAndDark) {
     ASSERT_EQ(VarnuFont::registerBundledFonts(), QStringList());
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    ManualAppearance system(false);
-    Theme theme(&settings, system);
-    Theme::install(&theme);
+    test::ScopedTheme themed;
     for (auto mode : {Theme::Mode::Light, Theme::Mode::Dark}) {
-        theme.set(mode);
+        themed.theme.set(mode);
         const QString suffix = Theme::rawValue(mode);
         std::unique_ptr<QWidget> shared(sharedComponents());
         save(shared.get(), "design-components-" + suffix + ".png", QSize(900, 860));
         std::unique_ptr<QWidget> kit(pageKit());
         save(kit.get(), "design-pagekit-" + suffix + ".png", QSize(820, 1500));
     }
-    Theme::install(nullptr);
 }
 
 }  // namespace

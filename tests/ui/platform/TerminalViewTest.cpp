@@ -130,6 +130,22 @@ TEST_F(TerminalViewTest, WheelScrollsTheHistoryAndKeepsItsPlaceWhileOutputArrive
     EXPECT_EQ(view.scrollOffset(), 0);
 }
 
+// A program asking for the device attributes gets its answer with no key pressed, and the
+// person reading the history keeps their place.
+TEST_F(TerminalViewTest, AnswersGoOutAtOnceWithoutMovingTheView) {
+    QSignalSpy spy(&emulator, &TerminalEmulator::replyOut);
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    view.emulator().write(lines);
+    QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &up);
+    emulator.feed("\x1b[c");
+    EXPECT_EQ(typedAll(spy), QByteArray("\x1b[?1;2c"));
+    EXPECT_EQ(view.scrollOffset(), TerminalView::kWheelLines);
+}
+
 TEST_F(TerminalViewTest, ResizeBurstsSettleIntoOneSizeChange) {
     QSignalSpy sizes(&view, &TerminalView::sizeChanged);
     for (int w = 500; w < 700; w += 20) {

@@ -1,12 +1,13 @@
 #include "features/auth/ui/AuthButtons.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 
@@ -32,7 +33,7 @@ AuthInkButton::AuthInkButton(const QString& title, QWidget* parent) : QAbstractB
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void AuthInkButton::setTitle(const QString& title) {
@@ -67,7 +68,7 @@ AuthTextButton::AuthTextButton(const QString& title, QWidget* parent) : QAbstrac
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void AuthTextButton::setTitle(const QString& title) {
@@ -106,12 +107,8 @@ AuthLink::AuthLink(const QString& title, QUrl url, QFont font, bool tinted, QWid
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        // Only our own fixed web addresses come here; still, open nothing but the web.
-        if (m_url.scheme() == QLatin1String("https") || m_url.scheme() == QLatin1String("http"))
-            QDesktopServices::openUrl(m_url);
-    });
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] { ExternalLinks::open(m_url); });
+    followTheme(this);
 }
 
 QSize AuthLink::sizeHint() const {

@@ -7,6 +7,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -23,7 +24,7 @@ AuthCheckBox::AuthCheckBox(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(kBox, kBox);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 QSize AuthCheckBox::sizeHint() const {

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
-#include "features/auth/ui/AuthLabel.h"
+#include "design/ui/ThemedLabel.h"
 
 namespace varnu {
 
@@ -15,8 +15,8 @@ constexpr qreal kHintSize = 11;
 
 AuthField::AuthField(const QString& label, QWidget* input, QWidget* parent)
     : QWidget(parent),
-      m_label(new AuthLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
-                            Role::TextMid, this)),
+      m_label(new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
+                              Role::TextMid, this)),
       m_input(input),
       m_hint(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kHintSize), Role::TextDim,
                             this)) {

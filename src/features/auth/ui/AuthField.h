@@ -8,7 +8,7 @@
 
 namespace varnu {
 
-class AuthLabel;
+class ThemedLabel;
 
 // A labelled input of the signed-out screens: the label, the input, and an optional hint.
 class AuthField : public QWidget {
@@ -23,7 +23,7 @@ public:
     QWidget* input() const { return m_input; }
 
 private:
-    AuthLabel* m_label;
+    ThemedLabel* m_label;
     QWidget* m_input;
     StyledText* m_hint;
 };

@@ -4,9 +4,9 @@
 #include <QUrl>
 
 #include "design/VarnuFont.h"
+#include "design/ui/ThemedLabel.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/ui/AuthButtons.h"
-#include "features/auth/ui/AuthLabel.h"
 
 namespace varnu {
 
@@ -25,7 +25,8 @@ QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont fon
     for (const auto& [text, url] : pieces) {
         all += text;
         if (url.isEmpty())
-            layout->addWidget(new AuthLabel(text, font, Role::TextDim, line), 0, Qt::AlignVCenter);
+            layout->addWidget(new ThemedLabel(text, font, Role::TextDim, line), 0,
+                              Qt::AlignVCenter);
         else
             layout->addWidget(new AuthLink(text, url, font, true, line), 0, Qt::AlignVCenter);
     }

@@ -5,7 +5,8 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
-#include "features/auth/ui/AuthLabel.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 
 namespace varnu {
 
@@ -31,8 +32,8 @@ Role toneRole(AuthTone tone) {
 AuthNote::AuthNote(AuthTone tone, const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent),
       m_tone(tone),
-      m_text(new AuthLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kFontSize), Role::Text,
-                           this)) {
+      m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kFontSize), Role::Text,
+                             this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kBarWidth + kGap, 0, 0, 0);
     layout->setSpacing(kSpacing);
@@ -42,7 +43,7 @@ AuthNote::AuthNote(AuthTone tone, const QString& text, QWidget* trailing, QWidge
     if (trailing)
         layout->addWidget(trailing, 0, Qt::AlignLeft);
     setAccessibleName(text);
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void AuthNote::setText(const QString& text) {

@@ -4,7 +4,7 @@
 
 namespace varnu {
 
-class AuthLabel;
+class ThemedLabel;
 
 // The tone of a note, which picks the colour of its bar.
 enum class AuthTone { failure, waiting, done };
@@ -25,7 +25,7 @@ protected:
 
 private:
     AuthTone m_tone;
-    AuthLabel* m_text;
+    ThemedLabel* m_text;
 };
 
 }  // namespace varnu

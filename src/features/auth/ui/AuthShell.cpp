@@ -9,10 +9,11 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 #include "design/ui/Wordmark.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/ui/AuthButtons.h"
-#include "features/auth/ui/AuthLabel.h"
 
 namespace varnu {
 
@@ -36,7 +37,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(kBandInset, 0, kBandInset, 0);
         layout->setSpacing(kBandSpacing);
-        QObject::connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        followTheme(this);
     }
     QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
 
@@ -116,7 +117,7 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     column->setSpacing(0);
     QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kTitleSize);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
-    m_title = new AuthLabel(title, titleFont, Role::Text, m_column);
+    m_title = new ThemedLabel(title, titleFont, Role::Text, m_column);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
     m_title->setAccessibleName(title);
@@ -140,14 +141,14 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     footer->setObjectName(QStringLiteral("footerBand"));
     const QFont footerFont = VarnuFont::monospace(kFooterSize);
     footer->row()->addWidget(
-        new AuthLabel(QStringLiteral("Varnu for Linux"), footerFont, Role::TextDim, footer));
+        new ThemedLabel(QStringLiteral("Varnu for Linux"), footerFont, Role::TextDim, footer));
     footer->row()->addStretch();
     auto* site = new AuthLink(AuthLegal::siteLabel(), AuthLegal::site(), footerFont, false, footer);
     site->setObjectName(QStringLiteral("siteLink"));
     footer->row()->addWidget(site);
     outer->addWidget(footer);
 
-    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 QWidget* withTopSpace(QWidget* widget, int top) {

@@ -9,7 +9,7 @@ class QVBoxLayout;
 
 namespace varnu {
 
-class AuthLabel;
+class ThemedLabel;
 
 // The frame of every signed-out screen: a header band with the wordmark and the screen's
 // action, a scrolling middle with a 380-pt column (title, optional subtitle, content)
@@ -38,7 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    AuthLabel* m_title;
+    ThemedLabel* m_title;
     StyledText* m_subtitle;
     QWidget* m_subtitleGap;
     QWidget* m_column;

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/ThemedLabel.h"
 #include "features/auth/SignInModel.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
-#include "features/auth/ui/AuthLabel.h"
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
@@ -57,8 +57,8 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     auto* trailing = new QWidget;
     auto* trailingRow = new QVBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
-    m_sent = new AuthLabel(QStringLiteral("Sent — check your inbox."),
-                           VarnuFont::font(VarnuFont::Face::Regular, kSentSize), Role::TextMid);
+    m_sent = new ThemedLabel(QStringLiteral("Sent — check your inbox."),
+                             VarnuFont::font(VarnuFont::Face::Regular, kSentSize), Role::TextMid);
     m_sent->setObjectName(QStringLiteral("resentText"));
     m_resend = new AuthTextButton(QStringLiteral("Resend the verification link"));
     m_resend->setObjectName(QStringLiteral("resend"));

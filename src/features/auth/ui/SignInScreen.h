@@ -10,7 +10,7 @@ class AuthInkButton;
 class AuthNote;
 class AuthShell;
 class AuthTextButton;
-class AuthLabel;
+class ThemedLabel;
 class AuthService;
 class SignInModel;
 class VarnuField;
@@ -44,7 +44,7 @@ private:
     VarnuField* m_password;
     AuthNote* m_error;
     AuthNote* m_unverified;
-    AuthLabel* m_sent;
+    ThemedLabel* m_sent;
     AuthTextButton* m_resend;
     AuthInkButton* m_submit;
     bool m_focusedOnArrival = false;

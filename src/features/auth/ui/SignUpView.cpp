@@ -9,13 +9,14 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/SignUpModel.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthCheckbox.h"
 #include "features/auth/ui/AuthField.h"
-#include "features/auth/ui/AuthLabel.h"
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
@@ -42,7 +43,7 @@ public:
         setObjectName(QStringLiteral("notice"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(kNoticePadding, kNoticePadding, kNoticePadding, kNoticePadding);
-        auto* text = new AuthLabel(
+        auto* text = new ThemedLabel(
             QStringLiteral("Varnu is provided as is, with no warranty, no support and no service "
                            "levels. It runs privileged on your machines. Don't use it on data you "
                            "have no backup of."),
@@ -50,7 +51,7 @@ public:
         text->setWordWrap(true);
         layout->addWidget(text);
         setAccessibleName(text->text());
-        QObject::connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        followTheme(this);
     }
 
 protected:

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/Theme.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -25,7 +26,7 @@ StyledText::StyledText(QFont font, Role baseRole, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(&Theme::current(), &Theme::changed, this, &StyledText::rebuild);
+    followTheme(this, [this] { rebuild(); });
 }
 
 void StyledText::setRuns(QList<Run> runs) {

@@ -9,6 +9,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
 
 namespace varnu {
 
@@ -34,7 +35,7 @@ VarnuField::VarnuField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, &VarnuField::textEdited);
-    connect(&Theme::current(), &Theme::changed, this, &VarnuField::applyTheme);
+    followTheme(this, [this] { applyTheme(); });
     applyTheme();
 }
 

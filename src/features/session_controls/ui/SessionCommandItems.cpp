@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "design/Theme.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "features/session_controls/SessionCommandItemsModel.h"
 #include "platform/Clock.h"
@@ -82,7 +83,7 @@ private:
             action->setText(item.label);
             action->setIcon(symbolIcon(item.symbol, dpr));
             action->setEnabled(item.enabled);
-            action->setToolTip(item.help);
+            action->setToolTip(PlainToolTip::of(item.help));
             action->setShortcut(item.shortcut);
             action->setProperty("destructive", item.destructive);
         }

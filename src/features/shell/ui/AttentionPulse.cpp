@@ -19,23 +19,23 @@ AttentionPulse& AttentionPulse::shared() {
 }
 
 AttentionPulse::AttentionPulse() {
-    clock_.start();
-    timer_.setInterval(kFrameMs);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        for (QWidget* w : std::as_const(widgets_))
+    m_clock.start();
+    m_timer.setInterval(kFrameMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        for (QWidget* w : std::as_const(m_widgets))
             w->update();
     });
     connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] { sync(); });
 }
 
 void AttentionPulse::setPulsing(QWidget* widget, bool pulsing) {
-    if (pulsing && !widgets_.contains(widget)) {
-        widgets_.insert(widget);
+    if (pulsing && !m_widgets.contains(widget)) {
+        m_widgets.insert(widget);
         connect(widget, &QObject::destroyed, this, [this, widget] {
-            widgets_.remove(widget);
+            m_widgets.remove(widget);
             sync();
         });
-    } else if (!pulsing && widgets_.remove(widget)) {
+    } else if (!pulsing && m_widgets.remove(widget)) {
         disconnect(widget, &QObject::destroyed, this, nullptr);
     }
     sync();
@@ -44,15 +44,15 @@ void AttentionPulse::setPulsing(QWidget* widget, bool pulsing) {
 qreal AttentionPulse::opacity() const {
     if (ReduceMotion::shared().isOn())
         return 1.0;
-    return Breathing::opacityAt(std::chrono::milliseconds(clock_.elapsed()));
+    return Breathing::opacityAt(std::chrono::milliseconds(m_clock.elapsed()));
 }
 
 void AttentionPulse::sync() {
-    const bool run = !widgets_.isEmpty() && !ReduceMotion::shared().isOn();
-    if (run && !timer_.isActive())
-        timer_.start();
+    const bool run = !m_widgets.isEmpty() && !ReduceMotion::shared().isOn();
+    if (run && !m_timer.isActive())
+        m_timer.start();
     else if (!run)
-        timer_.stop();
+        m_timer.stop();
 }
 
 }  // namespace varnu

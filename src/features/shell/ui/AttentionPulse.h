@@ -26,9 +26,9 @@ private:
     AttentionPulse();
     void sync();
 
-    QSet<QWidget*> widgets_;
-    QTimer timer_;
-    QElapsedTimer clock_;
+    QSet<QWidget*> m_widgets;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
 };
 
 }  // namespace varnu

@@ -8,8 +8,8 @@ ItemViewAccessible::ItemViewAccessible(QAbstractScrollArea* view, QAccessible::R
     : QAccessibleWidget(view, role) {}
 
 ItemViewAccessible::~ItemViewAccessible() {
-    QObject::disconnect(watch_);
-    for (QAccessible::Id id : std::as_const(cache_))
+    QObject::disconnect(m_watch);
+    for (QAccessible::Id id : std::as_const(m_cache))
         QAccessible::deleteAccessibleInterface(id);
 }
 
@@ -20,10 +20,10 @@ int ItemViewAccessible::childCount() const {
 QAccessibleInterface* ItemViewAccessible::child(int index) const {
     if (index < 0 || index >= itemCount())
         return nullptr;
-    if (const QAccessible::Id id = cache_.value(index))
+    if (const QAccessible::Id id = m_cache.value(index))
         return QAccessible::accessibleInterface(id);
     auto* item = new ItemAccessible(const_cast<ItemViewAccessible*>(this), index);
-    cache_.insert(index, QAccessible::registerAccessibleInterface(item));
+    m_cache.insert(index, QAccessible::registerAccessibleInterface(item));
     return item;
 }
 
@@ -46,7 +46,7 @@ QAccessibleInterface* ItemViewAccessible::childAt(int x, int y) const {
 
 void ItemViewAccessible::reset() {
     // Tools that held an item learn it is gone through its id, which no longer resolves.
-    const QHash<int, QAccessible::Id> gone = std::exchange(cache_, {});
+    const QHash<int, QAccessible::Id> gone = std::exchange(m_cache, {});
     for (QAccessible::Id id : gone)
         QAccessible::deleteAccessibleInterface(id);
     if (QAccessible::isActive() && area()) {
@@ -67,38 +67,39 @@ bool ItemViewAccessible::onScreen(const QRect& viewportRect) const {
     return view && view->isVisible() && view->viewport()->rect().intersects(viewportRect);
 }
 
-ItemAccessible::ItemAccessible(ItemViewAccessible* view, int index) : view_(view), index_(index) {}
+ItemAccessible::ItemAccessible(ItemViewAccessible* view, int index)
+    : m_view(view), m_index(index) {}
 
 ItemAccessible::~ItemAccessible() {
-    for (QAccessible::Id id : std::as_const(parts_)) {
+    for (QAccessible::Id id : std::as_const(m_parts)) {
         if (id)
             QAccessible::deleteAccessibleInterface(id);
     }
 }
 
 bool ItemAccessible::isValid() const {
-    return view_->isValid() && index_ < view_->itemCount();
+    return m_view->isValid() && m_index < m_view->itemCount();
 }
 
 QWindow* ItemAccessible::window() const {
-    return view_->window();
+    return m_view->window();
 }
 
 QAccessibleInterface* ItemAccessible::child(int index) const {
-    const qsizetype count = view_->describe(index_).parts.size();
+    const qsizetype count = m_view->describe(m_index).parts.size();
     if (index < 0 || index >= count)
         return nullptr;
-    if (parts_.size() < count)
-        parts_.resize(count);
-    if (const QAccessible::Id id = parts_[index])
+    if (m_parts.size() < count)
+        m_parts.resize(count);
+    if (const QAccessible::Id id = m_parts[index])
         return QAccessible::accessibleInterface(id);
     auto* part = new ItemPartAccessible(const_cast<ItemAccessible*>(this), index);
-    parts_[index] = QAccessible::registerAccessibleInterface(part);
+    m_parts[index] = QAccessible::registerAccessibleInterface(part);
     return part;
 }
 
 int ItemAccessible::childCount() const {
-    return int(view_->describe(index_).parts.size());
+    return int(m_view->describe(m_index).parts.size());
 }
 
 int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -109,9 +110,9 @@ int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
-    const QList<AccessibleItemInfo::Part> parts = view_->describe(index_).parts;
+    const QList<AccessibleItemInfo::Part> parts = m_view->describe(m_index).parts;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (view_->toGlobal(parts[i].rect).contains(x, y))
+        if (m_view->toGlobal(parts[i].rect).contains(x, y))
             return child(int(i));
     }
     return nullptr;
@@ -120,7 +121,7 @@ QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
 QString ItemAccessible::text(QAccessible::Text t) const {
     if (!isValid())
         return {};
-    const AccessibleItemInfo info = view_->describe(index_);
+    const AccessibleItemInfo info = m_view->describe(m_index);
     switch (t) {
         case QAccessible::Name:
             return info.name;
@@ -136,13 +137,13 @@ QString ItemAccessible::text(QAccessible::Text t) const {
 QRect ItemAccessible::rect() const {
     if (!isValid())
         return {};
-    return view_->toGlobal(view_->describe(index_).rect);
+    return m_view->toGlobal(m_view->describe(m_index).rect);
 }
 
 QAccessible::Role ItemAccessible::role() const {
     if (!isValid())
         return QAccessible::NoRole;
-    return view_->describe(index_).role;
+    return m_view->describe(m_index).role;
 }
 
 QAccessible::State ItemAccessible::state() const {
@@ -151,14 +152,14 @@ QAccessible::State ItemAccessible::state() const {
         st.invalid = true;
         return st;
     }
-    const AccessibleItemInfo info = view_->describe(index_);
+    const AccessibleItemInfo info = m_view->describe(m_index);
     st.selectable = info.selectable;
     st.selected = info.selected;
     st.disabled = info.disabled;
     st.expandable = info.expandable;
     st.expanded = info.expandable && info.expanded;
     st.collapsed = info.expandable && !info.expanded;
-    st.offscreen = !view_->onScreen(info.rect);
+    st.offscreen = !m_view->onScreen(info.rect);
     return st;
 }
 
@@ -171,13 +172,13 @@ void* ItemAccessible::interface_cast(QAccessible::InterfaceType type) {
 QStringList ItemAccessible::actionNames() const {
     if (!isValid())
         return {};
-    const AccessibleItemInfo info = view_->describe(index_);
+    const AccessibleItemInfo info = m_view->describe(m_index);
     return info.disabled ? QStringList() : info.actions;
 }
 
 QString ItemAccessible::localizedActionDescription(const QString& name) const {
     if (name == showMenuAction() && isValid()) {
-        const QString menu = view_->describe(index_).menuDescription;
+        const QString menu = m_view->describe(m_index).menuDescription;
         if (!menu.isEmpty())
             return menu;
     }
@@ -189,16 +190,16 @@ void ItemAccessible::doAction(const QString& name) {
         return;
     // The press may change the view's data and so delete this interface: nothing of it
     // is touched afterwards.
-    view_->perform(index_, name);
+    m_view->perform(m_index, name);
 }
 
 std::optional<AccessibleItemInfo::Part> ItemPartAccessible::info() const {
-    if (!item_->isValid())
+    if (!m_item->isValid())
         return std::nullopt;
-    const QList<AccessibleItemInfo::Part> parts = item_->view()->describe(item_->index()).parts;
-    if (part_ >= parts.size())
+    const QList<AccessibleItemInfo::Part> parts = m_item->view()->describe(m_item->index()).parts;
+    if (m_part >= parts.size())
         return std::nullopt;
-    return parts[part_];
+    return parts[m_part];
 }
 
 bool ItemPartAccessible::isValid() const {
@@ -218,7 +219,7 @@ QString ItemPartAccessible::text(QAccessible::Text t) const {
 
 QRect ItemPartAccessible::rect() const {
     const std::optional<AccessibleItemInfo::Part> part = info();
-    return part ? item_->view()->toGlobal(part->rect) : QRect();
+    return part ? m_item->view()->toGlobal(part->rect) : QRect();
 }
 
 QAccessible::State ItemPartAccessible::state() const {
@@ -229,7 +230,7 @@ QAccessible::State ItemPartAccessible::state() const {
         return st;
     }
     st.disabled = part->disabled;
-    st.offscreen = !item_->view()->onScreen(part->rect);
+    st.offscreen = !m_item->view()->onScreen(part->rect);
     return st;
 }
 
@@ -247,7 +248,7 @@ void ItemPartAccessible::doAction(const QString& name) {
     const std::optional<AccessibleItemInfo::Part> part = info();
     if (name != pressAction() || !part || part->disabled)
         return;
-    item_->view()->pressPart(item_->index(), part_);
+    m_item->view()->pressPart(m_item->index(), m_part);
 }
 
 }  // namespace varnu

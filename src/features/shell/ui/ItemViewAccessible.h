@@ -58,7 +58,7 @@ public:
     // Drops every item interface and tells listening tools that the items changed.
     void reset();
     // How many item interfaces exist right now (they are made on demand).
-    qsizetype cachedItems() const { return cache_.size(); }
+    qsizetype cachedItems() const { return m_cache.size(); }
 
     // What a concrete view supplies. Each answers nothing once the view is being destroyed.
     virtual int itemCount() const = 0;
@@ -76,11 +76,11 @@ protected:
     // The scroll area while it is alive and still whole (null while it is being destroyed).
     virtual QAbstractScrollArea* area() const = 0;
     // Keeps the connection that resets this face when the view's data changes.
-    void watch(QMetaObject::Connection connection) { watch_ = connection; }
+    void watch(QMetaObject::Connection connection) { m_watch = connection; }
 
 private:
-    mutable QHash<int, QAccessible::Id> cache_;
-    QMetaObject::Connection watch_;
+    mutable QHash<int, QAccessible::Id> m_cache;
+    QMetaObject::Connection m_watch;
 };
 
 // One painted item. Its texts, rectangle and state are read from the view on every call.
@@ -92,7 +92,7 @@ public:
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
     QWindow* window() const override;
-    QAccessibleInterface* parent() const override { return view_; }
+    QAccessibleInterface* parent() const override { return m_view; }
     QAccessibleInterface* child(int index) const override;
     int childCount() const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -109,24 +109,24 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    int index() const { return index_; }
-    ItemViewAccessible* view() const { return view_; }
+    int index() const { return m_index; }
+    ItemViewAccessible* view() const { return m_view; }
 
 private:
-    ItemViewAccessible* view_;
-    int index_;
-    mutable QList<QAccessible::Id> parts_;
+    ItemViewAccessible* m_view;
+    int m_index;
+    mutable QList<QAccessible::Id> m_parts;
 };
 
 // A button inside an item.
 class ItemPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ItemPartAccessible(ItemAccessible* item, int part) : item_(item), part_(part) {}
+    ItemPartAccessible(ItemAccessible* item, int part) : m_item(item), m_part(part) {}
 
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return item_->window(); }
-    QAccessibleInterface* parent() const override { return item_; }
+    QWindow* window() const override { return m_item->window(); }
+    QAccessibleInterface* parent() const override { return m_item; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -142,13 +142,13 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    int part() const { return part_; }
+    int part() const { return m_part; }
 
 private:
     std::optional<AccessibleItemInfo::Part> info() const;
 
-    ItemAccessible* item_;
-    int part_;
+    ItemAccessible* m_item;
+    int m_part;
 };
 
 }  // namespace varnu

@@ -45,33 +45,88 @@ constexpr qreal kCardRadius = 12;
 constexpr int kFilterMinWidth = 220;
 constexpr int kFilterMaxWidth = 300;
 constexpr int kButtonWidth = 196;
+constexpr int kTopBarSpacing = 12;
+constexpr qreal kTitlePoints = 17;
+constexpr qreal kTopBarAlpha = 0.78;
+constexpr int kHairline = 1;
+constexpr int kBodyTop = 14;
+constexpr int kBodySpacing = 16;
+constexpr int kPanelTitleSpacing = 6;
+constexpr qreal kPanelTitlePoints = 14;
+constexpr qreal kSubtitlePoints = 12;
+constexpr int kLiveDotBox = 10;
+constexpr qreal kLiveDotSide = 6;
+
+// The table's cells.
+constexpr qreal kEmptyPoints = 13;
+constexpr qreal kFlagX = 1;  // the attention or failure rule at a row's leading edge
+constexpr qreal kFlagInsetY = 8;
+constexpr qreal kFlagWidth = 2.5;
+constexpr qreal kFlagRadius = 2;
+constexpr qreal kMarkSide = 16;
+constexpr qreal kNamePoints = 13;
+constexpr int kNameIndent = 26;  // from the mark's leading edge to the name
+constexpr int kNameTrailing = 20;
+constexpr int kFirstLineTop = 10;
+constexpr int kFirstLineHeight = 20;
+constexpr int kSecondLineTop = 30;
+constexpr int kSecondLineHeight = 16;
+constexpr qreal kLockGap = 5;
+constexpr qreal kLockTop = 14;
+constexpr qreal kLockSide = 11;
+constexpr qreal kDetailPoints = 10.5;
+constexpr qreal kHostDotTop = 17;
+constexpr qreal kHostDotSide = 6;
+constexpr int kHostIndent = 12;
+constexpr int kHostTrailing = 16;
+constexpr qreal kHostPoints = 12.5;
+constexpr qreal kCodePoints = 11.5;
+constexpr int kCodeTrailing = 8;
+constexpr qreal kPillPoints = 11;
+constexpr qreal kPillPadding = 18;
+constexpr qreal kPillHeight = 20;
+constexpr qreal kPillAlpha = 0.14;
+constexpr qreal kColumnTitlePoints = 10.5;
+constexpr qreal kColumnTitleTracking = 0.6;
+
+// The row wash: a signal's tone at its leading opacity, fading through the middle stop to
+// the trailing edge; quiet rows fade the hover fill instead.
+constexpr qreal kWashMiddleStop = 0.52;
+constexpr qreal kWashMiddleFade = 2.6;
+constexpr qreal kWashEndFade = 4;
+constexpr qreal kAttentionWash = 0.30;
+constexpr qreal kFailedWash = 0.24;
+constexpr qreal kLiveWash = 0.17;
+constexpr qreal kStillWashEnd = 0.35;
+constexpr qreal kEndedWashStart = 0.75;
+constexpr qreal kEndedWashEnd = 0.2625;
 
 // The row wash of the table, leading edge to trailing edge.
 void paintRowWash(QPainter& p, const QRectF& r, WorkspaceSignal signal, const Palette& palette) {
     QLinearGradient g(r.topLeft(), r.topRight());
     auto three = [&g](const QColor& c, qreal base) {
         g.setColorAt(0, withAlpha(c, base));
-        g.setColorAt(0.52, withAlpha(c, base / 2.6));
-        g.setColorAt(1, withAlpha(c, base / 4));
+        g.setColorAt(kWashMiddleStop, withAlpha(c, base / kWashMiddleFade));
+        g.setColorAt(1, withAlpha(c, base / kWashEndFade));
     };
     const qreal hover = palette.surfaceHover.alphaF();
     switch (signal) {
         case WorkspaceSignal::Attention:
-            three(palette.warning, 0.30);
+            three(palette.warning, kAttentionWash);
             break;
         case WorkspaceSignal::Failed:
-            three(palette.danger, 0.24);
+            three(palette.danger, kFailedWash);
             break;
         case WorkspaceSignal::Live:
-            three(palette.success, 0.17);
+            three(palette.success, kLiveWash);
             break;
         case WorkspaceSignal::Still:
             g.setColorAt(0, withAlpha(palette.surfaceHover, hover));
-            g.setColorAt(1, withAlpha(palette.surfaceHover, hover * 0.35));
+            g.setColorAt(1, withAlpha(palette.surfaceHover, hover * kStillWashEnd));
             break;
         case WorkspaceSignal::Ended:
-            g.setColorAt(0, withAlpha(palette.surfaceHover, hover * 0.75));
-            g.setColorAt(1, withAlpha(palette.surfaceHover, hover * 0.2625));
+            g.setColorAt(0, withAlpha(palette.surfaceHover, hover * kEndedWashStart));
+            g.setColorAt(1, withAlpha(palette.surfaceHover, hover * kEndedWashEnd));
             break;
     }
     p.fillRect(r, g);
@@ -85,7 +140,7 @@ namespace {
 class LiveDot : public QWidget {
 public:
     explicit LiveDot(QWidget* parent) : QWidget(parent) {
-        setFixedSize(10, 10);
+        setFixedSize(kLiveDotBox, kLiveDotBox);
         followTheme(this);
     }
 
@@ -95,7 +150,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(currentPalette().success);
-        p.drawEllipse(QRectF(2, 2, 6, 6));
+        const qreal inset = (kLiveDotBox - kLiveDotSide) / 2;
+        p.drawEllipse(QRectF(inset, inset, kLiveDotSide, kLiveDotSide));
     }
 };
 
@@ -113,20 +169,21 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     top->setFixedHeight(kTopBarHeight);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(kPageMargin, 0, kPageMargin, 0);
-    row->setSpacing(12);
-    auto* title = new ThemedLabel(QStringLiteral("Workspaces"),
-                                  VarnuFont::font(VarnuFont::Face::SemiBold, 17), Role::Text, top);
+    row->setSpacing(kTopBarSpacing);
+    auto* title =
+        new ThemedLabel(QStringLiteral("Workspaces"),
+                        VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text, top);
     title->setObjectName(QStringLiteral("overviewTitle"));
     row->addWidget(title);
     row->addStretch(1);
-    search_ = new VarnuSearchField(QStringLiteral("Filter workspaces…"), top);
-    search_->setObjectName(QStringLiteral("overviewFilter"));
-    search_->setMinimumWidth(kFilterMinWidth);
-    search_->setMaximumWidth(kFilterMaxWidth);
-    search_->lineEdit()->setAccessibleName(QStringLiteral("Filter workspaces"));
-    connect(search_, &VarnuSearchField::textChanged, this, &OverviewDashboard::refresh);
-    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(search_, 1, Qt::AlignVCenter);
+    m_search = new VarnuSearchField(QStringLiteral("Filter workspaces…"), top);
+    m_search->setObjectName(QStringLiteral("overviewFilter"));
+    m_search->setMinimumWidth(kFilterMinWidth);
+    m_search->setMaximumWidth(kFilterMaxWidth);
+    m_search->lineEdit()->setAccessibleName(QStringLiteral("Filter workspaces"));
+    connect(m_search, &VarnuSearchField::textChanged, this, &OverviewDashboard::refresh);
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_search, 1, Qt::AlignVCenter);
     auto* button = new VarnuGradientButton(QStringLiteral("New workspace"),
                                            QStringLiteral("Ctrl+N"), QStringLiteral("plus"), top);
     button->setObjectName(QStringLiteral("overviewNewWorkspace"));
@@ -136,108 +193,108 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     column->addWidget(top);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(kPageMargin, 14, kPageMargin, kPageMargin);
-    body->setSpacing(16);
+    body->setContentsMargins(kPageMargin, kBodyTop, kPageMargin, kPageMargin);
+    body->setSpacing(kBodySpacing);
     QList<VarnuSegment::Option> options;
     for (OverviewModel::Lens lens : OverviewModel::lenses())
         options << VarnuSegment::Option{int(lens), OverviewModel::lensLabel(lens)};
-    lenses_ = new VarnuSegment(
-        options, int(lens_),
+    m_lenses = new VarnuSegment(
+        options, int(m_lens),
         [this](const QVariant& value) -> std::optional<qint64> {
             return model().count(OverviewModel::Lens(value.toInt()));
         },
         this);
-    lenses_->setObjectName(QStringLiteral("overviewLenses"));
-    connect(lenses_, &VarnuSegment::activated, this,
+    m_lenses->setObjectName(QStringLiteral("overviewLenses"));
+    connect(m_lenses, &VarnuSegment::activated, this,
             [this](const QVariant& value) { setLens(OverviewModel::Lens(value.toInt())); });
     auto* lensRow = new QHBoxLayout;
-    lensRow->addWidget(lenses_);
+    lensRow->addWidget(m_lenses);
     lensRow->addStretch(1);
     body->addLayout(lensRow);
 
-    cardsRow_ = new QHBoxLayout;
-    cardsRow_->setSpacing(kCardGap);
-    body->addLayout(cardsRow_);
+    m_cardsRow = new QHBoxLayout;
+    m_cardsRow->setSpacing(kCardGap);
+    body->addLayout(m_cardsRow);
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(6);
-    headerRow->addWidget(new ThemedLabel(QStringLiteral("Workspaces"),
-                                         VarnuFont::font(VarnuFont::Face::SemiBold, 14), Role::Text,
-                                         header));
-    liveDot_ = new LiveDot(header);
-    headerRow->addWidget(liveDot_);
-    subtitle_ =
-        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextDim, header);
-    subtitle_->setObjectName(QStringLiteral("overviewSubtitle"));
-    headerRow->addWidget(subtitle_);
+    headerRow->setSpacing(kPanelTitleSpacing);
+    headerRow->addWidget(new ThemedLabel(
+        QStringLiteral("Workspaces"), VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+        Role::Text, header));
+    m_liveDot = new LiveDot(header);
+    headerRow->addWidget(m_liveDot);
+    m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints),
+                                 Role::TextDim, header);
+    m_subtitle->setObjectName(QStringLiteral("overviewSubtitle"));
+    headerRow->addWidget(m_subtitle);
     headerRow->addStretch(1);
-    table_ = new OverviewTable(this);
-    connect(table_, &OverviewTable::rowPressed, this, &OverviewDashboard::workspaceChosen);
-    auto* panel = new VarnuPanel(header, table_, this);
+    m_table = new OverviewTable(this);
+    connect(m_table, &OverviewTable::rowPressed, this, &OverviewDashboard::workspaceChosen);
+    auto* panel = new VarnuPanel(header, m_table, this);
     body->addWidget(panel, 1);
     column->addLayout(body, 1);
     refresh();
 }
 
 QLineEdit* OverviewDashboard::filterField() const {
-    return search_->lineEdit();
+    return m_search->lineEdit();
 }
 
 OverviewModel OverviewDashboard::model() const {
-    return OverviewModel{&data_.workspaces, &data_.hosts, data_.hasLoadedWorkspaces, now_};
+    return OverviewModel{&m_data.workspaces, &m_data.hosts, m_data.hasLoadedWorkspaces, m_now};
 }
 
 void OverviewDashboard::setData(const NavigationData& data) {
-    data_ = data;
+    m_data = data;
     refresh();
 }
 
 void OverviewDashboard::setLens(OverviewModel::Lens lens) {
-    lens_ = lens;
+    m_lens = lens;
     refresh();
 }
 
 void OverviewDashboard::refresh() {
-    now_ = QDateTime::currentDateTimeUtc();
+    m_now = QDateTime::currentDateTimeUtc();
     const OverviewModel m = model();
-    QList<OverviewModel::Row> rows = m.rows(lens_, search_->text());
-    lenses_->setSelection(int(lens_));
-    lenses_->refreshCounts();
+    QList<OverviewModel::Row> rows = m.rows(m_lens, m_search->text());
+    m_lenses->setSelection(int(m_lens));
+    m_lenses->refreshCounts();
     // A card is made again only when its dot comes or goes; otherwise its texts change.
     const QList<OverviewModel::StatCard> cards = m.statCards();
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const OverviewModel::StatCard& c = cards[i];
-        if (i < cards_.size() && shownCards_[i].showDot == c.showDot) {
-            cards_[i]->setValue(c.value, c.of);
-            cards_[i]->setSub(c.sub);
+        if (i < m_cards.size() && m_shownCards[i].showDot == c.showDot) {
+            m_cards[i]->setValue(c.value, c.of);
+            m_cards[i]->setSub(c.sub);
         } else {
             auto* card = new VarnuStatCard(c.label, c.value, c.of, c.sub, c.showDot, c.hero, this);
             card->setObjectName(QStringLiteral("statCard%1").arg(i));
-            if (i < cards_.size()) {
-                delete cardsRow_->replaceWidget(cards_[i], card);
-                cards_[i]->hide();
-                cards_[i]->deleteLater();
-                cards_[i] = card;
+            if (i < m_cards.size()) {
+                delete m_cardsRow->replaceWidget(m_cards[i], card);
+                m_cards[i]->hide();
+                m_cards[i]->deleteLater();
+                m_cards[i] = card;
             } else {
-                cardsRow_->addWidget(card, 1);
-                cards_ << card;
+                m_cardsRow->addWidget(card, 1);
+                m_cards << card;
             }
         }
     }
-    shownCards_ = cards;
-    subtitle_->setText(m.panelSubtitle(rows.size()));
-    liveDot_->setVisible(!m.live().isEmpty());
-    table_->setRows(std::move(rows), m, m.emptyTable());
+    m_shownCards = cards;
+    m_subtitle->setText(m.panelSubtitle(rows.size()));
+    m_liveDot->setVisible(!m.live().isEmpty());
+    m_table->setRows(std::move(rows), m, m.emptyTable());
 }
 
 void OverviewDashboard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bg);
-    p.fillRect(QRect(0, 0, width(), kTopBarHeight), withAlpha(palette.bg, 0.78));
-    p.fillRect(QRect(0, kTopBarHeight - 1, width(), 1), palette.hairline);
+    p.fillRect(QRect(0, 0, width(), kTopBarHeight), withAlpha(palette.bg, kTopBarAlpha));
+    p.fillRect(QRect(0, kTopBarHeight - kHairline, width(), kHairline), palette.hairline);
 }
 
 OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -254,9 +311,9 @@ OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel& model,
                             QString emptyText) {
-    rows_ = std::move(rows);
-    hostStatus_.clear();
-    hostStatus_.reserve(rows_.size());
+    m_rows = std::move(rows);
+    m_hostStatus.clear();
+    m_hostStatus.reserve(m_rows.size());
     // Host statuses are looked up once per refresh through a map, not per painted row.
     QHash<QString, QString> statuses;
     if (model.hosts) {
@@ -265,19 +322,19 @@ void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel&
                 statuses.insert(h.id, h.status);
         }
     }
-    for (const OverviewModel::Row& r : rows_) {
+    for (const OverviewModel::Row& r : m_rows) {
         auto it = statuses.constFind(r.workspace->agentHostId);
-        hostStatus_ << (it == statuses.constEnd() ? std::nullopt : std::optional<QString>(*it));
+        m_hostStatus << (it == statuses.constEnd() ? std::nullopt : std::optional<QString>(*it));
     }
-    empty_ = std::move(emptyText);
-    now_ = model.now;
+    m_empty = std::move(emptyText);
+    m_now = model.now;
     updateScroll();
     viewport()->update();
     Q_EMIT rowsChanged();
 }
 
 void OverviewTable::updateScroll() {
-    const int content = kHeaderHeight + int(rows_.size()) * kRowHeight;
+    const int content = kHeaderHeight + int(m_rows.size()) * kRowHeight;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(kRowHeight);
@@ -299,11 +356,11 @@ qsizetype OverviewTable::rowAt(const QPoint& pos) const {
     if (pos.y() < kHeaderHeight || y < 0)
         return -1;
     const qsizetype i = y / kRowHeight;
-    return i < rows_.size() ? i : -1;
+    return i < m_rows.size() ? i : -1;
 }
 
 QRect OverviewTable::rowRect(qsizetype row) const {
-    if (row < 0 || row >= rows_.size())
+    if (row < 0 || row >= m_rows.size())
         return {};
     return QRect(-horizontalScrollBar()->value(),
                  kHeaderHeight + int(row) * kRowHeight - verticalScrollBar()->value(),
@@ -311,8 +368,8 @@ QRect OverviewTable::rowRect(qsizetype row) const {
 }
 
 void OverviewTable::press(qsizetype row) {
-    if (row >= 0 && row < rows_.size())
-        Q_EMIT rowPressed(rows_[row].workspace->id);
+    if (row >= 0 && row < m_rows.size())
+        Q_EMIT rowPressed(m_rows[row].workspace->id);
 }
 
 void OverviewTable::paintEvent(QPaintEvent*) {
@@ -327,85 +384,96 @@ void OverviewTable::paintEvent(QPaintEvent*) {
                         nameWidth + kHostWidth + kCliWidth + kBranchWidth};
     const int colW[] = {nameWidth, kHostWidth, kCliWidth, kBranchWidth, kStatusWidth};
 
-    if (rows_.isEmpty()) {
+    if (m_rows.isEmpty()) {
         p.setPen(palette.textDim);
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
-        p.drawText(viewport()->rect().adjusted(0, kHeaderHeight, 0, 0), Qt::AlignCenter, empty_);
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kEmptyPoints));
+        p.drawText(viewport()->rect().adjusted(0, kHeaderHeight, 0, 0), Qt::AlignCenter, m_empty);
     }
 
     const int scroll = verticalScrollBar()->value();
     const qsizetype first = std::max(0, scroll / kRowHeight);
     const qsizetype last =
-        std::min<qsizetype>(rows_.size(), (scroll + viewport()->height()) / kRowHeight + 1);
+        std::min<qsizetype>(m_rows.size(), (scroll + viewport()->height()) / kRowHeight + 1);
     for (qsizetype i = first; i < last; ++i) {
-        const OverviewModel::Row& row = rows_[i];
+        const OverviewModel::Row& row = m_rows[i];
         const Workspace& w = *row.workspace;
         const QRect r(dx, kHeaderHeight + int(i) * kRowHeight - scroll, width, kRowHeight);
         paintRowWash(p, r, row.signal, palette);
         if (row.signal == WorkspaceSignal::Attention || row.signal == WorkspaceSignal::Failed) {
             Shapes::fill(
-                p, QRectF(r.left() + 1, r.top() + 8, 2.5, r.height() - 16), 2,
+                p,
+                QRectF(r.left() + kFlagX, r.top() + kFlagInsetY, kFlagWidth,
+                       r.height() - 2 * kFlagInsetY),
+                kFlagRadius,
                 row.signal == WorkspaceSignal::Attention ? palette.warning : palette.danger);
         }
-        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), palette.hairline);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), kHairline), palette.hairline);
 
         // Name.
         const int nx = r.left() + colX[0] + kCellPadding;
-        WorkspaceRow::paintAgentMark(p, QRectF(nx, r.center().y() - 8, 16, 16), w.cliAgent,
-                                     palette);
-        const QFont nameFont = VarnuFont::font(VarnuFont::Face::Medium, 13);
-        const int textX = nx + 26;
-        const int textW = colW[0] - kCellPadding - 26 - 20;
+        WorkspaceRow::paintAgentMark(
+            p, QRectF(nx, r.center().y() - kMarkSide / 2, kMarkSide, kMarkSide), w.cliAgent,
+            palette);
+        const QFont nameFont = VarnuFont::font(VarnuFont::Face::Medium, kNamePoints);
+        const int textX = nx + kNameIndent;
+        const int textW = colW[0] - kCellPadding - kNameIndent - kNameTrailing;
         p.setFont(nameFont);
         p.setPen(palette.text);
         const QString name =
             QFontMetricsF(nameFont).elidedText(w.displayName(), Qt::ElideRight, textW);
-        p.drawText(QRect(textX, r.top() + 10, textW, 20), Qt::AlignVCenter | Qt::AlignLeft, name);
+        p.drawText(QRect(textX, r.top() + kFirstLineTop, textW, kFirstLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, name);
         if (w.e2eEnabled) {
             const qreal nw = QFontMetricsF(nameFont).horizontalAdvance(name);
-            Symbols::paint(p, QRectF(textX + nw + 5, r.top() + 14, 11, 11),
+            Symbols::paint(p,
+                           QRectF(textX + nw + kLockGap, r.top() + kLockTop, kLockSide, kLockSide),
                            QStringLiteral("lock.fill"), palette.textFaint);
         }
-        p.setFont(VarnuFont::monospace(10.5));
+        p.setFont(VarnuFont::monospace(kDetailPoints));
         p.setPen(palette.textDim);
-        p.drawText(QRect(textX, r.top() + 30, textW, 16), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRect(textX, r.top() + kSecondLineTop, textW, kSecondLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(VarnuFormat::pathTail(w.path), Qt::ElideRight,
                                                       textW));
 
         // Host.
         const int hx = r.left() + colX[1];
         p.setPen(Qt::NoPen);
-        p.setBrush(VarnuFormat::hostDot(hostStatus_[i]));
-        p.drawEllipse(QRectF(hx, r.top() + 17, 6, 6));
-        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 12.5);
+        p.setBrush(VarnuFormat::hostDot(m_hostStatus[i]));
+        p.drawEllipse(QRectF(hx, r.top() + kHostDotTop, kHostDotSide, kHostDotSide));
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, kHostPoints);
+        const int hostW = colW[1] - kHostTrailing;
         p.setFont(small);
         p.setPen(palette.textMid);
-        p.drawText(
-            QRect(hx + 12, r.top() + 10, colW[1] - 16, 20), Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetricsF(small).elidedText(w.agentHostHostname, Qt::ElideRight, colW[1] - 16));
-        p.setFont(VarnuFont::monospace(10.5));
+        p.drawText(QRect(hx + kHostIndent, r.top() + kFirstLineTop, hostW, kFirstLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(small).elidedText(w.agentHostHostname, Qt::ElideRight, hostW));
+        p.setFont(VarnuFont::monospace(kDetailPoints));
         p.setPen(palette.textDim);
-        p.drawText(QRect(hx + 12, r.top() + 30, colW[1] - 16, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                   w.mode);
+        p.drawText(QRect(hx + kHostIndent, r.top() + kSecondLineTop, hostW, kSecondLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, w.mode);
 
         // CLI and branch.
-        p.setFont(VarnuFont::monospace(11.5));
+        p.setFont(VarnuFont::monospace(kCodePoints));
         p.setPen(palette.textMid);
-        p.drawText(QRect(r.left() + colX[2], r.top(), colW[2] - 8, r.height()),
+        const int cliW = colW[2] - kCodeTrailing;
+        const int branchW = colW[3] - kCodeTrailing;
+        p.drawText(QRect(r.left() + colX[2], r.top(), cliW, r.height()),
                    Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(p.font()).elidedText(w.cliAgent, Qt::ElideRight, colW[2] - 8));
-        p.drawText(QRect(r.left() + colX[3], r.top(), colW[3] - 8, r.height()),
+                   QFontMetricsF(p.font()).elidedText(w.cliAgent, Qt::ElideRight, cliW));
+        p.drawText(QRect(r.left() + colX[3], r.top(), branchW, r.height()),
                    Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(w.branch.value_or(QStringLiteral("—")),
-                                                      Qt::ElideRight, colW[3] - 8));
+                                                      Qt::ElideRight, branchW));
 
         // Status pill.
         const QString pill = WorkspaceSignals::pillLabel(row.signal);
-        const QFont pillFont = VarnuFont::font(VarnuFont::Face::Medium, 11);
-        const qreal pw = QFontMetricsF(pillFont).horizontalAdvance(pill) + 18;
-        const QRectF pillRect(r.left() + colX[4], r.center().y() - 10, pw, 20);
+        const QFont pillFont = VarnuFont::font(VarnuFont::Face::Medium, kPillPoints);
+        const qreal pw = QFontMetricsF(pillFont).horizontalAdvance(pill) + kPillPadding;
+        const QRectF pillRect(r.left() + colX[4], r.center().y() - kPillHeight / 2, pw,
+                              kPillHeight);
         const QColor tone = WorkspaceSignals::pillColor(row.signal, palette);
-        Shapes::fillCapsule(p, pillRect, withAlpha(tone, 0.14));
+        Shapes::fillCapsule(p, pillRect, withAlpha(tone, kPillAlpha));
         p.setFont(pillFont);
         p.setPen(tone);
         p.drawText(pillRect, Qt::AlignCenter, pill);
@@ -413,13 +481,13 @@ void OverviewTable::paintEvent(QPaintEvent*) {
 
     // Header row, drawn last so it stays on top.
     p.fillRect(QRect(dx, 0, width, kHeaderHeight), palette.bgElev);
-    p.fillRect(QRect(dx, kHeaderHeight - 1, width, 1), palette.hairline);
+    p.fillRect(QRect(dx, kHeaderHeight - kHairline, width, kHairline), palette.hairline);
     const char* titles[] = {"NAME", "HOST", "CLI", "BRANCH", "STATUS"};
-    QFont hf = VarnuFont::font(VarnuFont::Face::Medium, 10.5);
-    hf.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    QFont hf = VarnuFont::font(VarnuFont::Face::Medium, kColumnTitlePoints);
+    hf.setLetterSpacing(QFont::AbsoluteSpacing, kColumnTitleTracking);
     p.setFont(hf);
     p.setPen(palette.textFaint);
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < int(std::size(titles)); ++c) {
         const int x = dx + colX[c] + (c == 0 ? kCellPadding : 0);
         p.drawText(QRect(x, 0, colW[c], kHeaderHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    QString::fromLatin1(titles[c]));

@@ -27,9 +27,9 @@ public:
 
     void setData(const NavigationData& data);
     void setLens(OverviewModel::Lens lens);
-    OverviewModel::Lens lens() const { return lens_; }
+    OverviewModel::Lens lens() const { return m_lens; }
     QLineEdit* filterField() const;
-    OverviewTable* table() const { return table_; }
+    OverviewTable* table() const { return m_table; }
 
     OverviewModel model() const;
 
@@ -44,17 +44,17 @@ protected:
 private:
     void refresh();
 
-    NavigationData data_;
-    OverviewModel::Lens lens_ = OverviewModel::Lens::all;
-    QDateTime now_;
-    VarnuSearchField* search_;
-    VarnuSegment* lenses_;
-    QHBoxLayout* cardsRow_;
-    QList<VarnuStatCard*> cards_;
-    QList<OverviewModel::StatCard> shownCards_;
-    ThemedLabel* subtitle_;
-    QWidget* liveDot_;
-    OverviewTable* table_;
+    NavigationData m_data;
+    OverviewModel::Lens m_lens = OverviewModel::Lens::all;
+    QDateTime m_now;
+    VarnuSearchField* m_search;
+    VarnuSegment* m_lenses;
+    QHBoxLayout* m_cardsRow;
+    QList<VarnuStatCard*> m_cards;
+    QList<OverviewModel::StatCard> m_shownCards;
+    ThemedLabel* m_subtitle;
+    QWidget* m_liveDot;
+    OverviewTable* m_table;
 };
 
 // The virtualised table of the dashboard.
@@ -67,13 +67,13 @@ public:
 
     explicit OverviewTable(QWidget* parent = nullptr);
     void setRows(QList<OverviewModel::Row> rows, const OverviewModel& model, QString emptyText);
-    const QList<OverviewModel::Row>& rows() const { return rows_; }
+    const QList<OverviewModel::Row>& rows() const { return m_rows; }
     // The row at a point of the viewport, or -1.
     qsizetype rowAt(const QPoint& pos) const;
     // A row's rectangle in viewport coordinates (it may lie outside the viewport).
     QRect rowRect(qsizetype row) const;
     // The note shown while there is no row.
-    const QString& emptyText() const { return empty_; }
+    const QString& emptyText() const { return m_empty; }
     // A press on a row, carried out as a click on it would be.
     void press(qsizetype row);
 
@@ -92,10 +92,10 @@ protected:
 private:
     void updateScroll();
 
-    QList<OverviewModel::Row> rows_;
-    QList<std::optional<QString>> hostStatus_;
-    QString empty_;
-    QDateTime now_;
+    QList<OverviewModel::Row> m_rows;
+    QList<std::optional<QString>> m_hostStatus;
+    QString m_empty;
+    QDateTime m_now;
 };
 
 }  // namespace varnu

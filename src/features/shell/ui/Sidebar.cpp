@@ -13,6 +13,10 @@
 #include "design/Marks.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/SidebarTabs.h"
@@ -33,31 +37,66 @@ constexpr int kFooterHeight = 32;
 constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
+constexpr int kDotInset = 2;  // around the collapsed rail's attention dot
+constexpr int kHairline = 1;
+constexpr qreal kRowRadius = 6;
+constexpr qreal kSmallPoints = 11;
+constexpr qreal kRowPoints = 13;
 
-// A painted label that takes its colour from a palette role at paint time.
-class RoleLabel : public QLabel {
-public:
-    RoleLabel(Role role, QFont font, QWidget* parent) : QLabel(parent), role_(role) {
-        setFont(font);
-        setTextFormat(Qt::PlainText);
-        applyTheme();
-        connect(&Theme::current(), &Theme::changed, this, [this] { applyTheme(); });
-    }
+// The brand button.
+constexpr int kBrandWidth = 110;
+constexpr qreal kWordPoints = 15;
+constexpr qreal kWordTracking = -0.3;
+constexpr int kWordGap = 9;  // between the mark and the word
 
-private:
-    void applyTheme() {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, Theme::current().palette().color(role_));
-        setPalette(pal);
-    }
+// Navigation rows.
+constexpr int kNavInsetX = 8;
+constexpr qreal kNavSymbolWidth = 16;
+constexpr qreal kNavSymbolHeight = 14;
+constexpr int kNavTextIndent = 24;
 
-    Role role_;
-};
+// The organisation control and the rows of its popover.
+constexpr int kOrgHeight = 24;
+constexpr qreal kOrgPoints = 12.5;
+constexpr int kOrgInset = 6;
+constexpr qreal kChevronSide = 10;
+constexpr int kChevronAdvance = 16;
+constexpr int kItemGap = 6;
+constexpr int kOrgRowHeight = 30;
+constexpr int kOrgRowInset = 8;
+constexpr int kRoleSlack = 2;
+constexpr int kEllipsisWidth = 14;
+constexpr int kEllipsisAdvance = 18;
+constexpr int kOrgNameTrailing = 12;
+constexpr int kPopoverInsetX = 8;
+constexpr int kPopoverInsetY = 10;
+constexpr int kPopoverSpacing = 2;
+constexpr int kPopoverGap = 4;  // between the popover and the control it opens from
+constexpr qreal kFailurePoints = 11.5;
+
+// The rail's layout.
+constexpr int kHeaderSpacing = 6;
+constexpr qreal kChevronPoints = 12;
+constexpr int kFilterInsetX = 8;
+constexpr int kFilterBottom = 6;
+constexpr int kFooterInsetX = 12;
+constexpr int kFooterInsetY = 6;
+constexpr int kRefreshWidth = 96;
+constexpr int kBottomInsetX = 12;
+constexpr int kBottomSpacing = 1;
+constexpr int kNewsInsetX = 4;
+constexpr int kNewsTop = 10;
+constexpr int kNewsBottom = 6;
+constexpr int kAccountLeft = 12;
+constexpr int kAccountRight = 8;
+constexpr int kAccountBottom = 4;
+constexpr int kCollapsedTop = 6;
+constexpr int kCollapsedSpacing = 8;
 
 class AttentionDot : public QWidget {
 public:
     AttentionDot(const QString& help, QWidget* parent) : QWidget(parent) {
-        setFixedSize(kDotSide + 4, kDotSide + 4);
+        setFixedSize(kDotSide + 2 * kDotInset, kDotSide + 2 * kDotInset);
         setToolTip(help);
     }
 
@@ -68,7 +107,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::current().palette().warning);
         p.setOpacity(AttentionPulse::shared().opacity());
-        p.drawEllipse(QRectF(2, 2, kDotSide, kDotSide));
+        p.drawEllipse(QRectF(kDotInset, kDotInset, kDotSide, kDotSide));
     }
     void showEvent(QShowEvent*) override { AttentionPulse::shared().setPulsing(this, true); }
     void hideEvent(QHideEvent*) override { AttentionPulse::shared().setPulsing(this, false); }
@@ -82,7 +121,7 @@ public:
         setToolTip(QStringLiteral("Dashboard"));
         setAccessibleName(QStringLiteral("Varnu home"));
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(110, kMarkSize);
+        setFixedSize(kBrandWidth, kMarkSize);
     }
 
 protected:
@@ -91,11 +130,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
         VarnuMarkPainter::paint(p, QRectF(0, 0, kMarkSize, kMarkSize), true, palette);
-        QFont word = VarnuFont::font(VarnuFont::Face::SemiBold, 15);
-        word.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+        QFont word = VarnuFont::font(VarnuFont::Face::SemiBold, kWordPoints);
+        word.setLetterSpacing(QFont::AbsoluteSpacing, kWordTracking);
         p.setFont(word);
         p.setPen(palette.text);
-        p.drawText(QRectF(kMarkSize + 9, 0, width() - kMarkSize - 9, kMarkSize),
+        p.drawText(QRectF(kMarkSize + kWordGap, 0, width() - kMarkSize - kWordGap, kMarkSize),
                    Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Varnu"));
     }
 };
@@ -106,50 +145,54 @@ protected:
 class NavRowButton : public QAbstractButton {
 public:
     NavRowButton(const QString& symbol, QWidget* parent)
-        : QAbstractButton(parent), symbol_(symbol) {
+        : QAbstractButton(parent), m_symbol(symbol) {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(kNavRowHeight);
     }
     void set(const NavRowText& text, bool selected) {
-        text_ = text;
-        selected_ = selected;
+        m_text = text;
+        m_selected = selected;
         setText(text.title);
         setAccessibleName(text.title);
         setToolTip(text.help);
         setEnabled(text.enabled);
         update();
     }
-    const NavRowText& rowText() const { return text_; }
+    const NavRowText& rowText() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        if (selected_) {
+        if (m_selected) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 6, 6);
+            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
             p.fillPath(path, palette.selected);
         }
-        const QColor ink = !text_.enabled ? palette.textFaint
-                           : selected_    ? palette.text
-                                          : palette.textMid;
-        const QRect r = rect().adjusted(8, 0, -8, 0);
-        Symbols::paint(p, QRectF(r.left(), r.center().y() - 7, 16, 14), symbol_, ink);
+        const QColor ink = !m_text.enabled ? palette.textFaint
+                           : m_selected    ? palette.text
+                                           : palette.textMid;
+        const QRect r = rect().adjusted(kNavInsetX, 0, -kNavInsetX, 0);
+        Symbols::paint(p,
+                       QRectF(r.left(), r.center().y() - kNavSymbolHeight / 2, kNavSymbolWidth,
+                              kNavSymbolHeight),
+                       m_symbol, ink);
         p.setPen(ink);
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
-        p.drawText(r.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text_.title);
-        if (text_.trailing) {
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRowPoints));
+        p.drawText(r.adjusted(kNavTextIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_text.title);
+        if (m_text.trailing) {
             p.setPen(palette.textFaint);
-            p.setFont(VarnuFont::monospace(11));
-            p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *text_.trailing);
+            p.setFont(VarnuFont::monospace(kSmallPoints));
+            p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *m_text.trailing);
         }
     }
 
 private:
-    QString symbol_;
-    NavRowText text_;
-    bool selected_ = false;
+    QString m_symbol;
+    NavRowText m_text;
+    bool m_selected = false;
 };
 
 // The current organisation's name; with several organisations, a button that opens the
@@ -158,65 +201,69 @@ class OrganisationControl : public QAbstractButton {
 public:
     explicit OrganisationControl(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("organisation"));
-        setFixedHeight(24);
+        setFixedHeight(kOrgHeight);
     }
     void set(const std::optional<AccountSummary>& current,
              const std::vector<AccountSummary>& accounts, bool open) {
-        current_ = current;
-        switcher_ = current && OrganisationSwitcher::offersSwitch(accounts);
-        attention_ = current && switcher_ &&
-                     OrganisationSwitcher::otherNeedsAttention(current->id, accounts);
-        open_ = open;
+        m_current = current;
+        m_switcher = current && OrganisationSwitcher::offersSwitch(accounts);
+        m_attention = current && m_switcher &&
+                      OrganisationSwitcher::otherNeedsAttention(current->id, accounts);
+        m_open = open;
         const QString name = current ? current->name : QString();
         setText(name);
         setAccessibleName(name);
-        setToolTip(switcher_ ? name + QStringLiteral(" — switch organisation") : name);
-        setCursor(switcher_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setToolTip(
+            PlainToolTip::of(m_switcher ? name + QStringLiteral(" — switch organisation") : name));
+        setCursor(m_switcher ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setVisible(current.has_value());
         update();
     }
-    bool offersSwitch() const { return switcher_; }
-    bool showsAttention() const { return attention_; }
+    bool offersSwitch() const { return m_switcher; }
+    bool showsAttention() const { return m_attention; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        if (open_) {
+        if (m_open) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 6, 6);
+            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
             p.fillPath(path, palette.selected);
         }
-        const QFont f = VarnuFont::font(VarnuFont::Face::Medium, 12.5);
-        int right = width() - 6;
-        if (switcher_) {
-            Symbols::paint(p, QRectF(right - 10, height() / 2.0 - 5, 10, 10),
+        const QFont f = VarnuFont::font(VarnuFont::Face::Medium, kOrgPoints);
+        int right = width() - kOrgInset;
+        if (m_switcher) {
+            Symbols::paint(p,
+                           QRectF(right - kChevronSide, height() / 2.0 - kChevronSide / 2,
+                                  kChevronSide, kChevronSide),
                            QStringLiteral("chevron.up"), palette.textFaint);
-            right -= 16;
-            if (attention_) {
+            right -= kChevronAdvance;
+            if (m_attention) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(palette.warning);
                 p.drawEllipse(
                     QRectF(right - kDotSide, height() / 2.0 - kDotSide / 2.0, kDotSide, kDotSide));
-                right -= kDotSide + 6;
+                right -= kDotSide + kItemGap;
             }
         }
         p.setFont(f);
         p.setPen(palette.textMid);
-        p.drawText(QRect(6, 0, right - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, right - 6));
+        p.drawText(QRect(kOrgInset, 0, right - kOrgInset, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, right - kOrgInset));
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (switcher_)
+        if (m_switcher)
             QAbstractButton::mousePressEvent(e);
     }
 
 private:
-    std::optional<AccountSummary> current_;
-    bool switcher_ = false;
-    bool attention_ = false;
-    bool open_ = false;
+    std::optional<AccountSummary> m_current;
+    bool m_switcher = false;
+    bool m_attention = false;
+    bool m_open = false;
 };
 
 namespace {
@@ -226,13 +273,13 @@ class OrganisationRow : public QAbstractButton {
 public:
     OrganisationRow(const AccountSummary& account, bool current, bool switching, bool enabled,
                     QWidget* parent)
-        : QAbstractButton(parent), account_(account), current_(current), switching_(switching) {
+        : QAbstractButton(parent), m_account(account), m_current(current), m_switching(switching) {
         setObjectName(QStringLiteral("organisation:") + account.id);
         setAccessibleName(account.name);
         setText(account.name);
         setEnabled(enabled);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(30);
+        setFixedHeight(kOrgRowHeight);
     }
 
 protected:
@@ -240,56 +287,47 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        if (current_) {
+        if (m_current) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 6, 6);
+            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
             p.fillPath(path, palette.selected);
         }
-        const QFont roleFont = VarnuFont::font(VarnuFont::Face::Regular, 11);
-        const int roleW = int(QFontMetricsF(roleFont).horizontalAdvance(account_.role)) + 2;
-        int right = width() - 8 - roleW;
+        const QFont roleFont = VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints);
+        const int roleW =
+            int(QFontMetricsF(roleFont).horizontalAdvance(m_account.role)) + kRoleSlack;
+        int right = width() - kOrgRowInset - roleW;
         p.setFont(roleFont);
         p.setPen(palette.textFaint);
         p.drawText(QRect(right, 0, roleW, height()), Qt::AlignVCenter | Qt::AlignRight,
-                   account_.role);
-        right -= 6;
-        if (account_.needsAttention && !current_) {
+                   m_account.role);
+        right -= kItemGap;
+        if (m_account.needsAttention && !m_current) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette.warning);
             p.drawEllipse(
                 QRectF(right - kDotSide, height() / 2.0 - kDotSide / 2.0, kDotSide, kDotSide));
-            right -= kDotSide + 6;
+            right -= kDotSide + kItemGap;
         }
-        if (switching_) {
+        if (m_switching) {
             p.setPen(palette.textDim);
             p.setFont(roleFont);
-            p.drawText(QRect(right - 14, 0, 14, height()), Qt::AlignCenter, QStringLiteral("…"));
-            right -= 18;
+            p.drawText(QRect(right - kEllipsisWidth, 0, kEllipsisWidth, height()), Qt::AlignCenter,
+                       QStringLiteral("…"));
+            right -= kEllipsisAdvance;
         }
-        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 13);
+        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
         p.setFont(f);
-        p.setPen(current_ ? palette.text : palette.textMid);
-        p.drawText(QRect(8, 0, right - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(f).elidedText(account_.name, Qt::ElideRight, right - 12));
+        p.setPen(m_current ? palette.text : palette.textMid);
+        p.drawText(
+            QRect(kOrgRowInset, 0, right - kOrgNameTrailing, height()),
+            Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetricsF(f).elidedText(m_account.name, Qt::ElideRight, right - kOrgNameTrailing));
     }
 
 private:
-    AccountSummary account_;
-    bool current_;
-    bool switching_;
-};
-
-class Hairline : public QWidget {
-public:
-    Hairline(Role role, QWidget* parent) : QWidget(parent), role_(role) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Theme::current().palette().color(role_));
-    }
-
-private:
-    Role role_;
+    AccountSummary m_account;
+    bool m_current;
+    bool m_switching;
 };
 
 QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
@@ -304,205 +342,206 @@ QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
 }  // namespace
 
 Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
-    : QWidget(parent), tabs_(tabs), actions_(std::move(actions)) {
+    : QWidget(parent), m_tabs(tabs), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
     setAutoFillBackground(false);
-    switcher_ = new OrganisationSwitcher(actions_.switchOrganisation, this);
+    m_switcher = new OrganisationSwitcher(m_actions.switchOrganisation, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    rails_ = new QStackedWidget(this);
-    outer->addWidget(rails_);
+    m_rails = new QStackedWidget(this);
+    outer->addWidget(m_rails);
 
     // Full rail.
-    full_ = new QWidget(rails_);
-    auto* column = new QVBoxLayout(full_);
+    m_full = new QWidget(m_rails);
+    auto* column = new QVBoxLayout(m_full);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kHeaderSide, kHeaderTop, kHeaderSide, kHeaderBottom);
-    header->setSpacing(6);
-    auto* brand = new BrandButton(full_);
+    header->setSpacing(kHeaderSpacing);
+    auto* brand = new BrandButton(m_full);
     connect(brand, &QAbstractButton::clicked, this,
-            [this] { tabs_.setActive(VarnuTab::overview()); });
+            [this] { m_tabs.setActive(VarnuTab::overview()); });
     header->addWidget(brand);
     header->addStretch(1);
-    hide_ = new SymbolButton(QStringLiteral("chevron.left"), 12, Role::TextFaint,
-                             QStringLiteral("Hide sidebar"), full_);
-    hide_->setObjectName(QStringLiteral("hideSidebar"));
-    connect(hide_, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(true); });
-    header->addWidget(hide_);
+    m_hide = new SymbolButton(QStringLiteral("chevron.left"), kChevronPoints, Role::TextFaint,
+                              QStringLiteral("Hide sidebar"), m_full);
+    m_hide->setObjectName(QStringLiteral("hideSidebar"));
+    connect(m_hide, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(true); });
+    header->addWidget(m_hide);
     column->addLayout(header);
 
-    middle_ = new QWidget(full_);
-    auto* middle = new QVBoxLayout(middle_);
+    m_middle = new QWidget(m_full);
+    auto* middle = new QVBoxLayout(m_middle);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    tabsSwitch_ = new SidebarTabs(middle_);
-    connect(tabsSwitch_, &SidebarTabs::modeChosen, this,
+    m_tabsSwitch = new SidebarTabs(m_middle);
+    connect(m_tabsSwitch, &SidebarTabs::modeChosen, this,
             [this](SidebarMode mode) { setMode(mode); });
-    middle->addWidget(tabsSwitch_);
-    filter_ = new QLineEdit(middle_);
-    filter_->setObjectName(QStringLiteral("filter"));
-    filter_->setPlaceholderText(QStringLiteral("Filter workspaces"));
-    filter_->setToolTip(QStringLiteral("Filter by name, branch, CLI, project, path or agent"));
-    filter_->setAccessibleName(QStringLiteral("Filter workspaces"));
-    filter_->setFixedHeight(kFilterHeight);
-    filter_->setFrame(false);
-    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.filter = text;
+    middle->addWidget(m_tabsSwitch);
+    m_filter = new QLineEdit(m_middle);
+    m_filter->setObjectName(QStringLiteral("filter"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter workspaces"));
+    m_filter->setToolTip(QStringLiteral("Filter by name, branch, CLI, project, path or agent"));
+    m_filter->setAccessibleName(QStringLiteral("Filter workspaces"));
+    m_filter->setFixedHeight(kFilterHeight);
+    m_filter->setFrame(false);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.filter = text;
         refresh();
     });
     auto* filterRow = new QHBoxLayout;
-    filterRow->setContentsMargins(8, 0, 8, 6);
-    filterRow->addWidget(filter_);
+    filterRow->setContentsMargins(kFilterInsetX, 0, kFilterInsetX, kFilterBottom);
+    filterRow->addWidget(m_filter);
     middle->addLayout(filterRow);
-    list_ = new SidebarListView(middle_);
-    connect(list_, &SidebarListView::activated, this, &Sidebar::onListActivated);
-    middle->addWidget(list_, 1);
+    m_list = new SidebarListView(m_middle);
+    connect(m_list, &SidebarListView::activated, this, &Sidebar::onListActivated);
+    middle->addWidget(m_list, 1);
 
-    agentsFooter_ = new QWidget(middle_);
-    auto* footer = new QVBoxLayout(agentsFooter_);
+    m_agentsFooter = new QWidget(m_middle);
+    auto* footer = new QVBoxLayout(m_agentsFooter);
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(0);
-    footer->addWidget(new Hairline(Role::BgLine, agentsFooter_));
+    footer->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_agentsFooter));
     auto* footerRow = new QHBoxLayout;
-    footerRow->setContentsMargins(12, 6, 12, 6);
-    updated_ = new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11),
-                             agentsFooter_);
-    updated_->setObjectName(QStringLiteral("hostsUpdated"));
-    footerRow->addWidget(updated_);
+    footerRow->setContentsMargins(kFooterInsetX, kFooterInsetY, kFooterInsetX, kFooterInsetY);
+    m_updated = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+                                Role::TextFaint, m_agentsFooter);
+    m_updated->setObjectName(QStringLiteral("hostsUpdated"));
+    footerRow->addWidget(m_updated);
     footerRow->addStretch(1);
-    auto* refreshRow = new NavRowButton(QStringLiteral("arrow.clockwise"), agentsFooter_);
+    auto* refreshRow = new NavRowButton(QStringLiteral("arrow.clockwise"), m_agentsFooter);
     refreshRow->setObjectName(QStringLiteral("refreshHosts"));
     refreshRow->set(
         NavRowText{QStringLiteral("Refresh"), std::nullopt, QStringLiteral("Refresh"), true},
         false);
-    refreshRow->setFixedWidth(96);
+    refreshRow->setFixedWidth(kRefreshWidth);
     connect(refreshRow, &QAbstractButton::clicked, this, [this] {
-        if (actions_.refreshHosts)
-            detach(runTask(actions_.refreshHosts), "refresh hosts");
+        if (m_actions.refreshHosts)
+            detach(runTask(m_actions.refreshHosts), "refresh hosts");
     });
-    refreshButton_ = refreshRow;
+    m_refreshButton = refreshRow;
     footerRow->addWidget(refreshRow);
     footer->addLayout(footerRow);
-    middle->addWidget(agentsFooter_);
+    middle->addWidget(m_agentsFooter);
 
-    settingsHolder_ = new QWidget(full_);
-    auto* settingsColumn = new QVBoxLayout(settingsHolder_);
+    m_settingsHolder = new QWidget(m_full);
+    auto* settingsColumn = new QVBoxLayout(m_settingsHolder);
     settingsColumn->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(middle_, 1);
-    column->addWidget(settingsHolder_, 1);
+    column->addWidget(m_middle, 1);
+    column->addWidget(m_settingsHolder, 1);
 
-    column->addWidget(new Hairline(Role::Hairline, full_));
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, m_full));
     auto* bottom = new QVBoxLayout;
-    bottom->setContentsMargins(12, 0, 12, 0);
-    bottom->setSpacing(1);
+    bottom->setContentsMargins(kBottomInsetX, 0, kBottomInsetX, 0);
+    bottom->setSpacing(kBottomSpacing);
     column->addLayout(bottom);
     auto* newsRow = new QHBoxLayout;
-    newsRow->setContentsMargins(4, 10, 4, 6);
-    news_ = new NavRowButton(QStringLiteral("megaphone"), full_);
-    news_->setObjectName(QStringLiteral("news"));
-    connect(news_, &QAbstractButton::clicked, this, [this] { tabs_.setActive(VarnuTab::news()); });
-    newsRow->addWidget(news_);
+    newsRow->setContentsMargins(kNewsInsetX, kNewsTop, kNewsInsetX, kNewsBottom);
+    m_news = new NavRowButton(QStringLiteral("megaphone"), m_full);
+    m_news->setObjectName(QStringLiteral("news"));
+    connect(m_news, &QAbstractButton::clicked, this,
+            [this] { m_tabs.setActive(VarnuTab::news()); });
+    newsRow->addWidget(m_news);
     column->addLayout(newsRow);
 
     auto* account = new QHBoxLayout;
-    account->setContentsMargins(12, 0, 8, 4);
-    org_ = new OrganisationControl(full_);
-    connect(org_, &QAbstractButton::clicked, this, [this] { switcher_->toggle(); });
-    account->addWidget(org_, 1);
-    auto* accountHolder = new QWidget(full_);
-    accountHolder->setFixedHeight(kFooterHeight + 4);
+    account->setContentsMargins(kAccountLeft, 0, kAccountRight, kAccountBottom);
+    m_org = new OrganisationControl(m_full);
+    connect(m_org, &QAbstractButton::clicked, this, [this] { m_switcher->toggle(); });
+    account->addWidget(m_org, 1);
+    auto* accountHolder = new QWidget(m_full);
+    accountHolder->setFixedHeight(kFooterHeight + kAccountBottom);
     accountHolder->setLayout(account);
     column->addWidget(accountHolder);
-    rails_->addWidget(full_);
+    m_rails->addWidget(m_full);
 
     // Collapsed rail.
-    collapsedRail_ = new QWidget(rails_);
-    auto* narrow = new QVBoxLayout(collapsedRail_);
-    narrow->setContentsMargins(0, 6, 0, 0);
-    narrow->setSpacing(8);
-    auto* show = new SymbolButton(QStringLiteral("chevron.right"), 12, Role::TextDim,
-                                  QStringLiteral("Show sidebar"), collapsedRail_);
+    m_collapsedRail = new QWidget(m_rails);
+    auto* narrow = new QVBoxLayout(m_collapsedRail);
+    narrow->setContentsMargins(0, kCollapsedTop, 0, 0);
+    narrow->setSpacing(kCollapsedSpacing);
+    auto* show = new SymbolButton(QStringLiteral("chevron.right"), kChevronPoints, Role::TextDim,
+                                  QStringLiteral("Show sidebar"), m_collapsedRail);
     show->setObjectName(QStringLiteral("showSidebar"));
     connect(show, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(false); });
     narrow->addWidget(show, 0, Qt::AlignHCenter);
-    attentionDot_ =
-        new AttentionDot(QStringLiteral("Something needs you — open the sidebar"), collapsedRail_);
-    attentionDot_->setObjectName(QStringLiteral("attention"));
-    narrow->addWidget(attentionDot_, 0, Qt::AlignHCenter);
+    m_attentionDot =
+        new AttentionDot(QStringLiteral("Something needs you — open the sidebar"), m_collapsedRail);
+    m_attentionDot->setObjectName(QStringLiteral("attention"));
+    narrow->addWidget(m_attentionDot, 0, Qt::AlignHCenter);
     narrow->addStretch(1);
-    rails_->addWidget(collapsedRail_);
+    m_rails->addWidget(m_collapsedRail);
 
-    connect(switcher_, &OrganisationSwitcher::changed, this, [this] {
+    connect(m_switcher, &OrganisationSwitcher::changed, this, [this] {
         refreshFrame();
         showOrganisations();
     });
-    connect(&tabs_, &TabsModel::activeChanged, this, &Sidebar::refresh);
-    connect(&tabs_, &TabsModel::openChanged, this, &Sidebar::onOpenTabsChanged);
-    connect(&Theme::current(), &Theme::changed, this, [this] {
+    connect(&m_tabs, &TabsModel::activeChanged, this, &Sidebar::refresh);
+    connect(&m_tabs, &TabsModel::openChanged, this, &Sidebar::onOpenTabsChanged);
+    followTheme(this, [this] {
         applyTheme();
         refresh();
     });
     applyTheme();
-    lastOpen_ = tabs_.open();
-    state_.active = tabs_.active();
+    m_lastOpen = m_tabs.open();
+    m_state.active = m_tabs.active();
     refresh();
 }
 
 void Sidebar::setData(const NavigationData& data) {
-    state_.data = data;
+    m_state.data = data;
     refresh();
 }
 
 void Sidebar::setHosts(const HostsState& hosts) {
-    state_.hosts = hosts;
+    m_state.hosts = hosts;
     refresh();
 }
 
 void Sidebar::setShares(const QList<SharedConversation>& shares) {
-    state_.shares = shares;
+    m_state.shares = shares;
     refresh();
 }
 
 void Sidebar::setNews(int unread, int pendingBroadcasts) {
-    unreadNews_ = unread;
-    broadcasts_ = pendingBroadcasts;
+    m_unreadNews = unread;
+    m_broadcasts = pendingBroadcasts;
     refreshFrame();
 }
 
 void Sidebar::setNotificationSubscriptions(const QSet<QString>& workspaceIds) {
-    state_.notificationsOn = workspaceIds;
+    m_state.notificationsOn = workspaceIds;
     refresh();
 }
 
 void Sidebar::setCommandState(bool running,
                               std::function<SessionStatusPresentation(const QString&)> statusLine) {
-    state_.commandRunning = running;
-    state_.statusLine = std::move(statusLine);
+    m_state.commandRunning = running;
+    m_state.statusLine = std::move(statusLine);
     refresh();
 }
 
 void Sidebar::setSettingsRail(QWidget* rail) {
-    if (settingsRail_)
-        settingsRail_->deleteLater();
-    settingsRail_ = rail;
+    if (m_settingsRail)
+        m_settingsRail->deleteLater();
+    m_settingsRail = rail;
     if (rail)
-        settingsHolder_->layout()->addWidget(rail);
+        m_settingsHolder->layout()->addWidget(rail);
     refreshFrame();
 }
 
 void Sidebar::setCollapsed(bool collapsed) {
-    collapsed_ = collapsed;
+    m_collapsed = collapsed;
     refreshFrame();
 }
 
 void Sidebar::setMode(SidebarMode mode) {
-    const bool changed = mode != state_.mode;
-    state_.mode = mode;
+    const bool changed = mode != m_state.mode;
+    m_state.mode = mode;
     refresh();
     if (changed)
         Q_EMIT modeChanged(mode);
@@ -512,130 +551,130 @@ void Sidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bgDeep);
-    p.fillRect(QRect(width() - 1, 0, 1, height()), palette.hairline);
+    p.fillRect(QRect(width() - kHairline, 0, kHairline, height()), palette.hairline);
 }
 
 void Sidebar::applyTheme() {
     const Palette& palette = Theme::current().palette();
-    QPalette pal = filter_->palette();
+    QPalette pal = m_filter->palette();
     pal.setColor(QPalette::Base, palette.bgQuiet);
     pal.setColor(QPalette::Text, palette.text);
     pal.setColor(QPalette::PlaceholderText, palette.textFaint);
-    filter_->setPalette(pal);
+    m_filter->setPalette(pal);
     update();
 }
 
 SidebarModel Sidebar::model() const {
-    return SidebarModel{&state_.data.workspaces, &state_.data.hosts,
-                        &state_.hosts.hosts,     state_.hosts.hasLoaded,
-                        state_.filter,           QDateTime::currentDateTimeUtc()};
+    return SidebarModel{&m_state.data.workspaces, &m_state.data.hosts,
+                        &m_state.hosts.hosts,     m_state.hosts.hasLoaded,
+                        m_state.filter,           QDateTime::currentDateTimeUtc()};
 }
 
 void Sidebar::refresh() {
-    state_.active = tabs_.active();
-    list_->refresh(state_, QDateTime::currentDateTimeUtc());
+    m_state.active = m_tabs.active();
+    m_list->refresh(m_state, QDateTime::currentDateTimeUtc());
     refreshFrame();
 }
 
 void Sidebar::refreshFrame() {
     const SidebarModel m = model();
-    const bool settings = tabs_.active().kind() == VarnuTab::Kind::settings;
-    const bool narrow = showsCollapsedRail(collapsed_, tabs_.active());
-    rails_->setCurrentWidget(narrow ? collapsedRail_ : full_);
+    const bool settings = m_tabs.active().kind() == VarnuTab::Kind::settings;
+    const bool narrow = showsCollapsedRail(m_collapsed, m_tabs.active());
+    m_rails->setCurrentWidget(narrow ? m_collapsedRail : m_full);
     setFixedWidth(narrow ? kCollapsedWidth : kFullWidth);
-    attentionDot_->setVisible(m.workspaceAttention() || m.agentAttention());
-    hide_->setVisible(!settings);
-    middle_->setVisible(!settings);
-    settingsHolder_->setVisible(settings);
+    m_attentionDot->setVisible(m.workspaceAttention() || m.agentAttention());
+    m_hide->setVisible(!settings);
+    m_middle->setVisible(!settings);
+    m_settingsHolder->setVisible(settings);
 
-    tabsSwitch_->setState({state_.mode, int(state_.data.workspaces.size()), m.agentCount(),
-                           m.workspaceAttention(), m.agentAttention()});
-    filter_->setVisible(state_.mode == SidebarMode::workspaces && m.showsFilterField());
-    agentsFooter_->setVisible(state_.mode == SidebarMode::agents);
-    updated_->setText(updatedText(state_.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
-    refreshButton_->setEnabled(!state_.hosts.listing);
-    news_->set(newsRow(unreadNews_, broadcasts_), tabs_.active() == VarnuTab::news());
+    m_tabsSwitch->setState({m_state.mode, int(m_state.data.workspaces.size()), m.agentCount(),
+                            m.workspaceAttention(), m.agentAttention()});
+    m_filter->setVisible(m_state.mode == SidebarMode::workspaces && m.showsFilterField());
+    m_agentsFooter->setVisible(m_state.mode == SidebarMode::agents);
+    m_updated->setText(updatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
+    m_refreshButton->setEnabled(!m_state.hosts.listing);
+    m_news->set(newsRow(m_unreadNews, m_broadcasts), m_tabs.active() == VarnuTab::news());
 
-    const std::optional<MeResponse>& me = state_.data.me;
-    org_->set(me ? me->currentAccount : std::nullopt,
-              me ? me->accounts : std::vector<AccountSummary>{}, switcher_->showing());
+    const std::optional<MeResponse>& me = m_state.data.me;
+    m_org->set(me ? me->currentAccount : std::nullopt,
+               me ? me->accounts : std::vector<AccountSummary>{}, m_switcher->showing());
 }
 
 void Sidebar::onOpenTabsChanged() {
-    const QList<VarnuTab> open = tabs_.open();
-    if (open == lastOpen_)
+    const QList<VarnuTab> open = m_tabs.open();
+    if (open == m_lastOpen)
         return;
-    lastOpen_ = open;
+    m_lastOpen = open;
     QSet<QString> ids;
     for (const VarnuTab& tab : open) {
         if (tab.isWorkspace())
             ids.insert(tab.payload());
     }
-    if (actions_.keepUploads)
-        actions_.keepUploads(ids);
+    if (m_actions.keepUploads)
+        m_actions.keepUploads(ids);
 }
 
 void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
     using A = SidebarListView::Action;
     switch (hit.action) {
         case A::newWorkspace:
-            if (model().onlineAgentCount() > 0 && actions_.newWorkspace)
-                actions_.newWorkspace();
+            if (model().onlineAgentCount() > 0 && m_actions.newWorkspace)
+                m_actions.newWorkspace();
             break;
         case A::toggleGroup:
-            if (state_.closedGroups.contains(hit.text))
-                state_.closedGroups.remove(hit.text);
+            if (m_state.closedGroups.contains(hit.text))
+                m_state.closedGroups.remove(hit.text);
             else
-                state_.closedGroups.insert(hit.text);
+                m_state.closedGroups.insert(hit.text);
             refresh();
             break;
         case A::openWorkspace:
-            tabs_.openWorkspace(hit.workspace->id);
+            m_tabs.openWorkspace(hit.workspace->id);
             break;
         case A::workspaceMenu:
-            if (!hit.anchor.isEmpty() && actions_.workspaceActions)
-                actions_.workspaceActions(*hit.workspace, hit.anchor);
-            else if (actions_.workspaceMenu)
-                actions_.workspaceMenu(*hit.workspace, hit.global);
+            if (!hit.anchor.isEmpty() && m_actions.workspaceActions)
+                m_actions.workspaceActions(*hit.workspace, hit.anchor);
+            else if (m_actions.workspaceMenu)
+                m_actions.workspaceMenu(*hit.workspace, hit.global);
             break;
         case A::resume:
-            if (!state_.commandRunning && actions_.resume)
-                actions_.resume(*hit.workspace);
+            if (!m_state.commandRunning && m_actions.resume)
+                m_actions.resume(*hit.workspace);
             break;
         case A::dismiss:
-            if (!state_.commandRunning && actions_.dismiss)
-                actions_.dismiss(*hit.workspace);
+            if (!m_state.commandRunning && m_actions.dismiss)
+                m_actions.dismiss(*hit.workspace);
             break;
         case A::openShared:
-            if (hit.index >= 0 && hit.index < state_.shares.size() &&
-                state_.shares[hit.index].openable)
-                tabs_.openShared(hit.text);
+            if (hit.index >= 0 && hit.index < m_state.shares.size() &&
+                m_state.shares[hit.index].openable)
+                m_tabs.openShared(hit.text);
             break;
         case A::acceptShare:
         case A::leaveShare:
-            if (hit.index >= 0 && hit.index < state_.shares.size() &&
-                !state_.shares[hit.index].busy)
+            if (hit.index >= 0 && hit.index < m_state.shares.size() &&
+                !m_state.shares[hit.index].busy)
                 detach(runShareAction(hit.action == A::acceptShare, hit.text),
                        "shared conversation");
             break;
         case A::ruleAction:
             if (hit.index < 0) {
-                if (actions_.refreshHosts)
-                    detach(runTask(actions_.refreshHosts), "refresh hosts");
-            } else if (hit.index < state_.hosts.invites.size()) {
-                detach(runInvite(state_.hosts.invites[hit.index].token), "accept invitation");
+                if (m_actions.refreshHosts)
+                    detach(runTask(m_actions.refreshHosts), "refresh hosts");
+            } else if (hit.index < m_state.hosts.invites.size()) {
+                detach(runInvite(m_state.hosts.invites[hit.index].token), "accept invitation");
             }
             break;
         case A::enrol:
-            if (actions_.enrol)
-                actions_.enrol();
+            if (m_actions.enrol)
+                m_actions.enrol();
             break;
         case A::openHost:
-            tabs_.openHost(hit.text);
+            m_tabs.openHost(hit.text);
             break;
         case A::dismissNotice:
-            if (actions_.dismissNotice)
-                actions_.dismissNotice();
+            if (m_actions.dismissNotice)
+                m_actions.dismissNotice();
             break;
     }
 }
@@ -646,14 +685,14 @@ QCoro::Task<> Sidebar::runTask(std::function<QCoro::Task<>()> task) {
 }
 
 QCoro::Task<> Sidebar::runInvite(QString token) {
-    if (!actions_.acceptInvite)
+    if (!m_actions.acceptInvite)
         co_return;
-    QCoro::Task<> running = actions_.acceptInvite(token);
+    QCoro::Task<> running = m_actions.acceptInvite(token);
     co_await running;
 }
 
 QCoro::Task<> Sidebar::runShareAction(bool accept, QString shareId) {
-    auto& fn = accept ? actions_.acceptShare : actions_.leaveShare;
+    auto& fn = accept ? m_actions.acceptShare : m_actions.leaveShare;
     if (!fn)
         co_return;
     QPointer<Sidebar> self(this);
@@ -661,35 +700,35 @@ QCoro::Task<> Sidebar::runShareAction(bool accept, QString shareId) {
     std::optional<QString> failure = co_await running;
     if (!self)
         co_return;
-    state_.sharedFailure = failure;
+    m_state.sharedFailure = failure;
     refresh();
 }
 
 void Sidebar::showOrganisations() {
-    if (!switcher_->showing()) {
-        if (popover_)
-            popover_->close();
+    if (!m_switcher->showing()) {
+        if (m_popover)
+            m_popover->close();
         return;
     }
-    const std::optional<MeResponse>& me = state_.data.me;
+    const std::optional<MeResponse>& me = m_state.data.me;
     if (!me || !me->currentAccount)
         return;
-    if (!popover_) {
-        popover_ = new QFrame(this, Qt::Popup);
-        popover_->setObjectName(QStringLiteral("organisations"));
-        popover_->setAttribute(Qt::WA_DeleteOnClose);
-        popover_->setFixedWidth(kPopoverWidth);
-        popover_->setAutoFillBackground(true);
-        QPointer<OrganisationSwitcher> switcher(switcher_);
-        connect(popover_, &QObject::destroyed, this, [switcher] {
+    if (!m_popover) {
+        m_popover = new QFrame(this, Qt::Popup);
+        m_popover->setObjectName(QStringLiteral("organisations"));
+        m_popover->setAttribute(Qt::WA_DeleteOnClose);
+        m_popover->setFixedWidth(kPopoverWidth);
+        m_popover->setAutoFillBackground(true);
+        QPointer<OrganisationSwitcher> switcher(m_switcher);
+        connect(m_popover, &QObject::destroyed, this, [switcher] {
             if (switcher)
                 switcher->setShowing(false);
         });
     }
-    QPalette pal = popover_->palette();
+    QPalette pal = m_popover->palette();
     pal.setColor(QPalette::Window, Theme::current().palette().bgElev);
-    popover_->setPalette(pal);
-    if (QLayout* old = popover_->layout()) {
+    m_popover->setPalette(pal);
+    if (QLayout* old = m_popover->layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -699,44 +738,44 @@ void Sidebar::showOrganisations() {
         }
         delete old;
     }
-    auto* column = new QVBoxLayout(popover_);
-    column->setContentsMargins(8, 10, 8, 10);
-    column->setSpacing(2);
-    auto* heading =
-        new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11), popover_);
+    auto* column = new QVBoxLayout(m_popover);
+    column->setContentsMargins(kPopoverInsetX, kPopoverInsetY, kPopoverInsetX, kPopoverInsetY);
+    column->setSpacing(kPopoverSpacing);
+    auto* heading = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+                                    Role::TextFaint, m_popover);
     heading->setText(QStringLiteral("Your organisations"));
     column->addWidget(heading);
     const QString currentId = me->currentAccount->id;
     for (const AccountSummary& account : me->accounts) {
         auto* row = new OrganisationRow(account, account.id == currentId,
-                                        switcher_->switchingTo() == account.id,
-                                        !switcher_->switchingTo().has_value(), popover_);
+                                        m_switcher->switchingTo() == account.id,
+                                        !m_switcher->switchingTo().has_value(), m_popover);
         connect(row, &QAbstractButton::clicked, this, [this, account] {
-            const std::optional<MeResponse>& now = state_.data.me;
+            const std::optional<MeResponse>& now = m_state.data.me;
             std::optional<QString> current;
             if (now && now->currentAccount)
                 current = now->currentAccount->id;
-            detach(switcher_->switchTo(account, current), "switch organisation");
+            detach(m_switcher->switchTo(account, current), "switch organisation");
         });
         column->addWidget(row);
     }
-    if (switcher_->switchFailure()) {
-        auto* rule =
-            new RoleLabel(Role::Danger, VarnuFont::font(VarnuFont::Face::Regular, 11.5), popover_);
+    if (m_switcher->switchFailure()) {
+        auto* rule = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kFailurePoints),
+                                     Role::Danger, m_popover);
         rule->setObjectName(QStringLiteral("switchFailure"));
         rule->setWordWrap(true);
-        rule->setText(*switcher_->switchFailure());
+        rule->setText(*m_switcher->switchFailure());
         column->addWidget(rule);
     }
-    auto* note =
-        new RoleLabel(Role::TextFaint, VarnuFont::font(VarnuFont::Face::Regular, 11), popover_);
+    auto* note = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+                                 Role::TextFaint, m_popover);
     note->setWordWrap(true);
     note->setText(OrganisationSwitcher::note());
     column->addWidget(note);
-    popover_->adjustSize();
-    const QPoint anchor = org_->mapToGlobal(QPoint(0, 0));
-    popover_->move(anchor.x(), anchor.y() - popover_->sizeHint().height() - 4);
-    popover_->show();
+    m_popover->adjustSize();
+    const QPoint anchor = m_org->mapToGlobal(QPoint(0, 0));
+    m_popover->move(anchor.x(), anchor.y() - m_popover->sizeHint().height() - kPopoverGap);
+    m_popover->show();
 }
 
 }  // namespace varnu

@@ -72,14 +72,14 @@ public:
     // The collapse flag is the shell's (it keeps it across launches); the sidebar asks to
     // change it through collapsedChanged.
     void setCollapsed(bool collapsed);
-    bool collapsed() const { return collapsed_; }
+    bool collapsed() const { return m_collapsed; }
     void setMode(SidebarMode mode);
-    SidebarMode mode() const { return state_.mode; }
+    SidebarMode mode() const { return m_state.mode; }
 
     SidebarModel model() const;
-    SidebarListView* list() const { return list_; }
-    OrganisationSwitcher& organisations() { return *switcher_; }
-    const std::optional<QString>& sharedFailure() const { return state_.sharedFailure; }
+    SidebarListView* list() const { return m_list; }
+    OrganisationSwitcher& organisations() { return *m_switcher; }
+    const std::optional<QString>& sharedFailure() const { return m_state.sharedFailure; }
 
 Q_SIGNALS:
     void collapsedChanged(bool collapsed);
@@ -99,32 +99,32 @@ private:
     QCoro::Task<> runInvite(QString token);
     void showOrganisations();
 
-    TabsModel& tabs_;
-    SidebarActions actions_;
-    SidebarViewState state_;
-    int unreadNews_ = 0;
-    int broadcasts_ = 0;
-    bool collapsed_ = false;
-    QList<VarnuTab> lastOpen_;
+    TabsModel& m_tabs;
+    SidebarActions m_actions;
+    SidebarViewState m_state;
+    int m_unreadNews = 0;
+    int m_broadcasts = 0;
+    bool m_collapsed = false;
+    QList<VarnuTab> m_lastOpen;
 
-    OrganisationSwitcher* switcher_;
-    QStackedWidget* rails_;
-    QWidget* full_;
-    QWidget* collapsedRail_;
-    QWidget* attentionDot_;
-    SymbolButton* hide_;
-    SidebarTabs* tabsSwitch_;
-    QLineEdit* filter_;
-    SidebarListView* list_;
-    QWidget* middle_;
-    QWidget* settingsHolder_;
-    QPointer<QWidget> settingsRail_;
-    QWidget* agentsFooter_;
-    QLabel* updated_;
-    QWidget* refreshButton_;
-    NavRowButton* news_;
-    OrganisationControl* org_;
-    QPointer<QFrame> popover_;
+    OrganisationSwitcher* m_switcher;
+    QStackedWidget* m_rails;
+    QWidget* m_full;
+    QWidget* m_collapsedRail;
+    QWidget* m_attentionDot;
+    SymbolButton* m_hide;
+    SidebarTabs* m_tabsSwitch;
+    QLineEdit* m_filter;
+    SidebarListView* m_list;
+    QWidget* m_middle;
+    QWidget* m_settingsHolder;
+    QPointer<QWidget> m_settingsRail;
+    QWidget* m_agentsFooter;
+    QLabel* m_updated;
+    QWidget* m_refreshButton;
+    NavRowButton* m_news;
+    OrganisationControl* m_org;
+    QPointer<QFrame> m_popover;
 };
 
 }  // namespace varnu

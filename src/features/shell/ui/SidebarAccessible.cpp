@@ -5,6 +5,7 @@
 
 #include "features/shell/SidebarModel.h"
 #include "features/shell/WorkspaceRowModel.h"
+#include "state/NavigationData.h"
 
 namespace varnu {
 namespace {

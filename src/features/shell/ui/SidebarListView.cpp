@@ -10,11 +10,13 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/SlimScrollBars.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/SidebarAccessible.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
+#include "state/NavigationData.h"
 
 namespace varnu {
 namespace {
@@ -26,27 +28,95 @@ constexpr int kButtonHeight = 20;
 constexpr int kResumeWidth = 52;
 constexpr int kRuleButtonWidth = 64;
 constexpr qreal kRadius = 6;
+constexpr int kHairline = 1;
+constexpr int kNavRowInsetY = 2;
+constexpr int kRecoveredInsetY = 1;
+constexpr int kButtonGap = 4;  // between a row's buttons, and from its trailing edge
+constexpr int kRuleInsetY = 4;
+constexpr qreal kButtonRadius = 5;
+constexpr qreal kButtonPoints = 11;
+constexpr qreal kSmallPoints = 11;  // status lines, headings, counts and ages
+constexpr qreal kRowPoints = 13;
+constexpr int kTextGap = 6;  // between a row's text and what trails it
+
+// New workspace and add agent.
+constexpr qreal kPlusWidth = 16;
+constexpr qreal kPlusHeight = 14;
+constexpr int kNavTextIndent = 24;
+
+// Notes and headings.
+constexpr qreal kNotePoints = 12;
+constexpr int kNoteInsetY = 4;
+constexpr int kHeadingTop = 8;
+constexpr int kHeadingHeight = 20;
+
+// Host group headers.
+constexpr qreal kChevronSide = 10;
+constexpr int kChevronAdvance = 16;
+constexpr qreal kTagPoints = 8.5;
+constexpr qreal kTagTracking = 0.5;
+constexpr int kTagPadding = 8;
+constexpr qreal kTagHeight = 14;
+constexpr qreal kTagRadius = 4;
+constexpr int kTagGap = 6;
+constexpr int kCountSlack = 2;
+constexpr qreal kGroupTitlePoints = 11.5;
+
+// The tree line left of a group's workspace rows.
+constexpr int kTreeLineX = kTextInset + 2;
+
+// Recovered, shared and host rows.
+constexpr int kSymbolInset = 5;        // the dismiss cross inside its square
+constexpr int kNoticeSymbolInset = 3;  // the notice's smaller cross
+constexpr qreal kMarkX = 6;
+constexpr qreal kRecoveredMarkSide = 14;
+constexpr int kAgeGap = 8;
+constexpr int kRecoveredNameIndent = 28;
+constexpr qreal kEyeSide = 12;
+constexpr int kSharedTitleIndent = 26;
+constexpr int kSharedTitleTop = 2;
+constexpr qreal kSharedTitlePoints = 12.5;
+constexpr qreal kDetailPoints = 10.5;
+constexpr qreal kRuleDotTop = 6;
+constexpr qreal kRuleDotSide = 6;
+constexpr int kRuleTextIndent = 12;
+constexpr qreal kRuleTextPoints = 11.5;
+constexpr qreal kHostDotX = 8;
+constexpr qreal kHostDotSide = 7;
+constexpr int kHostNameIndent = 24;
+constexpr int kHostNameTop = 3;
+constexpr int kHostNameTrailing = 32;
+// Two-line rows: the first line ends, and the second starts, a little under the middle.
+constexpr int kSharedDetailTop = 1;  // below the middle
+constexpr int kSharedDetailTrim = 2;
+constexpr int kHostNameTrim = 1;
+constexpr int kHostDetailTop = 2;  // below the middle
+constexpr int kHostDetailTrim = 3;
+constexpr int kAgeSlack = 1;
 
 QRect navRowRect(const QRect& item) {
-    return item.adjusted(kSideInset, 2, -kSideInset, -2);
+    return item.adjusted(kSideInset, kNavRowInsetY, -kSideInset, -kNavRowInsetY);
 }
 
 QRect recoveredInner(const QRect& item) {
-    return item.adjusted(kSideInset, 1, -kSideInset, -1);
+    return item.adjusted(kSideInset, kRecoveredInsetY, -kSideInset, -kRecoveredInsetY);
 }
 
 QRect dismissRect(const QRect& item) {
     const QRect r = recoveredInner(item);
-    return QRect(r.right() - 4 - kButtonHeight, r.center().y() - kButtonHeight / 2, kButtonHeight,
-                 kButtonHeight);
+    return QRect(r.right() - kButtonGap - kButtonHeight, r.center().y() - kButtonHeight / 2,
+                 kButtonHeight, kButtonHeight);
 }
 
 // The notice's dismiss square at the trailing end of a status line.
 constexpr int kNoticeDismissSide = 14;
 constexpr int kNoticeStripe = 2;
 constexpr int kStatusPadding = 3;
+constexpr int kNoticeDismissTop = 2;
+constexpr int kStatusTextGap = 4;
 QRect noticeDismissRect(const QRect& item) {
-    return QRect(item.right() - kTextInset - kNoticeDismissSide + 1, item.top() + 2,
+    // QRect::right() is one short of the edge.
+    return QRect(item.right() + 1 - kTextInset - kNoticeDismissSide, item.top() + kNoticeDismissTop,
                  kNoticeDismissSide, kNoticeDismissSide);
 }
 
@@ -54,19 +124,19 @@ QRect noticeDismissRect(const QRect& item) {
 QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status) {
     QRect text = item.adjusted(kTextInset, 0, -kTextInset, 0);
     if (status.stripe)
-        text.setLeft(text.left() + kNoticeStripe + 4);
+        text.setLeft(text.left() + kNoticeStripe + kStatusTextGap);
     if (status.kind == SessionStatusPresentation::Kind::notice)
-        text.setRight(noticeDismissRect(item).left() - 4);
+        text.setRight(noticeDismissRect(item).left() - kStatusTextGap);
     return text;
 }
 
 QFont statusFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, 11);
+    return VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints);
 }
 
 QRect resumeRect(const QRect& item) {
     const QRect d = dismissRect(item);
-    return QRect(d.left() - 4 - kResumeWidth, d.top(), kResumeWidth, kButtonHeight);
+    return QRect(d.left() - kButtonGap - kResumeWidth, d.top(), kResumeWidth, kButtonHeight);
 }
 
 QRect leaveRect(const QRect& item) {
@@ -78,7 +148,7 @@ QRect acceptRect(const QRect& item) {
 }
 
 QRect ruleActionRect(const QRect& item) {
-    const QRect r = item.adjusted(kTextInset, 4, -kTextInset, -4);
+    const QRect r = item.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
     return QRect(r.right() - kRuleButtonWidth, r.center().y() - kButtonHeight / 2, kRuleButtonWidth,
                  kButtonHeight);
 }
@@ -95,11 +165,11 @@ void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor&
                  const QColor& fill) {
     if (fill.alpha() > 0) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(r), 5, 5);
+        path.addRoundedRect(QRectF(r), kButtonRadius, kButtonRadius);
         p.fillPath(path, fill);
     }
     p.setPen(ink);
-    p.setFont(VarnuFont::font(VarnuFont::Face::Medium, 11));
+    p.setFont(VarnuFont::font(VarnuFont::Face::Medium, kButtonPoints));
     p.drawText(r, Qt::AlignCenter, text);
 }
 
@@ -118,33 +188,33 @@ SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) 
 }
 
 void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now) {
-    state_ = state;
-    now_ = now;
+    m_state = state;
+    m_now = now;
     SidebarList::Inputs in;
-    in.model = SidebarModel{&state_.data.workspaces, &state_.data.hosts, &state_.hosts.hosts,
-                            state_.hosts.hasLoaded,  state_.filter,      now_};
-    in.hasLoadedWorkspaces = state_.data.hasLoadedWorkspaces;
-    in.closedGroups = state_.closedGroups;
-    in.statusLine = state_.statusLine;
-    in.sharedCount = int(state_.shares.size());
-    in.sharedFailure = state_.sharedFailure;
-    in.hostCount = state_.hosts.hosts.size();
-    in.hostsLoaded = state_.hosts.hasLoaded;
-    in.hostsFailure = state_.hosts.loadFailure;
-    for (const HostInvitation& inv : state_.hosts.invites)
+    in.model = SidebarModel{&m_state.data.workspaces, &m_state.data.hosts, &m_state.hosts.hosts,
+                            m_state.hosts.hasLoaded,  m_state.filter,      m_now};
+    in.hasLoadedWorkspaces = m_state.data.hasLoadedWorkspaces;
+    in.closedGroups = m_state.closedGroups;
+    in.statusLine = m_state.statusLine;
+    in.sharedCount = int(m_state.shares.size());
+    in.sharedFailure = m_state.sharedFailure;
+    in.hostCount = m_state.hosts.hosts.size();
+    in.hostsLoaded = m_state.hosts.hasLoaded;
+    in.hostsFailure = m_state.hosts.loadFailure;
+    for (const HostInvitation& inv : m_state.hosts.invites)
         in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
-    list_ = state_.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
-                                                   : SidebarList::agents(in);
+    m_list = m_state.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
+                                                     : SidebarList::agents(in);
     fitStatusLines();
-    if (hover_ >= list_.items.size())
-        hover_ = -1;
+    if (m_hover >= m_list.items.size())
+        m_hover = -1;
     updateScroll();
     viewport()->update();
     Q_EMIT listChanged();
 }
 
 void SidebarListView::updateScroll() {
-    verticalScrollBar()->setRange(0, std::max(0, list_.totalHeight() - viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, m_list.totalHeight() - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(SidebarList::kWorkspaceRowHeight);
 }
@@ -160,8 +230,8 @@ void SidebarListView::fitStatusLines() {
     // A status line wraps onto as many lines as its text needs at the list's width.
     const QFontMetrics metrics(statusFont());
     QList<std::pair<qsizetype, int>> heights;
-    for (qsizetype i = 0; i < list_.items.size(); ++i) {
-        const SidebarItem& item = list_.items[i];
+    for (qsizetype i = 0; i < m_list.items.size(); ++i) {
+        const SidebarItem& item = m_list.items[i];
         if (item.kind != SidebarItem::Kind::statusLine)
             continue;
         const QRect text =
@@ -176,7 +246,7 @@ void SidebarListView::fitStatusLines() {
         if (height != item.height)
             heights.append({i, height});
     }
-    list_.setHeights(heights);
+    m_list.setHeights(heights);
 }
 
 void SidebarListView::scrollContentsBy(int, int) {
@@ -184,25 +254,25 @@ void SidebarListView::scrollContentsBy(int, int) {
 }
 
 QRect SidebarListView::itemRect(qsizetype index) const {
-    if (index < 0 || index >= list_.items.size())
+    if (index < 0 || index >= m_list.items.size())
         return {};
-    const int y = list_.tops[index] - verticalScrollBar()->value();
-    return QRect(0, y, viewport()->width(), list_.items[index].height);
+    const int y = m_list.tops[index] - verticalScrollBar()->value();
+    return QRect(0, y, viewport()->width(), m_list.items[index].height);
 }
 
 void SidebarListView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     const int top = verticalScrollBar()->value();
-    const auto [from, to] = list_.visible(top, top + viewport()->height());
+    const auto [from, to] = m_list.visible(top, top + viewport()->height());
     for (qsizetype i = from; i < to; ++i)
         paintItem(p, i, itemRect(i));
 }
 
 void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect) const {
     const Palette& palette = Theme::current().palette();
-    const SidebarItem& item = list_.items[index];
-    const bool hovered = index == hover_;
+    const SidebarItem& item = m_list.items[index];
+    const bool hovered = index == m_hover;
     p.save();
     switch (item.kind) {
         case SidebarItem::Kind::newWorkspace:
@@ -210,7 +280,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             const bool isNew = item.kind == SidebarItem::Kind::newWorkspace;
             int online = 0;
             const QList<AgentHost>& agents =
-                state_.hosts.hasLoaded ? state_.hosts.hosts : state_.data.hosts;
+                m_state.hosts.hasLoaded ? m_state.hosts.hosts : m_state.data.hosts;
             for (const AgentHost& h : agents)
                 online += h.status == QLatin1String("online") ? 1 : 0;
             const NavRowText text =
@@ -221,70 +291,75 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                                  true};
             const QRect r = navRowRect(rect);
             const QColor ink = text.enabled ? palette.textMid : palette.textFaint;
-            Symbols::paint(p, QRectF(r.left(), r.center().y() - 7, 16, 14), QStringLiteral("plus"),
-                           ink);
+            Symbols::paint(
+                p, QRectF(r.left(), r.center().y() - kPlusHeight / 2, kPlusWidth, kPlusHeight),
+                QStringLiteral("plus"), ink);
             p.setPen(ink);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
-            p.drawText(r.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text.title);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRowPoints));
+            p.drawText(r.adjusted(kNavTextIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       text.title);
             if (text.trailing) {
                 p.setPen(palette.textFaint);
-                p.setFont(VarnuFont::monospace(11));
+                p.setFont(VarnuFont::monospace(kSmallPoints));
                 p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *text.trailing);
             }
             break;
         }
         case SidebarItem::Kind::note:
             p.setPen(palette.textDim);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
-            p.drawText(rect.adjusted(kTextInset, 4, -kTextInset, -4),
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kNotePoints));
+            p.drawText(rect.adjusted(kTextInset, kNoteInsetY, -kTextInset, -kNoteInsetY),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
             break;
         case SidebarItem::Kind::groupHeader: {
-            const SidebarModel::HostGroup& g = list_.groups[item.group];
-            const bool closed = state_.closedGroups.contains(g.id);
+            const SidebarModel::HostGroup& g = m_list.groups[item.group];
+            const bool closed = m_state.closedGroups.contains(g.id);
             QRect r = rect.adjusted(kTextInset, 0, -kTextInset, 0);
             Symbols::paint(
-                p, QRectF(r.left(), r.center().y() - 5, 10, 10),
+                p, QRectF(r.left(), r.center().y() - kChevronSide / 2, kChevronSide, kChevronSide),
                 closed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
                 palette.textFaint);
-            int x = r.left() + 16;
+            int x = r.left() + kChevronAdvance;
             if (const std::optional<QString> tag = hostGroupTag(g.status)) {
-                QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, 8.5);
-                f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-                const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + 8;
-                const QRectF tagRect(x, r.center().y() - 7, w, 14);
-                p.setPen(QPen(palette.hairline, 1));
+                QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kTagPoints);
+                f.setLetterSpacing(QFont::AbsoluteSpacing, kTagTracking);
+                const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + kTagPadding;
+                const QRectF tagRect(x, r.center().y() - kTagHeight / 2, w, kTagHeight);
+                p.setPen(QPen(palette.hairline, kHairline));
                 p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(tagRect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+                // Half a pixel in, so the one-pixel outline lands on whole pixels.
+                const qreal half = kHairline / 2.0;
+                p.drawRoundedRect(tagRect.adjusted(half, half, -half, -half), kTagRadius,
+                                  kTagRadius);
                 p.setPen(palette.textFaint);
                 p.setFont(f);
                 p.drawText(tagRect, Qt::AlignCenter, *tag);
-                x += w + 6;
+                x += w + kTagGap;
             }
             const QString count = QString::number(g.items.size());
-            p.setFont(VarnuFont::monospace(11));
-            const int countW = int(QFontMetricsF(p.font()).horizontalAdvance(count)) + 2;
+            p.setFont(VarnuFont::monospace(kSmallPoints));
+            const int countW = int(QFontMetricsF(p.font()).horizontalAdvance(count)) + kCountSlack;
             p.setPen(palette.textFaint);
             p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, count);
-            const QFont mono = VarnuFont::monospace(11.5);
+            const QFont mono = VarnuFont::monospace(kGroupTitlePoints);
             p.setFont(mono);
             p.setPen(palette.textMid);
-            const QRect titleRect(x, r.top(), r.right() - countW - 6 - x, r.height());
+            const QRect titleRect(x, r.top(), r.right() - countW - kTextGap - x, r.height());
             p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
                        QFontMetricsF(mono).elidedText(g.title, Qt::ElideRight, titleRect.width()));
             break;
         }
         case SidebarItem::Kind::workspaceRow: {
             const Workspace& w = *item.workspace;
-            p.fillRect(QRect(kTextInset + 2, rect.top(), 1, rect.height()), palette.hairline);
+            p.fillRect(QRect(kTreeLineX, rect.top(), kHairline, rect.height()), palette.hairline);
             WorkspaceRow::Input in;
             in.workspace = &w;
-            if (const AgentHost* h = state_.data.host(w.agentHostId))
+            if (const AgentHost* h = m_state.data.host(w.agentHostId))
                 in.youAre = h->youAre;
-            in.selected = state_.active == VarnuTab::workspace(w.id);
+            in.selected = m_state.active == VarnuTab::workspace(w.id);
             in.hovering = hovered;
-            in.notificationsOn = state_.notificationsOn.contains(w.id);
-            WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), in, palette, now_);
+            in.notificationsOn = m_state.notificationsOn.contains(w.id);
+            WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), in, palette, m_now);
             break;
         }
         case SidebarItem::Kind::statusLine: {
@@ -296,8 +371,10 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                            palette.danger);
             if (status.kind == SessionStatusPresentation::Kind::notice) {
                 const QRect dismiss = noticeDismissRect(rect);
-                Symbols::paint(p, QRectF(dismiss).adjusted(3, 3, -3, -3), QStringLiteral("xmark"),
-                               palette.textFaint);
+                Symbols::paint(p,
+                               QRectF(dismiss).adjusted(kNoticeSymbolInset, kNoticeSymbolInset,
+                                                        -kNoticeSymbolInset, -kNoticeSymbolInset),
+                               QStringLiteral("xmark"), palette.textFaint);
             }
             p.setPen(palette.color(status.textRole));
             p.setFont(statusFont());
@@ -307,10 +384,10 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::heading:
             p.setPen(palette.textFaint);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
-            p.drawText(
-                QRect(rect.left() + kTextInset, rect.top() + 8, rect.width() - 2 * kTextInset, 20),
-                Qt::AlignVCenter | Qt::AlignLeft, item.text);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints));
+            p.drawText(QRect(rect.left() + kTextInset, rect.top() + kHeadingTop,
+                             rect.width() - 2 * kTextInset, kHeadingHeight),
+                       Qt::AlignVCenter | Qt::AlignLeft, item.text);
             break;
         case SidebarItem::Kind::recoveredRow: {
             const Workspace& w = *item.workspace;
@@ -320,76 +397,88 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             if (hovered)
                 p.fillPath(path, palette.surfaceHover);
             WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::Failed, false, palette, kRadius);
-            WorkspaceRow::paintAgentMark(p, QRectF(r.left() + 6, r.center().y() - 7, 14, 14),
-                                         w.cliAgent, palette);
+            WorkspaceRow::paintAgentMark(
+                p,
+                QRectF(r.left() + kMarkX, r.center().y() - kRecoveredMarkSide / 2,
+                       kRecoveredMarkSide, kRecoveredMarkSide),
+                w.cliAgent, palette);
             const QRect resume = resumeRect(rect);
-            int right = resume.left() - 8;
+            int right = resume.left() - kAgeGap;
             if (const std::optional<QString> age =
-                    WorkspaceRowModel::shortAgo(w.lastActivity, now_)) {
-                p.setFont(VarnuFont::monospace(11));
+                    WorkspaceRowModel::shortAgo(w.lastActivity, m_now)) {
+                p.setFont(VarnuFont::monospace(kSmallPoints));
                 p.setPen(palette.textDim);
-                const int aw = int(QFontMetricsF(p.font()).horizontalAdvance(*age)) + 1;
+                const int aw = int(QFontMetricsF(p.font()).horizontalAdvance(*age)) + kAgeSlack;
                 p.drawText(QRect(right - aw, r.top(), aw, r.height()),
                            Qt::AlignVCenter | Qt::AlignRight, *age);
-                right -= aw + 8;
+                right -= aw + kAgeGap;
             }
-            const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
             p.setFont(nameFont);
             p.setPen(palette.text);
-            const QRect nameRect(r.left() + 28, r.top(), right - r.left() - 28, r.height());
+            const QRect nameRect(r.left() + kRecoveredNameIndent, r.top(),
+                                 right - r.left() - kRecoveredNameIndent, r.height());
             p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
                        QFontMetricsF(nameFont).elidedText(w.displayName(), Qt::ElideRight,
                                                           nameRect.width()));
             paintButton(p, resume, QStringLiteral("Resume"),
-                        state_.commandRunning ? palette.textFaint : palette.text,
+                        m_state.commandRunning ? palette.textFaint : palette.text,
                         hovered ? palette.surfaceHover : QColor(Qt::transparent));
-            Symbols::paint(p, dismissRect(rect).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
-                           hovered ? palette.textDim : palette.textFaint);
+            Symbols::paint(p,
+                           dismissRect(rect).adjusted(kSymbolInset, kSymbolInset, -kSymbolInset,
+                                                      -kSymbolInset),
+                           QStringLiteral("xmark"), hovered ? palette.textDim : palette.textFaint);
             break;
         }
         case SidebarItem::Kind::sharedRow: {
-            const SharedConversation& s = state_.shares[item.index];
+            const SharedConversation& s = m_state.shares[item.index];
             const QRect r = recoveredInner(rect);
             QPainterPath path;
             path.addRoundedRect(QRectF(r), kRadius, kRadius);
-            if (state_.active == VarnuTab::shared(s.workspaceId))
+            if (m_state.active == VarnuTab::shared(s.workspaceId))
                 p.fillPath(path, palette.selected);
             else if (hovered)
                 p.fillPath(path, palette.surfaceHover);
-            Symbols::paint(p, QRectF(r.left() + 6, r.center().y() - 6, 12, 12),
-                           QStringLiteral("eye"), palette.textDim);
-            const int right = (s.pending ? acceptRect(rect).left() : leaveRect(rect).left()) - 6;
-            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 12.5);
+            Symbols::paint(
+                p, QRectF(r.left() + kMarkX, r.center().y() - kEyeSide / 2, kEyeSide, kEyeSide),
+                QStringLiteral("eye"), palette.textDim);
+            const int right =
+                (s.pending ? acceptRect(rect).left() : leaveRect(rect).left()) - kTextGap;
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kSharedTitlePoints);
             p.setFont(f);
             p.setPen(palette.text);
-            const QRect titleRect(r.left() + 26, r.top() + 2, right - r.left() - 26,
-                                  r.height() / 2);
+            const QRect titleRect(r.left() + kSharedTitleIndent, r.top() + kSharedTitleTop,
+                                  right - r.left() - kSharedTitleIndent, r.height() / 2);
             p.drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft,
                        QFontMetricsF(f).elidedText(s.title, Qt::ElideRight, titleRect.width()));
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 10.5));
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints));
             p.setPen(palette.textDim);
             p.drawText(
-                QRect(titleRect.left(), r.center().y() + 1, titleRect.width(), r.height() / 2 - 2),
+                QRect(titleRect.left(), r.center().y() + kSharedDetailTop, titleRect.width(),
+                      r.height() / 2 - kSharedDetailTrim),
                 Qt::AlignTop | Qt::AlignLeft,
                 QFontMetricsF(p.font()).elidedText(s.sharedBy, Qt::ElideRight, titleRect.width()));
             if (s.pending)
                 paintButton(p, acceptRect(rect), QStringLiteral("Accept"),
                             s.busy ? palette.textFaint : palette.text, palette.surfaceHover);
-            Symbols::paint(p, leaveRect(rect).adjusted(5, 5, -5, -5), QStringLiteral("xmark"),
-                           s.busy ? palette.textFaint : palette.textDim);
+            Symbols::paint(
+                p,
+                leaveRect(rect).adjusted(kSymbolInset, kSymbolInset, -kSymbolInset, -kSymbolInset),
+                QStringLiteral("xmark"), s.busy ? palette.textFaint : palette.textDim);
             break;
         }
         case SidebarItem::Kind::rule: {
-            const QRect r = rect.adjusted(kTextInset, 4, -kTextInset, -4);
+            const QRect r = rect.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
             const QColor tone = item.failed ? palette.danger : palette.warning;
             p.setPen(Qt::NoPen);
             p.setBrush(tone);
-            p.drawEllipse(QRectF(r.left(), r.top() + 6, 6, 6));
-            const bool hasAction = state_.mode == SidebarMode::agents;
-            const int textRight = hasAction ? ruleActionRect(rect).left() - 6 : r.right();
+            p.drawEllipse(QRectF(r.left(), r.top() + kRuleDotTop, kRuleDotSide, kRuleDotSide));
+            const bool hasAction = m_state.mode == SidebarMode::agents;
+            const int textRight = hasAction ? ruleActionRect(rect).left() - kTextGap : r.right();
             p.setPen(palette.textMid);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11.5));
-            p.drawText(QRect(r.left() + 12, r.top(), textRight - r.left() - 12, r.height()),
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRuleTextPoints));
+            p.drawText(QRect(r.left() + kRuleTextIndent, r.top(),
+                             textRight - r.left() - kRuleTextIndent, r.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
             if (hasAction)
                 paintButton(p, ruleActionRect(rect),
@@ -398,29 +487,31 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             break;
         }
         case SidebarItem::Kind::hostRow: {
-            const AgentHost& h = state_.hosts.hosts[item.index];
+            const AgentHost& h = m_state.hosts.hosts[item.index];
             const QRect r = recoveredInner(rect);
             QPainterPath path;
             path.addRoundedRect(QRectF(r), kRadius, kRadius);
-            if (state_.active == VarnuTab::host(h.id))
+            if (m_state.active == VarnuTab::host(h.id))
                 p.fillPath(path, palette.selected);
             else if (hovered)
                 p.fillPath(path, palette.surfaceHover);
             p.setPen(Qt::NoPen);
             p.setBrush(hostDot(h.status, palette));
-            p.drawEllipse(QRectF(r.left() + 8, r.center().y() - 3.5, 7, 7));
-            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            p.drawEllipse(QRectF(r.left() + kHostDotX, r.center().y() - kHostDotSide / 2,
+                                 kHostDotSide, kHostDotSide));
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
             p.setFont(f);
             p.setPen(palette.text);
-            const QRect nameRect(r.left() + 24, r.top() + 3, r.width() - 32, r.height() / 2 - 1);
+            const QRect nameRect(r.left() + kHostNameIndent, r.top() + kHostNameTop,
+                                 r.width() - kHostNameTrailing, r.height() / 2 - kHostNameTrim);
             p.drawText(
                 nameRect, Qt::AlignBottom | Qt::AlignLeft,
                 QFontMetricsF(f).elidedText(hostDisplayName(h), Qt::ElideRight, nameRect.width()));
-            p.setFont(VarnuFont::monospace(10.5));
+            p.setFont(VarnuFont::monospace(kDetailPoints));
             p.setPen(palette.textDim);
-            p.drawText(
-                QRect(nameRect.left(), r.center().y() + 2, nameRect.width(), r.height() / 2 - 3),
-                Qt::AlignTop | Qt::AlignLeft, h.status + QStringLiteral(" · ") + h.hostname);
+            p.drawText(QRect(nameRect.left(), r.center().y() + kHostDetailTop, nameRect.width(),
+                             r.height() / 2 - kHostDetailTrim),
+                       Qt::AlignTop | Qt::AlignLeft, h.status + QStringLiteral(" · ") + h.hostname);
             break;
         }
     }
@@ -428,10 +519,10 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
 }
 
 std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) const {
-    const qsizetype index = list_.itemAt(pos.y() + verticalScrollBar()->value());
+    const qsizetype index = m_list.itemAt(pos.y() + verticalScrollBar()->value());
     if (index < 0)
         return std::nullopt;
-    const SidebarItem& item = list_.items[index];
+    const SidebarItem& item = m_list.items[index];
     const QRect rect = itemRect(index);
     switch (item.kind) {
         case SidebarItem::Kind::newWorkspace:
@@ -439,7 +530,7 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
         case SidebarItem::Kind::addAgent:
             return Hit{Action::enrol};
         case SidebarItem::Kind::groupHeader:
-            return Hit{Action::toggleGroup, nullptr, item.group, list_.groups[item.group].id};
+            return Hit{Action::toggleGroup, nullptr, item.group, m_list.groups[item.group].id};
         case SidebarItem::Kind::workspaceRow:
             return Hit{Action::openWorkspace, item.workspace};
         case SidebarItem::Kind::recoveredRow:
@@ -449,7 +540,7 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
                 return Hit{Action::dismiss, item.workspace};
             return std::nullopt;
         case SidebarItem::Kind::sharedRow: {
-            const SharedConversation& s = state_.shares[item.index];
+            const SharedConversation& s = m_state.shares[item.index];
             if (s.pending && acceptRect(rect).contains(pos))
                 return Hit{Action::acceptShare, nullptr, item.index, s.id};
             if (leaveRect(rect).contains(pos))
@@ -457,11 +548,11 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
             return Hit{Action::openShared, nullptr, item.index, s.workspaceId};
         }
         case SidebarItem::Kind::rule:
-            if (state_.mode == SidebarMode::agents && ruleActionRect(rect).contains(pos))
+            if (m_state.mode == SidebarMode::agents && ruleActionRect(rect).contains(pos))
                 return Hit{Action::ruleAction, nullptr, item.index};
             return std::nullopt;
         case SidebarItem::Kind::hostRow:
-            return Hit{Action::openHost, nullptr, item.index, state_.hosts.hosts[item.index].id};
+            return Hit{Action::openHost, nullptr, item.index, m_state.hosts.hosts[item.index].id};
         case SidebarItem::Kind::statusLine:
             if (item.status.kind == SessionStatusPresentation::Kind::notice &&
                 noticeDismissRect(rect).contains(pos))
@@ -478,7 +569,7 @@ QRect SidebarListView::partRect(qsizetype index, Action action) const {
     const QRect rect = itemRect(index);
     if (rect.isNull())
         return {};
-    const SidebarItem& item = list_.items[index];
+    const SidebarItem& item = m_list.items[index];
     using Kind = SidebarItem::Kind;
     switch (action) {
         case Action::resume:
@@ -486,13 +577,13 @@ QRect SidebarListView::partRect(qsizetype index, Action action) const {
         case Action::dismiss:
             return item.kind == Kind::recoveredRow ? dismissRect(rect) : QRect();
         case Action::acceptShare:
-            return item.kind == Kind::sharedRow && state_.shares[item.index].pending
+            return item.kind == Kind::sharedRow && m_state.shares[item.index].pending
                        ? acceptRect(rect)
                        : QRect();
         case Action::leaveShare:
             return item.kind == Kind::sharedRow ? leaveRect(rect) : QRect();
         case Action::ruleAction:
-            return item.kind == Kind::rule && state_.mode == SidebarMode::agents
+            return item.kind == Kind::rule && m_state.mode == SidebarMode::agents
                        ? ruleActionRect(rect)
                        : QRect();
         case Action::dismissNotice:
@@ -538,9 +629,9 @@ bool SidebarListView::press(qsizetype index, Action action) {
 
 void SidebarListView::mouseMoveEvent(QMouseEvent* e) {
     const qsizetype index =
-        list_.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
-    if (index != hover_) {
-        hover_ = index;
+        m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+    if (index != m_hover) {
+        m_hover = index;
         viewport()->update();
     }
     const std::optional<Hit> hit = hitAt(e->position().toPoint());
@@ -548,7 +639,7 @@ void SidebarListView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void SidebarListView::leaveEvent(QEvent* e) {
-    hover_ = -1;
+    m_hover = -1;
     viewport()->update();
     QAbstractScrollArea::leaveEvent(e);
 }
@@ -570,7 +661,7 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
     // A press on the row's actions button opens the menu, not the tab.
     if (hit->action == Action::openWorkspace) {
         const qsizetype index =
-            list_.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+            m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
         const QRect button =
             WorkspaceRow::actionsRect(itemRect(index).adjusted(kRowIndent, 0, 0, 0));
         if (button.contains(e->position().toPoint())) {
@@ -586,16 +677,16 @@ bool SidebarListView::viewportEvent(QEvent* e) {
         return QAbstractScrollArea::viewportEvent(e);
     auto* help = static_cast<QHelpEvent*>(e);
     const QPoint pos = help->pos();
-    const qsizetype index = list_.itemAt(pos.y() + verticalScrollBar()->value());
+    const qsizetype index = m_list.itemAt(pos.y() + verticalScrollBar()->value());
     QString tip;
     if (index >= 0) {
-        const SidebarItem& item = list_.items[index];
+        const SidebarItem& item = m_list.items[index];
         const QRect rect = itemRect(index);
         switch (item.kind) {
             case SidebarItem::Kind::newWorkspace: {
                 int online = 0;
                 const QList<AgentHost>& agents =
-                    state_.hosts.hasLoaded ? state_.hosts.hosts : state_.data.hosts;
+                    m_state.hosts.hasLoaded ? m_state.hosts.hosts : m_state.data.hosts;
                 for (const AgentHost& h : agents)
                     online += h.status == QLatin1String("online") ? 1 : 0;
                 tip = newWorkspaceRow(online).help;
@@ -605,12 +696,12 @@ bool SidebarListView::viewportEvent(QEvent* e) {
                 tip = QStringLiteral("Enrol a new machine so workspaces can run on it");
                 break;
             case SidebarItem::Kind::groupHeader:
-                tip = hostGroupHelp(list_.groups[item.group]);
+                tip = hostGroupHelp(m_list.groups[item.group]);
                 break;
             case SidebarItem::Kind::workspaceRow: {
                 WorkspaceRow::Input in;
                 in.workspace = item.workspace;
-                in.notificationsOn = state_.notificationsOn.contains(item.workspace->id);
+                in.notificationsOn = m_state.notificationsOn.contains(item.workspace->id);
                 tip = WorkspaceRow::toolTipAt(rect.adjusted(kRowIndent, 0, 0, 0), pos, in);
                 break;
             }
@@ -636,7 +727,7 @@ bool SidebarListView::viewportEvent(QEvent* e) {
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, viewport());
+        QToolTip::showText(help->globalPos(), PlainToolTip::of(tip), viewport());
     return true;
 }
 

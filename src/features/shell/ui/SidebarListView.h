@@ -61,15 +61,15 @@ public:
     explicit SidebarListView(QWidget* parent = nullptr);
 
     void refresh(const SidebarViewState& state, const QDateTime& now);
-    const SidebarList& list() const { return list_; }
+    const SidebarList& list() const { return m_list; }
 
     // Test hooks: the rectangle of an item in viewport coordinates, and a press there.
     QRect itemRect(qsizetype index) const;
     std::optional<Hit> hitAt(const QPoint& viewportPos) const;
 
     // What the list was last built from, for the accessible face that reads its items.
-    const SidebarViewState& state() const { return state_; }
-    const QDateTime& now() const { return now_; }
+    const SidebarViewState& state() const { return m_state; }
+    const QDateTime& now() const { return m_now; }
     // Where the part of an item that carries `action` sits, in viewport coordinates: the
     // button for a button's action, the whole item for the row's own; empty when the item
     // offers no such action.
@@ -97,10 +97,10 @@ private:
     void fitStatusLines();
     void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
 
-    SidebarViewState state_;
-    QDateTime now_;
-    SidebarList list_;
-    qsizetype hover_ = -1;
+    SidebarViewState m_state;
+    QDateTime m_now;
+    SidebarList m_list;
+    qsizetype m_hover = -1;
 };
 
 }  // namespace varnu

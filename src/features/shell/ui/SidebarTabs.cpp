@@ -51,10 +51,10 @@ QSize SidebarTabs::sizeHint() const {
 }
 
 void SidebarTabs::setState(const State& state) {
-    if (state == state_)
+    if (state == m_state)
         return;
-    state_ = state;
-    AttentionPulse::shared().setPulsing(this, state_.workspaceAttention || state_.agentAttention);
+    m_state = state;
+    AttentionPulse::shared().setPulsing(this, m_state.workspaceAttention || m_state.agentAttention);
     update();
 }
 
@@ -71,10 +71,11 @@ QRect SidebarTabs::segmentRect(SidebarMode mode) const {
 
 QRectF SidebarTabs::dotRect(SidebarMode mode) const {
     const bool ws = mode == SidebarMode::workspaces;
-    const bool attention = ws ? state_.workspaceAttention : state_.agentAttention;
+    const bool attention = ws ? m_state.workspaceAttention : m_state.agentAttention;
     if (!attention)
         return {};
-    const std::optional<int> count = ws ? std::optional(state_.workspaceCount) : state_.agentCount;
+    const std::optional<int> count =
+        ws ? std::optional(m_state.workspaceCount) : m_state.agentCount;
     const QFontMetricsF titleFm(VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints));
     const QFontMetricsF countFm(VarnuFont::monospace(kCountPoints));
     qreal w = titleFm.horizontalAdvance(title(mode)) + kLabelSpacing + kDot;
@@ -99,7 +100,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
     p.drawPath(outerPath);
 
     for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
-        const bool selected = state_.mode == mode;
+        const bool selected = m_state.mode == mode;
         const QRect seg = segmentRect(mode);
         if (selected) {
             QPainterPath path;
@@ -112,14 +113,14 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
         }
         const bool ws = mode == SidebarMode::workspaces;
         const std::optional<int> count =
-            ws ? std::optional(state_.workspaceCount) : state_.agentCount;
+            ws ? std::optional(m_state.workspaceCount) : m_state.agentCount;
         const QFont titleFont = VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints);
         const QFont countFont = VarnuFont::monospace(kCountPoints);
         const qreal titleW = QFontMetricsF(titleFont).horizontalAdvance(title(mode));
         const QString countText = count ? QString::number(*count) : QString();
         const qreal countW =
             count ? kLabelSpacing + QFontMetricsF(countFont).horizontalAdvance(countText) : 0;
-        const bool attention = ws ? state_.workspaceAttention : state_.agentAttention;
+        const bool attention = ws ? m_state.workspaceAttention : m_state.agentAttention;
         const qreal total = titleW + countW + (attention ? kLabelSpacing + kDot : 0);
         qreal x = seg.center().x() - total / 2;
         p.setFont(titleFont);
@@ -154,11 +155,11 @@ void SidebarTabs::mousePressEvent(QMouseEvent* e) {
 
 bool SidebarTabs::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
-        auto* help_ = static_cast<QHelpEvent*>(e);
+        auto* m_help = static_cast<QHelpEvent*>(e);
         for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
             const QRectF dot = dotRect(mode).adjusted(-4, -4, 4, 4);
-            if (!dot.isNull() && dot.contains(help_->pos())) {
-                QToolTip::showText(help_->globalPos(), help(mode), this);
+            if (!dot.isNull() && dot.contains(m_help->pos())) {
+                QToolTip::showText(m_help->globalPos(), help(mode), this);
                 return true;
             }
         }

@@ -24,7 +24,7 @@ public:
 
     explicit SidebarTabs(QWidget* parent = nullptr);
     void setState(const State& state);
-    const State& state() const { return state_; }
+    const State& state() const { return m_state; }
 
     // The label of a segment ("Workspaces 3"); the count only when known.
     static QString segmentText(SidebarMode mode, std::optional<int> count);
@@ -43,7 +43,7 @@ protected:
 private:
     QRectF dotRect(SidebarMode mode) const;
 
-    State state_;
+    State m_state;
 };
 
 }  // namespace varnu

@@ -9,20 +9,20 @@ namespace varnu {
 
 SymbolButton::SymbolButton(const QString& symbol, qreal points, Role tint, const QString& label,
                            QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), points_(points), tint_(tint), box_(20, 20) {
+    : QAbstractButton(parent), m_symbol(symbol), m_points(points), m_tint(tint), m_box(20, 20) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setLabel(label);
-    setFixedSize(box_);
+    setFixedSize(m_box);
 }
 
 void SymbolButton::setSymbol(const QString& symbol) {
-    symbol_ = symbol;
+    m_symbol = symbol;
     update();
 }
 
 void SymbolButton::setTint(Role tint) {
-    tint_ = tint;
+    m_tint = tint;
     update();
 }
 
@@ -32,7 +32,7 @@ void SymbolButton::setLabel(const QString& label) {
 }
 
 void SymbolButton::setBoxSize(QSize size) {
-    box_ = size;
+    m_box = size;
     setFixedSize(size);
 }
 
@@ -40,10 +40,10 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& palette = Theme::current().palette();
-    const QColor tint = palette.color(isEnabled() ? tint_ : Role::TextFaint);
-    const qreal side = Symbols::boxSide(points_);
+    const QColor tint = palette.color(isEnabled() ? m_tint : Role::TextFaint);
+    const qreal side = Symbols::boxSide(m_points);
     const QRectF box(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
-    Symbols::paint(p, box, symbol_, tint);
+    Symbols::paint(p, box, m_symbol, tint);
 }
 
 }  // namespace varnu

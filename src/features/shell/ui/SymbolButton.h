@@ -20,16 +20,16 @@ public:
     void setLabel(const QString& label);
     void setBoxSize(QSize size);
 
-    QSize sizeHint() const override { return box_; }
+    QSize sizeHint() const override { return m_box; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QString symbol_;
-    qreal points_;
-    Role tint_;
-    QSize box_;
+    QString m_symbol;
+    qreal m_points;
+    Role m_tint;
+    QSize m_box;
 };
 
 }  // namespace varnu

@@ -10,6 +10,8 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/Themed.h"
 #include "features/shell/ui/SymbolButton.h"
 #include "platform/ui/Symbols.h"
 
@@ -33,6 +35,13 @@ constexpr qreal kDotSide = 5;
 constexpr qreal kStatusBarWidth = 3;
 constexpr qreal kStatusBarHeight = 12;
 constexpr int kCloseSide = 14;
+constexpr qreal kCloseSymbolPoints = 8;
+constexpr qreal kTabSymbolPoints = 10;
+constexpr qreal kDashboardSymbolPoints = 11;
+constexpr qreal kPlusSymbolPoints = 11;
+constexpr int kHairline = 1;
+constexpr qreal kHalfHairline = kHairline / 2.0;  // puts a 1 px outline on whole pixels
+constexpr qreal kStatusBarRadius = 1.5;
 
 const QString kCloseHelp = QStringLiteral("Close tab");
 
@@ -48,7 +57,7 @@ public:
         QString help;
         Lead lead = Lead::none;
         QString symbol;
-        qreal symbolPoints = 10;
+        qreal symbolPoints = kTabSymbolPoints;
         Role symbolRole = Role::TextMid;
         Role leadRole = Role::TextDim;  // dot colour
         QColor barColor;
@@ -64,38 +73,39 @@ public:
 
     TabChip(Spec spec, std::function<void()> onSelect, std::function<void()> onClose,
             QWidget* parent)
-        : QWidget(parent), spec_(std::move(spec)), onSelect_(std::move(onSelect)) {
-        setObjectName(QStringLiteral("tab:") + spec_.tab.id().replace(QChar(0x0001), QString()));
-        setAccessibleName(spec_.label);
-        setToolTip(spec_.help);
+        : QWidget(parent), m_spec(std::move(spec)), m_onSelect(std::move(onSelect)) {
+        setObjectName(QStringLiteral("tab:") + m_spec.tab.id().replace(QChar(0x0001), QString()));
+        setAccessibleName(m_spec.label);
+        setToolTip(PlainToolTip::of(m_spec.help));
         setCursor(Qt::PointingHandCursor);
-        if (spec_.closeHelp) {
-            close_ = new SymbolButton(QStringLiteral("xmark"), 8, Role::TextFaint, *spec_.closeHelp,
-                                      this);
-            close_->setObjectName(QStringLiteral("close"));
-            close_->setBoxSize(QSize(kCloseSide, kCloseSide));
-            connect(close_, &QAbstractButton::clicked, this, [cb = std::move(onClose)] { cb(); });
+        if (m_spec.closeHelp) {
+            m_close = new SymbolButton(QStringLiteral("xmark"), kCloseSymbolPoints, Role::TextFaint,
+                                       *m_spec.closeHelp, this);
+            m_close->setObjectName(QStringLiteral("close"));
+            m_close->setBoxSize(QSize(kCloseSide, kCloseSide));
+            connect(m_close, &QAbstractButton::clicked, this, [cb = std::move(onClose)] { cb(); });
         }
         setFixedSize(preferredWidth(), kStripHeight);
-        if (close_)
-            close_->move(width() - spec_.padding - kCloseSide,
-                         kTabTopGap + (kTabHeight - kCloseSide) / 2);
+        if (m_close)
+            m_close->move(width() - m_spec.padding - kCloseSide,
+                          kTabTopGap + (kTabHeight - kCloseSide) / 2);
     }
 
-    const Spec& spec() const { return spec_; }
+    const Spec& spec() const { return m_spec; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton)
-            onSelect_();
+            m_onSelect();
     }
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
-        const QRectF shape(0.5, kTabTopGap + 0.5, width() - 1, kTabHeight - 0.5);
-        if (spec_.active) {
+        const QRectF shape(kHalfHairline, kTabTopGap + kHalfHairline, width() - kHairline,
+                           kTabHeight - kHalfHairline);
+        if (m_spec.active) {
             QPainterPath path;
             path.moveTo(shape.bottomLeft());
             path.lineTo(shape.left(), shape.top() + kCornerRadius);
@@ -103,37 +113,38 @@ protected:
             path.lineTo(shape.right() - kCornerRadius, shape.top());
             path.quadTo(shape.topRight(), QPointF(shape.right(), shape.top() + kCornerRadius));
             path.lineTo(shape.bottomRight());
-            p.fillPath(path, palette.color(spec_.fill));
-            p.setPen(QPen(palette.hairline, 1));
+            p.fillPath(path, palette.color(m_spec.fill));
+            p.setPen(QPen(palette.hairline, kHairline));
             p.setBrush(Qt::NoBrush);
             p.drawPath(path);
             // Cover the hairline under the bar so the active tab joins its content.
-            p.fillRect(QRectF(1, height() - 1, width() - 2, 1), palette.color(spec_.fill));
+            p.fillRect(QRectF(kHairline, height() - kHairline, width() - 2 * kHairline, kHairline),
+                       palette.color(m_spec.fill));
         }
 
-        qreal x = spec_.padding;
+        qreal x = m_spec.padding;
         const qreal mid = kTabTopGap + kTabHeight / 2.0;
-        switch (spec_.lead) {
+        switch (m_spec.lead) {
             case Lead::symbol: {
-                const qreal side = Symbols::boxSide(spec_.symbolPoints);
-                Symbols::paint(p, QRectF(x, mid - side / 2, side, side), spec_.symbol,
-                               palette.color(spec_.symbolRole));
+                const qreal side = Symbols::boxSide(m_spec.symbolPoints);
+                Symbols::paint(p, QRectF(x, mid - side / 2, side, side), m_spec.symbol,
+                               palette.color(m_spec.symbolRole));
                 x += side + kItemSpacing;
                 break;
             }
             case Lead::dot:
                 p.setPen(Qt::NoPen);
-                p.setBrush(palette.color(spec_.leadRole));
+                p.setBrush(palette.color(m_spec.leadRole));
                 p.drawEllipse(QRectF(x, mid - kDotSide / 2, kDotSide, kDotSide));
                 x += kDotSide + kItemSpacing;
                 break;
             case Lead::bar:
-                if (spec_.barVisible) {
+                if (m_spec.barVisible) {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(spec_.barColor);
+                    p.setBrush(m_spec.barColor);
                     p.drawRoundedRect(
                         QRectF(x, mid - kStatusBarHeight / 2, kStatusBarWidth, kStatusBarHeight),
-                        1.5, 1.5);
+                        kStatusBarRadius, kStatusBarRadius);
                 }
                 x += kStatusBarWidth + kItemSpacing;
                 break;
@@ -141,11 +152,12 @@ protected:
                 break;
         }
         const QFont font = VarnuFont::font(
-            spec_.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
+            m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
         p.setFont(font);
-        p.setPen(palette.color(spec_.labelRole));
-        const qreal right = width() - spec_.padding - (close_ ? kCloseSide + kItemSpacing : 0);
-        const QString text = QFontMetricsF(font).elidedText(spec_.label, Qt::ElideRight, right - x);
+        p.setPen(palette.color(m_spec.labelRole));
+        const qreal right = width() - m_spec.padding - (m_close ? kCloseSide + kItemSpacing : 0);
+        const QString text =
+            QFontMetricsF(font).elidedText(m_spec.label, Qt::ElideRight, right - x);
         p.drawText(QRectF(x, kTabTopGap, right - x, kTabHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    text);
     }
@@ -153,11 +165,11 @@ protected:
 private:
     int preferredWidth() const {
         const QFont font = VarnuFont::font(
-            spec_.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
-        qreal w = 2 * spec_.padding + QFontMetricsF(font).horizontalAdvance(spec_.label);
-        switch (spec_.lead) {
+            m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
+        qreal w = 2 * m_spec.padding + QFontMetricsF(font).horizontalAdvance(m_spec.label);
+        switch (m_spec.lead) {
             case Lead::symbol:
-                w += Symbols::boxSide(spec_.symbolPoints) + kItemSpacing;
+                w += Symbols::boxSide(m_spec.symbolPoints) + kItemSpacing;
                 break;
             case Lead::dot:
                 w += kDotSide + kItemSpacing;
@@ -168,28 +180,28 @@ private:
             case Lead::none:
                 break;
         }
-        if (spec_.closeHelp)
+        if (m_spec.closeHelp)
             w += kCloseSide + kItemSpacing;
         const int width = int(std::ceil(w));
-        return spec_.capped ? std::min(width, kMaxTabWidth) : width;
+        return m_spec.capped ? std::min(width, kMaxTabWidth) : width;
     }
 
-    Spec spec_;
-    std::function<void()> onSelect_;
-    SymbolButton* close_ = nullptr;
+    Spec m_spec;
+    std::function<void()> m_onSelect;
+    SymbolButton* m_close = nullptr;
 };
 
 class Separator : public QWidget {
 public:
     explicit Separator(QWidget* parent) : QWidget(parent) {
-        setFixedSize(1 + 2 * kSeparatorGap, kStripHeight);
+        setFixedSize(kHairline + 2 * kSeparatorGap, kStripHeight);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(kSeparatorGap, kTabTopGap + (kTabHeight - kSeparatorHeight) / 2.0, 1,
-                          kSeparatorHeight),
+        p.fillRect(QRectF(kSeparatorGap, kTabTopGap + (kTabHeight - kSeparatorHeight) / 2.0,
+                          kHairline, kSeparatorHeight),
                    Theme::current().palette().bgLine);
     }
 };
@@ -210,24 +222,24 @@ Role activeFill(const VarnuTab& tab) {
 
 }  // namespace
 
-TabBar::TabBar(TabsModel& tabs, QWidget* parent) : QWidget(parent), tabs_(tabs) {
+TabBar::TabBar(TabsModel& tabs, QWidget* parent) : QWidget(parent), m_tabs(tabs) {
     setObjectName(QStringLiteral("tabBar"));
     setAccessibleName(QStringLiteral("Tabs"));
     setFixedHeight(kStripHeight);
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(kEndPadding, 0, kEndPadding, 0);
-    row_->setSpacing(0);
-    connect(&tabs_, &TabsModel::openChanged, this, &TabBar::rebuild);
-    connect(&tabs_, &TabsModel::activeChanged, this, &TabBar::rebuild);
-    connect(&Theme::current(), &Theme::changed, this, [this] { rebuild(); });
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(kEndPadding, 0, kEndPadding, 0);
+    m_row->setSpacing(0);
+    connect(&m_tabs, &TabsModel::openChanged, this, &TabBar::rebuild);
+    connect(&m_tabs, &TabsModel::activeChanged, this, &TabBar::rebuild);
+    followTheme(this, [this] { rebuild(); });
     QPointer<TabBar> self(this);
-    tabs_.setTargetsSource([self]() -> std::optional<TabTargets> {
+    m_tabs.setTargetsSource([self]() -> std::optional<TabTargets> {
         if (!self)
             return std::nullopt;
         TabTargets targets;
-        for (const AgentHost& h : self->data_.hosts)
+        for (const AgentHost& h : self->m_data.hosts)
             targets.hosts.insert(h.id);
-        targets.loaded = self->data_.hasLoadedWorkspaces;
+        targets.loaded = self->m_data.hasLoadedWorkspaces;
         targets.shared = self->openableShares();
         return targets;
     });
@@ -239,10 +251,10 @@ QSize TabBar::sizeHint() const {
 }
 
 std::optional<QSet<QString>> TabBar::openableShares() const {
-    if (!sharesLoaded_)
+    if (!m_sharesLoaded)
         return std::nullopt;
     QSet<QString> ids;
-    for (const SharedConversation& s : shares_) {
+    for (const SharedConversation& s : m_shares) {
         if (s.openable)
             ids.insert(s.workspaceId);
     }
@@ -256,10 +268,10 @@ void TabBar::setData(const NavigationData& data) {
             out << item.id;
         return out;
     };
-    const bool targetsChanged = data.hasLoadedWorkspaces != data_.hasLoadedWorkspaces ||
-                                ids(data.workspaces) != ids(data_.workspaces) ||
-                                ids(data.hosts) != ids(data_.hosts);
-    data_ = data;
+    const bool targetsChanged = data.hasLoadedWorkspaces != m_data.hasLoadedWorkspaces ||
+                                ids(data.workspaces) != ids(m_data.workspaces) ||
+                                ids(data.hosts) != ids(m_data.hosts);
+    m_data = data;
     if (targetsChanged)
         reconcile();
     rebuild();
@@ -267,8 +279,8 @@ void TabBar::setData(const NavigationData& data) {
 
 void TabBar::setShares(const QList<SharedConversation>& shares, bool loaded) {
     const std::optional<QSet<QString>> before = openableShares();
-    shares_ = shares;
-    sharesLoaded_ = loaded;
+    m_shares = shares;
+    m_sharesLoaded = loaded;
     if (openableShares() != before)
         reconcile();
     rebuild();
@@ -276,22 +288,22 @@ void TabBar::setShares(const QList<SharedConversation>& shares, bool loaded) {
 
 void TabBar::reconcile() {
     QSet<QString> workspaces, hosts;
-    for (const Workspace& w : data_.workspaces)
+    for (const Workspace& w : m_data.workspaces)
         workspaces.insert(w.id);
-    for (const AgentHost& h : data_.hosts)
+    for (const AgentHost& h : m_data.hosts)
         hosts.insert(h.id);
-    tabs_.reconcile(workspaces, hosts, openableShares(), data_.hasLoadedWorkspaces);
+    m_tabs.reconcile(workspaces, hosts, openableShares(), m_data.hasLoadedWorkspaces);
 }
 
 void TabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bgDeep);
-    p.fillRect(QRect(0, height() - 1, width(), 1), palette.hairline);
+    p.fillRect(QRect(0, height() - kHairline, width(), kHairline), palette.hairline);
 }
 
 void TabBar::rebuild() {
-    while (QLayoutItem* item = row_->takeAt(0)) {
+    while (QLayoutItem* item = m_row->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
@@ -299,22 +311,22 @@ void TabBar::rebuild() {
         delete item;
     }
     update();
-    if (!data_.hasLoadedWorkspaces)
+    if (!m_data.hasLoadedWorkspaces)
         return;
 
-    const VarnuTab active = tabs_.active();
+    const VarnuTab active = m_tabs.active();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto add = [this](TabChip::Spec spec) {
         const VarnuTab tab = spec.tab;
         auto* chip = new TabChip(
-            std::move(spec), [this, tab] { tabs_.setActive(tab); },
+            std::move(spec), [this, tab] { m_tabs.setActive(tab); },
             [this, tab] {
-                tabs_.close(tab);
+                m_tabs.close(tab);
                 if (tab.isWorkspace())
                     Q_EMIT workspaceTabClosed(tab.payload());
             },
             this);
-        row_->addWidget(chip);
+        m_row->addWidget(chip);
     };
 
     {
@@ -324,7 +336,7 @@ void TabBar::rebuild() {
         dash.help = QStringLiteral("Dashboard — every workspace, including the ones not open here");
         dash.lead = TabChip::Lead::symbol;
         dash.symbol = QStringLiteral("house");
-        dash.symbolPoints = 11;
+        dash.symbolPoints = kDashboardSymbolPoints;
         dash.active = active == VarnuTab::overview();
         dash.symbolRole = dash.labelRole = dash.active ? Role::Text : Role::TextMid;
         dash.fill = activeFill(dash.tab);
@@ -332,9 +344,9 @@ void TabBar::rebuild() {
         dash.capped = false;
         add(dash);
     }
-    row_->addWidget(new Separator(this));
+    m_row->addWidget(new Separator(this));
 
-    for (const VarnuTab& tab : tabs_.open()) {
+    for (const VarnuTab& tab : m_tabs.open()) {
         TabChip::Spec spec;
         spec.tab = tab;
         spec.active = tab == active;
@@ -351,7 +363,7 @@ void TabBar::rebuild() {
                 spec.capped = false;
                 break;
             case VarnuTab::Kind::host: {
-                const AgentHost* h = data_.host(tab.payload());
+                const AgentHost* h = m_data.host(tab.payload());
                 if (!h)
                     continue;
                 spec.label = h->nickname ? *h->nickname : h->hostname;
@@ -365,7 +377,7 @@ void TabBar::rebuild() {
                 break;
             }
             case VarnuTab::Kind::workspace: {
-                const Workspace* w = data_.workspace(tab.payload());
+                const Workspace* w = m_data.workspace(tab.payload());
                 if (!w)
                     continue;
                 const WorkspaceSignal signal = WorkspaceRowModel::signal(*w, now);
@@ -385,7 +397,7 @@ void TabBar::rebuild() {
             }
             case VarnuTab::Kind::shared: {
                 const SharedConversation* share = nullptr;
-                for (const SharedConversation& s : shares_) {
+                for (const SharedConversation& s : m_shares) {
                     if (s.workspaceId == tab.payload()) {
                         share = &s;
                         break;
@@ -410,13 +422,13 @@ void TabBar::rebuild() {
         add(spec);
     }
 
-    auto* plus = new SymbolButton(QStringLiteral("plus"), 11, Role::TextDim,
+    auto* plus = new SymbolButton(QStringLiteral("plus"), kPlusSymbolPoints, Role::TextDim,
                                   QStringLiteral("New workspace (Ctrl+N)"), this);
     plus->setObjectName(QStringLiteral("newWorkspace"));
     plus->setBoxSize(QSize(kPlusWidth, kStripHeight));
     connect(plus, &QAbstractButton::clicked, this, &TabBar::newWorkspaceRequested);
-    row_->addWidget(plus);
-    row_->addStretch(1);
+    m_row->addWidget(plus);
+    m_row->addStretch(1);
 }
 
 }  // namespace varnu

@@ -37,11 +37,11 @@ private:
     void reconcile();
     std::optional<QSet<QString>> openableShares() const;
 
-    TabsModel& tabs_;
-    NavigationData data_;
-    QList<SharedConversation> shares_;
-    bool sharesLoaded_ = false;
-    QHBoxLayout* row_;
+    TabsModel& m_tabs;
+    NavigationData m_data;
+    QList<SharedConversation> m_shares;
+    bool m_sharesLoaded = false;
+    QHBoxLayout* m_row;
 };
 
 }  // namespace varnu

@@ -16,7 +16,7 @@
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/session_controls/ui/SessionNoticeBar.h"
+#include "features/session_controls/SessionControlsModel.h"
 #include "features/workspace/WorkspacePagePresentation.h"
 #include "platform/Clock.h"
 #include "platform/ReduceMotion.h"
@@ -352,10 +352,11 @@ private:
     EndedButtonWidget* m_reconnect;
 };
 
-WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace, QWidget* parent)
-    : QWidget(parent), m_context(context), m_workspace(workspace) {
+WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& controls,
+                                 const Workspace& workspace, QWidget* noticeBar, QWidget* parent)
+    : QWidget(parent), m_context(context), m_controls(controls), m_workspace(workspace) {
     setObjectName(QStringLiteral("workspacePage"));
-    m_session = context.model.sessions().ensure(workspace.id);
+    m_session = context.sessions.ensure(workspace.id);
     // The store never connects a session. One that is already bound carries on as it is: a
     // tab switch back must not drop a live terminal and attach again.
     if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
@@ -368,7 +369,10 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, const Workspace& workspace
     m_banner->hide();
     layout->addWidget(m_banner);
     // What a command issued from this page is doing, then how it ended.
-    layout->addWidget(new SessionNoticeBar(context.model.sessionControls(), workspace.id, this));
+    if (noticeBar) {
+        noticeBar->setParent(this);
+        layout->addWidget(noticeBar);
+    }
     m_content = new QStackedWidget(this);
     m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_content);
     m_pane->setReduceMotion(ReduceMotion::shared().isOn());
@@ -402,7 +406,7 @@ void WorkspaceDetail::refresh() {
     if (!m_session)
         return;
     const P::SessionView view = P::SessionView::of(*m_session);
-    SessionControlsModel& controls = m_context.model.sessionControls();
+    SessionControlsModel& controls = m_controls;
     const SessionContext context = SessionContext::of(m_workspace, m_context.model.hosts());
     if (P::sessionIsOver(view, m_workspace)) {
         const bool resumable =

@@ -10,6 +10,8 @@ class QStackedWidget;
 
 namespace varnu {
 
+class SessionControlsModel;
+
 struct AppContext;
 class BlockedPanel;
 class PageBanner;
@@ -23,7 +25,9 @@ class TerminalPane;
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceDetail(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr);
+    // `noticeBar`, when given, sits above the terminal and becomes the page's child.
+    WorkspaceDetail(AppContext& context, SessionControlsModel& controls, const Workspace& workspace,
+                    QWidget* noticeBar, QWidget* parent = nullptr);
 
     const QString& workspaceId() const { return m_workspace.id; }
     const Workspace& workspace() const { return m_workspace; }
@@ -45,6 +49,7 @@ private:
     void followWorkspaces();
 
     AppContext& m_context;
+    SessionControlsModel& m_controls;
     Workspace m_workspace;
     QPointer<WorkspaceSession> m_session;
     PageBanner* m_banner;

@@ -124,7 +124,7 @@ TEST_F(SignedOutFlowTest, RefusedSignInsShowTheirSentences) {
         ASSERT_TRUE(test::spinUntil([&] { return !signIn().busy(); }));
         EXPECT_EQ(errorText(), c.expected);
     }
-    server->failNext("POST", "features/auth/login", 429, "rate_limited");
+    server->failNext("POST", "auth/login", 429, "rate_limited");
     click("submit");
     ASSERT_TRUE(test::spinUntil([&] { return !signIn().busy(); }));
     EXPECT_EQ(errorText(), QStringLiteral("Too many attempts — try again in 60s."));

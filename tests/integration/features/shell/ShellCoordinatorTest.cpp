@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/AppServices.h"
 #include "devserver/DemoState.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
@@ -27,20 +28,26 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        model = std::make_unique<AppModel>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), SystemClock::shared());
+        makeServices();
         test::runTask(model->boot());
         ASSERT_TRUE(model->me().has_value());
         tabs = std::make_unique<TabsModel>(*settings);
-        coordinator = std::make_unique<ShellCoordinator>(*model, *tabs);
-        model->setTeardown(AppModel::TeardownStep::Sessions, [this] { order << "sessions"; });
-        model->setTeardown(AppModel::TeardownStep::Uploads, [this] { order << "uploads"; });
-        model->setTeardown(AppModel::TeardownStep::Shares, [this] { order << "shares"; });
+        coordinator = std::make_unique<ShellCoordinator>(services->context(),
+                                                         services->sessionControls(), *tabs);
+        services->teardown().set(StoreTeardown::Step::Sessions, [this] { order << "sessions"; });
+        services->teardown().set(StoreTeardown::Step::Uploads, [this] { order << "uploads"; });
+        services->teardown().set(StoreTeardown::Step::Shares, [this] { order << "shares"; });
+    }
+    void makeServices() {
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings,
+            SystemClock::shared());
+        model = &services->model();
     }
     void TearDown() override {
         coordinator.reset();
         tabs.reset();
-        model.reset();
+        services.reset();
         DevServerFixture::TearDown();
     }
     dev::DemoUser& user() { return *dev::demo(*server).user(dev::DemoState::kDemoUserId); }
@@ -57,7 +64,8 @@ protected:
     QTemporaryDir dir;
     MemorySecretStore secrets;
     std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<AppServices> services;
+    AppModel* model = nullptr;
     std::unique_ptr<TabsModel> tabs;
     std::unique_ptr<ShellCoordinator> coordinator;
     QStringList order;
@@ -101,7 +109,8 @@ TEST_F(ShellCoordinatorTest, AnOrganisationArrivingForTheFirstTimeIsNotASwitch) 
     coordinator.reset();
     user().currentAccountId.reset();
     test::runTask(model->reload());
-    coordinator = std::make_unique<ShellCoordinator>(*model, *tabs);
+    coordinator =
+        std::make_unique<ShellCoordinator>(services->context(), services->sessionControls(), *tabs);
     QSignalSpy switched(coordinator.get(), &ShellCoordinator::organisationSwitched);
     user().currentAccountId = QString(dev::DemoState::kDemoAccountId);
     test::runTask(model->reload());
@@ -112,7 +121,7 @@ TEST_F(ShellCoordinatorTest, AnOrganisationArrivingForTheFirstTimeIsNotASwitch) 
 TEST_F(ShellCoordinatorTest, SigningOutIsAUserChangeButNotASecondTeardown) {
     QSignalSpy switched(coordinator.get(), &ShellCoordinator::organisationSwitched);
     QSignalSpy userChanged(coordinator.get(), &ShellCoordinator::userChanged);
-    test::runTask(model->api().logOut());
+    test::runTask(services->api().logOut());
     ASSERT_TRUE(test::spinUntil([&] { return !model->me().has_value(); }));
     EXPECT_EQ(userChanged.count(), 1);
     EXPECT_EQ(switched.count(), 0);
@@ -129,10 +138,10 @@ TEST_F(ShellCoordinatorTest, PrunesTabsWhenWorkspacesGoAndReportsTheActiveWorksp
     ASSERT_EQ(active.count(), 1);
     EXPECT_EQ(active.at(0).at(0).value<std::optional<QString>>(),
               std::optional<QString>(dev::DemoState::kDemoWorkspaceId));
-    EXPECT_EQ(model->sessions().activeId(),
+    EXPECT_EQ(services->sessions().activeId(),
               std::optional<QString>(dev::DemoState::kDemoWorkspaceId));
     tabs->setActive(VarnuTab::news());
-    EXPECT_EQ(model->sessions().activeId(), std::nullopt);
+    EXPECT_EQ(services->sessions().activeId(), std::nullopt);
     tabs->setActive(VarnuTab::workspace(dev::DemoState::kDemoWorkspaceId));
     auto& ws = dev::demo(*server).workspaces;
     ws.erase(

@@ -35,6 +35,21 @@ TEST(AuthKit, DisabledInkAndBusyTextButtonsIgnoreClicks) {
     EXPECT_EQ(textSpy.count(), 1);
 }
 
+// A link hands its address to the one place that opens addresses, which opens nothing but
+// the web.
+TEST(AuthKit, LinksOpenThroughExternalLinksAndOnlyOnTheWeb) {
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    AuthLink terms(QStringLiteral("Terms"), QUrl("https://example.com/terms"), QFont(), true);
+    AuthLink local(QStringLiteral("Local"), QUrl("file:///etc/passwd"), QFont(), true);
+    for (AuthLink* link : {&terms, &local}) {
+        link->resize(link->sizeHint());
+        QTest::mouseClick(link, Qt::LeftButton);
+    }
+    ExternalLinks::setHandler({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/terms")});
+}
+
 TEST(AuthKit, OnlyTheBoxTogglesTheCheckboxAndOnlyWhileEnabled) {
     auto* label = new QLabel(QStringLiteral("I accept the terms."));
     AuthCheckbox box(label);

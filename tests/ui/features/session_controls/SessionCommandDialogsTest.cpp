@@ -12,8 +12,8 @@
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
-#include "platform/SystemAppearance.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -119,14 +119,11 @@ TEST_F(SessionCommandDialogsTest, AKeepFilesConfirmationKeepsThemOnItsPrimaryAct
 }
 
 TEST_F(SessionCommandDialogsTest, ConfirmsInTheCurrentThemesAppearance) {
-    ManualAppearance appearance(true);
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(true);
     model.request(C::restart, sessionContext(S::running, "direct"), false, O::pane);
     click("sessionConfirmationPrimary");
     clock.advance(2s);
     EXPECT_EQ(calls->sent, QStringList({"restart w1 dark"}));
-    Theme::install(nullptr);
 }
 
 TEST_F(SessionCommandDialogsTest, TheSheetGoesWithItsWindow) {

@@ -12,7 +12,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
-#include "platform/SystemAppearance.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -201,17 +201,14 @@ TEST(SessionConfirmationSheet, ALongPathKeepsItsEndsInTwoLines) {
 }
 
 TEST(SessionConfirmationSheet, RecoloursWhenTheThemeChanges) {
-    ManualAppearance appearance(false);
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(false);
     Answers answers;
     auto sheet = sheetFor(confirmationFor(C::kill, "direct"), answers);
     auto background = [&] { return sheet->grab().toImage().pixelColor(4, 4); };
     EXPECT_EQ(background(), Palette::light().bgElev);
-    appearance.setDark(true);
+    themed.appearance.setDark(true);
     QApplication::processEvents();
     EXPECT_EQ(background(), Palette::dark().bgElev);
-    Theme::install(nullptr);
 }
 
 }  // namespace

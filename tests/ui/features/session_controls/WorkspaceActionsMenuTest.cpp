@@ -11,9 +11,9 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
-#include "platform/SystemAppearance.h"
 #include "support/FakeNotificationSubscriptions.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -231,22 +231,17 @@ TEST_F(WorkspaceActionsMenuTest, ANewerTargetShowsAtOnceKeepingTheRows) {
 }
 
 TEST_F(WorkspaceActionsMenuTest, RecoloursWithTheTheme) {
-    ManualAppearance appearance(false);
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(false);
     open(S::running, false);
     const auto corner = [this] { return menu->grab().toImage().pixelColor(2, 2); };
     EXPECT_EQ(corner(), Palette::light().bgElev);
-    appearance.setDark(true);
+    themed.appearance.setDark(true);
     QApplication::processEvents();
     EXPECT_EQ(corner(), Palette::dark().bgElev);
-    Theme::install(nullptr);
 }
 
 TEST_F(WorkspaceActionsMenuTest, OnlyAnEnabledRowUnderThePointerTakesTheHoverFill) {
-    ManualAppearance appearance(false);
-    Theme theme(nullptr, appearance);
-    Theme::install(&theme);
+    test::ScopedTheme themed(false);
     open(S::running, false);
     const auto hover = [](QAbstractButton* b, bool in) {
         if (in) {
@@ -273,7 +268,6 @@ TEST_F(WorkspaceActionsMenuTest, OnlyAnEnabledRowUnderThePointerTakesTheHoverFil
     // The keyboard highlight looks the same and skips the disabled row.
     QTest::keyClick(menu, Qt::Key_Up);
     EXPECT_NE(fill(row("kill")), rest);
-    Theme::install(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "app/AppServices.h"
+
+#include "attach/EncryptionDriver.h"
+#include "attach/WorkspaceSession.h"
+#include "features/auth/LiveAuthService.h"
+#include "features/session_controls/SessionControlsModel.h"
+#include "state/AppModel.h"
+#include "state/NavigationFeed.h"
+#include "state/SessionStore.h"
+#include "wire/APIClient.h"
+#include "wire/GuestAPI.h"
+
+namespace varnu {
+
+AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
+                         E2EDeviceRegistry* devices, SealedMemory* sealed, QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_attachAuth(*m_api) {
+    m_model = std::make_unique<AppModel>(*m_api, devices);
+
+    // Sessions of workspaces that are not sealed; an encrypted workspace gets its driver from
+    // the workspace page.
+    APIClientAttachAuth* auth = &m_attachAuth;
+    Clock* sessionClock = &clock;
+    m_sessions = std::make_unique<SessionStore>(
+        [auth, sessionClock, sealed] {
+            return std::make_unique<WorkspaceSession>(
+                *auth, std::make_unique<PassThroughDriver>(sealed), *sessionClock);
+        },
+        clock);
+    SessionStore* sessions = m_sessions.get();
+    m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
+
+    AppModel* model = m_model.get();
+    m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
+    m_sessionControls->setOnNeedsReload([model] { return model->reload(); });
+    m_sessionControls->setPinnedTerminalTheme([model] { return model->pinnedTerminalTheme(); });
+
+    // Signing out empties the stores before the model lets go of the user, so nothing of the
+    // old session outlives it.
+    connect(m_model.get(), &AppModel::signingOut, this, [this] { tearDownStores(); });
+
+    m_navigation = std::make_unique<NavigationFeed>(*m_model);
+    m_auth = std::make_unique<LiveAuthService>(*m_api, GuestAPI::shared(),
+                                               [model] { return model->reload(); });
+    m_context = std::make_unique<AppContext>(
+        AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
+}
+
+AppServices::~AppServices() {
+    // Views of the feed, sessions and commands go before the client they use.
+    m_context.reset();
+    m_auth.reset();
+    m_navigation.reset();
+    m_sessionControls.reset();
+    m_sessions.reset();
+    m_model.reset();
+}
+
+}  // namespace varnu

@@ -1,0 +1,135 @@
+#include "e2e/SealedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArrayList>
+
+#include "attach/EncryptionDriver.h"
+#include "platform/Diagnostics.h"
+#include "platform/VarnuKeychain.h"
+#include "support/RecordingSecretStore.h"
+#include "support/RunTask.h"
+
+namespace varnu {
+namespace {
+
+using Verdict = SealedMemory::Verdict;
+
+class SealedMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Diagnostics::setSink([this](const QByteArray& l) { lines << l; });
+    }
+    void TearDown() override { Diagnostics::setSink({}); }
+
+    std::optional<QSet<QString>> stored() const {
+        auto it = store.memory.items.find({service, "e2e-sealed"});
+        if (it == store.memory.items.end())
+            return std::nullopt;
+        return SealedMemory::decode(it->second);
+    }
+
+    const QString service = VarnuKeychain::service();
+    test::RecordingSecretStore store;
+    QByteArrayList lines;
+};
+
+TEST_F(SealedMemoryTest, ASealedWorkspaceStaysSealedAcrossARestart) {
+    {
+        SealedMemory first(store, service);
+        EXPECT_EQ(first.admit("ws1", true), Verdict::sealed);
+        EXPECT_EQ(first.admit("ws2", false), Verdict::plain);
+        EXPECT_EQ(first.admit("ws1", false), Verdict::lost);
+    }
+    EXPECT_EQ(stored(), (QSet<QString>{"ws1"}));
+
+    SealedMemory next(store, service);  // a new process over the same keyring
+    EXPECT_EQ(next.admit("ws1", false), Verdict::lost);
+    EXPECT_EQ(next.admit("ws2", false), Verdict::plain);
+    EXPECT_EQ(next.admit("ws3", true), Verdict::sealed);
+    EXPECT_EQ(stored(), (QSet<QString>{"ws1", "ws3"}));
+    // Seeing a remembered workspace sealed again writes nothing new.
+    store.calls.clear();
+    EXPECT_EQ(next.admit("ws3", true), Verdict::sealed);
+    EXPECT_TRUE(store.writes().isEmpty()) << store.writes().join(", ").toStdString();
+}
+
+TEST_F(SealedMemoryTest, ARefusedReadNeverCountsAsNotSealed) {
+    store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"ws1"});
+    store.refuseReadOf << "e2e-sealed";
+    SealedMemory memory(store, service);
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::unknown);
+    EXPECT_EQ(memory.admit("ws9", false), Verdict::unknown);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains("e2e-sealed")) << lines.last().toStdString();
+
+    // A sealed answer is remembered in this process, and the refused item is not rewritten
+    // (that would forget ws1).
+    EXPECT_EQ(memory.admit("ws2", true), Verdict::sealed);
+    EXPECT_TRUE(store.writes().isEmpty()) << store.writes().join(", ").toStdString();
+    EXPECT_EQ(memory.admit("ws2", false), Verdict::lost);
+
+    store.refuseReadOf.clear();
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
+    EXPECT_EQ(memory.admit("ws9", false), Verdict::plain);
+}
+
+TEST_F(SealedMemoryTest, ARefusedWriteStillHoldsForThisProcess) {
+    store.refuseWriteOf << "e2e-sealed";
+    SealedMemory memory(store, service);
+    EXPECT_EQ(memory.admit("ws1", true), Verdict::sealed);
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
+    EXPECT_FALSE(stored());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains("e2e-sealed")) << lines.last().toStdString();
+}
+
+TEST_F(SealedMemoryTest, AnUnreadableItemIsReportedAndReplaced) {
+    for (const QByteArray& bad : {QByteArray("not json"), QByteArray(R"({"workspaces":"ws1"})"),
+                                  QByteArray(R"({"workspaces":[1]})"), QByteArray("[]")}) {
+        EXPECT_FALSE(SealedMemory::decode(bad)) << bad.toStdString();
+        store.memory.items[{service, "e2e-sealed"}] = bad;
+        lines.clear();
+        SealedMemory memory(store, service);
+        EXPECT_EQ(memory.admit("ws1", false), Verdict::plain);
+        EXPECT_EQ(lines.size(), 1);
+        EXPECT_EQ(memory.admit("ws2", true), Verdict::sealed);
+        EXPECT_EQ(stored(), (QSet<QString>{"ws2"})) << bad.toStdString();
+    }
+}
+
+// The stand-in driver turns each verdict into a preflight, and only a plain one lets typed
+// input out in the clear.
+TEST_F(SealedMemoryTest, TheDriverBlocksEveryVerdictButPlain) {
+    using Readiness = EncryptionDriver::Readiness;
+    store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"seen"});
+    SealedMemory memory(store, service);
+    struct Case {
+        const char* id;
+        bool e2eEnabled;
+        bool refuseRead;
+        Readiness readiness;
+        std::optional<E2EBlock::Kind> block;
+    };
+    const Case cases[] = {
+        {"fresh", false, false, Readiness::notEncrypted, std::nullopt},
+        {"seen", false, false, Readiness::blocked, E2EBlock::Kind::encryptionLost},
+        {"other", true, false, Readiness::blocked, E2EBlock::Kind::channelUnusable},
+        {"fresh", false, true, Readiness::blocked, E2EBlock::Kind::trustUnknown},
+    };
+    for (const Case& c : cases) {
+        store.refuseReadOf = c.refuseRead ? QStringList{"e2e-sealed"} : QStringList{};
+        PassThroughDriver driver(&memory);
+        const auto preflight =
+            test::runTask(driver.preflight(AttachTarget{c.id, c.e2eEnabled, false, {}}));
+        EXPECT_EQ(preflight.readiness, c.readiness) << c.id;
+        if (c.block) {
+            EXPECT_EQ(preflight.block.kind, *c.block) << c.id;
+        }
+        // True: the driver took the text and nothing goes out plain.
+        EXPECT_EQ(driver.sendInput("secret\r"), c.readiness != Readiness::notEncrypted) << c.id;
+    }
+}
+
+}  // namespace
+}  // namespace varnu
