@@ -83,41 +83,8 @@ using WireRecords = RecordList<
 // Decodes twice (the second time through the member layouts the first one learned) and
 // as a list, and checks the answers agree; a record that also writes itself must read its
 // own JSON back to an equal value.
-// A date whose UTC year the formatter cannot write (parse still accepts years 0 and 10000).
-inline bool hasUnwritableDate(const QJsonValue& v) {
-    if (v.isString()) {
-        const std::optional<QDateTime> d = Iso8601::parse(v.toString());
-        return d && (d->date().year() < 1 || d->date().year() > 9999);
-    }
-    if (v.isObject()) {
-        for (const QJsonValue& child : v.toObject())
-            if (hasUnwritableDate(child))
-                return true;
-    } else if (v.isArray()) {
-        for (const QJsonValue& child : v.toArray())
-            if (hasUnwritableDate(child))
-                return true;
-    }
-    return false;
-}
-
-// Shapes with a known fault whose mend is on its way; skipped until it lands.
-template <typename T>
-bool knownFault(const QByteArray& body) {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (hasUnwritableDate(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object())))
-        return true;
-    if constexpr (std::is_same_v<T, HostCLIsResponse>) {
-        const QJsonValue scannedAt = doc.object().value("scannedAt");
-        return scannedAt.isDouble() && std::abs(scannedAt.toDouble()) >= 9.2e18;
-    }
-    return false;
-}
-
 template <typename T>
 void checkRecord(const QByteArray& body) {
-    if (knownFault<T>(body))
-        return;
     std::optional<T> first;
     QString firstError;
     try {

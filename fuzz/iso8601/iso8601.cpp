@@ -8,26 +8,15 @@
 
 using namespace varnu;
 
-namespace {
-
-bool writableYear(const QDateTime& d) {
-    const int year = d.toUTC().date().year();
-    return year >= 1 && year <= 9999;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     if (const std::optional<QDateTime> parsed = Iso8601::parse(text)) {
         FUZZ_CHECK(parsed->isValid());
         FUZZ_CHECK(parsed->timeSpec() == Qt::UTC);
-        if (writableYear(*parsed)) {
-            const QString formatted = Iso8601::format(*parsed);
-            const std::optional<QDateTime> again = Iso8601::parse(formatted);
-            FUZZ_CHECK(again && *again == *parsed);
-            FUZZ_CHECK(Iso8601::format(*again) == formatted);
-        }
+        const QString formatted = Iso8601::format(*parsed);
+        const std::optional<QDateTime> again = Iso8601::parse(formatted);
+        FUZZ_CHECK(again && *again == *parsed);
+        FUZZ_CHECK(Iso8601::format(*again) == formatted);
     }
     // The same text read as UTF-16 units reaches digits and signs beyond Latin-1.
     (void)Iso8601::parse(fuzz::units(data, size));

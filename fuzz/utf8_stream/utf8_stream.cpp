@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(chunked.carry().isEmpty());
     FUZZ_CHECK(pieces == once);
 
-    // A U+FEFF inside the text is still dropped by the decoder; leave that shape out here.
-    if (QUtf8StringView(stream).isValidUtf8() && !stream.contains("\xef\xbb\xbf"))
+    // Valid text, U+FEFF included, reads as Qt reads it.
+    if (QUtf8StringView(stream).isValidUtf8())
         FUZZ_CHECK(once == QString::fromUtf8(stream));
     return 0;
 }

@@ -241,8 +241,8 @@ void TerminalEmulator::writeText(QByteArrayView bytes) {
 void TerminalEmulator::writeTextNow(QByteArrayView bytes) {
     m_grid->takeGlyphWidth();
     vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
-    if (const int width = m_grid->takeGlyphWidth(); width >= 0)
-        m_textGlyphWidth = width;
+    if (const std::optional<int> width = m_grid->takeGlyphWidth())
+        m_textGlyphWidth = *width;
     // libvterm gives control characters sent as UTF-8 (U+0080 to U+009F) a width of -1
     // and moves the cursor left past the first column.
     keepCursorOnGrid();

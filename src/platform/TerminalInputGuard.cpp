@@ -142,17 +142,22 @@ void TerminalInputGuard::escapeByte(std::uint8_t c, Sink& sink) {
             m_overflow = true;
         return;
     }
+    // The parser opens a CSI, OSC or DCS whatever intermediates came before.
+    switch (c) {
+        case '[':
+            startCsi();
+            return;
+        case ']':
+            startString(StringKind::Osc, true);
+            return;
+        case 'P':
+            startString(StringKind::Dcs, true);
+            return;
+        default:
+            break;
+    }
     if (m_intermediateCount == 0 && c >= 0x40 && c < 0x60) {
         switch (c) {
-            case '[':
-                startCsi();
-                return;
-            case ']':
-                startString(StringKind::Osc, true);
-                return;
-            case 'P':
-                startString(StringKind::Dcs, true);
-                return;
             case 'X':  // SOS
             case '^':  // PM
             case '_':  // APC

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,9 +87,9 @@ public:
     // The row's first cell (`cols()` cells follow).
     const GridCell* row(int row) const;
 
-    // Width of the last glyph put since the previous call (-1: none); the emulator tracks
-    // what libvterm would repeat.
-    int takeGlyphWidth() { return std::exchange(m_lastGlyphWidth, -1); }
+    // Width of the last glyph put since the previous call (which libvterm gives as -1 for
+    // control characters); the emulator tracks what libvterm would repeat.
+    std::optional<int> takeGlyphWidth() { return std::exchange(m_lastGlyphWidth, std::nullopt); }
 
     // libvterm state callbacks, as the state layer calls them.
     struct Callbacks;
@@ -128,7 +129,7 @@ private:
     Buffer* m_buffer = &m_main;
     GridCell m_pen;  // chars unused: fg, bg and attrs of what comes next
     bool m_globalReverse = false;
-    int m_lastGlyphWidth = -1;
+    std::optional<int> m_lastGlyphWidth;
     std::vector<GridCell> m_popped;  // scratch row for lines coming back from the history
 };
 

@@ -22,8 +22,4 @@ const AgentHost* NavigationData::host(const QString& id) const {
     return nullptr;
 }
 
-QString hostDisplayName(const AgentHost& host) {
-    return host.nickname ? *host.nickname : host.hostname;
-}
-
 }  // namespace varnu

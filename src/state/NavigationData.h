@@ -26,9 +26,6 @@ struct NavigationData {
     const AgentHost* host(const QString& id) const;
 };
 
-// The display name of a host: its nickname when present (even empty), else its host name.
-QString hostDisplayName(const AgentHost& host);
-
 // One conversation shared with the user, as the sidebar and the tab bar show it.
 struct SharedConversation {
     QString id;           // the share's own id

@@ -56,25 +56,22 @@ QCoro::Task<> GuestAPI::signUp(QString email, QString password, QString displayN
 
 QCoro::Task<> GuestAPI::resendVerification(QString email) {
     const ResendVerificationRequest body{email};
-    QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("auth/resend-verification")),
-             Wire::encode(body));
+    QCoro::Task<QByteArray> sent = send(
+        "POST", Endpoints::url(QStringLiteral("auth/resend-verification")), Wire::encode(body));
     co_await std::move(sent);
 }
 
 QCoro::Task<> GuestAPI::requestPasswordReset(QString email) {
     const PasswordResetRequest body{email};
-    QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("auth/password-reset/request")),
-             Wire::encode(body));
+    QCoro::Task<QByteArray> sent = send(
+        "POST", Endpoints::url(QStringLiteral("auth/password-reset/request")), Wire::encode(body));
     co_await std::move(sent);
 }
 
 QCoro::Task<> GuestAPI::confirmPasswordReset(QString token, QString newPassword) {
     const ResetConfirmBody body{token, newPassword};
-    QCoro::Task<QByteArray> sent =
-        send("POST", Endpoints::url(QStringLiteral("auth/password-reset/confirm")),
-             Wire::encode(body));
+    QCoro::Task<QByteArray> sent = send(
+        "POST", Endpoints::url(QStringLiteral("auth/password-reset/confirm")), Wire::encode(body));
     co_await std::move(sent);
 }
 

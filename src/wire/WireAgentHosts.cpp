@@ -132,7 +132,9 @@ HostCLIsResponse HostCLIsResponse::fromJson(const JsonReader& r) {
         if (!whole || *whole > Iso8601::kLatestMsecs)
             r.fail("scannedAt", QStringLiteral("expected milliseconds since 1970 before the year "
                                                "10000, found a number out of range"));
-        h.scannedAt = QDateTime::fromMSecsSinceEpoch(*whole, Qt::UTC);
+        // Under a millisecond is "never scanned", as zero is: the answer writes back as 0.
+        if (*whole > 0)
+            h.scannedAt = QDateTime::fromMSecsSinceEpoch(*whole, Qt::UTC);
     }
     h.forUser = r.optional<HostCLIUser>("forUser");
     h.stale = r.value<bool>("stale", false);

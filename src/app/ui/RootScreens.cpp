@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "features/auth/LiveAuthService.h"
 #include "features/auth/ui/LoginView.h"
 
 namespace varnu {

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -156,11 +156,16 @@ TEST_F(SingleInstanceTest, HandOverOnlyInAFolderPrivateToTheUser) {
     const QString target = QDir(dir.path()).filePath("target");
     ASSERT_TRUE(QDir().mkdir(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const auto folderWith = [](QFile::Permissions mode) {
-        return [mode](const QString& path) { return QDir().mkdir(path, mode); };
+        // Set the mode after making the folder: mkdir's mode passes through the umask.
+        return [mode](const QString& path) {
+            return QDir().mkdir(path) && QFile::setPermissions(path, mode);
+        };
     };
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const Case cases[] = {
-        {"shared", folderWith(owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        {"shared",
+         folderWith(owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
          "has mode 777, not 700"},
         {"group", folderWith(owner | QFile::ReadGroup | QFile::ExeGroup), "has mode 750, not 700"},
         {"link", [&](const QString& path) { return QFile::link(target, path); }, "is not a folder"},
@@ -202,7 +207,9 @@ TEST_F(SingleInstanceTest, HandOverOnlyInAFolderPrivateToTheUser) {
     const QString fresh = QDir(dir.path()).filePath("fresh");
     SingleInstance first(clock, fresh), second(clock, fresh);
     EXPECT_EQ(claimNow(first)->outcome, Outcome::Primary);
-    EXPECT_EQ(QFile::permissions(fresh) & ~owner, QFile::Permissions());
+    // Qt reports the owner's bits twice: as the owner's and as this user's.
+    const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    EXPECT_EQ(QFile::permissions(fresh) & ~(owner | user), QFile::Permissions());
     EXPECT_EQ(claimNow(second)->outcome, Outcome::Yielded);
 }
 

@@ -25,8 +25,8 @@ TEST(TerminalEmulatorSafety, ManyParametersAreBoundedAndAColourChangeStillApplie
     t.write("\x1b[38;2;59;66;97;48;2;36;40;59;1;3;4;5;7;9;53mX\x1b[0m");
     const TerminalCell x = t.screenCell(0, 0);
     EXPECT_EQ(x.text, "X");
-    EXPECT_EQ(x.foreground, qRgb(59, 66, 97));
-    EXPECT_EQ(x.background, qRgb(36, 40, 59));
+    EXPECT_EQ(x.foreground, rgb(59, 66, 97));
+    EXPECT_EQ(x.background, rgb(36, 40, 59));
     EXPECT_TRUE(x.bold && x.italic && x.underline && x.inverse && x.strike);
 
     t.write("\x1b[1:2:3:4:5:6:7:8:9:1:2:3:4:5:6:7:8mY\x1b[" + QByteArray(200, ';') + "HZ");
@@ -128,6 +128,9 @@ TEST(TerminalEmulatorSafety, RepeatsAndControlCharactersInTextStayBounded) {
     ASSERT_EQ(replies.count(), 1);
     EXPECT_EQ(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[3;1R"));
     EXPECT_EQ(t.screenCell(2, 0).text, "X");
+    // A control character printed last has a width of -1: nothing to repeat either.
+    t.write("\r\n\xc2\x85\x1b[4b");
+    expectCursorOnGrid(t, "after repeating a control character");
 }
 
 // Answers waited for the next key and went out glued to it, from an unbounded buffer.

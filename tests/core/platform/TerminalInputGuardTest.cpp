@@ -68,6 +68,8 @@ const std::vector<GuardCase>& cases() {
         {"a byte that cannot continue a sequence ends it", "\x1b[1<2mX", "2mX"},
         {"too many leader or intermediate bytes drop the sequence",
          "\x1b[???1h\x1b[1   q\x1b(((Bok", "ok"},
+        {"an escape's intermediates end where a CSI or string opens", "\x1b#[3b\x1b(]0;t\x07",
+         "|^[[3b||^[]0;t^[\\|"},
         {"escape sequences pass whole",
          "\x1b"
          "7\x1b"

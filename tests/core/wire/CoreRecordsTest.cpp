@@ -265,7 +265,8 @@ TEST(HostRecords, CodingAgentScan) {
     const auto half = Wire::decodeStrict<HostCLIsResponse>(R"({"scannedAt":500})");
     ASSERT_TRUE(half.scannedAt);
     EXPECT_EQ(half.scannedAt->toMSecsSinceEpoch(), 500);
-    for (const char* never : {R"({"scannedAt":0})", R"({"scannedAt":-5})", R"({"scannedAt":null})"})
+    for (const char* never : {R"({"scannedAt":0})", R"({"scannedAt":-5})", R"({"scannedAt":null})",
+                              R"({"scannedAt":5e-324})", R"({"scannedAt":0.9})"})
         EXPECT_TRUE(Wire::decodeStrict<HostCLIsResponse>(never).neverScanned()) << never;
     EXPECT_FALSE(decodes<HostCLIsResponse>(R"({"scannedAt":"2025-03-01T12:00:00Z"})"));
     // A number no 64-bit count or four-digit year holds is a decode failure, not a date.

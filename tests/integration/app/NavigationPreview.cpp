@@ -15,6 +15,7 @@
 #include "platform/SystemAppearance.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"

@@ -67,8 +67,7 @@ TEST_F(GuestAPITest, ReadsDecodeTheirRecords) {
 TEST_F(GuestAPITest, FailuresAndRefusedIdentifiers) {
     dev::Response limited = dev::Response::json(QJsonObject{{"error", "rate_limited"}}, 429);
     limited.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "30"));
-    server->scriptNext("POST", "auth/resend-verification",
-                       dev::Script{limited, 0, {}, {}});
+    server->scriptNext("POST", "auth/resend-verification", dev::Script{limited, 0, {}, {}});
     try {
         runTask(guest.resendVerification("x@varnu.dev"));
         FAIL();

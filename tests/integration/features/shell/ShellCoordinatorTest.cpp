@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/RunTask.h"
 #include "wire/APIClient.h"

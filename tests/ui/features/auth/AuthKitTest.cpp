@@ -12,6 +12,7 @@
 #include "features/auth/ui/AuthCheckbox.h"
 #include "features/auth/ui/AuthShell.h"
 #include "features/auth/ui/VarnuField.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 namespace {

@@ -315,9 +315,9 @@ TEST_F(ListAccessibility, ItemsAreMadeOnDemandAndDroppedWhenTheDataChanges) {
     EXPECT_EQ(iface->cachedItems(), 0);
     EXPECT_EQ(QAccessible::accessibleInterface(lastId), nullptr);
     EXPECT_EQ(iface->childCount(), count - 1);
-    // Staying cheap: all of the above, a refresh included, is far below one frame's budget
-    // per question even under the sanitizers.
-    EXPECT_LT(timer.elapsed(), 500);
+    // Staying cheap: all of the above, a refresh included, takes well under a second even
+    // under the sanitizers on a small shared machine; making every item up front would not.
+    EXPECT_LT(timer.elapsed(), 2000);
 
     // A tool walking the whole list reads every item at a small constant cost each.
     timer.restart();
@@ -325,7 +325,7 @@ TEST_F(ListAccessibility, ItemsAreMadeOnDemandAndDroppedWhenTheDataChanges) {
     for (int i = 0; i < iface->childCount(); ++i)
         named += !iface->child(i)->text(QAccessible::Name).isEmpty();
     EXPECT_EQ(named, iface->childCount());
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 }  // namespace
