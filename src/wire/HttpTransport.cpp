@@ -140,7 +140,7 @@ int HttpTransport::inFlight() const {
 
 QNetworkReply* HttpTransport::start(const APIRequest& request) {
     QNetworkRequest r(request.url);
-    r.setTransferTimeout(APIRequest::kTimeoutMs);
+    r.setTransferTimeout(m_timeoutMs);
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

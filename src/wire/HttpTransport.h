@@ -34,6 +34,10 @@ public:
     // answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
 
+    // How long a transfer may stall before it fails as timed out (APIRequest::kTimeoutMs
+    // unless set). Applies to requests started afterwards.
+    void setTransferTimeout(int ms) { m_timeoutMs = ms; }
+
     // Aborts every request in flight as a cancellation.
     void cancelAll();
     int inFlight() const;
@@ -41,6 +45,7 @@ public:
 private:
     QNetworkReply* start(const APIRequest& request);
     QNetworkAccessManager* m_manager;
+    int m_timeoutMs = APIRequest::kTimeoutMs;
 };
 
 // The error of a non-2xx answer: code, detail and agent code from the error body (a body
