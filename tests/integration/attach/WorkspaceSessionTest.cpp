@@ -161,8 +161,13 @@ TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
     EXPECT_EQ(session->state().label,
               "Varnu is up — the agent on this machine isn't answering. Check that it's awake.");
     EXPECT_EQ(session->attempt(), 6);
-    EXPECT_FALSE(clock.nextWake().has_value() && *clock.nextWake() <= 10s &&
-                 session->state().kind != Kind::closed);
+    // Given up means given up: however long the app stays open, nothing tries again.
+    const int tries = auth->refreshes;
+    clock.advance(10min);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(auth->refreshes, tries) << "tried again after giving up";
+    EXPECT_FALSE(session->hasSocket());
+    EXPECT_EQ(session->state().kind, Kind::closed);
     EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session), std::nullopt);
 }
 
