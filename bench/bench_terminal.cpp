@@ -1,5 +1,5 @@
 // Terminal figures:
-//  1. bytes per second from attach output frames through the session's terminal bridge to a
+//  1. bytes per second from attach output frames through the session's terminal buffer to a
 //     damaged screen (200x50, a coloured `ls -l`-style stream), against raw libvterm's
 //     screen layer fed the same bytes in the same round, and the median of the per-round
 //     ratios (both sides run in every round, in alternating order);
@@ -20,7 +20,7 @@
 
 #include "BenchFigure.h"
 #include "attach/ServerFrame.h"
-#include "attach/TerminalBridge.h"
+#include "attach/TerminalBuffer.h"
 #include "platform/TerminalEmulator.h"
 
 namespace {
@@ -61,27 +61,18 @@ std::vector<QByteArray> outputFrames(const QByteArray& stream) {
     return frames;
 }
 
-// What the terminal surface does with a bridge write: UTF-8 into the emulator.
-class EmulatorBridge final : public varnu::TerminalBridge {
-public:
-    EmulatorBridge() : emulator(kRows, kCols) {}
-    void write(const QString& text) override {
-        emulator.feed(text.toUtf8());
-        emulator.drainQueue();
-        damage = emulator.takeDamage();
-    }
-    varnu::TerminalEmulator emulator;
-    std::pair<int, int> damage{1, 0};
-};
-
 double ourPathSeconds(const std::vector<QByteArray>& frames) {
-    EmulatorBridge bridge;
+    varnu::TerminalBuffer buffer;
+    varnu::TerminalEmulator& emulator = buffer.emulator();
+    emulator.resize(kRows, kCols);
     QElapsedTimer t;
     t.start();
     for (const QByteArray& json : frames) {
         const auto raw = varnu::RawServerFrame::decode(json);
         const varnu::ServerFrame frame(*raw);
-        bridge.write(std::get<varnu::ServerFrame::Output>(frame.value).text);
+        buffer.write(std::get<varnu::ServerFrame::Output>(frame.value).text);
+        emulator.drainQueue();
+        benchmark::DoNotOptimize(emulator.takeDamage());
     }
     return double(t.nsecsElapsed()) / 1e9;
 }
@@ -172,7 +163,7 @@ void printThroughput() {
     const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
     std::printf("terminal throughput (200x50, coloured ls -l, %.1f MiB, median of %d rounds):\n",
                 mb, kRounds);
-    std::printf("  output frames -> TerminalBridge.write -> damaged screen: %.1f MiB/s\n",
+    std::printf("  output frames -> TerminalBuffer.write -> damaged screen: %.1f MiB/s\n",
                 mb / median(ours));
     std::printf("  raw libvterm screen layer, same bytes:                   %.1f MiB/s\n",
                 mb / median(raw));

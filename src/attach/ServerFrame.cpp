@@ -4,47 +4,53 @@
 #include <QJsonValue>
 #include <cmath>
 
+#include "e2e/E2EJsonText.h"
+#include "wire/JsonReader.h"
+
 namespace varnu {
 
 namespace {
 
-struct Reader {
-    const QJsonObject& object;
-    bool ok = true;
+// A frame's sequence number: a whole number a double holds exactly (at most 2^53 either
+// way); a bigger integer reads as the double nearest to it.
+struct FrameNumber {
+    qint64 value = 0;
+};
 
-    std::optional<QString> string(const char* key) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        if (!v.isString()) {
-            ok = false;
-            return std::nullopt;
-        }
-        return v.toString();
-    }
+// The frame's members, each present one of its JSON type.
+struct FrameMembers {
+    RawServerFrame frame;
+    static FrameMembers fromJson(const JsonReader& r);
+};
 
-    std::optional<qint64> integer(const char* key) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
+}  // namespace
+
+template <>
+struct JsonCodec<FrameNumber> {
+    static FrameNumber decode(const QJsonValue& v, const JsonPath& at) {
         const double d = v.toDouble();
-        if (!v.isDouble() || std::floor(d) != d || std::abs(d) > 9007199254740992.0) {
-            ok = false;
-            return std::nullopt;
-        }
-        return qint64(d);
-    }
-
-    std::optional<EncBlock> envelope(const char* key) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        auto block = v.isObject() ? EncBlock::fromJson(v.toObject()) : std::nullopt;
-        if (!block)
-            ok = false;
-        return block;
+        if (!v.isDouble() || std::floor(d) != d || std::abs(d) > 9007199254740992.0)
+            DecodeError::fail(at, QStringLiteral("expected a whole number of at most 2^53"));
+        return {qint64(d)};
     }
 };
+
+namespace {
+
+FrameMembers FrameMembers::fromJson(const JsonReader& r) {
+    FrameMembers m;
+    RawServerFrame& f = m.frame;
+    f.initialContent = r.optional<QString>("initialContent");
+    f.content = r.optional<QString>("content");
+    if (const std::optional<FrameNumber> seq = r.optional<FrameNumber>("seq"))
+        f.seq = seq->value;
+    f.code = r.optional<QString>("code");
+    f.message = r.optional<QString>("message");
+    f.agentStatus = r.optional<QString>("agentStatus");
+    f.reason = r.optional<QString>("reason");
+    f.enc = r.optional<EncBlock>("enc");
+    return m;
+}
 
 }  // namespace
 
@@ -57,20 +63,11 @@ std::optional<RawServerFrame> RawServerFrame::decode(QByteArrayView json) {
     const QJsonValue type = object.value(QLatin1String("type"));
     if (!type.isString())
         return std::nullopt;
-    Reader r{object};
-    RawServerFrame f;
-    f.type = type.toString();
-    f.initialContent = r.string("initialContent");
-    f.content = r.string("content");
-    f.seq = r.integer("seq");
-    f.code = r.string("code");
-    f.message = r.string("message");
-    f.agentStatus = r.string("agentStatus");
-    f.reason = r.string("reason");
-    f.enc = r.envelope("enc");
-    if (!r.ok)
+    std::optional<FrameMembers> members = e2eReadObject<FrameMembers>(object);
+    if (!members)
         return std::nullopt;
-    return f;
+    members->frame.type = type.toString();
+    return std::move(members->frame);
 }
 
 ServerFrame::ServerFrame(const RawServerFrame& raw) : value(Ignored{raw.type}) {

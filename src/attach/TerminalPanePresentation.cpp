@@ -1,5 +1,9 @@
 #include "attach/TerminalPanePresentation.h"
 
+#include <cmath>
+
+#include "attach/ReconnectPolicy.h"
+
 namespace varnu {
 
 TerminalPanePresentation TerminalPanePresentation::of(const WorkspaceSession& session) {
@@ -9,8 +13,8 @@ TerminalPanePresentation TerminalPanePresentation::of(const WorkspaceSession& se
     const bool connectingKind = kind == Kind::idle || kind == Kind::connecting ||
                                 kind == Kind::ready || kind == Kind::reconnecting;
     p.overlay = !session.painted() && connectingKind;
-    p.title = session.bootLine();
-    if (session.reconnectLine())
+    p.title = bootLine(session);
+    if (reconnectLine(session))
         p.subtitle = QStringLiteral("The session is still running on the agent.");
     else if (kind == Kind::ready)
         p.subtitle = QStringLiteral("Replaying everything that happened while you were away.");
@@ -20,8 +24,38 @@ TerminalPanePresentation TerminalPanePresentation::of(const WorkspaceSession& se
     else
         p.subtitle = QStringLiteral("Your session kept running while you were away.");
     if (session.liveError())
-        p.errorStrip = session.liveError()->label();
+        p.errorStrip = errorLabel(*session.liveError());
     return p;
+}
+
+std::optional<QString> TerminalPanePresentation::reconnectLine(const WorkspaceSession& session) {
+    if (session.state().kind != WorkspaceSession::State::Kind::reconnecting)
+        return std::nullopt;
+    const long seconds = std::lround(session.reconnectDelayMs() / 1000.0);
+    if (session.controlPlaneDown())
+        return QStringLiteral("Varnu is updating — reconnecting in %1s…").arg(seconds);
+    return QStringLiteral("Reconnecting in %1s… (%2/%3)")
+        .arg(seconds)
+        .arg(session.state().attempt)
+        .arg(ReconnectPolicy::kMaxTries);
+}
+
+QString TerminalPanePresentation::bootLine(const WorkspaceSession& session) {
+    if (auto line = reconnectLine(session))
+        return *line;
+    if (session.state().kind == WorkspaceSession::State::Kind::ready)
+        return QStringLiteral("Restoring your session");
+    if (session.target() && session.target()->e2eEnabled)
+        return QStringLiteral("Opening the encrypted channel");
+    return QStringLiteral("Connecting to the agent");
+}
+
+QString TerminalPanePresentation::errorLabel(const WorkspaceSession::LiveError& error) {
+    if (error.code == QLatin1String("e2e_cleartext_dropped"))
+        return QStringLiteral("Encrypted session broken — output withheld. Restart the workspace.");
+    if (!error.message || error.message->isEmpty())
+        return error.code;
+    return error.code + QStringLiteral(": ") + *error.message;
 }
 
 }  // namespace varnu

@@ -16,6 +16,13 @@ struct TerminalPanePresentation {
 
     static TerminalPanePresentation of(const WorkspaceSession& session);
     bool operator==(const TerminalPanePresentation&) const = default;
+
+    // "Reconnecting in 2s… (2/6)" while the session waits to try again; nothing otherwise.
+    static std::optional<QString> reconnectLine(const WorkspaceSession& session);
+    // The line under the connect overlay's halo.
+    static QString bootLine(const WorkspaceSession& session);
+    // How the agent's refusal reads.
+    static QString errorLabel(const WorkspaceSession::LiveError& error);
 };
 
 }  // namespace varnu

@@ -1,14 +1,10 @@
 #include "attach/WorkspaceSession.h"
 
-#include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QWebSocket>
-#include <cmath>
+#include <QWebSocketProtocol>
 
 #include "attach/APIClientAttachAuth.h"
-#include "attach/CloseCodes.h"
 #include "attach/ControlPlaneHealth.h"
-#include "platform/Cancellation.h"
+#include "attach/ReconnectPolicy.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "wire/Endpoints.h"
@@ -29,7 +25,7 @@ const QString kHostEncrypts = QStringLiteral(
     "encrypted — reconnect to re-read it");
 const QString kTranscriptMarker = QStringLiteral("\"type\":\"transcript_");
 // The close code a socket reports when a message went over the size limit.
-constexpr int kCloseTooMuchData = 1009;
+constexpr int kCloseTooMuchData = QWebSocketProtocol::CloseCodeTooMuchData;
 }  // namespace
 
 QString WorkspaceSession::State::describe() const {
@@ -56,14 +52,6 @@ QString WorkspaceSession::State::describe() const {
     return {};
 }
 
-QString WorkspaceSession::LiveError::label() const {
-    if (code == QLatin1String("e2e_cleartext_dropped"))
-        return QStringLiteral("Encrypted session broken — output withheld. Restart the workspace.");
-    if (!message || message->isEmpty())
-        return code;
-    return code + QStringLiteral(": ") + *message;
-}
-
 WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver,
                                    Clock& clock, QObject* parent)
     : QObject(parent),
@@ -72,7 +60,18 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
       m_clock(clock),
       m_attachUrl(
           [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
-      m_probe([](std::function<void(bool)> done) { ControlPlaneHealth::probe(std::move(done)); }) {
+      m_probe([](std::function<void(bool)> done) { ControlPlaneHealth::probe(std::move(done)); }),
+      m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
+    makeTerminal();
+    connect(&m_socket, &AttachSocket::changed, this, &WorkspaceSession::changed);
+    connect(&m_socket, &AttachSocket::received, this,
+            [this](Generation::Ticket ticket, const QString& text) {
+                receive({ticket, false, text, 0, std::nullopt});
+            });
+    connect(&m_socket, &AttachSocket::closed, this,
+            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
+                receive({ticket, true, {}, code, reason});
+            });
     QPointer<WorkspaceSession> self(this);
     m_e2e->sendRaw = [self](const QString& text) {
         if (self)
@@ -196,17 +195,17 @@ void WorkspaceSession::beginConnect() {
         return;
     qCInfo(logAttach).noquote() << QStringLiteral("beginConnect attempt=%1").arg(m_attempt);
     setState(State::connecting());
-    detach(runPreflight(this, ++m_preflightGen, *m_target), "attach preflight");
+    detach(runPreflight(this, m_preflight.begin(), *m_target), "attach preflight");
 }
 
-QCoro::Task<> WorkspaceSession::runPreflight(QPointer<WorkspaceSession> self, quint64 gen,
-                                             AttachTarget target) {
+QCoro::Task<> WorkspaceSession::runPreflight(QPointer<WorkspaceSession> self,
+                                             Generation::Ticket ticket, AttachTarget target) {
     if (!self)
         co_return;
     EncryptionDriver* driver = self->m_e2e.get();
     auto pending = driver->preflight(target);
     const EncryptionDriver::Preflight result = co_await pending;
-    if (!self || gen != self->m_preflightGen)
+    if (!self || !self->m_preflight.isCurrent(ticket))
         co_return;
     qCInfo(logAttach).noquote() << "preflight -> " + result.describe();
     switch (result.readiness) {
@@ -231,10 +230,11 @@ void WorkspaceSession::connectSocket(bool forceRefresh) {
     m_lastErrorMessage.reset();
     // The connect task belongs to the session: a teardown or a new open cancels it, so a
     // refresh that finishes late never opens a socket nobody owns.
-    detach(runConnect(this, ++m_connectGen, m_target->id, forceRefresh), "attach connect");
+    detach(runConnect(this, m_connect.begin(), m_target->id, forceRefresh), "attach connect");
 }
 
-QCoro::Task<> WorkspaceSession::runConnect(QPointer<WorkspaceSession> self, quint64 gen, QString id,
+QCoro::Task<> WorkspaceSession::runConnect(QPointer<WorkspaceSession> self,
+                                           Generation::Ticket ticket, QString id,
                                            bool forceRefresh) {
     if (!self)
         co_return;
@@ -246,7 +246,7 @@ QCoro::Task<> WorkspaceSession::runConnect(QPointer<WorkspaceSession> self, quin
         auto refreshing = auth->refreshIfNeeded();
         co_await refreshing;
     }
-    if (!self || gen != self->m_connectGen || !self->m_target || self->m_target->id != id)
+    if (!self || !self->m_connect.isCurrent(ticket) || !self->m_target || self->m_target->id != id)
         co_return;
     const std::optional<QString> token = auth->currentAccessToken();
     if (!token || token->isEmpty()) {
@@ -257,38 +257,11 @@ QCoro::Task<> WorkspaceSession::runConnect(QPointer<WorkspaceSession> self, quin
 }
 
 void WorkspaceSession::startSocket(const QString& token) {
-    if (m_socket) {
-        // Never leave an earlier socket running behind the new one.
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
-    ++m_socketGen;
-    const QUrl url = m_attachUrl ? m_attachUrl(m_target->id) : QUrl();
-    auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // One frame can never be larger than the largest message (Qt's own frame limit is far
-    // beyond what this app can hold).
-    ws->setMaxAllowedIncomingMessageSize(quint64(kMaxMessage));
-    ws->setMaxAllowedIncomingFrameSize(quint64(kMaxMessage));
-    connect(ws, &QWebSocket::textMessageReceived, this,
-            [this, ws](const QString& text) { onSocketText(ws, text); });
-    connect(ws, &QWebSocket::disconnected, this, [this, ws] { onSocketGone(ws); });
-    connect(ws, &QWebSocket::connected, this, [this, ws] {
-        if (ws != m_socket)
-            return;
-        for (const QString& text : std::exchange(m_outbox, {}))
-            ws->sendTextMessage(text);
-    });
-    m_socket = ws;
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setTransferTimeout(60000);
-    ws->open(request);
+    m_socket.open(m_attachUrl ? m_attachUrl(m_target->id) : QUrl(), token);
     m_e2e->socketOpened();
     if (m_cachedCols > 0 && m_cachedRows > 0)
         send(ClientFrame::resize(m_cachedCols, m_cachedRows));
-    startHeartbeat();
+    m_heartbeat.start();
     Q_EMIT changed();
 }
 
@@ -297,56 +270,19 @@ void WorkspaceSession::teardownSocket() {
         m_conversation->setAttached(false);
         m_conversation->setKeyReady(false);
     }
-    ++m_reconnectGen;
-    ++m_preflightGen;
-    ++m_connectGen;
-    stopHeartbeat();
-    ++m_socketGen;
+    m_reconnect.cancel();
+    m_preflight.cancel();
+    m_connect.cancel();
+    m_heartbeat.stop();
     m_inbox.clear();
-    m_outbox.clear();
-    if (m_socket) {
-        QWebSocket* ws = std::exchange(m_socket, nullptr);
-        ws->disconnect(this);
-        ws->close(QWebSocketProtocol::CloseCodeGoingAway);
-        ws->deleteLater();
-        Q_EMIT changed();
-    }
+    m_socket.close();
 }
 
 // Receiving: every item goes through one ordered pump, so a frame the encryption driver
 // takes its time over is never overtaken by the frames behind it.
 
-void WorkspaceSession::onSocketText(QWebSocket* socket, const QString& text) {
-    if (socket != m_socket)
-        return;
-    m_inbox.push_back({m_socketGen, false, text, 0, std::nullopt});
-    pumpInbox();
-}
-
-void WorkspaceSession::onSocketGone(QWebSocket* socket) {
-    if (socket != m_socket)
-        return;
-    int code = int(socket->closeCode());
-    QString reason = socket->closeReason();
-    // Qt's socket refuses the close codes it does not list (1012 "service restart", 1013
-    // "try again later", 1014 "bad gateway": all a server-side restart or overload) and
-    // reports a protocol error without the code. Take such a close as the restart it was.
-    if (code == int(QWebSocketProtocol::CloseCodeProtocolError) &&
-        reason.startsWith(QLatin1String("Invalid close code"))) {
-        code = 1012;
-        reason.clear();
-    }
-    Inbound item;
-    item.socketGen = m_socketGen;
-    item.isClose = true;
-    item.closeCode = code;
-    if (!reason.isEmpty())
-        item.closeReason = reason;
+void WorkspaceSession::receive(Inbound item) {
     m_inbox.push_back(std::move(item));
-    pumpInbox();
-}
-
-void WorkspaceSession::pumpInbox() {
     if (m_pumping)
         return;
     m_pumping = true;
@@ -357,7 +293,7 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
     while (self && !self->m_inbox.empty()) {
         Inbound item = std::move(self->m_inbox.front());
         self->m_inbox.pop_front();
-        if (item.socketGen != self->m_socketGen)
+        if (!self->m_socket.isCurrent(item.ticket))
             continue;  // a replaced or torn-down socket says nothing
         if (item.isClose) {
             self->processClose(item);
@@ -368,7 +304,7 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
         const EncryptionDriver::Disposition disposition = co_await consuming;
         if (!self)
             co_return;
-        if (item.socketGen != self->m_socketGen ||
+        if (!self->m_socket.isCurrent(item.ticket) ||
             disposition == EncryptionDriver::Disposition::consumed)
             continue;
         if (item.text.contains(kTranscriptMarker)) {
@@ -393,19 +329,12 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
 
 void WorkspaceSession::processClose(const Inbound& item) {
     // The socket is over: let it go now; the next try opens a new one.
-    if (m_socket) {
-        QWebSocket* ws = std::exchange(m_socket, nullptr);
-        ws->disconnect(this);
-        ws->deleteLater();
-        ++m_socketGen;
-        m_outbox.clear();
-        Q_EMIT changed();
-    }
+    m_socket.release();
     qCWarning(logAttach).noquote() << QStringLiteral("socket died code=%1 http=- reason=%2")
                                           .arg(item.closeCode)
                                           .arg(item.closeReason.value_or(QStringLiteral("-")));
     if (item.closeCode == kCloseTooMuchData) {
-        stopHeartbeat();
+        m_heartbeat.stop();
         m_e2e->socketClosed();
         setState(State::stuck(kReplayTooLarge, 4500));
         return;
@@ -505,51 +434,56 @@ QCoro::Task<> WorkspaceSession::runJiggleRestore(QPointer<WorkspaceSession> self
 
 // Closes and reconnection.
 
-QString WorkspaceSession::detailed(const QString& label) const {
-    if (m_lastErrorMessage && !m_lastErrorMessage->isEmpty())
-        return label + QStringLiteral(" (") + *m_lastErrorMessage + QStringLiteral(")");
-    return label;
-}
-
 void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& reason) {
     qCInfo(logAttach).noquote() << QStringLiteral("close numeric=%1 reason=%2 lastErr=%3 state=%4")
                                        .arg(numeric)
                                        .arg(reason.value_or(QStringLiteral("-")))
                                        .arg(m_lastErrorCode.value_or(QStringLiteral("nil")))
                                        .arg(m_state.describe());
-    stopHeartbeat();
+    m_heartbeat.stop();
     m_e2e->socketClosed();
     setLiveError(std::nullopt);
     using K = State::Kind;
-    if (m_state.kind == K::sessionEnded || m_state.kind == K::e2eBlocked ||
-        m_state.kind == K::awaitingE2ETrust)
-        return;
-    const CloseClass cls = CloseCodes::classify(numeric, reason, m_lastErrorCode);
-    if (auto* terminal = std::get_if<CloseClass::Terminal>(&cls.value)) {
-        setState(State::closed(detailed(terminal->label)));
-    } else if (auto* stuck = std::get_if<CloseClass::Stuck>(&cls.value)) {
-        setState(State::stuck(detailed(stuck->label), stuck->code));
-    } else if (cls.is<CloseClass::Retry>()) {
-        scheduleReconnect();
-    } else if (cls.is<CloseClass::Reauthenticate>()) {
-        if (!m_reauthConsumed) {
+    ReconnectPolicy::Close close;
+    close.numeric = numeric;
+    close.reason = reason;
+    close.lastErrorCode = m_lastErrorCode;
+    close.lastErrorMessage = m_lastErrorMessage;
+    close.attempt = m_attempt;
+    close.reauthConsumed = m_reauthConsumed;
+    close.holding = m_state.kind == K::sessionEnded || m_state.kind == K::e2eBlocked ||
+                    m_state.kind == K::awaitingE2ETrust;
+    const ReconnectPolicy::Decision decision = ReconnectPolicy::decide(close);
+    using D = ReconnectPolicy::Decision::Kind;
+    switch (decision.kind) {
+        case D::stay:
+            break;
+        case D::closed:
+            setState(State::closed(decision.label));
+            break;
+        case D::stuck:
+            setState(State::stuck(decision.label, decision.code));
+            break;
+        case D::reauthenticate:
             m_reauthConsumed = true;
             // The server just refused this token: refresh it before the next socket.
             connectSocket(true);
-        } else {
-            setState(State::closed(QStringLiteral("unauthenticated")));
-        }
-    } else if (cls.is<CloseClass::Restart>()) {
-        setControlPlaneDown(true);
-        setAttempt(0);
-        scheduleReconnect();
+            break;
+        case D::reconnect:
+        case D::giveUp:
+            if (decision.controlPlaneRestarting) {
+                setControlPlaneDown(true);
+                setAttempt(0);
+            }
+            scheduleReconnect(decision);
+            break;
     }
 }
 
-void WorkspaceSession::scheduleReconnect() {
+void WorkspaceSession::scheduleReconnect(const ReconnectPolicy::Decision& next) {
     qCInfo(logAttach).noquote() << QStringLiteral("scheduleReconnect attempt=%1").arg(m_attempt);
     QPointer<WorkspaceSession> self(this);
-    if (m_attempt > kMaxTries - 1) {
+    if (next.kind == ReconnectPolicy::Decision::Kind::giveUp) {
         setState(State::closed(kGiveUp));
         if (m_probe)
             m_probe([self](bool down) {
@@ -558,11 +492,10 @@ void WorkspaceSession::scheduleReconnect() {
             });
         return;
     }
-    const int delay = std::min(500 << m_attempt, 10000);
-    setAttempt(m_attempt + 1);
-    setReconnectDelay(delay);
+    setAttempt(next.attempt);
+    setReconnectDelay(next.delayMs);
     setState(State::reconnecting(m_attempt));
-    detach(runReconnect(this, ++m_reconnectGen, delay), "attach reconnect");
+    detach(runReconnect(this, m_reconnect.begin(), next.delayMs), "attach reconnect");
     if (m_probe)
         m_probe([self](bool down) {
             if (self)
@@ -570,12 +503,12 @@ void WorkspaceSession::scheduleReconnect() {
         });
 }
 
-QCoro::Task<> WorkspaceSession::runReconnect(QPointer<WorkspaceSession> self, quint64 gen,
-                                             int delayMs) {
+QCoro::Task<> WorkspaceSession::runReconnect(QPointer<WorkspaceSession> self,
+                                             Generation::Ticket ticket, int delayMs) {
     Clock* clock = &self->m_clock;
     auto sleeping = clock->sleep(std::chrono::milliseconds(delayMs));
     co_await sleeping;
-    if (!self || gen != self->m_reconnectGen)
+    if (!self || !self->m_reconnect.isCurrent(ticket))
         co_return;
     self->teardownSocket();
     self->m_lastErrorCode.reset();
@@ -586,24 +519,21 @@ QCoro::Task<> WorkspaceSession::runReconnect(QPointer<WorkspaceSession> self, qu
 
 void WorkspaceSession::teardown() {
     teardownSocket();
-    ++m_offScreenGen;
+    m_offScreen.cancel();
     m_offScreenPending = false;
     m_paneOnScreen = true;
     m_e2e->teardown();
     setState(State::idle());
     setHealth(Health::unknown);
     m_target.reset();
-    const bool hadTerminal = m_terminal != nullptr;
-    m_terminal.reset();
-    m_pending.clear();
+    makeTerminal();
     setPainted(false);
     setReconnectDelay(0);
     setControlPlaneDown(false);
     setLiveError(std::nullopt);
     m_cachedCols = 0;
     m_cachedRows = 0;
-    if (hadTerminal)
-        Q_EMIT changed();
+    Q_EMIT changed();  // a new terminal
 }
 
 void WorkspaceSession::manualReconnect() {
@@ -621,18 +551,17 @@ void WorkspaceSession::manualReconnect() {
 
 // Terminal side.
 
-void WorkspaceSession::attach(std::shared_ptr<TerminalBridge> terminal) {
-    m_terminal = std::move(terminal);
-    if (m_terminal && !m_pending.isEmpty())
-        m_terminal->write(std::exchange(m_pending, {}));
-    Q_EMIT changed();
+void WorkspaceSession::makeTerminal() {
+    if (m_terminal)
+        m_terminal->disconnect(this);
+    m_terminal = std::make_shared<TerminalBuffer>();
+    // The one road from the terminal to the program: typed keys, pastes and the
+    // terminal's answers, whether or not a pane shows it.
+    connect(m_terminal.get(), &TerminalBuffer::input, this, &WorkspaceSession::sendInput);
 }
 
 void WorkspaceSession::emit_(const QString& text) {
-    if (m_terminal)
-        m_terminal->write(text);
-    else
-        m_pending += text;
+    m_terminal->write(text);
 }
 
 void WorkspaceSession::deliverOutput(const QString& text) {
@@ -657,86 +586,32 @@ void WorkspaceSession::send(const ClientFrame& frame) {
 }
 
 void WorkspaceSession::sendRaw(const QString& text) {
-    if (!m_socket)
-        return;
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->sendTextMessage(text);
-    else
-        m_outbox.push_back(text);  // sent once the handshake completes
+    m_socket.send(text);
 }
 
 void WorkspaceSession::sendInput(const QString& text) {
     if (m_e2e->sendInput(text))
         return;
-    if (!m_socket)
+    if (!m_socket.isOpen())
         return;  // keys typed without a socket are not kept for later
     send(ClientFrame::input(text));
 }
 
-// Texts.
-
-std::optional<QString> WorkspaceSession::reconnectLine() const {
-    if (m_state.kind != State::Kind::reconnecting)
-        return std::nullopt;
-    const long seconds = std::lround(m_reconnectDelayMs / 1000.0);
-    if (m_controlPlaneDown)
-        return QStringLiteral("Varnu is updating — reconnecting in %1s…").arg(seconds);
-    return QStringLiteral("Reconnecting in %1s… (%2/%3)")
-        .arg(seconds)
-        .arg(m_state.attempt)
-        .arg(kMaxTries);
-}
-
-QString WorkspaceSession::bootLine() const {
-    if (auto line = reconnectLine())
-        return *line;
-    if (m_state.kind == State::Kind::ready)
-        return QStringLiteral("Restoring your session");
-    if (m_target && m_target->e2eEnabled)
-        return QStringLiteral("Opening the encrypted channel");
-    return QStringLiteral("Connecting to the agent");
-}
-
 // Heartbeat and visibility.
 
-void WorkspaceSession::startHeartbeat() {
-    stopHeartbeat();
-    m_pingSeq = 0;
-    m_heartbeatRunning = true;
-    detach(runHeartbeat(this, ++m_heartbeatGen), "attach heartbeat");
-}
-
-void WorkspaceSession::stopHeartbeat() {
-    ++m_heartbeatGen;
-    m_heartbeatRunning = false;
-}
-
-QCoro::Task<> WorkspaceSession::runHeartbeat(QPointer<WorkspaceSession> self, quint64 gen) {
-    for (;;) {
-        if (!self || gen != self->m_heartbeatGen)
-            co_return;
-        ++self->m_pingSeq;
-        self->send(ClientFrame::ping(self->m_pingSeq));
-        Clock* clock = &self->m_clock;
-        auto sleeping = clock->sleep(kPingPeriod);
-        co_await sleeping;
-    }
-}
-
 void WorkspaceSession::resumeHeartbeat() {
-    if (!m_socket || m_state.kind != State::Kind::ready)
+    if (!m_socket.isOpen() || m_state.kind != State::Kind::ready)
         return;
-    if (!m_heartbeatRunning) {
+    if (!m_heartbeat.running()) {
         setHealth(Health::unknown);
-        startHeartbeat();
+        m_heartbeat.start();
         return;
     }
-    ++m_pingSeq;
-    send(ClientFrame::ping(m_pingSeq));
+    m_heartbeat.pingNow();
 }
 
 void WorkspaceSession::pauseHeartbeat() {
-    stopHeartbeat();
+    m_heartbeat.stop();
     if (m_state.kind == State::Kind::ready)
         setHealth(Health::paused);
 }
@@ -749,7 +624,7 @@ void WorkspaceSession::applyVisibilityRule() {
 }
 
 void WorkspaceSession::paneCameOnScreen() {
-    ++m_offScreenGen;
+    m_offScreen.cancel();
     m_offScreenPending = false;
     m_paneOnScreen = true;
     applyVisibilityRule();
@@ -757,14 +632,15 @@ void WorkspaceSession::paneCameOnScreen() {
 
 void WorkspaceSession::paneWentOffScreen() {
     m_offScreenPending = true;
-    detach(runOffScreenCheck(this, ++m_offScreenGen), "attach off-screen check");
+    detach(runOffScreenCheck(this, m_offScreen.begin()), "attach off-screen check");
 }
 
-QCoro::Task<> WorkspaceSession::runOffScreenCheck(QPointer<WorkspaceSession> self, quint64 gen) {
+QCoro::Task<> WorkspaceSession::runOffScreenCheck(QPointer<WorkspaceSession> self,
+                                                  Generation::Ticket ticket) {
     Clock* clock = &self->m_clock;
     auto sleeping = clock->sleep(kOffScreenDebounce);
     co_await sleeping;
-    if (!self || gen != self->m_offScreenGen)
+    if (!self || !self->m_offScreen.isCurrent(ticket))
         co_return;
     self->m_offScreenPending = false;
     self->m_paneOnScreen = false;

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "attach/AttachAuth.h"
+#include "attach/AttachHeartbeat.h"
+#include "attach/AttachSocket.h"
 #include "attach/ClientFrame.h"
 #include "attach/ConversationLink.h"
 #include "attach/EncryptionDriver.h"
+#include "attach/ReconnectPolicy.h"
 #include "attach/ServerFrame.h"
-#include "attach/TerminalBridge.h"
-
-class QWebSocket;
+#include "attach/TerminalBuffer.h"
+#include "platform/Cancellation.h"
 
 namespace varnu {
 
@@ -27,9 +29,9 @@ class Clock;
 struct Workspace;
 
 // Keeps the live terminal of one workspace attached: encryption preflight, the attach
-// socket with the bearer token, the frames, the close-code policy with reconnects, and
-// the heartbeat while the terminal is seen. Main thread only. Every observed value
-// notifies through `changed()` only when it really changes.
+// socket, the frames, reconnects as the ReconnectPolicy decides, and the heartbeat while
+// the terminal is seen; it owns the terminal the output goes into. Main thread only. Every
+// observed value notifies through `changed()` only when it really changes.
 class WorkspaceSession : public QObject {
     Q_OBJECT
 public:
@@ -96,19 +98,14 @@ public:
         bool operator==(const State&) const = default;
     };
     enum class Health { unknown, healthy, paused };
+    // The agent's refusal of something on a live connection.
     struct LiveError {
         QString code;
         std::optional<QString> message;
-        QString label() const;
         bool operator==(const LiveError&) const = default;
     };
 
-    static constexpr std::chrono::milliseconds kPingPeriod{15000};
     static constexpr std::chrono::milliseconds kOffScreenDebounce{250};
-    static constexpr std::chrono::milliseconds kJiggleDelay{120};
-    static constexpr std::chrono::milliseconds kJiggleRestore{80};
-    static constexpr int kMaxTries = 6;
-    static constexpr qint64 kMaxMessage = 64LL * 1024 * 1024;
     static const char kScreenClear[];  // ESC[2J ESC[3J ESC[H
 
     WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
@@ -128,8 +125,9 @@ public:
     void teardown();
     void manualReconnect();
 
-    void attach(std::shared_ptr<TerminalBridge> terminal);
-    const std::shared_ptr<TerminalBridge>& terminal() const { return m_terminal; }
+    // The session's terminal: output goes into it whether or not a pane shows it. A pane
+    // shares it while it draws it; a teardown starts a new, empty one.
+    const std::shared_ptr<TerminalBuffer>& terminal() const { return m_terminal; }
     void viewportChanged(int cols, int rows);
     void send(const ClientFrame& frame);
     void sendRaw(const QString& text);
@@ -152,22 +150,20 @@ public:
     int reconnectDelayMs() const { return m_reconnectDelayMs; }
     int attempt() const { return m_attempt; }
     const std::optional<AttachTarget>& target() const { return m_target; }
-    bool hasSocket() const { return m_socket != nullptr; }
-    bool hasHeartbeat() const { return m_heartbeatRunning; }
+    bool hasSocket() const { return m_socket.isOpen(); }
+    bool hasHeartbeat() const { return m_heartbeat.running(); }
     bool appVisible() const { return m_appVisible; }
     bool paneOnScreen() const { return m_paneOnScreen; }
-    EncryptionDriver& e2e() { return *m_e2e; }
-    QString pendingOutput() const { return m_pending; }
-
-    std::optional<QString> reconnectLine() const;
-    QString bootLine() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    static constexpr std::chrono::milliseconds kJiggleDelay{120};
+    static constexpr std::chrono::milliseconds kJiggleRestore{80};
+
     struct Inbound {
-        quint64 socketGen = 0;
+        Generation::Ticket ticket = 0;
         bool isClose = false;
         QString text;
         int closeCode = 0;
@@ -186,29 +182,26 @@ private:
     void connectSocket(bool forceRefresh);
     void startSocket(const QString& token);
     void teardownSocket();
-    void onSocketText(QWebSocket* socket, const QString& text);
-    void onSocketGone(QWebSocket* socket);
-    void pumpInbox();
+    void receive(Inbound item);
+    static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
     void processClose(const Inbound& item);
     void handle(const ServerFrame& frame);
     void handleAttached(const ServerFrame::Attached& attached);
     void handleClose(int numeric, const std::optional<QString>& reason);
-    void scheduleReconnect();
-    QString detailed(const QString& label) const;
+    void scheduleReconnect(const ReconnectPolicy::Decision& next);
     void emit_(const QString& text);
     void deliverOutput(const QString& text);
-    void startHeartbeat();
-    void stopHeartbeat();
+    void makeTerminal();
     void applyVisibilityRule();
 
-    static QCoro::Task<> runPreflight(QPointer<WorkspaceSession> self, quint64 gen,
+    static QCoro::Task<> runPreflight(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
                                       AttachTarget target);
-    static QCoro::Task<> runConnect(QPointer<WorkspaceSession> self, quint64 gen, QString id,
-                                    bool forceRefresh);
-    static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
-    static QCoro::Task<> runReconnect(QPointer<WorkspaceSession> self, quint64 gen, int delayMs);
-    static QCoro::Task<> runHeartbeat(QPointer<WorkspaceSession> self, quint64 gen);
-    static QCoro::Task<> runOffScreenCheck(QPointer<WorkspaceSession> self, quint64 gen);
+    static QCoro::Task<> runConnect(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
+                                    QString id, bool forceRefresh);
+    static QCoro::Task<> runReconnect(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
+                                      int delayMs);
+    static QCoro::Task<> runOffScreenCheck(QPointer<WorkspaceSession> self,
+                                           Generation::Ticket ticket);
     static QCoro::Task<> runJiggleRestore(QPointer<WorkspaceSession> self);
     static QCoro::Task<> runFirstJiggle(QPointer<WorkspaceSession> self);
 
@@ -226,14 +219,12 @@ private:
     std::optional<LiveError> m_liveError;
     bool m_painted = false;
     int m_reconnectDelayMs = 0;
-    std::shared_ptr<TerminalBridge> m_terminal;
-    QString m_pending;
-    QWebSocket* m_socket = nullptr;
+    std::shared_ptr<TerminalBuffer> m_terminal;
+    AttachSocket m_socket;
+    AttachHeartbeat m_heartbeat;
     std::deque<Inbound> m_inbox;
-    std::vector<QString> m_outbox;
     bool m_pumping = false;
     int m_attempt = 0;
-    int m_pingSeq = 0;
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_lastErrorMessage;
     bool m_didJiggle = false;
@@ -242,15 +233,12 @@ private:
     int m_cachedRows = 0;
     bool m_appVisible = true;
     bool m_paneOnScreen = true;
-    bool m_heartbeatRunning = false;
     bool m_offScreenPending = false;
-    // Generations: bumping one cancels the matching task silently.
-    quint64 m_preflightGen = 0;
-    quint64 m_connectGen = 0;
-    quint64 m_socketGen = 0;
-    quint64 m_reconnectGen = 0;
-    quint64 m_heartbeatGen = 0;
-    quint64 m_offScreenGen = 0;
+    // Advancing one cancels the matching task silently.
+    Generation m_preflight;
+    Generation m_connect;
+    Generation m_reconnect;
+    Generation m_offScreen;
 };
 
 }  // namespace varnu

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "platform/SystemAppearance.h"
+#include "platform/UserDefaults.h"
 
 namespace varnu {
 
@@ -16,11 +17,12 @@ QPointer<Theme>& installed() {
 
 Theme::Theme(QSettings* settings, SystemAppearance& appearance, QObject* parent)
     : QObject(parent), m_settings(settings), m_appearance(appearance) {
-    const QVariant stored = m_settings ? m_settings->value(QLatin1String(kModeKey)) : QVariant();
     // Anything but an exact, known string (a capitalised "Dark", a number) means "system";
     // the stored value is left alone until the person picks a mode.
-    if (stored.isValid() && stored.metaType() == QMetaType::fromType<QString>())
-        m_mode = fromRawValue(stored.toString()).value_or(Mode::System);
+    if (m_settings) {
+        if (const std::optional<QString> stored = UserDefaults::themeMode.stored(*m_settings))
+            m_mode = fromRawValue(*stored).value_or(Mode::System);
+    }
     m_systemIsDark = m_appearance.isDark();
     connect(&m_appearance, &SystemAppearance::changed, this, &Theme::onSystemChanged);
 }
@@ -56,7 +58,7 @@ void Theme::set(Mode mode) {
         return;
     m_mode = mode;
     if (m_settings)
-        m_settings->setValue(QLatin1String(kModeKey), rawValue(mode));
+        UserDefaults::themeMode.write(*m_settings, rawValue(mode));
     Q_EMIT modeChanged(mode);
     Q_EMIT changed();
 }

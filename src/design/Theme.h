@@ -27,7 +27,6 @@ public:
     enum class Mode { Light, Dark, System };
 
     // The user default holding the mode (a string: "light", "dark" or "system").
-    static constexpr const char* kModeKey = "varnu.theme.v3";
 
     // Reads the stored mode from `settings` and follows `appearance`; both must outlive the
     // theme. Without settings the mode starts as `system` and is never stored.

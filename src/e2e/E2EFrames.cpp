@@ -1,6 +1,7 @@
 #include "e2e/E2EFrames.h"
 
 #include "e2e/E2EJsonText.h"
+#include "wire/JsonReader.h"
 
 namespace varnu {
 namespace {
@@ -29,25 +30,22 @@ std::optional<E2EInboundFrame> E2EInboundFrame::decode(QByteArrayView text) {
     const std::optional<QJsonObject> object = e2eParseObject(text);
     if (!object)
         return std::nullopt;
-    E2EJsonMembers m{*object};
+    return e2eReadObject<E2EInboundFrame>(*object);
+}
+
+E2EInboundFrame E2EInboundFrame::fromJson(const JsonReader& r) {
     E2EInboundFrame f;
-    f.type = m.string(k("type")).value_or(QString());
-    f.seq = m.integer(k("seq"));
-    f.code = m.string(k("code"));
-    f.message = m.string(k("message"));
-    f.reason = m.string(k("reason"));
-    if (const std::optional<QJsonObject> enc = m.object_(k("enc"))) {
-        f.enc = EncBlock::fromJson(*enc);
-        if (!f.enc)
-            return std::nullopt;
-    }
-    f.uploadId = m.string(k("uploadId"));
-    f.salt = m.string(k("salt"));
-    f.agentX25519Pub = m.string(k("agentX25519Pub"));
-    f.sig = m.string(k("sig"));
-    f.ts = m.integer(k("ts"));
-    if (!m.ok)
-        return std::nullopt;
+    f.type = r.value<QString>("type", {});
+    f.seq = r.optional<qint64>("seq");
+    f.code = r.optional<QString>("code");
+    f.message = r.optional<QString>("message");
+    f.reason = r.optional<QString>("reason");
+    f.enc = r.optional<EncBlock>("enc");
+    f.uploadId = r.optional<QString>("uploadId");
+    f.salt = r.optional<QString>("salt");
+    f.agentX25519Pub = r.optional<QString>("agentX25519Pub");
+    f.sig = r.optional<QString>("sig");
+    f.ts = r.optional<qint64>("ts");
     return f;
 }
 
@@ -59,11 +57,12 @@ std::optional<E2EUploadAckPayload> E2EUploadAckPayload::decode(QByteArrayView te
     const std::optional<QJsonObject> object = e2eParseObject(text);
     if (!object)
         return std::nullopt;
-    E2EJsonMembers m{*object};
-    E2EUploadAckPayload p{m.string(k("path")), m.string(k("relPath")), m.string(k("error"))};
-    if (!m.ok)
-        return std::nullopt;
-    return p;
+    return e2eReadObject<E2EUploadAckPayload>(*object);
+}
+
+E2EUploadAckPayload E2EUploadAckPayload::fromJson(const JsonReader& r) {
+    return {r.optional<QString>("path"), r.optional<QString>("relPath"),
+            r.optional<QString>("error")};
 }
 
 E2EInvalidationReason e2eInvalidationReason(const std::optional<QString>& raw) {

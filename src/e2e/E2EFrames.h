@@ -8,6 +8,8 @@
 
 namespace varnu {
 
+class JsonReader;
+
 // Client to agent: starts or restarts the key exchange.
 struct E2EHelloFrame {
     QString deviceKid;     // the device's kidB64
@@ -40,6 +42,7 @@ struct E2EInboundFrame {
     bool operator==(const E2EInboundFrame&) const = default;
     // Nothing when the text is not a JSON object or a key has the wrong type.
     static std::optional<E2EInboundFrame> decode(QByteArrayView text);
+    static E2EInboundFrame fromJson(const JsonReader& r);
 };
 
 // The plaintext sealed into a sealed upload's begin frame.
@@ -56,6 +59,7 @@ struct E2EUploadAckPayload {
     std::optional<QString> error;
     bool operator==(const E2EUploadAckPayload&) const = default;
     static std::optional<E2EUploadAckPayload> decode(QByteArrayView text);
+    static E2EUploadAckPayload fromJson(const JsonReader& r);
 };
 
 // What the session reports for one upload acknowledgement (never on the wire).

@@ -2,8 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QVariant>
-#include <cmath>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -170,47 +168,6 @@ qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd sim
             out[i] = char(c);
     }
     return n;
-}
-
-std::optional<QString> E2EJsonMembers::string(QLatin1StringView key) {
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return v.toString();
-}
-
-std::optional<qint64> E2EJsonMembers::integer(QLatin1StringView key) {
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (v.isDouble()) {
-        // Qt keeps whole numbers that fit in 64 bits exactly; anything else arrives as a
-        // double and must be a whole number inside the range.
-        const QVariant variant = v.toVariant();
-        if (variant.typeId() == QMetaType::LongLong)
-            return variant.toLongLong();
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
-            d < 9223372036854775808.0)
-            return qint64(d);
-    }
-    ok = false;
-    return std::nullopt;
-}
-
-std::optional<QJsonObject> E2EJsonMembers::object_(QLatin1StringView key) {
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isObject()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return v.toObject();
 }
 
 std::optional<QJsonObject> e2eParseObject(QByteArrayView text) {

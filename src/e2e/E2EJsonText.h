@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "e2e/E2EEncoding.h"
+#include "wire/JsonReader.h"
 
 namespace varnu {
 
@@ -31,17 +32,17 @@ private:
     QByteArray m_text = "{";
 };
 
-// Lenient reading of one member: absent and null are "missing"; a present value of the
-// wrong JSON type fails (`ok` becomes false) so the caller refuses the whole frame.
-struct E2EJsonMembers {
-    const QJsonObject& object;
-    bool ok = true;
-
-    std::optional<QString> string(QLatin1StringView key);
-    // A whole number in the signed 64-bit range; a fraction or an out-of-range number fails.
-    std::optional<qint64> integer(QLatin1StringView key);
-    std::optional<QJsonObject> object_(QLatin1StringView key);
-};
+// Reads one object of a frame as record T through the JSON reader: absent and null are
+// "missing"; a present value of the wrong JSON type refuses the whole frame (nothing), as
+// the protocol drops such a frame without a word.
+template <JsonRecord T>
+std::optional<T> e2eReadObject(const QJsonObject& object) {
+    try {
+        return JsonCodec<T>::decode(QJsonValue(object), JsonPath{});
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
 
 // How many leading units of `in` are plain JSON string content: ASCII from space on, not a
 // quote, not a backslash. With `out`, those units are also narrowed into it (it may be

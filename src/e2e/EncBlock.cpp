@@ -1,6 +1,7 @@
 #include "e2e/EncBlock.h"
 
 #include "e2e/E2EJsonText.h"
+#include "wire/JsonReader.h"
 
 namespace varnu {
 
@@ -11,16 +12,17 @@ std::optional<EncBlock> EncBlock::fromJson(const QJsonValue& value) {
 }
 
 std::optional<EncBlock> EncBlock::fromJson(const QJsonObject& object) {
-    E2EJsonMembers m{object};
+    return e2eReadObject<EncBlock>(object);
+}
+
+EncBlock EncBlock::fromJson(const JsonReader& r) {
     EncBlock b;
-    b.v = m.integer(QLatin1StringView("v")).value_or(0);
-    b.alg = m.string(QLatin1StringView("alg")).value_or(QString());
-    b.nonce = m.string(QLatin1StringView("nonce")).value_or(QString());
-    b.ct = m.string(QLatin1StringView("ct")).value_or(QString());
-    b.salt = m.string(QLatin1StringView("salt")).value_or(QString());
-    b.kid = m.string(QLatin1StringView("kid")).value_or(QString());
-    if (!m.ok)
-        return std::nullopt;
+    b.v = r.value<qint64>("v", 0);
+    b.alg = r.value<QString>("alg", {});
+    b.nonce = r.value<QString>("nonce", {});
+    b.ct = r.value<QString>("ct", {});
+    b.salt = r.value<QString>("salt", {});
+    b.kid = r.value<QString>("kid", {});
     return b;
 }
 

@@ -8,6 +8,8 @@
 
 namespace varnu {
 
+class JsonReader;
+
 // One sealed payload: {"v", "alg", "nonce", "ct", "salt", "kid"}, carried in the "enc"
 // field of terminal, snapshot, transcript and upload frames. "nonce" and "ct" are standard
 // Base64; "ct" is the ciphertext followed by the 16-byte GCM tag.
@@ -29,6 +31,7 @@ struct EncBlock {
     // another version or algorithm is refused when it is opened, not here.
     static std::optional<EncBlock> fromJson(const QJsonValue& value);
     static std::optional<EncBlock> fromJson(const QJsonObject& object);
+    static EncBlock fromJson(const JsonReader& r);  // DecodeError on a wrong type
     // All six keys, always (also the empty "salt"), in this order, as compact JSON text.
     QByteArray toJsonText() const;
     QJsonObject toJson() const;

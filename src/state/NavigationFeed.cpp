@@ -7,14 +7,14 @@
 
 namespace varnu {
 
-NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(parent), model_(model) {
-    data_ = from(model_);
-    if (data_.hasLoadedWorkspaces)
-        hostsLoadedAt_ = QDateTime::currentDateTimeUtc();
-    connect(&model_, &AppModel::hostsChanged, this,
-            [this] { hostsLoadedAt_ = QDateTime::currentDateTimeUtc(); });
-    connect(&model_, &AppModel::changed, this, [this] {
-        data_ = from(model_);
+NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
+    m_data = from(m_model);
+    if (m_data.hasLoadedWorkspaces)
+        m_hostsLoadedAt = QDateTime::currentDateTimeUtc();
+    connect(&m_model, &AppModel::hostsChanged, this,
+            [this] { m_hostsLoadedAt = QDateTime::currentDateTimeUtc(); });
+    connect(&m_model, &AppModel::changed, this, [this] {
+        m_data = from(m_model);
         Q_EMIT changed();
     });
 }
@@ -40,11 +40,11 @@ QList<AgentHost> NavigationFeed::sortedHosts(QList<AgentHost> hosts) {
 
 HostsState NavigationFeed::hosts() const {
     HostsState state;
-    state.hosts = sortedHosts(data_.hosts);
-    state.hasLoaded = data_.hasLoadedWorkspaces;
-    state.lastLoadedAt = hostsLoadedAt_;
-    if (data_.hasLoadedWorkspaces && model_.loadError())
-        state.loadFailure = model_.loadError();
+    state.hosts = sortedHosts(m_data.hosts);
+    state.hasLoaded = m_data.hasLoadedWorkspaces;
+    state.lastLoadedAt = m_hostsLoadedAt;
+    if (m_data.hasLoadedWorkspaces && m_model.loadError())
+        state.loadFailure = m_model.loadError();
     return state;
 }
 

@@ -18,7 +18,7 @@ class NavigationFeed : public QObject {
 public:
     explicit NavigationFeed(AppModel& model, QObject* parent = nullptr);
 
-    const NavigationData& data() const { return data_; }
+    const NavigationData& data() const { return m_data; }
     HostsState hosts() const;
 
     // The app model's fields as the views read them.
@@ -31,9 +31,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    AppModel& model_;
-    NavigationData data_;
-    std::optional<QDateTime> hostsLoadedAt_;
+    AppModel& m_model;
+    NavigationData m_data;
+    std::optional<QDateTime> m_hostsLoadedAt;
 };
 
 }  // namespace varnu

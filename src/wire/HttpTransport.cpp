@@ -149,7 +149,7 @@ int HttpTransport::inFlight() const {
 
 QNetworkReply* HttpTransport::start(const APIRequest& request) {
     QNetworkRequest r(request.url);
-    r.setTransferTimeout(APIRequest::kTimeoutMs);
+    r.setTransferTimeout(m_timeoutMs);
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -173,9 +173,9 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     if (m_reachability && m_clock && !m_reachability->isOnline()) {
         QPointer<HttpTransport> self(this);
         const Generation::Ticket ticket = m_waits.current();
-        QCoro::Task<bool> wait = waitUntilOnline(
-            m_reachability.data(), *m_clock, std::chrono::milliseconds(APIRequest::kTimeoutMs),
-            [self, ticket] { return self && self->m_waits.isCurrent(ticket); });
+        QCoro::Task<bool> wait =
+            waitUntilOnline(m_reachability.data(), *m_clock, std::chrono::milliseconds(m_timeoutMs),
+                            [self, ticket] { return self && self->m_waits.isCurrent(ticket); });
         const bool online = co_await std::move(wait);
         if (!self || !self->m_waits.isCurrent(ticket))
             throw APIError::transport(QNetworkReply::OperationCanceledError);

@@ -39,6 +39,10 @@ public:
     // answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
 
+    // How long a transfer may stall before it fails as timed out (APIRequest::kTimeoutMs
+    // unless set). Applies to requests started afterwards.
+    void setTransferTimeout(int ms) { m_timeoutMs = ms; }
+
     // While `reachability` reports no network, a request waits (on `clock`) for one up to
     // its timeout before it is sent, and fails as a timed-out transfer when none came.
     // The clock outlives the transport; without them every request is sent at once.
@@ -51,6 +55,7 @@ public:
 private:
     QNetworkReply* start(const APIRequest& request);
     QNetworkAccessManager* m_manager;
+    int m_timeoutMs = APIRequest::kTimeoutMs;
     QPointer<Reachability> m_reachability;
     Clock* m_clock = nullptr;
     Generation m_waits;  // bumped by cancelAll: requests waiting for a network give up

@@ -7,7 +7,6 @@
 
 #include "attach/AttachAuth.h"
 #include "attach/EncryptionDriver.h"
-#include "attach/TerminalBridge.h"
 #include "platform/Clock.h"
 
 namespace varnu::test {
@@ -72,17 +71,6 @@ public:
     int tornDown = 0;
     QStringList sealedInput;
     std::vector<std::pair<EncBlock, qint64>> snapshots;
-};
-
-// A terminal that keeps what it was given.
-class RecordingTerminal final : public TerminalBridge {
-public:
-    void write(const QString& text) override {
-        written += text;
-        ++writes;
-    }
-    QString written;
-    int writes = 0;
 };
 
 }  // namespace varnu::test

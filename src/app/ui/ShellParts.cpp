@@ -16,6 +16,7 @@
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
+#include "platform/UserDefaults.h"
 #include "state/AppModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
@@ -87,10 +88,10 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     followCommands();
     QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);
-    sidebar->setCollapsed(settings.value(Sidebar::kCollapsedKey, false).toBool());
+    sidebar->setCollapsed(UserDefaults::sidebarCollapsed.read(settings));
     QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
                      [sidebar, &settings](bool collapsed) {
-                         settings.setValue(Sidebar::kCollapsedKey, collapsed);
+                         UserDefaults::sidebarCollapsed.write(settings, collapsed);
                          sidebar->setCollapsed(collapsed);
                      });
     NavigationFeed* feed = &context.app.navigation;

@@ -1,5 +1,6 @@
 #include "attach/ui/TerminalPane.h"
 
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,10 +14,10 @@
 
 #include "attach/TerminalPanePresentation.h"
 #include "attach/WorkspaceSession.h"
-#include "attach/ui/TerminalSurface.h"
 #include "design/VarnuFont.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 
 namespace varnu {
@@ -50,6 +51,8 @@ constexpr int kStripPadH = 16;
 constexpr int kStripPadV = 8;
 constexpr qreal kStripTextPoints = 11;
 constexpr int kStripRule = 1;
+// Terminal.
+constexpr qreal kTerminalFontPoints = 13;
 }  // namespace
 
 // The overlay that covers the terminal while a session connects and nothing is painted.
@@ -267,11 +270,8 @@ TerminalPane::TerminalPane(WorkspaceSession* session, const Palette& palette, Cl
 }
 
 TerminalPane::~TerminalPane() {
-    // The view belongs to the session's surface and outlives the pane.
-    if (m_view) {
-        m_view->hide();
-        m_view->setParent(nullptr);
-    }
+    // The view goes first: it draws the buffer this pane shares.
+    delete std::exchange(m_view, nullptr);
     if (m_session && isVisible())
         m_session->paneWentOffScreen();
 }
@@ -310,38 +310,55 @@ bool TerminalPane::errorStripPresent() const {
     return m_strip->isVisibleTo(this);
 }
 
-void TerminalPane::ensureSurface() {
-    if (!m_session)
+void TerminalPane::ensureView() {
+    if (!m_session || m_session->terminal() == m_buffer)
         return;
-    auto surface = std::dynamic_pointer_cast<TerminalSurface>(m_session->terminal());
-    if (!surface) {
-        surface = std::make_shared<TerminalSurface>(m_session);
-        m_session->attach(surface);
-    }
-    TerminalView* view = surface->view();
-    if (view != m_view) {
-        m_view = view;
-        if (m_view) {
-            m_view->setClock(m_clock);
-            m_view->setParent(this);
-            m_view->lower();
-            m_view->show();
-            // Let the person type at once.
-            QPointer<TerminalView> focusLater(m_view);
-            QMetaObject::invokeMethod(
-                this,
-                [focusLater] {
-                    if (focusLater && focusLater->window())
-                        focusLater->setFocus(Qt::OtherFocusReason);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    surface->paint(skin());
+    // A new terminal (the first, or one after a teardown): a new view of it.
+    delete std::exchange(m_view, nullptr);
+    m_buffer = m_session->terminal();
+    if (!m_buffer)
+        return;
+    m_view = new TerminalView(m_buffer->emulator(), this);
+    m_view->setClock(m_clock);
+    m_view->setTerminalFont(VarnuFont::monospace(kTerminalFontPoints));
+    QPointer<WorkspaceSession> session = m_session;
+    connect(m_view, &TerminalView::sizeChanged, this, [session](int cols, int rows) {
+        if (session)
+            session->viewportChanged(cols, rows);
+    });
+    connect(m_view, &TerminalView::copyRequested, this, [](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    });
+    connect(m_view, &TerminalView::linkActivated, this,
+            [](const QUrl& url) { ExternalLinks::open(url); });
+    m_view->lower();
+    m_view->show();
+    // Let the person type at once.
+    QPointer<TerminalView> focusLater(m_view);
+    QMetaObject::invokeMethod(
+        this,
+        [focusLater] {
+            if (focusLater && focusLater->window())
+                focusLater->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminalPane::paintTerminal() {
+    if (!m_view)
+        return;
+    const TerminalSkin s = skin();
+    m_buffer->installColors(s.terminalColors(), s.isDark);
+    m_view->setColors(m_buffer->emulator().colors());
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Window, s.colors.bgSoft);
+    m_view->setPalette(palette);
 }
 
 void TerminalPane::refresh() {
-    ensureSurface();
+    ensureView();
+    paintTerminal();
     if (!m_session)
         return;
     const TerminalSkin s = skin();

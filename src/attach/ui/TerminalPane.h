@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "attach/ui/TerminalSkin.h"
@@ -10,14 +11,16 @@ namespace varnu {
 
 class Clock;
 class TerminalBootOverlay;
+class TerminalBuffer;
 class TerminalErrorStrip;
-class TerminalSurface;
 class TerminalView;
 class WorkspaceSession;
 
-// The live terminal of a workspace: the session's terminal view, a connect overlay while
-// nothing has been painted yet, and the agent's refusals along the top edge. It tells the
-// session when it comes on or goes off screen and when the app is hidden or shown.
+// The live terminal of a workspace: a view of the session's terminal, a connect overlay while
+// nothing has been painted yet, and the agent's refusals along the top edge. The view lives
+// and dies with the pane; the screen and scrollback stay with the session. The pane tells the
+// session the terminal's size, when it comes on or goes off screen and when the app is hidden
+// or shown.
 class TerminalPane : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +48,8 @@ protected:
 
 private:
     void refresh();
-    void ensureSurface();
+    void ensureView();
+    void paintTerminal();
     void layoutLayers();
     bool appVisible() const;
     void reportVisibility();
@@ -55,7 +59,8 @@ private:
     Clock& m_clock;
     std::optional<QString> m_pinnedTheme;
     bool m_reduceMotion = false;
-    QPointer<TerminalView> m_view;
+    std::shared_ptr<TerminalBuffer> m_buffer;  // shared with the session while drawn here
+    TerminalView* m_view = nullptr;
     TerminalBootOverlay* m_overlay = nullptr;
     TerminalErrorStrip* m_strip = nullptr;
     QPointer<QWidget> m_watchedWindow;

@@ -12,30 +12,30 @@
 namespace varnu {
 
 OrganisationSwitcher::OrganisationSwitcher(SwitchFn switchAccount, QObject* parent)
-    : QObject(parent), switch_(std::move(switchAccount)) {}
+    : QObject(parent), m_switch(std::move(switchAccount)) {}
 
 void OrganisationSwitcher::setShowing(bool showing) {
-    if (showing_ == showing)
+    if (m_showing == showing)
         return;
-    showing_ = showing;
+    m_showing = showing;
     Q_EMIT changed();
 }
 
 QCoro::Task<> OrganisationSwitcher::switchTo(AccountSummary target,
                                              std::optional<QString> currentId) {
-    if (switchingTo_ || (currentId && *currentId == target.id)) {
+    if (m_switchingTo || (currentId && *currentId == target.id)) {
         setShowing(false);
         co_return;
     }
-    switchingTo_ = target.id;
-    switchFailure_.reset();
+    m_switchingTo = target.id;
+    m_switchFailure.reset();
     Q_EMIT changed();
 
     QPointer<OrganisationSwitcher> self(this);
     std::optional<QString> failure;
     try {
-        if (switch_) {
-            QCoro::Task<std::optional<QString>> running = switch_(target.id);
+        if (m_switch) {
+            QCoro::Task<std::optional<QString>> running = m_switch(target.id);
             failure = co_await running;
         }
     } catch (...) {
@@ -43,12 +43,12 @@ QCoro::Task<> OrganisationSwitcher::switchTo(AccountSummary target,
     }
     if (!self)
         co_return;
-    switchingTo_.reset();
+    m_switchingTo.reset();
     if (failure) {
-        switchFailure_ = failure;
+        m_switchFailure = failure;
         Q_EMIT changed();
     } else {
-        showing_ = false;
+        m_showing = false;
         Q_EMIT changed();
     }
 }

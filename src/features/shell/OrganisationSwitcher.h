@@ -26,12 +26,12 @@ public:
 
     explicit OrganisationSwitcher(SwitchFn switchAccount, QObject* parent = nullptr);
 
-    bool showing() const { return showing_; }
-    const std::optional<QString>& switchingTo() const { return switchingTo_; }
-    const std::optional<QString>& switchFailure() const { return switchFailure_; }
+    bool showing() const { return m_showing; }
+    const std::optional<QString>& switchingTo() const { return m_switchingTo; }
+    const std::optional<QString>& switchFailure() const { return m_switchFailure; }
 
     void setShowing(bool showing);
-    void toggle() { setShowing(!showing_); }
+    void toggle() { setShowing(!m_showing); }
 
     // Switches to `target` unless a switch runs or it is already current (both only close
     // the popover). Never throws.
@@ -59,10 +59,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    SwitchFn switch_;
-    bool showing_ = false;
-    std::optional<QString> switchingTo_;
-    std::optional<QString> switchFailure_;
+    SwitchFn m_switch;
+    bool m_showing = false;
+    std::optional<QString> m_switchingTo;
+    std::optional<QString> m_switchFailure;
 };
 
 }  // namespace varnu

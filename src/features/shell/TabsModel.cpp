@@ -3,60 +3,39 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "platform/UserDefaults.h"
+
 namespace varnu {
-namespace {
-
-// The ini backend reads a one-element list back as a plain string; both mean a list.
-QStringList readIds(const QVariant& value) {
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() == QMetaType::QString)
-        return {value.toString()};
-    if (value.typeId() == QMetaType::QVariantList) {
-        QStringList ids;
-        for (const QVariant& item : value.toList()) {
-            if (item.typeId() != QMetaType::QString)
-                return {};
-            ids << item.toString();
-        }
-        return ids;
-    }
-    return {};
-}
-
-}  // namespace
-
-TabsModel::TabsModel(QSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {
+TabsModel::TabsModel(QSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     QList<VarnuTab> restored;
-    for (const QString& id : readIds(settings_.value(kOpenKey))) {
+    for (const QString& id : UserDefaults::openTabs.read(m_settings)) {
         const std::optional<VarnuTab> tab = VarnuTab::fromId(id);
         if (tab && tab->kind() != VarnuTab::Kind::overview)
             restored << *tab;
     }
     setOpen(std::move(restored));
 
-    const QVariant storedActive = settings_.value(kActiveKey);
     std::optional<VarnuTab> active;
-    if (storedActive.typeId() == QMetaType::QString)
-        active = VarnuTab::fromId(storedActive.toString());
-    setActive(active && open_.contains(*active) ? *active : VarnuTab::overview());
-    restored_ = true;
+    if (const std::optional<QString> stored = UserDefaults::activeTab.stored(m_settings))
+        active = VarnuTab::fromId(*stored);
+    setActive(active && m_open.contains(*active) ? *active : VarnuTab::overview());
+    m_restored = true;
 }
 
 void TabsModel::setOpen(QList<VarnuTab> tabs) {
-    const bool changed = tabs != open_;
-    open_ = std::move(tabs);
+    const bool changed = tabs != m_open;
+    m_open = std::move(tabs);
     if (changed)
         Q_EMIT openChanged();
     persist();
 }
 
 void TabsModel::setActive(const VarnuTab& tab) {
-    const bool changed = !(tab == active_);
-    active_ = tab;
+    const bool changed = !(tab == m_active);
+    m_active = tab;
     if (changed)
         Q_EMIT activeChanged();
-    represent(active_);
+    represent(m_active);
     persist();
 }
 
@@ -70,9 +49,9 @@ qsizetype TabsModel::hostInsertIndex(const QList<VarnuTab>& tabs) {
 
 void TabsModel::represent(const VarnuTab& tab) {
     if (tab.kind() == VarnuTab::Kind::overview || tab.kind() == VarnuTab::Kind::settings ||
-        open_.contains(tab))
+        m_open.contains(tab))
         return;
-    QList<VarnuTab> next = open_;
+    QList<VarnuTab> next = m_open;
     switch (tab.kind()) {
         case VarnuTab::Kind::workspace:
         case VarnuTab::Kind::shared:
@@ -92,34 +71,34 @@ void TabsModel::represent(const VarnuTab& tab) {
 }
 
 void TabsModel::persist() {
-    if (!restored_)
+    if (!m_restored)
         return;
     QStringList ids;
-    ids.reserve(open_.size());
-    for (const VarnuTab& tab : open_)
+    ids.reserve(m_open.size());
+    for (const VarnuTab& tab : m_open)
         ids << tab.id();
-    settings_.setValue(kOpenKey, ids);
-    settings_.setValue(kActiveKey, active_.id());
+    UserDefaults::openTabs.write(m_settings, ids);
+    UserDefaults::activeTab.write(m_settings, m_active.id());
 }
 
 void TabsModel::openWorkspace(const QString& id) {
     const VarnuTab tab = VarnuTab::workspace(id);
-    if (!open_.contains(tab))
-        setOpen(open_ + QList<VarnuTab>{tab});
+    if (!m_open.contains(tab))
+        setOpen(m_open + QList<VarnuTab>{tab});
     setActive(tab);
 }
 
 void TabsModel::openShared(const QString& workspaceId) {
     const VarnuTab tab = VarnuTab::shared(workspaceId);
-    if (!open_.contains(tab))
-        setOpen(open_ + QList<VarnuTab>{tab});
+    if (!m_open.contains(tab))
+        setOpen(m_open + QList<VarnuTab>{tab});
     setActive(tab);
 }
 
 void TabsModel::openHost(const QString& id) {
     const VarnuTab tab = VarnuTab::host(id);
-    if (!open_.contains(tab)) {
-        QList<VarnuTab> next = open_;
+    if (!m_open.contains(tab)) {
+        QList<VarnuTab> next = m_open;
         next.insert(hostInsertIndex(next), tab);
         setOpen(std::move(next));
     }
@@ -129,13 +108,13 @@ void TabsModel::openHost(const QString& id) {
 void TabsModel::close(const VarnuTab& tab) {
     if (tab.kind() == VarnuTab::Kind::overview)
         return;
-    const qsizetype i = open_.indexOf(tab);
+    const qsizetype i = m_open.indexOf(tab);
     if (i < 0)
         return;
-    QList<VarnuTab> next = open_;
+    QList<VarnuTab> next = m_open;
     next.removeAt(i);
     setOpen(next);
-    if (active_ == tab) {
+    if (m_active == tab) {
         if (i >= 1)
             setActive(next[i - 1]);
         else if (!next.isEmpty())
@@ -146,7 +125,7 @@ void TabsModel::close(const VarnuTab& tab) {
 }
 
 void TabsModel::prune(const QSet<QString>& existingWorkspaces) {
-    const std::optional<TabTargets> targets = targets_ ? targets_() : std::nullopt;
+    const std::optional<TabTargets> targets = m_targets ? m_targets() : std::nullopt;
     if (!targets) {
         reconcile(existingWorkspaces, {}, std::nullopt, false);
         return;
@@ -159,7 +138,7 @@ void TabsModel::reconcile(const QSet<QString>& workspaces, const QSet<QString>& 
     if (!loaded)
         return;
     QList<VarnuTab> gone;
-    for (const VarnuTab& tab : open_) {
+    for (const VarnuTab& tab : m_open) {
         if ((tab.isWorkspace() && !workspaces.contains(tab.payload())) ||
             (tab.isHost() && !hosts.contains(tab.payload())) ||
             (tab.isShared() && shared && !shared->contains(tab.payload())))

@@ -29,15 +29,10 @@ struct TabTargets {
 class TabsModel : public QObject {
     Q_OBJECT
 public:
-    // Settings keys, declared once: open tab ids (string list, default empty) and the
-    // active tab id (string, default the dashboard).
-    static constexpr const char* kOpenKey = "varnu.tabs.open";
-    static constexpr const char* kActiveKey = "varnu.tabs.active";
-
     explicit TabsModel(QSettings& settings, QObject* parent = nullptr);
 
-    const QList<VarnuTab>& open() const { return open_; }
-    const VarnuTab& active() const { return active_; }
+    const QList<VarnuTab>& open() const { return m_open; }
+    const VarnuTab& active() const { return m_active; }
     // Selects a tab; news, workspace, shared and host tabs are put into the strip when
     // missing. Always saves, also when the value does not change.
     void setActive(const VarnuTab& tab);
@@ -55,7 +50,7 @@ public:
 
     // Set by the tab bar once the app's data is at hand; answers none once that is gone.
     void setTargetsSource(std::function<std::optional<TabTargets>()> source) {
-        targets_ = std::move(source);
+        m_targets = std::move(source);
     }
 
 Q_SIGNALS:
@@ -68,11 +63,11 @@ private:
     void persist();
     static qsizetype hostInsertIndex(const QList<VarnuTab>& tabs);
 
-    QSettings& settings_;
-    QList<VarnuTab> open_;
-    VarnuTab active_ = VarnuTab::overview();
-    bool restored_ = false;
-    std::function<std::optional<TabTargets>()> targets_;
+    QSettings& m_settings;
+    QList<VarnuTab> m_open;
+    VarnuTab m_active = VarnuTab::overview();
+    bool m_restored = false;
+    std::function<std::optional<TabTargets>()> m_targets;
 };
 
 }  // namespace varnu

@@ -12,13 +12,13 @@ QString marked(const char* rest) {
 }  // namespace
 
 QString VarnuTab::id() const {
-    switch (kind_) {
+    switch (m_kind) {
         case Kind::host:
-            return marked("host:") + payload_;
+            return marked("host:") + m_payload;
         case Kind::workspace:
-            return payload_;
+            return m_payload;
         case Kind::shared:
-            return marked("shared:") + payload_;
+            return marked("shared:") + m_payload;
         case Kind::overview:
             return marked("overview");
         case Kind::news:

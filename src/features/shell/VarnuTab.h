@@ -27,21 +27,21 @@ public:
     // beginning with U+0001 that is not a known form give none.
     static std::optional<VarnuTab> fromId(const QString& id);
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return m_kind; }
     // The id of the host, workspace or shared conversation; empty for the other kinds.
-    const QString& payload() const { return payload_; }
+    const QString& payload() const { return m_payload; }
 
-    bool isWorkspace() const { return kind_ == Kind::workspace; }
-    bool isHost() const { return kind_ == Kind::host; }
-    bool isShared() const { return kind_ == Kind::shared; }
+    bool isWorkspace() const { return m_kind == Kind::workspace; }
+    bool isHost() const { return m_kind == Kind::host; }
+    bool isShared() const { return m_kind == Kind::shared; }
 
     bool operator==(const VarnuTab&) const = default;
 
 private:
-    VarnuTab(Kind kind, QString payload) : kind_(kind), payload_(std::move(payload)) {}
+    VarnuTab(Kind kind, QString payload) : m_kind(kind), m_payload(std::move(payload)) {}
 
-    Kind kind_;
-    QString payload_;
+    Kind m_kind;
+    QString m_payload;
 };
 
 inline size_t qHash(const VarnuTab& tab, size_t seed = 0) {

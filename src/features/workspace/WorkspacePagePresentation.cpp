@@ -1,5 +1,7 @@
 #include "features/workspace/WorkspacePagePresentation.h"
 
+#include "attach/TerminalPanePresentation.h"
+
 namespace varnu::WorkspacePagePresentation {
 
 namespace {
@@ -9,7 +11,8 @@ constexpr int kAgentNotConnected = 4503;
 }  // namespace
 
 SessionView SessionView::of(const WorkspaceSession& session) {
-    return {session.state(), session.painted(), session.bootLine(), session.reconnectLine()};
+    return {session.state(), session.painted(), TerminalPanePresentation::bootLine(session),
+            TerminalPanePresentation::reconnectLine(session)};
 }
 
 bool sessionIsOver(const SessionView& session, const Workspace& workspace) {

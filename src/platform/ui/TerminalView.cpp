@@ -79,8 +79,11 @@ bool isWordChar(const QString& text) {
 
 }  // namespace
 
-TerminalView::TerminalView(QWidget* parent)
-    : QWidget(parent), m_emulator(24, 80), m_clock(&SystemClock::shared()) {
+TerminalView::TerminalView(TerminalEmulator& emulator, QWidget* parent)
+    : QWidget(parent),
+      m_emulator(emulator),
+      m_clock(&SystemClock::shared()),
+      m_seenPushed(emulator.linesPushed()) {
     setObjectName(QStringLiteral("terminalView"));
     setAccessibleName(QStringLiteral("Terminal"));
     setFocusPolicy(Qt::StrongFocus);
@@ -89,9 +92,12 @@ TerminalView::TerminalView(QWidget* parent)
     setMouseTracking(false);
     setCursor(Qt::IBeamCursor);
 
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(kDefaultFontPoints);
-    setTerminalFont(font);
+    // The emulator keeps its size until this view has one of its own.
+    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font.setPointSize(kDefaultFontPoints);
+    m_font.setStyleHint(QFont::TypeWriter);
+    m_font.setKerning(false);
+    updateMetrics();
 
     // Painting follows the screen's refresh: damage between two frames is drawn once.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -111,9 +117,8 @@ TerminalView::TerminalView(QWidget* parent)
     });
 
     connect(&m_emulator, &TerminalEmulator::damaged, this, &TerminalView::onDamaged);
-    connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::typed);
-    // Answers go to the program at once, without moving the view as typing does.
-    connect(&m_emulator, &TerminalEmulator::replyOut, this, &TerminalView::bytesTyped);
+    // Whatever goes to the program brings the view back to the live screen.
+    connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::scrollToBottom);
     connect(&m_emulator, &TerminalEmulator::bell, this, &TerminalView::bell);
 }
 
@@ -121,10 +126,6 @@ TerminalView::~TerminalView() = default;
 
 QSize TerminalView::sizeHint() const {
     return {int(80 * m_cellWidth) + 2 * kPadding, 24 * m_cellHeight + 2 * kPadding};
-}
-
-void TerminalView::write(const QByteArray& bytes) {
-    m_emulator.feed(bytes);
 }
 
 void TerminalView::setColors(const TerminalColors& colors) {
@@ -290,6 +291,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
 // program gets one size change, not dozens.
 
 void TerminalView::resizeEvent(QResizeEvent*) {
+    m_sized = true;
     settleResize();
 }
 
@@ -317,6 +319,8 @@ QCoro::Task<> TerminalView::settleAfter(QPointer<TerminalView> self, Clock* cloc
 }
 
 void TerminalView::applySize() {
+    if (!m_sized)
+        return;  // a view not yet laid out says nothing about the terminal's size
     const int cols = std::max(2, int((width() - 2 * kPadding) / m_cellWidth));
     const int rows = std::max(1, (height() - 2 * kPadding) / m_cellHeight);
     if (cols == m_emulator.cols() && rows == m_emulator.rows())
@@ -404,11 +408,6 @@ void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty())
         m_emulator.sendText(event->commitString());
     event->accept();
-}
-
-void TerminalView::typed(const QByteArray& bytes) {
-    scrollToBottom();
-    Q_EMIT bytesTyped(bytes);
 }
 
 // Selection, clipboard and links.

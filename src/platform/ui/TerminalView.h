@@ -15,9 +15,11 @@ namespace varnu {
 
 class Clock;
 
-// Draws a TerminalEmulator and turns the person's keys, mouse and clipboard actions into
-// terminal bytes. It reports typed bytes, size changes in cells, copies, link clicks and the
-// bell through signals; it never reads the clipboard on a program's behalf.
+// Draws a TerminalEmulator it does not own and turns the person's keys, mouse and clipboard
+// actions into terminal bytes: they leave through the emulator's `bytesOut`, where whoever
+// owns the emulator picks them up. The view reports size changes in cells, copies, link clicks
+// and the bell through signals; it never reads the clipboard on a program's behalf. The
+// emulator must outlive the view; scroll position and selection belong to the view alone.
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
@@ -27,14 +29,12 @@ public:
     static constexpr int kDefaultFontPoints = 12;
     static constexpr int kCursorOutline = 1;
 
-    explicit TerminalView(QWidget* parent = nullptr);
+    explicit TerminalView(TerminalEmulator& emulator, QWidget* parent = nullptr);
     ~TerminalView() override;
 
     TerminalEmulator& emulator() { return m_emulator; }
     const TerminalEmulator& emulator() const { return m_emulator; }
 
-    // Output of the program: parsed in slices across event-loop turns when large.
-    void write(const QByteArray& bytes);
     void setColors(const TerminalColors& colors);
     void setTerminalFont(const QFont& font);
     // The clock that times the settling of resize bursts (the system clock by default).
@@ -61,7 +61,6 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void bytesTyped(const QByteArray& bytes);
     void sizeChanged(int cols, int rows);
     void copyRequested(const QString& text);
     void linkActivated(const QUrl& url);
@@ -102,9 +101,8 @@ private:
     int lineIndex(qint64 absolute) const;
     bool selected(qint64 absLine, int col) const;
     const QFont& fontFor(bool bold, bool italic) const;
-    void typed(const QByteArray& bytes);
 
-    TerminalEmulator m_emulator;
+    TerminalEmulator& m_emulator;
     Clock* m_clock;
     QFont m_font;
     std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
@@ -121,6 +119,7 @@ private:
     QTimer m_frameTimer;
     std::chrono::milliseconds m_lastResize{0};
     bool m_settling = false;
+    bool m_sized = false;  // has had a resize event
     bool m_needsFullPaint = true;
     int m_dirtyFirst = 1;
     int m_dirtyLast = 0;

@@ -59,6 +59,32 @@ TEST(ServerFrame, DecodesAndMapsByExactType) {
     }
 }
 
+TEST(ServerFrame, SequenceNumbersAreWholeNumbersADoubleHoldsExactly) {
+    struct Case {
+        QByteArray seq;
+        std::optional<qint64> expected;  // nothing: the frame is refused
+    };
+    const std::vector<Case> cases = {
+        {"0", 0},
+        {"-3", -3},
+        {"1e3", 1000},
+        {"2.0", 2},
+        {"9007199254740992", 9007199254740992LL},
+        {"-9007199254740992", -9007199254740992LL},
+        {"9007199254740993", 9007199254740992LL},  // read as the nearest double
+        {"9007199254740994", std::nullopt},
+        {"1e300", std::nullopt},
+        {"0.5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto raw = RawServerFrame::decode(R"({"type":"pong","seq":)" + c.seq + "}");
+        EXPECT_EQ(raw.has_value(), c.expected.has_value()) << c.seq.constData();
+        if (raw && c.expected) {
+            EXPECT_EQ(raw->seq, c.expected) << c.seq.constData();
+        }
+    }
+}
+
 TEST(ServerFrame, RejectsFramesWithWrongTypesAsAWhole) {
     for (const QByteArray& json : {
              QByteArray(R"({"type":"pong","seq":"7"})"),

@@ -8,6 +8,7 @@
 
 #include "design/Theme.h"
 #include "platform/SystemAppearance.h"
+#include "platform/UserDefaults.h"
 
 namespace varnu {
 namespace {
@@ -40,11 +41,12 @@ TEST_F(ThemeTest, InitialModeComesFromTheStoredExactRawValue) {
         auto prefs = settings();
         prefs->clear();
         if (c.stored)
-            prefs->setValue(QLatin1String(Theme::kModeKey), *c.stored);
+            prefs->setValue(QLatin1String(UserDefaults::themeMode.key), *c.stored);
         Theme theme(prefs.get(), system);
         EXPECT_EQ(theme.mode(), c.mode) << (c.stored ? c.stored->toString() : "none").toStdString();
         // An unreadable stored value is left as it was until the person picks a mode.
-        EXPECT_EQ(prefs->value(QLatin1String(Theme::kModeKey)), c.stored.value_or(QVariant()));
+        EXPECT_EQ(prefs->value(QLatin1String(UserDefaults::themeMode.key)),
+                  c.stored.value_or(QVariant()));
     }
 }
 
@@ -54,11 +56,12 @@ TEST_F(ThemeTest, SettingTheCurrentModeWritesNothingAndRedrawsNothing) {
     QSignalSpy changed(&theme, &Theme::changed);
     theme.set(Theme::Mode::System);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(prefs->contains(QLatin1String(Theme::kModeKey)));
+    EXPECT_FALSE(prefs->contains(QLatin1String(UserDefaults::themeMode.key)));
 
     theme.set(Theme::Mode::Dark);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(prefs->value(QLatin1String(Theme::kModeKey)).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(prefs->value(QLatin1String(UserDefaults::themeMode.key)).toString(),
+              QStringLiteral("dark"));
     Theme reread(settings().get(), system);
     EXPECT_EQ(reread.mode(), Theme::Mode::Dark);
 }

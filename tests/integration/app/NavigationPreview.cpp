@@ -13,6 +13,7 @@
 #include "features/shell/ui/Sidebar.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "platform/UserDefaults.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
@@ -47,7 +48,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
     Endpoints::setApiBaseForTesting(base());
     QTemporaryDir dir;
     QSettings settings(dir.filePath("d.ini"), QSettings::IniFormat);
-    settings.setValue(Sidebar::kCollapsedKey, scene.contains("collapsed"));
+    settings.setValue(UserDefaults::sidebarCollapsed.key, scene.contains("collapsed"));
     if (scene.contains("tabs")) {
         settings.setValue("varnu.tabs.open",
                           QStringList{VarnuTab::workspace("w_nav_attn").id(),

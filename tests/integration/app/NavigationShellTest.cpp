@@ -140,15 +140,19 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(test::spinUntil(
         [view] { return view->emulator().screenText().contains("varnu-42"); }, 10000));
+    const TerminalEmulator* terminal = &view->emulator();
 
-    // Away to the dashboard and back: the same session carries on, still attached.
+    // Away to the dashboard and back: the same session carries on, still attached, and the
+    // page's new view draws the same terminal, its screen as it was.
     shell->tabs().setActive(VarnuTab::overview());
     shell->tabs().setActive(VarnuTab::workspace(id));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->session()->state().kind, WorkspaceSession::State::Kind::ready);
-    EXPECT_EQ(page->pane()->terminalView(), view);
+    ASSERT_NE(page->pane()->terminalView(), nullptr);
+    EXPECT_EQ(&page->pane()->terminalView()->emulator(), terminal);
+    EXPECT_TRUE(terminal->screenText().contains("varnu-42"));
 
     // A second shell (the app started again) restores the open and active tabs, and the
     // restored tab shows its terminal again.

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QWebSocket>
 
+#include "attach/TerminalPanePresentation.h"
 #include "devserver/AttachArea.h"
 #include "e2e/SealedMemory.h"
 #include "platform/SecretStore.h"
@@ -43,8 +44,6 @@ protected:
                 pendingProbes.push_back(std::move(done));
         });
         area().acceptToken = [](const QString& token) { return !token.isEmpty(); };
-        terminal = std::make_shared<test::RecordingTerminal>();
-        session->attach(terminal);
     }
     void TearDown() override {
         session.reset();
@@ -52,6 +51,15 @@ protected:
     }
 
     dev::AttachArea& area() { return server->area<dev::AttachArea>(); }
+    // Everything the session's terminal holds, scrollback and screen.
+    QString shown() const {
+        TerminalEmulator& e = session->terminal()->emulator();
+        e.drainQueue();
+        QString all;
+        for (int i = 0; i < e.lineCount(); ++i)
+            all += e.lineText(i) + '\n';
+        return all;
+    }
     bool waitFor(Kind kind, int ms = 8000) {
         return test::spinUntil([&] { return session->state().kind == kind; }, ms);
     }
@@ -76,7 +84,6 @@ protected:
     std::unique_ptr<test::FakeAttachAuth> auth;
     test::FakeEncryptionDriver* driver = nullptr;
     std::unique_ptr<WorkspaceSession> session;
-    std::shared_ptr<test::RecordingTerminal> terminal;
     bool controlPlaneDown = false;
     bool answerProbesAtOnce = true;
     std::vector<std::function<void(bool)>> pendingProbes;
@@ -87,8 +94,19 @@ TEST_F(WorkspaceSessionTest, AttachesTypesAndReadsTheShellBack) {
     openPlain();
     ASSERT_TRUE(waitFor(Kind::ready));
     session->sendInput("echo hi-$((40+2))\r");
-    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("hi-42\r\n"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("\nhi-42\n"); }));
     EXPECT_TRUE(session->painted());
+    // Keys typed into the terminal itself take the same road to the shell.
+    session->terminal()->emulator().sendText("echo typed-$((40+3))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("\ntyped-43\n"); }));
+    // The terminal's answers reach the agent with no pane showing it.
+    session->terminal()->write("\x1b[c");
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (const QJsonObject& f : received("input"))
+            if (f.value("data").toString() == "\x1b[?1;2c")
+                return true;
+        return false;
+    }));
     EXPECT_EQ(session->state(), WorkspaceSession::State::ready(true));
     // The bearer token went in the header.
     EXPECT_EQ(server->requests().back().bearer(), "token-1");
@@ -100,11 +118,11 @@ TEST_F(WorkspaceSessionTest, ResizeReachesThePseudoTerminal) {
     openPlain();
     ASSERT_TRUE(waitFor(Kind::ready));
     session->sendInput("stty size\r");
-    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("31 101"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("31 101"); }));
     session->viewportChanged(120, 40);
     session->viewportChanged(120, 40);  // unchanged: no second frame
     session->sendInput("stty size\r");
-    ASSERT_TRUE(test::spinUntil([&] { return terminal->written.contains("40 120"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("40 120"); }));
     int resizes120 = 0;
     for (const auto& f : received("resize"))
         resizes120 += f.value("cols").toInt() == 120 ? 1 : 0;
@@ -143,9 +161,14 @@ TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
     EXPECT_EQ(session->state().label,
               "Varnu is up — the agent on this machine isn't answering. Check that it's awake.");
     EXPECT_EQ(session->attempt(), 6);
-    EXPECT_FALSE(clock.nextWake().has_value() && *clock.nextWake() <= 10s &&
-                 session->state().kind != Kind::closed);
-    EXPECT_EQ(session->reconnectLine(), std::nullopt);
+    // Given up means given up: however long the app stays open, nothing tries again.
+    const int tries = auth->refreshes;
+    clock.advance(10min);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(auth->refreshes, tries) << "tried again after giving up";
+    EXPECT_FALSE(session->hasSocket());
+    EXPECT_EQ(session->state().kind, Kind::closed);
+    EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session), std::nullopt);
 }
 
 TEST_F(WorkspaceSessionTest, GiveUpBlamesTheServiceWhenTheProbeSaysItIsDown) {
@@ -157,7 +180,7 @@ TEST_F(WorkspaceSessionTest, GiveUpBlamesTheServiceWhenTheProbeSaysItIsDown) {
         clock.advance(std::chrono::milliseconds(delay));
     }
     ASSERT_TRUE(waitFor(Kind::reconnecting));
-    EXPECT_EQ(session->reconnectLine(), "Reconnecting in 10s… (6/6)");
+    EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session), "Reconnecting in 10s… (6/6)");
     controlPlaneDown = true;
     clock.advance(10s);
     ASSERT_TRUE(waitFor(Kind::closed));
@@ -197,10 +220,12 @@ TEST_F(WorkspaceSessionTest, EachCloseCodeTakesItsClass) {
         const bool restart = c.code == 1012 || !c.reason.isEmpty();
         EXPECT_EQ(session->controlPlaneDown(), restart) << c.code;
         if (restart) {
-            EXPECT_EQ(session->reconnectLine(), "Varnu is updating — reconnecting in 1s…");
+            EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session),
+                      "Varnu is updating — reconnecting in 1s…");
             pendingProbes.back()(false);
             EXPECT_FALSE(session->controlPlaneDown());
-            EXPECT_EQ(session->reconnectLine(), "Reconnecting in 1s… (1/6)");
+            EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session),
+                      "Reconnecting in 1s… (1/6)");
         }
         session->teardown();
     }
@@ -231,7 +256,7 @@ TEST_F(WorkspaceSessionTest, TheFirstErrorFrameDecidesTheCloseClassAndTheLabel) 
     ASSERT_TRUE(test::spinUntil([&] {
         return session->liveError().has_value() && session->liveError()->code == "rate_limited";
     }));
-    EXPECT_EQ(session->liveError()->label(), "rate_limited: later");
+    EXPECT_EQ(TerminalPanePresentation::errorLabel(*session->liveError()), "rate_limited: later");
     EXPECT_EQ(session->state().kind, Kind::ready);  // an error frame alone closes nothing
     area().closeAttached("ws1", 1012);
     ASSERT_TRUE(waitFor(Kind::stuck));
@@ -350,8 +375,8 @@ TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
     area().sendRaw("ws1", R"({"type":"snapshot","enc":{"v":1},"seq":9})");
     ASSERT_TRUE(test::spinUntil([&] { return !driver->snapshots.empty(); }));
     EXPECT_EQ(driver->snapshots[0].second, 9);
-    EXPECT_FALSE(terminal->written.contains("secret-42"));
-    EXPECT_FALSE(terminal->written.contains("clear"));
+    EXPECT_FALSE(shown().contains("secret-42"));
+    EXPECT_FALSE(shown().contains("clear"));
     EXPECT_FALSE(session->painted());
     session->sendInput("ls\r");  // sealed by the driver, never plain
     EXPECT_EQ(driver->sealedInput, QStringList{"ls\r"});
@@ -370,30 +395,34 @@ TEST_F(WorkspaceSessionTest, OutputFrameWithoutContentClosesWithoutReconnecting)
     EXPECT_EQ(session->state().kind, Kind::closed);
 }
 
-TEST_F(WorkspaceSessionTest, OutputBeforeATerminalAttachesIsWrittenInOnePiece) {
+TEST_F(WorkspaceSessionTest, OutputWithoutAnyViewLandsInTheSessionsOwnTerminal) {
     auto d = std::make_unique<test::FakeEncryptionDriver>();
     test::FakeEncryptionDriver* raw = d.get();
     WorkspaceSession s(*auth, std::move(d), clock);
-    raw->writeOutput("one ");
+    raw->writeOutput("one\r\n");
     raw->writeOutput("");
     raw->clearScreen();
     raw->writeOutput("two");
     EXPECT_TRUE(s.painted());
-    auto t = std::make_shared<test::RecordingTerminal>();
-    s.attach(t);
-    EXPECT_EQ(t->writes, 1);
-    EXPECT_EQ(t->written, QString("one ") + WorkspaceSession::kScreenClear + "two");
-    EXPECT_TRUE(s.pendingOutput().isEmpty());
+    TerminalEmulator& e = s.terminal()->emulator();
+    e.drainQueue();
+    // The clear wiped both the screen and the scrollback before "two" came.
+    EXPECT_EQ(e.screenText().trimmed(), "two");
+    EXPECT_EQ(e.historySize(), 0);
+    const std::weak_ptr<TerminalBuffer> before = s.terminal();
     s.teardown();
+    EXPECT_TRUE(before.expired());
+    s.terminal()->emulator().drainQueue();
+    EXPECT_TRUE(s.terminal()->emulator().screenText().trimmed().isEmpty());
     raw->clearScreen();
     EXPECT_FALSE(s.painted());
-    EXPECT_EQ(s.bootLine(), "Connecting to the agent");
+    EXPECT_EQ(TerminalPanePresentation::bootLine(s), "Connecting to the agent");
 }
 
 TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
     openPlain();
     ASSERT_TRUE(waitFor(Kind::ready));
-    area().sendRaw("ws1", QString(int(WorkspaceSession::kMaxMessage) + 16, QChar('x')));
+    area().sendRaw("ws1", QString(int(AttachSocket::kMaxMessage) + 16, QChar('x')));
     ASSERT_TRUE(waitFor(Kind::stuck, 20000));
     EXPECT_EQ(session->state(),
               WorkspaceSession::State::stuck(

@@ -7,10 +7,12 @@
 
 #include "devserver/DemoState.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "features/shell/OrganisationSwitcher.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
 #include "support/RecordingSecretStore.h"
 #include "support/RunTask.h"
 #include "support/SwitchableProxy.h"
@@ -289,16 +291,29 @@ TEST_F(AppModelTest, ALoadUnderWayAtSignOutNeverWritesAfterwards) {
 }
 
 TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) {
+    // A second organisation of the demo user, with no hosts and no workspaces.
+    dev::DemoAccount other;
+    other.id = QStringLiteral("acc_other");
+    other.name = QStringLiteral("Other");
+    other.createdAt = QDateTime::currentDateTimeUtc();
+    demo().accounts.push_back(other);
+    demo().memberships.push_back({other.id, dev::DemoState::kDemoUserId, "member"});
     bootReady();
-    server->delayNext("GET", "agent/hosts", 300);
+    ASSERT_FALSE(model->workspaces().empty());
+    // A refresh of the first organisation's lists, its second answer held back.
+    server->delayNext("GET", "agent/hosts", 1500);
     auto refresh = test::startTask(model->refreshWorkspaces());
-    test::spinUntil([] { return false; }, 50);
-    // The switch: the organisation's lists go, and the new organisation has none.
-    model->invalidateLoads();
-    demo().workspaces.clear();
-    demo().hosts.clear();
-    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return loads().endsWith("GET agent/hosts"); }));
+    // The switch as the organisation menu runs it: the service's current organisation
+    // changes, then the model reloads and learns it from the answer.
+    test::ManualClock clock;
+    const std::optional<QString> failure = test::runTask(
+        OrganisationSwitcher::switchAccount(model.get(), &client(), &clock, other.id));
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_TRUE(model->me()->currentAccount);
+    EXPECT_EQ(model->me()->currentAccount->id, other.id);
     EXPECT_TRUE(model->workspaces().empty());
+    ASSERT_FALSE(refresh->done) << "the held answer came before the switch";
     ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
     EXPECT_TRUE(model->workspaces().empty()) << "a stale refresh wrote the old lists";
     EXPECT_TRUE(model->hosts().empty());

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/ui/TitleStrip.h"
+#include "platform/UserDefaults.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu {
@@ -63,7 +64,7 @@ TEST(TitleStrip, AppearanceMenuSetsTheModeAndShowsTheChosenOne) {
                   "Appearance — light, dark, or whatever this computer is set to");
         strip.findChild<QAction*>("appearanceDark")->trigger();
         EXPECT_EQ(theme.mode(), Theme::Mode::Dark);
-        EXPECT_EQ(settings.value(Theme::kModeKey).toString(), "dark");
+        EXPECT_EQ(settings.value(UserDefaults::themeMode.key).toString(), "dark");
         EXPECT_TRUE(strip.findChild<QAction*>("appearanceDark")->isChecked());
         // System while the desktop is dark: still the dark palette, but the label shows
         // the chosen mode.

@@ -4,9 +4,9 @@
 
 #include <QTest>
 
+#include "attach/TerminalBuffer.h"
 #include "attach/TerminalPanePresentation.h"
 #include "attach/WorkspaceSession.h"
-#include "attach/ui/TerminalSurface.h"
 #include "devserver/AttachArea.h"
 #include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
@@ -137,20 +137,37 @@ TEST_F(TerminalPaneTest, LiveSessionPaintsTheTerminalAndShowsRefusalsOnTop) {
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-TEST_F(TerminalPaneTest, RebuildingThePaneKeepsTheSameViewAndScreen) {
+TEST_F(TerminalPaneTest, ThePaneIsAViewOfTheSessionsTerminalAndTheScreenOutlivesIt) {
     driver->writeOutput("kept before any pane\r\n");
+    std::weak_ptr<TerminalBuffer> buffer = session->terminal();
     makePane();
-    TerminalView* first = pane->terminalView();
+    QPointer<TerminalView> first = pane->terminalView();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->emulator(), &session->terminal()->emulator());
     first->emulator().drainQueue();
     EXPECT_TRUE(first->emulator().screenText().contains("kept before any pane"));
-    pane.reset();  // a tab switch: the view survives with the session
+    pane.reset();  // a tab switch: the view goes, the screen stays with the session
+    EXPECT_TRUE(first.isNull());
+    driver->writeOutput("written while no pane shows it\r\n");
     makePane();
-    EXPECT_EQ(pane->terminalView(), first);
-    first->emulator().drainQueue();
-    EXPECT_EQ(first->emulator().screenText().count("kept before any pane"), 1);
-    session->teardown();  // a new surface after teardown
-    EXPECT_NE(pane->terminalView(), first);
+    EXPECT_EQ(session->terminal(), buffer.lock());
+    TerminalEmulator& emulator = pane->terminalView()->emulator();
+    emulator.drainQueue();
+    EXPECT_EQ(emulator.screenText().count("kept before any pane"), 1);
+    EXPECT_TRUE(emulator.screenText().contains("written while no pane shows it"));
+    // Typing in the new view reaches the session's socket through the terminal.
+    session->open(AttachTarget{"ws1", false, false, {}});
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
+    QTest::keyClicks(pane->terminalView(), "echo typed-$((30+4))");
+    QTest::keyClick(pane->terminalView(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return emulator.screenText().contains("typed-34"); }));
+
+    session->teardown();  // a new, empty terminal after teardown, and a new view of it
+    EXPECT_NE(session->terminal(), nullptr);
+    EXPECT_TRUE(buffer.expired());
+    ASSERT_NE(pane->terminalView(), nullptr);
+    EXPECT_EQ(&pane->terminalView()->emulator(), &session->terminal()->emulator());
+    EXPECT_FALSE(pane->terminalView()->emulator().screenText().contains("kept"));
 }
 
 TEST_F(TerminalPaneTest, ActivatedLinksOpenThroughExternalLinks) {
@@ -165,15 +182,17 @@ TEST_F(TerminalPaneTest, ActivatedLinksOpenThroughExternalLinks) {
 
 TEST_F(TerminalPaneTest, PinnedThemeDecidesTheTerminalColoursAndTheTableInstallsOnce) {
     makePane();
-    auto surface = std::dynamic_pointer_cast<TerminalSurface>(session->terminal());
-    ASSERT_TRUE(surface);
-    EXPECT_EQ(surface->installedIsDark(), false);  // built-in light theme, no pin
-    const int installs = surface->tableInstalls();
+    TerminalBuffer& buffer = *session->terminal();
+    EXPECT_EQ(buffer.installedIsDark(), false);  // built-in light theme, no pin
+    const int installs = buffer.tableInstalls();
     pane->setPalette(Palette::light());  // same darkness: no new table
-    EXPECT_EQ(surface->tableInstalls(), installs);
+    EXPECT_EQ(buffer.tableInstalls(), installs);
+    pane.reset();
+    makePane();  // a new pane over the same terminal keeps its table
+    EXPECT_EQ(buffer.tableInstalls(), installs);
     pane->setPinnedTheme(QString("dark"));
-    EXPECT_EQ(surface->installedIsDark(), true);
-    EXPECT_EQ(surface->tableInstalls(), installs + 1);
+    EXPECT_EQ(buffer.installedIsDark(), true);
+    EXPECT_EQ(buffer.tableInstalls(), installs + 1);
     EXPECT_EQ(pane->terminalView()->emulator().colors().background, Palette::dark().bgSoft.rgb());
     EXPECT_EQ(pane->terminalView()->emulator().colors().ansi[1], qRgb(0xF1, 0x4C, 0x4C));
 }

@@ -40,11 +40,12 @@ protected:
     }
 
     test::ManualClock clock;
-    TerminalView view;
+    TerminalEmulator emulator{24, 80};
+    TerminalView view{emulator};
 };
 
 TEST_F(TerminalViewTest, KeysBecomeTerminalBytesAndAltIsNotMeta) {
-    QSignalSpy spy(&view, &TerminalView::bytesTyped);
+    QSignalSpy spy(&emulator, &TerminalEmulator::bytesOut);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -81,7 +82,7 @@ TEST_F(TerminalViewTest, SelectionCopiesThroughTheSignalAndPasteIsBracketedWhenA
     ASSERT_EQ(copies.count(), 1);
     EXPECT_EQ(copies.at(0).at(0).toString(), "world\nsecond");
 
-    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     QApplication::clipboard()->setText("echo a\necho b");
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(typedAll(typed), QByteArray("echo a\recho b"));
@@ -93,7 +94,7 @@ TEST_F(TerminalViewTest, SelectionCopiesThroughTheSignalAndPasteIsBracketedWhenA
 
 TEST_F(TerminalViewTest, ProgramsCannotReadTheClipboard) {
     QApplication::clipboard()->setText("secret");
-    QSignalSpy typed(&view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     view.emulator().write("\x1b]52;c;?\x07\x1b]52;p;?\x07");
     EXPECT_EQ(typed.count(), 0);
 }
@@ -132,7 +133,7 @@ TEST_F(TerminalViewTest, WheelScrollsTheHistoryAndKeepsItsPlaceWhileOutputArrive
 // A program asking for the device attributes gets its answer with no key pressed, and the
 // person reading the history keeps their place.
 TEST_F(TerminalViewTest, AnswersGoOutAtOnceWithoutMovingTheView) {
-    QSignalSpy spy(&view, &TerminalView::bytesTyped);
+    QSignalSpy spy(&emulator, &TerminalEmulator::replyOut);
     QByteArray lines;
     for (int i = 0; i < 200; ++i)
         lines += "line " + QByteArray::number(i) + "\r\n";
@@ -140,7 +141,7 @@ TEST_F(TerminalViewTest, AnswersGoOutAtOnceWithoutMovingTheView) {
     QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &up);
-    view.write("\x1b[c");
+    emulator.feed("\x1b[c");
     EXPECT_EQ(typedAll(spy), QByteArray("\x1b[?1;2c"));
     EXPECT_EQ(view.scrollOffset(), TerminalView::kWheelLines);
 }
@@ -193,7 +194,7 @@ TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
         longest = std::max(longest, gap.restart());
         ++turns;
     });
-    view.write(burst);
+    emulator.feed(burst);
     gap.start();
     total.start();
     ticker.start();
@@ -216,8 +217,9 @@ namespace {
 
 TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     test::ManualClock clock;
+    TerminalEmulator emulator(24, 80);
     QWidget window;
-    auto* view = new TerminalView(&window);
+    auto* view = new TerminalView(emulator, &window);
     view->setClock(clock);
     int closeTab = 0;
     int newTab = 0;
@@ -229,7 +231,7 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     QApplication::setActiveWindow(&window);
     view->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QSignalSpy typed(view, &TerminalView::bytesTyped);
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(closeTab, 0);

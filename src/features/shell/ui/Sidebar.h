@@ -52,8 +52,6 @@ struct SidebarActions {
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
-    // The collapse flag's user default (Bool, false when absent); the shell keeps it.
-    static constexpr const char* kCollapsedKey = "varnu.sidebar.collapsed";
     static constexpr int kFullWidth = 248;
     static constexpr int kCollapsedWidth = 44;
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "features/shell/TabsModel.h"
+#include "platform/UserDefaults.h"
 
 namespace varnu {
 namespace {
@@ -50,9 +51,10 @@ protected:
 TEST_F(TabsModelTest, RestoresDroppingUnparsableIdsAndTheDashboard) {
     {
         auto s = store();
-        s->setValue(TabsModel::kOpenKey, QStringList{kMark + "overview", "w1", kMark + "news",
-                                                     QString(), kMark + "host:"});
-        s->setValue(TabsModel::kActiveKey, kMark + "news");
+        s->setValue(
+            UserDefaults::openTabs.key,
+            QStringList{kMark + "overview", "w1", kMark + "news", QString(), kMark + "host:"});
+        s->setValue(UserDefaults::activeTab.key, kMark + "news");
     }
     auto s = store();
     TabsModel tabs(*s);
@@ -65,8 +67,8 @@ TEST_F(TabsModelTest, ActiveFallsBackToTheDashboard) {
                                    QVariant(42), QVariant()}) {
         {
             auto s = store();
-            s->setValue(TabsModel::kOpenKey, QStringList{"w1", "w2"});
-            s->setValue(TabsModel::kActiveKey, active);
+            s->setValue(UserDefaults::openTabs.key, QStringList{"w1", "w2"});
+            s->setValue(UserDefaults::activeTab.key, active);
         }
         auto s = store();
         TabsModel tabs(*s);
@@ -78,13 +80,13 @@ TEST_F(TabsModelTest, ActiveFallsBackToTheDashboard) {
 TEST_F(TabsModelTest, RestoringWritesNothing) {
     {
         auto s = store();
-        s->setValue(TabsModel::kOpenKey, QStringList{"w1", kMark + "overview", "w1"});
-        s->setValue(TabsModel::kActiveKey, "w1");
+        s->setValue(UserDefaults::openTabs.key, QStringList{"w1", kMark + "overview", "w1"});
+        s->setValue(UserDefaults::activeTab.key, "w1");
     }
     auto s = store();
     TabsModel tabs(*s);
     EXPECT_EQ(tabs.open(), (Tabs{VarnuTab::workspace("w1"), VarnuTab::workspace("w1")}));
-    EXPECT_EQ(s->value(TabsModel::kOpenKey).toStringList(),
+    EXPECT_EQ(s->value(UserDefaults::openTabs.key).toStringList(),
               (QStringList{"w1", kMark + "overview", "w1"}));
 }
 
@@ -138,7 +140,7 @@ TEST_F(TabsModelTest, PlacementRules) {
     tabs.openWorkspace("w");
     EXPECT_EQ(tabs.open().size(), 4);
     EXPECT_EQ(tabs.active(), VarnuTab::workspace("w"));
-    EXPECT_EQ(s->value(TabsModel::kActiveKey).toString(), "w");
+    EXPECT_EQ(s->value(UserDefaults::activeTab.key).toString(), "w");
 }
 
 TEST_F(TabsModelTest, SignalsOnlyOnRealChangeButSavesEveryTime) {
@@ -147,11 +149,11 @@ TEST_F(TabsModelTest, SignalsOnlyOnRealChangeButSavesEveryTime) {
     tabs.openWorkspace("w");
     QSignalSpy openSpy(&tabs, &TabsModel::openChanged);
     QSignalSpy activeSpy(&tabs, &TabsModel::activeChanged);
-    s->remove(TabsModel::kActiveKey);
+    s->remove(UserDefaults::activeTab.key);
     tabs.setActive(VarnuTab::workspace("w"));
     EXPECT_EQ(openSpy.count(), 0);
     EXPECT_EQ(activeSpy.count(), 0);
-    EXPECT_EQ(s->value(TabsModel::kActiveKey).toString(), "w");
+    EXPECT_EQ(s->value(UserDefaults::activeTab.key).toString(), "w");
 }
 
 struct CloseCase {

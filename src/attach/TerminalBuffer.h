@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "platform/TerminalEmulator.h"
+
+namespace varnu {
+
+// The terminal of one live session without any widget: the emulator with its screens and
+// scrollback. The session writes the program's output into it and takes the person's typing
+// (and the terminal's own answers) from `input`; views draw it and come and go with their
+// panes while the buffer stays.
+class TerminalBuffer final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 24;
+    static constexpr int kCols = 80;
+
+    explicit TerminalBuffer(QObject* parent = nullptr);
+    ~TerminalBuffer() override;
+
+    TerminalEmulator& emulator() { return m_emulator; }
+    const TerminalEmulator& emulator() const { return m_emulator; }
+
+    // The program's output: parsed in slices across event-loop turns when large.
+    void write(const QString& text);
+
+    // Installs a palette's colours; the 16-colour table only when the darkness it was made
+    // for changed, so a program's look does not jump on every palette refresh.
+    void installColors(TerminalColors colors, bool isDark);
+    std::optional<bool> installedIsDark() const { return m_installedIsDark; }
+    int tableInstalls() const { return m_tableInstalls; }
+
+Q_SIGNALS:
+    // What goes to the program, as text; bytes that are not whole UTF-8 are dropped.
+    void input(const QString& text);
+
+private:
+    TerminalEmulator m_emulator;
+    std::optional<bool> m_installedIsDark;
+    int m_tableInstalls = 0;
+};
+
+}  // namespace varnu

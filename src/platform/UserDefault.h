@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace varnu {
+
+// One stored user default: the key it lives under, its type and the value it has while
+// nothing usable is stored. Every default is declared once, in UserDefaults.h, and read
+// and written only through its declaration, so a key never drifts from its type.
+template <typename T>
+struct UserDefault {
+    const char* key;
+    T fallback;
+
+    // The stored value when there is one of the declared type, else none. A value of
+    // another type (a number where a string belongs, a hand-edited file) is left in place
+    // and reads as absent.
+    std::optional<T> stored(const QSettings& settings) const {
+        return decode(settings.value(QLatin1String(key)));
+    }
+    T read(const QSettings& settings) const { return stored(settings).value_or(fallback); }
+    void write(QSettings& settings, const T& value) const {
+        settings.setValue(QLatin1String(key), QVariant::fromValue(value));
+    }
+    void remove(QSettings& settings) const { settings.remove(QLatin1String(key)); }
+
+    static std::optional<T> decode(const QVariant& value);
+};
+
+template <>
+inline std::optional<QString> UserDefault<QString>::decode(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// The ini backend stores booleans as text; anything QVariant reads as a boolean counts.
+template <>
+inline std::optional<bool> UserDefault<bool>::decode(const QVariant& value) {
+    if (!value.isValid() || !value.canConvert<bool>())
+        return std::nullopt;
+    return value.toBool();
+}
+
+// The ini backend reads a one-element list back as a plain string; both mean a list. A
+// list holding anything but strings reads as absent.
+template <>
+inline std::optional<QStringList> UserDefault<QStringList>::decode(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() == QMetaType::QString)
+        return QStringList{value.toString()};
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList items;
+        for (const QVariant& item : value.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return std::nullopt;
+            items << item.toString();
+        }
+        return items;
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnu

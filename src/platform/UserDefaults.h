@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/UserDefault.h"
+
+namespace varnu::UserDefaults {
+
+// Every user default the app stores, each declared once. The keys are what stored data
+// already uses: never rename one.
+
+// The appearance mode: "light", "dark" or "system".
+inline const UserDefault<QString> themeMode{"varnu.theme.v3", QStringLiteral("system")};
+// Whether the sidebar is folded away.
+inline const UserDefault<bool> sidebarCollapsed{"varnu.sidebar.collapsed", false};
+// The ids of the open tabs, in order, and of the active one.
+inline const UserDefault<QStringList> openTabs{"varnu.tabs.open", {}};
+inline const UserDefault<QString> activeTab{"varnu.tabs.active", {}};
+
+}  // namespace varnu::UserDefaults
