@@ -218,7 +218,8 @@ void TerminalParser::escapeByte(std::uint8_t c, Handler& handler) {
     if (isIntermediate(c)) {
         if (m_seq.intermediateCount < kMaxIntermediates)
             m_seq.intermediates[std::size_t(m_seq.intermediateCount)] = char(c);
-        ++m_seq.intermediateCount;
+        if (m_seq.intermediateCount <= kMaxIntermediates)
+            ++m_seq.intermediateCount;  // one past the store: the sequence is dropped
         return;
     }
     // A CSI, OSC or DCS opens whatever intermediates came before.
