@@ -1,11 +1,11 @@
 // Terminal figures:
 //  1. bytes per second from attach output frames through the session's terminal buffer to a
-//     damaged screen (200x50, a coloured `ls -l`-style stream), against raw libvterm's
-//     screen layer fed the same bytes in the same round, and the median of the per-round
-//     ratios (both sides run in every round, in alternating order);
+//     damaged screen (200x50, a coloured `ls -l`-style stream), against the parser alone
+//     fed the same bytes in the same round (what splitting the bytes costs, before any
+//     cell is written), and the median of the per-round ratios (both sides run in every
+//     round, in alternating order); a memchr scan of the bytes for scale;
 //  2. the longest single stall of the event loop while a 20 MB burst is parsed.
 #include <benchmark/benchmark.h>
-#include <vterm.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "BenchFigure.h"
 #include "attach/ServerFrame.h"
 #include "attach/TerminalBuffer.h"
 #include "platform/TerminalEmulator.h"
+#include "platform/TerminalParser.h"
 
 namespace {
 
@@ -102,31 +104,42 @@ double emulatorOnlySeconds(const QByteArray& stream) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-int rawDamage(VTermRect, void* user) {
-    ++*static_cast<long*>(user);
-    return 1;
-}
+// Counts what the parser hands on and does nothing with it.
+struct CountingHandler final : varnu::TerminalParser::Handler {
+    void text(const char32_t*, int count) override { seen += count; }
+    void control(char32_t) override { ++seen; }
+    void escape(const varnu::TerminalParser::Sequence&) override { ++seen; }
+    void csi(const varnu::TerminalParser::Sequence&) override { ++seen; }
+    void osc(QByteArrayView) override { ++seen; }
+    void dcs(QByteArrayView) override { ++seen; }
+    long seen = 0;
+};
 
-double rawSeconds(const QByteArray& stream) {
-    VTerm* vt = vterm_new(kRows, kCols);
-    vterm_set_utf8(vt, 1);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    VTermScreenCallbacks callbacks{};
-    callbacks.damage = &rawDamage;
-    long damaged = 0;
-    vterm_screen_set_callbacks(screen, &callbacks, &damaged);
-    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_reset(screen, 1);
+double parseOnlySeconds(const QByteArray& stream) {
+    varnu::TerminalParser parser;
+    CountingHandler handler;
     QElapsedTimer t;
     t.start();
-    for (qsizetype at = 0; at < stream.size(); at += kFrameBytes) {
-        const qsizetype n = std::min(kFrameBytes, stream.size() - at);
-        vterm_input_write(vt, stream.constData() + at, size_t(n));
-        vterm_screen_flush_damage(screen);
+    for (qsizetype at = 0; at < stream.size(); at += kFrameBytes)
+        parser.write(QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)),
+                     handler);
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    benchmark::DoNotOptimize(handler.seen);
+    return s;
+}
+
+double memchrSeconds(const QByteArray& stream) {
+    QElapsedTimer t;
+    t.start();
+    long escapes = 0;
+    const char* p = stream.constData();
+    const char* const end = p + stream.size();
+    while (const void* hit = std::memchr(p, 0x1b, std::size_t(end - p))) {
+        ++escapes;
+        p = static_cast<const char*>(hit) + 1;
     }
     const double s = double(t.nsecsElapsed()) / 1e9;
-    benchmark::DoNotOptimize(damaged);
-    vterm_free(vt);
+    benchmark::DoNotOptimize(escapes);
     return s;
 }
 
@@ -140,7 +153,7 @@ void printThroughput() {
     const QByteArray stream = lsStream(8 * 1024 * 1024);
     const std::vector<QByteArray> frames = outputFrames(stream);
     constexpr int kRounds = 9;
-    std::vector<double> ours, raw, ratio, decode, emulator;
+    std::vector<double> ours, raw, ratio, decode, emulator, scan;
     // Both sides run in every round, alternating which goes first, so a burst of load on the
     // shared machine lands on both; the ratio is taken per round and its median printed.
     for (int round = 0; round < kRounds; ++round) {
@@ -148,9 +161,9 @@ void printThroughput() {
         double r = 0;
         if (round % 2 == 0) {
             o = ourPathSeconds(frames);
-            r = rawSeconds(stream);
+            r = parseOnlySeconds(stream);
         } else {
-            r = rawSeconds(stream);
+            r = parseOnlySeconds(stream);
             o = ourPathSeconds(frames);
         }
         ours.push_back(o);
@@ -158,6 +171,7 @@ void printThroughput() {
         ratio.push_back(o / r);
         decode.push_back(decodeOnlySeconds(frames));
         emulator.push_back(emulatorOnlySeconds(stream));
+        scan.push_back(memchrSeconds(stream));
     }
     const double mb = double(stream.size()) / (1024.0 * 1024.0);
     const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
@@ -165,14 +179,17 @@ void printThroughput() {
                 mb, kRounds);
     std::printf("  output frames -> TerminalBuffer.write -> damaged screen: %.1f MiB/s\n",
                 mb / median(ours));
-    std::printf("  raw libvterm screen layer, same bytes:                   %.1f MiB/s\n",
+    std::printf("  parser alone, same bytes, nothing written:               %.1f MiB/s\n",
                 mb / median(raw));
-    std::printf("  cost ratio (ours / raw): %.2fx (rounds %.2f-%.2f; target <= 1.25x)\n",
-                median(ratio), *lo, *hi);
+    std::printf("  memchr scan for ESC, same bytes:                         %.1f MiB/s\n",
+                mb / median(scan));
+    std::printf("  cost ratio (ours / parser alone): %.2fx (rounds %.2f-%.2f)\n", median(ratio),
+                *lo, *hi);
     std::printf("  of which: frame decoding %.0f%%, emulator with scrollback %.0f%%\n",
                 100 * median(decode) / median(ours), 100 * median(emulator) / median(ours));
-    varnu::bench::figure("terminal ingest, full bridge vs raw libvterm, same bytes", "<= 1.25x",
-                         median(ratio) <= 1.25, "%.2fx", median(ratio));
+    // The old baseline (a third-party emulator) is gone; the parser alone is the floor.
+    varnu::bench::figure("terminal ingest, full path vs parser alone, same bytes", "record",
+                         true, "%.2fx (%.1f MiB/s)", median(ratio), mb / median(ours));
 }
 
 void printStall() {
@@ -211,13 +228,13 @@ void BM_OurPath(benchmark::State& state) {
 }
 BENCHMARK(BM_OurPath)->Unit(benchmark::kMillisecond);
 
-void BM_RawLibvterm(benchmark::State& state) {
+void BM_ParserAlone(benchmark::State& state) {
     const QByteArray stream = lsStream(1024 * 1024);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawSeconds(stream));
+        benchmark::DoNotOptimize(parseOnlySeconds(stream));
     state.SetBytesProcessed(state.iterations() * stream.size());
 }
-BENCHMARK(BM_RawLibvterm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

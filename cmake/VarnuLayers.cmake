@@ -1,7 +1,7 @@
 # One static library per layer, each linking only what its layer may use, so that an include
 # from a higher layer (or of Qt Gui below the design system) fails to build.
 #
-#   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, OpenSSL, libsecret, libvterm
+#   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, OpenSSL, libsecret
 #   varnu_platform_ui   src/platform/ui: the adapters that need Qt Gui (symbols, links, terminal view)
 #   varnu_wire          + Qt Network
 #   varnu_e2e

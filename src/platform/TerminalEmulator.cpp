@@ -1,23 +1,16 @@
 #include "platform/TerminalEmulator.h"
 
-#include <vterm.h>
-
 #include <QElapsedTimer>
 #include <algorithm>
 
 #include "platform/TerminalHistory.h"
+#include "platform/TerminalParser.h"
 #include "platform/TerminalScreen.h"
+#include "platform/TerminalState.h"
 
 namespace varnu {
 
 namespace {
-
-VTermColor rgbColor(Rgb rgb) {
-    VTermColor c;
-    vterm_color_rgb(&c, std::uint8_t(rgbRed(rgb)), std::uint8_t(rgbGreen(rgb)),
-                    std::uint8_t(rgbBlue(rgb)));
-    return c;
-}
 
 void appendCodepoint(QString& out, std::uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF)
@@ -26,11 +19,32 @@ void appendCodepoint(QString& out, std::uint32_t cp) {
     out += QString::fromUcs4(&c, 1);
 }
 
+TerminalColors defaultColors() {
+    TerminalColors c;
+    c.ansi = {
+        rgb(0x1F, 0x24, 0x28), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xE5, 0xC0, 0x7B),
+        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xE5, 0xE5, 0xE5),
+        rgb(0x6B, 0x72, 0x80), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xF5, 0xF5, 0x43),
+        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xFF, 0xFF, 0xFF)};
+    return c;
+}
+
+// The 256-colour palette past the first 16: a 6x6x6 cube, then 24 greys.
+Rgb extendedColor(int index) {
+    if (index < 232) {
+        static constexpr int kRamp[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+        const int i = index - 16;
+        return rgb(kRamp[i / 36], kRamp[(i / 6) % 6], kRamp[i % 6]);
+    }
+    const int grey = 8 + 10 * (index - 232);
+    return rgb(grey, grey, grey);
+}
+
 }  // namespace
 
-// What the grid reports: damage, lines for the history, cursor, properties, bell.
-struct TerminalEmulator::ScreenHost final : TerminalScreen::Host {
-    explicit ScreenHost(TerminalEmulator& emulator) : self(emulator) {}
+// What the grid and the state report: damage, lines for the history, answers, bell, title.
+struct TerminalEmulator::Hosts final : TerminalScreen::Host, TerminalState::Host {
+    explicit Hosts(TerminalEmulator& emulator) : self(emulator) {}
 
     void screenDamaged(int firstRow, int endRow) override { self.damageRows(firstRow, endRow - 1); }
 
@@ -43,74 +57,19 @@ struct TerminalEmulator::ScreenHost final : TerminalScreen::Host {
         return self.m_history->pop(cells, cols, self.blankCell());
     }
 
-    void screenCursorMoved(int row, int col, bool visible) override {
-        // A cursor restored from before the grid got smaller is reported inside it, where
-        // the state puts it.
-        self.m_cursorRow = std::clamp(row, 0, self.m_rows - 1);
-        self.m_cursorCol = std::clamp(col, 0, self.m_cols - 1);
-        self.m_cursorVisible = visible;
-        // Called for every glyph: the rows the cursor left and reached are damaged once,
-        // when the damage is taken.
-        self.m_cursorMoved = true;
+    // Answers go out at once, each on its own; none is longer than a few dozen bytes.
+    void stateReply(const QByteArray& bytes) override {
+        Q_EMIT self.replyOut(bytes.left(kMaxReplyBytes));
     }
-
-    void screenProperty(int prop, const void* value) override {
-        const auto* val = static_cast<const VTermValue*>(value);
-        switch (VTermProp(prop)) {
-            case VTERM_PROP_CURSORVISIBLE:
-                self.m_cursorVisible = val->boolean != 0;
-                self.damageRows(self.m_cursorRow, self.m_cursorRow);
-                break;
-            case VTERM_PROP_ALTSCREEN:
-                self.m_altScreen = val->boolean != 0;
-                self.damageRows(0, self.m_rows - 1);
-                break;
-            case VTERM_PROP_TITLE:
-                self.m_title = QString::fromUtf8(val->string ? val->string : "");
-                Q_EMIT self.titleChanged(self.m_title);
-                break;
-            default:
-                break;
-        }
+    void stateBell() override { Q_EMIT self.bell(); }
+    void stateTitle(const QString& title) override {
+        self.m_title = title;
+        Q_EMIT self.titleChanged(title);
     }
-
-    void screenBell() override { Q_EMIT self.bell(); }
+    void stateClearHistory() override { self.m_history->clear(); }
 
     TerminalEmulator& self;
 };
-
-struct TerminalEmulator::GuardSink final : TerminalInputGuard::Sink {
-    explicit GuardSink(TerminalEmulator& emulator) : self(emulator) {}
-    void guardedText(QByteArrayView bytes) override { self.writeText(bytes); }
-    void guardedSequence(QByteArrayView bytes) override { self.writeSequence(bytes); }
-    TerminalEmulator& self;
-};
-
-struct TerminalEmulatorCallbacks {
-    static void output(const char* s, size_t len, void* user) {
-        auto* self = static_cast<TerminalEmulator*>(user);
-        if (self->m_dropOutput)
-            return;
-        if (!self->m_parsing) {
-            self->m_keyboardOut.append(s, qsizetype(len));
-            return;
-        }
-        if (self->m_replies.size() + qsizetype(len) <= TerminalEmulator::kMaxReplyBytes)
-            self->m_replies.append(s, qsizetype(len));
-    }
-};
-
-namespace {
-TerminalColors defaultColors() {
-    TerminalColors c;
-    c.ansi = {
-        rgb(0x1F, 0x24, 0x28), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xE5, 0xC0, 0x7B),
-        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xE5, 0xE5, 0xE5),
-        rgb(0x6B, 0x72, 0x80), rgb(0xF1, 0x4C, 0x4C), rgb(0x23, 0xD1, 0x8B), rgb(0xF5, 0xF5, 0x43),
-        rgb(0x3B, 0x8E, 0xEA), rgb(0xD6, 0x70, 0xD6), rgb(0x29, 0xB8, 0xDB), rgb(0xFF, 0xFF, 0xFF)};
-    return c;
-}
-}  // namespace
 
 TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObject* parent)
     : QObject(parent),
@@ -118,24 +77,30 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObj
       m_cols(std::max(1, cols)),
       m_scrollbackLimit(std::max(0, scrollbackLimit)),
       m_colors(defaultColors()) {
-    m_vt = vterm_new(m_rows, m_cols);
-    vterm_set_utf8(m_vt, 1);
-    vterm_output_set_callback(m_vt, &TerminalEmulatorCallbacks::output, this);
-    m_state = vterm_obtain_state(m_vt);
-    m_host = std::make_unique<ScreenHost>(*this);
-    m_guardSink = std::make_unique<GuardSink>(*this);
-    m_grid = std::make_unique<TerminalScreen>(m_state, m_rows, m_cols, *m_host);
+    m_hosts = std::make_unique<Hosts>(*this);
+    m_grid = std::make_unique<TerminalScreen>(m_rows, m_cols, *m_hosts);
     m_history = std::make_unique<TerminalHistory>(m_scrollbackLimit);
-    vterm_state_reset(m_state, 1);
-    applyPalette();
+    m_state = std::make_unique<TerminalState>(*m_grid, *m_hosts);
+    m_parser = std::make_unique<TerminalParser>();
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, &TerminalEmulator::runSlice);
 }
 
-TerminalEmulator::~TerminalEmulator() {
-    vterm_free(m_vt);
+TerminalEmulator::~TerminalEmulator() = default;
+
+int TerminalEmulator::cursorRow() const {
+    return m_state->cursorRow();
+}
+int TerminalEmulator::cursorCol() const {
+    return m_state->cursorCol();
+}
+bool TerminalEmulator::cursorVisible() const {
+    return m_state->cursorVisible();
+}
+bool TerminalEmulator::altScreen() const {
+    return m_state->altScreen();
 }
 
 int TerminalEmulator::historySize() const {
@@ -154,157 +119,17 @@ void TerminalEmulator::damageRows(int first, int last) {
     }
 }
 
-void TerminalEmulator::applyPalette() {
-    VTermColor fg = rgbColor(m_colors.foreground);
-    VTermColor bg = rgbColor(m_colors.background);
-    vterm_state_set_default_colors(m_state, &fg, &bg);
-    for (int i = 0; i < 16; ++i) {
-        VTermColor c = rgbColor(m_colors.ansi[std::size_t(i)]);
-        vterm_state_set_palette_color(m_state, i, &c);
-    }
-}
-
 void TerminalEmulator::setColors(const TerminalColors& colors) {
     if (colors == m_colors)
         return;
     m_colors = colors;
-    applyPalette();
     damageRows(0, m_rows - 1);
     Q_EMIT damaged();
 }
 
-namespace {
-// Length of an unfinished UTF-8 sequence at the end of `bytes` (0 when it ends whole).
-qsizetype incompleteUtf8Tail(QByteArrayView bytes) {
-    const qsizetype n = bytes.size();
-    for (qsizetype back = 1; back <= std::min<qsizetype>(3, n); ++back) {
-        const auto b = std::uint8_t(bytes[n - back]);
-        if ((b & 0xC0) == 0x80)
-            continue;  // continuation byte: keep looking for the lead byte
-        const int need = (b & 0xE0) == 0xC0   ? 2
-                         : (b & 0xF0) == 0xE0 ? 3
-                         : (b & 0xF8) == 0xF0 ? 4
-                                              : 1;
-        return need > back ? back : 0;
-    }
-    return 0;
-}
-
-// A settings query (DECRQSS) for a setting libvterm does not report. The guard hands a
-// DCS on as ESC P <body> ESC \.
-bool isUnknownSettingsQuery(QByteArrayView sequence) {
-    if (!sequence.startsWith("\x1bP$q") || sequence.size() < 6)
-        return false;
-    const QByteArrayView setting = sequence.sliced(4, sequence.size() - 6);
-    for (QByteArrayView known : {"m", "r", "s", " q", "\"q"})
-        if (setting == known)
-            return false;
-    return true;
-}
-
-// REP, as the guard hands it on: ESC [ parameters b, no leader or intermediate bytes.
-bool isRepeat(QByteArrayView sequence) {
-    if (sequence.size() < 3 || !sequence.startsWith("\x1b[") || !sequence.endsWith('b'))
-        return false;
-    for (char c : sequence.sliced(2, sequence.size() - 3))
-        if (!(c >= '0' && c <= ';'))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 void TerminalEmulator::parse(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return;
-    m_guard.write(bytes, *m_guardSink);
-}
-
-void TerminalEmulator::writeText(QByteArrayView bytes) {
-    // libvterm does not join a character split between two writes, so the unfinished tail
-    // waits for the next piece.
-    QByteArray joined;
-    if (!m_utf8Carry.isEmpty()) {
-        joined = m_utf8Carry + bytes.toByteArray();
-        m_utf8Carry.clear();
-        bytes = joined;
-    }
-    const qsizetype tail = incompleteUtf8Tail(bytes);
-    if (tail > 0) {
-        m_utf8Carry = bytes.last(tail).toByteArray();
-        bytes = bytes.first(bytes.size() - tail);
-    }
     if (!bytes.isEmpty())
-        writeTextNow(bytes);
-}
-
-void TerminalEmulator::writeTextNow(QByteArrayView bytes) {
-    m_grid->takeGlyphWidth();
-    vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
-    if (const std::optional<int> width = m_grid->takeGlyphWidth())
-        m_textGlyphWidth = *width;
-    // libvterm gives control characters sent as UTF-8 (U+0080 to U+009F) a width of -1
-    // and moves the cursor left past the first column.
-    keepCursorOnGrid();
-}
-
-void TerminalEmulator::writeSequence(QByteArrayView bytes) {
-    if (!m_utf8Carry.isEmpty()) {  // a sequence ends an unfinished character
-        const QByteArray carry = std::exchange(m_utf8Carry, {});
-        writeTextNow(carry);
-    }
-    if (isRepeat(bytes) && m_textGlyphWidth < 1) {
-        // libvterm repeats the last glyph's width forward until the count is covered; with
-        // no glyph yet, or a zero-width one, it never gets there. Nothing to repeat.
-    } else if (isUnknownSettingsQuery(bytes)) {
-        // libvterm answers these through a broken format string (a length read as a
-        // string); the answer it means is "not recognised".
-        m_replies += "\x1bP0$r\x1b\\";
-    } else {
-        m_parsing = true;
-        vterm_input_write(m_vt, bytes.data(), size_t(bytes.size()));
-        m_parsing = false;
-    }
-    // libvterm's state layer swallows "erase the scrollback"; the history is ours.
-    if (bytes == QByteArrayView("\x1b[3J"))
-        m_history->clear();
-    keepCursorOnGrid();
-    if (!m_replies.isEmpty()) {
-        const QByteArray replies = std::exchange(m_replies, {});
-        Q_EMIT replyOut(replies);
-    }
-}
-
-// libvterm restores a saved cursor as it was saved, also past the edge of a grid that has
-// got smaller since, and then reads and writes its line table there. Every handled control
-// sequence ends by bounding the cursor to the grid (or the margins, which a resize resets);
-// a mode query is one that changes nothing else, and its answer is dropped.
-void TerminalEmulator::keepCursorOnGrid() {
-    VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
-    if (pos.row >= 0 && pos.row < m_rows && pos.col >= 0 && pos.col < m_cols)
-        return;
-    m_dropOutput = true;
-    static constexpr char kQuery[] = "\x1b[?6$p";
-    vterm_input_write(m_vt, kQuery, sizeof kQuery - 1);
-    m_dropOutput = false;
-}
-
-// libvterm bounds only the far edge of its scroll region and margins by a smaller grid, so
-// a region that began below the new bottom (or right of the new edge) is left inverted and
-// the next scroll moves a negative amount of memory. Both are reset, as terminals do on a
-// resize (programs set them again when told of the new size). Resetting homes the cursor,
-// which goes back where it was.
-void TerminalEmulator::resetMargins() {
-    VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
-    const int row = std::clamp(pos.row, 0, m_rows - 1);
-    const int col = std::clamp(pos.col, 0, m_cols - 1);
-    const QByteArray seq =
-        "\x1b[r\x1b[s\x1b[" + QByteArray::number(row + 1) + ';' + QByteArray::number(col + 1) + 'H';
-    m_dropOutput = true;
-    vterm_input_write(m_vt, seq.data(), size_t(seq.size()));
-    m_dropOutput = false;
+        m_parser->write(bytes, *m_state);
 }
 
 void TerminalEmulator::write(QByteArrayView bytes) {
@@ -364,34 +189,35 @@ void TerminalEmulator::resize(int rows, int cols) {
     if (rows == m_rows && cols == m_cols)
         return;
     drainQueue();
-    const bool shrinks = rows < m_rows || cols < m_cols;
     m_rows = rows;
     m_cols = cols;
-    vterm_set_size(m_vt, rows, cols);
-    if (shrinks)
-        resetMargins();
+    m_state->resize(rows, cols);
     damageRows(0, m_rows - 1);
     Q_EMIT damaged();
 }
 
 GridCell TerminalEmulator::blankCell() const {
-    VTermColor fg, bg;
-    vterm_state_get_default_colors(m_state, &fg, &bg);
-    GridCell blank;
-    blank.fg = packColor(fg);
-    blank.bg = packColor(bg);
-    return blank;
+    return GridCell{};
+}
+
+Rgb TerminalEmulator::resolveColor(std::uint32_t packed, bool foreground) const {
+    switch (TerminalColor::kind(packed)) {
+        case TerminalColor::kIndexed: {
+            const int index = int(packed >> 8 & 0xFF);
+            return index < 16 ? m_colors.ansi[std::size_t(index)] : extendedColor(index);
+        }
+        case TerminalColor::kRgb:
+            return rgb(int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF), int(packed >> 24 & 0xFF));
+        default:
+            return foreground ? m_colors.foreground : m_colors.background;
+    }
 }
 
 TerminalCell TerminalEmulator::resolve(const GridCell& s, int width, bool reverse) const {
     TerminalCell cell;
-    VTermColor fg = unpackColor(s.fg);
-    VTermColor bg = unpackColor(s.bg);
-    cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
-    vterm_state_convert_color_to_rgb(m_state, &fg);
-    vterm_state_convert_color_to_rgb(m_state, &bg);
-    cell.foreground = rgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-    cell.background = rgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+    cell.defaultBackground = isDefaultBackground(s.bg);
+    cell.foreground = resolveColor(s.fg, true);
+    cell.background = resolveColor(s.bg, false);
     cell.width = width;
     cell.bold = (s.attrs & GridCell::kBold) != 0;
     cell.italic = (s.attrs & GridCell::kItalic) != 0;
@@ -494,11 +320,16 @@ QString TerminalEmulator::text(TerminalPoint from, TerminalPoint to) const {
 }
 
 std::pair<int, int> TerminalEmulator::takeDamage() {
-    if (m_cursorMoved) {
-        m_cursorMoved = false;
-        for (int row : {m_damagedCursorRow, m_cursorRow})
-            damageRows(row, row);
-        m_damagedCursorRow = m_cursorRow;
+    const int row = m_state->cursorRow();
+    const int col = m_state->cursorCol();
+    const bool visible = m_state->cursorVisible();
+    if (row != m_damagedCursorRow || col != m_damagedCursorCol ||
+        visible != m_damagedCursorVisible) {
+        for (int r : {std::min(m_damagedCursorRow, m_rows - 1), row})
+            damageRows(r, r);
+        m_damagedCursorRow = row;
+        m_damagedCursorCol = col;
+        m_damagedCursorVisible = visible;
     }
     const std::pair<int, int> d{m_damageFirst, m_damageLast};
     m_damageFirst = 1;
@@ -506,77 +337,149 @@ std::pair<int, int> TerminalEmulator::takeDamage() {
     return d;
 }
 
-void TerminalEmulator::finishKeyboard() {
-    if (m_keyboardOut.isEmpty())
-        return;
-    const QByteArray out = std::exchange(m_keyboardOut, {});
-    Q_EMIT bytesOut(out);
+void TerminalEmulator::sendKeyBytes(const QByteArray& bytes) {
+    if (!bytes.isEmpty())
+        Q_EMIT bytesOut(bytes);
 }
 
+namespace {
+// Keys as xterm encodes them: a modifier turns "ESC [ A" into "ESC [ 1 ; m A" and
+// "ESC [ 3 ~" into "ESC [ 3 ; m ~", m being 1 + shift 1, alt 2, ctrl 4.
+QByteArray csiKey(char final, int number, int modifiers) {
+    QByteArray out = "\x1b[";
+    if (modifiers != 0)
+        out += QByteArray::number(number) + ';' + QByteArray::number(modifiers + 1);
+    else if (number != 1)
+        out += QByteArray::number(number);
+    return out + final;
+}
+
+QByteArray literalKey(char c, int modifiers) {
+    if (modifiers & (ModShift | ModCtrl))
+        return "\x1b[" + QByteArray::number(int(std::uint8_t(c))) + ';' +
+               QByteArray::number(modifiers + 1) + 'u';
+    return (modifiers & ModAlt) ? QByteArray("\x1b") + c : QByteArray(1, c);
+}
+}  // namespace
+
 void TerminalEmulator::sendKey(TerminalKey key, int modifiers, int functionNumber) {
-    VTermKey k = VTERM_KEY_NONE;
+    modifiers &= ModShift | ModAlt | ModCtrl;
+    const bool app = m_state->applicationCursorKeys();
+    auto cursor = [&](char final) {
+        return app && modifiers == 0 ? QByteArray("\x1bO") + final : csiKey(final, 1, modifiers);
+    };
+    QByteArray out;
     switch (key) {
         case TerminalKey::Enter:
-            k = VTERM_KEY_ENTER;
+            out = m_state->newlineMode() && modifiers == 0 ? QByteArray("\r\n")
+                                                           : literalKey('\r', modifiers);
             break;
         case TerminalKey::Tab:
-            k = VTERM_KEY_TAB;
+            if (modifiers == ModShift)
+                out = "\x1b[Z";
+            else if (modifiers & ModShift)
+                out = "\x1b[1;" + QByteArray::number(modifiers + 1) + 'Z';
+            else
+                out = literalKey('\t', modifiers);
             break;
         case TerminalKey::Backspace:
-            k = VTERM_KEY_BACKSPACE;
+            out = literalKey('\x7f', modifiers);
             break;
         case TerminalKey::Escape:
-            k = VTERM_KEY_ESCAPE;
+            out = literalKey('\x1b', modifiers);
             break;
         case TerminalKey::Up:
-            k = VTERM_KEY_UP;
+            out = cursor('A');
             break;
         case TerminalKey::Down:
-            k = VTERM_KEY_DOWN;
-            break;
-        case TerminalKey::Left:
-            k = VTERM_KEY_LEFT;
+            out = cursor('B');
             break;
         case TerminalKey::Right:
-            k = VTERM_KEY_RIGHT;
+            out = cursor('C');
             break;
-        case TerminalKey::Insert:
-            k = VTERM_KEY_INS;
-            break;
-        case TerminalKey::Delete:
-            k = VTERM_KEY_DEL;
+        case TerminalKey::Left:
+            out = cursor('D');
             break;
         case TerminalKey::Home:
-            k = VTERM_KEY_HOME;
+            out = cursor('H');
             break;
         case TerminalKey::End:
-            k = VTERM_KEY_END;
+            out = cursor('F');
+            break;
+        case TerminalKey::Insert:
+            out = csiKey('~', 2, modifiers);
+            break;
+        case TerminalKey::Delete:
+            out = csiKey('~', 3, modifiers);
             break;
         case TerminalKey::PageUp:
-            k = VTERM_KEY_PAGEUP;
+            out = csiKey('~', 5, modifiers);
             break;
         case TerminalKey::PageDown:
-            k = VTERM_KEY_PAGEDOWN;
+            out = csiKey('~', 6, modifiers);
             break;
-        case TerminalKey::Function:
-            if (functionNumber < 1 || functionNumber > 24)
-                return;
-            k = VTermKey(VTERM_KEY_FUNCTION_0 + functionNumber);
+        case TerminalKey::Function: {
+            static constexpr int kNumbers[] = {15, 17, 18, 19, 20, 21, 23, 24};
+            if (functionNumber >= 1 && functionNumber <= 4) {
+                const char final = char('P' + functionNumber - 1);
+                out = modifiers == 0 ? QByteArray("\x1bO") + final : csiKey(final, 1, modifiers);
+            } else if (functionNumber >= 5 && functionNumber <= 12) {
+                out = csiKey('~', kNumbers[functionNumber - 5], modifiers);
+            }
             break;
+        }
     }
-    vterm_keyboard_key(m_vt, k, VTermModifier(modifiers));
-    finishKeyboard();
+    sendKeyBytes(out);
 }
 
 void TerminalEmulator::sendChar(char32_t codepoint, int modifiers) {
-    vterm_keyboard_unichar(m_vt, std::uint32_t(codepoint), VTermModifier(modifiers));
-    finishKeyboard();
+    modifiers &= ModShift | ModAlt | ModCtrl;
+    if (codepoint != U' ')
+        modifiers &= ~ModShift;  // the character already says what shift did
+    if (codepoint == 0 || codepoint > 0x10FFFF)
+        return;
+    const QByteArray utf8 = QString::fromUcs4(&codepoint, 1).toUtf8();
+    if (modifiers == 0) {
+        sendKeyBytes(utf8);
+        return;
+    }
+    // Ctrl with a letter, or with one of \ ] ^ _, is a control character; anything else
+    // with Ctrl or Shift has no such byte and goes as "ESC [ code ; m u".
+    bool needsCsiU;
+    switch (codepoint) {
+        case U'i':
+        case U'j':
+        case U'm':
+        case U'[':
+            needsCsiU = true;
+            break;
+        case U'\\':
+        case U']':
+        case U'^':
+        case U'_':
+            needsCsiU = false;
+            break;
+        case U' ':
+            needsCsiU = (modifiers & ModShift) != 0;
+            break;
+        default:
+            needsCsiU = codepoint < U'a' || codepoint > U'z';
+    }
+    if (needsCsiU && (modifiers & ~ModAlt)) {
+        sendKeyBytes("\x1b[" + QByteArray::number(quint32(codepoint)) + ';' +
+                     QByteArray::number(modifiers + 1) + 'u');
+        return;
+    }
+    QByteArray out = (modifiers & ModAlt) ? QByteArray("\x1b") : QByteArray();
+    if (modifiers & ModCtrl)
+        out += char(codepoint & 0x1F);
+    else
+        out += utf8;
+    sendKeyBytes(out);
 }
 
 void TerminalEmulator::sendText(const QString& text) {
-    for (char32_t cp : text.toUcs4())
-        vterm_keyboard_unichar(m_vt, std::uint32_t(cp), VTERM_MOD_NONE);
-    finishKeyboard();
+    sendKeyBytes(text.toUtf8());
 }
 
 void TerminalEmulator::paste(const QString& text) {
@@ -589,10 +492,10 @@ void TerminalEmulator::paste(const QString& text) {
     // A pasted end marker would let the pasted text pose as typed input.
     normalized.remove(QStringLiteral("\x1b[201~"));
     normalized.remove(QStringLiteral("\x1b[200~"));
-    vterm_keyboard_start_paste(m_vt);
-    m_keyboardOut.append(normalized.toUtf8());
-    vterm_keyboard_end_paste(m_vt);
-    finishKeyboard();
+    if (m_state->bracketedPaste())
+        sendKeyBytes("\x1b[200~" + normalized.toUtf8() + "\x1b[201~");
+    else
+        sendKeyBytes(normalized.toUtf8());
 }
 
 }  // namespace varnu

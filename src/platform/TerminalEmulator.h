@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "platform/Rgb.h"
-#include "platform/TerminalInputGuard.h"
-
-struct VTerm;
-struct VTermState;
 
 namespace varnu {
 
 struct GridCell;
 class TerminalHistory;
+class TerminalParser;
 class TerminalScreen;
+class TerminalState;
 
 // The colours a terminal draws with: the 16 ANSI colours (standard order: black, red,
 // green, yellow, blue, magenta, cyan, white, then the bright eight) and the defaults.
@@ -76,14 +74,14 @@ enum class TerminalKey {
 
 enum TerminalModifier : int { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
 
-// The terminal's state machine: libvterm's state layer parses the output bytes, a
+// The terminal: a TerminalParser splits the output bytes, a TerminalState acts on them, a
 // TerminalScreen keeps the grids (main and alternate) and a TerminalHistory the scrollback;
-// this class resolves colours against the palette, tracks damage and encodes keys. It draws
-// nothing; TerminalView draws it.
+// this class resolves colours against the palette (defaults included, at every read, so a
+// theme change recolours everything), tracks damage and encodes keys. It draws nothing;
+// TerminalView draws it.
 //
 // Large outputs go through `feed`, which parses in slices across event-loop turns so the
-// UI thread never stalls; `write` parses at once (after anything still queued). The output
-// passes a TerminalInputGuard before libvterm sees it.
+// UI thread never stalls; `write` parses at once (after anything still queued).
 class TerminalEmulator : public QObject {
     Q_OBJECT
 public:
@@ -122,10 +120,10 @@ public:
     // Text between two points (inclusive start, exclusive end), rows joined by "\n".
     QString text(TerminalPoint from, TerminalPoint to) const;
 
-    int cursorRow() const { return m_cursorRow; }
-    int cursorCol() const { return m_cursorCol; }
-    bool cursorVisible() const { return m_cursorVisible; }
-    bool altScreen() const { return m_altScreen; }
+    int cursorRow() const;
+    int cursorCol() const;
+    bool cursorVisible() const;
+    bool altScreen() const;
     QString title() const { return m_title; }
     // Lines pushed into the history since construction (the view keeps its scroll anchor).
     quint64 linesPushed() const { return m_linesPushed; }
@@ -152,57 +150,38 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
 
 private:
-    struct ScreenHost;
-    friend struct ScreenHost;
-    struct GuardSink;
-    friend struct GuardSink;
-    friend struct TerminalEmulatorCallbacks;
+    struct Hosts;
+    friend struct Hosts;
 
     void parse(QByteArrayView bytes);
-    void writeText(QByteArrayView bytes);
-    void writeTextNow(QByteArrayView bytes);
-    void writeSequence(QByteArrayView bytes);
-    void keepCursorOnGrid();
-    void resetMargins();
     void runSlice();
-    void applyPalette();
     void damageRows(int first, int last);
     GridCell blankCell() const;
+    Rgb resolveColor(std::uint32_t packed, bool foreground) const;
     // The first `cols()` of `count` cells as drawn; `reverse` is the screen-wide reverse
     // video mode to fold in.
     void appendCells(std::vector<TerminalCell>& out, const GridCell* cells, int count,
                      bool reverse) const;
     TerminalCell resolve(const GridCell& cell, int width, bool reverse) const;
-    void finishKeyboard();
+    void sendKeyBytes(const QByteArray& bytes);
 
-    VTerm* m_vt = nullptr;
-    VTermState* m_state = nullptr;
     int m_rows;
     int m_cols;
     int m_scrollbackLimit;
     TerminalColors m_colors;
-    std::unique_ptr<ScreenHost> m_host;
-    TerminalInputGuard m_guard;
-    std::unique_ptr<GuardSink> m_guardSink;
+    std::unique_ptr<Hosts> m_hosts;
     std::unique_ptr<TerminalScreen> m_grid;
     std::unique_ptr<TerminalHistory> m_history;
+    std::unique_ptr<TerminalState> m_state;
+    std::unique_ptr<TerminalParser> m_parser;
     mutable std::vector<GridCell> m_readBuffer;  // a history line being read
     quint64 m_linesPushed = 0;
-    int m_cursorRow = 0;
-    int m_cursorCol = 0;
-    bool m_cursorVisible = true;
-    bool m_altScreen = false;
     QString m_title;
-    bool m_cursorMoved = false;
-    int m_damagedCursorRow = 0;  // the cursor row the last taken damage covered
+    int m_damagedCursorRow = 0;  // the cursor the last taken damage covered
+    int m_damagedCursorCol = 0;
+    bool m_damagedCursorVisible = true;
     int m_damageFirst = 1;
     int m_damageLast = 0;
-    QByteArray m_keyboardOut;
-    QByteArray m_replies;
-    int m_textGlyphWidth = 0;   // width of the last glyph text put: what a repeat repeats
-    bool m_parsing = false;     // libvterm output now is an answer
-    bool m_dropOutput = false;  // ... or the answer to our own query
-    QByteArray m_utf8Carry;
     std::deque<QByteArray> m_queue;
     qsizetype m_queueOffset = 0;  // bytes of m_queue.front() already parsed
     qsizetype m_queuedBytes = 0;

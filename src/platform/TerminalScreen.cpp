@@ -6,97 +6,14 @@
 
 namespace varnu {
 
-std::uint32_t packColor(const VTermColor& color) {
-    std::uint32_t v = color.type;
-    if (VTERM_COLOR_IS_INDEXED(&color))
-        return v | std::uint32_t(color.indexed.idx) << 8;
-    return v | std::uint32_t(color.rgb.red) << 8 | std::uint32_t(color.rgb.green) << 16 |
-           std::uint32_t(color.rgb.blue) << 24;
-}
-
-VTermColor unpackColor(std::uint32_t packed) {
-    VTermColor c;
-    std::memset(&c, 0, sizeof c);
-    c.type = std::uint8_t(packed & 0xFF);
-    if (VTERM_COLOR_IS_INDEXED(&c)) {
-        c.indexed.idx = std::uint8_t(packed >> 8);
-    } else {
-        c.rgb.red = std::uint8_t(packed >> 8);
-        c.rgb.green = std::uint8_t(packed >> 16);
-        c.rgb.blue = std::uint8_t(packed >> 24);
-    }
-    return c;
-}
-
-// libvterm calls back through plain C function pointers.
-struct TerminalScreen::Callbacks {
-    static TerminalScreen& self(void* user) { return *static_cast<TerminalScreen*>(user); }
-
-    static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
-        self(user).putGlyph(info->chars, info->width, info->protected_cell != 0, pos.row, pos.col);
-        return 1;
-    }
-    static int moveCursor(VTermPos pos, VTermPos, int visible, void* user) {
-        self(user).m_host.screenCursorMoved(pos.row, pos.col, visible != 0);
-        return 1;
-    }
-    static int scrollRect(VTermRect r, int downward, int rightward, void* user) {
-        self(user).scrollRect(r.start_row, r.end_row, r.start_col, r.end_col, downward, rightward);
-        return 1;
-    }
-    static int moveRect(VTermRect dest, VTermRect src, void* user) {
-        self(user).moveRect(dest.start_row, dest.end_row, dest.start_col, dest.end_col,
-                            src.start_row, src.start_col);
-        return 1;
-    }
-    static int erase(VTermRect r, int selective, void* user) {
-        self(user).erase(r.start_row, r.end_row, r.start_col, r.end_col, selective != 0);
-        return 1;
-    }
-    static int initPen(void*) { return 1; }
-    static int setPenAttr(VTermAttr attr, VTermValue* val, void* user) {
-        self(user).setPenAttr(int(attr), val);
-        return 1;
-    }
-    static int setTermProp(VTermProp prop, VTermValue* val, void* user) {
-        return self(user).setProperty(int(prop), val) ? 1 : 0;
-    }
-    static int bell(void* user) {
-        self(user).m_host.screenBell();
-        return 1;
-    }
-    static int resize(int rows, int cols, VTermPos* delta, void* user) {
-        self(user).resize(rows, cols, &delta->row);
-        return 1;
-    }
-    static int setLineInfo(int row, const VTermLineInfo* now, const VTermLineInfo* was,
-                           void* user) {
-        self(user).setLineInfo(row, now->doublewidth != 0, was->doublewidth != 0,
-                               int(now->doubleheight), int(was->doubleheight));
-        return 1;
-    }
-};
-
-namespace {
-const VTermStateCallbacks kStateCallbacks = {
-    &TerminalScreen::Callbacks::putGlyph,    &TerminalScreen::Callbacks::moveCursor,
-    &TerminalScreen::Callbacks::scrollRect,  &TerminalScreen::Callbacks::moveRect,
-    &TerminalScreen::Callbacks::erase,       &TerminalScreen::Callbacks::initPen,
-    &TerminalScreen::Callbacks::setPenAttr,  &TerminalScreen::Callbacks::setTermProp,
-    &TerminalScreen::Callbacks::bell,        &TerminalScreen::Callbacks::resize,
-    &TerminalScreen::Callbacks::setLineInfo,
-};
-}  // namespace
-
-TerminalScreen::TerminalScreen(VTermState* state, int rows, int cols, Host& host)
-    : m_state(state), m_host(host), m_rows(rows), m_cols(cols) {
+TerminalScreen::TerminalScreen(int rows, int cols, Host& host)
+    : m_host(host), m_rows(rows), m_cols(cols) {
     for (Buffer* b : {&m_main, &m_alt}) {
         b->cells.assign(std::size_t(rows) * std::size_t(cols), GridCell{});
         b->rowAt.resize(std::size_t(rows));
         for (int r = 0; r < rows; ++r)
             b->rowAt[std::size_t(r)] = r;
     }
-    vterm_state_set_callbacks(m_state, &kStateCallbacks, this);
 }
 
 const GridCell* TerminalScreen::cell(int row, int col) const {
@@ -111,7 +28,6 @@ const GridCell* TerminalScreen::row(int row) const {
 
 void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row,
                               int col) {
-    m_lastGlyphWidth = width;
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return;
     GridCell* c = at(row, col);
@@ -135,7 +51,6 @@ void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, bool protec
         tail->attrs = (c->attrs & ~std::uint32_t(GridCell::kProtected)) |
                       (tail->attrs & GridCell::kProtected);
     }
-    damage(row, row + 1);
 }
 
 void TerminalScreen::moveRect(int destRow, int destEndRow, int destCol, int destEndCol, int srcRow,
@@ -233,64 +148,16 @@ void TerminalScreen::erase(int startRow, int endRow, int startCol, int endCol, b
     damage(startRow, endRow);
 }
 
-void TerminalScreen::setPenAttr(int attr, const void* value) {
-    const auto* v = static_cast<const VTermValue*>(value);
-    auto flag = [this](std::uint32_t bit, bool on) {
-        m_pen.attrs = on ? (m_pen.attrs | bit) : (m_pen.attrs & ~bit);
-    };
-    switch (VTermAttr(attr)) {
-        case VTERM_ATTR_BOLD:
-            flag(GridCell::kBold, v->boolean != 0);
-            break;
-        case VTERM_ATTR_UNDERLINE:
-            m_pen.attrs = (m_pen.attrs & ~std::uint32_t(GridCell::kUnderlineMask)) |
-                          ((std::uint32_t(v->number) & 3u) << GridCell::kUnderlineShift);
-            break;
-        case VTERM_ATTR_ITALIC:
-            flag(GridCell::kItalic, v->boolean != 0);
-            break;
-        case VTERM_ATTR_BLINK:
-            flag(GridCell::kBlink, v->boolean != 0);
-            break;
-        case VTERM_ATTR_REVERSE:
-            flag(GridCell::kReverse, v->boolean != 0);
-            break;
-        case VTERM_ATTR_STRIKE:
-            flag(GridCell::kStrike, v->boolean != 0);
-            break;
-        case VTERM_ATTR_FONT:
-            m_pen.attrs = (m_pen.attrs & ~std::uint32_t(GridCell::kFontMask)) |
-                          ((std::uint32_t(v->number) & 15u) << GridCell::kFontShift);
-            break;
-        case VTERM_ATTR_FOREGROUND:
-            m_pen.fg = packColor(v->color);
-            break;
-        case VTERM_ATTR_BACKGROUND:
-            m_pen.bg = packColor(v->color);
-            break;
-        default:
-            break;
-    }
+void TerminalScreen::setAltScreen(bool alt) {
+    m_buffer = alt ? &m_alt : &m_main;
+    damage(0, m_rows);
 }
 
-bool TerminalScreen::setProperty(int prop, const void* value) {
-    const auto* v = static_cast<const VTermValue*>(value);
-    switch (VTermProp(prop)) {
-        case VTERM_PROP_ALTSCREEN:
-            m_buffer = v->boolean ? &m_alt : &m_main;
-            // Entering, the state erases the grid (which damages it); leaving does not.
-            if (!v->boolean)
-                damage(0, m_rows);
-            break;
-        case VTERM_PROP_REVERSE:
-            m_globalReverse = v->boolean != 0;
-            damage(0, m_rows);
-            break;
-        default:
-            break;
-    }
-    m_host.screenProperty(prop, value);
-    return true;
+void TerminalScreen::setReverseVideo(bool on) {
+    if (on == m_globalReverse)
+        return;
+    m_globalReverse = on;
+    damage(0, m_rows);
 }
 
 bool TerminalScreen::rowIsBlankFrom(int row, int col) const {
@@ -318,7 +185,8 @@ void TerminalScreen::reshape(Buffer& buffer, int newRows, int newCols) {
         buffer.rowAt[std::size_t(r)] = r;
 }
 
-void TerminalScreen::resize(int newRows, int newCols, int* deltaRow) {
+int TerminalScreen::resize(int newRows, int newCols, int cursorRow) {
+    int delta = 0;
     const bool alt = altScreen();
     const int oldRows = m_rows;
     const int oldCols = m_cols;
@@ -327,16 +195,14 @@ void TerminalScreen::resize(int newRows, int newCols, int* deltaRow) {
         // Fewer rows: the lines above the cursor that no longer fit go to the history, as
         // many as the blank rows at the bottom cannot absorb. The cursor's own line stays:
         // what is below it and does not fit is cut.
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_state, &cursor);
         int r = oldRows - 1;
         for (; r >= newRows; --r)
-            if (!rowIsBlankFrom(r, 0) || cursor.row == r)
+            if (!rowIsBlankFrom(r, 0) || cursorRow == r)
                 break;
-        const int push = std::min(r + 1 - newRows, std::clamp(cursor.row, 0, oldRows - 1));
+        const int push = std::min(r + 1 - newRows, std::clamp(cursorRow, 0, oldRows - 1));
         if (push > 0) {
             scrollRect(0, oldRows, 0, oldCols, push, 0);
-            *deltaRow -= push;
+            delta -= push;
         }
     }
 
@@ -380,20 +246,15 @@ void TerminalScreen::resize(int newRows, int newCols, int* deltaRow) {
                 }
             }
             damage(0, 1);
-            ++*deltaRow;
+            ++delta;
         }
         damage(oldRows, newRows);
     }
+    return delta;
 }
 
-void TerminalScreen::setLineInfo(int row, bool doubleWidth, bool wasDoubleWidth, int doubleHeight,
-                                 int wasDoubleHeight) {
-    if (doubleWidth == wasDoubleWidth && doubleHeight == wasDoubleHeight)
-        return;
-    damage(row, row + 1);
-    // A double-width line shows half as many cells: the right half is cleared.
-    if (doubleWidth)
-        erase(row, row + 1, m_cols / 2, m_cols, false);
+void TerminalScreen::setDoubleWidth(int row) {
+    erase(row, row + 1, m_cols / 2, m_cols, false);
 }
 
 }  // namespace varnu

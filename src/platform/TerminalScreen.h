@@ -1,17 +1,15 @@
 #pragma once
 
-#include <vterm.h>
-
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace varnu {
 
-// One cell of the grid as the parser left it. Colours are libvterm colours packed into 32
-// bits (palette indexes stay indexes, so a palette change recolours old text).
+// One cell of the grid as the parser left it. Colours are packed into 32 bits (see
+// TerminalColor): the defaults and palette indexes stay what they are, so a palette change
+// recolours old text.
 struct GridCell {
     static constexpr int kMaxChars = 6;
     // chars[0] of the second half of a wide character.
@@ -39,16 +37,29 @@ struct GridCell {
     std::uint32_t attrs = 0;
 };
 
-// libvterm colours packed into 32 bits: the type byte, then red, green, blue (or the
-// palette index). Unused bytes are zero, so equal colours pack equal.
-std::uint32_t packColor(const VTermColor& color);
-VTermColor unpackColor(std::uint32_t packed);
+// A cell colour in 32 bits: the kind in the low byte, then the palette index or red, green
+// and blue. Unused bytes are zero, so equal colours pack equal; 0 is the default colour.
+namespace TerminalColor {
+enum Kind : std::uint32_t { kDefault = 0, kIndexed = 1, kRgb = 2 };
+constexpr std::uint32_t kDefaultColor = 0;
+constexpr std::uint32_t indexed(int index) {
+    return kIndexed | std::uint32_t(index & 0xFF) << 8;
+}
+constexpr std::uint32_t rgb(int r, int g, int b) {
+    return kRgb | std::uint32_t(r & 0xFF) << 8 | std::uint32_t(g & 0xFF) << 16 |
+           std::uint32_t(b & 0xFF) << 24;
+}
+constexpr Kind kind(std::uint32_t packed) {
+    return Kind(packed & 0xFF);
+}
+}  // namespace TerminalColor
+
 inline bool isDefaultBackground(std::uint32_t packed) {
-    return (packed & VTERM_COLOR_DEFAULT_BG) != 0;
+    return TerminalColor::kind(packed) == TerminalColor::kDefault;
 }
 
-// The screen grid behind libvterm's state machine: the state layer parses and calls back
-// (glyph at, scroll, erase, pen change...), this class keeps the main and alternate grids.
+// The screen grids, main and alternate: the state layer (TerminalState) writes glyphs,
+// scrolls and erases rectangles here, in the current pen.
 //
 // Rows are reached through an index, so scrolling the whole width of a region rotates row
 // numbers instead of moving every cell below the top: a scrolling burst costs a row per
@@ -64,16 +75,12 @@ public:
         virtual void screenPushLine(const GridCell* cells, int cols, bool reverse) = 0;
         // Fills `cols` cells with the newest history line and drops it; false when empty.
         virtual bool screenPopLine(GridCell* cells, int cols) = 0;
-        virtual void screenCursorMoved(int row, int col, bool visible) = 0;
-        // A terminal property the screen does not keep itself (title, cursor visibility...).
-        virtual void screenProperty(int prop, const void* value) = 0;
-        virtual void screenBell() = 0;
 
     protected:
         ~Host() = default;
     };
 
-    TerminalScreen(VTermState* state, int rows, int cols, Host& host);
+    TerminalScreen(int rows, int cols, Host& host);
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
@@ -87,12 +94,26 @@ public:
     // The row's first cell (`cols()` cells follow).
     const GridCell* row(int row) const;
 
-    // Width of the last glyph put since the previous call (which libvterm gives as -1 for
-    // control characters); the emulator tracks what libvterm would repeat.
-    std::optional<int> takeGlyphWidth() { return std::exchange(m_lastGlyphWidth, std::nullopt); }
+    // The attributes and colours of what is written and erased next (chars unused).
+    void setPen(const GridCell& pen) { m_pen = pen; }
+    const GridCell& pen() const { return m_pen; }
 
-    // libvterm state callbacks, as the state layer calls them.
-    struct Callbacks;
+    // `chars` ends at the first 0 or after kMaxChars. `width` cells: the second half of a
+    // wide character is marked in the cell after. Damage is the caller's to report (a run
+    // of text reports its rows once).
+    void putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row, int col);
+    // Moves the rectangle [startRow, endRow) x [startCol, endCol) up by `downward` rows
+    // (down when negative) and left by `rightward` columns, erasing what it uncovers.
+    void scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,
+                    int rightward);
+    void erase(int startRow, int endRow, int startCol, int endCol, bool selective);
+    void damageRows(int firstRow, int endRow) { damage(firstRow, endRow); }
+    void setAltScreen(bool alt);
+    void setReverseVideo(bool on);
+    // A double-width line shows half as many cells: its right half is cleared.
+    void setDoubleWidth(int row);
+    // `cursorRow` is the state's cursor; returns how far the rows moved (negative: up).
+    int resize(int newRows, int newCols, int cursorRow);
 
 private:
     struct Buffer {
@@ -107,20 +128,10 @@ private:
     }
     void damage(int firstRow, int endRow) { m_host.screenDamaged(firstRow, endRow); }
 
-    void putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row, int col);
     void moveRect(int destRow, int destEndRow, int destCol, int destEndCol, int srcRow, int srcCol);
-    void scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,
-                    int rightward);
-    void erase(int startRow, int endRow, int startCol, int endCol, bool selective);
-    void setPenAttr(int attr, const void* value);
-    bool setProperty(int prop, const void* value);
-    void resize(int newRows, int newCols, int* deltaRow);
-    void setLineInfo(int row, bool doubleWidth, bool wasDoubleWidth, int doubleHeight,
-                     int wasDoubleHeight);
     void reshape(Buffer& buffer, int newRows, int newCols);
     bool rowIsBlankFrom(int row, int col) const;
 
-    VTermState* m_state;
     Host& m_host;
     int m_rows;
     int m_cols;
@@ -129,7 +140,6 @@ private:
     Buffer* m_buffer = &m_main;
     GridCell m_pen;  // chars unused: fg, bg and attrs of what comes next
     bool m_globalReverse = false;
-    std::optional<int> m_lastGlyphWidth;
     std::vector<GridCell> m_popped;  // scratch row for lines coming back from the history
 };
 

@@ -19,7 +19,7 @@ void expectCursorOnGrid(const TerminalEmulator& t, const std::string& where) {
     EXPECT_LT(t.cursorCol(), t.cols()) << where;
 }
 
-// libvterm keeps sixteen parameters and wrote the seventeenth over its own callback table.
+// More parameters than are kept: the bound holds and the colour change still applies.
 TEST(TerminalEmulatorSafety, ManyParametersAreBoundedAndAColourChangeStillApplies) {
     TerminalEmulator t(4, 20);
     t.write("\x1b[38;2;59;66;97;48;2;36;40;59;1;3;4;5;7;9;53mX\x1b[0m");
@@ -65,8 +65,8 @@ TEST(TerminalEmulatorSafety, AScrollRegionDoesNotOutliveAShrink) {
     expectCursorOnGrid(t, "margins");
 }
 
-// The cursor sat on row 25 of 49 when the grid shrank to 24: libvterm left it off the grid
-// and read its line table there.
+// The cursor sat on row 25 of 49 when the grid shrank to 24: it must land on the grid, and
+// line operations there must stay inside it.
 TEST(TerminalEmulatorSafety, TheCursorStaysOnAShrunkGrid) {
     TerminalEmulator t(24, 80);
     t.resize(49, 80);
@@ -79,7 +79,7 @@ TEST(TerminalEmulatorSafety, TheCursorStaysOnAShrunkGrid) {
 }
 
 // Shrinking pushes lines above the cursor into the history, never the cursor's own line
-// (libvterm's screen layer does, leaves its cursor above the grid and writes there).
+// (which would leave the cursor above the grid, writing there).
 TEST(TerminalEmulatorSafety, ShrinkingKeepsTheCursorLine) {
     TerminalEmulator t(10, 16);
     t.write("a\r\nb\r\nc\x1b[H");
@@ -114,10 +114,9 @@ TEST(TerminalEmulatorSafety, ARestoredCursorLandsOnTheGrid) {
     }
 }
 
-// libvterm repeats the last glyph by stepping its width; with none, or a zero-width one,
-// it looped for ever. Control characters sent as UTF-8 have a width of -1 in libvterm and
-// moved its cursor left past the first column, where a tab stop is then set before its
-// table.
+// A repeat with nothing to repeat, or after a zero-width character, must not loop; control
+// characters sent as UTF-8 act as controls and never move the cursor left of the first
+// column, where a tab stop would then be set before the table.
 TEST(TerminalEmulatorSafety, RepeatsAndControlCharactersInTextStayBounded) {
     TerminalEmulator t(3, 10);
     t.write("\x1b[5b\xe2\x80\x8b\x1b[3b");  // nothing yet, then a zero-width space
@@ -145,7 +144,7 @@ TEST(TerminalEmulatorSafety, AnswersGoOutAtOnceAndAloneFromTheKeys) {
     t.write("\x1b[1;31m\x1bP$qm\x1b\\");
     ASSERT_EQ(replies.count(), 3);
     EXPECT_EQ(replies.at(2).at(0).toByteArray(), QByteArray("\x1bP1$r1;31m\x1b\\"));
-    // A query for a setting libvterm does not report read a length as a string.
+    // A query for a setting nobody reports, or for bytes that are no setting at all.
     t.write("\x1bP$qx\x1b\\\x1bP$q\x80\xff\x1b\\");
     ASSERT_EQ(replies.count(), 5);
     EXPECT_EQ(replies.at(3).at(0).toByteArray(), QByteArray("\x1bP0$r\x1b\\"));

@@ -8,22 +8,15 @@ namespace varnu {
 namespace {
 
 std::uint32_t indexed(int idx) {
-    VTermColor c;
-    vterm_color_indexed(&c, std::uint8_t(idx));
-    return packColor(c);
+    return TerminalColor::indexed(idx);
 }
 
 std::uint32_t rgb(int r, int g, int b) {
-    VTermColor c;
-    vterm_color_rgb(&c, std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
-    return packColor(c);
+    return TerminalColor::rgb(r, g, b);
 }
 
 std::uint32_t defaultBg() {
-    VTermColor c;
-    vterm_color_rgb(&c, 0, 0, 0);
-    c.type |= VTERM_COLOR_DEFAULT_BG;
-    return packColor(c);
+    return TerminalColor::kDefaultColor;
 }
 
 GridCell cell(std::vector<std::uint32_t> chars, std::uint32_t fg, std::uint32_t bg,

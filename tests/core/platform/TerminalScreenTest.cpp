@@ -1,13 +1,13 @@
-// The emulator keeps its own grid and scrollback behind libvterm's state layer. These tests
-// hold it to libvterm's own screen layer: the same bytes must give the same cells (text,
-// width, colours, attributes), the same cursor and the same scrolled-off lines.
+// Whole screens after byte streams that exercise the grid: text, colours, wide characters
+// and combining marks, scrolling into the history, regions and margins, erases, inserts and
+// deletes, the alternate screen, resizes. Each screen (history, grid, cursor, every cell's
+// text, width, colours and attributes) is compared with one recorded in
+// tests/fixtures/terminal/; VARNU_RECORD_SCREENS=1 records them anew (check the diff).
 #include <gtest/gtest.h>
-#include <vterm.h>
 
-#include <QRgb>
-
+#include <QFile>
 #include <algorithm>
-#include <deque>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -16,177 +16,107 @@
 namespace varnu {
 namespace {
 
-// libvterm's screen layer with a scrollback kept the simple way: whole cell arrays.
-class Reference {
+QByteArray cellStyle(const TerminalCell& c) {
+    if (c.width == 0)
+        return "-";  // the colours of a wide character's second half are never drawn
+    QByteArray s = QByteArray::number(c.foreground & 0xFFFFFF, 16) + '/' +
+                   QByteArray::number(c.background & 0xFFFFFF, 16);
+    if (c.defaultBackground)
+        s += 'D';
+    if (c.bold)
+        s += 'b';
+    if (c.italic)
+        s += 'i';
+    if (c.underline)
+        s += 'u';
+    if (c.inverse)
+        s += 'r';
+    if (c.strike)
+        s += 's';
+    if (c.width == 2)
+        s += 'w';
+    return s;
+}
+
+// One line of text per row, then its cells' looks as runs ("3*e5e5e5/1f2428D").
+QByteArray dumpLine(const std::vector<TerminalCell>& cells) {
+    QByteArray text;
+    QByteArray styles;
+    QByteArray run;
+    int count = 0;
+    auto flush = [&] {
+        if (count > 0)
+            styles += ' ' + QByteArray::number(count) + '*' + run;
+    };
+    for (const TerminalCell& c : cells) {
+        if (c.width != 0)
+            text += c.text.isEmpty() ? QByteArray(" ") : c.text.toUtf8();
+        const QByteArray style = cellStyle(c);
+        if (style != run) {
+            flush();
+            run = style;
+            count = 0;
+        }
+        ++count;
+    }
+    flush();
+    return '|' + text + "|" + styles + '\n';
+}
+
+QByteArray dump(const TerminalEmulator& t) {
+    QByteArray out = "grid " + QByteArray::number(t.rows()) + 'x' + QByteArray::number(t.cols()) +
+                     " history " + QByteArray::number(t.historySize()) + " cursor " +
+                     QByteArray::number(t.cursorRow()) + ',' + QByteArray::number(t.cursorCol()) +
+                     '\n';
+    for (int i = 0; i < t.lineCount(); ++i)
+        out += dumpLine(t.line(i));
+    return out;
+}
+
+// Recorded screens, one per name: "== name" then the dump.
+class Golden {
 public:
-    Reference(int rows, int cols, int limit, const TerminalColors& colors) : m_limit(limit) {
-        m_vt = vterm_new(rows, cols);
-        vterm_set_utf8(m_vt, 1);
-        m_state = vterm_obtain_state(m_vt);
-        m_screen = vterm_obtain_screen(m_vt);
-        static const VTermScreenCallbacks callbacks = {
-            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Reference::push, &Reference::pop,
-        };
-        vterm_screen_set_callbacks(m_screen, &callbacks, this);
-        vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-        vterm_screen_enable_altscreen(m_screen, 1);
-        vterm_screen_reset(m_screen, 1);
-        VTermColor fg = rgb(colors.foreground);
-        VTermColor bg = rgb(colors.background);
-        vterm_state_set_default_colors(m_state, &fg, &bg);
-        for (int i = 0; i < 16; ++i) {
-            VTermColor c = rgb(colors.ansi[std::size_t(i)]);
-            vterm_state_set_palette_color(m_state, i, &c);
+    explicit Golden(const QString& file)
+        : m_path(QStringLiteral(VARNU_FIXTURES_DIR "/terminal/") + file),
+          m_record(qEnvironmentVariableIsSet("VARNU_RECORD_SCREENS")) {
+        if (m_record)
+            return;
+        QFile f(m_path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << m_path.toStdString();
+        std::string name;
+        QByteArray all = f.readAll();
+        if (all.endsWith('\n'))
+            all.chop(1);
+        for (const QByteArray& line : all.split('\n')) {
+            if (line.startsWith("== "))
+                name = line.mid(3).toStdString();
+            else if (!name.empty())
+                m_screens[name] += line + '\n';
         }
     }
-    ~Reference() { vterm_free(m_vt); }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-
-    void write(const QByteArray& bytes) {
-        vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
-        vterm_screen_flush_damage(m_screen);
+    ~Golden() {
+        if (!m_record)
+            return;
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(m_out);
     }
-    void resize(int rows, int cols) {
-        vterm_set_size(m_vt, rows, cols);
-        vterm_screen_flush_damage(m_screen);
-    }
-
-    // The cell as the emulator should report it.
-    TerminalCell cell(const VTermScreenCell& c, bool tail) const {
-        TerminalCell out;
-        VTermColor fg = c.fg;
-        VTermColor bg = c.bg;
-        out.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
-        vterm_state_convert_color_to_rgb(m_state, &fg);
-        vterm_state_convert_color_to_rgb(m_state, &bg);
-        out.foreground = qRgb(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-        out.background = qRgb(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
-        out.width = tail ? 0 : c.width;
-        out.bold = c.attrs.bold;
-        out.italic = c.attrs.italic;
-        out.underline = c.attrs.underline != 0;
-        out.inverse = c.attrs.reverse;
-        out.strike = c.attrs.strike;
-        if (!tail)
-            for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] && c.chars[k] <= 0x10FFFF;
-                 ++k) {
-                const char32_t cp = c.chars[k];
-                out.text += QString::fromUcs4(&cp, 1);
-            }
-        return out;
-    }
-
-    std::vector<TerminalCell> screenRow(int row, int cols) const {
-        std::vector<TerminalCell> out;
-        for (int col = 0; col < cols; ++col) {
-            VTermScreenCell c;
-            vterm_screen_get_cell(m_screen, VTermPos{row, col}, &c);
-            out.push_back(cell(c, c.chars[0] == std::uint32_t(-1)));
+    void check(const std::string& name, const QByteArray& screen) {
+        if (m_record) {
+            m_out += "== " + QByteArray::fromStdString(name) + '\n' + screen;
+            return;
         }
-        return out;
-    }
-
-    std::vector<TerminalCell> historyRow(int index, int cols) const {
-        const std::vector<VTermScreenCell>& line = m_history[std::size_t(index)];
-        std::vector<TerminalCell> out;
-        for (int col = 0; col < cols; ++col) {
-            if (col < int(line.size())) {
-                const VTermScreenCell& c = line[std::size_t(col)];
-                out.push_back(cell(c, c.chars[0] == std::uint32_t(-1)));
-            } else {
-                out.push_back(cell(blank(), false));
-            }
-        }
-        return out;
-    }
-
-    int historySize() const { return int(m_history.size()); }
-    VTermPos cursor() const {
-        VTermPos pos;
-        vterm_state_get_cursorpos(m_state, &pos);
-        return pos;
+        const auto it = m_screens.find(name);
+        ASSERT_NE(it, m_screens.end()) << name;
+        EXPECT_EQ(screen.toStdString(), it->second.toStdString()) << name;
     }
 
 private:
-    static VTermColor rgb(QRgb c) {
-        VTermColor v;
-        vterm_color_rgb(&v, std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c)));
-        return v;
-    }
-
-    VTermScreenCell blank() const {
-        VTermScreenCell c{};
-        c.width = 1;
-        vterm_state_get_default_colors(m_state, &c.fg, &c.bg);
-        return c;
-    }
-
-    static int push(int cols, const VTermScreenCell* cells, void* user) {
-        auto* self = static_cast<Reference*>(user);
-        int used = cols;
-        while (used > 0 && cells[used - 1].chars[0] == 0 &&
-               VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg) && !cells[used - 1].attrs.reverse)
-            --used;
-        self->m_history.emplace_back(cells, cells + used);
-        while (int(self->m_history.size()) > self->m_limit)
-            self->m_history.pop_front();
-        return 1;
-    }
-
-    static int pop(int cols, VTermScreenCell* cells, void* user) {
-        auto* self = static_cast<Reference*>(user);
-        if (self->m_history.empty())
-            return 0;
-        const std::vector<VTermScreenCell> line = std::move(self->m_history.back());
-        self->m_history.pop_back();
-        for (int i = 0; i < cols; ++i) {
-            cells[i] = i < int(line.size()) ? line[std::size_t(i)] : self->blank();
-            // What a history line keeps of a cell's looks.
-            VTermScreenCellAttrs& a = cells[i].attrs;
-            a.blink = 0;
-            a.font = 0;
-            a.dwl = 0;
-            a.dhl = 0;
-        }
-        return 1;
-    }
-
-    int m_limit;
-    VTerm* m_vt = nullptr;
-    VTermState* m_state = nullptr;
-    VTermScreen* m_screen = nullptr;
-    std::deque<std::vector<VTermScreenCell>> m_history;
+    QString m_path;
+    bool m_record;
+    std::map<std::string, QByteArray> m_screens;
+    QByteArray m_out;
 };
-
-// Colours of the second half of a wide character are never drawn.
-void expectSameRow(std::vector<TerminalCell> actual, std::vector<TerminalCell> expected,
-                   const std::string& where) {
-    ASSERT_EQ(actual.size(), expected.size()) << where;
-    for (std::size_t c = 0; c < actual.size(); ++c) {
-        if (actual[c].width == 0 && expected[c].width == 0)
-            continue;
-        EXPECT_EQ(actual[c], expected[c])
-            << where << " column " << c << ": \"" << actual[c].text.toStdString() << "\" vs \""
-            << expected[c].text.toStdString() << "\"";
-        if (actual[c] != expected[c])
-            return;  // one mismatch per row is enough to read
-    }
-}
-
-void expectSame(const TerminalEmulator& t, const Reference& ref, const std::string& where) {
-    ASSERT_EQ(t.historySize(), ref.historySize()) << where;
-    for (int i = 0; i < t.historySize(); ++i)
-        expectSameRow(t.line(i), ref.historyRow(i, t.cols()),
-                      where + " history line " + std::to_string(i));
-    for (int r = 0; r < t.rows(); ++r)
-        expectSameRow(t.line(t.historySize() + r), ref.screenRow(r, t.cols()),
-                      where + " screen row " + std::to_string(r));
-    // libvterm's state can leave its cursor off a grid that got smaller; the emulator
-    // reports it on the grid.
-    EXPECT_EQ(t.cursorRow(), std::clamp(ref.cursor().row, 0, t.rows() - 1)) << where;
-    EXPECT_EQ(t.cursorCol(), std::clamp(ref.cursor().col, 0, t.cols() - 1)) << where;
-}
 
 struct Step {
     QByteArray bytes;
@@ -206,7 +136,7 @@ QByteArray lines(int n, const QByteArray& prefix) {
     return out;
 }
 
-TEST(TerminalScreen, MatchesLibvtermScreenLayer) {
+TEST(TerminalScreen, ByteStreamsGiveTheRecordedScreens) {
     const std::vector<Case> cases = {
         {"coloured lines scroll into the history",
          {{"\x1b[01;34mdir\x1b[0m file \x1b[32mexe\x1b[0m\r\n" +
@@ -254,18 +184,15 @@ TEST(TerminalScreen, MatchesLibvtermScreenLayer) {
           {"", 5, 6},
           {"", 12, 20}}},
     };
+    Golden golden("screens.txt");
     for (const Case& c : cases) {
         TerminalEmulator t(10, 16, 20);
-        Reference ref(10, 16, 20, t.colors());
         int step = 0;
         for (const Step& s : c.steps) {
-            if (s.rows > 0) {
+            if (s.rows > 0)
                 t.resize(s.rows, s.cols);
-                ref.resize(s.rows, s.cols);
-            }
             t.write(s.bytes);
-            ref.write(s.bytes);
-            expectSame(t, ref, std::string(c.name) + " step " + std::to_string(step++));
+            golden.check(std::string(c.name) + " step " + std::to_string(step++), dump(t));
         }
     }
 }
@@ -352,31 +279,23 @@ QByteArray randomChunk(std::mt19937& rng) {
     return bytes;
 }
 
-TEST(TerminalScreen, RandomStreamsMatchLibvtermScreenLayer) {
+TEST(TerminalScreen, RandomStreamsMatchTheRecordedScreens) {
+    Golden golden("random-screens.txt");
     std::mt19937 rng(20261213);
     for (int run = 0; run < 8; ++run) {
         TerminalEmulator t(8, 12, 15);
-        Reference ref(8, 12, 15, t.colors());
         for (int chunk = 0; chunk < 60; ++chunk) {
             if (rng() % 12 == 0) {
                 const int rows = 2 + int(rng() % 10);
                 const int cols = 4 + int(rng() % 14);
-                // libvterm's screen layer pushes the cursor's own line off a shrinking grid
-                // (and then writes above it); from the bottom row both push the same lines.
                 t.write("\x1b[99;1H");
-                ref.write("\x1b[99;1H");
                 t.resize(rows, cols);
-                ref.resize(rows, cols);
-                // libvterm's state keeps its margins past a smaller grid and its screen layer
-                // then writes outside its buffer: nothing to compare against.
-                const QByteArray margins = "\x1b[r\x1b[?69h\x1b[s\x1b[?69l";
-                t.write(margins);
-                ref.write(margins);
+                t.write("\x1b[r\x1b[?69h\x1b[s\x1b[?69l");
             }
             const QByteArray bytes = randomChunk(rng);
+            SCOPED_TRACE("the chunk: " + QByteArray(bytes).replace("\x1b", "^[").toStdString());
             t.write(bytes);
-            ref.write(bytes);
-            expectSame(t, ref, "run " + std::to_string(run) + " chunk " + std::to_string(chunk));
+            golden.check("run " + std::to_string(run) + " chunk " + std::to_string(chunk), dump(t));
             if (::testing::Test::HasFailure())
                 return;
         }
@@ -402,7 +321,7 @@ TEST(TerminalScreen, RandomStreamsWithResizesStayInsideTheGrid) {
     }
 }
 
-// libvterm's own screen layer writes through a null cell here.
+// A wide character cut by the edge of a narrower grid, coming back from the history.
 TEST(TerminalScreen, WideCharacterAtTheEdgeComesBackFromTheHistoryIntoANarrowerGrid) {
     TerminalEmulator t(3, 6);
     t.write("abcd\xe4\xb8\xad\r\n\r\n\r\n\r\n");
