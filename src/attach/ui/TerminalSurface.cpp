@@ -26,6 +26,8 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
 TerminalSurface::TerminalSurface(WorkspaceSession* session)
     : m_session(session), m_view(new TerminalView) {
     m_view->setTerminalFont(VarnuFont::monospace(kTerminalFontPoints));
+    // The cursor shows where typing goes; a ring around the whole terminal would only frame it.
+    m_view->setProperty("varnuNoFocusRing", true);
     connect(m_view, &TerminalView::bytesTyped, this, &TerminalSurface::onTyped);
     connect(m_view, &TerminalView::sizeChanged, this, [this](int cols, int rows) {
         if (m_session)
