@@ -12,6 +12,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SheetButton.h"
+#include "design/ui/SheetHost.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 #include "support/ScopedTheme.h"
 
@@ -210,9 +211,17 @@ TEST(SessionConfirmationSheet, ALongPathKeepsItsEndsInTwoLines) {
 
 TEST(SessionConfirmationSheet, RecoloursWhenTheThemeChanges) {
     test::ScopedTheme themed(false);
-    Answers answers;
-    auto sheet = sheetFor(confirmationFor(C::kill, "direct"), answers);
-    auto background = [&] { return sheet->grab().toImage().pixelColor(4, 4); };
+    // The card's surface, as its sheet host paints it over a window.
+    QWidget window;
+    window.resize(640, 520);
+    window.show();
+    auto* card = new SessionConfirmationSheet(
+        confirmationFor(C::kill, "direct"), [](bool) {}, [] {});
+    SheetHost host(&window, card, {});
+    auto background = [&] {
+        const QRect r = card->geometry();
+        return window.grab().toImage().pixelColor(r.left() + 6, r.center().y());
+    };
     EXPECT_EQ(background(), Palette::light().bgElev);
     themed.appearance.setDark(true);
     QApplication::processEvents();
