@@ -27,9 +27,10 @@ void FocusRing::install() {
     if (installed())
         return;
     installed() = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* focused) {
         QPointer<FocusRing>& ring = theRing();
-        if (!now || !wantsRing(now)) {
+        QWidget* now = focused ? ringTarget(focused) : nullptr;
+        if (!now || !wantsRing(focused) || !wantsRing(now)) {
             delete ring.data();
             return;
         }
@@ -46,9 +47,21 @@ FocusRing* FocusRing::current() {
     return theRing();
 }
 
+QWidget* FocusRing::ringTarget(QWidget* focused) {
+    // A composite control (a field's frame around its text input) hands its focus to an
+    // inner widget through its focus proxy: the ring goes round the control a person sees.
+    QWidget* target = focused;
+    while (QWidget* parent = target->parentWidget()) {
+        if (parent->isWindow() || parent->focusProxy() != target)
+            break;
+        target = parent;
+    }
+    return target;
+}
+
 bool FocusRing::wantsRing(const QWidget* widget) {
     return !widget->isWindow() && !widget->property(kNoRingProperty).toBool() &&
-           widget->focusPolicy() != Qt::NoFocus;
+           (widget->focusPolicy() != Qt::NoFocus || widget->focusProxy());
 }
 
 FocusRing::FocusRing(QWidget* target) : QWidget(target->window()) {

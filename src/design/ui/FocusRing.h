@@ -27,8 +27,9 @@ public:
     // The ring now on screen, if any (for tests and screenshots).
     static FocusRing* current();
 
-    // The widget the ring surrounds.
+    // The widget the ring surrounds: the focus widget, or the control whose focus proxy it is.
     QWidget* target() const { return m_target; }
+    static QWidget* ringTarget(QWidget* focused);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

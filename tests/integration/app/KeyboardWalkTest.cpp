@@ -86,7 +86,7 @@ protected:
         if (owner->property(FocusRing::kNoRingProperty).toBool())
             return;
         ASSERT_NE(FocusRing::current(), nullptr) << focusedName().toStdString();
-        EXPECT_EQ(FocusRing::current()->target(), owner);
+        EXPECT_EQ(FocusRing::current()->target(), FocusRing::ringTarget(owner));
         EXPECT_TRUE(FocusRing::current()->isVisible());
     }
 

@@ -110,6 +110,19 @@ TEST(FocusRing, FollowsTheFocusAndLeavesOutWidgetsThatShowTheirOwn) {
     QApplication::processEvents();
     EXPECT_TRUE(FocusRing::current()->geometry().contains(second->geometry()));
 
+    // A field whose frame hands the focus to its text input is ringed as a whole.
+    auto* frame = new QWidget(&window);
+    auto* input = new QLineEdit(frame);
+    (new QVBoxLayout(frame))->addWidget(input);
+    frame->setFocusProxy(input);
+    column->addWidget(frame);
+    QApplication::processEvents();
+    input->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_NE(FocusRing::current(), nullptr);
+    EXPECT_EQ(FocusRing::current()->target(), frame);
+    EXPECT_TRUE(FocusRing::current()->geometry().contains(frame->geometry()));
+
     own->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(!FocusRing::current() || !FocusRing::current()->isVisible());
