@@ -7,10 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
+#include "BenchFigure.h"
 #include "e2e/DeviceIdentity.h"
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
@@ -111,8 +112,7 @@ struct RawPair {
 
 // Seal one chunk into a JSON "input" frame, and open one 16 KiB "output" frame.
 bool sessionPair(ReadySession& ready, const QByteArray& data, qint64 seq) {
-    const EncBlock enc = ready.session.seal(data, QLatin1String(E2EAAD::kInput), seq);
-    benchmark::DoNotOptimize(E2ESealedInputFrame{enc, seq}.toJsonText());
+    benchmark::DoNotOptimize(ready.session.sealedInputFrame(data, seq));
     const E2EInbound in = ready.session.receive(ready.outputFrame);
     benchmark::DoNotOptimize(in);
     return std::holds_alternative<E2EInbound::Output>(in.value);
@@ -146,41 +146,60 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Rounds that time both paths back to back, so a busy machine slows both alike; prints the
-// median time per pair and the median session/raw ratio. The envelope (JSON and Base64)
-// is the part of the session's time that the raw cipher does not spend.
+// Processor time of this thread: a busy machine preempts the bench, and wall time would
+// count the waits.
+double threadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+// Rounds that time both paths back to back, alternating which goes first, so a busy machine
+// slows both alike; prints the median time per pair and the median session/raw ratio. The
+// envelope (JSON and Base64) is the part of the session's time that the raw cipher does not
+// spend.
 void printMedianRatio() {
-    constexpr int kRounds = 15;
-    constexpr int kPairsPerRound = 400;
+    constexpr int kRounds = 21;
+    constexpr int kPairsPerRound = 300;
     ReadySession ready;
     RawPair raw;
     const QByteArray data = chunk();
     qint64 seq = 0;
     std::vector<double> session, cipher, ratio;
-    using Steady = std::chrono::steady_clock;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto t0 = Steady::now();
+    const auto timeSession = [&] {
+        const double t0 = threadMicros();
         for (int i = 0; i < kPairsPerRound; ++i)
             if (!sessionPair(ready, data, ++seq))
                 qFatal("output did not open");
-        const auto t1 = Steady::now();
+        return (threadMicros() - t0) / kPairsPerRound;
+    };
+    const auto timeRaw = [&] {
+        const double t0 = threadMicros();
         for (int i = 0; i < kPairsPerRound; ++i)
             if (!raw.run())
                 qFatal("raw open failed");
-        const auto t2 = Steady::now();
-        const double s =
-            std::chrono::duration<double, std::micro>(t1 - t0).count() / kPairsPerRound;
-        const double c =
-            std::chrono::duration<double, std::micro>(t2 - t1).count() / kPairsPerRound;
+        return (threadMicros() - t0) / kPairsPerRound;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        double s = 0, c = 0;
+        if (round % 2) {
+            c = timeRaw();
+            s = timeSession();
+        } else {
+            s = timeSession();
+            c = timeRaw();
+        }
         session.push_back(s);
         cipher.push_back(c);
         ratio.push_back(s / c);
     }
     const double s = median(session), c = median(cipher), r = median(ratio);
     std::printf(
-        "median over %d rounds: session %.2f us/pair (%.0f MB/s), raw %.2f us/pair (%.0f MB/s), "
-        "ratio %.2f, envelope share %.0f%%\n",
+        "median over %d rounds (thread CPU time): session %.2f us/pair (%.0f MB/s), raw %.2f "
+        "us/pair (%.0f MB/s), ratio %.2f, envelope share %.0f%%\n",
         kRounds, s, kChunk / s, c, kChunk / c, r, 100.0 * (1.0 - 1.0 / r));
+    bench::figure("seal+open 16 KiB through E2ESession, share of raw AES-256-GCM speed", ">= 70%",
+                  100.0 / r >= 70.0, "%.1f%% (%.1f vs %.1f us/pair)", 100.0 / r, s, c);
 }
 
 }  // namespace

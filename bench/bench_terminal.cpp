@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchFigure.h"
 #include "attach/ServerFrame.h"
 #include "attach/TerminalBridge.h"
 #include "platform/TerminalEmulator.h"
@@ -179,6 +180,8 @@ void printThroughput() {
                 median(ratio), *lo, *hi);
     std::printf("  of which: frame decoding %.0f%%, emulator with scrollback %.0f%%\n",
                 100 * median(decode) / median(ours), 100 * median(emulator) / median(ours));
+    varnu::bench::figure("terminal ingest, full bridge vs raw libvterm, same bytes", "<= 1.25x",
+                         median(ratio) <= 1.25, "%.2fx", median(ratio));
 }
 
 void printStall() {
@@ -204,6 +207,8 @@ void printStall() {
         "20 MB burst: parsed in %.0f ms, longest UI-thread stall %.1f ms "
         "(target < 50 ms)\n",
         double(total.elapsed()), double(longestNs) / 1e6);
+    varnu::bench::figure("20 MB burst through the bridge (no socket): longest UI stall", "< 16 ms",
+                         double(longestNs) / 1e6 < 16.0, "%.1f ms", double(longestNs) / 1e6);
 }
 
 void BM_OurPath(benchmark::State& state) {

@@ -1,5 +1,5 @@
 // Typed decoding of a 1,000-workspace list against parsing the same bytes alone; prints the
-// median ratio of several rounds (target: at most 2x).
+// median ratio of several rounds (goal: at most 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchFigure.h"
 #include "wire/Wire.h"
 #include "wire/WireWorkspaces.h"
 
@@ -128,5 +129,8 @@ int main(int argc, char** argv) {
         "ms, ratio %.2fx (rounds %.2fx-%.2fx)\n",
         static_cast<long long>(body().size()), rounds, median(parseTimes) * 1e3,
         median(typedTimes) * 1e3, median(ratios), *least, *most);
+    varnu::bench::figure("typed decode of 1,000 workspaces vs QJsonDocument::fromJson", "<= 1.5x",
+                         median(ratios) <= 1.5, "%.2fx (%.2f vs %.2f ms)", median(ratios),
+                         median(typedTimes) * 1e3, median(parseTimes) * 1e3);
     return 0;
 }

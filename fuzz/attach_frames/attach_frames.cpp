@@ -22,10 +22,13 @@ void checkText(const QString& text) {
     }
 
     const std::optional<E2EInboundFrame> full = E2EInboundFrame::decode(utf8);
-    if (const std::optional<E2EInboundFrame> quick = e2eScanSimpleFrame(text)) {
+    const std::optional<E2EInboundFrame> quick = e2eScanSimpleFrame(text);
+    if (quick) {
         FUZZ_CHECK(full.has_value());
         FUZZ_CHECK(*quick == *full);
     }
+    // The reading that points into the text reads the same values.
+    FUZZ_CHECK(e2eScanSimpleFrameBorrowingPayload(text) == quick);
     (void)E2EUploadAckPayload::decode(utf8);
 }
 

@@ -69,6 +69,10 @@ void checkDecoders(QStringView text) {
     for (E2ESimd level : kLevels)
         FUZZ_CHECK(e2eBase64Decode(text, level) == expected);
     FUZZ_CHECK(e2eBase64Decode(text) == expected);
+    // Into a buffer that held something longer: the same answer, nothing left over.
+    QByteArray reused(text.size() + 7, 'x');
+    FUZZ_CHECK(e2eBase64DecodeInto(text, reused) == expected.has_value());
+    FUZZ_CHECK(reused == expected.value_or(QByteArray()));
 
     QString standard = text.toString();
     standard.replace(u'-', u'+').replace(u'_', u'/');
@@ -94,8 +98,13 @@ void checkDecoders(QStringView text) {
 void checkEncoders(const QByteArray& bytes) {
     const QString encoded = e2eBase64(bytes, E2ESimd::scalar);
     FUZZ_CHECK(encoded == bytes.toBase64());
-    for (E2ESimd level : kLevels)
+    for (E2ESimd level : kLevels) {
         FUZZ_CHECK(e2eBase64(bytes, level) == encoded);
+        // Written in place: exactly the computed length, nothing past it.
+        QString framed(e2eBase64Length(bytes.size()) + 1, u'#');
+        e2eBase64Into(bytes, reinterpret_cast<char16_t*>(framed.data()), level);
+        FUZZ_CHECK(framed.chopped(1) == encoded && framed.back() == u'#');
+    }
     for (E2ESimd level : kLevels)
         FUZZ_CHECK(e2eBase64Decode(encoded, level) == bytes);
     const QString url = e2eBase64URL(bytes);

@@ -1,5 +1,7 @@
 #include "app/RootRouting.h"
 
+#include "wire/APIClient.h"
+
 namespace varnu {
 
 RootRoute rootRoute(const RouteFacts& facts) {
@@ -52,6 +54,9 @@ std::vector<WindowBandSpec> windowBands(const BandFacts& facts) {
     if (facts.loadError && !facts.loadError->isEmpty())
         bands.push_back({WindowBandSpec::Kind::CantReach, WindowBandSpec::Rule::Danger,
                          QStringLiteral("Can't reach Varnu"), *facts.loadError});
+    if (facts.sessionNotRemembered)
+        bands.push_back({WindowBandSpec::Kind::NotRemembered, WindowBandSpec::Rule::Warning,
+                         QStringLiteral("Sign-in not saved"), APIClient::notRememberedText()});
     return bands;
 }
 

@@ -35,7 +35,7 @@ bool rootShouldAutoRetry(RootRoute route, const AppPhase& phase);
 
 // The thin notices stacked above the main window shell.
 struct WindowBandSpec {
-    enum class Kind { Suspended, Update, CantReach };
+    enum class Kind { Suspended, Update, CantReach, NotRemembered };
     enum class Rule { Danger, Warning };
     Kind kind;
     Rule rule;
@@ -53,9 +53,12 @@ struct BandFacts {
     QString runningShortVersion;
     int runningBuild = 0;
     std::optional<QString> loadError;
+    // The keyring refused to keep the sign-in: the next start asks for it again.
+    bool sessionNotRemembered = false;
 };
 
-// Top to bottom: suspended, update, can't reach; each only when its condition holds.
+// Top to bottom: suspended, update, can't reach, sign-in not saved; each only when its
+// condition holds.
 std::vector<WindowBandSpec> windowBands(const BandFacts& facts);
 QString suspendedText(const std::optional<QString>& suspendedReason);
 QString updateBandText(const QString& runningShortVersion, int runningBuild, int offeredBuild);

@@ -255,11 +255,19 @@ QString e2eBase64(QByteArrayView bytes) {
 }
 
 QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
+    QString out(e2eBase64Length(bytes.size()), Qt::Uninitialized);
+    e2eBase64Into(bytes, reinterpret_cast<char16_t*>(out.data()), simd);
+    return out;
+}
+
+void e2eBase64Into(QByteArrayView bytes, char16_t* o) {
+    e2eBase64Into(bytes, o, E2ESimd::avx2);
+}
+
+void e2eBase64Into(QByteArrayView bytes, char16_t* o, E2ESimd simd) {
     const auto& pairs = base64Pairs();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    QString out(((n + 2) / 3) * 4, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
     if (simd >= E2ESimd::avx2 && hasAvx2()) {
@@ -285,7 +293,6 @@ QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
         *o++ = i + 1 < n ? char16_t(kAlphabet[(triple >> 6) & 63]) : u'=';
         *o++ = u'=';
     }
-    return out;
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
@@ -293,19 +300,31 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text) {
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
+    QByteArray out;
+    if (!e2eBase64DecodeInto(text, out, simd))
+        return std::nullopt;
+    return out;
+}
+
+bool e2eBase64DecodeInto(QStringView text, QByteArray& out) {
+    return e2eBase64DecodeInto(text, out, E2ESimd::avx2);
+}
+
+bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd) {
     // Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded
     // once per chunk. A unit at or above 256 is caught by its high byte, the rest by the
     // invalid bit of the tables; "=" is outside the alphabet, so it is only accepted as the
     // padding counted here.
     const auto& t = base64Shifted();
     const qsizetype n = text.size();
+    out.resize(0);
     if (n % 4 != 0)
-        return std::nullopt;
+        return false;
     if (n == 0)
-        return QByteArray();
+        return true;
     const char16_t* p = text.utf16();
     const qsizetype padding = p[n - 1] != u'=' ? 0 : (p[n - 2] == u'=' ? 2 : 1);
-    QByteArray out((n / 4) * 3 - padding, Qt::Uninitialized);
+    out.resize((n / 4) * 3 - padding);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     const qsizetype full = padding ? n - 4 : n;
     quint32 bad = 0;
@@ -338,9 +357,11 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
         if (padding == 1)
             *o++ = static_cast<unsigned char>(triple >> 8);
     }
-    if (bad >> 24)
-        return std::nullopt;
-    return out;
+    if (bad >> 24) {
+        out.resize(0);
+        return false;
+    }
+    return true;
 }
 
 QString e2eBase64URL(QByteArrayView bytes) {

@@ -22,10 +22,22 @@ E2ESimd e2eSimdBest();
 // Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.
 QString e2eBase64(QByteArrayView bytes);
 QString e2eBase64(QByteArrayView bytes, E2ESimd simd);
+// The length of the Base64 text of `size` bytes.
+constexpr qsizetype e2eBase64Length(qsizetype size) {
+    return ((size + 2) / 3) * 4;
+}
+// Writes the Base64 text of `bytes` to `out`, which has room for e2eBase64Length units:
+// frames are built with their payload encoded in place.
+void e2eBase64Into(QByteArrayView bytes, char16_t* out);
+void e2eBase64Into(QByteArrayView bytes, char16_t* out, E2ESimd simd);
 // Strict standard Base64: characters outside the alphabet, whitespace, a length that is
 // not a multiple of four or misplaced padding give nothing.
 std::optional<QByteArray> e2eBase64Decode(QStringView text);
 std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd);
+// The same into `out`, whose storage is reused when large enough; false (and `out` empty)
+// for text the strict decoder refuses.
+bool e2eBase64DecodeInto(QStringView text, QByteArray& out);
+bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd);
 // Base64url without padding: the standard form with "+" -> "-", "/" -> "_", "=" removed.
 QString e2eBase64URL(QByteArrayView bytes);
 // Base64url with or without padding: "-" -> "+", "_" -> "/", "=" appended to a multiple

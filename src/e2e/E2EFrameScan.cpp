@@ -74,7 +74,7 @@ public:
         return true;
     }
 
-    bool optionalString(std::optional<QString>& out) {
+    bool optionalString(std::optional<QString>& out, bool borrow = false) {
         if (null()) {
             out.reset();
             return true;
@@ -82,7 +82,9 @@ public:
         QStringView view;
         if (!string(view))
             return false;
-        out = view.toString();
+        out = borrow
+                  ? QString::fromRawData(reinterpret_cast<const QChar*>(view.utf16()), view.size())
+                  : view.toString();
         return true;
     }
 
@@ -137,7 +139,7 @@ constexpr QLatin1StringView k(const char* s) {
     return QLatin1StringView(s);
 }
 
-bool scanEnc(Scanner& s, std::optional<EncBlock>& out) {
+bool scanEnc(Scanner& s, std::optional<EncBlock>& out, bool borrow) {
     if (s.null()) {
         out.reset();
         return true;
@@ -160,7 +162,7 @@ bool scanEnc(Scanner& s, std::optional<EncBlock>& out) {
             case 3:
             case 4:
             case 5:
-                if (!s.optionalString(text))
+                if (!s.optionalString(text, borrow && (key == 2 || key == 3)))
                     return false;
                 (key == 1   ? b.alg
                  : key == 2 ? b.nonce
@@ -177,9 +179,7 @@ bool scanEnc(Scanner& s, std::optional<EncBlock>& out) {
     return true;
 }
 
-}  // namespace
-
-std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
+std::optional<E2EInboundFrame> scanFrame(QStringView text, bool borrow) {
     static const std::array<QLatin1StringView, 11> keys{
         k("type"),     k("seq"),  k("code"),           k("message"), k("reason"), k("enc"),
         k("uploadId"), k("salt"), k("agentX25519Pub"), k("sig"),     k("ts")};
@@ -203,7 +203,7 @@ std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
             case 4:
                 return s.optionalString(f.reason);
             case 5:
-                return scanEnc(s, f.enc);
+                return scanEnc(s, f.enc, borrow);
             case 6:
                 return s.optionalString(f.uploadId);
             case 7:
@@ -220,6 +220,16 @@ std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
     if (!ok || !s.atEnd())
         return std::nullopt;
     return f;
+}
+
+}  // namespace
+
+std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
+    return scanFrame(text, false);
+}
+
+std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text) {
+    return scanFrame(text, true);
 }
 
 }  // namespace varnu

@@ -15,4 +15,9 @@ namespace varnu {
 // frame, it only reads the texts the full parser reads, to the same values.
 std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text);
 
+// The same, but the envelope's "nonce" and "ct" are not copied: they point into `text`, so
+// the frame must not outlive it, and nothing may keep a copy of those two strings. For the
+// reader that opens the envelope on the spot (output frames carry 22 KB of Base64).
+std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text);
+
 }  // namespace varnu

@@ -5,6 +5,7 @@
 #include "e2e/E2EEncoding.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/GcmKey.h"
 
 namespace varnu {
 namespace {
@@ -28,7 +29,12 @@ E2ESession::E2ESession(QString workspaceId, DeviceIdentity identity, QString pin
       m_pinnedFingerprint(std::move(pinnedFingerprint)),
       m_identity(std::move(identity)),
       m_hostEd25519(hostKey.ed25519Raw),
-      m_clock(clock) {}
+      m_clock(clock),
+      // The fixed heads of the two directions' additional data (see E2EAAD).
+      m_aadToAgent(
+          E2EAAD::bytes(E2EAAD::clientToAgent(m_identity.kidHex, m_workspaceId, {}, 0)).chopped(2)),
+      m_aadFromAgent(E2EAAD::bytes(E2EAAD::agentToClient(m_workspaceId, m_identity.kidHex, {}, 0))
+                         .chopped(2)) {}
 
 E2ESession::~E2ESession() = default;
 
@@ -47,10 +53,25 @@ QList<E2EChannelState> E2ESession::takeStates() {
 }
 
 void E2ESession::emitFrame(const QByteArray& json) {
+    emitFrame(QString::fromUtf8(json));
+}
+
+void E2ESession::emitFrame(QString frame) {
     if (m_streamsEnded)
         return;
-    m_outbound.append(QString::fromUtf8(json));
+    m_outbound.append(std::move(frame));
     Q_EMIT outboundAvailable();
+}
+
+void E2ESession::installKey(const QByteArray& key) {
+    // Throws when the library refuses the key: the caller treats it like a failed agreement.
+    m_cipher = std::make_unique<GcmKey>(key);
+    m_sessionKey = key;
+}
+
+void E2ESession::dropKey() {
+    m_sessionKey.reset();
+    m_cipher.reset();
 }
 
 void E2ESession::publish(const E2EChannelState& state) {
@@ -66,7 +87,7 @@ void E2ESession::publish(const E2EChannelState& state) {
 void E2ESession::socketOpened() {
     if (m_finished)
         return;
-    m_sessionKey.reset();
+    dropKey();
     m_helloAttempts = 0;
     m_rehandshakeInFlight = false;
     m_renegotiations.clear();
@@ -77,14 +98,14 @@ void E2ESession::socketOpened() {
 
 void E2ESession::socketClosed() {
     cancelHandshakeTimeout();
-    m_sessionKey.reset();
+    dropKey();
     m_rehandshakeInFlight = false;
 }
 
 void E2ESession::shutdown() {
     m_finished = true;
     cancelHandshakeTimeout();
-    m_sessionKey.reset();
+    dropKey();
     m_queued.clear();
     m_queuedBytes = 0;
     if (!m_streamsEnded) {
@@ -171,11 +192,11 @@ E2EInbound E2ESession::handleSessionKey(const E2EInboundFrame& frame) {
     QByteArray key;
     try {
         key = E2ECrypto::derive(m_identity.privateKey, *agentPub, *salt, m_workspaceId);
+        installKey(key);
     } catch (const std::exception&) {
         fail(E2EBlock::sessionKeyUntrusted(kUntrustedAgreement));
         return E2EInbound::handled();
     }
-    m_sessionKey = key;
     m_helloAttempts = 0;
     m_consecutiveSealFailures = 0;
     m_rehandshakeInFlight = false;
@@ -199,7 +220,7 @@ E2EInbound E2ESession::handleInvalidated(const E2EInboundFrame& frame) {
         return E2EInbound::handled();
     }
     m_renegotiations.append(now);
-    m_sessionKey.reset();
+    dropKey();
     m_rehandshakeInFlight = true;
     m_helloAttempts = 0;
     E2ELog::note(QStringLiteral("session key invalidated (") + e2eInvalidationReasonRaw(reason) +
@@ -211,7 +232,7 @@ E2EInbound E2ESession::handleInvalidated(const E2EInboundFrame& frame) {
 void E2ESession::fail(const E2EBlock& block) {
     cancelHandshakeTimeout();
     m_rehandshakeInFlight = false;
-    m_sessionKey.reset();
+    dropKey();
     if (m_queuedBytes > 0)
         E2ELog::note(
             QStringLiteral("dropping %1 queued bytes — channel failed").arg(m_queuedBytes));

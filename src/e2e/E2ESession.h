@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "e2e/DeviceIdentity.h"
@@ -19,6 +20,7 @@
 namespace varnu {
 
 class Clock;
+class GcmKey;
 
 // The encrypted channel of one workspace over one attach socket at a time: the signed key
 // exchange with the agent, the session key, sealing what this computer sends, opening what
@@ -73,6 +75,9 @@ public:
     QByteArray open(const EncBlock& enc, const QString& type, qint64 seq) const;
     // Seals under the client-to-agent data; throws E2ECryptoError(notReady) without a key.
     EncBlock seal(const QByteArray& plaintext, const QString& type, qint64 seq) const;
+    // The whole "input" frame for `plaintext` under `seq`, the same text as
+    // E2ESealedInputFrame, with the Base64 written straight into it. Throws as `seal`.
+    QString sealedInputFrame(const QByteArray& plaintext, qint64 seq) const;
 
     // Sends one file as a sealed begin frame, sealed chunks and a plain end frame; answers
     // `uploadId` once the last frame is queued (delivery is confirmed by "upload_ack").
@@ -109,6 +114,14 @@ private:
     void fail(const E2EBlock& block);
     void publish(const E2EChannelState& state);
     void emitFrame(const QByteArray& json);
+    void emitFrame(QString frame);
+    void installKey(const QByteArray& key);
+    void dropKey();
+    QByteArray sealed(const QByteArray& plaintext, const QString& type, qint64 seq,
+                      QByteArray& nonce) const;
+    QByteArray freshNonce() const;
+    // The additional data of one payload: a fixed head, the type and the sequence number.
+    static QByteArray aad(const QByteArray& head, const QString& type, qint64 seq);
     qint64 nowMs() const;
 
     static QCoro::Task<> handshakeTimer(QPointer<E2ESession> self, Generation::Ticket ticket,
@@ -127,6 +140,17 @@ private:
     bool m_streamsEnded = false;
 
     std::optional<QByteArray> m_sessionKey;
+    // The session key set up once for every message of this key (see GcmKey).
+    std::unique_ptr<GcmKey> m_cipher;
+    // The ciphertext of the last opened frame: its storage is reused frame after frame.
+    mutable QByteArray m_openScratch;
+    // The sealed bytes of the last input: their storage is reused too.
+    mutable QByteArray m_sealScratch;
+    QByteArray m_aadToAgent;
+    QByteArray m_aadFromAgent;
+    // Random bytes drawn ahead for nonces, and how many of them are used.
+    mutable QByteArray m_nonces;
+    mutable qsizetype m_nonceAt = 0;
     qint64 m_txSeq = 0;
     QList<QByteArray> m_queued;
     qint64 m_queuedBytes = 0;

@@ -1,6 +1,7 @@
 // The traffic half of E2ESession: inbound dispatch, sealing and opening, typed input, and
 // sealed uploads.
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
@@ -10,6 +11,7 @@
 #include "e2e/E2EUploadError.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/GcmKey.h"
 #include "wire/WireUploads.h"
 
 namespace varnu {
@@ -27,8 +29,9 @@ int graphemeCount(const QString& text) {
 
 E2EInbound E2ESession::receive(const QString& text) {
     // Output frames carry 22 KB of Base64: read the plain common form in place, and only
-    // hand anything else to the full JSON parser.
-    std::optional<E2EInboundFrame> frame = e2eScanSimpleFrame(text);
+    // hand anything else to the full JSON parser. The envelope is opened before this returns
+    // and never kept, so its payload may point into `text`.
+    std::optional<E2EInboundFrame> frame = e2eScanSimpleFrameBorrowingPayload(text);
     if (!frame)
         frame = E2EInboundFrame::decode(text.toUtf8());
     if (!frame)
@@ -109,32 +112,100 @@ QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq
         throw E2ECryptoError(E2ECryptoError::Code::unsupportedEnvelope);
     if (!m_sessionKey)
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
-    const std::optional<QByteArray> nonce = e2eBase64Decode(enc.nonce);
-    const std::optional<QByteArray> ct = e2eBase64Decode(enc.ct);
+    QByteArray nonce;
+    const bool decoded =
+        e2eBase64DecodeInto(enc.nonce, nonce) && e2eBase64DecodeInto(enc.ct, m_openScratch);
     // A ciphertext of exactly the tag is an empty plaintext, which the agent may seal.
-    if (!nonce || !ct || nonce->size() != Crypto::kGcmNonceSize || ct->size() < Crypto::kGcmTagSize)
+    if (!decoded || nonce.size() != Crypto::kGcmNonceSize ||
+        m_openScratch.size() < Crypto::kGcmTagSize)
         throw E2ECryptoError(E2ECryptoError::Code::malformed);
-    const QString aad = E2EAAD::agentToClient(m_workspaceId, m_identity.kidHex, type, seq);
-    return E2ECrypto::open(*ct, *m_sessionKey, *nonce, E2EAAD::bytes(aad));
+    QByteArray plaintext;
+    m_cipher->open(nonce, m_openScratch, aad(m_aadFromAgent, type, seq), plaintext);
+    return plaintext;
+}
+
+// Seals `plaintext` under the client-to-agent data with a fresh nonce, which it answers in
+// `nonce`: the ciphertext followed by the tag.
+QByteArray E2ESession::sealed(const QByteArray& plaintext, const QString& type, qint64 seq,
+                              QByteArray& nonce) const {
+    if (!m_sessionKey)
+        throw E2ECryptoError(E2ECryptoError::Code::notReady);
+    nonce = freshNonce();
+    return sealPayload(*m_sessionKey, nonce, plaintext, aad(m_aadToAgent, type, seq));
+}
+
+QByteArray E2ESession::aad(const QByteArray& head, const QString& type, qint64 seq) {
+    QByteArray out;
+    out.reserve(head.size() + type.size() + 24);
+    out.append(head).append(type.toUtf8()).append('|').append(QByteArray::number(seq));
+    return out;
 }
 
 EncBlock E2ESession::seal(const QByteArray& plaintext, const QString& type, qint64 seq) const {
-    if (!m_sessionKey)
-        throw E2ECryptoError(E2ECryptoError::Code::notReady);
-    const QString aad = E2EAAD::clientToAgent(m_identity.kidHex, m_workspaceId, type, seq);
-    const QByteArray nonce = Crypto::randomBytes(Crypto::kGcmNonceSize);
-    const QByteArray sealed = sealPayload(*m_sessionKey, nonce, plaintext, E2EAAD::bytes(aad));
+    QByteArray nonce;
+    const QByteArray ct = sealed(plaintext, type, seq, nonce);
     EncBlock block;
     block.v = EncBlock::kVersion;
     block.alg = QLatin1String(EncBlock::kAlgorithm);
     block.nonce = e2eBase64(nonce);
-    block.ct = e2eBase64(sealed);
+    block.ct = e2eBase64(ct);
     block.kid = m_identity.kidB64;
     return block;
 }
 
+QByteArray E2ESession::freshNonce() const {
+    // Random nonces are drawn from the system source a batch at a time: each draw costs a
+    // system call, as much as sealing a small frame. Every nonce is still used once.
+    constexpr qsizetype kBatch = 64 * Crypto::kGcmNonceSize;
+    if (m_nonceAt + Crypto::kGcmNonceSize > m_nonces.size()) {
+        m_nonces = Crypto::randomBytes(kBatch);
+        m_nonceAt = 0;
+    }
+    const QByteArray nonce = m_nonces.mid(m_nonceAt, Crypto::kGcmNonceSize);
+    m_nonceAt += Crypto::kGcmNonceSize;
+    return nonce;
+}
+
+QString E2ESession::sealedInputFrame(const QByteArray& plaintext, qint64 seq) const {
+    QByteArray nonce;
+    const QByteArray ct = sealed(plaintext, QLatin1String(E2EAAD::kInput), seq, nonce);
+    // The kid is Base64 of our own key id: nothing in it needs escaping.
+    static constexpr QLatin1StringView head(
+        R"({"type":"input","enc":{"v":1,"alg":"x25519-hkdf-aes256gcm","nonce":")");
+    static constexpr QLatin1StringView middle(R"(","ct":")");
+    static constexpr QLatin1StringView kidStart(R"(","salt":"","kid":")");
+    const QString tail =
+        m_identity.kidB64 + QStringLiteral(R"("},"seq":)") + QString::number(seq) + u'}';
+    const qsizetype nonceLength = e2eBase64Length(nonce.size());
+    const qsizetype ctLength = e2eBase64Length(ct.size());
+    QString frame(
+        head.size() + nonceLength + middle.size() + ctLength + kidStart.size() + tail.size(),
+        Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(frame.data());
+    const auto put = [&out](QLatin1StringView text) {
+        for (char c : text)
+            *out++ = char16_t(uchar(c));
+    };
+    put(head);
+    e2eBase64Into(nonce, out);
+    out += nonceLength;
+    put(middle);
+    e2eBase64Into(ct, out);
+    out += ctLength;
+    put(kidStart);
+    std::copy(tail.utf16(), tail.utf16() + tail.size(), out);
+    return frame;
+}
+
 QByteArray E2ESession::sealPayload(const QByteArray& key, const QByteArray& nonce,
                                    const QByteArray& plaintext, const QByteArray& aad) const {
+    // The installed key's cipher is set up once; a key from elsewhere gets its own.
+    if (m_cipher && m_sessionKey && key == *m_sessionKey) {
+        // Reused once the caller has let go of the previous answer.
+        m_sealScratch.resize(plaintext.size() + Crypto::kGcmTagSize);
+        m_cipher->seal(nonce, plaintext, aad, m_sealScratch.data());
+        return m_sealScratch;
+    }
     return E2ECrypto::seal(plaintext, key, nonce, aad);
 }
 
@@ -158,8 +229,7 @@ void E2ESession::sendInput(const QString& text) {
 void E2ESession::sealAndSendInput(const QByteArray& bytes) {
     const qint64 seq = ++m_txSeq;
     try {
-        const EncBlock enc = seal(bytes, QLatin1String(E2EAAD::kInput), seq);
-        emitFrame(E2ESealedInputFrame{enc, seq}.toJsonText());
+        emitFrame(sealedInputFrame(bytes, seq));
         m_consecutiveSealFailures = 0;
     } catch (const std::exception&) {
         ++m_consecutiveSealFailures;

@@ -1,5 +1,6 @@
 #include "platform/VarnuKeychain.h"
 
+#include <QSettings>
 #include <mutex>
 
 #include "platform/AppIdentity.h"
@@ -27,7 +28,7 @@ const Names& names() {
     std::call_once(once, [] {
         const std::optional<QString> env = environmentSuffix();
         n.service = VarnuKeychain::nomeCassetto(QStringLiteral("v2"), env);
-        n.older = {VarnuKeychain::nomeCassetto(std::nullopt, env)};
+        n.older = VarnuKeychain::cassettiStorici(env);
     });
     return n;
 }
@@ -50,6 +51,17 @@ QString VarnuKeychain::service() {
 
 QStringList VarnuKeychain::cassettiStorici() {
     return names().older;
+}
+
+QStringList VarnuKeychain::cassettiStorici(const std::optional<QString>& env) {
+    return {nomeCassetto(std::nullopt, env)};
+}
+
+bool VarnuKeychain::eCassettoAttuale(const QString& name) {
+    // Every profile's service is the base current name, alone or followed by "." and the
+    // profile's suffix.
+    const QString base = nomeCassetto(QStringLiteral("v2"), std::nullopt);
+    return name == base || name.startsWith(base + QLatin1Char('.'));
 }
 
 void VarnuKeychain::nota(const QString& text) {
@@ -80,16 +92,33 @@ void VarnuKeychain::potaICassettiVecchi() const {
     potaICassetti(cassettiStorici(), service());
 }
 
-void VarnuKeychain::potaICassetti(const QStringList& older, const QString& current) const {
+void VarnuKeychain::potaUnaVolta(QSettings& settings) const {
+    potaUnaVolta(settings, cassettiStorici(), service());
+}
+
+void VarnuKeychain::potaUnaVolta(QSettings& settings, const QStringList& older,
+                                 const QString& current) const {
+    const QString key = QStringLiteral("keychain/olderNamesPruned/") + current;
+    if (settings.value(key).toBool())
+        return;
+    if (potaICassetti(older, current))
+        settings.setValue(key, true);
+}
+
+bool VarnuKeychain::potaICassetti(const QStringList& older, const QString& current) const {
+    bool answered = true;
     for (const QString& cassetto : older) {
-        // An older name that coincides with the current one holds today's items.
-        if (cassetto == current)
+        // An older name that is this or another profile's current service holds live items:
+        // with the suffix "v2" the older name of that profile is the default profile's.
+        if (cassetto == current || eCassettoAttuale(cassetto))
             continue;
         for (const char* account : {kSessionAccount, kDeviceKeyAccount, kHostTrustAccount}) {
             const QString name = QString::fromLatin1(account);
             const SecretRead existing = m_store.read(cassetto, name);
             if (existing.kind == SecretRead::Kind::absent)
                 continue;
+            if (existing.kind == SecretRead::Kind::refused)
+                answered = false;
             const SecretWrite removed = m_store.remove(cassetto, name);
             if (removed.ok)
                 nota(cassetto + QLatin1Char('/') + name +
@@ -100,6 +129,7 @@ void VarnuKeychain::potaICassetti(const QStringList& older, const QString& curre
                      descrizione(removed.status, removed.message));
         }
     }
+    return answered;
 }
 
 }  // namespace varnu

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class QSettings;
+
 namespace varnu {
 
 class SecretStore;
@@ -30,6 +32,11 @@ public:
     static QString service();
     // The older names whose items the start-up clean-up removes.
     static QStringList cassettiStorici();
+    // The same under a given value of VARNU_KEYCHAIN_SUFFIX (testable form).
+    static QStringList cassettiStorici(const std::optional<QString>& environmentSuffix);
+    // Whether `name` is the current service of some profile (any suffix, or none): such a
+    // name holds a live profile's items, whatever older name it also happens to spell.
+    static bool eCassettoAttuale(const QString& name);
     // The name for `suffix` under a given value of VARNU_KEYCHAIN_SUFFIX (testable form).
     static QString nomeCassetto(const std::optional<QString>& suffix,
                                 const std::optional<QString>& environmentSuffix);
@@ -40,10 +47,17 @@ public:
 
     // Never throws; a refusal is logged with the account and kept apart from absence.
     Lettura leggi(const QString& account) const;
-    // Removes the app's items under the older service names; never touches `service()`.
+    // Removes the app's items under the older service names; never touches a name that is
+    // any profile's current service.
     void potaICassettiVecchi() const;
-    // The clean-up for explicit names (the testable form of potaICassettiVecchi).
-    void potaICassetti(const QStringList& older, const QString& current) const;
+    // The clean-up for explicit names (the testable form of potaICassettiVecchi). Answers
+    // false when the keyring refused a read, so nothing could be told about an item.
+    bool potaICassetti(const QStringList& older, const QString& current) const;
+    // Runs the clean-up once per profile: `settings` remembers, per current service name,
+    // that it ran with every read answered, and later starts skip its keyring reads.
+    void potaUnaVolta(QSettings& settings) const;
+    // The testable form, for explicit names.
+    void potaUnaVolta(QSettings& settings, const QStringList& older, const QString& current) const;
 
     // Writes "[varnu/portachiavi] <text>" to standard error as one line.
     static void nota(const QString& text);

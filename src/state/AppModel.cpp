@@ -63,7 +63,10 @@ QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
 
 QCoro::Task<> AppModel::boot() {
     QPointer<AppModel> self(this);
-    detach(registerDevice(self), "device registration");
+    // The device key is read from the keyring only for someone signed in; signing in later
+    // registers it then.
+    if (m_api.isSignedIn())
+        detach(registerDevice(self), "device registration");
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
     m_api.observeState([self](APIClient::SessionState state) {
@@ -91,7 +94,9 @@ void AppModel::applySessionState(APIClient::SessionState state) {
             signedOutLocally(std::nullopt);
             break;
         case APIClient::SessionState::signedIn:
-            break;  // whoever signed in reloads
+            // Whoever signed in reloads; the device key is this model's to register.
+            detach(registerDevice(QPointer<AppModel>(this)), "device registration");
+            break;
         case APIClient::SessionState::reconnecting:
             if (m_phase.is(AppPhase::Kind::Ready))
                 commitPhase(AppPhase::reconnecting());

@@ -35,6 +35,23 @@ APIClient::APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint finge
     m_session = m_tokens.load();
 }
 
+void APIClient::waitForConnectivity(Reachability* reachability) {
+    m_transport->waitForConnectivity(reachability, &m_clock);
+}
+
+QString APIClient::notRememberedText() {
+    return QStringLiteral(
+        "Your sign-in couldn't be saved to the system keyring, so you'll need to sign in "
+        "again the next time you open Varnu.");
+}
+
+void APIClient::keep(const StoredSession& session) {
+    if (m_tokens.save(session) || m_toldNotRemembered)
+        return;
+    m_toldNotRemembered = true;
+    Q_EMIT sessionNotRemembered();
+}
+
 APIClient::~APIClient() {
     *m_alive = false;
     m_transport->cancelAll();
@@ -219,7 +236,7 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
     if (fresh) {
         ++m_generation;
         m_session = fresh;
-        m_tokens.save(*fresh);
+        keep(*fresh);
         flight.session = std::move(fresh);
         return;
     }
@@ -275,7 +292,7 @@ void APIClient::adopt(const LoginResponse& grant) {
     m_session = StoredSession{grant.accessToken,  m_clock.now().addSecs(grant.expiresIn),
                               grant.refreshToken, grant.refreshExpiresAt,
                               grant.user.id,      grant.user.email};
-    m_tokens.save(*m_session);
+    keep(*m_session);
     report(SessionState::signedIn);
 }
 
@@ -383,7 +400,7 @@ QCoro::Task<> APIClient::revokeOtherSessions() {
         co_return;
     m_session->accessToken = *answer.accessToken;
     m_session->accessExpiresAt = m_clock.now().addSecs(3600);
-    m_tokens.save(*m_session);
+    keep(*m_session);
 }
 
 }  // namespace varnu

@@ -22,6 +22,7 @@ namespace varnu {
 
 class Clock;
 class HttpTransport;
+class Reachability;
 class SecretStore;
 
 // The one road to the control plane for signed-in calls. Holds the session, keeps it in
@@ -56,6 +57,9 @@ public:
     APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint fingerprint = {},
               QObject* parent = nullptr);
     ~APIClient() override;
+    // Requests made while `reachability` reports no network wait for one on the client's
+    // clock, up to their timeout (see HttpTransport).
+    void waitForConnectivity(Reachability* reachability);
 
     // The one observer of session-state reports, called synchronously as they happen (not
     // with the current state). Replaces any earlier observer.
@@ -124,7 +128,19 @@ public:
     }
     QCoro::Task<QByteArray> sendAuthenticatedRaw(APIRequest request);
 
+    // Plain words for the person when the keyring refused to keep the sign-in.
+    static QString notRememberedText();
+    // Whether the keyring has refused to keep a session of this client.
+    bool isSessionNotRemembered() const { return m_toldNotRemembered; }
+
+Q_SIGNALS:
+    // The keyring refused to keep the session: it lives only until the app quits, and the
+    // next start asks to sign in again. Emitted once per client, at the first refusal.
+    void sessionNotRemembered();
+
 private:
+    // Keeps the session in the keyring, and says so once when the keyring refuses.
+    void keep(const StoredSession& session);
     struct RefreshFlight {
         bool done = false;
         std::optional<StoredSession> session;
@@ -172,6 +188,7 @@ private:
     Clock& m_clock;
     DeviceFingerprint m_fingerprint;
     HttpTransport* m_transport;
+    bool m_toldNotRemembered = false;
     // Cleared first thing in the destructor; coroutines check it after every wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

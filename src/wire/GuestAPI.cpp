@@ -35,6 +35,10 @@ GuestAPI& GuestAPI::shared() {
 
 GuestAPI::GuestAPI(QObject* parent) : QObject(parent), m_transport(new HttpTransport(this)) {}
 
+void GuestAPI::waitForConnectivity(Reachability* reachability, Clock& clock) {
+    m_transport->waitForConnectivity(reachability, &clock);
+}
+
 GuestAPI::~GuestAPI() {
     m_transport->cancelAll();
 }

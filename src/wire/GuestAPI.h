@@ -14,7 +14,9 @@
 
 namespace varnu {
 
+class Clock;
 class HttpTransport;
+class Reachability;
 
 // The calls that need nobody signed in: sign-up, verification e-mail, password reset,
 // invitation preview, invite-code check and the public status. They never carry a bearer
@@ -27,6 +29,8 @@ public:
     static GuestAPI& shared();
     explicit GuestAPI(QObject* parent = nullptr);
     ~GuestAPI() override;  // cancels what is in flight
+    // Calls made while `reachability` reports no network wait for one (see HttpTransport).
+    void waitForConnectivity(Reachability* reachability, Clock& clock);
 
     // An empty display name or invite code is sent as absent.
     QCoro::Task<> signUp(QString email, QString password, QString displayName, QString inviteCode);

@@ -5,8 +5,11 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <coroutine>
 
+#include "platform/Clock.h"
+#include "platform/Reachability.h"
 #include "wire/Wire.h"
 
 namespace varnu {
@@ -122,7 +125,13 @@ HttpTransport::~HttpTransport() {
     cancelAll();
 }
 
+void HttpTransport::waitForConnectivity(Reachability* reachability, Clock* clock) {
+    m_reachability = reachability;
+    m_clock = clock;
+}
+
 void HttpTransport::cancelAll() {
+    m_waits.cancel();
     for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>()) {
         if (reply->isFinished())
             continue;
@@ -161,6 +170,21 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     if (!request.url.isValid())
         throw APIError(0, QStringLiteral("invalid_request"),
                        QStringLiteral("The request names something that can't be sent."));
+    if (m_reachability && m_clock && !m_reachability->isOnline()) {
+        QPointer<HttpTransport> self(this);
+        const Generation::Ticket ticket = m_waits.current();
+        QCoro::Task<bool> wait = waitUntilOnline(
+            m_reachability.data(), *m_clock, std::chrono::milliseconds(APIRequest::kTimeoutMs),
+            [self, ticket] { return self && self->m_waits.isCurrent(ticket); });
+        const bool online = co_await std::move(wait);
+        if (!self || !self->m_waits.isCurrent(ticket))
+            throw APIError::transport(QNetworkReply::OperationCanceledError);
+        if (!online) {
+            if (onTransportFailure)
+                onTransportFailure();
+            throw APIError::transport(QNetworkReply::TimeoutError);
+        }
+    }
     QNetworkReply* reply = start(request);
     co_await ReplyFinished{reply};
     // From here on only the reply is touched: the transport may be gone (it aborts its

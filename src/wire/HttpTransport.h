@@ -3,8 +3,11 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
+#include "platform/Cancellation.h"
+#include "platform/Reachability.h"
 #include "wire/APIError.h"
 #include "wire/APIRequest.h"
 
@@ -12,6 +15,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace varnu {
+
+class Clock;
 
 // The raw send shared by the signed-in and the guest clients: one network access manager
 // that neither keeps nor sends cookies and never follows a redirect to another origin,
@@ -34,13 +39,21 @@ public:
     // answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
 
-    // Aborts every request in flight as a cancellation.
+    // While `reachability` reports no network, a request waits (on `clock`) for one up to
+    // its timeout before it is sent, and fails as a timed-out transfer when none came.
+    // The clock outlives the transport; without them every request is sent at once.
+    void waitForConnectivity(Reachability* reachability, Clock* clock);
+
+    // Aborts every request in flight (or waiting for a network) as a cancellation.
     void cancelAll();
     int inFlight() const;
 
 private:
     QNetworkReply* start(const APIRequest& request);
     QNetworkAccessManager* m_manager;
+    QPointer<Reachability> m_reachability;
+    Clock* m_clock = nullptr;
+    Generation m_waits;  // bumped by cancelAll: requests waiting for a network give up
 };
 
 // The error of a non-2xx answer: code, detail and agent code from the error body (a body

@@ -62,7 +62,7 @@ std::optional<StoredSession> StoredSession::fromKeyringJson(const QByteArray& by
                          o.value(QLatin1StringView("email")).toString()};
 }
 
-void TokenStore::save(const StoredSession& session) const {
+bool TokenStore::save(const StoredSession& session) const {
     const SecretWrite written =
         m_keychain.store().save(VarnuKeychain::service(), kAccount, session.toKeyringJson());
     // A session that could not be kept lives only in memory until the app quits; say so.
@@ -70,6 +70,7 @@ void TokenStore::save(const StoredSession& session) const {
         VarnuKeychain::nota(QStringLiteral("login: NON sono riuscito a salvare la sessione (") +
                             VarnuKeychain::descrizione(written.status, written.message) +
                             QStringLiteral(") \u2014 resta solo in memoria"));
+    return written.ok;
 }
 
 void TokenStore::clear() const {

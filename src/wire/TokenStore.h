@@ -31,7 +31,8 @@ class TokenStore {
 public:
     explicit TokenStore(SecretStore& store) : m_keychain(store) {}
 
-    void save(const StoredSession& session) const;
+    // False when the keyring refused it (logged): the session then lives only in memory.
+    bool save(const StoredSession& session) const;
     void clear() const;
     // The stored session, or nullopt when there is none, it was refused, or it is not a
     // valid session (the item is then left as it is).

@@ -7,6 +7,7 @@
 #include "app/ui/WindowBand.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
+#include "wire/APIClient.h"
 
 namespace varnu {
 
@@ -49,6 +50,7 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
     m_layout->addWidget(m_bands);
 
     connect(&context.model, &AppModel::changed, this, &RootView::scheduleFollow);
+    connect(&context.api, &APIClient::sessionNotRemembered, this, &RootView::updateBands);
     follow();
 }
 
@@ -130,8 +132,11 @@ void RootView::showRoute(RootRoute route) {
 
 void RootView::updateBands() {
     std::vector<WindowBandSpec> specs;
-    if (m_route == RootRoute::WorkspaceList)
-        specs = windowBands(bandFacts(m_context.model));
+    if (m_route == RootRoute::WorkspaceList) {
+        BandFacts facts = bandFacts(m_context.model);
+        facts.sessionNotRemembered = m_context.api.isSessionNotRemembered();
+        specs = windowBands(facts);
+    }
     // Rebuild only what changed, so a "Retry now" under way keeps its button.
     QList<WindowBand*> existing = m_bands->findChildren<WindowBand*>(Qt::FindDirectChildrenOnly);
     bool same = existing.size() == qsizetype(specs.size());

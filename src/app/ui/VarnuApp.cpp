@@ -23,6 +23,7 @@
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/GuestAPI.h"
+#include "wire/SystemReachability.h"
 
 namespace varnu {
 
@@ -67,7 +68,6 @@ void VarnuApp::startUp() {
     // Window chrome needs no observers here: the desktop draws the title bar, and each
     // window gets its identity and sizes when it is made (WindowChrome).
     m_secrets = std::make_unique<LibsecretStore>();
-    VarnuKeychain(*m_secrets).potaICassettiVecchi();
     ensureBundledResources();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
     // Menus, scroll bars and focus rings come from the design system, never the stock look.
@@ -82,6 +82,10 @@ void VarnuApp::startUp() {
     E2EDeviceRegistry* devices = m_devices.get();
     auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
+    // Requests made while the system reports no network wait for one.
+    m_reachability = std::make_unique<SystemReachability>();
+    api->waitForConnectivity(m_reachability.get());
+    GuestAPI::shared().waitForConnectivity(m_reachability.get(), SystemClock::shared());
     m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
     m_services = std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
                                                m_devices.get(), m_sealed.get());
@@ -92,6 +96,12 @@ void VarnuApp::startUp() {
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();
+
+    // Items under older service names are cleaned once per profile, after the window is up:
+    // each look costs a keyring round trip.
+    QMetaObject::invokeMethod(
+        this, [this] { VarnuKeychain(*m_secrets).potaUnaVolta(*m_settings); },
+        Qt::QueuedConnection);
 }
 
 RootScreens VarnuApp::screens() {

@@ -19,6 +19,7 @@ class AppModel;
 class AppServices;
 class E2EDeviceRegistry;
 class LiveAuthService;
+class Reachability;
 class SealedMemory;
 class SecretStore;
 class SystemAppearance;
@@ -70,6 +71,7 @@ private:
     // The user defaults: one store for the whole app.
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<Reachability> m_reachability;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
     std::unique_ptr<SealedMemory> m_sealed;
     std::unique_ptr<AppServices> m_services;

@@ -49,8 +49,9 @@ TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
             out.push_back(b.kind);
         return out;
     };
-    BandFacts all{"suspended", std::nullopt, 57, "1.4", 56, QString("network unreachable")};
-    EXPECT_EQ(kinds(all), (std::vector<K>{K::Suspended, K::Update, K::CantReach}));
+    BandFacts all{"suspended", std::nullopt, 57, "1.4", 56, QString("network unreachable"), true};
+    EXPECT_EQ(kinds(all),
+              (std::vector<K>{K::Suspended, K::Update, K::CantReach, K::NotRemembered}));
 
     BandFacts none{"active", std::nullopt, std::nullopt, "1.4", 56, std::nullopt};
     EXPECT_TRUE(kinds(none).empty());
@@ -69,6 +70,11 @@ TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
               "the app in Applications.");
     EXPECT_EQ(bands[2].lead, "Can't reach Varnu");
     EXPECT_EQ(bands[2].text, "network unreachable");
+    EXPECT_EQ(bands[3].rule, WindowBandSpec::Rule::Warning);
+    EXPECT_EQ(bands[3].lead, "Sign-in not saved");
+    EXPECT_EQ(bands[3].text,
+              "Your sign-in couldn't be saved to the system keyring, so you'll need to sign in "
+              "again the next time you open Varnu.");
 }
 
 TEST(RootRouting, SuspendedTextUsesTheReasonWhenGiven) {

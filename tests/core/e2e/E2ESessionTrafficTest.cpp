@@ -116,6 +116,49 @@ TEST(E2ESessionTraffic, SealedTrafficRoundTripsWithTheAgentInBothDirections) {
     EXPECT_EQ(h.session->receive(h.agent.sealOutput("hi\r\n")), E2EInbound::output("hi\r\n"));
 }
 
+// The typed-input frame is written in one go, Base64 and all; it must be exactly the text
+// the frame record writes for the same envelope.
+TEST(E2ESessionTraffic, TheInputFrameIsTheRecordsTextForItsEnvelope) {
+    E2ESessionHarness h;
+    h.connect();
+    qint64 seq = 41;
+    for (const QByteArray& typed : {QByteArray(), QByteArray("ls\r"), QByteArray(16384, 'z')}) {
+        const QString frame = h.session->sealedInputFrame(typed, ++seq);
+        const auto decoded = E2EInboundFrame::decode(frame.toUtf8());
+        ASSERT_TRUE(decoded && decoded->enc);
+        EXPECT_EQ(frame, QString::fromUtf8(E2ESealedInputFrame{*decoded->enc, seq}.toJsonText()));
+        EXPECT_EQ(h.agent.handleClientFrame(frame), QStringList());
+    }
+    EXPECT_EQ(h.agent.inputs, (QList<QByteArray>{QByteArray(), "ls\r", QByteArray(16384, 'z')}));
+    EXPECT_EQ(h.agent.openFailures, 0);
+}
+
+// The cipher is set up once per key: a new key, after the agent dropped the old one or after
+// a reconnect, seals and opens under the new key only.
+TEST(E2ESessionTraffic, EveryNewKeyReplacesTheCipherInBothDirections) {
+    E2ESessionHarness h;
+    h.connect();
+    const QString underFirstKey = h.agent.sealOutput("old");
+    h.session->sendInput("a");
+    h.pump();
+
+    h.session->receive(h.agent.invalidate("mac_fail"));
+    h.pump();
+    ASSERT_TRUE(h.session->isReady());
+    h.session->sendInput("b");
+    h.pump();
+    EXPECT_EQ(h.session->receive(h.agent.sealOutput("new")), E2EInbound::output("new"));
+    EXPECT_NE(h.session->receive(underFirstKey), E2EInbound::output("old"));
+
+    h.session->socketClosed();
+    h.connect();
+    h.session->sendInput("c");
+    h.pump();
+    EXPECT_EQ(h.session->receive(h.agent.sealOutput("again")), E2EInbound::output("again"));
+    EXPECT_EQ(h.agent.inputs, (QList<QByteArray>{"a", "b", "c"}));
+    EXPECT_EQ(h.agent.openFailures, 0);
+}
+
 // Every tampered field is refused with its own error and counted against the budget.
 TEST(E2ESessionTraffic, TamperedEnvelopesAreRefusedAndCounted) {
     E2ESessionHarness h;

@@ -2,9 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
+#include "support/RecordingSecretStore.h"
 #include "wire/TokenStore.h"
 
 namespace varnu {
@@ -152,6 +155,65 @@ TEST(VarnuKeychain, ServiceNamesAndCleanUp) {
     // An older name that equals the current one is never cleaned.
     keychain.potaICassetti({"current"}, "current");
     EXPECT_EQ(store.items.at({"current", "session"}), "keep");
+}
+
+// Profiles live side by side in one keyring: the older name of one profile can spell another
+// profile's current service, and the clean-up must leave that profile's items alone.
+TEST(VarnuKeychain, CleanUpNeverPrunesAnotherProfilesCurrentService) {
+    struct Case {
+        QString suffix;        // VARNU_KEYCHAIN_SUFFIX of the profile that starts
+        QString otherProfile;  // the profile whose current service its older name spells
+    };
+    const Case cases[] = {{"v2", ""}, {"v2.dev", "dev"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix.toStdString());
+        const QString current = VarnuKeychain::nomeCassetto(QString("v2"), c.suffix);
+        const QString other = VarnuKeychain::nomeCassetto(QString("v2"), c.otherProfile);
+        const QStringList older = VarnuKeychain::cassettiStorici(c.suffix);
+        ASSERT_TRUE(older.contains(other));
+
+        MemorySecretStore store;
+        for (const char* account :
+             {VarnuKeychain::kSessionAccount, VarnuKeychain::kDeviceKeyAccount,
+              VarnuKeychain::kHostTrustAccount})
+            store.items[{other, account}] = "live";
+        VarnuKeychain(store).potaICassetti(older, current);
+        EXPECT_EQ(store.items.size(), 3u);
+    }
+
+    // A truly older name (no profile's current service) is still cleaned.
+    MemorySecretStore store;
+    const QString current = VarnuKeychain::nomeCassetto(QString("v2"), QString("dev"));
+    const QStringList older = VarnuKeychain::cassettiStorici(QString("dev"));
+    EXPECT_EQ(older, QStringList{"app.varnu.desktop.dev"});
+    store.items[{older.first(), "session"}] = "stale";
+    VarnuKeychain(store).potaICassetti(older, current);
+    EXPECT_TRUE(store.items.empty());
+}
+
+// The clean-up looks into the keyring once per profile; a look the keyring refused does not
+// count as done.
+TEST(VarnuKeychain, CleanUpRunsOncePerProfileAndOnlyCountsWhenTheKeyringAnswered) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    test::RecordingSecretStore store;
+    VarnuKeychain keychain(store);
+    store.memory.items[{"old", "session"}] = "stale";
+
+    store.refuseReadOf = QStringList{"session"};
+    keychain.potaUnaVolta(settings, {"old"}, "current");
+    store.refuseReadOf.clear();
+    store.calls.clear();
+    keychain.potaUnaVolta(settings, {"old"}, "current");  // the refused look is tried again
+    EXPECT_EQ(store.calls.size(), 3);
+    EXPECT_TRUE(store.memory.items.empty());
+
+    store.calls.clear();
+    keychain.potaUnaVolta(settings, {"old"}, "current");
+    EXPECT_TRUE(store.calls.isEmpty());
+    // Another profile keeps its own memory.
+    keychain.potaUnaVolta(settings, {"old.dev"}, "current.dev");
+    EXPECT_EQ(store.calls.size(), 3);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
+#include "support/RecordingSecretStore.h"
 #include "support/RunTask.h"
 #include "support/SwitchableProxy.h"
 #include "wire/APIClient.h"
@@ -118,6 +119,23 @@ TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
     test::runTask(model->boot());
     EXPECT_EQ(model->phase(), AppPhase::ready());
     EXPECT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
+    model.reset();
+}
+
+// Nothing reads or makes a device key while nobody is signed in; signing in registers it.
+TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndSigningInRegistersIt) {
+    test::RecordingSecretStore keys;
+    E2EDeviceRegistry devices(keys, "test", SystemClock::shared());
+    model = makeModel(&devices);
+    test::runTask(model->boot());
+    EXPECT_EQ(model->phase().kind, Kind::SignedOut);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(keys.calls.isEmpty());
+    EXPECT_FALSE(server->log().contains("POST me/devices/pubkey"));
+
+    test::runTask(client().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    EXPECT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
+    EXPECT_FALSE(keys.calls.isEmpty());
     model.reset();
 }
 

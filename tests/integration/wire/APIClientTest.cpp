@@ -104,6 +104,23 @@ TEST_F(APIClientTest, SessionIsSavedBeforeSignedInIsReported) {
     EXPECT_TRUE(server->log().filter("refresh").isEmpty());
 }
 
+// A keyring that refuses to keep the sign-in leaves the session in memory and says so once,
+// however many saves it refuses; a keyring that keeps it says nothing.
+TEST_F(APIClientTest, AKeyringThatRefusesToSaveIsToldOnce) {
+    int told = 0;
+    QObject::connect(client.get(), &APIClient::sessionNotRemembered, [&] { ++told; });
+    signIn();
+    EXPECT_EQ(told, 0);
+
+    secrets.refuseAll = std::make_pair(-1, QString("no default collection"));
+    signIn();
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(told, 1);
+    signIn();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(APIClient::notRememberedText().isEmpty());
+}
+
 TEST_F(APIClientTest, RefusedSignInKeepsWhatWasHeld) {
     signIn();
     const auto before = stored();

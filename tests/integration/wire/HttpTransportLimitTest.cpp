@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "support/DevServerFixture.h"
+#include "support/FakeReachability.h"
+#include "support/ManualClock.h"
 #include "support/RunTask.h"
 #include "wire/HttpTransport.h"
 
@@ -19,6 +21,7 @@ public:
     HostileServer(QByteArray head, qint64 bodyBytes) {
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
         QObject::connect(&m_server, &QTcpServer::newConnection, [this, head, bodyBytes] {
+            m_server.setProperty("reached", true);
             QTcpSocket* socket = m_server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, bodyBytes] {
                 if (!socket->readAll().contains("\r\n\r\n") ||
@@ -35,6 +38,7 @@ public:
     QUrl url() const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(m_server.serverPort()));
     }
+    bool wasReached() const { return m_server.property("reached").toBool(); }
 
 private:
     QTcpServer m_server;
@@ -91,6 +95,79 @@ TEST(HttpTransportLimit, AnAnswerOfExactlyTheLimitIsRead) {
     QByteArray body;
     EXPECT_FALSE(sendTo(server.url(), &body));
     EXPECT_EQ(body.size(), limit);
+}
+
+// A request made while the system reports no network waits for one, up to the request's
+// timeout, sending nothing until then.
+struct OfflineRequest {
+    HostileServer server{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", 2};
+    test::FakeReachability reachability;
+    test::ManualClock clock;
+    HttpTransport transport;
+    int transportFailures = 0;
+    std::shared_ptr<test::TaskProbe<QByteArray>> probe;
+
+    OfflineRequest() {
+        reachability.setOnline(false);
+        transport.waitForConnectivity(&reachability, &clock);
+        probe = test::startTask(
+            transport.send(APIRequest::get(server.url()), [this] { ++transportFailures; }));
+    }
+    // Lets real sockets work for a moment.
+    void settle() {
+        test::spinUntil([] { return false; }, 50);
+    }
+};
+
+TEST(HttpTransportConnectivity, ARequestMadeOfflineIsSentOnceTheNetworkComes) {
+    OfflineRequest r;
+    r.clock.advance(std::chrono::seconds(59));
+    r.settle();
+    EXPECT_FALSE(r.probe->done);
+    EXPECT_FALSE(r.server.wasReached());
+    EXPECT_EQ(r.transport.inFlight(), 0);
+
+    r.reachability.setOnline(true);
+    r.clock.advance(kReachabilityPoll);
+    ASSERT_TRUE(test::spinUntil([&] { return r.probe->done; }));
+    EXPECT_EQ(r.probe->get(), "xx");
+    EXPECT_EQ(r.transportFailures, 0);
+}
+
+TEST(HttpTransportConnectivity, NoNetworkForTheWholeTimeoutFailsAsATimedOutTransfer) {
+    OfflineRequest r;
+    r.clock.advance(std::chrono::milliseconds(APIRequest::kTimeoutMs));
+    ASSERT_TRUE(r.probe->done);
+    try {
+        r.probe->get();
+        ADD_FAILURE() << "the request succeeded without a network";
+    } catch (const APIError& e) {
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.code, "transport");
+        EXPECT_EQ(e.displayText(), APIError::transport(QNetworkReply::TimeoutError).displayText());
+    }
+    EXPECT_EQ(r.transportFailures, 1);
+    r.settle();
+    EXPECT_FALSE(r.server.wasReached());
+}
+
+TEST(HttpTransportConnectivity, CancellingWhileWaitingIsACancellationAndAnOnlineSendIsImmediate) {
+    OfflineRequest r;
+    r.transport.cancelAll();
+    r.clock.advance(kReachabilityPoll);
+    ASSERT_TRUE(r.probe->done);
+    try {
+        r.probe->get();
+        ADD_FAILURE() << "the cancelled request succeeded";
+    } catch (const APIError& e) {
+        EXPECT_TRUE(e.isCancelled());
+    }
+    EXPECT_EQ(r.transportFailures, 0);
+
+    // With a network, nothing waits on the clock.
+    r.reachability.setOnline(true);
+    EXPECT_EQ(test::runTask(r.transport.send(APIRequest::get(r.server.url()), {})), "xx");
+    EXPECT_EQ(r.clock.sleeperCount(), 0);
 }
 
 }  // namespace

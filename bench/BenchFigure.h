@@ -1,0 +1,32 @@
+#pragma once
+
+// The one line each bench prints per figure, which scripts/bench collects into its table:
+//   FIGURE <tab> figure <tab> goal <tab> measured <tab> met | not met
+// Figures are ratios against a baseline measured in the same run, or times, so a busy
+// machine slows both sides alike.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace varnu::bench {
+
+inline void figure(const char* name, const char* goal, bool met, const char* measuredFormat, ...) {
+    char measured[256];
+    va_list args;
+    va_start(args, measuredFormat);
+    std::vsnprintf(measured, sizeof measured, measuredFormat, args);
+    va_end(args);
+    std::printf("FIGURE\t%s\t%s\t%s\t%s\n", name, goal, measured, met ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace varnu::bench
