@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "support/RenderChecks.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu::test {
@@ -27,10 +28,11 @@ protected:
     QString outDir() const {
         return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(m_folder);
     }
-    // Lets the widget settle, then writes it as "<name>-light.png" or "<name>-dark.png".
-    void save(QWidget& widget, const QString& name) const {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+    // Lets the widget settle, checks that it shows something, the `expected` texts and no
+    // clipped label, then writes it as "<name>-light.png" or "<name>-dark.png".
+    void save(QWidget& widget, const QString& name, const QStringList& expected = {}) const {
+        SCOPED_TRACE(name.toStdString());
+        expectShows(widget, expected);
         const QString file =
             QStringLiteral("%1/%2-%3.png")
                 .arg(outDir(), name, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -1,7 +1,9 @@
 #include "app/ui/TitleStrip.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -22,6 +24,32 @@ constexpr int kAccountMinWidth = 34;
 constexpr int kHairline = 1;
 constexpr qreal kSymbolPoints = 13;
 constexpr qreal kInitialsPoints = 12;
+constexpr int kButtonRadius = 6;
+
+// The strip's buttons in the design system's states: clear at rest, a quiet wash under the
+// pointer, a deeper one while pressed or while its menu is open; the icon always shows.
+QString buttonSheet(const Palette& palette) {
+    return QStringLiteral(
+               "QToolButton { border: none; border-radius: %1px; background: transparent;"
+               " color: %2; padding: 0; }"
+               "QToolButton:hover { background: %3; }"
+               "QToolButton:pressed, QToolButton:open { background: %4; }"
+               "QToolButton::menu-indicator { image: none; width: 0; }")
+        .arg(kButtonRadius)
+        .arg(palette.text.name(QColor::HexArgb))
+        .arg(palette.surfaceHover.name(QColor::HexArgb))
+        .arg(palette.surfaceActive.name(QColor::HexArgb));
+}
+
+// A menu takes the pointer while it is open, so its button never hears the pointer leave:
+// once the menu closes, the button's hover follows where the pointer really is.
+void settleHoverAfter(QMenu* menu, QToolButton* button) {
+    QObject::connect(menu, &QMenu::aboutToHide, button, [button] {
+        const bool under = button->rect().contains(button->mapFromGlobal(QCursor::pos()));
+        button->setAttribute(Qt::WA_UnderMouse, under);
+        button->update();
+    });
+}
 
 struct ModeOption {
     Theme::Mode mode;
@@ -64,7 +92,6 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     m_appearance->setFixedWidth(kAppearanceWidth);
     m_appearance->setAutoRaise(true);
     m_appearance->setPopupMode(QToolButton::InstantPopup);
-    m_appearance->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_row->addWidget(m_appearance);
 
     m_account = new QToolButton(this);
@@ -74,7 +101,6 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     m_account->setAutoRaise(true);
     m_account->setPopupMode(QToolButton::InstantPopup);
     m_account->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kInitialsPoints));
-    m_account->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_row->addWidget(m_account);
 
     buildAppearanceMenu();
@@ -100,6 +126,7 @@ void TitleStrip::buildAppearanceMenu() {
         connect(action, &QAction::triggered, this, [mode] { Theme::current().set(mode); });
     }
     m_appearance->setMenu(m_appearanceMenu);
+    settleHoverAfter(m_appearanceMenu, m_appearance);
 }
 
 void TitleStrip::buildAccountMenu() {
@@ -120,6 +147,7 @@ void TitleStrip::buildAccountMenu() {
     connect(centre, &QAction::triggered, this, &TitleStrip::accountCentreRequested);
     connect(signOut, &QAction::triggered, this, &TitleStrip::signOutRequested);
     m_account->setMenu(m_accountMenu);
+    settleHoverAfter(m_accountMenu, m_account);
 }
 
 void TitleStrip::setTabBar(QWidget* tabBar) {
@@ -158,9 +186,8 @@ void TitleStrip::applyTheme() {
         action->setIcon(QIcon(
             Symbols::pixmap(modeSymbol(mode), palette.text, kSymbolPoints, devicePixelRatioF())));
     }
-    QPalette pal = m_account->palette();
-    pal.setColor(QPalette::ButtonText, palette.text);
-    m_account->setPalette(pal);
+    m_appearance->setStyleSheet(buttonSheet(palette));
+    m_account->setStyleSheet(buttonSheet(palette));
     update();
 }
 

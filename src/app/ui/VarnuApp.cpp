@@ -8,7 +8,9 @@
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/FocusRing.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "design/ui/VarnuStyle.h"
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
@@ -68,6 +70,9 @@ void VarnuApp::startUp() {
     m_secrets = std::make_unique<LibsecretStore>();
     ensureBundledResources();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
+    // Menus, scroll bars and focus rings come from the design system, never the stock look.
+    QApplication::setStyle(new VarnuStyle);
+    FocusRing::install();
 
     // The long-lived state, in this order: the app model (its client reads the stored
     // session), then the theme.

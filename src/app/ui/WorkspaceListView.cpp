@@ -1,14 +1,18 @@
 #include "app/ui/WorkspaceListView.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/BillingHairline.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/SheetHost.h"
+#include "features/session_controls/SessionCommandItemsModel.h"
+#include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -18,6 +22,7 @@ namespace varnu {
 
 namespace {
 constexpr QSize kAccountCentreMinimum{840, 640};
+constexpr int kAccountCentreInset = 20;
 
 // The content column: a soft surface with the page glow over it.
 class ContentColumn : public QWidget {
@@ -86,6 +91,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
+    installShortcuts(controls);
 
     followUser();
     showActivePage();
@@ -132,6 +138,52 @@ void WorkspaceListView::showActivePage() {
     m_page->show();
 }
 
+void WorkspaceListView::installShortcuts(SessionControlsModel& controls) {
+    // The session commands act on the workspace of the active tab; with a terminal focused
+    // they still fire (it leaves Ctrl+Shift keys to the window).
+    for (SessionCommand command : kAllSessionCommands) {
+        const QKeySequence keys = sessionCommandShortcut(command);
+        if (keys.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QStringLiteral("shortcut.") + rawValue(command));
+        QPointer<SessionControlsModel> model(&controls);
+        connect(shortcut, &QShortcut::activated, this, [this, model, command] {
+            const VarnuTab& active = m_tabs->active();
+            if (!model || !active.isWorkspace())
+                return;
+            for (const Workspace& workspace : m_context.model.workspaces()) {
+                if (workspace.id == active.payload()) {
+                    model->request(command, SessionContext::of(workspace, m_context.model.hosts()),
+                                   Theme::current().isDark(), SessionCommandOrigin::pane);
+                    return;
+                }
+            }
+        });
+    }
+    // The strip's tabs in turn, the dashboard first.
+    const std::pair<QKeySequence, int> steps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [keys, by] : steps) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, by] { stepTab(by); });
+    }
+}
+
+void WorkspaceListView::stepTab(int by) {
+    QList<VarnuTab> strip{VarnuTab::overview()};
+    strip << m_tabs->open();
+    const qsizetype at = strip.indexOf(m_tabs->active());
+    const qsizetype count = strip.size();
+    const qsizetype to = at < 0 ? 0 : ((at + by) % count + count) % count;
+    m_tabs->setActive(strip[to]);
+}
+
 void WorkspaceListView::openSettings() {
     window()->show();
     window()->raise();
@@ -140,23 +192,31 @@ void WorkspaceListView::openSettings() {
 }
 
 void WorkspaceListView::openAccountCentre() {
-    if (m_accountCentre) {
-        m_accountCentre->raise();
+    if (m_accountCentre)
         return;
-    }
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName("accountCentreSheet");
-    sheet->setWindowTitle(QStringLiteral("News and feedback"));
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setMinimumSize(kAccountCentreMinimum);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new QWidget;
+    card->setObjectName("accountCentreSheet");
+    card->setAccessibleName(QStringLiteral("News and feedback"));
+    card->setMinimumSize(kAccountCentreMinimum);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, kAccountCentreInset);
     QWidget* content = ShellParts::makeAccountCentre(*m_shellContext);
-    content->setParent(sheet);
-    layout->addWidget(content);
-    m_accountCentre = sheet;
-    sheet->open();
+    content->setParent(card);
+    layout->addWidget(content, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(kAccountCentreInset, 0, kAccountCentreInset, 0);
+    buttons->addStretch(1);
+    auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, card);
+    done->setObjectName("accountCentreDone");
+    buttons->addWidget(done);
+    layout->addLayout(buttons);
+    QPointer<WorkspaceListView> self(this);
+    auto close = [self] {
+        if (self && self->m_accountCentre)
+            self->m_accountCentre->deleteLater();
+    };
+    connect(done, &QAbstractButton::clicked, this, close);
+    m_accountCentre = new SheetHost(this, card, close);
 }
 
 void WorkspaceListView::signOut() {

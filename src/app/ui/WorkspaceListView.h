@@ -1,12 +1,12 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "app/ui/ShellParts.h"
+#include "design/ui/SheetHost.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
 #include "state/AppContext.h"
@@ -33,14 +33,15 @@ public:
     TabsModel& tabs() { return *m_tabs; }
     TitleStrip* titleStrip() const { return m_strip; }
     QWidget* page() const { return m_page; }
-    QDialog* accountCentre() const { return m_accountCentre; }
+    SheetHost* accountCentre() const { return m_accountCentre; }
     ShellCoordinator& coordinator() { return *m_coordinator; }
     // Puts the session commands' confirmations up as sheets over this window.
     SessionCommandDialogs* commandDialogs() const { return m_commandDialogs; }
 
     // "Settings…": the settings tab becomes active.
     void openSettings();
-    // "News and feedback…": the account centre as a sheet over the window.
+    // "News and feedback…": the account centre as a sheet over the window; Escape or Done
+    // takes it down.
     void openAccountCentre();
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
@@ -53,6 +54,9 @@ protected:
 
 private:
     void showActivePage();
+    void installShortcuts(SessionControlsModel& controls);
+    // Makes the tab `by` places along the strip active, wrapping round.
+    void stepTab(int by);
     void followUser();
     QCoro::Task<> signOutTask();
 
@@ -67,7 +71,7 @@ private:
     QPointer<QWidget> m_page;
     std::optional<VarnuTab> m_pageTab;
     bool m_pageShowsTarget = false;
-    QPointer<QDialog> m_accountCentre;
+    QPointer<SheetHost> m_accountCentre;
     SessionCommandDialogs* m_commandDialogs;
 };
 

@@ -321,6 +321,8 @@ void TerminalPane::ensureView() {
     m_view = new TerminalView(m_buffer->emulator(), this);
     m_view->setClock(m_clock);
     m_view->setTerminalFont(VarnuFont::monospace(kTerminalFontPoints));
+    // The cursor shows where typing goes; a ring around the whole terminal would only frame it.
+    m_view->setProperty("varnuNoFocusRing", true);
     QPointer<WorkspaceSession> session = m_session;
     connect(m_view, &TerminalView::sizeChanged, this, [session](int cols, int rows) {
         if (session)

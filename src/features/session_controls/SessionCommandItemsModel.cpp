@@ -74,11 +74,11 @@ QKeySequence sessionCommandShortcut(SessionCommand command) {
         case SessionCommand::restart:
             return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
         case SessionCommand::terminate:
-            return QKeySequence(Qt::CTRL | Qt::Key_Period);
+            return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X);
         case SessionCommand::kill:
-            return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace);
+            return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Backspace);
         case SessionCommand::del:
-            return QKeySequence(Qt::CTRL | Qt::Key_Backspace);
+            return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace);
     }
     return {};
 }

@@ -44,6 +44,7 @@ ShellCoordinator::ShellCoordinator(AppContext& context, SessionControlsModel& co
     connect(&model, &AppModel::meChanged, this, &ShellCoordinator::onMeChanged);
     connect(&model, &AppModel::workspacesChanged, this, &ShellCoordinator::onWorkspacesChanged);
     connect(&tabs, &TabsModel::activeChanged, this, &ShellCoordinator::onActiveChanged);
+    connect(&model, &AppModel::signingOut, this, &ShellCoordinator::closeEveryTab);
     TabsModel* openTabs = &tabs;
     controls.setOnWorkspaceReplaced(
         [openTabs](const Workspace& workspace) { openTabs->openWorkspace(workspace.id); });
@@ -70,6 +71,15 @@ void ShellCoordinator::onMeChanged() {
         m_tabs.setActive(VarnuTab::overview());
         Q_EMIT organisationSwitched();
     }
+}
+
+void ShellCoordinator::closeEveryTab() {
+    // The tabs belong to the account signing out (News too): the next person who signs in
+    // starts on the dashboard, and nothing of this account is restored from the settings.
+    m_tabs.setActive(VarnuTab::overview());
+    const QList<VarnuTab> open = m_tabs.open();
+    for (const VarnuTab& tab : open)
+        m_tabs.close(tab);
 }
 
 void ShellCoordinator::onWorkspacesChanged() {

@@ -15,10 +15,10 @@ struct AppContext;
 
 // What the main window shell keeps in step while it is on screen, apart from any widget:
 // tabs pruned when the workspace list changes, the stores torn down and the dashboard
-// shown when the current organisation changes, and the owners of per-user models told
-// when the signed-in user changes. Each reaction fires on a change after the shell came
-// on screen, never for the values it started with; a value that goes from absent to
-// present is the first load, not a change.
+// shown when the current organisation changes, every tab closed when the user signs out,
+// and the owners of per-user models told when the signed-in user changes. Each reaction fires on a
+// change after the shell came on screen, never for the values it started with; a value that goes
+// from absent to present is the first load, not a change.
 class ShellCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ private:
     void onMeChanged();
     void onWorkspacesChanged();
     void onActiveChanged();
+    void closeEveryTab();
 
     AppContext& m_context;
     SessionControlsModel& m_controls;

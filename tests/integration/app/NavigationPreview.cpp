@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/ui/TitleStrip.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/FocusRing.h"
+#include "design/ui/VarnuStyle.h"
 #include "devserver/DemoState.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/shell/ui/Sidebar.h"
@@ -19,6 +25,7 @@
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
+#include "support/RenderChecks.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 #include "wire/APIClient.h"
@@ -27,23 +34,28 @@
 namespace varnu {
 namespace {
 
-// Not a check: shows the signed-in main window against the development control plane for a
-// screenshot. Runs only with VARNU_NAV_PREVIEW=<seconds>; VARNU_NAV_SCENE picks what is on
-// screen, as words separated by commas: dark, agents, collapsed, tabs (a few workspace tabs
-// with the live one active; with ended, the failed one active; with sealed, an encrypted one),
-// dismiss (a confirmation sheet up), resume (a command's outcome under a sidebar row), actions (a
-// row's actions popover). For example:
+// Shows the signed-in main window against the development control plane and checks what it
+// shows (a picture that is not blank, the workspaces and the open tabs by name, no clipped
+// label). With VARNU_NAV_PREVIEW=<seconds> it stays up that long for a screenshot, and
+// VARNU_NAV_SCENE picks what is on screen (by default "tabs,dismiss"), as words separated by
+// commas: dark, agents, collapsed, tabs (a few workspace tabs with the live one active; with ended,
+// the failed one active; with sealed, an encrypted one), dismiss (a confirmation sheet up), resume
+// (a command's outcome under a sidebar row), actions (a row's actions popover). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
 
 TEST_F(NavigationPreview, SignedInWindow) {
     const int seconds = qEnvironmentVariableIntValue("VARNU_NAV_PREVIEW");
-    if (seconds <= 0)
-        GTEST_SKIP() << "set VARNU_NAV_PREVIEW to show the window";
-    const QStringList scene = qEnvironmentVariable("VARNU_NAV_SCENE").split(',');
+    const QStringList scene =
+        qEnvironmentVariable("VARNU_NAV_SCENE", QStringLiteral("tabs,dismiss")).split(',');
 
     test::ScopedTheme themed(scene.contains("dark"));
+    if (seconds > 0) {
+        // On screen as the app shows it: its style (menus, scroll bars) and focus ring.
+        QApplication::setStyle(new VarnuStyle);
+        FocusRing::install();
+    }
 
     Endpoints::setApiBaseForTesting(base());
     QTemporaryDir dir;
@@ -74,7 +86,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         test::runTask(model.boot());
         WorkspaceListView shell(services.context(), controls);
         shell.setWindowTitle("Varnu");
-        shell.resize(1280, 800);
+        shell.resize(scene.contains("small") ? QSize(1100, 700) : QSize(1280, 800));
         if (scene.contains("agents"))
             shell.findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
         shell.show();
@@ -91,15 +103,34 @@ TEST_F(NavigationPreview, SignedInWindow) {
                         SessionCommand::del, ctx, SessionCommandIntent::keepFiles));
                 }
         }
-        if (scene.contains("actions")) {
-            // The actions popover of the first workspace row, under its button.
+        if (scene.contains("actions") || scene.contains("lowactions")) {
+            // The actions popover of the first (or the lowest visible) workspace row, under
+            // its button.
             test::spinUntil([] { return false; }, 300);
             SidebarListView* list = shell.findChild<Sidebar*>("sidebar")->list();
-            for (qsizetype i = 0; i < list->list().items.size(); ++i)
-                if (list->list().items[i].kind == SidebarItem::Kind::workspaceRow) {
-                    list->press(i, SidebarListView::Action::workspaceMenu);
+            qsizetype chosen = -1;
+            for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+                if (list->list().items[i].kind != SidebarItem::Kind::workspaceRow ||
+                    !list->viewport()->rect().contains(list->itemRect(i)))
+                    continue;
+                chosen = i;
+                if (!scene.contains("lowactions"))
                     break;
-                }
+            }
+            if (chosen >= 0)
+                list->press(chosen, SidebarListView::Action::workspaceMenu);
+        }
+        for (const char* name : {"appearance", "account"}) {
+            if (!scene.contains(QLatin1String(name)))
+                continue;
+            // The menu opens under its button, as a click would open it.
+            const QString buttonName = QLatin1String(name) + QStringLiteral("Menu");
+            auto* button = shell.titleStrip()->findChild<QToolButton*>(buttonName);
+            QMenu* menu = QLatin1String(name) == QLatin1String("appearance")
+                              ? shell.titleStrip()->appearanceMenu()
+                              : shell.titleStrip()->accountMenu();
+            if (button && menu)
+                menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         }
         if (scene.contains("resume")) {
             // A resume from the sidebar: its outcome shows under the row.
@@ -108,10 +139,19 @@ TEST_F(NavigationPreview, SignedInWindow) {
                     controls.request(SessionCommand::resume, SessionContext::of(w, model.hosts()),
                                      false, SessionCommandOrigin::sidebar);
         }
-        test::spinUntil([] { return false; }, seconds * 1000);
+        test::spinUntil([&] { return model.hasLoadedWorkspaces(); }, 5000);
+        QStringList expected{"ingest-worker"};
+        if (scene.contains("tabs"))
+            expected << "mobile-app";
+        if (scene.contains("dismiss")) {
+            ASSERT_TRUE(controls.confirmation());
+            expected << controls.confirmation()->title << controls.confirmation()->confirmTitle;
+        }
+        test::expectShows(shell, expected);
+        if (seconds > 0)
+            test::spinUntil([] { return false; }, seconds * 1000);
         services.sessions().detachAll();
     }
-    SUCCEED();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowBand.h"
 #include "app/ui/WorkspaceListView.h"
+#include "design/ui/SheetHost.h"
 #include "devserver/DemoState.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/SecretStore.h"
@@ -212,9 +213,12 @@ TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {
     shell->titleStrip()->findChild<QAction*>("accountNews")->trigger();
     ASSERT_NE(shell->accountCentre(), nullptr);
     EXPECT_TRUE(shell->accountCentre()->isVisible());
-    EXPECT_GE(shell->accountCentre()->minimumWidth(), 840);
-    EXPECT_GE(shell->accountCentre()->minimumHeight(), 640);
-    shell->accountCentre()->close();
+    EXPECT_FALSE(shell->accountCentre()->isWindow());
+    EXPECT_GE(shell->accountCentre()->card()->minimumWidth(), 840);
+    EXPECT_GE(shell->accountCentre()->card()->minimumHeight(), 640);
+    QTest::keyClick(shell->accountCentre()->card(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->accountCentre(), nullptr);
 }
 
 TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {

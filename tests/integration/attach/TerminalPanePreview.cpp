@@ -10,20 +10,23 @@
 #include "platform/ui/TerminalView.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RenderChecks.h"
 
 namespace varnu {
 namespace {
 
-// Not a check: shows the pane on a live devserver shell for a screenshot. Runs only with
-// VARNU_PANE_PREVIEW=<seconds> (scripts/screenshot out.png -- env VARNU_PANE_PREVIEW=6
-// build/test/tests/varnu_integration_tests --gtest_filter='TerminalPanePreview.*').
+// Shows the pane on a live devserver shell and checks what it shows: the shell's output on
+// the screen, a picture that is not blank, no clipped label. With VARNU_PANE_PREVIEW=<seconds>
+// it stays up that long for a screenshot (scripts/screenshot out.png -- env
+// VARNU_PANE_PREVIEW=6 build/test/tests/varnu_integration_tests
+// --gtest_filter='TerminalPanePreview.*').
 TEST(TerminalPanePreview, LiveShell) {
     const int seconds = qEnvironmentVariableIntValue("VARNU_PANE_PREVIEW");
-    if (seconds <= 0)
-        GTEST_SKIP() << "set VARNU_PANE_PREVIEW to show the pane";
     dev::DevServer server;
     ASSERT_NE(server.listen(0), 0);
-    Clock& clock = SystemClock::shared();
+    // Product timers (heartbeat, reconnect) stay still: nothing waits on them here.
+    test::ManualClock clock(QDateTime::currentDateTimeUtc());
     test::FakeAttachAuth auth(clock);
     server.area<dev::AttachArea>().acceptToken = [](const QString& t) { return !t.isEmpty(); };
     WorkspaceSession session(auth, std::make_unique<PassThroughDriver>(), clock);
@@ -42,15 +45,26 @@ TEST(TerminalPanePreview, LiveShell) {
     window.resize(1100, 640);
     window.show();
     session.open(AttachTarget{"w_demo", false, false, {}});
-    test::spinUntil([&] { return session.state().kind == WorkspaceSession::State::Kind::ready; },
-                    5000);
-    test::spinUntil([] { return false; }, 600);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return session.state().kind == WorkspaceSession::State::Kind::ready; }, 5000));
     session.sendInput(
         "printf '\\033[1;32mvarnu\\033[0m live shell — \\033[38;5;208m256\\033[0m and "
         "\\033[38;2;120;160;255mtrue colour\\033[0m, wide 中文, https://varnu.dev\\n'; "
         "ls -la --color=always; git status --short 2>/dev/null | head -5\r");
-    test::spinUntil([] { return false; }, seconds * 1000);
-    SUCCEED();
+    TerminalView* view = pane->terminalView();
+    ASSERT_NE(view, nullptr);
+    auto screenText = [view] {
+        view->selectAll();
+        const QString text = view->selectedText();
+        view->clearSelection();
+        return text;
+    };
+    EXPECT_TRUE(test::spinUntil([&] { return screenText().contains("varnu live shell"); }, 5000))
+        << screenText().toStdString();
+    test::expectShows(window);
+    if (seconds > 0)
+        test::spinUntil([] { return false; }, seconds * 1000);
+    session.teardown();
 }
 
 }  // namespace

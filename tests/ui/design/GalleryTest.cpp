@@ -43,6 +43,7 @@
 #include "design/ui/VarnuStatusPill.h"
 #include "platform/SystemAppearance.h"
 #include "platform/ui/Symbols.h"
+#include "support/RenderChecks.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu {
@@ -278,7 +279,7 @@ QWidget* pageKit() {
     return pane;
 }
 
-void save(QWidget* w, const QString& name, QSize size) {
+void save(QWidget* w, const QString& name, QSize size, const QStringList& expected) {
     w->resize(size);
     w->show();
     // Let wrapped labels settle at their real widths.
@@ -286,6 +287,8 @@ void save(QWidget* w, const QString& name, QSize size) {
         QApplication::processEvents();
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     QDir().mkpath(dir);
+    SCOPED_TRACE(name.toStdString());
+    test::expectShows(*w, expected);
     const QImage image = w->grab().toImage();
     ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name));
 }
@@ -297,9 +300,12 @@ TEST(DesignGallery, RendersEveryComponentInLightAndDark) {
         themed.theme.set(mode);
         const QString suffix = Theme::rawValue(mode);
         std::unique_ptr<QWidget> shared(sharedComponents());
-        save(shared.get(), "design-components-" + suffix + ".png", QSize(900, 860));
+        save(shared.get(), "design-components-" + suffix + ".png", QSize(900, 860),
+             {"New workspace", "Continue", "Workspaces", "Live now"});
         std::unique_ptr<QWidget> kit(pageKit());
-        save(kit.get(), "design-pagekit-" + suffix + ".png", QSize(820, 1500));
+        save(kit.get(), "design-pagekit-" + suffix + ".png", QSize(820, 1500),
+             {"Controls", "Send", "Refresh", "Dismiss", "Status lines", "Cards",
+              "Tell us something", "Subject", "Description"});
     }
 }
 

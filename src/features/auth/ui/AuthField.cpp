@@ -4,6 +4,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
+#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 
@@ -27,7 +28,10 @@ AuthField::AuthField(const QString& label, QWidget* input, QWidget* parent)
     layout->addWidget(m_input);
     layout->addWidget(m_hint);
     m_label->setBuddy(m_input);
-    m_input->setAccessibleName(label);
+    if (auto* field = qobject_cast<VarnuField*>(m_input))
+        field->setFieldName(label);
+    else
+        m_input->setAccessibleName(label);
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->hide();
 }

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,7 +99,11 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(0, kColumnMargin, 0, kColumnMargin);
     canvasLayout->setSpacing(0);
-    canvasLayout->addStretch(1);
+    // The column is centred when the shell is shown or resized, then stays put: a note that
+    // appears under a field grows the column downwards, never moves the fields under the
+    // pointer.
+    m_top = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    canvasLayout->addItem(m_top);
     auto* centreRow = new QHBoxLayout;
     centreRow->addStretch(1);
     m_column = new Column(canvas);
@@ -190,6 +196,24 @@ void AuthShell::contentChanged() {
 void AuthShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     contentChanged();
+    recentre();
+    // Again once the rows have their final width (wrapped texts change the column's height).
+    QTimer::singleShot(0, this, [self = QPointer<AuthShell>(this)] {
+        if (self)
+            self->recentre();
+    });
+}
+
+void AuthShell::recentre() {
+    const int room = m_scroll->viewport()->height() - 2 * kColumnMargin;
+    const int column = m_column->hasHeightForWidth() ? m_column->heightForWidth(m_column->width())
+                                                     : m_column->sizeHint().height();
+    const int top = std::max(0, (room - column) / 2);
+    if (m_top->sizeHint().height() == top)
+        return;
+    m_top->changeSize(0, top, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (QLayout* layout = m_scroll->widget()->layout())
+        layout->invalidate();
 }
 
 void AuthShell::paintEvent(QPaintEvent*) {
@@ -201,6 +225,7 @@ void AuthShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_glow)
         m_glow->setGeometry(rect());
+    recentre();
 }
 
 }  // namespace varnu

@@ -5,6 +5,7 @@
 #include "features/auth/ui/StyledText.h"
 
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace varnu {
@@ -38,11 +39,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void recentre();
+
     ThemedLabel* m_title;
     StyledText* m_subtitle;
     QWidget* m_subtitleGap;
     QWidget* m_column;
     QScrollArea* m_scroll;
+    QSpacerItem* m_top;
     QWidget* m_glow = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "features/auth/ui/SignInScreen.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
@@ -129,6 +130,13 @@ void SignInScreen::render() {
     m_submit->setTitle(m.busy() ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_submit->setEnabled(m.canSubmit());
     m_shell->contentChanged();
+    // While it was busy the fields could not hold focus; a failure hands it back to the
+    // password, selected, so the next keys retype it (and never press a link instead).
+    if (m_wasBusy && !m.busy() && m.error()) {
+        m_password->focusField();
+        m_password->lineEdit()->selectAll();
+    }
+    m_wasBusy = m.busy();
 }
 
 void SignInScreen::keyPressEvent(QKeyEvent* event) {

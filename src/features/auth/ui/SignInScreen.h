@@ -48,6 +48,7 @@ private:
     AuthTextButton* m_resend;
     AuthInkButton* m_submit;
     bool m_focusedOnArrival = false;
+    bool m_wasBusy = false;
 };
 
 }  // namespace varnu

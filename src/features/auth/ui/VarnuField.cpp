@@ -34,7 +34,13 @@ VarnuField::VarnuField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::textEdited, this, &VarnuField::textEdited);
+    // Every change the screen did not make itself is the person's: typing, pasting, and text
+    // a screen reader or automation sets through the accessibility interface (which calls
+    // QLineEdit::setText, and so never emits textEdited).
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_settingText)
+            Q_EMIT textEdited(text);
+    });
     followTheme(this, [this] { applyTheme(); });
     applyTheme();
 }
@@ -44,8 +50,16 @@ QString VarnuField::text() const {
 }
 
 void VarnuField::setText(const QString& text) {
-    if (m_edit->text() != text)
-        m_edit->setText(text);
+    if (m_edit->text() == text)
+        return;
+    m_settingText = true;
+    m_edit->setText(text);
+    m_settingText = false;
+}
+
+void VarnuField::setFieldName(const QString& name) {
+    setAccessibleName(name);
+    m_edit->setAccessibleName(name);
 }
 
 void VarnuField::setPlaceholder(const QString& placeholder) {

@@ -21,7 +21,12 @@ public:
 
     QString text() const;
     // Replaces the text without emitting `textEdited` (the screen's state already holds it).
+    // Any other change to the text, typed or set through the accessibility interface,
+    // emits it.
     void setText(const QString& text);
+    // The accessible name of the field and of the text input inside it, which is what
+    // screen readers and automation reach.
+    void setFieldName(const QString& name);
     void setPlaceholder(const QString& placeholder);
     void setSecure(bool secure);
     // A font of its own; nullopt gives the field's default face.
@@ -62,6 +67,7 @@ private:
     bool m_editable = true;
     bool m_locked = false;
     bool m_focused = false;
+    bool m_settingText = false;
 };
 
 }  // namespace varnu

@@ -1,6 +1,7 @@
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 
 #include "design/Theme.h"
+#include "design/ui/SheetHost.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 
@@ -16,7 +17,7 @@ SessionCommandDialogs::SessionCommandDialogs(SessionControlsModel& controls, QWi
 }
 
 SessionCommandDialogs::~SessionCommandDialogs() {
-    delete m_sheet.data();
+    delete m_host.data();
 }
 
 void SessionCommandDialogs::sync() {
@@ -40,19 +41,22 @@ void SessionCommandDialogs::sync() {
         if (controls)
             controls->cancelConfirmation();
     };
-    m_sheet = new SessionConfirmationSheet(confirmation, onConfirm, onCancel, m_window);
-    m_sheet->open();
+    if (!m_window)
+        return;
+    m_sheet = new SessionConfirmationSheet(confirmation, onConfirm, onCancel);
+    m_host = new SheetHost(m_window, m_sheet, onCancel);
 }
 
 void SessionCommandDialogs::takeDown() {
-    if (!m_sheet)
+    m_sheet = nullptr;
+    if (!m_host)
         return;
     // The sheet may be the one whose button led here: hide it now, delete it once its
     // handler has returned.
-    SessionConfirmationSheet* sheet = m_sheet;
-    m_sheet = nullptr;
-    sheet->hide();
-    sheet->deleteLater();
+    SheetHost* host = m_host;
+    m_host = nullptr;
+    host->hide();
+    host->deleteLater();
 }
 
 }  // namespace varnu

@@ -8,8 +8,9 @@
 namespace varnu {
 
 class SessionControlsModel;
+class SheetHost;
 
-// Presents the controls model's pending confirmation as a sheet over one window, for
+// Presents the controls model's pending confirmation as an in-window sheet over one window, for
 // commands from every surface: the sheet is up exactly while the model holds a
 // confirmation. Confirming runs the command through the model (keeping files when the
 // keep-files action was taken or the confirmation's primary action keeps them, in the
@@ -32,6 +33,7 @@ private:
     QPointer<SessionControlsModel> m_controls;
     QPointer<QWidget> m_window;
     QPointer<SessionConfirmationSheet> m_sheet;
+    QPointer<SheetHost> m_host;
 };
 
 }  // namespace varnu

@@ -1,7 +1,6 @@
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,11 +8,13 @@
 #include <QPlainTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -39,13 +40,6 @@ constexpr qreal kTitleSize = 17;
 constexpr qreal kParagraphSize = 13;
 constexpr qreal kPathSize = 11;
 constexpr qreal kExplanationSize = 11;
-constexpr qreal kButtonSize = 13;
-
-constexpr qreal kButtonRadius = 6;
-constexpr qreal kButtonPadX = 12;
-constexpr qreal kButtonMinHeight = 28;
-constexpr qreal kButtonWrapPadY = 5;
-constexpr qreal kFocusRingWidth = 1.5;
 
 const QString kEllipsis = QStringLiteral("…");
 
@@ -68,92 +62,6 @@ protected:
 
 private:
     Role m_role;
-};
-
-// A styled label that is the whole button: no bezel of its own. When the row is too narrow
-// for every label on one line, a label wraps and its button grows taller.
-class SheetButton final : public QAbstractButton {
-public:
-    enum class Kind { primary, secondary };
-
-    SheetButton(const QString& title, Kind kind, QWidget* parent)
-        : QAbstractButton(parent), m_kind(kind) {
-        setText(title);
-        setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        followTheme(this);
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(labelFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * kButtonPadX)),
-                     heightForWidth(INT_MAX));
-    }
-    // As narrow as the longest word.
-    QSize minimumSizeHint() const override {
-        const QFontMetricsF fm(labelFont());
-        qreal widest = 0;
-        for (const QString& word : text().split(u' ', Qt::SkipEmptyParts))
-            widest = std::max(widest, fm.horizontalAdvance(word));
-        return QSize(int(std::ceil(widest + 2 * kButtonPadX)), heightForWidth(0));
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const QFontMetricsF fm(labelFont());
-        const QRectF text = fm.boundingRect(QRectF(0, 0, labelWidth(width), 1e6),
-                                            Qt::TextWordWrap | Qt::AlignCenter, this->text());
-        const bool wrapped = text.height() > fm.height() * 1.5;
-        return int(std::ceil(
-            std::max(kButtonMinHeight, text.height() + (wrapped ? 2 * kButtonWrapPadY : 0))));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Palette& pal = currentPalette();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        QColor label;
-        if (m_kind == Kind::primary) {
-            Shapes::fill(p, r, kButtonRadius, pal.text);
-            label = pal.bgSoft;
-        } else {
-            Shapes::fill(p, r, kButtonRadius, pal.bgQuiet);
-            Shapes::strokeInside(p, r, kButtonRadius, pal.border);
-            label = pal.text;
-        }
-        if (isDown())
-            Shapes::fill(p, r, kButtonRadius, pal.surfaceActive);
-        if (m_keyboardFocus && hasFocus())
-            Shapes::strokeInside(p, r, kButtonRadius, pal.accent, kFocusRingWidth);
-        p.setFont(labelFont());
-        p.setPen(label);
-        p.drawText(
-            QRectF(r.center().x() - labelWidth(width()) / 2, 0, labelWidth(width()), r.height()),
-            Qt::AlignCenter | Qt::TextWordWrap, text());
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        // The ring marks a button reached with the keyboard, not the one a window's
-        // activation happened to focus.
-        m_keyboardFocus =
-            event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-private:
-    QFont labelFont() const {
-        return VarnuFont::font(
-            m_kind == Kind::primary ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
-            kButtonSize);
-    }
-    static qreal labelWidth(int width) { return std::max<qreal>(1, width - 2 * kButtonPadX); }
-
-    Kind m_kind;
-    bool m_keyboardFocus = false;
 };
 
 Role textRole(SessionConfirmation::Paragraph::Weight weight) {
@@ -192,14 +100,12 @@ int lineCount(const QString& text, const QFont& font, qreal width) {
 SessionConfirmationSheet::SessionConfirmationSheet(SessionConfirmation confirmation,
                                                    OnConfirm onConfirm, OnCancel onCancel,
                                                    QWidget* parent)
-    : QDialog(parent),
+    : QWidget(parent),
       m_confirmation(std::move(confirmation)),
       m_onConfirm(std::move(onConfirm)),
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("sessionConfirmationSheet"));
-    setWindowTitle(m_confirmation.title);
     setAccessibleName(m_confirmation.title);
-    setWindowModality(Qt::WindowModal);
     build();
     applyColours();
     followTheme(this, [this] { applyColours(); });
@@ -319,7 +225,10 @@ void SessionConfirmationSheet::build() {
         });
         buttons->addWidget(keep, 0, Qt::AlignVCenter);
     }
-    auto* primary = new SheetButton(m_confirmation.confirmTitle, SheetButton::Kind::primary, this);
+    auto* primary = new SheetButton(
+        m_confirmation.confirmTitle,
+        destructive(m_confirmation) ? SheetButton::Kind::destructive : SheetButton::Kind::primary,
+        this);
     primary->setObjectName(QStringLiteral("sessionConfirmationPrimary"));
     connect(primary, &QAbstractButton::clicked, this, [this] {
         // The primary action reports false whatever the confirmation keeps: the presenter
@@ -348,27 +257,33 @@ void SessionConfirmationSheet::applyColours() {
     update();
 }
 
-void SessionConfirmationSheet::accept() {
-    // Nothing accepts the sheet but a click on one of its actions.
-}
-
-void SessionConfirmationSheet::reject() {
-    // Escape is Cancel. The sheet stays until the presenter takes it down.
-    if (m_onCancel)
-        m_onCancel();
-}
-
-void SessionConfirmationSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), currentPalette().bgElev);
+bool SessionConfirmationSheet::destructive(const SessionConfirmation& confirmation) {
+    if (confirmation.primaryKeepsFiles)
+        return false;
+    if (confirmation.command == SessionCommand::kill || confirmation.command == SessionCommand::del)
+        return true;
+    return std::any_of(confirmation.paragraphs.begin(), confirmation.paragraphs.end(),
+                       [](const SessionConfirmation::Paragraph& paragraph) {
+                           return paragraph.weight ==
+                                  SessionConfirmation::Paragraph::Weight::dataLoss;
+                       });
 }
 
 void SessionConfirmationSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();  // no default action
-        return;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();  // no default action
+            return;
+        case Qt::Key_Escape:
+            // Escape is Cancel. The sheet stays until the presenter takes it down.
+            event->accept();
+            if (m_onCancel)
+                m_onCancel();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace varnu

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 #include <functional>
 
 #include "features/session_controls/SessionConfirmation.h"
@@ -9,13 +9,15 @@ class QPlainTextEdit;
 
 namespace varnu {
 
-// The window-modal sheet that asks before a destructive session command runs. It shows one
-// confirmation as it is, reports the person's choice through its callbacks and never closes
-// itself: whoever presents it closes it by clearing the confirmation it shows.
+// The card of the sheet that asks before a destructive session command runs, shown over its
+// window by a `SheetHost`. It shows one confirmation as it is, reports the person's choice
+// through its callbacks and never closes itself: whoever presents it takes it down by
+// clearing the confirmation it shows.
 //
-// Escape and the window's close button cancel (through `reject`); Return presses nothing, so a
-// command runs only on a click on the primary or the keep-files button.
-class SessionConfirmationSheet final : public QDialog {
+// Escape cancels; Return presses nothing, so a command runs only on a press of the primary or
+// the keep-files button. A primary action that destroys something is drawn in the danger
+// colour.
+class SessionConfirmationSheet final : public QWidget {
     Q_OBJECT
 public:
     // `onConfirm` gets true when the keep-files action was chosen; the primary action
@@ -35,11 +37,10 @@ public:
     // anywhere), otherwise its beginning and end around an ellipsis.
     static QString fittedPath(const QString& path, const QFont& font, qreal width, int lines);
 
-    void accept() override;
-    void reject() override;
+    // Whether the primary action destroys something (the session, its files or the row).
+    static bool destructive(const SessionConfirmation& confirmation);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <chrono>
 #include <climits>
 #include <functional>
 
+#include "design/PopoverPlacement.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "platform/Cancellation.h"
@@ -300,22 +302,31 @@ QCoro::Task<> WorkspaceActionsMenu::watchSwitch() {
 }
 
 void WorkspaceActionsMenu::popUpBelow(const QRect& anchorGlobal) {
+    m_anchor = anchorGlobal;
     refresh();
     adjustSize();
+    place();
+    show();
+}
+
+void WorkspaceActionsMenu::place() {
+    if (!m_anchor)
+        return;
     const QSize size = sizeHint().expandedTo(QSize(kWidth, 0));
-    QScreen* screen = QGuiApplication::screenAt(anchorGlobal.center());
+    QScreen* screen = QGuiApplication::screenAt(m_anchor->center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(anchorGlobal.topLeft(), size);
-    int x = anchorGlobal.left();
-    int y = anchorGlobal.bottom() + 1 + kAnchorGap;
-    if (y + size.height() > room.bottom() + 1) {
-        const int above = anchorGlobal.top() - kAnchorGap - size.height();
-        y = above >= room.top() ? above : std::max(room.top(), room.bottom() + 1 - size.height());
-    }
-    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - size.width()));
-    move(x, y);
-    show();
+    const QRect screenRoom =
+        screen ? screen->availableGeometry() : QRect(m_anchor->topLeft(), size);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect windowRoom = owner ? owner->frameGeometry() : screenRoom;
+    move(PopoverPlacement::place(*m_anchor, size, windowRoom, screenRoom, kAnchorGap));
+}
+
+void WorkspaceActionsMenu::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // Rows that appear once it is open make it taller: it moves again to stay in the window.
+    place();
 }
 
 void WorkspaceActionsMenu::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "features/session_controls/SessionCommandTarget.h"
@@ -39,7 +40,8 @@ public:
     ~WorkspaceActionsMenu() override;
 
     // Shows the popover under `anchorGlobal` (global coordinates), left edges aligned, or
-    // over it when there is no room below; always kept on the anchor's screen.
+    // over it when there is no room below; kept inside the anchor's window when it fits
+    // there, else on its screen.
     void popUpBelow(const QRect& anchorGlobal);
 
     // The rows as they stand now (dividers included), for tests and accessibility checks.
@@ -56,8 +58,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
     void build();
     void refresh();
     void moveHighlight(int step);
@@ -72,6 +76,7 @@ private:
     std::vector<WorkspaceActionRow> m_rows;
     std::vector<QWidget*> m_views;  // one per row, dividers included
     int m_highlight = -1;
+    std::optional<QRect> m_anchor;
     bool m_watchingSwitch = false;
 };
 

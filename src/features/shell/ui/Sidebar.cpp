@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "design/Marks.h"
+#include "design/PopoverPlacement.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -773,8 +775,12 @@ void Sidebar::showOrganisations() {
     note->setText(OrganisationSwitcher::note());
     column->addWidget(note);
     m_popover->adjustSize();
-    const QPoint anchor = m_org->mapToGlobal(QPoint(0, 0));
-    m_popover->move(anchor.x(), anchor.y() - m_popover->sizeHint().height() - kPopoverGap);
+    const QRect anchor(m_org->mapToGlobal(QPoint(0, 0)), m_org->size());
+    QScreen* screen = m_org->screen();
+    const QRect screenRoom = screen ? screen->availableGeometry() : window()->frameGeometry();
+    m_popover->move(PopoverPlacement::place(anchor, m_popover->sizeHint(),
+                                            window()->frameGeometry(), screenRoom, kPopoverGap,
+                                            PopoverPlacement::Side::above));
     m_popover->show();
 }
 

@@ -1,6 +1,7 @@
 #include "features/shell/ui/SidebarListView.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,8 +9,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/FocusRing.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SlimScrollBars.h"
 #include "features/shell/WorkspaceRowModel.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int kSideInset = 8;
 constexpr int kRowIndent = 10;
+constexpr int kRingInset = 4;  // the keyboard ring, in from the row's sides
 constexpr int kTextInset = 12;
 constexpr int kButtonHeight = 20;
 constexpr int kResumeWidth = 52;
@@ -185,9 +189,22 @@ SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) 
     SlimScrollBars::apply(this);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Reached with Tab; the arrows move over the rows, Return does what a click on the row
+    // does, the menu key opens a workspace's actions. The ring marks the current row, so
+    // the list as a whole does not get one.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(FocusRing::kNoRingProperty, true);
 }
 
 void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now) {
+    // Where each status line was (read before the old state, which its rows point into,
+    // goes), to see which one appeared or moved with its row.
+    QHash<QString, int> linesBefore;
+    for (qsizetype i = 0; i < m_list.items.size(); ++i) {
+        const SidebarItem& item = m_list.items[i];
+        if (item.kind == SidebarItem::Kind::statusLine && item.workspace)
+            linesBefore.insert(item.workspace->id + item.text, m_list.tops[i]);
+    }
     m_state = state;
     m_now = now;
     SidebarList::Inputs in;
@@ -208,9 +225,36 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     fitStatusLines();
     if (m_hover >= m_list.items.size())
         m_hover = -1;
+    if (m_current >= m_list.items.size())
+        m_current = -1;
     updateScroll();
+    // A line that is new, or whose row moved (a stopped workspace goes down to Recovered),
+    // is brought into view: the person sees the answer to what they did.
+    for (qsizetype i = 0; i < m_list.items.size(); ++i) {
+        const SidebarItem& item = m_list.items[i];
+        if (item.kind != SidebarItem::Kind::statusLine || !item.workspace)
+            continue;
+        const auto was = linesBefore.constFind(item.workspace->id + item.text);
+        if (was == linesBefore.constEnd() || *was != m_list.tops[i]) {
+            reveal(i);
+            break;
+        }
+    }
     viewport()->update();
     Q_EMIT listChanged();
+}
+
+void SidebarListView::reveal(qsizetype index) {
+    // The item and the row it belongs to above it, when both fit.
+    const int bottom = m_list.tops[index] + m_list.items[index].height;
+    int top = m_list.tops[index];
+    if (index > 0 && m_list.items[index - 1].workspace == m_list.items[index].workspace)
+        top = m_list.tops[index - 1];
+    QScrollBar* bar = verticalScrollBar();
+    if (bottom > bar->value() + viewport()->height())
+        bar->setValue(bottom - viewport()->height());
+    if (top < bar->value())
+        bar->setValue(top);
 }
 
 void SidebarListView::updateScroll() {
@@ -267,6 +311,11 @@ void SidebarListView::paintEvent(QPaintEvent*) {
     const auto [from, to] = m_list.visible(top, top + viewport()->height());
     for (qsizetype i = from; i < to; ++i)
         paintItem(p, i, itemRect(i));
+    if (hasFocus() && m_current >= from && m_current < to) {
+        Shapes::strokeInside(
+            p, QRectF(itemRect(m_current)).adjusted(kRingInset, 1, -kRingInset, -1),
+            FocusRing::kRadius, Theme::current().palette().accent, FocusRing::kWidth);
+    }
 }
 
 void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect) const {

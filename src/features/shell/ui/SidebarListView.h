@@ -77,6 +77,8 @@ public:
     // Carries out a press on that part exactly as a click there would; false when the item
     // offers no such action.
     bool press(qsizetype index, Action action);
+    // The row the keyboard is on (-1 for none).
+    qsizetype current() const { return m_current; }
 
 Q_SIGNALS:
     void activated(const varnu::SidebarListView::Hit& hit);
@@ -90,10 +92,19 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     bool viewportEvent(QEvent*) override;
 
 private:
     void updateScroll();
+    // Scrolls so an item (and the row it belongs to) is in view.
+    void reveal(qsizetype index);
+    // What Return does on an item (the press on the row itself), none for text-only items.
+    std::optional<Action> rowAction(qsizetype index) const;
+    void setCurrent(qsizetype index);
+    qsizetype step(qsizetype from) const;  // the next item after `from` that Return acts on
     void fitStatusLines();
     void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
 
@@ -101,6 +112,7 @@ private:
     QDateTime m_now;
     SidebarList m_list;
     qsizetype m_hover = -1;
+    qsizetype m_current = -1;  // the row the keyboard is on
 };
 
 }  // namespace varnu

@@ -130,9 +130,9 @@ TEST_F(SessionCommandItemsTest, ShortcutsShowOnlyWhenAskedAndResumeHasNone) {
     const std::vector<SessionCommandItem> all = items(target(), true);
     const std::vector<std::pair<C, QString>> expected = {{C::resume, ""},
                                                          {C::restart, "Ctrl+Shift+R"},
-                                                         {C::terminate, "Ctrl+."},
-                                                         {C::kill, "Ctrl+Alt+Backspace"},
-                                                         {C::del, "Ctrl+Backspace"}};
+                                                         {C::terminate, "Ctrl+Shift+X"},
+                                                         {C::kill, "Ctrl+Alt+Shift+Backspace"},
+                                                         {C::del, "Ctrl+Shift+Backspace"}};
     for (const auto& [command, keys] : expected)
         EXPECT_EQ(item(all, K::command, command).shortcut.toString(QKeySequence::PortableText),
                   keys)

@@ -129,6 +129,20 @@ TEST_F(ShellCoordinatorTest, SigningOutIsAUserChangeButNotASecondTeardown) {
     EXPECT_EQ(order, (QStringList{"sessions", "uploads", "shares"}));
 }
 
+TEST_F(ShellCoordinatorTest, SigningOutClosesEveryTabNewsToo) {
+    tabs->openWorkspace(dev::DemoState::kDemoWorkspaceId);
+    tabs->setActive(VarnuTab::news());
+    ASSERT_EQ(tabs->open().size(), 2);
+    test::runTask(services->api().logOut());
+    ASSERT_TRUE(test::spinUntil([&] { return !model->me().has_value(); }));
+    EXPECT_TRUE(tabs->open().isEmpty());
+    EXPECT_EQ(tabs->active(), VarnuTab::overview());
+    // Nothing of the signed-out account comes back with the next sign-in.
+    TabsModel restored(*settings);
+    EXPECT_TRUE(restored.open().isEmpty());
+    EXPECT_EQ(restored.active(), VarnuTab::overview());
+}
+
 TEST_F(ShellCoordinatorTest, PrunesTabsWhenWorkspacesGoAndReportsTheActiveWorkspace) {
     // The tab bar hands the tabs what their targets are; stand in for it.
     tabs->setTargetsSource([this]() -> std::optional<TabTargets> {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -129,6 +131,66 @@ TEST_F(LoginViewTest, AnEmptyPasswordKeepsSignInDisabledAndReturnDoesNothing) {
     QTest::mouseClick(submit, Qt::LeftButton);
     QTest::keyClick(child<VarnuField>(*view.screen(), "password")->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(service.count(QStringLiteral("logIn")), 0);
+}
+
+TEST_F(LoginViewTest, AFailedSignInHandsFocusBackToThePasswordSelectedAndMovesNoField) {
+    service.delay = 1s;
+    service.failNext(QStringLiteral("logIn"), test::FakeAuthService::api(401));
+    LoginView view(service, clock, std::nullopt, AuthRoute::signIn());
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    for (int i = 0; i < 3; ++i)  // the form as it rests when the person reaches for it
+        QApplication::processEvents();
+    auto* email = child<VarnuField>(*view.screen(), "email");
+    auto* password = child<VarnuField>(*view.screen(), "password");
+    const QPoint emailAt = email->mapTo(&view, QPoint());
+    const QPoint passwordAt = password->mapTo(&view, QPoint());
+
+    type(*view.screen(), "email", QStringLiteral("demo@varnu.dev"));
+    type(*view.screen(), "password", QStringLiteral("wrong"));
+    QTest::keyClick(password->lineEdit(), Qt::Key_Return);
+    clock.advance(1s);
+    QApplication::processEvents();
+
+    auto* error = child<AuthNote>(*view.screen(), "errorNote");
+    ASSERT_TRUE(error->isVisible());
+    // The focus is back in the password with its text selected: the next key retypes it
+    // and no link (whose Space would leave the screen) holds the focus.
+    EXPECT_TRUE(password->lineEdit()->hasFocus());
+    EXPECT_EQ(password->lineEdit()->selectedText(), QStringLiteral("wrong"));
+    // The note appeared without moving the fields under the pointer.
+    EXPECT_EQ(email->mapTo(&view, QPoint()), emailAt);
+    EXPECT_EQ(password->mapTo(&view, QPoint()), passwordAt);
+}
+
+TEST_F(LoginViewTest, TextSetThroughTheAccessibilityInterfaceCountsAsTyped) {
+    LoginView view(service, clock, std::nullopt, AuthRoute::signIn());
+    view.resize(900, 700);
+    view.show();
+    QApplication::processEvents();
+    auto* email = child<VarnuField>(*view.screen(), "email");
+    auto* password = child<VarnuField>(*view.screen(), "password");
+    auto* submit = child<AuthInkButton>(*view.screen(), "submit");
+
+    // Each text input carries its own name, where a screen reader lands.
+    QAccessibleInterface* emailInput = QAccessible::queryAccessibleInterface(email->lineEdit());
+    QAccessibleInterface* passwordInput =
+        QAccessible::queryAccessibleInterface(password->lineEdit());
+    ASSERT_TRUE(emailInput && passwordInput);
+    EXPECT_EQ(emailInput->text(QAccessible::Name), QStringLiteral("Email"));
+    EXPECT_EQ(passwordInput->text(QAccessible::Name), QStringLiteral("Password"));
+
+    emailInput->setText(QAccessible::Value, QStringLiteral("demo@varnu.dev"));
+    passwordInput->setText(QAccessible::Value, QStringLiteral("secret"));
+    EXPECT_TRUE(submit->isEnabled());
+    // A later change of the screen's state does not blank what was set.
+    type(*view.screen(), "password", QStringLiteral("secret2"));
+    EXPECT_EQ(email->text(), QStringLiteral("demo@varnu.dev"));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_EQ(service.count(QStringLiteral("logIn")), 1);
+    EXPECT_EQ(service.last(QStringLiteral("logIn"))->args.front(),
+              QStringLiteral("demo@varnu.dev"));
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ namespace {
 class SignedOutGallery : public test::GalleryFixture {
 protected:
     SignedOutGallery() : GalleryFixture(QStringLiteral("signed-out-gallery")) {}
-    void shoot(QWidget& w, const QString& name) {
+    void shoot(QWidget& w, const QString& name, const QStringList& expected) {
         w.resize(900, 760);
         w.show();
-        save(w, name);
+        save(w, name, expected);
     }
 
     test::ManualClock clock;
@@ -44,12 +44,15 @@ protected:
 TEST_P(SignedOutGallery, RendersEveryRoute) {
     {
         SignInScreen screen(service, std::nullopt, std::nullopt, {});
-        shoot(screen, QStringLiteral("sign-in"));
+        shoot(screen, QStringLiteral("sign-in"),
+              {"Welcome back.", "Email", "Password", "Sign in", "Forgot password?",
+               "Create an account"});
     }
     {
         SignInScreen screen(service, QStringLiteral("Your session ended. Sign in again."),
                             QStringLiteral("Password updated — sign in with your new one."), {});
-        shoot(screen, QStringLiteral("sign-in-notes"));
+        shoot(screen, QStringLiteral("sign-in-notes"),
+              {"Your session ended. Sign in again.", "Password updated"});
     }
     {
         service.failNext(QStringLiteral("logIn"),
@@ -58,32 +61,35 @@ TEST_P(SignedOutGallery, RendersEveryRoute) {
         screen.model().setEmail(QStringLiteral("new@varnu.dev"));
         screen.model().setPassword(QStringLiteral("password"));
         screen.model().submit();
-        shoot(screen, QStringLiteral("sign-in-unverified"));
+        shoot(screen, QStringLiteral("sign-in-unverified"),
+              {"Email not verified yet.", "Resend the verification link"});
     }
     {
         SignUpView view(service, clock, {});
-        shoot(view, QStringLiteral("sign-up"));
+        shoot(view, QStringLiteral("sign-up"),
+              {"Invite code", "Email", "Password", "Confirm password"});
         service.inviteAnswers = {{true, {}, QStringLiteral("invited@varnu.dev")}};
         view.model().setInviteCode(QStringLiteral("VARNU-WELCOME"));
         clock.advance(350ms);
         view.model().setPassword(QStringLiteral("short"));
         view.model().submit();
-        shoot(view, QStringLiteral("sign-up-invited"));
+        shoot(view, QStringLiteral("sign-up-invited"), {"invited@varnu.dev"});
         view.model().setPassword(QStringLiteral("long enough password"));
         view.model().setConfirm(QStringLiteral("long enough password"));
         view.model().setAccepted(true);
         view.model().submit();
-        shoot(view, QStringLiteral("sign-up-inbox"));
+        shoot(view, QStringLiteral("sign-up-inbox"), {});
     }
     {
         PasswordResetView view(service, std::nullopt, {});
-        shoot(view, QStringLiteral("reset-request"));
+        shoot(view, QStringLiteral("reset-request"), {"Email"});
         view.model().setEmail(QStringLiteral("demo@varnu.dev"));
         view.model().requestLink();
-        shoot(view, QStringLiteral("reset-sent"));
+        shoot(view, QStringLiteral("reset-sent"), {});
         view.model().openConfirm();
         view.model().savePassword();
-        shoot(view, QStringLiteral("reset-confirm"));
+        shoot(view, QStringLiteral("reset-confirm"),
+              {"Reset link", "New password", "Confirm new password"});
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/features/session_controls/SessionFixtures.h"
 #include "design/Theme.h"
+#include "design/ui/SheetHost.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
@@ -61,8 +62,9 @@ TEST_F(SessionCommandDialogsTest, APendingConfirmationOpensTheSheetAndCancelClea
     model.request(C::kill, sessionContext(S::running, "worktree"), false, O::sidebar);
     SessionConfirmationSheet* sheet = shownSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->parentWidget(), &window);
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // Inside the window, not a window of its own.
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_EQ(sheet->window(), &window);
     EXPECT_EQ(sheet->confirmation(), *model.confirmation());
 
     click("sessionConfirmationCancel");
@@ -78,14 +80,7 @@ TEST_F(SessionCommandDialogsTest, APendingConfirmationOpensTheSheetAndCancelClea
     QTest::keyClick(shownSheet(), Qt::Key_Escape);
     EXPECT_FALSE(model.confirmation());
     EXPECT_FALSE(shownSheet());
-
-    // So does closing the sheet's window from the window manager.
-    model.request(C::kill, sessionContext(S::running, "worktree"), false, O::sidebar);
-    ASSERT_TRUE(shownSheet());
-    ASSERT_TRUE(shownSheet()->windowHandle());
-    shownSheet()->windowHandle()->close();
-    EXPECT_FALSE(model.confirmation());
-    EXPECT_FALSE(shownSheet());
+    EXPECT_TRUE(window.findChildren<SheetHost*>().isEmpty()) << "the backdrop went with it";
 }
 
 TEST_F(SessionCommandDialogsTest, ConfirmingRunsTheCommandFromTheRequestingSurface) {

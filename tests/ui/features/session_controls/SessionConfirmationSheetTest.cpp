@@ -11,6 +11,8 @@
 #include "core/features/session_controls/SessionFixtures.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/SheetHost.h"
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 #include "support/ScopedTheme.h"
 
@@ -57,23 +59,28 @@ TEST(SessionConfirmationSheet, ShowsTheButtonsEachConfirmationOffers) {
         SessionConfirmation confirmation;
         QStringList buttons;
         bool explanation;
+        bool destructive;  // the primary action is drawn in the danger colour
     };
     const std::vector<Case> cases = {
         {confirmationFor(C::kill, "worktree"),
          {"sessionConfirmationCancel:Cancel",
           "sessionConfirmationKeepFiles:Remove from list, keep files",
           "sessionConfirmationPrimary:Kill and delete the worktree"},
+         true,
          true},
         {confirmationFor(C::kill, "direct"),
          {"sessionConfirmationCancel:Cancel", "sessionConfirmationPrimary:Kill"},
-         false},
+         false,
+         true},
         {confirmationFor(C::restart, "worktree"),
          {"sessionConfirmationCancel:Cancel",
           "sessionConfirmationPrimary:Restart and delete the worktree"},
-         false},
+         false,
+         true},
         {confirmationFor(C::del, "worktree", SessionCommandIntent::keepFiles),
          {"sessionConfirmationCancel:Cancel",
           "sessionConfirmationPrimary:Remove from list, keep files"},
+         false,
          false},
     };
     for (const Case& c : cases) {
@@ -82,7 +89,6 @@ TEST(SessionConfirmationSheet, ShowsTheButtonsEachConfirmationOffers) {
         auto sheet = sheetFor(c.confirmation, answers);
         EXPECT_EQ(buttonsLeftToRight(*sheet), c.buttons);
         EXPECT_EQ(sheet->width(), 460);
-        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         auto* title = sheet->findChild<QLabel*>("sessionConfirmationTitle");
         ASSERT_TRUE(title);
         EXPECT_EQ(title->text(), c.confirmation.title);
@@ -95,7 +101,10 @@ TEST(SessionConfirmationSheet, ShowsTheButtonsEachConfirmationOffers) {
         EXPECT_EQ(path->toPlainText(), "/home/dev/api");
         EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);
         // The buttons sit at the trailing edge, inside the 24-point inset.
-        auto* primary = sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary");
+        auto* primary = sheet->findChild<SheetButton*>("sessionConfirmationPrimary");
+        ASSERT_TRUE(primary);
+        EXPECT_EQ(primary->kind(),
+                  c.destructive ? SheetButton::Kind::destructive : SheetButton::Kind::primary);
         EXPECT_EQ(primary->geometry().right() + 1, 460 - 24);
         EXPECT_EQ(sheet->height() - primary->geometry().bottom() - 1, 24);
         // Labels too long for one row wrap inside their buttons; none is cut off.
@@ -202,9 +211,17 @@ TEST(SessionConfirmationSheet, ALongPathKeepsItsEndsInTwoLines) {
 
 TEST(SessionConfirmationSheet, RecoloursWhenTheThemeChanges) {
     test::ScopedTheme themed(false);
-    Answers answers;
-    auto sheet = sheetFor(confirmationFor(C::kill, "direct"), answers);
-    auto background = [&] { return sheet->grab().toImage().pixelColor(4, 4); };
+    // The card's surface, as its sheet host paints it over a window.
+    QWidget window;
+    window.resize(640, 520);
+    window.show();
+    auto* card = new SessionConfirmationSheet(
+        confirmationFor(C::kill, "direct"), [](bool) {}, [] {});
+    SheetHost host(&window, card, {});
+    auto background = [&] {
+        const QRect r = card->geometry();
+        return window.grab().toImage().pixelColor(r.left() + 6, r.center().y());
+    };
     EXPECT_EQ(background(), Palette::light().bgElev);
     themed.appearance.setDark(true);
     QApplication::processEvents();

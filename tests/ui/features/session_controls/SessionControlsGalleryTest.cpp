@@ -10,6 +10,7 @@
 #include "core/features/session_controls/SessionFixtures.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionCommandStatusLine.h"
@@ -75,9 +76,9 @@ struct StatusScene {
 class SessionControlsGallery : public test::GalleryFixture {
 protected:
     SessionControlsGallery() : GalleryFixture(QStringLiteral("session-controls-gallery")) {}
-    void shoot(QWidget& w, const QString& name) {
+    void shoot(QWidget& w, const QString& name, const QStringList& expected) {
         w.show();
-        save(w, name);
+        save(w, name, expected);
     }
 };
 
@@ -104,9 +105,16 @@ TEST_P(SessionControlsGallery, RendersTheSheets) {
     };
     for (const Shot& shot : shots) {
         ASSERT_TRUE(shot.confirmation);
-        SessionConfirmationSheet sheet(
-            *shot.confirmation, [](bool) {}, [] {});
-        shoot(sheet, QString::fromLatin1(shot.name));
+        // Over a window, as it is shown: the backdrop, the card and its texts.
+        Backdrop window;
+        window.resize(640, 520);
+        window.show();
+        SheetHost host(&window,
+                       new SessionConfirmationSheet(
+                           *shot.confirmation, [](bool) {}, [] {}),
+                       {});
+        shoot(window, QString::fromLatin1(shot.name),
+              {shot.confirmation->title, shot.confirmation->confirmTitle, "Cancel"});
     }
 }
 
@@ -131,7 +139,7 @@ TEST_P(SessionControlsGallery, RendersTheStatusViews) {
     }
     column->addLayout(rows);
     column->addStretch(1);
-    shoot(page, QStringLiteral("status-views"));
+    shoot(page, QStringLiteral("status-views"), {});
 }
 
 TEST_P(SessionControlsGallery, RendersTheCommandMenu) {
@@ -144,7 +152,7 @@ TEST_P(SessionControlsGallery, RendersTheCommandMenu) {
     QMenu menu;
     SessionCommandItems::fill(menu, target, true, scene.clock);
     menu.popup(QPoint(0, 0));
-    shoot(menu, QStringLiteral("command-menu"));
+    shoot(menu, QStringLiteral("command-menu"), {"Resume", "Restart", "Kill"});
     menu.hide();
 }
 

@@ -36,7 +36,7 @@ protected:
     }
 
     void shoot(const SessionCommandTarget& target, bool fromPage, const QString& name,
-               const QString& hovered = {}) {
+               const QStringList& expected, const QString& hovered = {}) {
         std::function<void()> callback;
         if (fromPage)
             callback = [] {};
@@ -49,7 +49,7 @@ protected:
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
             QApplication::sendEvent(row, &enter);
         }
-        save(*menu, name);
+        save(*menu, name, expected);
         delete menu.data();
     }
     SessionCommandTarget target(S status) {
@@ -69,18 +69,20 @@ protected:
 };
 
 TEST_P(WorkspaceActionsGallery, RendersThePopover) {
-    shoot(target(S::running), true, QStringLiteral("live-page"), QStringLiteral("restart"));
+    shoot(target(S::running), true, QStringLiteral("live-page"), {"Restart", "Refresh viewport"},
+          QStringLiteral("restart"));
     subs.subscribed.insert("w1");
-    shoot(target(S::failed), false, QStringLiteral("ended-sidebar"), QStringLiteral("kill"));
+    shoot(target(S::failed), false, QStringLiteral("ended-sidebar"), {"Resume", "Remove from list"},
+          QStringLiteral("kill"));
 
     SessionCommandTarget offline = target(S::failed);
     offline.context.host->status = "offline";
-    shoot(offline, true, QStringLiteral("host-offline"));
+    shoot(offline, true, QStringLiteral("host-offline"), {"Resume"});
 
     SessionContext other = sessionContext(S::failed);
     other.workspace.id = "other";
     model.request(C::resume, other, false, O::sidebar);
-    shoot(target(S::running), true, QStringLiteral("command-running"));
+    shoot(target(S::running), true, QStringLiteral("command-running"), {"Refresh viewport"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, WorkspaceActionsGallery, ::testing::Values(false, true),

@@ -161,6 +161,50 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
     EXPECT_EQ(resumed, QStringList{"crashed"});
 }
 
+TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
+    // Enough rows that the list scrolls; the person acts on the first one.
+    for (int i = 0; i < 30; ++i)
+        data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
+    Sidebar sidebar(tabs, {});
+    sidebar.resize(248, 400);
+    sidebar.setData(data);
+    sidebar.show();
+    settle();
+    SidebarListView* list = sidebar.list();
+    auto lineIndex = [&] {
+        for (qsizetype i = 0; i < list->list().items.size(); ++i) {
+            if (list->list().items[i].kind == SidebarItem::Kind::statusLine)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    auto statusFor = [](const QString& text) {
+        return [text](const QString& id) {
+            SessionStatusPresentation status;
+            if (id == QLatin1String("api")) {
+                status.kind = SessionStatusPresentation::Kind::running;
+                status.text = text;
+            }
+            return status;
+        };
+    };
+    sidebar.setCommandState(true, statusFor(QStringLiteral("Stop sent…")));
+    qsizetype line = lineIndex();
+    ASSERT_GE(line, 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(line)));
+
+    // The stopped workspace moves down to the recovered rows at the end of the list: its
+    // line goes with it and is scrolled into view.
+    data.workspaces[0].status = WorkspaceStatus::failed;
+    sidebar.setData(data);
+    settle();
+    line = lineIndex();
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(list->list().items[line - 1].workspace->id, "api");
+    EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(line)))
+        << list->itemRect(line).y() << " in " << list->viewport()->height();
+}
+
 TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     QList<QSet<QString>> kept;
     SidebarActions actions;

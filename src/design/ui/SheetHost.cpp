@@ -1,0 +1,171 @@
+#include "design/ui/SheetHost.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "design/Shapes.h"
+#include "design/ui/Themed.h"
+
+namespace varnu {
+
+namespace {
+
+bool inside(const QWidget* widget, const QWidget* ancestor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool takesKeyboardFocus(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+}  // namespace
+
+SheetHost::SheetHost(QWidget* over, QWidget* card, OnCancel onCancel)
+    : QWidget(over->window()), m_card(card), m_onCancel(std::move(onCancel)) {
+    setObjectName(QStringLiteral("sheetHost"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    m_card->setParent(this);
+    m_card->setAutoFillBackground(false);
+    QWidget* window = parentWidget();
+    m_focusBefore = QApplication::focusWidget();
+    if (m_focusBefore && m_focusBefore->window() != window)
+        m_focusBefore = nullptr;
+    window->installEventFilter(this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+    followTheme(this);
+    place();
+    show();
+    raise();
+    m_card->show();
+    focusFirst();
+}
+
+SheetHost::~SheetHost() {
+    // The card's widgets go after this body: the focus they give up is no longer watched.
+    disconnect(m_focusWatch);
+    if (QWidget* window = parentWidget())
+        window->removeEventFilter(this);
+    if (QWidget* focus = QApplication::focusWidget(); !focus || inside(focus, this))
+        restoreFocus();
+}
+
+void SheetHost::restoreFocus() {
+    if (m_focusBefore && m_focusBefore->isVisible() && !inside(m_focusBefore, this))
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+}
+
+QRect SheetHost::cardRect(const QRect& area, QSize hint, QSize minimum) {
+    const QRect room = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const int width = std::max(minimum.width(), std::min(hint.width(), room.width()));
+    const int height = std::max(minimum.height(), std::min(hint.height(), room.height()));
+    return QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2,
+                 width, height);
+}
+
+void SheetHost::place() {
+    setGeometry(parentWidget()->rect());
+    QSize hint = m_card->sizeHint();
+    if (m_card->hasHeightForWidth())
+        hint.setHeight(m_card->heightForWidth(hint.width()));
+    m_card->setGeometry(cardRect(rect(), hint, m_card->minimumSize()));
+}
+
+bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        place();
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
+        raise();  // stays over what the window adds later
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget*> SheetHost::focusChain() const {
+    QList<QWidget*> chain;
+    // The card's own tab order: follow nextInFocusChain from the card and keep its children.
+    QWidget* w = m_card;
+    do {
+        if (inside(w, m_card) && takesKeyboardFocus(w) && !chain.contains(w))
+            chain.append(w);
+        w = w->nextInFocusChain();
+    } while (w && w != m_card);
+    return chain;
+}
+
+void SheetHost::focusFirst() {
+    const QList<QWidget*> chain = focusChain();
+    if (!chain.isEmpty())
+        chain.first()->setFocus(Qt::TabFocusReason);
+    else
+        m_card->setFocus(Qt::OtherFocusReason);
+}
+
+bool SheetHost::focusNextPrevChild(bool next) {
+    if (!isVisible()) {
+        // Going away with focus inside: focus goes back where it was before the sheet.
+        restoreFocus();
+        return true;
+    }
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : chain.size() - 1;
+    else
+        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SheetHost::keepFocusInside(QWidget* now) {
+    if (!now || !isVisible())
+        return;
+    if (inside(now, this)) {
+        m_lastInside = now;
+        return;
+    }
+    if (now->window() != window())
+        return;
+    // Focus reached the window beneath the sheet: bring it back.
+    if (m_lastInside && m_lastInside->isVisible())
+        m_lastInside->setFocus(Qt::OtherFocusReason);
+    else
+        focusFirst();
+}
+
+void SheetHost::paintEvent(QPaintEvent*) {
+    const Palette& pal = currentPalette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), withAlpha(Qt::black, kBackdropAlpha));
+    const QRectF card(m_card->geometry());
+    Shapes::fill(p, card, kCardRadius, pal.bgElev);
+    Shapes::strokeInside(p, card, kCardRadius, pal.hairline);
+}
+
+void SheetHost::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (m_onCancel)
+            m_onCancel();
+        return;
+    }
+    // Nothing typed on a sheet reaches the window beneath it.
+    event->accept();
+}
+
+void SheetHost::mousePressEvent(QMouseEvent* event) {
+    // The backdrop takes clicks so nothing beneath the sheet is reached; it does not dismiss.
+    event->accept();
+}
+
+}  // namespace varnu

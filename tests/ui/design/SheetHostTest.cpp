@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "design/ui/SheetButton.h"
+#include "design/ui/SheetHost.h"
+
+namespace varnu {
+namespace {
+
+// A window with two fields beneath the sheet, and a card with two buttons.
+class SheetHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        below = new QLineEdit(&window);
+        below->setObjectName("below");
+        other = new QLineEdit(&window);
+        layout->addWidget(below);
+        layout->addWidget(other);
+        layout->addStretch(1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        below->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), below);
+    }
+    SheetHost* present() {
+        card = new QWidget;
+        card->setMinimumSize(300, 160);
+        auto* layout = new QVBoxLayout(card);
+        first = new SheetButton("Cancel", SheetButton::Kind::secondary, card);
+        second = new SheetButton("Delete", SheetButton::Kind::destructive, card);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        auto* host = new SheetHost(below, card, [this] { ++cancelled; });
+        QApplication::processEvents();
+        return host;
+    }
+
+    QWidget window;
+    QLineEdit* below = nullptr;
+    QLineEdit* other = nullptr;
+    QWidget* card = nullptr;
+    SheetButton* first = nullptr;
+    SheetButton* second = nullptr;
+    int cancelled = 0;
+};
+
+TEST_F(SheetHostTest, CoversTheWindowWithTheCardCentredAndFollowsItsSize) {
+    QPointer<SheetHost> host = present();
+    EXPECT_FALSE(host->isWindow());
+    EXPECT_EQ(host->parentWidget(), &window);
+    EXPECT_EQ(host->geometry(), window.rect());
+    EXPECT_EQ(card->geometry().center(), window.rect().center());
+
+    window.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(host->geometry(), window.rect());
+    EXPECT_EQ(card->geometry().center(), window.rect().center());
+
+    // A click on the backdrop reaches nothing beneath and does not dismiss.
+    QTest::mouseClick(host, Qt::LeftButton, {}, other->geometry().center());
+    EXPECT_NE(QApplication::focusWidget(), other);
+    EXPECT_EQ(cancelled, 0);
+
+    // The window going takes the sheet with it.
+    delete host.data();
+}
+
+TEST_F(SheetHostTest, KeepsFocusInsideAndGivesItBackWhenItGoes) {
+    SheetHost* host = present();
+    EXPECT_EQ(QApplication::focusWidget(), first) << "the sheet takes focus at once";
+
+    // Tab and Backtab cycle inside the card.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // Focus sent beneath the sheet comes back to where it was inside.
+    other->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // Typing on the sheet reaches nothing beneath; Escape asks to cancel once.
+    QTest::keyClicks(second, "abc");
+    EXPECT_TRUE(below->text().isEmpty());
+    EXPECT_TRUE(other->text().isEmpty());
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(host->isVisible()) << "whoever presents it takes it down";
+
+    host->hide();
+    EXPECT_EQ(QApplication::focusWidget(), below);
+    delete host;
+    EXPECT_EQ(QApplication::focusWidget(), below);
+}
+
+TEST(SheetHost, TheCardKeepsItsMinimumAndTheMarginsWhenItCan) {
+    struct Case {
+        QRect area;
+        QSize hint, minimum;
+        QRect card;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 600}, {400, 200}, {300, 100}, {200, 200, 400, 200}},
+        // Too big for the window: shrinks to the margins...
+        {{0, 0, 800, 600}, {1000, 900}, {300, 100}, {24, 24, 752, 552}},
+        // ...but never below its minimum, still centred.
+        {{0, 0, 400, 300}, {900, 700}, {840, 640}, {-220, -170, 840, 640}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SheetHost::cardRect(c.area, c.hint, c.minimum), c.card) << c.card.width();
+}
+
+}  // namespace
+}  // namespace varnu
