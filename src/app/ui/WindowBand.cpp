@@ -65,10 +65,23 @@ WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(pa
     followTheme(this, [this] { applyTheme(); });
 }
 
+QString WindowBand::objectNameOf(WindowBandSpec::Kind kind) {
+    switch (kind) {
+        case WindowBandSpec::Kind::Suspended:
+            return QStringLiteral("bandSuspended");
+        case WindowBandSpec::Kind::Update:
+            return QStringLiteral("bandUpdate");
+        case WindowBandSpec::Kind::CantReach:
+            return QStringLiteral("bandCantReach");
+        case WindowBandSpec::Kind::NotRemembered:
+            return QStringLiteral("bandNotRemembered");
+    }
+    return QStringLiteral("band");
+}
+
 void WindowBand::setSpec(const WindowBandSpec& spec) {
     m_spec = spec;
-    const char* names[] = {"bandSuspended", "bandUpdate", "bandCantReach"};
-    setObjectName(QString::fromLatin1(names[static_cast<int>(spec.kind)]));
+    setObjectName(objectNameOf(spec.kind));
     setAccessibleName(spec.lead);
     m_lead->setText(spec.lead);
     m_lead->setVisible(!spec.lead.isEmpty());

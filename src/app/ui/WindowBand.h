@@ -18,6 +18,8 @@ public:
 
     explicit WindowBand(const WindowBandSpec& spec, QWidget* parent = nullptr);
 
+    // The name tests and the accessibility tree find each kind of band by.
+    static QString objectNameOf(WindowBandSpec::Kind kind);
     void setSpec(const WindowBandSpec& spec);
     const WindowBandSpec& spec() const { return m_spec; }
     // Adds a control at the trailing end (the band takes it over).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +163,28 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     EXPECT_EQ(model->phase(), AppPhase::ready());
     EXPECT_TRUE(bands().empty());
     EXPECT_FALSE(root->isAutoRetrying());
+}
+
+// Each kind of band is a real view with its own name, the sign-in that could not be kept
+// included: the root shows it over the shell as soon as the keyring refuses.
+TEST_F(RootViewTest, AKeyringThatRefusesTheSignInShowsItsBand) {
+    makeModel(true);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
+    EXPECT_TRUE(bands().empty());
+    secrets.refuseAll = std::make_pair(-1, QString("no default collection"));
+    test::runTask(services->api().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    ASSERT_TRUE(test::spinUntil([&] { return !bands().empty(); }));
+    ASSERT_EQ(bands().size(), 1u);
+    EXPECT_EQ(bands()[0]->objectName(), "bandNotRemembered");
+    EXPECT_EQ(bands()[0]->spec().text, APIClient::notRememberedText());
+
+    QSet<QString> names;
+    for (auto kind : {WindowBandSpec::Kind::Suspended, WindowBandSpec::Kind::Update,
+                      WindowBandSpec::Kind::CantReach, WindowBandSpec::Kind::NotRemembered})
+        names.insert(
+            WindowBand(WindowBandSpec{kind, WindowBandSpec::Rule::Warning, "", ""}).objectName());
+    EXPECT_EQ(names.size(), 4);
 }
 
 TEST_F(RootViewTest, GatesAndSuspendedBandFollowTheUser) {
