@@ -65,8 +65,7 @@ QCoro::Task<> AppModel::boot() {
     QPointer<AppModel> self(this);
     // The device key is read from the keyring only for someone signed in; signing in later
     // registers it then.
-    m_wasSignedIn = m_api.isSignedIn();
-    if (m_wasSignedIn)
+    if (m_api.isSignedIn())
         detach(registerDevice(self), "device registration");
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
@@ -90,17 +89,13 @@ QCoro::Task<> AppModel::boot() {
 }
 
 void AppModel::applySessionState(APIClient::SessionState state) {
-    const bool wasSignedIn =
-        std::exchange(m_wasSignedIn, state != APIClient::SessionState::signedOut);
     switch (state) {
         case APIClient::SessionState::signedOut:
             signedOutLocally(std::nullopt);
             break;
         case APIClient::SessionState::signedIn:
-            // Whoever signed in reloads; the device key is this model's to register, once
-            // per sign-in (coming back from reconnecting is the same session).
-            if (!wasSignedIn)
-                detach(registerDevice(QPointer<AppModel>(this)), "device registration");
+            // Whoever signed in reloads; the device key is this model's to register.
+            detach(registerDevice(QPointer<AppModel>(this)), "device registration");
             break;
         case APIClient::SessionState::reconnecting:
             if (m_phase.is(AppPhase::Kind::Ready))

@@ -116,8 +116,6 @@ private:
     std::optional<QString> m_loadError;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.
     Generation m_epoch;
-    // Whether the session was signed in (or reconnecting) when last seen.
-    bool m_wasSignedIn = false;
 };
 
 }  // namespace varnu
