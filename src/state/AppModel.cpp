@@ -63,10 +63,7 @@ QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
 
 QCoro::Task<> AppModel::boot() {
     QPointer<AppModel> self(this);
-    // The device key is read from the keyring only for someone signed in; signing in later
-    // registers it then.
-    if (m_api.isSignedIn())
-        detach(registerDevice(self), "device registration");
+    detach(registerDevice(self), "device registration");
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
     m_api.observeState([self](APIClient::SessionState state) {
@@ -94,9 +91,7 @@ void AppModel::applySessionState(APIClient::SessionState state) {
             signedOutLocally(std::nullopt);
             break;
         case APIClient::SessionState::signedIn:
-            // Whoever signed in reloads; the device key is this model's to register.
-            detach(registerDevice(QPointer<AppModel>(this)), "device registration");
-            break;
+            break;  // whoever signed in reloads
         case APIClient::SessionState::reconnecting:
             if (m_phase.is(AppPhase::Kind::Ready))
                 commitPhase(AppPhase::reconnecting());

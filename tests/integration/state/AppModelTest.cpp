@@ -124,23 +124,6 @@ TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
     model.reset();
 }
 
-// Nothing reads or makes a device key while nobody is signed in; signing in registers it.
-TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndSigningInRegistersIt) {
-    test::RecordingSecretStore keys;
-    E2EDeviceRegistry devices(keys, "test", SystemClock::shared());
-    model = makeModel(&devices);
-    test::runTask(model->boot());
-    EXPECT_EQ(model->phase().kind, Kind::SignedOut);
-    test::spinUntil([] { return false; }, 100);
-    EXPECT_TRUE(keys.calls.isEmpty());
-    EXPECT_FALSE(server->log().contains("POST me/devices/pubkey"));
-
-    test::runTask(client().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-    EXPECT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
-    EXPECT_FALSE(keys.calls.isEmpty());
-    model.reset();
-}
-
 TEST_F(AppModelTest, ReloadFailureTable) {
     struct Case {
         const char* name;
