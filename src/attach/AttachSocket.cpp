@@ -29,8 +29,8 @@ void AttachSocket::open(const QUrl& url, const QString& token) {
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     // One frame can never be larger than the largest message (Qt's own frame limit is far
     // beyond what this app can hold).
-    ws->setMaxAllowedIncomingMessageSize(quint64(kMaxMessage));
-    ws->setMaxAllowedIncomingFrameSize(quint64(kMaxMessage));
+    ws->setMaxAllowedIncomingMessageSize(quint64(m_maxMessage));
+    ws->setMaxAllowedIncomingFrameSize(quint64(m_maxMessage));
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws, ticket](const QString& text) {
         if (ws == m_socket)
             Q_EMIT received(ticket, text);

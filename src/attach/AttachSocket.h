@@ -32,6 +32,9 @@ public:
     // Forgets a connection that already closed by itself.
     void release();
     void send(const QString& text);
+    // The largest message (and frame) the next connection takes; kMaxMessage unless a test
+    // needs the limit reached without moving 64 MiB.
+    void setMaxMessage(qint64 bytes) { m_maxMessage = bytes; }
 
     bool isOpen() const { return m_socket != nullptr; }
     Generation::Ticket ticket() const { return m_generation.current(); }
@@ -50,6 +53,7 @@ private:
     QWebSocket* m_socket = nullptr;
     Generation m_generation;
     std::vector<QString> m_outbox;
+    qint64 m_maxMessage = kMaxMessage;
 };
 
 }  // namespace varnu

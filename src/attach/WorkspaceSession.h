@@ -151,6 +151,8 @@ public:
     int attempt() const { return m_attempt; }
     const std::optional<AttachTarget>& target() const { return m_target; }
     bool hasSocket() const { return m_socket.isOpen(); }
+    // For tests: the message limit of the next connection (see AttachSocket::setMaxMessage).
+    void setMaxMessageForTesting(qint64 bytes) { m_socket.setMaxMessage(bytes); }
     bool hasHeartbeat() const { return m_heartbeat.running(); }
     bool appVisible() const { return m_appVisible; }
     bool paneOnScreen() const { return m_paneOnScreen; }

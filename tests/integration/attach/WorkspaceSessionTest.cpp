@@ -420,9 +420,12 @@ TEST_F(WorkspaceSessionTest, OutputWithoutAnyViewLandsInTheSessionsOwnTerminal) 
 }
 
 TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
+    // The same refusal as at the real 64 MiB, without moving 64 MiB through a loaded machine.
+    constexpr qint64 kLimit = 256 * 1024;
+    session->setMaxMessageForTesting(kLimit);
     openPlain();
     ASSERT_TRUE(waitFor(Kind::ready));
-    area().sendRaw("ws1", QString(int(AttachSocket::kMaxMessage) + 16, QChar('x')));
+    area().sendRaw("ws1", QString(int(kLimit) + 16, QChar('x')));
     ASSERT_TRUE(waitFor(Kind::stuck, 20000));
     EXPECT_EQ(session->state(),
               WorkspaceSession::State::stuck(
