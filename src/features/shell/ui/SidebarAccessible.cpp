@@ -53,29 +53,6 @@ QList<Action> partActions(const SidebarItem& item, const SidebarViewState& state
     }
 }
 
-// The item's own press, when it has one.
-std::optional<Action> rowAction(const SidebarItem& item, const SidebarViewState& state) {
-    switch (item.kind) {
-        case Kind::newWorkspace:
-            return Action::newWorkspace;
-        case Kind::addAgent:
-            return Action::enrol;
-        case Kind::groupHeader:
-            return Action::toggleGroup;
-        case Kind::workspaceRow:
-            return Action::openWorkspace;
-        case Kind::sharedRow:
-            // A share that cannot be opened yet does nothing on a click.
-            if (state.shares[item.index].openable)
-                return Action::openShared;
-            return std::nullopt;
-        case Kind::hostRow:
-            return Action::openHost;
-        default:
-            return std::nullopt;
-    }
-}
-
 QString joined(const QString& first, const QString& second) {
     if (second.isEmpty())
         return first;
@@ -181,7 +158,7 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
     const SidebarItem& item = items.items[index];
     const SidebarViewState& state = view->state();
     info.rect = view->itemRect(index);
-    if (rowAction(item, state))
+    if (SidebarListView::ownPress(item, state))
         info.actions << QAccessibleActionInterface::pressAction();
     for (Action a : partActions(item, state))
         info.parts << part(*view, index, a, item);
@@ -287,7 +264,7 @@ void SidebarAccessible::perform(int index, const QString& action) {
     }
     if (action != QAccessibleActionInterface::pressAction())
         return;
-    if (const std::optional<Action> a = rowAction(item, view->state()))
+    if (const std::optional<Action> a = SidebarListView::ownPress(item, view->state()))
         view->press(index, *a);
 }
 

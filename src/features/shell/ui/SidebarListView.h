@@ -60,6 +60,9 @@ public:
 
     explicit SidebarListView(QWidget* parent = nullptr);
 
+    // The press on an item itself (a click on the row, an accessibility press), when it has one.
+    static std::optional<Action> ownPress(const SidebarItem& item, const SidebarViewState& state);
+
     void refresh(const SidebarViewState& state, const QDateTime& now);
     const SidebarList& list() const { return m_list; }
 
@@ -101,10 +104,12 @@ private:
     void updateScroll();
     // Scrolls so an item (and the row it belongs to) is in view.
     void reveal(qsizetype index);
-    // What Return does on an item (the press on the row itself), none for text-only items.
+    // What Return does on an item: the row's own press, or the one button a row without a
+    // press of its own carries; none for text-only items.
     std::optional<Action> rowAction(qsizetype index) const;
     void setCurrent(qsizetype index);
-    qsizetype step(qsizetype from) const;  // the next item after `from` that Return acts on
+    // The next item from `from` in direction `by` (1 or -1) that Return acts on, or -1.
+    qsizetype step(qsizetype from, int by = 1) const;
     void fitStatusLines();
     void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
 

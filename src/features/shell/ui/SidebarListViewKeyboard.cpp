@@ -7,10 +7,8 @@
 
 namespace varnu {
 
-std::optional<SidebarListView::Action> SidebarListView::rowAction(qsizetype index) const {
-    if (index < 0 || index >= m_list.items.size())
-        return std::nullopt;
-    const SidebarItem& item = m_list.items[index];
+std::optional<SidebarListView::Action> SidebarListView::ownPress(const SidebarItem& item,
+                                                                 const SidebarViewState& state) {
     using Kind = SidebarItem::Kind;
     switch (item.kind) {
         case Kind::newWorkspace:
@@ -21,12 +19,26 @@ std::optional<SidebarListView::Action> SidebarListView::rowAction(qsizetype inde
             return Action::toggleGroup;
         case Kind::workspaceRow:
             return Action::openWorkspace;
-        case Kind::recoveredRow:
-            return Action::resume;
         case Kind::sharedRow:
-            return Action::openShared;
+            // A share that cannot be opened yet does nothing on a click.
+            if (state.shares[item.index].openable)
+                return Action::openShared;
+            return std::nullopt;
         case Kind::hostRow:
             return Action::openHost;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<SidebarListView::Action> SidebarListView::rowAction(qsizetype index) const {
+    if (index < 0 || index >= m_list.items.size())
+        return std::nullopt;
+    const SidebarItem& item = m_list.items[index];
+    using Kind = SidebarItem::Kind;
+    switch (item.kind) {
+        case Kind::recoveredRow:
+            return Action::resume;
         case Kind::rule:
             return partRect(index, Action::ruleAction).isEmpty()
                        ? std::nullopt
@@ -35,11 +47,9 @@ std::optional<SidebarListView::Action> SidebarListView::rowAction(qsizetype inde
             return partRect(index, Action::dismissNotice).isEmpty()
                        ? std::nullopt
                        : std::optional<Action>(Action::dismissNotice);
-        case Kind::note:
-        case Kind::heading:
-            return std::nullopt;
+        default:
+            return ownPress(item, m_state);
     }
-    return std::nullopt;
 }
 
 void SidebarListView::setCurrent(qsizetype index) {
@@ -59,28 +69,21 @@ void SidebarListView::setCurrent(qsizetype index) {
 
 void SidebarListView::keyPressEvent(QKeyEvent* e) {
     const qsizetype count = m_list.items.size();
-    auto next = [&](qsizetype from, int by) {
-        for (qsizetype i = from + by; i >= 0 && i < count; i += by) {
-            if (rowAction(i))
-                return i;
-        }
-        return qsizetype(-1);
-    };
     switch (e->key()) {
         case Qt::Key_Down:
         case Qt::Key_Up: {
             const int by = e->key() == Qt::Key_Down ? 1 : -1;
             const qsizetype from = m_current >= 0 ? m_current : (by > 0 ? -1 : count);
-            if (const qsizetype to = next(from, by); to >= 0)
+            if (const qsizetype to = step(from, by); to >= 0)
                 setCurrent(to);
             return;
         }
         case Qt::Key_Home:
-            if (const qsizetype first = next(-1, 1); first >= 0)
+            if (const qsizetype first = step(-1, 1); first >= 0)
                 setCurrent(first);
             return;
         case Qt::Key_End:
-            if (const qsizetype last = next(count, -1); last >= 0)
+            if (const qsizetype last = step(count, -1); last >= 0)
                 setCurrent(last);
             return;
         case Qt::Key_Return:
@@ -116,8 +119,8 @@ void SidebarListView::focusOutEvent(QFocusEvent* e) {
     viewport()->update();
 }
 
-qsizetype SidebarListView::step(qsizetype from) const {
-    for (qsizetype i = from + 1; i < m_list.items.size(); ++i) {
+qsizetype SidebarListView::step(qsizetype from, int by) const {
+    for (qsizetype i = from + by; i >= 0 && i < m_list.items.size(); i += by) {
         if (rowAction(i))
             return i;
     }

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "features/shell/ui/ItemViewAccessible.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -207,6 +208,16 @@ TEST_F(ListAccessibility, SidebarSharesAndAgentsReadTheirButtons) {
     EXPECT_TRUE(reading->child(0)->state().disabled);  // busy
     reading->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(tabs.active(), VarnuTab::shared("w8"));
+
+    // The keyboard presses what a click presses: walking the whole list never rests on the
+    // share that cannot be opened yet.
+    const int pendingIndex = byName["Fix login, ana@example.com"];
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < iface->childCount(); ++i) {
+        EXPECT_NE(list->current(), pendingIndex);
+        QTest::keyClick(list, Qt::Key_Down);
+    }
 
     // Agents mode: the add-agent row enrols, each machine reads its name, status and host.
     HostsState hosts;
