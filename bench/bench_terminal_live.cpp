@@ -134,13 +134,20 @@ QStringList burstFrames() {
 }
 
 void run() {
+    // The server and its sockets are made on their own thread.
     QThread thread;
     thread.start();
-    auto* server = new Server;
-    server->moveToThread(&thread);
+    auto* home = new QObject;
+    home->moveToThread(&thread);
+    Server* server = nullptr;
     quint16 port = 0;
     QMetaObject::invokeMethod(
-        server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
+        home,
+        [&] {
+            server = new Server;
+            port = server->listen();
+        },
+        Qt::BlockingQueuedConnection);
 
     NoAuth auth;
     varnu::WorkspaceSession session(auth, std::make_unique<varnu::PassThroughDriver>(),
@@ -219,7 +226,12 @@ void run() {
 
     session.teardown();
     QMetaObject::invokeMethod(
-        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        server,
+        [server, home] {
+            delete server;
+            delete home;
+        },
+        Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 }
