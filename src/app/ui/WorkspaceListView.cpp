@@ -54,7 +54,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     : QWidget(parent), m_context(context) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs});
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}});
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
 
     auto* outer = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include "attach/ui/TerminalPane.h"
 #include "devserver/DemoState.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -282,6 +283,48 @@ TEST_F(NavigationShellTest, ARowsActionsStopItsWorkspaceAfterConfirmation) {
     ASSERT_GE(line, 0) << "no status line under the stopped workspace";
     ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
     EXPECT_FALSE(services->sessionControls().notice().has_value());
+}
+
+TEST_F(NavigationShellTest, ASidebarCommandsLineComesToThePageWhenItsRowCannotShowIt) {
+    makeShell();
+    QTest::mouseClick(sidebar()->list()->viewport(), Qt::LeftButton, {}, rowPoint("w_nav_live"));
+    QCoreApplication::processEvents();
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    auto* bar = page->findChild<SessionNoticeBar*>("sessionNoticeBar");
+    ASSERT_NE(bar, nullptr);
+
+    // Stopped from its row's actions while its page is open.
+    SidebarListView* list = sidebar()->list();
+    ASSERT_TRUE(list->press(itemIndex(SidebarItem::Kind::workspaceRow, "w_nav_live"),
+                            SidebarListView::Action::workspaceMenu));
+    auto* popover = sidebar()->findChild<WorkspaceActionsMenu*>("workspaceActions");
+    ASSERT_NE(popover, nullptr);
+    for (int i = 0; i < int(popover->rows().size()); ++i)
+        if (popover->rows()[i].command == SessionCommand::terminate)
+            popover->activate(i);
+    SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary")->click();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return services->sessionControls().notice().has_value(); }, 10000));
+    QCoreApplication::processEvents();
+
+    // The row went down to the recovered rows and its line with it: the page says nothing.
+    ASSERT_GE(itemIndex(SidebarItem::Kind::statusLine, "w_nav_live"), 0);
+    EXPECT_FALSE(bar->isVisibleTo(page));
+
+    // With the sidebar closed no row can show the line: the page's bar does, until the
+    // sidebar is back.
+    QTest::mouseClick(sidebar()->findChild<QAbstractButton*>("hideSidebar"), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return bar->isVisibleTo(page); }, 2000));
+    // What the line under the row would say.
+    EXPECT_EQ(bar->presentation(),
+              SessionStatusPresentation::of(services->sessionControls(), "w_nav_live",
+                                            SessionCommandOrigin::sidebar));
+    EXPECT_NE(bar->presentation().kind, SessionStatusPresentation::Kind::nothing);
+    Q_EMIT sidebar()->collapsedChanged(false);
+    EXPECT_TRUE(test::spinUntil([&] { return !bar->isVisibleTo(page); }, 2000));
 }
 
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {
