@@ -10,7 +10,7 @@
 namespace varnu {
 
 const QString WorkspaceRename::kEmptyName =
-    QStringLiteral("A workspace needs a name — the old one stays. Type a name, or press Escape.");
+    QStringLiteral("A workspace needs a name — the old one stays.");
 
 WorkspaceRename::WorkspaceRename(Send send, Reload reload, QObject* parent)
     : QObject(parent), m_send(std::move(send)), m_reload(std::move(reload)) {}

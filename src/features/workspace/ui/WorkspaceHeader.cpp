@@ -273,7 +273,8 @@ void WorkspaceHeader::syncStatus() {
         m_status->setText(*error);
         m_status->setRole(Role::Danger);
         m_status->setToolTip(PlainToolTip::of(*error));
-        m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // As much of it as the row has room for; the tooltip holds all of it.
+        m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_status->setMinimumWidth(0);
     } else {
         const H::Text label = H::statusLabel(m_state.workspace, m_clock.now());
