@@ -20,7 +20,7 @@ namespace {
 // the screen, a picture that is not blank, no clipped label. With VARNU_PANE_PREVIEW=<seconds>
 // it stays up that long for a screenshot (scripts/screenshot out.png -- env
 // VARNU_PANE_PREVIEW=6 build/test/tests/varnu_integration_tests
-// --gtest_filter='TerminalPanePreview.*').
+// --gtest_filter='TerminalPanePreview.*'); VARNU_PANE_THEME=light shows the light theme.
 TEST(TerminalPanePreview, LiveShell) {
     const int seconds = qEnvironmentVariableIntValue("VARNU_PANE_PREVIEW");
     dev::DevServer server;
@@ -39,8 +39,9 @@ TEST(TerminalPanePreview, LiveShell) {
     });
     QMainWindow window;
     window.setWindowTitle("Varnu — terminal pane");
-    auto* pane = new TerminalPane(&session, Palette::dark(), clock);
-    pane->setPinnedTheme(QString("dark"));
+    const bool light = qEnvironmentVariable("VARNU_PANE_THEME") == QLatin1String("light");
+    auto* pane = new TerminalPane(&session, light ? Palette::light() : Palette::dark(), clock);
+    pane->setPinnedTheme(QString(light ? "light" : "dark"));
     window.setCentralWidget(pane);
     window.resize(1100, 640);
     window.show();
