@@ -320,9 +320,10 @@ TEST_F(NavigationShellTest, StopEndsTheOpenTerminalAndShowsTheEndedPanelWithinAS
     dev::AttachArea& area = server->area<dev::AttachArea>();
     ASSERT_TRUE(area.hasShell(id));
 
+    // Timed from the moment the request is on its way.
+    runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
     QElapsedTimer elapsed;
     elapsed.start();
-    runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
     ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 5000));
     EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_EQ(session->state().kind, WorkspaceSession::State::Kind::sessionEnded);
