@@ -720,10 +720,14 @@ void WorkspaceDetail::followWorkspaces() {
         if (w.id != m_workspace.id)
             continue;
         const bool wasOver = isTerminal(m_workspace.status);
+        const bool over = isTerminal(w.status);
         m_workspace = w;
-        // A workspace that runs again (resumed or restarted in place) gets its terminal back.
-        if (m_session && wasOver && !isTerminal(w.status) &&
-            m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded)
+        const bool ended =
+            m_session && m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded;
+        // A workspace that runs again (resumed or restarted in place) gets its terminal back;
+        // one whose session ended (stopped, or over on its host) ends its terminal too: no
+        // socket, nothing typed goes anywhere, and the ended panel shows in its place.
+        if (m_session && wasOver != over && ended != over)
             m_session->open(w);
         refresh();
         acknowledgeIfSeen();
