@@ -1,9 +1,9 @@
 // Terminal figures:
-//  1. bytes per second from attach output frames through the session's terminal buffer to a
-//     damaged screen (200x50, a coloured `ls -l`-style stream), against the parser alone
-//     fed the same bytes in the same round (what splitting the bytes costs, before any
-//     cell is written), and the median of the per-round ratios (both sides run in every
-//     round, in alternating order); a memchr scan of the bytes for scale;
+//  1. bytes per second from attach output frames (read in place as the session reads them)
+//     through the session's terminal buffer to a damaged screen (200x50, a coloured `ls -l`-style
+//     stream), against the parser alone fed the same bytes in the same round (what splitting the
+//     bytes costs, before any cell is written), and the median of the per-round ratios (both sides
+//     run in every round, in alternating order); a memchr scan of the bytes for scale;
 //  2. the longest single stall of the event loop while a 20 MB burst is parsed.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "BenchFigure.h"
-#include "attach/ServerFrame.h"
+#include "attach/OutputFrameScan.h"
 #include "attach/TerminalBuffer.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalParser.h"
@@ -70,9 +70,12 @@ double ourPathSeconds(const std::vector<QByteArray>& frames) {
     QElapsedTimer t;
     t.start();
     for (const QByteArray& json : frames) {
-        const auto raw = varnu::RawServerFrame::decode(json);
-        const varnu::ServerFrame frame(*raw);
-        buffer.write(std::get<varnu::ServerFrame::Output>(frame.value).text);
+        // As the session takes a received message: read in place, handed on as bytes.
+        QByteArray message = json;
+        message.detach();
+        if (!varnu::OutputFrameScan::takeContent(message))
+            std::abort();
+        buffer.writeBytes(message);
         emulator.drainQueue();
         benchmark::DoNotOptimize(emulator.takeDamage());
     }
@@ -84,9 +87,10 @@ double decodeOnlySeconds(const std::vector<QByteArray>& frames) {
     t.start();
     qsizetype n = 0;
     for (const QByteArray& json : frames) {
-        const auto raw = varnu::RawServerFrame::decode(json);
-        const varnu::ServerFrame frame(*raw);
-        n += std::get<varnu::ServerFrame::Output>(frame.value).text.toUtf8().size();
+        QByteArray message = json;
+        message.detach();
+        if (varnu::OutputFrameScan::takeContent(message))
+            n += message.size();
     }
     benchmark::DoNotOptimize(n);
     return double(t.nsecsElapsed()) / 1e9;

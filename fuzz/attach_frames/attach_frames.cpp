@@ -1,7 +1,8 @@
-// Attach server frames: the frame decoders take any text, and the quick scan of the
-// common inbound frame never disagrees with the full JSON parser: whatever it reads, the
-// full parser reads too, to the same values.
+// Attach server frames: the frame decoders take any text, and the quick scans of the
+// common inbound frames (sealed and plain output) never disagree with the full JSON parser:
+// whatever they read, the full parser reads too, to the same values.
 
+#include "attach/OutputFrameScan.h"
 #include "attach/ServerFrame.h"
 #include "common/FuzzCheck.h"
 #include "e2e/E2EFrameScan.h"
@@ -11,8 +12,26 @@ using namespace varnu;
 
 namespace {
 
+// Plain output read straight from the bytes: the full parser reads the same content, and
+// reading it in place gives the same bytes (or leaves the message as it was).
+void checkPlainOutput(const QByteArray& json) {
+    const std::optional<QByteArray> quick = OutputFrameScan::content(json);
+    QByteArray inPlace = json;
+    FUZZ_CHECK(OutputFrameScan::takeContent(inPlace) == quick.has_value());
+    FUZZ_CHECK(inPlace == quick.value_or(json));
+    if (!quick)
+        return;
+    const std::optional<RawServerFrame> raw = RawServerFrame::decode(json);
+    FUZZ_CHECK(raw.has_value());
+    const ServerFrame frame(*raw);
+    const auto* output = std::get_if<ServerFrame::Output>(&frame.value);
+    FUZZ_CHECK(output != nullptr);
+    FUZZ_CHECK(output->text.toUtf8() == *quick);
+}
+
 void checkText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
+    checkPlainOutput(utf8);
 
     if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(utf8)) {
         FUZZ_CHECK(RawServerFrame::decode(utf8) == raw);
@@ -35,6 +54,8 @@ void checkText(const QString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The bytes as they came, valid UTF-8 or not.
+    checkPlainOutput(fuzz::bytes(data, size));
     checkText(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     // A text frame is UTF-16 once received; units above 255 saturate in the vector scan.
     checkText(fuzz::units(data, size));

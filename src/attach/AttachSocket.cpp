@@ -1,67 +1,74 @@
 #include "attach/AttachSocket.h"
 
-#include <QNetworkRequest>
-#include <QWebSocket>
+#include "attach/AttachWebSocket.h"
+#include "platform/Clock.h"
 
 namespace varnu {
 
-AttachSocket::AttachSocket(QObject* parent) : QObject(parent) {}
+AttachSocket::AttachSocket(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 AttachSocket::~AttachSocket() {
     if (m_socket)
         m_socket->disconnect(this);  // the children go with this object; nobody is told
 }
 
-void AttachSocket::drop(QWebSocket* ws) {
+void AttachSocket::drop(AttachWebSocket* ws) {
     ws->disconnect(this);
+    ws->abort();
     ws->deleteLater();
 }
 
 void AttachSocket::open(const QUrl& url, const QString& token) {
     if (m_socket) {
         // Never leave an earlier socket running behind the new one.
-        QWebSocket* old = std::exchange(m_socket, nullptr);
-        old->abort();
-        drop(old);
+        drop(std::exchange(m_socket, nullptr));
     }
     const Generation::Ticket ticket = m_generation.begin();
     m_outbox.clear();
-    auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // One frame can never be larger than the largest message (Qt's own frame limit is far
-    // beyond what this app can hold).
-    ws->setMaxAllowedIncomingMessageSize(quint64(m_maxMessage));
-    ws->setMaxAllowedIncomingFrameSize(quint64(m_maxMessage));
-    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws, ticket](const QString& text) {
+    m_upgraded = false;
+    auto* ws = new AttachWebSocket(m_maxMessage, this);
+    ws->setReadingPaused(m_paused);
+    connect(ws, &AttachWebSocket::textReceived, this, [this, ws, ticket](const QByteArray& text) {
         if (ws == m_socket)
             Q_EMIT received(ticket, text);
     });
-    connect(ws, &QWebSocket::disconnected, this, [this, ws, ticket] {
+    connect(ws, &AttachWebSocket::closed, this, [this, ws, ticket](int code, const QString& text) {
         if (ws != m_socket)
             return;
-        int code = int(ws->closeCode());
-        QString reason = ws->closeReason();
-        // Qt's socket refuses the close codes it does not list (1012 "service restart", 1013
-        // "try again later", 1014 "bad gateway": all a server-side restart or overload) and
-        // reports a protocol error without the code. Take such a close as the restart it was.
-        if (code == int(QWebSocketProtocol::CloseCodeProtocolError) &&
-            reason.startsWith(QLatin1String("Invalid close code"))) {
-            code = 1012;
-            reason.clear();
-        }
-        Q_EMIT closed(ticket, code,
-                      reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
+        std::optional<QString> reason;
+        if (!text.isEmpty())
+            reason = text;
+        if (code == 1005)
+            code = 0;  // the peer's close named no code
+        // 1013 "try again later" and 1014 "bad gateway" are a server-side restart or
+        // overload as much as 1012 "service restart" is.
+        if (code == 1013 || code == 1014)
+            code = kRestart;
+        Q_EMIT closed(ticket, code, reason);
     });
-    connect(ws, &QWebSocket::connected, this, [this, ws] {
+    connect(ws, &AttachWebSocket::opened, this, [this, ws] {
         if (ws != m_socket)
             return;
-        for (const QString& text : std::exchange(m_outbox, {}))
-            ws->sendTextMessage(text);
+        m_upgraded = true;
+        for (const QByteArray& text : std::exchange(m_outbox, {}))
+            ws->sendText(text);
     });
     m_socket = ws;
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setTransferTimeout(kTransferTimeoutMs);
-    ws->open(request);
+    ws->open(url, token.toUtf8());
+    detach(runAttachTimeout(this, ticket), "attach timeout");
+}
+
+QCoro::Task<> AttachSocket::runAttachTimeout(QPointer<AttachSocket> self,
+                                             Generation::Ticket ticket) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(kAttachTimeout);
+    co_await sleeping;
+    if (!self || !self->isCurrent(ticket) || !self->m_socket || self->m_upgraded)
+        co_return;
+    // The upgrade never completed (a relay that took the connection and went quiet): a
+    // failed try like a refused one.
+    self->m_socket->abort();
+    Q_EMIT self->closed(ticket, kAbnormal, std::nullopt);
 }
 
 void AttachSocket::close() {
@@ -69,10 +76,9 @@ void AttachSocket::close() {
     m_outbox.clear();
     if (!m_socket)
         return;
-    QWebSocket* ws = std::exchange(m_socket, nullptr);
+    AttachWebSocket* ws = std::exchange(m_socket, nullptr);
     ws->disconnect(this);
-    ws->close(QWebSocketProtocol::CloseCodeGoingAway);
-    ws->deleteLater();
+    ws->close(AttachWebSocket::kGoingAway);  // deletes itself once the connection is down
     Q_EMIT changed();
 }
 
@@ -88,10 +94,16 @@ void AttachSocket::release() {
 void AttachSocket::send(const QString& text) {
     if (!m_socket)
         return;
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->sendTextMessage(text);
+    if (m_upgraded)
+        m_socket->sendText(text.toUtf8());
     else
-        m_outbox.push_back(text);  // sent once the handshake completes
+        m_outbox.push_back(text.toUtf8());  // sent once the handshake completes
+}
+
+void AttachSocket::setReadingPaused(bool paused) {
+    m_paused = paused;
+    if (m_socket)
+        m_socket->setReadingPaused(paused);
 }
 
 }  // namespace varnu

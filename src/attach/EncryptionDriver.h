@@ -23,7 +23,8 @@ struct AttachTarget {
 };
 
 // The bridge between one attach socket and the workspace's encrypted channel. The session
-// offers every incoming text frame to it first and routes typed input through it.
+// offers every incoming text frame to it first, but plain output (which a driver never
+// takes: sealed output has no plain content), and routes typed input through it.
 class EncryptionDriver {
 public:
     enum class Readiness { ready, notEncrypted, blocked, awaitingTrust };

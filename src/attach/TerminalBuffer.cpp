@@ -30,6 +30,10 @@ void TerminalBuffer::write(const QString& text) {
     m_emulator.feed(text.toUtf8());
 }
 
+void TerminalBuffer::writeBytes(const QByteArray& utf8) {
+    m_emulator.feed(utf8);
+}
+
 void TerminalBuffer::installColors(TerminalColors colors, bool isDark) {
     if (m_installedIsDark != isDark) {
         m_installedIsDark = isDark;

@@ -26,6 +26,8 @@ public:
 
     // The program's output: parsed in slices across event-loop turns when large.
     void write(const QString& text);
+    // The same as UTF-8 bytes, kept as they are until parsed (no copy).
+    void writeBytes(const QByteArray& utf8);
 
     // Installs a palette's colours; the 16-colour table only when the darkness it was made
     // for changed, so a program's look does not jump on every palette refresh.

@@ -1,9 +1,10 @@
 #include "attach/WorkspaceSession.h"
 
-#include <QWebSocketProtocol>
+#include <QElapsedTimer>
 
 #include "attach/APIClientAttachAuth.h"
 #include "attach/ControlPlaneHealth.h"
+#include "attach/OutputFrameScan.h"
 #include "attach/ReconnectPolicy.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
@@ -23,9 +24,9 @@ const QString kReplayTooLarge =
 const QString kHostEncrypts = QStringLiteral(
     "the host is encrypting this session but this workspace isn't marked "
     "encrypted — reconnect to re-read it");
-const QString kTranscriptMarker = QStringLiteral("\"type\":\"transcript_");
+constexpr QByteArrayView kTranscriptMarker = "\"type\":\"transcript_";
 // The close code a socket reports when a message went over the size limit.
-constexpr int kCloseTooMuchData = QWebSocketProtocol::CloseCodeTooMuchData;
+constexpr int kCloseTooMuchData = 1009;
 }  // namespace
 
 QString WorkspaceSession::State::describe() const {
@@ -61,11 +62,16 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
       m_attachUrl(
           [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
       m_probe([](std::function<void(bool)> done) { ControlPlaneHealth::probe(std::move(done)); }),
+      m_socket(clock),
       m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
     makeTerminal();
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setInterval(0);
+    connect(&m_pumpTimer, &QTimer::timeout, this,
+            [this] { detach(runPump(this), "attach receive"); });
     connect(&m_socket, &AttachSocket::changed, this, &WorkspaceSession::changed);
     connect(&m_socket, &AttachSocket::received, this,
-            [this](Generation::Ticket ticket, const QString& text) {
+            [this](Generation::Ticket ticket, const QByteArray& text) {
                 receive({ticket, false, text, 0, std::nullopt});
             });
     connect(&m_socket, &AttachSocket::closed, this,
@@ -275,56 +281,95 @@ void WorkspaceSession::teardownSocket() {
     m_connect.cancel();
     m_heartbeat.stop();
     m_inbox.clear();
+    m_inboxBytes = 0;
+    if (m_pumpTimer.isActive()) {
+        m_pumpTimer.stop();
+        m_pumping = false;
+    }
     m_socket.close();
+    updateReading();
 }
 
 // Receiving: every item goes through one ordered pump, so a frame the encryption driver
-// takes its time over is never overtaken by the frames behind it.
+// takes its time over is never overtaken by the frames behind it. The pump runs on the turn
+// after a message arrives (the socket has let go of it by then, so plain output is unescaped
+// in the message's own buffer) and yields to the event loop after kPumpBudgetMs; while too
+// much waits, the socket stops reading.
 
 void WorkspaceSession::receive(Inbound item) {
+    m_inboxBytes += item.text.size();
     m_inbox.push_back(std::move(item));
-    if (m_pumping)
-        return;
-    m_pumping = true;
-    detach(runPump(this), "attach receive");
+    if (!m_pumping) {
+        m_pumping = true;
+        m_pumpTimer.start();
+    }
+    updateReading();
+}
+
+qint64 WorkspaceSession::backlog() const {
+    return m_inboxBytes + m_terminal->emulator().queuedBytes();
+}
+
+void WorkspaceSession::updateReading() {
+    m_socket.setReadingPaused(backlog() > kReadBacklog);
 }
 
 QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
+    QElapsedTimer spent;
+    spent.start();
     while (self && !self->m_inbox.empty()) {
+        if (spent.elapsed() >= kPumpBudgetMs) {
+            self->m_pumpTimer.start();  // the rest on a later turn; still pumping
+            self->updateReading();
+            co_return;
+        }
         Inbound item = std::move(self->m_inbox.front());
         self->m_inbox.pop_front();
+        self->m_inboxBytes -= item.text.size();
         if (!self->m_socket.isCurrent(item.ticket))
             continue;  // a replaced or torn-down socket says nothing
         if (item.isClose) {
             self->processClose(item);
             continue;
         }
+        // Plain output, the bulk of what arrives, goes straight to the terminal as bytes; a
+        // driver never takes it.
+        QByteArray bytes = std::move(item.text);
+        if (OutputFrameScan::takeContent(bytes)) {
+            self->handlePlainOutput(std::move(bytes));
+            continue;
+        }
         EncryptionDriver* driver = self->m_e2e.get();
-        auto consuming = driver->consume(item.text);
+        auto consuming = driver->consume(QString::fromUtf8(bytes));
         const EncryptionDriver::Disposition disposition = co_await consuming;
         if (!self)
             co_return;
         if (!self->m_socket.isCurrent(item.ticket) ||
             disposition == EncryptionDriver::Disposition::consumed)
             continue;
-        if (item.text.contains(kTranscriptMarker)) {
+        if (bytes.contains(kTranscriptMarker)) {
             if (self->m_conversation)
-                self->m_conversation->ingest(item.text);
+                self->m_conversation->ingest(QString::fromUtf8(bytes));
             continue;
         }
-        // One form of a large frame at a time: the text goes once its bytes exist, and the
-        // bytes once they are decoded.
-        std::optional<RawServerFrame> raw;
-        {
-            const QByteArray bytes = std::exchange(item.text, QString()).toUtf8();
-            raw = RawServerFrame::decode(bytes);
-        }
+        const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
+        bytes = QByteArray();
         if (!raw)
             continue;  // not a frame of ours: dropped without a word
         self->handle(ServerFrame(*raw));
     }
-    if (self)
+    if (self) {
         self->m_pumping = false;
+        self->updateReading();
+    }
+}
+
+void WorkspaceSession::handlePlainOutput(QByteArray content) {
+    // An encrypted workspace shows only what its channel opened; clear output is refused.
+    if (m_target && m_target->e2eEnabled)
+        return;
+    deliverOutputBytes(content);
+    setState(State::ready(true));
 }
 
 void WorkspaceSession::processClose(const Inbound& item) {
@@ -552,12 +597,17 @@ void WorkspaceSession::manualReconnect() {
 // Terminal side.
 
 void WorkspaceSession::makeTerminal() {
-    if (m_terminal)
+    if (m_terminal) {
         m_terminal->disconnect(this);
+        m_terminal->emulator().disconnect(this);
+    }
     m_terminal = std::make_shared<TerminalBuffer>();
     // The one road from the terminal to the program: typed keys, pastes and the
     // terminal's answers, whether or not a pane shows it.
     connect(m_terminal.get(), &TerminalBuffer::input, this, &WorkspaceSession::sendInput);
+    // Each parsed slice may bring the backlog under the mark where reading resumes.
+    connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
+            &WorkspaceSession::updateReading);
 }
 
 void WorkspaceSession::emit_(const QString& text) {
@@ -569,6 +619,13 @@ void WorkspaceSession::deliverOutput(const QString& text) {
         return;
     setPainted(true);
     emit_(text);
+}
+
+void WorkspaceSession::deliverOutputBytes(const QByteArray& utf8) {
+    if (utf8.isEmpty())
+        return;
+    setPainted(true);
+    m_terminal->writeBytes(utf8);
 }
 
 void WorkspaceSession::viewportChanged(int cols, int rows) {

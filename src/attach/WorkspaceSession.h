@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <deque>
@@ -106,6 +107,11 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kOffScreenDebounce{250};
+    // Receiving takes at most this long of one event-loop turn before it lets the loop run.
+    static constexpr int kPumpBudgetMs = 8;
+    // Reading from the socket pauses while more than this waits: received messages not yet
+    // decoded and output the terminal has not parsed yet.
+    static constexpr qint64 kReadBacklog = 256 * 1024;
     static const char kScreenClear[];  // ESC[2J ESC[3J ESC[H
 
     WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
@@ -154,6 +160,8 @@ public:
     // For tests: the message limit of the next connection (see AttachSocket::setMaxMessage).
     void setMaxMessageForTesting(qint64 bytes) { m_socket.setMaxMessage(bytes); }
     bool hasHeartbeat() const { return m_heartbeat.running(); }
+    // Bytes received and not yet shown: messages waiting and output not yet parsed.
+    qint64 backlog() const;
     bool appVisible() const { return m_appVisible; }
     bool paneOnScreen() const { return m_paneOnScreen; }
 
@@ -167,7 +175,7 @@ private:
     struct Inbound {
         Generation::Ticket ticket = 0;
         bool isClose = false;
-        QString text;
+        QByteArray text;  // UTF-8
         int closeCode = 0;
         std::optional<QString> closeReason;
     };
@@ -186,6 +194,8 @@ private:
     void teardownSocket();
     void receive(Inbound item);
     static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
+    void updateReading();
+    void handlePlainOutput(QByteArray content);
     void processClose(const Inbound& item);
     void handle(const ServerFrame& frame);
     void handleAttached(const ServerFrame::Attached& attached);
@@ -193,6 +203,7 @@ private:
     void scheduleReconnect(const ReconnectPolicy::Decision& next);
     void emit_(const QString& text);
     void deliverOutput(const QString& text);
+    void deliverOutputBytes(const QByteArray& utf8);
     void makeTerminal();
     void applyVisibilityRule();
 
@@ -225,7 +236,9 @@ private:
     AttachSocket m_socket;
     AttachHeartbeat m_heartbeat;
     std::deque<Inbound> m_inbox;
+    qint64 m_inboxBytes = 0;
     bool m_pumping = false;
+    QTimer m_pumpTimer;  // the pump's next turn
     int m_attempt = 0;
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_lastErrorMessage;

@@ -102,6 +102,9 @@ public:
     void write(QByteArrayView bytes);
     void feed(const QByteArray& bytes);
     bool hasQueuedInput() const { return m_queuedBytes > 0; }
+    // Bytes the queue holds: what is not parsed yet, and the parsed part of a write still
+    // being parsed (its buffer goes only when all of it is).
+    qsizetype queuedBytes() const { return m_queuedBytes + m_queueOffset; }
     // Parses everything queued now (tests, teardown).
     void drainQueue();
 

@@ -25,6 +25,28 @@ QJsonObject errorFrame(const QString& code, const QString& message) {
     return f;
 }
 
+// Output as an agent frames it: messages of at most 64 KiB, cut between characters (a
+// surrogate pair is never split), and frames no larger either.
+constexpr qsizetype kMaxFrame = 64 * 1024;
+
+void sendOutput(QWebSocket* ws, const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype units = std::min<qsizetype>(text.size() - at, kMaxFrame - 256);
+        QString frame;
+        for (;;) {
+            if (units > 1 && text.at(at + units - 1).isHighSurrogate())
+                --units;
+            frame = frameText(QJsonObject{{"type", "output"}, {"content", text.mid(at, units)}});
+            if (frame.toUtf8().size() <= kMaxFrame || units == 1)
+                break;
+            units /= 2;
+        }
+        ws->sendTextMessage(frame);
+        at += units;
+    }
+}
+
 // Workspace ids become folder names in the sandbox: only plain ids are served.
 bool plainId(const QString& id) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
@@ -140,6 +162,7 @@ void registerAttachRoutes(DevServer& server) {
     server.socket("workspaces/{id}/attach", [&server](QWebSocket* ws, const Request& req) {
         AttachArea& area = server.area<AttachArea>();
         ws->setMaxAllowedIncomingMessageSize(quint64(AttachArea::kMaxMessage));
+        ws->setOutgoingFrameSize(quint64(kMaxFrame));
         const QString id = req.param("id");
         const QString token = req.bearer();
         const bool tokenOk = area.acceptToken
@@ -171,9 +194,8 @@ void registerAttachRoutes(DevServer& server) {
             return;
         }
         area.addSocket(id, ws);
-        QObject::connect(shell, &PtyShell::output, ws, [ws](const QString& text) {
-            ws->sendTextMessage(frameText(QJsonObject{{"type", "output"}, {"content", text}}));
-        });
+        QObject::connect(shell, &PtyShell::output, ws,
+                         [ws](const QString& text) { sendOutput(ws, text); });
         QObject::connect(shell, &PtyShell::exited, ws, [ws] {
             ws->sendTextMessage(frameText(errorFrame("session_gone", "the shell exited")));
             ws->close(QWebSocketProtocol::CloseCode(4500), "session_gone");

@@ -128,22 +128,14 @@ TerminalView::TerminalView(TerminalEmulator& emulator, QWidget* parent)
     m_font.setKerning(false);
     updateMetrics();
 
-    // Painting follows the screen's refresh: damage between two frames is drawn once.
+    // Painting follows the screen's refresh: damage is drawn at once when the last frame is a
+    // frame interval old (an echo shows without delay); damage during a burst waits for the
+    // next frame and is drawn once.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    m_frameInterval = std::chrono::milliseconds(std::max(1, int(1000.0 / hz)));
     m_frameTimer.setSingleShot(true);
-    m_frameTimer.setInterval(std::max(1, int(1000.0 / hz)));
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        if (m_needsFullPaint || m_scrollOffset > 0 || m_dirtyFirst > m_dirtyLast) {
-            update();
-        } else {
-            update(QRect(0, kPadding + m_dirtyFirst * m_cellHeight, width(),
-                         (m_dirtyLast - m_dirtyFirst + 1) * m_cellHeight));
-        }
-        m_needsFullPaint = false;
-        m_dirtyFirst = 1;
-        m_dirtyLast = 0;
-    });
+    connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::drawFrame);
 
     connect(&m_emulator, &TerminalEmulator::damaged, this, &TerminalView::onDamaged);
     // Whatever goes to the program brings the view back to the live screen.
@@ -225,8 +217,29 @@ void TerminalView::onDamaged() {
 }
 
 void TerminalView::scheduleFrame() {
-    if (!m_frameTimer.isActive())
-        m_frameTimer.start();
+    if (m_frameTimer.isActive())
+        return;
+    const std::chrono::milliseconds since = m_clock->monotonic() - m_lastFrame;
+    if (!m_framed || since >= m_frameInterval) {
+        drawFrame();
+        return;
+    }
+    m_frameTimer.start(m_frameInterval - since);
+}
+
+void TerminalView::drawFrame() {
+    m_frameTimer.stop();
+    m_framed = true;
+    m_lastFrame = m_clock->monotonic();
+    if (m_needsFullPaint || m_scrollOffset > 0 || m_dirtyFirst > m_dirtyLast) {
+        update();
+    } else {
+        update(QRect(0, kPadding + m_dirtyFirst * m_cellHeight, width(),
+                     (m_dirtyLast - m_dirtyFirst + 1) * m_cellHeight));
+    }
+    m_needsFullPaint = false;
+    m_dirtyFirst = 1;
+    m_dirtyLast = 0;
 }
 
 void TerminalView::scrollBy(int lines) {

@@ -42,11 +42,14 @@ public:
 
     void setColors(const TerminalColors& colors);
     void setTerminalFont(const QFont& font);
-    // The clock that times the settling of resize bursts (the system clock by default).
+    // The clock that times the settling of resize bursts and the frames (the system clock by
+    // default).
     void setClock(Clock& clock) { m_clock = &clock; }
 
     QSize cellSize() const { return {int(m_cellWidth), m_cellHeight}; }
-    qreal cellWidth() const { return m_cellWidth; }      // exact: cells need not be whole pixels
+    qreal cellWidth() const { return m_cellWidth; }  // exact: cells need not be whole pixels
+    // Damage waits for the next frame (a burst is being coalesced).
+    bool framePending() const { return m_frameTimer.isActive(); }
     int scrollOffset() const { return m_scrollOffset; }  // lines scrolled back into history
     void scrollBy(int lines);
     void scrollToBottom();
@@ -104,6 +107,7 @@ private:
 
     void onDamaged();
     void scheduleFrame();
+    void drawFrame();
     void applySize();
     void settleResize();
     static QCoro::Task<> settleAfter(QPointer<TerminalView> self, Clock* clock);
@@ -139,7 +143,10 @@ private:
     Qt::MouseButtons m_reportedButtons;  // presses the program was told of
     QPoint m_lastReportedCell{-1, -1};
     int m_wheelRemainder = 0;  // eighths of a degree short of a whole notch
-    QTimer m_frameTimer;
+    QTimer m_frameTimer;       // the next frame, during a burst
+    std::chrono::milliseconds m_frameInterval{16};
+    std::chrono::milliseconds m_lastFrame{0};  // on m_clock
+    bool m_framed = false;                     // a frame was drawn
     std::chrono::milliseconds m_lastResize{0};
     bool m_settling = false;
     bool m_sized = false;  // has had a resize event

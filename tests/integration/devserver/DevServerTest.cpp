@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../wire/RawHttp.h"
+#include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "support/DevServerFixture.h"
 
@@ -128,6 +129,41 @@ TEST_F(DevServerTest, SignedInRoutesRefuseStrangersAndTargetsTheCallerCannotSee)
             EXPECT_EQ(answer.status, 200);
         }
     }
+}
+
+}  // namespace
+}  // namespace varnu
+
+namespace varnu {
+namespace {
+
+// The simulated agent frames output as the real one does: no message above 64 KiB, each cut
+// between characters, so a large burst of non-ASCII output arrives whole.
+TEST_F(DevServerTest, LargeOutputGoesInMessagesOfAtMost64KiBCutBetweenCharacters) {
+    server->area<dev::AttachArea>().acceptToken = [](const QString&) { return true; };
+    QWebSocket client;
+    qsizetype largest = 0;
+    QString output;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString& m) {
+        largest = std::max(largest, m.toUtf8().size());
+        const QJsonObject f = QJsonDocument::fromJson(m.toUtf8()).object();
+        if (f.value("type").toString() == "output")
+            output += f.value("content").toString();
+    });
+    QUrl url = base();
+    url.setScheme("ws");
+    url.setPath("/workspaces/big/attach");
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer t");
+    client.open(request);
+    ASSERT_TRUE(test::spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    // About 1 MiB of two-byte characters in one write of the shell, then a marker.
+    client.sendTextMessage(
+        R"({"type":"input","data":"for i in $(seq 1 16); do printf 'Ж%.0s' $(seq 1 32768); done; echo; echo big-done\r"})");
+    ASSERT_TRUE(test::spinUntil([&] { return output.contains("\nbig-done"); }, 60000));
+    EXPECT_LE(largest, 64 * 1024);
+    EXPECT_GE(output.count(QChar(0x0416)), 16 * 32768);
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);  // never refused as bad UTF-8
 }
 
 }  // namespace

@@ -328,6 +328,17 @@ TEST_F(TerminalViewTest, PaintsWideCharsColoursAndTheAlternateScreen) {
               view.emulator().colors().ansi[4] | 0xFF000000u);
 }
 
+// An echo after a quiet spell is drawn at once; damage within a frame of the last one waits
+// for the next frame and is drawn once with it.
+TEST_F(TerminalViewTest, QuietOutputPaintsAtOnceAndBurstsShareAFrame) {
+    clock.advance(1s);
+    emulator.write("a");
+    EXPECT_FALSE(view.framePending()) << "an echo waited for a frame";
+    emulator.write("b");  // the same instant: coalesced
+    emulator.write("c");
+    EXPECT_TRUE(view.framePending());
+}
+
 TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
     QByteArray burst;
     while (burst.size() < 4 * 1024 * 1024)

@@ -1,0 +1,250 @@
+// The live terminal path end to end, through a real loopback WebSocket: a server on a
+// thread of its own sends what an agent would; the session receives, decodes and parses it
+// and a terminal view paints it.
+//  1. echo: an output frame leaves the server -> the view has painted it (median);
+//  2. keystroke: a key press on the view -> the input frame reaches the server (median);
+//  3. the longest stall of the UI thread's event loop while a 20 MB burst, sent at once in
+//     64 KiB frames, is received, decoded, parsed and painted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "BenchFigure.h"
+#include "attach/EncryptionDriver.h"
+#include "attach/WorkspaceSession.h"
+#include "platform/Clock.h"
+#include "platform/ui/TerminalView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QElapsedTimer g_clock;  // one clock for both threads
+
+qint64 nowNs() {
+    return g_clock.nsecsElapsed();
+}
+
+QString outputFrame(const QString& content) {
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "output"}, {"content", content}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+// The agent's side, on its own thread so its work is not the UI thread's.
+class Server final : public QObject {
+public:
+    Server() : m_server(QStringLiteral("bench"), QWebSocketServer::NonSecureMode) {}
+
+    quint16 listen() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            connect(m_socket, &QWebSocket::textMessageReceived, this, [](const QString& text) {
+                if (text.contains(QLatin1String("\"input\""))) {
+                    lastInputNs.store(nowNs());
+                    inputs.fetch_add(1);
+                }
+            });
+            m_socket->sendTextMessage(QStringLiteral(R"({"type":"attached","initialContent":""})"));
+        });
+        return m_server.serverPort();
+    }
+    void send(const QStringList& frames) {
+        sentNs.store(nowNs());
+        for (const QString& f : frames)
+            m_socket->sendTextMessage(f);
+    }
+
+    static inline std::atomic<qint64> sentNs{0};
+    static inline std::atomic<qint64> lastInputNs{0};
+    static inline std::atomic<int> inputs{0};
+
+private:
+    QWebSocketServer m_server;
+    QWebSocket* m_socket = nullptr;
+};
+
+class NoAuth final : public varnu::AttachAuth {
+public:
+    QCoro::Task<> refreshIfNeeded() override { co_return; }
+    QCoro::Task<> forceRefresh() override { co_return; }
+    std::optional<QString> currentAccessToken() const override { return QStringLiteral("t"); }
+};
+
+class TimedView final : public varnu::TerminalView {
+public:
+    using TerminalView::TerminalView;
+    qint64 lastPaintNs = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        TerminalView::paintEvent(event);
+        lastPaintNs = nowNs();
+        ++paints;
+    }
+};
+
+template <typename Pred>
+bool spin(Pred done, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return done();
+}
+
+void idle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// 20 MB of a coloured listing, in output frames of at most 64 KiB as an agent sends them.
+QStringList burstFrames() {
+    QString text;
+    int i = 0;
+    while (text.size() < 20 * 1024 * 1024) {
+        text += QStringLiteral(
+                    "drwxr-xr-x  2 developer staff  %1 Dec 13 12:%2 "
+                    "\x1b[01;34mentry_%3_файл\x1b[0m\r\n")
+                    .arg(4096 + (i * 37) % 90000, 6)
+                    .arg(10 + i % 50)
+                    .arg(i);
+        ++i;
+    }
+    QStringList frames;
+    constexpr qsizetype kUnits = 8 * 1024;  // well under 64 KiB once escaped
+    for (qsizetype at = 0; at < text.size(); at += kUnits)
+        frames << outputFrame(text.mid(at, kUnits));
+    frames << outputFrame(QStringLiteral("\r\nburst-end\r\n"));
+    return frames;
+}
+
+void run() {
+    // The server and its sockets are made on their own thread.
+    QThread thread;
+    thread.start();
+    auto* home = new QObject;
+    home->moveToThread(&thread);
+    Server* server = nullptr;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        home,
+        [&] {
+            server = new Server;
+            port = server->listen();
+        },
+        Qt::BlockingQueuedConnection);
+
+    NoAuth auth;
+    varnu::WorkspaceSession session(auth, std::make_unique<varnu::PassThroughDriver>(),
+                                    varnu::SystemClock::shared());
+    session.setAttachUrl([port](const QString&) {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/attach").arg(port));
+    });
+    TimedView view(session.terminal()->emulator());
+    view.resize(1000, 700);
+    view.show();
+    session.open(varnu::AttachTarget{"bench", false, false, {}});
+    if (!spin([&] { return session.state().kind == varnu::WorkspaceSession::State::Kind::ready; },
+              10000)) {
+        std::fprintf(stderr, "the session never attached\n");
+        std::exit(1);
+    }
+    idle(200);
+
+    // 1. Echo.
+    std::vector<double> echo;
+    for (int i = 0; i < 60; ++i) {
+        idle(40);
+        const int before = view.paints;
+        const QStringList one{outputFrame(QStringLiteral("x"))};
+        QMetaObject::invokeMethod(server, [server, one] { server->send(one); });
+        spin([&] { return view.paints > before; }, 2000);
+        echo.push_back(double(view.lastPaintNs - Server::sentNs.load()) / 1e6);
+    }
+    const double echoMs = varnu::bench::median(echo);
+    varnu::bench::figure("echo: output frame arrives -> painted (median)", "< 5 ms", echoMs < 5.0,
+                         "%.2f ms", echoMs);
+
+    // 2. Keystroke to the wire.
+    std::vector<double> keys;
+    for (int i = 0; i < 60; ++i) {
+        idle(5);
+        const int before = Server::inputs.load();
+        const qint64 t0 = nowNs();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&view, &press);
+        spin([&] { return Server::inputs.load() > before; }, 2000);
+        keys.push_back(double(Server::lastInputNs.load() - t0) / 1e6);
+    }
+    const double keyMs = varnu::bench::median(keys);
+    varnu::bench::figure("keystroke -> frame on the socket, in process (median)", "< 1 ms",
+                         keyMs < 1.0, "%.3f ms", keyMs);
+
+    // 3. The burst.
+    const QStringList frames = burstFrames();
+    idle(100);
+    qint64 longest = 0;
+    QElapsedTimer gap;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longest = std::max(longest, gap.restart()); });
+    QElapsedTimer total;
+    total.start();
+    gap.start();
+    ticker.start();
+    QMetaObject::invokeMethod(server, [server, frames] { server->send(frames); });
+    varnu::TerminalEmulator& emulator = session.terminal()->emulator();
+    const bool done = spin(
+        [&] {
+            return !emulator.hasQueuedInput() && emulator.screenText().contains("burst-end") &&
+                   !view.framePending();
+        },
+        120000);
+    const int paintsBefore = view.paints;
+    spin([&] { return view.paints > paintsBefore; }, 200);  // the last frame drawn
+    ticker.stop();
+    std::printf("20 MB burst through a socket: %s in %.0f ms, longest stall %lld ms\n",
+                done ? "shown" : "NOT shown", double(total.elapsed()), qint64(longest));
+    varnu::bench::figure("20 MB burst through a real socket: longest UI stall", "< 16 ms",
+                         done && longest < 16, "%lld ms", qint64(longest));
+
+    session.teardown();
+    QMetaObject::invokeMethod(
+        server,
+        [server, home] {
+            delete server;
+            delete home;
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    g_clock.start();
+    run();
+    std::fflush(stdout);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

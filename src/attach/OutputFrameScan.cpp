@@ -1,0 +1,246 @@
+#include "attach/OutputFrameScan.h"
+
+#include <cstring>
+
+#include "attach/WebSocketFrameReader.h"
+
+namespace varnu {
+
+namespace {
+
+struct Span {
+    qsizetype begin = 0;  // after the opening quote
+    qsizetype end = 0;    // at the closing quote
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at `p` (the caller made sure they are there).
+int hex4(const char* p) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = hexValue(p[i]);
+        if (d < 0)
+            return -1;
+        v = (v << 4) | d;
+    }
+    return v;
+}
+
+class Scanner {
+public:
+    explicit Scanner(QByteArrayView s) : m_s(s) {}
+
+    void skipSpace() {
+        while (m_at < m_s.size() && isSpace(m_s[m_at]))
+            ++m_at;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (m_at >= m_s.size() || m_s[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool atEnd() {
+        skipSpace();
+        return m_at == m_s.size();
+    }
+    // A string whose escapes are checked (every escape well formed, surrogates paired, no
+    // raw control characters, the bytes UTF-8).
+    std::optional<Span> string() {
+        if (!take('"'))
+            return std::nullopt;
+        const qsizetype begin = m_at;
+        const char* const data = m_s.data();
+        const qsizetype size = m_s.size();
+        bool ascii = true;
+        while (m_at < size) {
+            const unsigned char c = static_cast<unsigned char>(data[m_at]);
+            if (c == '"') {
+                const Span span{begin, m_at};
+                ++m_at;
+                if (!ascii && !WebSocketFrameReader::isValidUtf8(
+                                  m_s.sliced(span.begin, span.end - span.begin)))
+                    return std::nullopt;
+                return span;
+            }
+            if (c < 0x20)
+                return std::nullopt;
+            if (c >= 0x80) {
+                ascii = false;
+                ++m_at;
+                continue;
+            }
+            if (c != '\\') {
+                ++m_at;
+                continue;
+            }
+            if (m_at + 1 >= size)
+                return std::nullopt;
+            const char e = data[m_at + 1];
+            if (e != 'u') {
+                if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
+                    return std::nullopt;
+                m_at += 2;
+                continue;
+            }
+            if (m_at + 6 > size)
+                return std::nullopt;
+            const int unit = hex4(data + m_at + 2);
+            if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                return std::nullopt;
+            m_at += 6;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (m_at + 6 > size || data[m_at] != '\\' || data[m_at + 1] != 'u')
+                    return std::nullopt;
+                const int low = hex4(data + m_at + 2);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return std::nullopt;
+                m_at += 6;
+            }
+        }
+        return std::nullopt;
+    }
+    QByteArrayView text(Span span) const { return m_s.sliced(span.begin, span.end - span.begin); }
+
+private:
+    QByteArrayView m_s;
+    qsizetype m_at = 0;
+};
+
+// The content's span when `json` is a plain output frame.
+std::optional<Span> find(QByteArrayView json) {
+    Scanner s(json);
+    if (!s.take('{'))
+        return std::nullopt;
+    std::optional<Span> content;
+    bool typed = false;
+    for (int member = 0; member < 2; ++member) {
+        if (member == 1 && !s.take(','))
+            return std::nullopt;
+        const std::optional<Span> key = s.string();
+        if (!key || !s.take(':'))
+            return std::nullopt;
+        const std::optional<Span> value = s.string();
+        if (!value)
+            return std::nullopt;
+        const QByteArrayView name = s.text(*key);
+        if (name == QByteArrayView("type") && !typed) {
+            if (s.text(*value) != QByteArrayView("output"))
+                return std::nullopt;
+            typed = true;
+        } else if (name == QByteArrayView("content") && !content) {
+            content = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!s.take('}') || !s.atEnd())
+        return std::nullopt;
+    return content;
+}
+
+void putUtf8(char*& out, char32_t cp) {
+    if (cp < 0x80) {
+        *out++ = char(cp);
+    } else if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Undoes the escapes of a checked string into `out`, which may be the string's own bytes
+// shifted left: the unescaped form is never longer, so writing never overtakes reading.
+// Answers the bytes written.
+qsizetype unescape(const char* in, qsizetype size, char* out) {
+    char* const start = out;
+    const char* const end = in + size;
+    while (in < end) {
+        const char* escape = static_cast<const char*>(std::memchr(in, '\\', std::size_t(end - in)));
+        const char* const runEnd = escape ? escape : end;
+        if (out != in)
+            std::memmove(out, in, std::size_t(runEnd - in));
+        out += runEnd - in;
+        in = runEnd;
+        if (!escape)
+            break;
+        const char e = in[1];
+        in += 2;
+        switch (e) {
+            case 'b':
+                *out++ = '\b';
+                break;
+            case 'f':
+                *out++ = '\f';
+                break;
+            case 'n':
+                *out++ = '\n';
+                break;
+            case 'r':
+                *out++ = '\r';
+                break;
+            case 't':
+                *out++ = '\t';
+                break;
+            case 'u': {
+                char32_t cp = char32_t(hex4(in));
+                in += 4;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    const char32_t low = char32_t(hex4(in + 2));
+                    in += 6;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                putUtf8(out, cp);
+                break;
+            }
+            default:  // '"', '\\', '/'
+                *out++ = e;
+                break;
+        }
+    }
+    return out - start;
+}
+
+}  // namespace
+
+std::optional<QByteArray> OutputFrameScan::content(QByteArrayView json) {
+    const std::optional<Span> span = find(json);
+    if (!span)
+        return std::nullopt;
+    QByteArray out(span->end - span->begin, Qt::Uninitialized);
+    out.truncate(unescape(json.data() + span->begin, span->end - span->begin, out.data()));
+    return out;
+}
+
+bool OutputFrameScan::takeContent(QByteArray& message) {
+    const std::optional<Span> span = find(message);
+    if (!span)
+        return false;
+    char* data = message.data();
+    message.truncate(unescape(data + span->begin, span->end - span->begin, data));
+    return true;
+}
+
+}  // namespace varnu

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <optional>
+
+namespace varnu {
+
+// The quick reading of the commonest server frame, plain output: an object with exactly
+// the members "type": "output" and "content": a string, in either order, keys and type
+// written without escapes. The content's escapes are undone straight into UTF-8 bytes for
+// the terminal, without a JSON tree or a UTF-16 copy. Anything else (other members,
+// duplicates, lone surrogates, bytes that are not UTF-8, control characters in the string)
+// gives nothing and the caller reads the frame with the full parser: the quick reading never
+// refuses a frame, and what it reads the full parser reads to the same bytes.
+struct OutputFrameScan {
+    // The content as UTF-8.
+    static std::optional<QByteArray> content(QByteArrayView json);
+    // The same in place: on success `message` holds the content (in its own buffer, which
+    // is never larger than the frame) and true is answered; otherwise it is left untouched.
+    static bool takeContent(QByteArray& message);
+};
+
+}  // namespace varnu

@@ -1,0 +1,72 @@
+#include "attach/OutputFrameScan.h"
+
+#include <gtest/gtest.h>
+
+#include "attach/ServerFrame.h"
+
+namespace varnu {
+namespace {
+
+// What the full parser makes of an output frame's content, as UTF-8.
+std::optional<QByteArray> fullParser(const QByteArray& json) {
+    const std::optional<RawServerFrame> raw = RawServerFrame::decode(json);
+    if (!raw)
+        return std::nullopt;
+    const ServerFrame frame(*raw);
+    const auto* output = std::get_if<ServerFrame::Output>(&frame.value);
+    if (!output)
+        return std::nullopt;
+    return output->text.toUtf8();
+}
+
+TEST(OutputFrameScan, ReadsPlainOutputAsTheFullParserDoes) {
+    struct Case {
+        const char* name;
+        QByteArray json;
+        std::optional<QByteArray> content;  // nothing: left to the full parser
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"type":"output","content":"ls -l"})", "ls -l"},
+        {"content first, spaces", " {\n\"content\" : \"a\" ,\t\"type\":\"output\"}\r\n", "a"},
+        {"empty", R"({"type":"output","content":""})", ""},
+        {"every escape", R"({"type":"output","content":"\"\\\/\b\f\n\r\t\u001b[0m"})",
+         "\"\\/\b\f\n\r\t\x1b[0m"},
+        {"two- and three-byte escapes", R"({"type":"output","content":"\u00e9\u20AC"})",
+         "\xc3\xa9\xe2\x82\xac"},
+        {"a surrogate pair", R"({"type":"output","content":"\ud83d\ude00"})", "\xf0\x9f\x98\x80"},
+        {"raw UTF-8", "{\"type\":\"output\",\"content\":\"\xd0\x9f\xf0\x9f\x98\x80\"}",
+         "\xd0\x9f\xf0\x9f\x98\x80"},
+        {"NUL escaped", R"({"type":"output","content":"a\u0000b"})", QByteArray("a\0b", 3)},
+        // Left to the full parser.
+        {"another type", R"({"type":"snapshot","content":"x"})", std::nullopt},
+        {"another member", R"({"type":"output","content":"x","seq":1})", std::nullopt},
+        {"no content", R"({"type":"output","enc":{"v":1}})", std::nullopt},
+        {"type twice", R"({"type":"output","type":"output"})", std::nullopt},
+        {"an escaped key", R"({"\u0074ype":"output","content":"x"})", std::nullopt},
+        {"content not a string", R"({"type":"output","content":1})", std::nullopt},
+        {"lone high surrogate", R"({"type":"output","content":"\ud83d"})", std::nullopt},
+        {"lone low surrogate", R"({"type":"output","content":"\ude00"})", std::nullopt},
+        {"raw control character", "{\"type\":\"output\",\"content\":\"a\nb\"}", std::nullopt},
+        {"not UTF-8", "{\"type\":\"output\",\"content\":\"\xc0\x80\"}", std::nullopt},
+        {"bad escape", R"({"type":"output","content":"\x41"})", std::nullopt},
+        {"short unicode escape", R"({"type":"output","content":"\u12"})", std::nullopt},
+        {"unterminated", R"({"type":"output","content":"abc)", std::nullopt},
+        {"trailing text", R"({"type":"output","content":"a"} x)", std::nullopt},
+        {"an array", R"([{"type":"output","content":"a"}])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> quick = OutputFrameScan::content(c.json);
+        EXPECT_EQ(quick, c.content);
+        if (quick) {
+            EXPECT_EQ(fullParser(c.json), quick);
+        }
+        // In place: the same bytes, or the message left as it was for the full parser.
+        QByteArray message = c.json;
+        EXPECT_EQ(OutputFrameScan::takeContent(message), quick.has_value());
+        EXPECT_EQ(message, quick.value_or(c.json));
+    }
+}
+
+}  // namespace
+}  // namespace varnu
