@@ -1,9 +1,12 @@
 #include "app/AppServices.h"
 
+#include <QCoreApplication>
+
 #include "attach/EncryptionDriver.h"
 #include "attach/WorkspaceSession.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "platform/SystemSleeps.h"
 #include "state/AppModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
@@ -44,6 +47,12 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
                                                [model] { return model->reload(); });
     m_context = std::make_unique<AppContext>(
         AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
+}
+
+void AppServices::quit() {
+    tearDownStores();
+    endSystemSleeps();
 }
 
 AppServices::~AppServices() {

@@ -54,6 +54,10 @@ public:
     // Empties every registered store in order. Signing out runs it before the model
     // forgets the user; an organisation switch runs it through the context.
     void tearDownStores() { m_teardown.run(); }
+    // Quitting (run when the application is about to quit): every store is emptied, which
+    // closes every live session, then every task still asleep on the system clock ends, so
+    // nothing waits on past the application.
+    void quit();
 
 private:
     std::unique_ptr<APIClient> m_api;

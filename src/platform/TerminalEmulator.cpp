@@ -343,7 +343,7 @@ void TerminalEmulator::sendKeyBytes(const QByteArray& bytes) {
 }
 
 namespace {
-// Keys as xterm encodes them: a modifier turns "ESC [ A" into "ESC [ 1 ; m A" and
+// Keys as xterm encodes them by default: a modifier turns "ESC [ A" into "ESC [ 1 ; m A" and
 // "ESC [ 3 ~" into "ESC [ 3 ; m ~", m being 1 + shift 1, alt 2, ctrl 4.
 QByteArray csiKey(char final, int number, int modifiers) {
     QByteArray out = "\x1b[";
@@ -354,11 +354,27 @@ QByteArray csiKey(char final, int number, int modifiers) {
     return out + final;
 }
 
-QByteArray literalKey(char c, int modifiers) {
-    if (modifiers & (ModShift | ModCtrl))
-        return "\x1b[" + QByteArray::number(int(std::uint8_t(c))) + ';' +
-               QByteArray::number(modifiers + 1) + 'u';
-    return (modifiers & ModAlt) ? QByteArray("\x1b") + c : QByteArray(1, c);
+// Alt is Meta: it puts an escape before what the key sends.
+QByteArray withAlt(QByteArray bytes, int modifiers) {
+    if ((modifiers & ModAlt) && !bytes.isEmpty())
+        bytes.prepend('\x1b');
+    return bytes;
+}
+
+// What Ctrl makes of a character, as the X keyboard does: a control character for @ to ~
+// and the space, the old terminal digits 2 to 8 and the slash; anything else is unchanged.
+char32_t controlOf(char32_t c) {
+    if ((c >= U'@' && c < 0x7F) || c == U' ')
+        return c & 0x1F;
+    if (c == U'2')
+        return 0;
+    if (c >= U'3' && c <= U'7')
+        return c - U'3' + 0x1B;
+    if (c == U'8')
+        return 0x7F;
+    if (c == U'/')
+        return 0x1F;
+    return c;
 }
 }  // namespace
 
@@ -370,23 +386,18 @@ void TerminalEmulator::sendKey(TerminalKey key, int modifiers, int functionNumbe
     };
     QByteArray out;
     switch (key) {
+        // Shift and Ctrl change nothing on Enter and Escape; Ctrl turns Backspace into ^H.
         case TerminalKey::Enter:
-            out = m_state->newlineMode() && modifiers == 0 ? QByteArray("\r\n")
-                                                           : literalKey('\r', modifiers);
+            out = withAlt(m_state->newlineMode() ? "\r\n" : "\r", modifiers);
             break;
         case TerminalKey::Tab:
-            if (modifiers == ModShift)
-                out = "\x1b[Z";
-            else if (modifiers & ModShift)
-                out = "\x1b[1;" + QByteArray::number(modifiers + 1) + 'Z';
-            else
-                out = literalKey('\t', modifiers);
+            out = withAlt((modifiers & ModShift) ? "\x1b[Z" : "\t", modifiers);
             break;
         case TerminalKey::Backspace:
-            out = literalKey('\x7f', modifiers);
+            out = withAlt((modifiers & ModCtrl) ? "\x08" : "\x7f", modifiers);
             break;
         case TerminalKey::Escape:
-            out = literalKey('\x1b', modifiers);
+            out = withAlt("\x1b", modifiers);
             break;
         case TerminalKey::Up:
             out = cursor('A');
@@ -433,53 +444,99 @@ void TerminalEmulator::sendKey(TerminalKey key, int modifiers, int functionNumbe
 }
 
 void TerminalEmulator::sendChar(char32_t codepoint, int modifiers) {
-    modifiers &= ModShift | ModAlt | ModCtrl;
-    if (codepoint != U' ')
-        modifiers &= ~ModShift;  // the character already says what shift did
-    if (codepoint == 0 || codepoint > 0x10FFFF)
+    if (codepoint == 0 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
         return;
-    const QByteArray utf8 = QString::fromUcs4(&codepoint, 1).toUtf8();
-    if (modifiers == 0) {
-        sendKeyBytes(utf8);
-        return;
-    }
-    // Ctrl with a letter, or with one of \ ] ^ _, is a control character; anything else
-    // with Ctrl or Shift has no such byte and goes as "ESC [ code ; m u".
-    bool needsCsiU;
-    switch (codepoint) {
-        case U'i':
-        case U'j':
-        case U'm':
-        case U'[':
-            needsCsiU = true;
-            break;
-        case U'\\':
-        case U']':
-        case U'^':
-        case U'_':
-            needsCsiU = false;
-            break;
-        case U' ':
-            needsCsiU = (modifiers & ModShift) != 0;
-            break;
-        default:
-            needsCsiU = codepoint < U'a' || codepoint > U'z';
-    }
-    if (needsCsiU && (modifiers & ~ModAlt)) {
-        sendKeyBytes("\x1b[" + QByteArray::number(quint32(codepoint)) + ';' +
-                     QByteArray::number(modifiers + 1) + 'u');
-        return;
-    }
-    QByteArray out = (modifiers & ModAlt) ? QByteArray("\x1b") : QByteArray();
-    if (modifiers & ModCtrl)
-        out += char(codepoint & 0x1F);
-    else
-        out += utf8;
-    sendKeyBytes(out);
+    // Shift is already in the character; Ctrl makes a control character where there is one.
+    const char32_t c = (modifiers & ModCtrl) ? controlOf(codepoint) : codepoint;
+    sendKeyBytes(withAlt(QString::fromUcs4(&c, 1).toUtf8(), modifiers));
 }
 
-void TerminalEmulator::sendText(const QString& text) {
-    sendKeyBytes(text.toUtf8());
+void TerminalEmulator::sendText(const QString& text, int modifiers) {
+    sendKeyBytes(withAlt(text.toUtf8(), modifiers));
+}
+
+bool TerminalEmulator::mouseReporting() const {
+    return m_state->mouseTracking() != TerminalState::MouseTracking::Off;
+}
+
+bool TerminalEmulator::mouseReportsMotion() const {
+    return m_state->mouseTracking() == TerminalState::MouseTracking::Motion;
+}
+
+bool TerminalEmulator::sendMouse(TerminalMouseAction action, TerminalMouseButton button, int row,
+                                 int col, int modifiers) {
+    using Tracking = TerminalState::MouseTracking;
+    const Tracking tracking = m_state->mouseTracking();
+    if (tracking == Tracking::Off)
+        return false;
+    const bool wheel =
+        button == TerminalMouseButton::WheelUp || button == TerminalMouseButton::WheelDown;
+    if (action == TerminalMouseAction::Move) {
+        if (tracking == Tracking::Clicks || wheel ||
+            (tracking == Tracking::Drags && button == TerminalMouseButton::None))
+            return false;
+    } else if (button == TerminalMouseButton::None ||
+               (wheel && action == TerminalMouseAction::Release)) {
+        return true;  // nothing a program is told of
+    }
+    int code = 0;
+    switch (button) {
+        case TerminalMouseButton::Left:
+            code = 0;
+            break;
+        case TerminalMouseButton::Middle:
+            code = 1;
+            break;
+        case TerminalMouseButton::Right:
+            code = 2;
+            break;
+        case TerminalMouseButton::None:
+            code = 3;
+            break;
+        case TerminalMouseButton::WheelUp:
+            code = 64;
+            break;
+        case TerminalMouseButton::WheelDown:
+            code = 65;
+            break;
+    }
+    if (action == TerminalMouseAction::Move)
+        code += 32;
+    if (modifiers & ModShift)
+        code += 4;
+    if (modifiers & ModAlt)
+        code += 8;
+    if (modifiers & ModCtrl)
+        code += 16;
+    row = std::clamp(row, 0, m_rows - 1);
+    col = std::clamp(col, 0, m_cols - 1);
+    const bool release = action == TerminalMouseAction::Release;
+    if (m_state->mouseSgr()) {
+        sendKeyBytes("\x1b[<" + QByteArray::number(code) + ';' + QByteArray::number(col + 1) + ';' +
+                     QByteArray::number(row + 1) + (release ? 'm' : 'M'));
+        return true;
+    }
+    // The byte form cannot say which button went up, and each value is one byte past 32;
+    // what goes to the program is text, so past 127 it has no form at all.
+    if (release)
+        code = (code & ~3) | 3;
+    const int values[] = {code, col + 1, row + 1};
+    QByteArray out = "\x1b[M";
+    for (int v : values) {
+        if (32 + v > 127)
+            return true;
+        out += char(32 + v);
+    }
+    sendKeyBytes(out);
+    return true;
+}
+
+void TerminalEmulator::clearScrollback() {
+    if (m_history->size() == 0)
+        return;
+    m_history->clear();
+    damageRows(0, m_rows - 1);
+    Q_EMIT damaged();
 }
 
 void TerminalEmulator::paste(const QString& text) {

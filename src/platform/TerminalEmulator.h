@@ -74,6 +74,9 @@ enum class TerminalKey {
 
 enum TerminalModifier : int { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
 
+enum class TerminalMouseButton { Left, Middle, Right, None, WheelUp, WheelDown };
+enum class TerminalMouseAction { Press, Release, Move };
+
 // The terminal: a TerminalParser splits the output bytes, a TerminalState acts on them, a
 // TerminalScreen keeps the grids (main and alternate) and a TerminalHistory the scrollback;
 // this class resolves colours against the palette (defaults included, at every read, so a
@@ -128,12 +131,27 @@ public:
     // Lines pushed into the history since construction (the view keeps its scroll anchor).
     quint64 linesPushed() const { return m_linesPushed; }
 
-    // Keyboard: the encoded bytes come out through `bytesOut`.
+    // Keyboard, encoded as xterm does by default (no modified-key extensions; Alt puts an
+    // escape first): the bytes come out through `bytesOut`.
     void sendKey(TerminalKey key, int modifiers, int functionNumber = 0);
+    // A character typed with modifiers: Ctrl makes its control character where it has one.
     void sendChar(char32_t codepoint, int modifiers);
-    void sendText(const QString& text);
+    void sendText(const QString& text, int modifiers = ModNone);
     // Pastes the text, wrapped in bracketed-paste markers when the program asked for them.
     void paste(const QString& text);
+
+    // Whether the program asked for mouse events at all, and which.
+    bool mouseReporting() const;
+    bool mouseReportsMotion() const;  // with no button held
+    // Reports a mouse event at a screen cell, as the program asked for it (SGR or the
+    // byte-per-value form), through `bytesOut`. Answers false when the program does not take
+    // events of this kind (the view then handles them itself). A move reports the button
+    // held during it, `None` for none. Positions the byte form cannot carry as text are
+    // taken but not sent.
+    bool sendMouse(TerminalMouseAction action, TerminalMouseButton button, int row, int col,
+                   int modifiers);
+    // Forgets the scrollback.
+    void clearScrollback();
 
     // Damaged screen rows since the last take ([first, last], empty when first > last).
     std::pair<int, int> takeDamage();

@@ -46,6 +46,8 @@ void TerminalState::reset() {
     softReset();
     m_appCursorKeys = false;
     m_bracketedPaste = false;
+    m_mouseTracking = MouseTracking::Off;
+    m_mouseSgr = false;
     m_newlineMode = false;
     m_sideMarginMode = false;
     m_cursorShape = CursorShape::Block;

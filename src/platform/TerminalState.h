@@ -33,6 +33,9 @@ public:
 
     // Cursor shapes as DECSCUSR numbers them (odd ones blink).
     enum class CursorShape : std::uint8_t { Block = 2, Underline = 4, Bar = 6 };
+    // Which mouse events the program asked to be told of: none, presses and releases
+    // (1000), those and motion while a button is down (1002), or all motion (1003).
+    enum class MouseTracking : std::uint8_t { Off, Clicks, Drags, Motion };
 
     TerminalState(TerminalScreen& screen, Host& host);
 
@@ -47,6 +50,9 @@ public:
     bool applicationCursorKeys() const { return m_appCursorKeys; }
     bool bracketedPaste() const { return m_bracketedPaste; }
     bool newlineMode() const { return m_newlineMode; }
+    MouseTracking mouseTracking() const { return m_mouseTracking; }
+    // Mouse reports in the SGR form (1006) rather than the byte-per-value one.
+    bool mouseSgr() const { return m_mouseSgr; }
     // Width of the last character written (what a repeat repeats); 0 when none.
     int lastGlyphWidth() const { return m_lastWidth; }
 
@@ -121,6 +127,8 @@ private:
     CursorShape m_cursorShape = CursorShape::Block;
     bool m_appCursorKeys = false;
     bool m_bracketedPaste = false;
+    MouseTracking m_mouseTracking = MouseTracking::Off;
+    bool m_mouseSgr = false;
     std::array<bool, 2> m_graphics{};  // G0, G1 hold DEC special graphics
     int m_shift = 0;                   // which of G0 and G1 is in use
     Saved m_saved;

@@ -325,6 +325,20 @@ void TerminalState::setPrivateMode(int mode, bool on) {
                 m_right = cols();
             }
             break;
+        // One tracking mode at a time: setting one replaces the other, resetting any of
+        // them stops the reports.
+        case 1000:
+            m_mouseTracking = on ? MouseTracking::Clicks : MouseTracking::Off;
+            break;
+        case 1002:
+            m_mouseTracking = on ? MouseTracking::Drags : MouseTracking::Off;
+            break;
+        case 1003:
+            m_mouseTracking = on ? MouseTracking::Motion : MouseTracking::Off;
+            break;
+        case 1006:
+            m_mouseSgr = on;
+            break;
         case 2004:
             m_bracketedPaste = on;
             break;

@@ -39,6 +39,10 @@ public:
     // area's sandbox when empty).
     PtyShell* shell(const QString& workspaceId, const QString& folder = {});
     bool hasShell(const QString& workspaceId) const { return m_shells.contains(workspaceId); }
+    // Ends the workspace's shell as its agent does when the session is stopped, killed or
+    // replaced: the shell is killed, each attach socket gets "session_gone" and closes.
+    // Answers the last lines the shell showed, as plain text (none without a shell).
+    std::optional<QString> endShell(const QString& workspaceId);
     QString sandbox() const { return m_sandbox.path(); }
 
     void refuseNextAttach(const QString& workspaceId, Refusal refusal) {

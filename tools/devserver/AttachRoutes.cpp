@@ -8,6 +8,7 @@
 #include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
+#include "platform/TerminalEmulator.h"
 
 namespace varnu::dev {
 
@@ -67,6 +68,32 @@ PtyShell* AttachArea::shell(const QString& workspaceId, const QString& folder) {
     if (!slot)
         slot = new PtyShell(folder.isEmpty() ? m_sandbox.filePath(workspaceId) : folder, 80, 24);
     return slot;
+}
+
+namespace {
+// What a person last saw of a shell: its output drawn on a terminal of the shell's size,
+// the last lines that hold anything.
+QString lastLines(const QString& output) {
+    constexpr int kLines = 12;
+    TerminalEmulator screen(24, 80, 200);
+    screen.write(output.toUtf8());
+    QStringList lines;
+    for (int i = 0; i < screen.lineCount(); ++i)
+        lines << screen.lineText(i);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines.mid(std::max<qsizetype>(0, lines.size() - kLines)).join('\n');
+}
+}  // namespace
+
+std::optional<QString> AttachArea::endShell(const QString& workspaceId) {
+    PtyShell* shell = m_shells.take(workspaceId);
+    if (!shell)
+        return std::nullopt;
+    const QString last = lastLines(shell->replay());
+    shell->end();
+    shell->deleteLater();
+    return last;
 }
 
 std::optional<AttachArea::Refusal> AttachArea::takeRefusal(const QString& workspaceId) {

@@ -84,6 +84,13 @@ void PtyShell::stop() {
     }
 }
 
+void PtyShell::end() {
+    if (!running())
+        return;
+    stop();
+    Q_EMIT exited();
+}
+
 void PtyShell::write(const QByteArray& bytes) {
     qsizetype done = 0;
     while (m_master >= 0 && done < bytes.size()) {

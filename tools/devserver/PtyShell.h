@@ -26,6 +26,8 @@ public:
     void resize(int cols, int rows);
     // The latest output, cut at a character boundary.
     QString replay() const;
+    // Ends the shell as if it had exited: the child is killed and `exited` follows.
+    void end();
 
 Q_SIGNALS:
     void output(const QString& text);

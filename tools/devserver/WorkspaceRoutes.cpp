@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
@@ -141,12 +142,13 @@ void registerSpawning(DevServer& server) {
                      return Response::json(QJsonObject{{"ok", true}}, 202);
                  }));
     server.route("POST", "workspaces/{id}/restart",
-                 onWorkspace(server, [](const Request& req, const Caller&, Workspace& w) {
+                 onWorkspace(server, [&server](const Request& req, const Caller&, Workspace& w) {
                      auto body = bodyOf<RespawnRequest>(req);
                      if (auto* bad = std::get_if<Response>(&body))
                          return *bad;
                      // The new workspace takes the old one's place; the old id stops
-                     // resolving.
+                     // resolving, and its session ends.
+                     server.area<AttachArea>().endShell(w.id);
                      const Workspace fresh = newWorkspaceLike(w);
                      w = fresh;
                      return Response::json(QJsonObject{{"workspace", fresh.toJson()}}, 201);

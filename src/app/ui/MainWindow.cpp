@@ -1,7 +1,12 @@
 #include "app/ui/MainWindow.h"
 
+#include <QCoreApplication>
+#include <QMenuBar>
+
 #include "app/ui/RootView.h"
 #include "app/ui/WindowChrome.h"
+#include "app/ui/WorkspaceListView.h"
+#include "features/session_controls/ui/SessionCommandsMenu.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
 
@@ -12,8 +17,50 @@ MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent
     WindowChrome::configureMain(this);
     m_root = new RootView(context, std::move(screens), this);
     setCentralWidget(m_root);
+    buildMenuBar(context);
     // The model outlives every window; the boot is not tied to this one.
     detach(context.model.boot(), "boot");
+}
+
+void MainWindow::buildMenuBar(AppContext& context) {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    auto addMenu = [bar](const QString& title, const char* name) {
+        QMenu* menu = bar->addMenu(title);
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+
+    QMenu* file = addMenu(QStringLiteral("File"), "menu.file");
+    QAction* quit = file->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("menu.quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+
+    m_edit = addMenu(QStringLiteral("Edit"), "menu.edit");
+    m_view = addMenu(QStringLiteral("View"), "menu.view");
+
+    // The Session menu acts on the focused workspace of the signed-in shell.
+    QPointer<RootView> root = m_root;
+    m_session = new SessionCommandsMenu(
+        [root]() -> std::optional<SessionCommandTarget> {
+            if (auto* shell = root ? qobject_cast<WorkspaceListView*>(root->screen()) : nullptr)
+                return shell->sessionTarget();
+            return std::nullopt;
+        },
+        context.clock, this);
+    bar->addMenu(m_session);
+
+    QMenu* window = addMenu(QStringLiteral("Window"), "menu.window");
+    QAction* close = window->addAction(QStringLiteral("Close window"));
+    close->setObjectName(QStringLiteral("menu.closeWindow"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+
+    m_help = addMenu(QStringLiteral("Help"), "menu.help");
+    // Menus whose items have not arrived yet stay in their place, greyed out.
+    for (QMenu* empty : {m_edit, m_view, m_help})
+        empty->menuAction()->setEnabled(false);
 }
 
 }  // namespace varnu

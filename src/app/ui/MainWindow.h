@@ -8,6 +8,7 @@
 namespace varnu {
 
 class RootView;
+class SessionCommandsMenu;
 
 // The main window ("varnu.main"). Its content is the root view, which routes on the app
 // model's phase. Each time the window is made (at start, or opened again after it was
@@ -18,9 +19,21 @@ public:
     MainWindow(AppContext& context, RootScreens screens, QWidget* parent = nullptr);
 
     RootView* rootView() const { return m_root; }
+    // The menu bar's menus that features fill: Edit, View and Help start empty (greyed
+    // out), Session acts on the focused workspace.
+    QMenu* editMenu() const { return m_edit; }
+    QMenu* viewMenu() const { return m_view; }
+    SessionCommandsMenu* sessionMenu() const { return m_session; }
+    QMenu* helpMenu() const { return m_help; }
 
 private:
+    void buildMenuBar(AppContext& context);
+
     RootView* m_root;
+    QMenu* m_edit = nullptr;
+    QMenu* m_view = nullptr;
+    SessionCommandsMenu* m_session = nullptr;
+    QMenu* m_help = nullptr;
 };
 
 }  // namespace varnu

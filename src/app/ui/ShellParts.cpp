@@ -80,6 +80,7 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     auto* sidebar = new Sidebar(context.tabs, std::move(actions));
     *owner = sidebar;
+    context.sidebar = sidebar;
     // The line under a row shows the command the sidebar started on it, then its outcome.
     auto followCommands = [sidebar, &controls] {
         sidebar->setCommandState(controls.phase().isRunning(), [&controls](const QString& id) {
@@ -134,9 +135,21 @@ bool showsTarget(ShellContext& context, const VarnuTab& tab) {
 }
 
 QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
-    if (const Workspace* workspace = listedWorkspace(context.app.model, tab))
-        return new WorkspaceDetail(context.app, context.sessionControls, *workspace,
-                                   new SessionNoticeBar(context.sessionControls, workspace->id));
+    if (const Workspace* workspace = listedWorkspace(context.app.model, tab)) {
+        auto* notices = new SessionNoticeBar(context.sessionControls, workspace->id);
+        // A command issued from a sidebar row whose row then left the list (a stopped
+        // workspace too old for Recovered, a filter, a closed sidebar) reports here.
+        if (QPointer<Sidebar> sidebar = context.sidebar) {
+            notices->showAlso(SessionCommandOrigin::sidebar, [sidebar](const QString& id) {
+                return !sidebar || sidebar->collapsed() || !sidebar->list()->showsRowOf(id);
+            });
+            QObject::connect(sidebar->list(), &SidebarListView::listChanged, notices,
+                             &SessionStatusView::refresh);
+            QObject::connect(sidebar, &Sidebar::collapsedChanged, notices,
+                             &SessionStatusView::refresh, Qt::QueuedConnection);
+        }
+        return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices);
+    }
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return makePlaceholderScreen("newsPage", QStringLiteral("News"));

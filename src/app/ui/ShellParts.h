@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "features/shell/VarnuTab.h"
@@ -8,6 +9,7 @@
 namespace varnu {
 
 class SessionControlsModel;
+class Sidebar;
 class TabsModel;
 
 // What the main window shell's parts are built with: the app's long-lived objects and the
@@ -16,6 +18,9 @@ struct ShellContext {
     AppContext& app;
     SessionControlsModel& sessionControls;
     TabsModel& tabs;
+    // The sidebar once made: a page shows the line of a command issued from a sidebar row
+    // that the list no longer shows.
+    QPointer<Sidebar> sidebar;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)

@@ -1,5 +1,6 @@
 #include "app/ui/WorkspaceListView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -11,9 +12,9 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
-#include "features/session_controls/SessionCommandItemsModel.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
@@ -51,10 +52,10 @@ bool WorkspaceListView::showsTabBar(const VarnuTab& active, qsizetype openTabs) 
 
 WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& controls,
                                      QWidget* parent)
-    : QWidget(parent), m_context(context) {
+    : QWidget(parent), m_context(context), m_controls(controls) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs});
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}});
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
 
     auto* outer = new QVBoxLayout(this);
@@ -91,7 +92,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
-    installShortcuts(controls);
+    installShortcuts();
 
     followUser();
     showActivePage();
@@ -138,29 +139,7 @@ void WorkspaceListView::showActivePage() {
     m_page->show();
 }
 
-void WorkspaceListView::installShortcuts(SessionControlsModel& controls) {
-    // The session commands act on the workspace of the active tab; with a terminal focused
-    // they still fire (it leaves Ctrl+Shift keys to the window).
-    for (SessionCommand command : kAllSessionCommands) {
-        const QKeySequence keys = sessionCommandShortcut(command);
-        if (keys.isEmpty())
-            continue;
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setObjectName(QStringLiteral("shortcut.") + rawValue(command));
-        QPointer<SessionControlsModel> model(&controls);
-        connect(shortcut, &QShortcut::activated, this, [this, model, command] {
-            const VarnuTab& active = m_tabs->active();
-            if (!model || !active.isWorkspace())
-                return;
-            for (const Workspace& workspace : m_context.model.workspaces()) {
-                if (workspace.id == active.payload()) {
-                    model->request(command, SessionContext::of(workspace, m_context.model.hosts()),
-                                   Theme::current().isDark(), SessionCommandOrigin::pane);
-                    return;
-                }
-            }
-        });
-    }
+void WorkspaceListView::installShortcuts() {
     // The strip's tabs in turn, the dashboard first.
     const std::pair<QKeySequence, int> steps[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
@@ -173,6 +152,29 @@ void WorkspaceListView::installShortcuts(SessionControlsModel& controls) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, by] { stepTab(by); });
     }
+}
+
+std::optional<SessionCommandTarget> WorkspaceListView::sessionTarget() const {
+    // The page in focus acts for itself, with its rename.
+    auto* page = qobject_cast<WorkspaceDetail*>(m_page.data());
+    const QWidget* focus = QApplication::focusWidget();
+    if (page && focus && page->isAncestorOf(focus))
+        return page->commandTarget();
+    // Otherwise the row the sidebar shows selected: the active tab's workspace.
+    const VarnuTab& active = m_tabs->active();
+    if (!active.isWorkspace())
+        return std::nullopt;
+    for (const Workspace& workspace : m_context.model.workspaces()) {
+        if (workspace.id != active.payload())
+            continue;
+        SessionCommandTarget target;
+        target.context = SessionContext::of(workspace, m_context.model.hosts());
+        target.controls = &m_controls;
+        target.isDark = Theme::current().isDark();
+        target.origin = SessionCommandOrigin::sidebar;
+        return target;
+    }
+    return std::nullopt;
 }
 
 void WorkspaceListView::stepTab(int by) {

@@ -7,6 +7,7 @@
 
 #include "app/ui/ShellParts.h"
 #include "design/ui/SheetHost.h"
+#include "features/session_controls/SessionCommandTarget.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
 #include "state/AppContext.h"
@@ -46,6 +47,11 @@ public:
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
 
+    // What the Session menu and its shortcuts act on: the workspace page when focus is in
+    // it, else the workspace row the sidebar shows selected (the active tab's); none when
+    // no workspace is selected.
+    std::optional<SessionCommandTarget> sessionTarget() const;
+
     // Whether the title strip shows the tab bar.
     static bool showsTabBar(const VarnuTab& active, qsizetype openTabs);
 
@@ -54,13 +60,14 @@ protected:
 
 private:
     void showActivePage();
-    void installShortcuts(SessionControlsModel& controls);
+    void installShortcuts();
     // Makes the tab `by` places along the strip active, wrapping round.
     void stepTab(int by);
     void followUser();
     QCoro::Task<> signOutTask();
 
     AppContext& m_context;
+    SessionControlsModel& m_controls;
     std::unique_ptr<TabsModel> m_tabs;
     std::unique_ptr<ShellContext> m_shellContext;
     std::unique_ptr<ShellCoordinator> m_coordinator;

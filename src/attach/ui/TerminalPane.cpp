@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -334,6 +335,8 @@ void TerminalPane::ensureView() {
     });
     connect(m_view, &TerminalView::linkActivated, this,
             [](const QUrl& url) { ExternalLinks::open(url); });
+    connect(m_view, &TerminalView::contextMenuRequested, this,
+            [this](const QPoint& global) { makeContextMenu()->popup(global); });
     m_view->lower();
     m_view->show();
     // Let the person type at once.
@@ -345,6 +348,32 @@ void TerminalPane::ensureView() {
                 focusLater->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
+}
+
+QMenu* TerminalPane::makeContextMenu() {
+    delete m_menu;
+    m_menu = new QMenu(this);  // drawn by the application's style, as every menu
+    m_menu->setObjectName(QStringLiteral("terminalContextMenu"));
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    TerminalView* view = m_view;
+    if (!view)
+        return m_menu;
+    QAction* copy = m_menu->addAction(QStringLiteral("Copy"), view, &TerminalView::copySelection);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copy->setEnabled(view->hasSelection());
+    QAction* paste =
+        m_menu->addAction(QStringLiteral("Paste"), view, &TerminalView::pasteFromClipboard);
+    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    paste->setEnabled(clipboard && !clipboard->text().isEmpty());
+    m_menu->addAction(QStringLiteral("Select all"), view, &TerminalView::selectAll);
+    m_menu->addSeparator();
+    QAction* clear =
+        m_menu->addAction(QStringLiteral("Clear scrollback"), view, &TerminalView::clearScrollback);
+    clear->setEnabled(view->emulator().historySize() > 0);
+    for (QAction* action : m_menu->actions())
+        action->setShortcutVisibleInContextMenu(true);
+    return m_menu;
 }
 
 void TerminalPane::paintTerminal() {

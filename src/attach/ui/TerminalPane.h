@@ -7,6 +7,8 @@
 
 #include "attach/ui/TerminalSkin.h"
 
+class QMenu;
+
 namespace varnu {
 
 class Clock;
@@ -39,6 +41,9 @@ public:
     bool overlayPresent() const;
     bool overlayShown() const;  // faded in (after the delay)
     bool errorStripPresent() const;
+    // The terminal's right-click menu (Copy, Paste, Select all, Clear scrollback), made
+    // afresh each time it is asked for; it goes when it closes.
+    QMenu* makeContextMenu();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +69,7 @@ private:
     TerminalBootOverlay* m_overlay = nullptr;
     TerminalErrorStrip* m_strip = nullptr;
     QPointer<QWidget> m_watchedWindow;
+    QPointer<QMenu> m_menu;
 };
 
 }  // namespace varnu

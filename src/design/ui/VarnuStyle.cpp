@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -72,6 +73,9 @@ void VarnuStyle::polish(QWidget* widget) {
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
         widget->setProperty(kStyledProperty, true);
         menu->setFont(menuFont());
+    } else if (qobject_cast<QMenuBar*>(widget)) {
+        widget->setProperty(kStyledProperty, true);
+        widget->setFont(menuFont());
     }
 }
 
@@ -106,9 +110,35 @@ void VarnuStyle::drawControl(ControlElement element, const QStyleOption* option,
         case CE_MenuVMargin:
             painter->fillRect(option->rect, currentPalette().bgElev);
             return;
+        case CE_MenuBarEmptyArea:
+            painter->fillRect(option->rect, currentPalette().bg);
+            return;
+        case CE_MenuBarItem:
+            drawMenuBarItem(option, painter);
+            return;
         default:
             QProxyStyle::drawControl(element, option, painter, widget);
     }
+}
+
+void VarnuStyle::drawMenuBarItem(const QStyleOption* option, QPainter* painter) const {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!item)
+        return;
+    const Palette& pal = currentPalette();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(item->rect, pal.bg);
+    const bool enabled = item->state & State_Enabled;
+    // Open, or under the pointer.
+    if (enabled && (item->state & (State_Selected | State_Sunken)))
+        Shapes::fill(*painter, QRectF(item->rect).adjusted(1, 2, -1, -2), kMenuItemRadius,
+                     pal.surfaceHover);
+    painter->setFont(menuFont());
+    painter->setPen(enabled ? pal.text : pal.textFaint);
+    painter->drawText(item->rect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
+                      item->text);
+    painter->restore();
 }
 
 void VarnuStyle::drawMenuItem(const QStyleOption* option, QPainter* painter) const {

@@ -5,9 +5,9 @@
 namespace varnu {
 
 // The application's style: the platform's style for what the design does not draw, and the
-// design system's look for menus (fonts, palette, check marks, shortcuts, section captions)
-// and scroll bars (the slim bars of the app's lists), so no stock menu or scroll bar is ever
-// shown. Installed once for the application at start-up.
+// design system's look for the menu bar and menus (fonts, palette, check marks, shortcuts, section
+// captions) and scroll bars (the slim bars of the app's lists), so no stock menu or scroll bar is
+// ever shown. Installed once for the application at start-up.
 class VarnuStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -45,6 +45,7 @@ public:
 
 private:
     void drawMenuItem(const QStyleOption* option, QPainter* painter) const;
+    void drawMenuBarItem(const QStyleOption* option, QPainter* painter) const;
 };
 
 }  // namespace varnu

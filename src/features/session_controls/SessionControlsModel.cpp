@@ -78,8 +78,7 @@ void SessionControlsModel::request(SessionCommand command, const SessionContext&
     // One command at a time in the whole application; a request meanwhile is dropped, and
     // the busy notice names the command in flight.
     if (m_phase.isRunning()) {
-        show(title(m_phase.command) + QStringLiteral(" is still running. Give it a moment."),
-             Tone::waiting, workspaceId, origin);
+        showBusy(workspaceId, origin);
         return;
     }
     const CommandAvailability available = availability(command, context, m_clock.now());
@@ -102,6 +101,12 @@ void SessionControlsModel::confirm(const SessionConfirmation& confirmation, bool
     const SessionCommand command = confirmation.command;
     const SessionContext context = confirmation.context;
     setConfirmation(std::nullopt);
+    // Confirmed while another command runs: the person hears why nothing happens, on the
+    // surface that asked.
+    if (m_phase.isRunning()) {
+        showBusy(context.workspace.id, m_confirmationOrigin);
+        return;
+    }
     run(command, context, keepFiles, isDark, m_confirmationOrigin);
 }
 
@@ -245,6 +250,11 @@ QCoro::Task<> SessionControlsModel::execute(SessionCommand command, SessionConte
     }
     if (self)
         setPhase(Phase::idle());
+}
+
+void SessionControlsModel::showBusy(const QString& workspaceId, SessionCommandOrigin origin) {
+    show(title(m_phase.command) + QStringLiteral(" is still running. Give it a moment."),
+         Tone::waiting, workspaceId, origin);
 }
 
 void SessionControlsModel::show(QString text, SessionNotice::Tone tone, const QString& workspaceId,

@@ -101,7 +101,7 @@ public:
                  SessionCommandOrigin origin);
     // The sheet's confirm action: clears the confirmation and runs its command, keeping the
     // files when `keepFiles` (the keep-files action of a kill or delete). While another
-    // command is in flight nothing runs and nothing is reported.
+    // command is in flight nothing runs and the busy notice says so.
     void confirm(const SessionConfirmation& confirmation, bool keepFiles, bool isDark);
     // Surfaces cancel the pending confirmation (none), or replace it by the keep-files
     // variant of the same command; the origin of the request that set it is kept.
@@ -137,6 +137,8 @@ private:
     QCoro::Task<> execute(SessionCommand command, SessionContext context, bool keepFiles,
                           bool isDark, SessionCommandOrigin origin);
     QCoro::Task<> expireNotice(QUuid noticeId, Generation::Ticket ticket);
+    // The notice of a request made while a command is in flight.
+    void showBusy(const QString& workspaceId, SessionCommandOrigin origin);
     void show(QString text, SessionNotice::Tone tone, const QString& workspaceId,
               SessionCommandOrigin origin);
     void setPhase(Phase phase);

@@ -86,8 +86,14 @@ void ShellCoordinator::onWorkspacesChanged() {
     QStringList ids = workspaceIdsOf(m_context.model);
     if (ids == m_workspaceIds)
         return;
-    m_workspaceIds = ids;
-    m_tabs.prune(QSet<QString>(ids.begin(), ids.end()));
+    const QSet<QString> listed(ids.begin(), ids.end());
+    const QStringList before = std::exchange(m_workspaceIds, ids);
+    m_tabs.prune(listed);
+    // A workspace that is gone (deleted, or replaced by a restart) takes its live session
+    // with it at once.
+    for (const QString& id : before)
+        if (!listed.contains(id))
+            m_context.sessions.detach(id);
 }
 
 void ShellCoordinator::onActiveChanged() {

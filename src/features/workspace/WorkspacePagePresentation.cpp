@@ -27,10 +27,9 @@ Role stuckTone(int code) {
 }
 
 QList<BannerAction> stuckActions(int code, const Workspace& workspace) {
+    // An agent that is not connected is retried by the session, never left stuck.
     if (code == kAgentUserMissing)
         return {};
-    if (code == kAgentNotConnected)
-        return {BannerAction::tryAgain};
     QList<BannerAction> actions;
     if (workspace.status == WorkspaceStatus::failed)
         actions << BannerAction::resume;
@@ -68,8 +67,6 @@ QString actionTitle(BannerAction action) {
     switch (action) {
         case BannerAction::reconnect:
             return QStringLiteral("Reconnect");
-        case BannerAction::tryAgain:
-            return QStringLiteral("Try again");
         case BannerAction::resume:
             return QStringLiteral("Resume");
         case BannerAction::remove:
@@ -98,7 +95,6 @@ std::optional<SessionCommand> bannerCommand(BannerAction action) {
         case BannerAction::remove:
             return SessionCommand::del;
         case BannerAction::reconnect:
-        case BannerAction::tryAgain:
             return std::nullopt;
     }
     return std::nullopt;

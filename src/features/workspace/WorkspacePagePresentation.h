@@ -16,7 +16,7 @@ namespace varnu {
 // terminal or the panel of an ended session.
 namespace WorkspacePagePresentation {
 
-enum class BannerAction { reconnect, tryAgain, resume, remove };
+enum class BannerAction { reconnect, resume, remove };
 
 struct Banner {
     QString text;
@@ -65,7 +65,7 @@ struct EndedButton {
 };
 QList<EndedButton> endedButtons(const Workspace& workspace, bool resumeAvailable);
 
-// The command a banner action issues; none for the two that reconnect the session.
+// The command a banner action issues; none for the one that reconnects the session.
 std::optional<SessionCommand> bannerCommand(BannerAction action);
 
 inline const QString kEndedTitle = QStringLiteral("Session ended");

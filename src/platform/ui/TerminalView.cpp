@@ -1,6 +1,7 @@
 #include "platform/ui/TerminalView.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -27,7 +28,35 @@ int modifiersOf(Qt::KeyboardModifiers mods) {
         m |= ModShift;
     if (mods & Qt::ControlModifier)
         m |= ModCtrl;
-    return m;  // Alt is not Meta here: it never prefixes an escape
+    if (mods & Qt::AltModifier)
+        m |= ModAlt;
+    return m;
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Page Up/Down step through the window's tabs: they never
+// reach the program, even when nothing in the window takes them.
+bool tabStepKey(const QKeyEvent* key) {
+    if (!(key->modifiers() & Qt::ControlModifier))
+        return false;
+    switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keys whose shortcuts in the window win over the terminal: stepping through the tabs, and
+// Ctrl+Shift keys but copy and paste, which the terminal does itself. Without a shortcut a
+// Ctrl+Shift key still reaches the program.
+bool windowKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier))
+        return key->key() != Qt::Key_C && key->key() != Qt::Key_V;
+    return tabStepKey(key);
 }
 
 std::optional<std::pair<TerminalKey, int>> specialKey(int key) {
@@ -120,6 +149,12 @@ TerminalView::TerminalView(TerminalEmulator& emulator, QWidget* parent)
     // Whatever goes to the program brings the view back to the live screen.
     connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::scrollToBottom);
     connect(&m_emulator, &TerminalEmulator::bell, this, &TerminalView::bell);
+    // Moves with no button held are only wanted while the program asks for all motion.
+    connect(&m_emulator, &TerminalEmulator::damaged, this, [this] {
+        const bool motion = m_emulator.mouseReportsMotion();
+        if (hasMouseTracking() != motion)
+            setMouseTracking(motion);
+    });
 }
 
 TerminalView::~TerminalView() = default;
@@ -285,6 +320,27 @@ void TerminalView::paintEvent(QPaintEvent* event) {
                               m_cellWidth - 1, m_cellHeight - 1));
         }
     }
+    if (m_scrollOffset > 0)
+        paintScrollIndicator(p);
+}
+
+// Where the screen shows within the whole of history and screen, while scrolled back.
+void TerminalView::paintScrollIndicator(QPainter& p) {
+    const int lines = std::max(1, m_emulator.lineCount());
+    const qreal track = height() - 2.0 * kIndicatorInset;
+    const qreal length = std::max<qreal>(kIndicatorMinLength, track * m_emulator.rows() / lines);
+    const qreal top = kIndicatorInset + (track - length) * firstVisibleLine() /
+                                            std::max(1, lines - m_emulator.rows());
+    QColor thumb = QColor::fromRgb(m_emulator.colors().foreground);
+    thumb.setAlphaF(float(kIndicatorOpacity));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(thumb);
+    p.drawRoundedRect(
+        QRectF(width() - kIndicatorInset - kIndicatorWidth, top, kIndicatorWidth, length),
+        kIndicatorWidth / 2.0, kIndicatorWidth / 2.0);
+    p.restore();
 }
 
 // Size: a burst of resizes (a window being dragged) settles before the grid changes, so the
@@ -335,15 +391,12 @@ void TerminalView::applySize() {
 
 bool TerminalView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
-        // The terminal needs Ctrl and Alt keys: the window's shortcuts do not get them.
-        // Ctrl+Shift stays with the window (its shortcuts live there), but for copy and paste.
+        // The terminal needs Ctrl and Alt keys: the window's shortcuts do not get them, but
+        // for the keys the window keeps.
         auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        const bool ctrlShift = (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier);
-        const bool copyPaste = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
-        if (ctrlShift && !copyPaste)
+        if (windowKey(key))
             return QWidget::event(event);
-        if (mods & (Qt::ControlModifier | Qt::AltModifier) || specialKey(key->key())) {
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) || specialKey(key->key())) {
             event->accept();
             return true;
         }
@@ -366,6 +419,10 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         pasteFromClipboard();
         return;
     }
+    if (tabStepKey(event)) {
+        event->ignore();
+        return;
+    }
     if ((mods & Qt::ShiftModifier) && event->key() == Qt::Key_PageUp) {
         scrollBy(m_emulator.rows() - 1);
         return;
@@ -381,17 +438,15 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         m_emulator.sendKey(special->first, m, special->second);
         return;
     }
+    const int key = event->key();
     if (mods & Qt::ControlModifier) {
-        const int key = event->key();
+        // The key's own character, whatever the layout made of it with Ctrl held.
         if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            m_emulator.sendChar(char32_t(U'a' + (key - Qt::Key_A)), ModCtrl);
+            m_emulator.sendChar(char32_t(U'a' + (key - Qt::Key_A)), m);
             return;
         }
-        if (key == Qt::Key_Space || key == Qt::Key_At || key == Qt::Key_BracketLeft ||
-            key == Qt::Key_Backslash || key == Qt::Key_BracketRight || key == Qt::Key_AsciiCircum ||
-            key == Qt::Key_Underscore) {
-            const char32_t ch = key == Qt::Key_Space ? U' ' : char32_t(key);
-            m_emulator.sendChar(ch, ModCtrl);
+        if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+            m_emulator.sendChar(char32_t(key), m);
             return;
         }
     }
@@ -401,7 +456,7 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    m_emulator.sendText(text);
+    m_emulator.sendText(text, m & ModAlt);
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
@@ -443,6 +498,7 @@ void TerminalView::selectAll() {
     const qint64 dropped = qint64(m_emulator.linesPushed()) - m_emulator.historySize();
     m_selection =
         Selection{dropped, 0, dropped + m_emulator.lineCount() - 1, m_emulator.cols() - 1};
+    selectionFinished();
     update();
 }
 
@@ -464,8 +520,44 @@ void TerminalView::pasteFromClipboard() {
         pasteText(clipboard->text());
 }
 
+namespace {
+// The primary selection where the platform has none of its own (offscreen, some Wayland
+// compositors): shared by the terminals of this process.
+QString& localPrimary() {
+    static QString text;
+    return text;
+}
+}  // namespace
+
+void TerminalView::selectionFinished() {
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    else
+        localPrimary() = text;
+}
+
+void TerminalView::pastePrimarySelection() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection())
+        pasteText(clipboard->text(QClipboard::Selection));
+    else
+        pasteText(localPrimary());
+}
+
 void TerminalView::pasteText(const QString& text) {
     m_emulator.paste(text);
+}
+
+void TerminalView::clearScrollback() {
+    m_selection.reset();
+    m_emulator.clearScrollback();
+    m_scrollOffset = 0;
+    m_needsFullPaint = true;
+    update();
 }
 
 std::optional<QUrl> TerminalView::linkAt(int row, int col) const {
@@ -506,15 +598,65 @@ std::optional<QUrl> TerminalView::linkAt(int row, int col) const {
     return std::nullopt;
 }
 
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers mods) const {
+    return m_emulator.mouseReporting() && !(mods & Qt::ShiftModifier) && m_scrollOffset == 0;
+}
+
+bool TerminalView::reportMouse(TerminalMouseAction action, Qt::MouseButton button,
+                               const QPointF& pos, Qt::KeyboardModifiers mods) {
+    TerminalMouseButton which = TerminalMouseButton::None;
+    if (button == Qt::LeftButton)
+        which = TerminalMouseButton::Left;
+    else if (button == Qt::MiddleButton)
+        which = TerminalMouseButton::Middle;
+    else if (button == Qt::RightButton)
+        which = TerminalMouseButton::Right;
+    else if (button != Qt::NoButton)
+        return false;
+    const QPoint cell = cellAt(pos);
+    m_lastReportedCell = cell;
+    return m_emulator.sendMouse(action, which, cell.y(), cell.x(), modifiersOf(mods));
+}
+
 void TerminalView::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
-    if (notches != 0 && !m_emulator.altScreen())
-        scrollBy(notches * kWheelLines);
     event->accept();
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    if (notches == 0)
+        return;
+    if (reportsMouse(event->modifiers())) {
+        const QPoint cell = cellAt(event->position());
+        const auto button =
+            notches > 0 ? TerminalMouseButton::WheelUp : TerminalMouseButton::WheelDown;
+        for (int i = 0; i < std::abs(notches); ++i)
+            m_emulator.sendMouse(TerminalMouseAction::Press, button, cell.y(), cell.x(),
+                                 modifiersOf(event->modifiers()));
+        return;
+    }
+    if (m_emulator.altScreen()) {
+        // A full-screen program with no mouse of its own scrolls with the arrows, as in
+        // other terminals.
+        const TerminalKey key = notches > 0 ? TerminalKey::Up : TerminalKey::Down;
+        for (int i = 0; i < std::abs(notches) * kWheelLines; ++i)
+            m_emulator.sendKey(key, ModNone);
+        return;
+    }
+    scrollBy(notches * kWheelLines);
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
+    if (reportsMouse(event->modifiers())) {
+        if (reportMouse(TerminalMouseAction::Press, event->button(), event->position(),
+                        event->modifiers()))
+            m_reportedButtons |= event->button();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        pastePrimarySelection();
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     m_pressCell = cellAt(event->position());
@@ -532,6 +674,20 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_selecting && m_emulator.mouseReporting() &&
+        (m_reportedButtons ||
+         (event->buttons() == Qt::NoButton && reportsMouse(event->modifiers())))) {
+        if (cellAt(event->position()) == m_lastReportedCell)
+            return;  // programs hear of a move once per cell
+        Qt::MouseButton held = Qt::NoButton;
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
+            if (m_reportedButtons & b) {
+                held = b;
+                break;
+            }
+        reportMouse(TerminalMouseAction::Move, held, event->position(), event->modifiers());
+        return;
+    }
     if (!m_selecting)
         return;
     const QPoint cell = cellAt(event->position());
@@ -546,17 +702,31 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_reportedButtons & event->button()) {
+        m_reportedButtons &= ~event->button();
+        reportMouse(TerminalMouseAction::Release, event->button(), event->position(),
+                    event->modifiers());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_selecting)
         return;
     m_selecting = false;
     const QPoint cell = cellAt(event->position());
+    if (m_selection) {
+        selectionFinished();
+        return;
+    }
     // A Ctrl+click on a link opens it; a drag never does.
-    if (!m_selection && m_pressWithCtrl && cell == m_pressCell)
+    if (m_pressWithCtrl && cell == m_pressCell)
         if (auto url = linkAt(cell.y(), cell.x()))
             Q_EMIT linkActivated(*url);
 }
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (reportsMouse(event->modifiers())) {
+        mousePressEvent(event);  // to the program, a second press like the first
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint cell = cellAt(event->position());
@@ -574,7 +744,16 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
     const qint64 line = absoluteLine(cell.y());
     m_selection = Selection{line, from, line, to};
     m_selecting = false;
+    selectionFinished();
     update();
+}
+
+void TerminalView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // A program that takes the mouse has had the right button; Shift still opens the menu.
+    if (event->reason() == QContextMenuEvent::Mouse && reportsMouse(event->modifiers()))
+        return;
+    Q_EMIT contextMenuRequested(event->globalPos());
 }
 
 void TerminalView::focusInEvent(QFocusEvent* event) {

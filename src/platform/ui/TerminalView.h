@@ -28,6 +28,11 @@ public:
     static constexpr int kResizeSettleMs = 60;  // a resize burst settles this long
     static constexpr int kDefaultFontPoints = 12;
     static constexpr int kCursorOutline = 1;
+    // The scroll indicator shown while scrolled back: a slim thumb along the right edge.
+    static constexpr int kIndicatorWidth = 3;
+    static constexpr int kIndicatorInset = 2;
+    static constexpr int kIndicatorMinLength = 12;
+    static constexpr qreal kIndicatorOpacity = 0.35;
 
     explicit TerminalView(TerminalEmulator& emulator, QWidget* parent = nullptr);
     ~TerminalView() override;
@@ -41,6 +46,7 @@ public:
     void setClock(Clock& clock) { m_clock = &clock; }
 
     QSize cellSize() const { return {int(m_cellWidth), m_cellHeight}; }
+    qreal cellWidth() const { return m_cellWidth; }      // exact: cells need not be whole pixels
     int scrollOffset() const { return m_scrollOffset; }  // lines scrolled back into history
     void scrollBy(int lines);
     void scrollToBottom();
@@ -53,7 +59,11 @@ public:
     void copySelection();
     // Pastes the clipboard's text (bracketed when the program asked for it).
     void pasteFromClipboard();
+    // Pastes the primary selection: the text last selected here or in another program.
+    void pastePrimarySelection();
     void pasteText(const QString& text);
+    // Forgets the scrollback and shows the live screen.
+    void clearScrollback();
 
     // The http(s) link under a cell of the visible screen, if any.
     std::optional<QUrl> linkAt(int row, int col) const;
@@ -65,6 +75,8 @@ Q_SIGNALS:
     void copyRequested(const QString& text);
     void linkActivated(const QUrl& url);
     void bell();
+    // The person asked for the terminal's menu at this point of the screen.
+    void contextMenuRequested(const QPoint& globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +90,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -100,6 +113,13 @@ private:
     qint64 absoluteLine(int visibleRow) const;
     int lineIndex(qint64 absolute) const;
     bool selected(qint64 absLine, int col) const;
+    // Mouse events go to the program when it asked for them, unless Shift is held (which
+    // keeps selecting) or the view shows the history.
+    bool reportsMouse(Qt::KeyboardModifiers mods) const;
+    bool reportMouse(TerminalMouseAction action, Qt::MouseButton button, const QPointF& pos,
+                     Qt::KeyboardModifiers mods);
+    void selectionFinished();
+    void paintScrollIndicator(QPainter& p);
     const QFont& fontFor(bool bold, bool italic) const;
 
     TerminalEmulator& m_emulator;
@@ -116,6 +136,9 @@ private:
     QPoint m_pressCell;
     std::pair<qint64, int> m_pendingAnchor{0, 0};
     bool m_pressWithCtrl = false;
+    Qt::MouseButtons m_reportedButtons;  // presses the program was told of
+    QPoint m_lastReportedCell{-1, -1};
+    int m_wheelRemainder = 0;  // eighths of a degree short of a whole notch
     QTimer m_frameTimer;
     std::chrono::milliseconds m_lastResize{0};
     bool m_settling = false;

@@ -176,6 +176,17 @@ TEST(TerminalEmulator, KeysEncodeAsXtermSequences) {
         {TerminalKey::Function, ModNone, 1, "\x1bOP"},
         {TerminalKey::Function, ModNone, 5, "\x1b[15~"},
         {TerminalKey::Tab, ModShift, 0, "\x1b[Z"},
+        // Modifiers as xterm has them by default: no "ESC [ code ; m u" forms.
+        {TerminalKey::Enter, ModShift, 0, "\r"},
+        {TerminalKey::Enter, ModCtrl, 0, "\r"},
+        {TerminalKey::Enter, ModAlt, 0, "\x1b\r"},
+        {TerminalKey::Backspace, ModCtrl, 0, "\x08"},
+        {TerminalKey::Backspace, ModCtrl | ModAlt, 0, "\x1b\x08"},
+        {TerminalKey::Tab, ModCtrl, 0, "\t"},
+        {TerminalKey::Tab, ModShift | ModAlt, 0, "\x1b\x1b[Z"},
+        {TerminalKey::Escape, ModShift, 0, "\x1b"},
+        {TerminalKey::Up, ModAlt, 0, "\x1b[1;3A"},
+        {TerminalKey::Function, ModShift, 1, "\x1b[1;2P"},
     };
     for (const auto& c : cases) {
         TerminalEmulator t(2, 10);
@@ -187,14 +198,17 @@ TEST(TerminalEmulator, KeysEncodeAsXtermSequences) {
     TerminalEmulator t(2, 10);
     QSignalSpy spy(&t, &TerminalEmulator::bytesOut);
     t.sendChar(U'c', ModCtrl);
-    t.sendText(QStringLiteral("é"));
+    t.sendText(QStringLiteral("é"), ModAlt);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).toByteArray(), QByteArray("\x03"));
-    EXPECT_EQ(spy.at(1).at(0).toByteArray(), QByteArray("\xc3\xa9"));
+    EXPECT_EQ(spy.at(1).at(0).toByteArray(), QByteArray("\x1b\xc3\xa9"));
     // Application cursor mode changes the arrows.
     t.write("\x1b[?1h");
     t.sendKey(TerminalKey::Up, ModNone);
     EXPECT_EQ(spy.at(2).at(0).toByteArray(), QByteArray("\x1bOA"));
+    // Ctrl with a character that has no control character leaves it as it is.
+    t.sendChar(U'é', ModCtrl);
+    EXPECT_EQ(spy.at(3).at(0).toByteArray(), QByteArray("\xc3\xa9"));
 }
 
 TEST(TerminalEmulator, PasteIsBracketedOnlyWhenAskedAndCannotCloseTheBracketEarly) {

@@ -205,5 +205,71 @@ TEST(TerminalState, CharacterWidths) {
         EXPECT_EQ(terminalCharWidth(cp), width) << std::hex << quint32(cp);
 }
 
+// What the program hears of the mouse, for each mode it may ask for. Cells are 0-based
+// here and 1-based on the wire.
+TEST(TerminalState, MouseModesDecideWhatIsReportedAndHow) {
+    using A = TerminalMouseAction;
+    using B = TerminalMouseButton;
+    struct MouseCase {
+        const char* name;
+        QByteArray modes;
+        A action;
+        B button;
+        int mods;
+        bool taken;
+        QByteArray bytes;
+    };
+    const std::vector<MouseCase> cases = {
+        {"no mode: the view keeps the mouse", "", A::Press, B::Left, ModNone, false, ""},
+        {"1000: a press, one byte per value", "\x1b[?1000h", A::Press, B::Left, ModNone, true,
+         "\x1b[M %#"},
+        {"1000: a release does not say which button", "\x1b[?1000h", A::Release, B::Right, ModNone,
+         true, "\x1b[M#%#"},
+        {"1000: moves are not wanted", "\x1b[?1000h", A::Move, B::Left, ModNone, false, ""},
+        {"1000: the wheel", "\x1b[?1000h", A::Press, B::WheelUp, ModNone, true, "\x1b[M`%#"},
+        {"1006: a press", "\x1b[?1000;1006h", A::Press, B::Left, ModNone, true, "\x1b[<0;5;3M"},
+        {"1006: a release names its button", "\x1b[?1000h\x1b[?1006h", A::Release, B::Middle,
+         ModNone, true, "\x1b[<1;5;3m"},
+        {"1006: modifiers add to the button", "\x1b[?1000;1006h", A::Press, B::Right,
+         ModCtrl | ModAlt | ModShift, true, "\x1b[<30;5;3M"},
+        {"1006: wheel down", "\x1b[?1000;1006h", A::Press, B::WheelDown, ModNone, true,
+         "\x1b[<65;5;3M"},
+        {"1002: a drag", "\x1b[?1002;1006h", A::Move, B::Left, ModNone, true, "\x1b[<32;5;3M"},
+        {"1002: no motion without a button", "\x1b[?1002;1006h", A::Move, B::None, ModNone, false,
+         ""},
+        {"1003: any motion", "\x1b[?1003;1006h", A::Move, B::None, ModNone, true, "\x1b[<35;5;3M"},
+        {"a later mode replaces the earlier", "\x1b[?1003h\x1b[?1000h", A::Move, B::None, ModNone,
+         false, ""},
+        {"resetting any mode stops the reports", "\x1b[?1002h\x1b[?1000l", A::Press, B::Left,
+         ModNone, false, ""},
+        {"1006 off: back to bytes", "\x1b[?1000;1006h\x1b[?1006l", A::Press, B::Left, ModNone, true,
+         "\x1b[M %#"},
+        {"a full reset forgets the mouse",
+         "\x1b[?1000;1006h\x1b"
+         "c",
+         A::Press, B::Left, ModNone, false, ""},
+    };
+    for (const MouseCase& c : cases) {
+        TerminalEmulator t(5, 10);
+        t.write(c.modes);
+        QSignalSpy out(&t, &TerminalEmulator::bytesOut);
+        EXPECT_EQ(t.sendMouse(c.action, c.button, 2, 4, c.mods), c.taken) << c.name;
+        QByteArray sent;
+        for (const auto& args : out)
+            sent += args.at(0).toByteArray();
+        EXPECT_EQ(sent, c.bytes) << c.name << ": " << sent.toHex().constData();
+    }
+    // The byte form has no text for a column past 95: the click is the program's, unsent.
+    TerminalEmulator wide(5, 200);
+    wide.write("\x1b[?1000h");
+    QSignalSpy out(&wide, &TerminalEmulator::bytesOut);
+    EXPECT_TRUE(wide.sendMouse(A::Press, B::Left, 0, 150, ModNone));
+    EXPECT_EQ(out.count(), 0);
+    wide.write("\x1b[?1006h");
+    EXPECT_TRUE(wide.sendMouse(A::Press, B::Left, 0, 150, ModNone));
+    ASSERT_EQ(out.count(), 1);
+    EXPECT_EQ(out.at(0).at(0).toByteArray(), QByteArray("\x1b[<0;151;1M"));
+}
+
 }  // namespace
 }  // namespace varnu

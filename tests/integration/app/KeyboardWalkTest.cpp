@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/FocusRing.h"
@@ -38,16 +39,20 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
         services = std::make_unique<AppServices>(
             std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
-        root = std::make_unique<RootView>(services->context(), RootScreens::defaults(*services));
-        root->resize(1100, 700);
-        root->show();
-        QApplication::setActiveWindow(root.get());
+        // The real main window: its menu bar carries the session commands' keys. It boots
+        // the session itself.
+        window =
+            std::make_unique<MainWindow>(services->context(), RootScreens::defaults(*services));
+        root = window->rootView();
+        window->resize(1100, 700);
+        window->show();
+        QApplication::setActiveWindow(window.get());
         FocusRing::install();
-        test::runTask(services->model().boot());
+        ASSERT_TRUE(test::spinUntil([&] { return root->route() != RootRoute::Launching; }));
         QCoreApplication::processEvents();
     }
     void TearDown() override {
-        root.reset();
+        window.reset();
         services.reset();
         DevServerFixture::TearDown();
     }
@@ -76,7 +81,7 @@ protected:
     template <typename Done>
     bool tabUntil(Done done, int limit = 40) {
         for (int i = 0; i < limit && !done(); ++i)
-            QTest::keyClick(focus() ? focus() : root.get(), Qt::Key_Tab);
+            QTest::keyClick(focus() ? focus() : root, Qt::Key_Tab);
         return done();
     }
     // Each focus owner shows the design system's ring, unless it marks focus its own way.
@@ -95,7 +100,8 @@ protected:
     MemorySecretStore secrets;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<AppServices> services;
-    std::unique_ptr<RootView> root;
+    std::unique_ptr<MainWindow> window;
+    RootView* root = nullptr;
 };
 
 TEST_F(KeyboardWalkTest, SignInOpenAWorkspaceCancelASheetAndSwitchTabs) {

@@ -17,6 +17,9 @@
 #include "devserver/DemoState.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/shell/ui/Sidebar.h"
+#include "features/workspace/WorkspaceRename.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/UserDefaults.h"
@@ -40,7 +43,9 @@ namespace {
 // VARNU_NAV_SCENE picks what is on screen (by default "tabs,dismiss"), as words separated by
 // commas: dark, agents, collapsed, tabs (a few workspace tabs with the live one active; with ended,
 // the failed one active; with sealed, an encrypted one), dismiss (a confirmation sheet up), resume
-// (a command's outcome under a sidebar row), actions (a row's actions popover). For example:
+// (a command's outcome under a sidebar row), actions (a row's actions popover), rename (the
+// active page's title as a field; with blank, refused for a blank name), pageactions (the
+// page's actions popover). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -140,6 +145,20 @@ TEST_F(NavigationPreview, SignedInWindow) {
                                      false, SessionCommandOrigin::sidebar);
         }
         test::spinUntil([&] { return model.hasLoadedWorkspaces(); }, 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (auto* page = qobject_cast<WorkspaceDetail*>(shell.page())) {
+            if (scene.contains("rename")) {
+                page->startRename();
+                if (scene.contains("blank")) {
+                    page->rename().setDraft(QStringLiteral("  "));
+                    page->rename().commit(page->workspace());
+                }
+            }
+            if (scene.contains("pageactions")) {
+                QWidget* button = page->header()->findChild<QWidget*>("workspaceActions");
+                page->openActions(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+            }
+        }
         QStringList expected{"ingest-worker"};
         if (scene.contains("tabs"))
             expected << "mobile-app";

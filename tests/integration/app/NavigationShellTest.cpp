@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <memory>
 
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "attach/ui/TerminalPane.h"
+#include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
+#include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -282,6 +287,129 @@ TEST_F(NavigationShellTest, ARowsActionsStopItsWorkspaceAfterConfirmation) {
     ASSERT_GE(line, 0) << "no status line under the stopped workspace";
     ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
     EXPECT_FALSE(services->sessionControls().notice().has_value());
+}
+
+TEST_F(NavigationShellTest, ASidebarCommandsLineComesToThePageWhenItsRowCannotShowIt) {
+    makeShell();
+    QTest::mouseClick(sidebar()->list()->viewport(), Qt::LeftButton, {}, rowPoint("w_nav_live"));
+    QCoreApplication::processEvents();
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    auto* bar = page->findChild<SessionNoticeBar*>("sessionNoticeBar");
+    ASSERT_NE(bar, nullptr);
+
+    // Stopped from its row's actions while its page is open.
+    SidebarListView* list = sidebar()->list();
+    ASSERT_TRUE(list->press(itemIndex(SidebarItem::Kind::workspaceRow, "w_nav_live"),
+                            SidebarListView::Action::workspaceMenu));
+    auto* popover = sidebar()->findChild<WorkspaceActionsMenu*>("workspaceActions");
+    ASSERT_NE(popover, nullptr);
+    for (int i = 0; i < int(popover->rows().size()); ++i)
+        if (popover->rows()[i].command == SessionCommand::terminate)
+            popover->activate(i);
+    SessionConfirmationSheet* sheet = shell->commandDialogs()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QAbstractButton*>("sessionConfirmationPrimary")->click();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return services->sessionControls().notice().has_value(); }, 10000));
+    QCoreApplication::processEvents();
+
+    // The row went down to the recovered rows and its line with it: the page says nothing.
+    ASSERT_GE(itemIndex(SidebarItem::Kind::statusLine, "w_nav_live"), 0);
+    EXPECT_FALSE(bar->isVisibleTo(page));
+
+    // With the sidebar closed no row can show the line: the page's bar does, until the
+    // sidebar is back.
+    QTest::mouseClick(sidebar()->findChild<QAbstractButton*>("hideSidebar"), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return bar->isVisibleTo(page); }, 2000));
+    // What the line under the row would say.
+    EXPECT_EQ(bar->presentation(),
+              SessionStatusPresentation::of(services->sessionControls(), "w_nav_live",
+                                            SessionCommandOrigin::sidebar));
+    EXPECT_NE(bar->presentation().kind, SessionStatusPresentation::Kind::nothing);
+    Q_EMIT sidebar()->collapsedChanged(false);
+    EXPECT_TRUE(test::spinUntil([&] { return !bar->isVisibleTo(page); }, 2000));
+}
+
+// Issues a session command on a workspace of the list, confirming it when it asks.
+void runCommand(SessionControlsModel& controls, const AppModel& model, SessionCommand command,
+                const QString& workspaceId) {
+    for (const Workspace& w : model.workspaces()) {
+        if (w.id != workspaceId)
+            continue;
+        controls.request(command, SessionContext::of(w, model.hosts()), false,
+                         SessionCommandOrigin::pane);
+        if (controls.confirmation())
+            controls.confirm(*controls.confirmation(), false, false);
+        return;
+    }
+    ADD_FAILURE() << "no workspace " << workspaceId.toStdString();
+}
+
+// Stop on an open tab ends its session the way the agent does: the shell goes, the terminal
+// closes, the ended panel shows what the shell last printed, and typing goes nowhere.
+TEST_F(NavigationShellTest, StopEndsTheOpenTerminalAndShowsTheEndedPanelWithinASecond) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    makeShell();
+    shell->tabs().openWorkspace(id);
+    TerminalView* terminal = liveTerminal(id);
+    ASSERT_NE(terminal, nullptr);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    WorkspaceSession* session = page->session();
+    QTest::keyClicks(terminal, "echo last-$((6*7))");
+    QTest::keyClick(terminal, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return terminal->emulator().screenText().contains("last-42"); }, 10000));
+    dev::AttachArea& area = server->area<dev::AttachArea>();
+    ASSERT_TRUE(area.hasShell(id));
+
+    // Timed from the moment the request is on its way.
+    runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 5000));
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_EQ(session->state().kind, WorkspaceSession::State::Kind::sessionEnded);
+    EXPECT_FALSE(session->hasSocket());
+    EXPECT_FALSE(area.hasShell(id));
+    auto* output = page->findChild<QTextEdit*>("endedOutput");
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->toPlainText().contains("last-42")) << output->toPlainText().toStdString();
+
+    const qsizetype frames = area.received.size();
+    QTest::keyClicks(terminal, "echo after");
+    QTest::keyClick(terminal, Qt::Key_Return);
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(area.received.size(), frames) << area.received.last().toStdString();
+}
+
+// Restart replaces the workspace: the old session and its shell end at once and the new one
+// opens; a kill ends the new one and closes its tab.
+TEST_F(NavigationShellTest, RestartAndKillEndTheSessionsOfTheWorkspacesTheyReplaceOrRemove) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    makeShell();
+    shell->tabs().openWorkspace(id);
+    ASSERT_NE(liveTerminal(id), nullptr);
+    dev::AttachArea& area = server->area<dev::AttachArea>();
+    SessionStore& sessions = services->sessions();
+
+    runCommand(services->sessionControls(), *model, SessionCommand::restart, id);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            const VarnuTab active = shell->tabs().active();
+            return active.isWorkspace() && active.payload() != id && !listed(id);
+        },
+        10000));
+    const QString fresh = shell->tabs().active().payload();
+    EXPECT_EQ(sessions.session(id), nullptr);
+    EXPECT_FALSE(area.hasShell(id));
+    ASSERT_NE(liveTerminal(fresh), nullptr);
+
+    runCommand(services->sessionControls(), *model, SessionCommand::kill, fresh);
+    ASSERT_TRUE(test::spinUntil([&] { return !listed(fresh); }, 10000));
+    EXPECT_EQ(sessions.session(fresh), nullptr);
+    EXPECT_FALSE(area.hasShell(fresh));
+    EXPECT_FALSE(shell->tabs().open().contains(VarnuTab::workspace(fresh)));
 }
 
 TEST_F(NavigationShellTest, ARestoredWorkspaceTabShowsItsPageOnceTheListsLoad) {

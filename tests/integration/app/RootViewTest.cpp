@@ -161,7 +161,8 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     EXPECT_FALSE(retry->isLive());
     ASSERT_TRUE(test::spinUntil([&] { return !root->isRetrying(); }));
     EXPECT_EQ(model->phase(), AppPhase::ready());
-    EXPECT_TRUE(bands().empty());
+    // The root follows the model one turn later (it takes a step's outcome once).
+    EXPECT_TRUE(test::spinUntil([&] { return bands().empty(); }));
     EXPECT_FALSE(root->isAutoRetrying());
 }
 

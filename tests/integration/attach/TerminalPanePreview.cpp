@@ -20,7 +20,8 @@ namespace {
 // the screen, a picture that is not blank, no clipped label. With VARNU_PANE_PREVIEW=<seconds>
 // it stays up that long for a screenshot (scripts/screenshot out.png -- env
 // VARNU_PANE_PREVIEW=6 build/test/tests/varnu_integration_tests
-// --gtest_filter='TerminalPanePreview.*').
+// --gtest_filter='TerminalPanePreview.*'); VARNU_PANE_THEME=light shows the light theme, and
+// VARNU_PANE_MENU=1 the history scrolled back with the right-click menu open.
 TEST(TerminalPanePreview, LiveShell) {
     const int seconds = qEnvironmentVariableIntValue("VARNU_PANE_PREVIEW");
     dev::DevServer server;
@@ -39,8 +40,9 @@ TEST(TerminalPanePreview, LiveShell) {
     });
     QMainWindow window;
     window.setWindowTitle("Varnu — terminal pane");
-    auto* pane = new TerminalPane(&session, Palette::dark(), clock);
-    pane->setPinnedTheme(QString("dark"));
+    const bool light = qEnvironmentVariable("VARNU_PANE_THEME") == QLatin1String("light");
+    auto* pane = new TerminalPane(&session, light ? Palette::light() : Palette::dark(), clock);
+    pane->setPinnedTheme(QString(light ? "light" : "dark"));
     window.setCentralWidget(pane);
     window.resize(1100, 640);
     window.show();
@@ -62,6 +64,12 @@ TEST(TerminalPanePreview, LiveShell) {
     EXPECT_TRUE(test::spinUntil([&] { return screenText().contains("varnu live shell"); }, 5000))
         << screenText().toStdString();
     test::expectShows(window);
+    if (qEnvironmentVariableIsSet("VARNU_PANE_MENU")) {
+        session.sendInput("seq 1 200\r");
+        EXPECT_TRUE(test::spinUntil([&] { return view->emulator().historySize() > 100; }, 5000));
+        view->scrollBy(60);
+        Q_EMIT view->contextMenuRequested(view->mapToGlobal(QPoint(240, 160)));
+    }
     if (seconds > 0)
         test::spinUntil([] { return false; }, seconds * 1000);
     session.teardown();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "attach/TerminalBuffer.h"
@@ -178,6 +182,64 @@ TEST_F(TerminalPaneTest, ActivatedLinksOpenThroughExternalLinks) {
     Q_EMIT pane->terminalView()->linkActivated(QUrl("file:///etc/passwd"));
     ExternalLinks::setHandler({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/a")});
+}
+
+// The right-click menu: Copy (with a selection), Paste, Select all, Clear scrollback (with
+// a history), opened by the view's request and acting on the view.
+TEST_F(TerminalPaneTest, TheContextMenuCopiesPastesSelectsAndClearsTheScrollback) {
+    makePane();
+    TerminalView* view = pane->terminalView();
+    ASSERT_NE(view, nullptr);
+    TerminalEmulator& emulator = view->emulator();
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    emulator.write(lines);
+    auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QMenu* menu = pane->makeContextMenu();
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({"Copy", "Paste", "Select all", "Clear scrollback"}));
+    EXPECT_FALSE(action(menu, "Copy")->isEnabled());
+    EXPECT_EQ(action(menu, "Copy")->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    action(menu, "Select all")->trigger();
+    EXPECT_TRUE(view->hasSelection());
+
+    menu = pane->makeContextMenu();
+    ASSERT_TRUE(action(menu, "Copy")->isEnabled());
+    action(menu, "Copy")->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("line 0\nline 1\n"));
+
+    QGuiApplication::clipboard()->setText("pasted");
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
+    menu = pane->makeContextMenu();
+    action(menu, "Paste")->trigger();
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed.at(0).at(0).toByteArray(), QByteArray("pasted"));
+
+    view->scrollBy(10);
+    ASSERT_GT(emulator.historySize(), 0);
+    menu = pane->makeContextMenu();
+    action(menu, "Clear scrollback")->trigger();
+    EXPECT_EQ(emulator.historySize(), 0);
+    EXPECT_EQ(view->scrollOffset(), 0);
+    EXPECT_TRUE(emulator.screenText().contains("line 99"));
+    EXPECT_FALSE(pane->makeContextMenu()->actions().last()->isEnabled());
+
+    // The view's request opens the menu where the person clicked.
+    delete pane->findChild<QMenu*>("terminalContextMenu");
+    Q_EMIT view->contextMenuRequested(view->mapToGlobal(QPoint(20, 20)));
+    auto* shown = pane->findChild<QMenu*>("terminalContextMenu");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    shown->close();
 }
 
 TEST_F(TerminalPaneTest, PinnedThemeDecidesTheTerminalColoursAndTheTableInstallsOnce) {

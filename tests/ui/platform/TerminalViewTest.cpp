@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QShortcut>
@@ -34,9 +35,9 @@ protected:
     }
     // Press at a cell's centre.
     QPoint cellCentre(int col, int row) const {
-        const QSize c = view.cellSize();
-        return {TerminalView::kPadding + col * c.width() + c.width() / 2,
-                TerminalView::kPadding + row * c.height() + c.height() / 2};
+        return {
+            int(TerminalView::kPadding + (col + 0.5) * view.cellWidth()),
+            TerminalView::kPadding + row * view.cellSize().height() + view.cellSize().height() / 2};
     }
 
     test::ManualClock clock;
@@ -44,7 +45,8 @@ protected:
     TerminalView view{emulator};
 };
 
-TEST_F(TerminalViewTest, KeysBecomeTerminalBytesAndAltIsNotMeta) {
+// Keys as xterm sends them by default: no modified-key extensions, Alt as an escape prefix.
+TEST_F(TerminalViewTest, KeysBecomeTheBytesXtermSendsByDefault) {
     QSignalSpy spy(&emulator, &TerminalEmulator::bytesOut);
     struct Case {
         Qt::Key key;
@@ -52,22 +54,57 @@ TEST_F(TerminalViewTest, KeysBecomeTerminalBytesAndAltIsNotMeta) {
         QString text;
         QByteArray bytes;
     };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const std::vector<Case> cases = {
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
-        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
-        {Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
-        {Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
-        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x7f"},
-        {Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
-        {Qt::Key_F2, Qt::NoModifier, "", "\x1bOQ"},
-        {Qt::Key_B, Qt::AltModifier, "b", "b"},
+        {Qt::Key_A, shift, "A", "A"},
         {Qt::Key_E, Qt::NoModifier, "é", "\xc3\xa9"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "\r"},
+        {Qt::Key_Return, shift, "\r", "\r"},
+        {Qt::Key_Return, ctrl, "\r", "\r"},
+        {Qt::Key_Enter, Qt::KeypadModifier | ctrl, "\r", "\r"},
+        {Qt::Key_Return, alt, "\r", "\x1b\r"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "\x7f"},
+        {Qt::Key_Backspace, shift, "\b", "\x7f"},
+        {Qt::Key_Backspace, ctrl, "", "\x08"},
+        {Qt::Key_Backspace, alt, "\b", "\x1b\x7f"},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
+        {Qt::Key_Backtab, shift, "", "\x1b[Z"},
+        {Qt::Key_Escape, alt, "\x1b", "\x1b\x1b"},
+        {Qt::Key_C, ctrl, "\x03", "\x03"},
+        {Qt::Key_C, ctrl | alt, "\x03", "\x1b\x03"},
+        {Qt::Key_B, alt, "b",
+         "\x1b"
+         "b"},
+        {Qt::Key_Period, alt, ".", "\x1b."},
+        {Qt::Key_Space, ctrl, " ", QByteArray(1, '\0')},
+        {Qt::Key_Space, shift, " ", " "},
+        {Qt::Key_2, ctrl, "2", QByteArray(1, '\0')},
+        {Qt::Key_3, ctrl, "3", "\x1b"},
+        {Qt::Key_8, ctrl, "8", "\x7f"},
+        {Qt::Key_1, ctrl, "1", "1"},
+        {Qt::Key_Slash, ctrl, "/", "\x1f"},
+        {Qt::Key_BracketLeft, ctrl, "\x1b", "\x1b"},
+        {Qt::Key_Underscore, ctrl | shift, "\x1f", "\x1f"},
+        {Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
+        {Qt::Key_Up, ctrl, "", "\x1b[1;5A"},
+        {Qt::Key_Left, alt, "", "\x1b[1;3D"},
+        {Qt::Key_Delete, shift, "", "\x1b[3;2~"},
+        {Qt::Key_F2, Qt::NoModifier, "", "\x1bOQ"},
+        {Qt::Key_F5, ctrl, "", "\x1b[15;5~"},
+        // Stepping through the window's tabs never types.
+        {Qt::Key_Tab, ctrl, "\t", ""},
+        {Qt::Key_Backtab, ctrl | shift, "", ""},
+        {Qt::Key_PageDown, ctrl, "", ""},
     };
     for (const auto& c : cases) {
         spy.clear();
         QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
         QApplication::sendEvent(&view, &press);
-        EXPECT_EQ(typedAll(spy), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(typedAll(spy), c.bytes) << QKeySequence(c.key | c.mods).toString().toStdString()
+                                          << " sent " << typedAll(spy).toHex().constData();
     }
 }
 
@@ -146,6 +183,116 @@ TEST_F(TerminalViewTest, AnswersGoOutAtOnceWithoutMovingTheView) {
     EXPECT_EQ(view.scrollOffset(), TerminalView::kWheelLines);
 }
 
+// A program that asks for the mouse (SGR form) hears clicks, drags and the wheel; Shift
+// keeps selecting as usual, and the right button is the program's, not the menu's.
+TEST_F(TerminalViewTest, MouseReportsGoToProgramsThatAskAndShiftStillSelects) {
+    view.emulator().write("hello world\x1b[?1002h\x1b[?1006h");
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
+    QTest::mousePress(&view, Qt::LeftButton, {}, cellCentre(4, 2));
+    QTest::mouseMove(&view, cellCentre(4, 2));  // the same cell: nothing new to say
+    QTest::mouseMove(&view, cellCentre(6, 2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, cellCentre(6, 2));
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1b[<0;5;3M\x1b[<32;7;3M\x1b[<0;7;3m"));
+    EXPECT_FALSE(view.hasSelection());
+
+    typed.clear();
+    const QPointF at = cellCentre(1, 1);
+    QWheelEvent up(at, view.mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &up);
+    QWheelEvent down(at, view.mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &down);
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1b[<64;2;2M\x1b[<81;2;2M"));
+    EXPECT_EQ(view.scrollOffset(), 0);
+
+    typed.clear();
+    QSignalSpy menus(&view, &TerminalView::contextMenuRequested);
+    QContextMenuEvent plainRight(QContextMenuEvent::Mouse, cellCentre(2, 0),
+                                 view.mapToGlobal(cellCentre(2, 0)));
+    QApplication::sendEvent(&view, &plainRight);
+    EXPECT_EQ(menus.count(), 0);
+    QContextMenuEvent shiftRight(QContextMenuEvent::Mouse, cellCentre(2, 0),
+                                 view.mapToGlobal(cellCentre(2, 0)), Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &shiftRight);
+    EXPECT_EQ(menus.count(), 1);
+
+    QTest::mousePress(&view, Qt::LeftButton, Qt::ShiftModifier, cellCentre(6, 0));
+    QTest::mouseMove(&view, cellCentre(10, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::ShiftModifier, cellCentre(10, 0));
+    EXPECT_EQ(view.selectedText(), "world");
+    EXPECT_EQ(typedAll(typed), QByteArray());
+}
+
+// Without a mouse mode the wheel scrolls a full-screen program with the arrow keys (in its
+// cursor-key mode), and the history everywhere else.
+TEST_F(TerminalViewTest, WheelInTheAlternateScreenSendsArrows) {
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &e);
+    };
+    view.emulator().write("\x1b[?1049h");
+    wheel(120);
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1b[A").repeated(TerminalView::kWheelLines));
+    typed.clear();
+    view.emulator().write("\x1b[?1h");
+    wheel(-60);  // half a notch (a touchpad): nothing yet
+    EXPECT_EQ(typedAll(typed), QByteArray());
+    wheel(-60);
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1bOB").repeated(TerminalView::kWheelLines));
+    typed.clear();
+    view.emulator().write("\x1b[?1049l");
+    wheel(120);
+    EXPECT_EQ(typedAll(typed), QByteArray());
+}
+
+// Selecting sets the primary selection; a middle click pastes it, bracketed when asked.
+TEST_F(TerminalViewTest, SelectingSetsThePrimarySelectionAndMiddleClickPastesIt) {
+    view.emulator().write("alpha beta\r\n");
+    QTest::mousePress(&view, Qt::LeftButton, {}, cellCentre(6, 0));
+    QTest::mouseMove(&view, cellCentre(9, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, cellCentre(9, 0));
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
+    QTest::mouseClick(&view, Qt::MiddleButton, {}, cellCentre(0, 3));
+    EXPECT_EQ(typedAll(typed), QByteArray("beta"));
+    typed.clear();
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, cellCentre(1, 0));  // a word
+    view.emulator().write("\x1b[?2004h");
+    QTest::mouseClick(&view, Qt::MiddleButton, {}, cellCentre(0, 3));
+    EXPECT_EQ(typedAll(typed), QByteArray("\x1b[200~alpha\x1b[201~"));
+    EXPECT_EQ(QApplication::clipboard()->supportsSelection()
+                  ? QApplication::clipboard()->text(QClipboard::Selection)
+                  : QString("alpha"),
+              "alpha");
+}
+
+// While scrolled back a slim thumb shows on the right edge; at the bottom it is gone.
+TEST_F(TerminalViewTest, AScrollIndicatorShowsOnlyWhileScrolledBack) {
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "\r\n";
+    view.emulator().write(lines);
+    const QRgb background = view.emulator().colors().background | 0xFF000000u;
+    const int x =
+        view.width() - TerminalView::kIndicatorInset - TerminalView::kIndicatorWidth / 2 - 1;
+    auto thumbRows = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            rows += image.pixel(x, y) != background;
+        return rows;
+    };
+    EXPECT_EQ(thumbRows(), 0);
+    view.scrollBy(100);
+    EXPECT_GE(thumbRows(), TerminalView::kIndicatorMinLength);
+    QTest::keyClick(&view, Qt::Key_X);  // typing returns to the bottom
+    EXPECT_EQ(view.scrollOffset(), 0);
+    EXPECT_EQ(thumbRows(), 0);
+}
+
 TEST_F(TerminalViewTest, ResizeBurstsSettleIntoOneSizeChange) {
     QSignalSpy sizes(&view, &TerminalView::sizeChanged);
     for (int w = 500; w < 700; w += 20) {
@@ -215,7 +362,7 @@ TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
 namespace varnu {
 namespace {
 
-TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
+TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftAndTabSteppingToTheWindow) {
     test::ManualClock clock;
     TerminalEmulator emulator(24, 80);
     QWidget window;
@@ -223,10 +370,17 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     view->setClock(clock);
     int closeTab = 0;
     int newTab = 0;
+    int nextTab = 0;
+    int previousTab = 0;
     auto* ctrlW = new QShortcut(QKeySequence("Ctrl+W"), &window);
     auto* ctrlShiftT = new QShortcut(QKeySequence("Ctrl+Shift+T"), &window);
+    auto* ctrlTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), &window);
+    auto* ctrlShiftTab =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), &window);
     QObject::connect(ctrlW, &QShortcut::activated, [&] { ++closeTab; });
     QObject::connect(ctrlShiftT, &QShortcut::activated, [&] { ++newTab; });
+    QObject::connect(ctrlTab, &QShortcut::activated, [&] { ++nextTab; });
+    QObject::connect(ctrlShiftTab, &QShortcut::activated, [&] { ++previousTab; });
     window.show();
     QApplication::setActiveWindow(&window);
     view->setFocus();
@@ -234,10 +388,14 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftToTheWindow) {
     QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
     QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(closeTab, 0);
     ASSERT_EQ(typed.count(), 1);
     EXPECT_EQ(typed.at(0).at(0).toByteArray(), QByteArray("\x17"));
     EXPECT_EQ(newTab, 1);
+    EXPECT_EQ(nextTab, 1);
+    EXPECT_EQ(previousTab, 1);
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ private:
             action->setIcon(symbolIcon(item.symbol, dpr));
             action->setEnabled(item.enabled);
             action->setToolTip(PlainToolTip::of(item.help));
+            // The menu shows the keys; whoever shows the menu binds them on its window, so
+            // the item only answers them while the menu itself has the keyboard.
             action->setShortcut(item.shortcut);
+            action->setShortcutContext(Qt::WidgetShortcut);
             action->setProperty("destructive", item.destructive);
         }
     }

@@ -93,10 +93,20 @@ void SessionStatusView::setWorkspaceId(const QString& workspaceId) {
     refresh();
 }
 
+void SessionStatusView::showAlso(SessionCommandOrigin origin,
+                                 std::function<bool(const QString&)> when) {
+    m_alsoOrigin = origin;
+    m_alsoWhen = std::move(when);
+    refresh();
+}
+
 void SessionStatusView::refresh() {
-    const SessionStatusPresentation now =
+    SessionStatusPresentation now =
         m_controls ? SessionStatusPresentation::of(*m_controls, m_workspaceId, m_origin)
                    : SessionStatusPresentation{};
+    if (now.kind == SessionStatusPresentation::Kind::nothing && m_controls && m_alsoOrigin &&
+        m_alsoWhen && m_alsoWhen(m_workspaceId))
+        now = SessionStatusPresentation::of(*m_controls, m_workspaceId, *m_alsoOrigin);
     m_shown = now;
     using Kind = SessionStatusPresentation::Kind;
     const bool running = now.kind == Kind::running;

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 #include "features/session_controls/SessionCommand.h"
 #include "features/session_controls/SessionStatusPresentation.h"
@@ -30,6 +32,12 @@ public:
     SessionCommandOrigin origin() const { return m_origin; }
     // What the view shows now.
     const SessionStatusPresentation& presentation() const { return m_shown; }
+    // Also shows what `origin` has to say for the workspace whenever `when(workspaceId)`
+    // holds and this view's own origin has nothing: the line of a surface that can no longer
+    // show it (its row left the list) comes here instead. Call `refresh` when `when` may
+    // have changed.
+    void showAlso(SessionCommandOrigin origin, std::function<bool(const QString&)> when);
+    void refresh();
 
 protected:
     struct Style {
@@ -51,11 +59,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refresh();
-
     QPointer<SessionControlsModel> m_controls;
     QString m_workspaceId;
     SessionCommandOrigin m_origin;
+    std::optional<SessionCommandOrigin> m_alsoOrigin;
+    std::function<bool(const QString&)> m_alsoWhen;
     Style m_style;
     SessionStatusPresentation m_shown;
 

@@ -1,5 +1,7 @@
 #include "features/shell/ui/SidebarListView.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHelpEvent>
@@ -242,6 +244,14 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     }
     viewport()->update();
     Q_EMIT listChanged();
+}
+
+bool SidebarListView::showsRowOf(const QString& workspaceId) const {
+    return std::any_of(m_list.items.cbegin(), m_list.items.cend(), [&](const SidebarItem& item) {
+        return (item.kind == SidebarItem::Kind::workspaceRow ||
+                item.kind == SidebarItem::Kind::recoveredRow) &&
+               item.workspace && item.workspace->id == workspaceId;
+    });
 }
 
 void SidebarListView::reveal(qsizetype index) {

@@ -65,6 +65,9 @@ public:
 
     void refresh(const SidebarViewState& state, const QDateTime& now);
     const SidebarList& list() const { return m_list; }
+    // Whether the list as built shows a row of that workspace (a workspace or recovered
+    // row), so a line under it can be seen.
+    bool showsRowOf(const QString& workspaceId) const;
 
     // Test hooks: the rectangle of an item in viewport coordinates, and a press there.
     QRect itemRect(qsizetype index) const;

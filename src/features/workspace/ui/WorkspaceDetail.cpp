@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,16 +14,25 @@
 #include "attach/ui/TerminalPane.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/workspace/WorkspacePagePresentation.h"
+#include "features/workspace/WorkspaceRename.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
+#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/ReduceMotion.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
+#include "wire/APIClient.h"
+#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu {
 
@@ -51,6 +61,11 @@ constexpr int kEndedButtonHeight = 28;
 constexpr qreal kEndedButtonRadius = 6;
 constexpr int kEndedButtonSpacing = 8;
 constexpr int kEndedButtonsAbove = 4;
+constexpr int kDiffWidth = 460;
+constexpr int kFilesWidth = 620;
+constexpr int kShellMinHeight = 140;
+constexpr int kShellHeight = 220;
+constexpr QSize kFeedbackMinimum{720, 560};
 
 // A row that centres a widget while letting it grow up to its maximum width.
 QHBoxLayout* centred(QWidget* widget) {
@@ -352,9 +367,51 @@ private:
     EndedButtonWidget* m_reconnect;
 };
 
+namespace {
+// A task from a free coroutine, so nothing it needs lives in a lambda that may go first.
+QCoro::Task<> sendRename(APIClient* api, QString workspaceId, QString name) {
+    QCoro::Task<PatchWorkspaceResponse> call = renameWorkspace(*api, workspaceId, name);
+    co_await std::move(call);
+}
+
+QCoro::Task<> reloadModel(AppModel* model) {
+    QCoro::Task<> reloading = model->reload();
+    co_await std::move(reloading);
+}
+
+// The fixed-width side panel of a pane: a 1-pt rule, then the panel.
+QWidget* sidePanel(QWidget* parent, int width, const char* name) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new BillingHairline(Qt::Vertical, Role::BgLine, holder));
+    holder->setFixedWidth(width + kRule);
+    holder->hide();
+    return holder;
+}
+
+// A side panel's content replaces what it held.
+void fill(QWidget* holder, QPointer<QWidget>& current, QWidget* content) {
+    delete current.data();
+    current = content;
+    if (content) {
+        content->setParent(holder);
+        holder->layout()->addWidget(content);
+        content->show();
+    }
+}
+}  // namespace
+
 WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& controls,
-                                 const Workspace& workspace, QWidget* noticeBar, QWidget* parent)
-    : QWidget(parent), m_context(context), m_controls(controls), m_workspace(workspace) {
+                                 const Workspace& workspace, QWidget* noticeBar,
+                                 WorkspacePageSlots slots, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_controls(controls),
+      m_workspace(workspace),
+      m_slots(std::move(slots)) {
     setObjectName(QStringLiteral("workspacePage"));
     m_session = context.sessions.ensure(workspace.id);
     // The store never connects a session. One that is already bound carries on as it is: a
@@ -362,9 +419,25 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
         m_session->open(workspace);
 
+    APIClient* api = &context.api;
+    AppModel* model = &context.model;
+    m_rename = new WorkspaceRename(
+        [api](QString id, QString name) { return sendRename(api, std::move(id), std::move(name)); },
+        [model] { return reloadModel(model); }, this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_header = new WorkspaceHeader(*m_rename, context.clock, this);
+    layout->addWidget(m_header);
+    layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+    if (m_slots.encryptionBanner) {
+        m_encryptionBanner = m_slots.encryptionBanner(m_workspace, *m_session);
+        if (m_encryptionBanner) {
+            m_encryptionBanner->setParent(this);
+            layout->addWidget(m_encryptionBanner);
+        }
+    }
     m_banner = new PageBanner(this);
     m_banner->hide();
     layout->addWidget(m_banner);
@@ -373,15 +446,66 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
         noticeBar->setParent(this);
         layout->addWidget(noticeBar);
     }
+
+    // The pane area: the content (terminal column, ended panel, blocked panel, the wait for
+    // the host's key), and the files beside it.
+    auto* area = new QHBoxLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
     m_content = new QStackedWidget(this);
-    m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_content);
+    auto* column = new QWidget(m_content);
+    column->setObjectName(QStringLiteral("terminalColumn"));
+    auto* columnRow = new QHBoxLayout(column);
+    columnRow->setContentsMargins(0, 0, 0, 0);
+    columnRow->setSpacing(0);
+    m_split = new QSplitter(Qt::Vertical, column);
+    m_split->setObjectName(QStringLiteral("terminalSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_split);
     m_pane->setReduceMotion(ReduceMotion::shared().isOn());
-    m_content->addWidget(m_pane);
+    m_split->addWidget(m_pane);
+    columnRow->addWidget(m_split, 1);
+    m_diffHolder = sidePanel(column, kDiffWidth, "diffSlot");
+    columnRow->addWidget(m_diffHolder);
+    m_content->addWidget(column);
     m_ended = new SessionEndedPanel(m_content);
     m_content->addWidget(m_ended);
     m_blocked = new BlockedPanel(m_content);
     m_content->addWidget(m_blocked);
-    layout->addWidget(m_content, 1);
+    m_trustWait = new QWidget(m_content);
+    m_trustWait->setObjectName(QStringLiteral("trustWait"));
+    m_content->addWidget(m_trustWait);
+    area->addWidget(m_content, 1);
+    m_filesHolder = sidePanel(this, kFilesWidth, "filesSlot");
+    area->addWidget(m_filesHolder);
+    layout->addLayout(area, 1);
+
+    if (m_slots.uploadDropTarget)
+        m_slots.uploadDropTarget(m_pane, m_workspace);
+    if (m_slots.uploadTray) {
+        m_tray = m_slots.uploadTray(m_workspace);
+        if (m_tray) {
+            m_tray->setParent(m_pane);
+            m_pane->installEventFilter(this);
+        }
+    }
+
+    connect(m_header, &WorkspaceHeader::refreshRequested, this, &WorkspaceDetail::refreshViewport);
+    connect(m_header, &WorkspaceHeader::actionsRequested, this, &WorkspaceDetail::openActions);
+    connect(m_header, &WorkspaceHeader::diffToggled, this,
+            [this] { setShowingDiff(!m_showingDiff); });
+    connect(m_header, &WorkspaceHeader::filesToggled, this,
+            [this] { setShowingFiles(!m_showingFiles); });
+    connect(m_header, &WorkspaceHeader::shellToggled, this,
+            [this] { setShowingShell(!m_showingShell); });
+    connect(m_header, &WorkspaceHeader::terminalChosen, this, [this] {
+        m_conversationVisible = false;
+        placeSlots();
+    });
+    connect(m_header, &WorkspaceHeader::conversationChosen, this, [this] {
+        m_conversationVisible = true;
+        placeSlots();
+    });
 
     connect(&Theme::notifier(), &Theme::changed, this, &WorkspaceDetail::followTheme);
     connect(&ReduceMotion::shared(), &ReduceMotion::changed, m_pane,
@@ -394,12 +518,149 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     refresh();
 }
 
+WorkspaceDetail::~WorkspaceDetail() = default;
+
 bool WorkspaceDetail::showsEndedPanel() const {
     return m_content->currentWidget() == m_ended;
 }
 
 bool WorkspaceDetail::showsBlockedPanel() const {
     return m_content->currentWidget() == m_blocked;
+}
+
+bool WorkspaceDetail::showsTrustWait() const {
+    return m_content->currentWidget() == m_trustWait;
+}
+
+bool WorkspaceDetail::sessionIsOver() const {
+    return m_session && P::sessionIsOver(P::SessionView::of(*m_session), m_workspace);
+}
+
+SessionCommandTarget WorkspaceDetail::commandTarget() const {
+    SessionCommandTarget target;
+    target.context = SessionContext::of(m_workspace, m_context.model.hosts());
+    target.controls = &m_controls;
+    target.isDark = Theme::current().isDark();
+    target.origin = SessionCommandOrigin::pane;
+    QPointer<const WorkspaceDetail> self(this);
+    target.onRename = [self] {
+        if (self)
+            const_cast<WorkspaceDetail*>(self.data())->startRename();
+    };
+    return target;
+}
+
+void WorkspaceDetail::startRename() {
+    m_rename->start(m_workspace);
+}
+
+void WorkspaceDetail::setShowingDiff(bool on) {
+    m_showingDiff = on;
+    placeSlots();
+}
+
+void WorkspaceDetail::setShowingFiles(bool on) {
+    m_showingFiles = on;
+    placeSlots();
+}
+
+void WorkspaceDetail::setShowingShell(bool on) {
+    m_showingShell = on;
+    placeSlots();
+}
+
+void WorkspaceDetail::refreshViewport() {
+    if (m_session && m_session->hasSocket() &&
+        m_session->state().kind == WorkspaceSession::State::Kind::ready)
+        m_session->jiggle();
+}
+
+void WorkspaceDetail::openActions(QRect anchor) {
+    QPointer<WorkspaceDetail> self(this);
+    std::function<void()> report;
+    if (m_slots.feedbackSheet)
+        report = [self] {
+            if (self)
+                self->reportProblem();
+        };
+    auto* popover = new WorkspaceActionsMenu(
+        commandTarget(), !sessionIsOver(),
+        [self] {
+            if (self)
+                self->refreshViewport();
+        },
+        std::move(report), this, m_context.clock);
+    popover->setObjectName(QStringLiteral("pageActions"));
+    popover->popUpBelow(anchor);
+}
+
+void WorkspaceDetail::reportProblem() {
+    if (m_feedbackSheet || !m_slots.feedbackSheet)
+        return;
+    QWidget* card = m_slots.feedbackSheet(m_workspace);
+    if (!card)
+        return;
+    card->setMinimumSize(kFeedbackMinimum);
+    QPointer<WorkspaceDetail> self(this);
+    m_feedbackSheet = new SheetHost(this, card, [self] {
+        if (self && self->m_feedbackSheet)
+            self->m_feedbackSheet->deleteLater();
+    });
+}
+
+void WorkspaceDetail::placeSlots() {
+    const bool over = sessionIsOver();
+    // The conversation stands in the terminal's place while it is chosen and live.
+    const bool conversation = m_slots.conversationPane && !over && m_conversationVisible &&
+                              m_workspace.cliAgent == QStringLiteral("claude-code");
+    if (conversation && !m_conversation && m_session) {
+        m_conversation = m_slots.conversationPane(m_workspace, *m_session);
+        if (m_conversation)
+            m_split->insertWidget(0, m_conversation);
+    } else if (!conversation && m_conversation) {
+        delete m_conversation.data();
+    }
+    m_pane->setVisible(!m_conversation);
+    // The shell pane goes with its state when switched off; on again makes a new one.
+    const bool shell = m_slots.shellPane && m_showingShell && !over;
+    if (shell && !m_shell) {
+        m_shell = m_slots.shellPane(m_workspace);
+        if (m_shell) {
+            m_shell->setMinimumHeight(kShellMinHeight);
+            m_split->addWidget(m_shell);
+            m_split->setSizes({std::max(1, m_split->height() - kShellHeight), kShellHeight});
+        }
+    } else if (!shell && m_shell) {
+        delete m_shell.data();
+    }
+    const bool diff = m_slots.diffPanel && m_showingDiff && m_workspace.isGit;
+    if (diff && !m_diff)
+        fill(m_diffHolder, m_diff, m_slots.diffPanel(m_workspace));
+    else if (!diff && m_diff)
+        fill(m_diffHolder, m_diff, nullptr);
+    m_diffHolder->setVisible(bool(m_diff));
+    const bool files = m_slots.fileBrowser && m_showingFiles;
+    if (files && !m_files)
+        fill(m_filesHolder, m_files, m_slots.fileBrowser(m_workspace));
+    else if (!files && m_files)
+        fill(m_filesHolder, m_files, nullptr);
+    m_filesHolder->setVisible(bool(m_files));
+    refreshHeader();
+}
+
+void WorkspaceDetail::refreshHeader() {
+    WorkspaceHeader::State state;
+    state.workspace = m_workspace;
+    state.mapping = m_context.model.youAre(m_workspace.agentHostId);
+    state.sessionIsOver = sessionIsOver();
+    state.sessionBound = bool(m_session);
+    state.features = {bool(m_slots.conversationPane), bool(m_slots.diffPanel),
+                      bool(m_slots.fileBrowser), bool(m_slots.shellPane)};
+    state.showingDiff = m_showingDiff;
+    state.showingFiles = m_showingFiles;
+    state.showingShell = m_showingShell;
+    state.conversationVisible = bool(m_conversation);
+    m_header->setState(state);
 }
 
 void WorkspaceDetail::refresh() {
@@ -411,20 +672,34 @@ void WorkspaceDetail::refresh() {
     if (P::sessionIsOver(view, m_workspace)) {
         const bool resumable =
             availability(SessionCommand::resume, context, m_context.clock.now()).isAvailable();
-        // The panel asks for a dark terminal only when the app is set to dark outright.
         m_ended->show(m_workspace, P::endedButtons(m_workspace, resumable),
                       [&controls, context](SessionCommand command) {
-                          controls.request(command, context,
-                                           Theme::current().mode() == Theme::Mode::Dark,
+                          controls.request(command, context, Theme::current().isDark(),
                                            SessionCommandOrigin::pane);
                       });
         m_content->setCurrentWidget(m_ended);
     } else if (view.state.kind == WorkspaceSession::State::Kind::e2eBlocked) {
         m_blocked->show(view.state.block, m_session);
         m_content->setCurrentWidget(m_blocked);
+    } else if (view.state.kind == WorkspaceSession::State::Kind::awaitingE2ETrust) {
+        m_content->setCurrentWidget(m_trustWait);
     } else {
-        m_content->setCurrentWidget(m_pane);
+        m_content->setCurrentWidget(m_content->widget(0));
     }
+    // The host-key question is asked over the page while the session waits for it.
+    const bool waitsForTrust = view.state.kind == WorkspaceSession::State::Kind::awaitingE2ETrust;
+    if (waitsForTrust && !m_trustSheet && m_slots.trustDialog) {
+        if (QWidget* card = m_slots.trustDialog(m_workspace, *m_session)) {
+            QPointer<WorkspaceDetail> self(this);
+            m_trustSheet = new SheetHost(this, card, [self] {
+                if (self && self->m_trustSheet)
+                    self->m_trustSheet->deleteLater();
+            });
+        }
+    } else if (!waitsForTrust && m_trustSheet) {
+        m_trustSheet->deleteLater();
+    }
+    placeSlots();
     const std::optional<P::Banner> banner = P::banner(view, m_workspace);
     if (!banner) {
         m_banner->hide();
@@ -445,14 +720,54 @@ void WorkspaceDetail::followWorkspaces() {
         if (w.id != m_workspace.id)
             continue;
         const bool wasOver = isTerminal(m_workspace.status);
+        const bool over = isTerminal(w.status);
         m_workspace = w;
-        // A workspace that runs again (resumed or restarted in place) gets its terminal back.
-        if (m_session && wasOver && !isTerminal(w.status) &&
-            m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded)
+        const bool ended =
+            m_session && m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded;
+        // A workspace that runs again (resumed or restarted in place) gets its terminal back;
+        // one whose session ended (stopped, or over on its host) ends its terminal too: no
+        // socket, nothing typed goes anywhere, and the ended panel shows in its place.
+        if (m_session && wasOver != over && ended != over)
             m_session->open(w);
         refresh();
+        acknowledgeIfSeen();
         return;
     }
+}
+
+bool WorkspaceDetail::eventFilter(QObject* watched, QEvent* event) {
+    // The upload tray keeps to the terminal's bottom-trailing corner.
+    if (watched == m_pane && m_tray && event->type() == QEvent::Resize) {
+        m_tray->adjustSize();
+        m_tray->move(m_pane->width() - m_tray->width(), m_pane->height() - m_tray->height());
+        m_tray->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WorkspaceDetail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    acknowledgeIfSeen();
+}
+
+void WorkspaceDetail::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        acknowledgeIfSeen();
+}
+
+void WorkspaceDetail::acknowledgeIfSeen() {
+    // Asked again when the workspace, its attention flag or the window's activity changes;
+    // a page in an inactive window asks nothing. The model sends only for a newer stamp.
+    const bool active = isActiveWindow();
+    const QString key = m_workspace.id + QLatin1Char('|') +
+                        (m_workspace.needsAttention ? QLatin1Char('1') : QLatin1Char('0')) +
+                        QLatin1Char('|') + (active ? QLatin1Char('1') : QLatin1Char('0'));
+    if (key == m_attentionKey)
+        return;
+    m_attentionKey = key;
+    if (active)
+        detach(m_controls.acknowledgeOnOpen(m_workspace), "acknowledge attention");
 }
 
 void WorkspaceDetail::followTheme() {
@@ -466,6 +781,7 @@ void WorkspaceDetail::followUser() {
 void WorkspaceDetail::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), currentPalette().bgSoft);
+    AtmosphereGlow::paint(p, rect(), Theme::current().isDark());
 }
 
 }  // namespace varnu

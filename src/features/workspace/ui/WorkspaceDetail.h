@@ -4,8 +4,11 @@
 #include <QWidget>
 
 #include "attach/WorkspaceSession.h"
+#include "features/session_controls/SessionCommandTarget.h"
+#include "features/workspace/ui/WorkspacePageSlots.h"
 #include "wire/WireWorkspaces.h"
 
+class QSplitter;
 class QStackedWidget;
 
 namespace varnu {
@@ -17,17 +20,23 @@ class BlockedPanel;
 class PageBanner;
 class SessionEndedPanel;
 class TerminalPane;
+class WorkspaceHeader;
+class WorkspaceRename;
 
-// The page of a workspace tab: a status banner over the workspace's live terminal, the
-// panel of a session that has ended, or why its encrypted channel cannot proceed. The session comes
-// from the app's session store, which keeps it across tab switches; the page opens it when it is
-// not bound yet (first visit, or after the store let it go) and otherwise shows it as it is.
+// The page of a workspace tab: the header (title and rename, identity, pane switches, the
+// actions button), a status banner and the commands' notice bar over the workspace's live
+// terminal column, the panel of a session that has ended, or why its encrypted channel
+// cannot proceed. The session comes from the app's session store, which keeps it across tab
+// switches; the page opens it when it is not bound yet (first visit, or after the store let
+// it go) and otherwise shows it as it is. While its window is active the page tells the
+// control plane that the workspace's latest activity was seen.
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
     // `noticeBar`, when given, sits above the terminal and becomes the page's child.
     WorkspaceDetail(AppContext& context, SessionControlsModel& controls, const Workspace& workspace,
-                    QWidget* noticeBar, QWidget* parent = nullptr);
+                    QWidget* noticeBar, WorkspacePageSlots slots = {}, QWidget* parent = nullptr);
+    ~WorkspaceDetail() override;
 
     const QString& workspaceId() const { return m_workspace.id; }
     const Workspace& workspace() const { return m_workspace; }
@@ -38,12 +47,43 @@ public:
     bool showsEndedPanel() const;
     // The encrypted channel cannot proceed: its reason stands in place of the terminal.
     bool showsBlockedPanel() const;
+    // The session waits for the person to trust the host's key: the content stays empty.
+    bool showsTrustWait() const;
+    WorkspaceHeader* header() const { return m_header; }
+    WorkspaceRename& rename() const { return *m_rename; }
+
+    // What the Session menu, the actions popover and the ended panel act on: this workspace
+    // from the page, with its rename.
+    SessionCommandTarget commandTarget() const;
+    bool sessionIsOver() const;
+
+    // The pane switches: independent of each other.
+    bool showingDiff() const { return m_showingDiff; }
+    bool showingFiles() const { return m_showingFiles; }
+    bool showingShell() const { return m_showingShell; }
+    void setShowingDiff(bool on);
+    void setShowingFiles(bool on);
+    void setShowingShell(bool on);
+
+    // Opens the title's field on the name shown.
+    void startRename();
+    // Redraws the terminal from the session: only while it is attached and ready.
+    void refreshViewport();
+    // The actions popover under the header's button.
+    void openActions(QRect anchor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void refreshHeader();
+    void placeSlots();
+    void acknowledgeIfSeen();
+    void reportProblem();
     void followTheme();
     void followUser();
     void followWorkspaces();
@@ -51,12 +91,33 @@ private:
     AppContext& m_context;
     SessionControlsModel& m_controls;
     Workspace m_workspace;
+    WorkspacePageSlots m_slots;
     QPointer<WorkspaceSession> m_session;
+    WorkspaceRename* m_rename;
+    WorkspaceHeader* m_header;
+    QPointer<QWidget> m_encryptionBanner;
     PageBanner* m_banner;
     QStackedWidget* m_content;
+    QSplitter* m_split;
     TerminalPane* m_pane;
     SessionEndedPanel* m_ended;
     BlockedPanel* m_blocked;
+    QWidget* m_trustWait;
+    QWidget* m_diffHolder;
+    QWidget* m_filesHolder;
+    QPointer<QWidget> m_conversation;
+    QPointer<QWidget> m_shell;
+    QPointer<QWidget> m_diff;
+    QPointer<QWidget> m_files;
+    QPointer<QWidget> m_tray;
+    QPointer<QWidget> m_trustSheet;
+    QPointer<QWidget> m_feedbackSheet;
+    bool m_showingDiff = false;
+    bool m_showingFiles = false;
+    bool m_showingShell = false;
+    bool m_conversationVisible = false;
+    // The last (workspace, needs attention, window active) the page acknowledged for.
+    QString m_attentionKey;
 };
 
 }  // namespace varnu

@@ -149,18 +149,27 @@ TEST_F(SessionControlsModelTest, OneCommandAtATime) {
     EXPECT_EQ(model->phase(), running);
     EXPECT_EQ(model->confirmation(), std::nullopt) << "a refused request holds no confirmation";
 
-    // A confirmation accepted meanwhile is cleared and runs nothing, silently.
-    const auto sheet = SessionConfirmation::make(C::kill, other, SessionCommandIntent::standard);
-    model->setConfirmation(sheet);
-    const auto busyNotice = model->notice();
-    model->confirm(*sheet, false, false);
+    model->dismissNotice();
+    settle();
+    EXPECT_FALSE(model->phase().isRunning());
+
+    // A sheet asked for from the sidebar, then confirmed while a command from the page runs:
+    // nothing runs, the confirmation goes, and the sidebar row hears why.
+    model->request(C::kill, other, false, O::sidebar);
+    ASSERT_TRUE(model->confirmation());
+    const SessionConfirmation sheet = *model->confirmation();
+    model->request(C::resume, sessionContext(S::failed), false, O::pane);
+    ASSERT_TRUE(model->phase().isRunning());
+    model->confirm(sheet, false, false);
     EXPECT_EQ(model->confirmation(), std::nullopt);
-    EXPECT_EQ(model->notice(), busyNotice);
-    EXPECT_EQ(calls->sent.size(), 1u);
+    ASSERT_TRUE(model->outcome("w2", O::sidebar)) << "a confirm while busy said nothing";
+    EXPECT_EQ(model->notice()->text, "Resume is still running. Give it a moment.");
+    EXPECT_EQ(model->notice()->tone, Tone::waiting);
+    EXPECT_EQ(calls->sent.size(), 2u);
 
     settle();
     EXPECT_FALSE(model->phase().isRunning());
-    EXPECT_EQ(calls->finished, 1);
+    EXPECT_EQ(calls->finished, 2);
 }
 
 TEST_F(SessionControlsModelTest, UnavailableCommandsOnlyExplain) {

@@ -65,8 +65,6 @@ TEST(WorkspacePage, BannerFollowsTheSessionState) {
          P::Banner{"Reconnecting…", Role::Warning, {}}},
         {"agent user missing", view(State::stuck("No user", 4412)), running,
          P::Banner{"No user", Role::Danger, {}}},
-        {"agent not connected", view(State::stuck("Offline", 4503)), running,
-         P::Banner{"Offline", Role::Warning, {A::tryAgain}}},
         // Old output still on screen keeps the failed workspace's page live: Resume first.
         {"stuck on a failed workspace", view(State::stuck("Gone", 4500), true), failed,
          P::Banner{"Gone", Role::Danger, {A::resume, A::remove}}},
@@ -111,7 +109,6 @@ TEST(WorkspacePage, EndedButtonsByStatusAndResumeAvailability) {
     EXPECT_EQ(P::bannerCommand(A::resume), SessionCommand::resume);
     EXPECT_EQ(P::bannerCommand(A::remove), SessionCommand::del);
     EXPECT_FALSE(P::bannerCommand(A::reconnect).has_value());
-    EXPECT_FALSE(P::bannerCommand(A::tryAgain).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "features/workspace/ui/WorkspaceHeader.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "design/VarnuFont.h"
+#include "design/ui/AgentMark.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/workspace/WorkspaceRename.h"
+#include "features/workspace/ui/WorkspaceTitle.h"
+#include "platform/Clock.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace H = WorkspaceHeaderPresentation;
+
+namespace {
+constexpr int kPadX = 16;
+constexpr int kPadY = 8;
+constexpr int kSpacing = 8;
+constexpr qreal kAgentMarkSize = 16;
+constexpr qreal kStatusPoints = 12;
+constexpr qreal kLockPoints = 9;
+constexpr qreal kMonoPoints = 11;
+constexpr int kChipPadX = 7;
+constexpr int kChipPadY = 2;
+constexpr qreal kChipRadius = 6;
+constexpr qreal kIdentityGlyphPoints = 10;
+constexpr int kIdentitySpacing = 2;
+constexpr int kDividerWidth = 1;
+constexpr int kDividerHeight = 16;
+constexpr int kDividerPadX = 3;
+constexpr qreal kTabPoints = 13;
+constexpr int kTabPadX = 8;
+constexpr int kTabPadY = 5;
+constexpr int kUnderline = 2;
+constexpr int kUnderlineInset = 4;
+constexpr qreal kButtonSymbolPoints = 13;
+
+// The branch in a quiet rounded chip.
+class BranchChip final : public ThemedLabel {
+public:
+    explicit BranchChip(QWidget* parent)
+        : ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextMid, parent) {
+        setObjectName(QStringLiteral("branchChip"));
+        setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& palette = currentPalette();
+        p.setPen(QPen(palette.border, 1));
+        p.setBrush(palette.bgQuiet);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
+        p.end();
+        ThemedLabel::paintEvent(event);
+    }
+};
+
+// The person glyph and the user name, in one colour.
+class IdentityChipView final : public QWidget {
+public:
+    explicit IdentityChipView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("identityChip"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kIdentitySpacing);
+        m_glyph =
+            new SymbolView(QStringLiteral("person"), kIdentityGlyphPoints, Role::TextDim, this);
+        m_label = new ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextDim, this);
+        m_label->setObjectName(QStringLiteral("identityLabel"));
+        row->addWidget(m_glyph);
+        row->addWidget(m_label);
+    }
+    void setChip(const H::IdentityChip& chip) {
+        m_label->setText(chip.label);
+        m_label->setRole(chip.tone);
+        m_glyph->setRole(chip.tone);
+        setToolTip(PlainToolTip::of(chip.help));
+        setAccessibleName(chip.label);
+        setAccessibleDescription(chip.help);
+    }
+
+private:
+    SymbolView* m_glyph;
+    ThemedLabel* m_label;
+};
+
+// A pane switch: its title, underlined in the accent colour while its pane shows.
+class PaneTab final : public QAbstractButton {
+public:
+    PaneTab(const QString& title, const char* name, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QString::fromLatin1(name));
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, kTabPoints));
+        followTheme(this);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2 * kTabPadX, metrics.height() + 2 * kTabPadY};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Palette& palette = currentPalette();
+        p.setFont(font());
+        p.setPen(isChecked() ? palette.text : palette.textMid);
+        p.drawText(rect(), Qt::AlignCenter, text());
+        if (isChecked())
+            p.fillRect(QRect(kUnderlineInset, height() - kUnderline, width() - 2 * kUnderlineInset,
+                             kUnderline),
+                       palette.accent);
+    }
+};
+
+// A platform button that shows one symbol in the text colour.
+class SymbolPushButton final : public QPushButton {
+public:
+    SymbolPushButton(const QString& symbol, const QString& help, const char* name, QWidget* parent)
+        : QPushButton(parent), m_symbol(symbol) {
+        setObjectName(QString::fromLatin1(name));
+        setToolTip(PlainToolTip::of(help));
+        setAccessibleName(help);
+        tint();
+        followTheme(this, [this] { tint(); });
+    }
+
+private:
+    void tint() {
+        const qreal side = Symbols::boxSide(kButtonSymbolPoints);
+        setIcon(QIcon(Symbols::pixmap(m_symbol, currentPalette().text, kButtonSymbolPoints,
+                                      devicePixelRatioF())));
+        setIconSize(QSize(int(side), int(side)));
+    }
+    QString m_symbol;
+};
+
+// The thin upright rule between the quick actions and the pane switches.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) {
+        setFixedSize(kDividerWidth + 2 * kDividerPadX, kDividerHeight);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(kDividerPadX, 0, kDividerWidth, height()), currentPalette().bgLine);
+    }
+};
+}  // namespace
+
+WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_rename(rename), m_clock(clock) {
+    setObjectName(QStringLiteral("workspaceHeader"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    row->setSpacing(kSpacing);
+
+    m_mark = new AgentMark(QStringLiteral("stub"), kAgentMarkSize, this);
+    m_title = new WorkspaceTitle(rename, this);
+    m_status = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kStatusPoints),
+                               Role::TextDim, this);
+    m_status->setObjectName(QStringLiteral("workspaceStatus"));
+    m_lock = new SymbolView(QStringLiteral("lock.fill"), kLockPoints, Role::TextFaint, this);
+    m_lock->setObjectName(QStringLiteral("zeroKnowledgeMark"));
+    m_lock->setToolTip(PlainToolTip::of(H::kLockHelp));
+    m_lock->setAccessibleName(H::kLockHelp);
+    m_branch = new BranchChip(this);
+    m_host = new ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextDim, this);
+    m_host->setObjectName(QStringLiteral("workspaceHost"));
+    m_identity = new IdentityChipView(this);
+    m_refresh = new SymbolPushButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                     H::kRefreshHelp, "refreshViewport", this);
+    m_divider = new Divider(this);
+    m_terminalTab = new PaneTab(QStringLiteral("Terminal"), "tab.terminal", this);
+    m_terminalTab->setToolTip(PlainToolTip::of(H::kTerminalHelp));
+    m_conversationTab = new PaneTab(QStringLiteral("Conversation"), "tab.conversation", this);
+    m_conversationTab->setToolTip(PlainToolTip::of(H::kConversationHelp));
+    m_diffTab = new PaneTab(QStringLiteral("Diff"), "tab.diff", this);
+    m_filesTab = new PaneTab(QStringLiteral("Files"), "tab.files", this);
+    m_shellTab = new PaneTab(QStringLiteral("Shell"), "tab.shell", this);
+    m_shellTab->setToolTip(PlainToolTip::of(H::kShellHelp));
+    m_actions =
+        new SymbolPushButton(QStringLiteral("ellipsis"), H::kActionsHelp, "workspaceActions", this);
+
+    for (QWidget* item : {static_cast<QWidget*>(m_mark), static_cast<QWidget*>(m_title),
+                          static_cast<QWidget*>(m_status), m_lock, static_cast<QWidget*>(m_branch)})
+        row->addWidget(item, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    for (QWidget* item :
+         {static_cast<QWidget*>(m_host), m_identity, static_cast<QWidget*>(m_refresh), m_divider,
+          static_cast<QWidget*>(m_terminalTab), static_cast<QWidget*>(m_conversationTab),
+          static_cast<QWidget*>(m_diffTab), static_cast<QWidget*>(m_filesTab),
+          static_cast<QWidget*>(m_shellTab), static_cast<QWidget*>(m_actions)})
+        row->addWidget(item, 0, Qt::AlignVCenter);
+
+    // The Diff switch alone has keys, and only while it is there.
+    auto* diffKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), m_diffTab);
+    diffKeys->setContext(Qt::WindowShortcut);
+    connect(diffKeys, &QShortcut::activated, this, &WorkspaceHeader::diffToggled);
+
+    connect(m_refresh, &QAbstractButton::clicked, this, &WorkspaceHeader::refreshRequested);
+    connect(m_actions, &QAbstractButton::clicked, this, [this] {
+        Q_EMIT actionsRequested(QRect(m_actions->mapToGlobal(QPoint(0, 0)), m_actions->size()));
+    });
+    // The switches show the page's flags; a click asks the page, which answers with setState().
+    auto askOnly = [this](QAbstractButton* tab, void (WorkspaceHeader::*signal)()) {
+        connect(tab, &QAbstractButton::clicked, this, [this, tab, signal] {
+            tab->setChecked(!tab->isChecked());
+            Q_EMIT(this->*signal)();
+        });
+    };
+    askOnly(m_terminalTab, &WorkspaceHeader::terminalChosen);
+    askOnly(m_conversationTab, &WorkspaceHeader::conversationChosen);
+    askOnly(m_diffTab, &WorkspaceHeader::diffToggled);
+    askOnly(m_filesTab, &WorkspaceHeader::filesToggled);
+    askOnly(m_shellTab, &WorkspaceHeader::shellToggled);
+    connect(&rename, &WorkspaceRename::changed, this, &WorkspaceHeader::syncStatus);
+    setState(m_state);
+}
+
+void WorkspaceHeader::setState(const State& state) {
+    m_state = state;
+    const Workspace& w = state.workspace;
+    m_mark->setAgent(w.cliAgent);
+    m_title->setWorkspace(w);
+    const H::Items items = H::items(w, state.sessionIsOver, state.sessionBound, state.features);
+    m_lock->setVisible(items.lock);
+    m_branch->setVisible(items.branchChip);
+    if (items.branchChip) {
+        m_branch->setText(*w.branch);
+        m_branch->setToolTip(PlainToolTip::of(*w.branch));
+    }
+    m_host->setText(w.agentHostHostname);
+    static_cast<IdentityChipView*>(m_identity)->setChip(H::identityChip(state.mapping, w));
+    m_refresh->setVisible(items.refresh);
+    m_terminalTab->setVisible(items.conversationTabs);
+    m_conversationTab->setVisible(items.conversationTabs);
+    m_terminalTab->setChecked(!state.conversationVisible);
+    m_conversationTab->setChecked(state.conversationVisible);
+    m_diffTab->setVisible(items.diffTab);
+    m_diffTab->setChecked(state.showingDiff);
+    m_diffTab->setToolTip(PlainToolTip::of(H::diffHelp(state.showingDiff)));
+    m_filesTab->setVisible(items.filesTab);
+    m_filesTab->setChecked(state.showingFiles);
+    m_filesTab->setToolTip(PlainToolTip::of(H::filesHelp(state.showingFiles)));
+    m_shellTab->setVisible(items.shellTab);
+    m_shellTab->setChecked(state.showingShell);
+    // The rule only separates something from the switches and the actions button.
+    m_divider->setVisible(true);
+    syncStatus();
+}
+
+void WorkspaceHeader::syncStatus() {
+    // A failed rename says so where the status word stands, until it is cleared.
+    if (const std::optional<QString>& error = m_rename.error()) {
+        m_status->setText(*error);
+        m_status->setRole(Role::Danger);
+        m_status->setToolTip(PlainToolTip::of(*error));
+        // As much of it as the row has room for; the tooltip holds all of it.
+        m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_status->setMinimumWidth(0);
+    } else {
+        const H::Text label = H::statusLabel(m_state.workspace, m_clock.now());
+        m_status->setText(label.text);
+        m_status->setRole(label.tone);
+        m_status->setToolTip({});
+        m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    m_status->setAccessibleName(m_status->text());
+}
+
+}  // namespace varnu

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "wire/WireWorkspaces.h"
+
+namespace varnu {
+
+class WorkspaceSession;
+
+// The places on a workspace page that later features fill. Each is a factory the page
+// calls with its workspace when the place comes on screen; the page owns what it returns
+// and drops it when the place goes (a pane switched off loses its state). A slot left
+// empty keeps its place and its header switch out of sight.
+struct WorkspacePageSlots {
+    using Make = std::function<QWidget*(const Workspace&)>;
+    using MakeForSession = std::function<QWidget*(const Workspace&, WorkspaceSession&)>;
+
+    // The agent's conversation, in the terminal's place while it is chosen.
+    MakeForSession conversationPane;
+    // A plain shell on the host, under the terminal.
+    Make shellPane;
+    // The worktree diff, beside the terminal column.
+    Make diffPanel;
+    // The workspace's files, beside everything else.
+    Make fileBrowser;
+    // Dropping files on the terminal: installed on the terminal pane.
+    std::function<void(QWidget* terminal, const Workspace&)> uploadDropTarget;
+    // The upload tray, over the terminal's bottom-trailing corner.
+    Make uploadTray;
+    // The encrypted channel's banner, above the status banner.
+    MakeForSession encryptionBanner;
+    // The host-key question, as a sheet while the session waits for the person's trust.
+    MakeForSession trustDialog;
+    // The "Report a problem" sheet; the actions popover offers the row only with it.
+    Make feedbackSheet;
+};
+
+}  // namespace varnu

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include "wire/WireWorkspaces.h"
+
+class QLineEdit;
+
+namespace varnu {
+
+class ThemedLabel;
+class WorkspaceRename;
+
+// The workspace's name in the page header; a double-click (or the Rename action) turns it
+// into a field. Return or leaving the field saves, Escape cancels. The field shows the
+// rename model's state: disabled while saving, a red border after a failure.
+class WorkspaceTitle final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFieldWidth = 240;
+    static constexpr int kFieldHeight = 22;
+
+    WorkspaceTitle(WorkspaceRename& rename, QWidget* parent = nullptr);
+
+    void setWorkspace(const Workspace& workspace);
+    QLineEdit* field() const { return m_field; }
+    ThemedLabel* label() const { return m_label; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void sync();
+
+    WorkspaceRename& m_rename;
+    Workspace m_workspace;
+    ThemedLabel* m_label;
+    QLineEdit* m_field;
+    bool m_wasRenaming = false;
+};
+
+}  // namespace varnu

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
+#include "design/ui/ThemedLabel.h"
+#include "devserver/DemoState.h"
+#include "features/session_controls/ui/SessionCommandsMenu.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/SidebarListView.h"
+#include "features/workspace/WorkspaceRename.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
+#include "features/workspace/ui/WorkspaceTitle.h"
+#include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
+#include "state/AppModel.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+// The workspace page in the real shell, against the development control plane.
+class WorkspacePageTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        model = &services->model();
+        test::runTask(model->boot());
+        shell =
+            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+        shell->resize(1200, 800);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+    }
+    void TearDown() override {
+        shell.reset();
+        services.reset();
+        DevServerFixture::TearDown();
+    }
+
+    WorkspaceDetail* open(const QString& id) {
+        shell->tabs().openWorkspace(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+    QString listedName(const QString& id) const {
+        for (const Workspace& w : model->workspaces())
+            if (w.id == id)
+                return w.name;
+        return {};
+    }
+    QString sidebarName(const QString& id) const {
+        auto* sidebar = shell->findChild<Sidebar*>("sidebar");
+        for (const SidebarItem& item : sidebar->list()->list().items)
+            if (item.kind == SidebarItem::Kind::workspaceRow && item.workspace->id == id)
+                return item.workspace->displayName();
+        return {};
+    }
+    int patches(const QString& id) const {
+        int n = 0;
+        for (const dev::Request& r : server->requests())
+            n += r.method == "PATCH" && r.path == "workspaces/" + id;
+        return n;
+    }
+
+    test::ManualClock clock;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppServices> services;
+    AppModel* model = nullptr;
+    std::unique_ptr<WorkspaceListView> shell;
+};
+
+TEST_F(WorkspacePageTest, RenameInPlaceThenTheSidebarShowsTheStoredName) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceTitle* title = page->header()->title();
+    const QString shown = title->label()->text();
+    QTest::mouseDClick(title->label(), Qt::LeftButton);
+    QLineEdit* field = title->field();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), shown);
+    EXPECT_TRUE(field->hasFocus());
+
+    // Leaving the field unchanged sends nothing.
+    page->header()->setFocus();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(patches(id), 0);
+
+    // Through the Session menu's Rename: a new name, Return.
+    page->commandTarget().onRename();
+    ASSERT_TRUE(field->isVisible());
+    field->selectAll();
+    QTest::keyClicks(field, "renamed here");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil([&] { return listedName(id) == "renamed here"; }, 10000));
+    EXPECT_EQ(patches(id), 1);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return title->label()->text() == "renamed here"; }));
+    EXPECT_EQ(sidebarName(id), "renamed here");
+}
+
+TEST_F(WorkspacePageTest, AFailedRenameKeepsTheFieldAndSaysWhy) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    server->failNext("PATCH", "workspaces/{id}", 500, "internal", "boom");
+    page->startRename();
+    QLineEdit* field = page->header()->title()->field();
+    field->setText(QString());
+    QTest::keyClicks(field, "never stored");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil([&] { return page->rename().error().has_value(); }, 10000));
+    auto* status = page->header()->findChild<QLabel*>("workspaceStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith("Rename failed — ")) << status->text().toStdString();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), "never stored");
+    EXPECT_NE(listedName(id), "never stored");
+
+    // A blank name is refused where it was typed; the old name stays.
+    field->setText(QString());
+    QTest::keyClicks(field, "   ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(status->text(), WorkspaceRename::kEmptyName);
+    EXPECT_EQ(patches(id), 1);
+}
+
+TEST_F(WorkspacePageTest, ClosingTheTabWhileARenameRunsTouchesNothingThatIsGone) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    server->delayNext("PATCH", "workspaces/{id}", 300);
+    page->startRename();
+    QLineEdit* field = page->header()->title()->field();
+    field->clear();
+    QTest::keyClicks(field, "late name");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(page->rename().busy());
+    shell->tabs().close(VarnuTab::workspace(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
+    EXPECT_TRUE(test::spinUntil([&] { return listedName(id) == "late name"; }, 10000));
+}
+
+TEST_F(WorkspacePageTest, TheSessionMenuActsOnTheFocusedPageElseTheSelectedRow) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    page->pane()->setFocus();
+    std::optional<SessionCommandTarget> target = shell->sessionTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->origin, SessionCommandOrigin::pane);
+    EXPECT_TRUE(bool(target->onRename));
+    EXPECT_EQ(target->context.workspace.id, id);
+
+    shell->findChild<Sidebar*>("sidebar")->list()->setFocus();
+    target = shell->sessionTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->origin, SessionCommandOrigin::sidebar);
+    EXPECT_FALSE(bool(target->onRename));
+
+    shell->tabs().setActive(VarnuTab::overview());
+    EXPECT_FALSE(shell->sessionTarget());
+}
+
+TEST_F(WorkspacePageTest, ThePageAcknowledgesAttentionWhileItsWindowIsActive) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    auto acks = [&] {
+        int n = 0;
+        for (const dev::Request& r : server->requests())
+            n += r.method == "POST" && r.path == "workspaces/" + id + "/ack-attention";
+        return n;
+    };
+    EXPECT_TRUE(test::spinUntil([&] { return acks() == 1; }));
+}
+
+}  // namespace
+}  // namespace varnu
