@@ -1,12 +1,17 @@
-// Sidebar and dashboard refresh with 10,000 workspaces: the model update (grouping,
-// filtering, the recoverable rule, the dashboard's lenses, counts, cards and sort) and the
-// layout of the sidebar's virtualised list. Each refresh must stay under 50 ms.
+// Sidebar and dashboard refresh with 100,000 workspaces: the model update (grouping,
+// filtering, the recoverable rule, the dashboard's lenses, counts, cards and sort), the
+// layout of the sidebar's virtualised list, and each view taking a new list and painting it.
+// Each step must stay under 50 ms; the figures are medians of processor time of this thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <ctime>
+#include <functional>
+
+#include "BenchFigure.h"
 
 #include "features/shell/OverviewModel.h"
 #include "features/shell/SidebarList.h"
@@ -17,7 +22,7 @@ namespace {
 
 using namespace varnu;
 
-constexpr int kWorkspaces = 10'000;
+constexpr int kWorkspaces = 100'000;
 constexpr int kHosts = 40;
 
 struct Org {
@@ -56,36 +61,44 @@ struct Org {
     }
 };
 
+void sidebarRefresh(const Org& org, const QString& filter) {
+    SidebarList::Inputs in;
+    in.model = SidebarModel{&org.workspaces, &org.hosts, &org.hosts, true, filter, org.now};
+    in.hasLoadedWorkspaces = true;
+    const SidebarList list = SidebarList::workspaces(in);
+    benchmark::DoNotOptimize(list.totalHeight());
+    benchmark::DoNotOptimize(list.visible(list.totalHeight() / 2, list.totalHeight() / 2 + 800));
+    benchmark::DoNotOptimize(in.model.agentAttention());
+    benchmark::DoNotOptimize(in.model.onlineAgentCount());
+}
+
+void dashboardRefresh(const Org& org) {
+    const OverviewModel m{&org.workspaces, &org.hosts, true, org.now};
+    const QList<OverviewModel::Row> rows = m.rows(OverviewModel::Lens::all, QString());
+    benchmark::DoNotOptimize(rows.size());
+    for (OverviewModel::Lens lens : OverviewModel::lenses())
+        benchmark::DoNotOptimize(m.count(lens));
+    benchmark::DoNotOptimize(m.statCards());
+    benchmark::DoNotOptimize(m.panelSubtitle(rows.size()));
+}
+
+const Org& org() {
+    static const Org o;
+    return o;
+}
+
 void BM_SidebarRefresh(benchmark::State& state) {
-    const Org org;
     const QString filter = state.range(0) ? QStringLiteral("task-1") : QString();
-    for (auto _ : state) {
-        SidebarList::Inputs in;
-        in.model = SidebarModel{&org.workspaces, &org.hosts, &org.hosts, true, filter, org.now};
-        in.hasLoadedWorkspaces = true;
-        const SidebarList list = SidebarList::workspaces(in);
-        benchmark::DoNotOptimize(list.totalHeight());
-        benchmark::DoNotOptimize(
-            list.visible(list.totalHeight() / 2, list.totalHeight() / 2 + 800));
-        benchmark::DoNotOptimize(in.model.agentAttention());
-        benchmark::DoNotOptimize(in.model.onlineAgentCount());
-    }
-    state.SetLabel(filter.isEmpty() ? "10000 workspaces" : "10000 workspaces, filtered");
+    for (auto _ : state)
+        sidebarRefresh(org(), filter);
+    state.SetLabel(filter.isEmpty() ? "100000 workspaces" : "100000 workspaces, filtered");
 }
 BENCHMARK(BM_SidebarRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DashboardRefresh(benchmark::State& state) {
-    const Org org;
-    for (auto _ : state) {
-        const OverviewModel m{&org.workspaces, &org.hosts, true, org.now};
-        const QList<OverviewModel::Row> rows = m.rows(OverviewModel::Lens::all, QString());
-        benchmark::DoNotOptimize(rows.size());
-        for (OverviewModel::Lens lens : OverviewModel::lenses())
-            benchmark::DoNotOptimize(m.count(lens));
-        benchmark::DoNotOptimize(m.statCards());
-        benchmark::DoNotOptimize(m.panelSubtitle(rows.size()));
-    }
-    state.SetLabel("10000 workspaces");
+    for (auto _ : state)
+        dashboardRefresh(org());
+    state.SetLabel("100000 workspaces");
 }
 BENCHMARK(BM_DashboardRefresh)->Unit(benchmark::kMillisecond);
 
@@ -99,38 +112,82 @@ NavigationData benchData(const Org& org) {
     return data;
 }
 
-void BM_SidebarView(benchmark::State& state) {
-    const Org org;
+struct SidebarStage {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath("bench.ini"), QSettings::IniFormat);
-    TabsModel tabs(settings);
-    Sidebar sidebar(tabs, {});
-    sidebar.resize(Sidebar::kFullWidth, 900);
-    NavigationData data = benchData(org);
-    QImage canvas(Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        data.workspaces.detach();
+    QSettings settings{dir.filePath("bench.ini"), QSettings::IniFormat};
+    TabsModel tabs{settings};
+    Sidebar sidebar{tabs, {}};
+    NavigationData data = benchData(org());
+    QImage canvas{Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied};
+    SidebarStage() { sidebar.resize(Sidebar::kFullWidth, 900); }
+    // A list the view has not seen, as a reload hands over (made outside the timing).
+    void prepare() { data.workspaces.detach(); }
+    void step() {
         sidebar.setData(data);
         sidebar.render(&canvas);
     }
-    state.SetLabel("10000 workspaces: update, layout and paint");
+};
+
+struct DashboardStage {
+    OverviewDashboard overview;
+    NavigationData data = benchData(org());
+    QImage canvas{1200, 900, QImage::Format_ARGB32_Premultiplied};
+    DashboardStage() { overview.resize(1200, 900); }
+    void prepare() { data.workspaces.detach(); }
+    void step() {
+        overview.setData(data);
+        overview.render(&canvas);
+    }
+};
+
+void BM_SidebarView(benchmark::State& state) {
+    SidebarStage stage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stage.prepare();
+        state.ResumeTiming();
+        stage.step();
+    }
+    state.SetLabel("100000 workspaces: update, layout and paint");
 }
 BENCHMARK(BM_SidebarView)->Unit(benchmark::kMillisecond);
 
 void BM_DashboardView(benchmark::State& state) {
-    const Org org;
-    OverviewDashboard overview;
-    overview.resize(1200, 900);
-    NavigationData data = benchData(org);
-    QImage canvas(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    DashboardStage stage;
     for (auto _ : state) {
-        data.workspaces.detach();
-        overview.setData(data);
-        overview.render(&canvas);
+        state.PauseTiming();
+        stage.prepare();
+        state.ResumeTiming();
+        stage.step();
     }
-    state.SetLabel("10000 workspaces: update, layout and paint");
+    state.SetLabel("100000 workspaces: update, layout and paint");
 }
 BENCHMARK(BM_DashboardView)->Unit(benchmark::kMillisecond);
+
+// Processor time of this thread: a busy machine preempts the benchmark, and wall time would
+// count the waits.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The median of several runs of one step, after one run that warms caches and fonts.
+void stepFigure(const char* name, const std::function<void()>& step,
+                const std::function<void()>& prepare = {}) {
+    constexpr int kRuns = 7;
+    step();
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        if (prepare)
+            prepare();
+        const double start = threadMs();
+        step();
+        times.push_back(threadMs() - start);
+    }
+    const double ms = varnu::bench::median(times);
+    varnu::bench::figure(name, "< 50 ms", ms < 50, "%.1f ms", ms);
+}
 
 }  // namespace
 
@@ -141,5 +198,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    stepFigure("100,000 workspaces: sidebar model step", [] { sidebarRefresh(org(), {}); });
+    stepFigure("100,000 workspaces: sidebar model step, filtered",
+               [] { sidebarRefresh(org(), QStringLiteral("task-1")); });
+    stepFigure("100,000 workspaces: dashboard model step", [] { dashboardRefresh(org()); });
+    {
+        SidebarStage stage;
+        stepFigure(
+            "100,000 workspaces: sidebar view step (new list, paint)", [&stage] { stage.step(); },
+            [&stage] { stage.prepare(); });
+    }
+    {
+        DashboardStage stage;
+        stepFigure(
+            "100,000 workspaces: dashboard view step (new list, paint)", [&stage] { stage.step(); },
+            [&stage] { stage.prepare(); });
+    }
     return 0;
 }

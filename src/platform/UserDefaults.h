@@ -17,5 +17,8 @@ inline const UserDefault<bool> sidebarCollapsed{"varnu.sidebar.collapsed", false
 // The ids of the open tabs, in order, and of the active one.
 inline const UserDefault<QStringList> openTabs{"varnu.tabs.open", {}};
 inline const UserDefault<QString> activeTab{"varnu.tabs.active", {}};
+// The keyring services (one per profile) whose items under older names have been cleaned up,
+// with every read answered: later starts skip the clean-up's keyring reads.
+inline const UserDefault<QStringList> keychainPrunedServices{"varnu.keychain.olderNamesPruned", {}};
 
 }  // namespace varnu::UserDefaults

@@ -6,6 +6,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
 
 namespace varnu {
 
@@ -98,11 +99,13 @@ void VarnuKeychain::potaUnaVolta(QSettings& settings) const {
 
 void VarnuKeychain::potaUnaVolta(QSettings& settings, const QStringList& older,
                                  const QString& current) const {
-    const QString key = QStringLiteral("keychain/olderNamesPruned/") + current;
-    if (settings.value(key).toBool())
+    QStringList pruned = UserDefaults::keychainPrunedServices.read(settings);
+    if (pruned.contains(current))
         return;
-    if (potaICassetti(older, current))
-        settings.setValue(key, true);
+    if (!potaICassetti(older, current))
+        return;
+    pruned << current;
+    UserDefaults::keychainPrunedServices.write(settings, pruned);
 }
 
 bool VarnuKeychain::potaICassetti(const QStringList& older, const QString& current) const {

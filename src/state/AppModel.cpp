@@ -61,9 +61,21 @@ QCoro::Task<> AppModel::registerDevice(QPointer<AppModel> self) {
     co_await devices->ensureRegistered(*api);
 }
 
+void AppModel::registerDeviceFor(const QString& userId) {
+    m_registeredFor = userId;
+    detach(registerDevice(QPointer<AppModel>(this)), "device registration");
+}
+
 QCoro::Task<> AppModel::boot() {
     QPointer<AppModel> self(this);
-    detach(registerDevice(self), "device registration");
+    // A client that has not read the stored session yet reads it now, off this thread.
+    QCoro::Task<> loading = m_api.loadStoredSession();
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    // The device key is read from the keyring only for someone signed in.
+    if (m_api.isSignedIn())
+        registerDeviceFor(m_api.currentUserId().value_or(QString()));
     // The observer may be called from inside a client call; the transition it causes runs
     // after the step under way, from the event loop.
     m_api.observeState([self](APIClient::SessionState state) {
@@ -108,9 +120,9 @@ void AppModel::signedOutLocally(std::optional<QString> message) {
         return;
     Commit out;
     out.me = std::optional<MeResponse>();
-    out.workspaces = std::vector<Workspace>();
+    out.workspaces = QList<Workspace>();
     out.hasLoadedWorkspaces = false;
-    out.hosts = std::vector<AgentHost>();
+    out.hosts = QList<AgentHost>();
     out.phase = AppPhase::signedOut(std::move(message));
     commit(std::move(out));
 }
@@ -148,7 +160,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
 
     WorkspaceListResponse workspaces;
     try {
-        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(m_api);
+        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(m_api, m_listDecoder);
         workspaces = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
@@ -162,7 +174,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
 
     AgentHostsResponse hosts;
     try {
-        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(m_api);
+        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(m_api, m_listDecoder);
         hosts = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
@@ -213,9 +225,9 @@ QCoro::Task<> AppModel::reload() {
     pending.loadError = std::optional<QString>();
     pending.phase = AppPhase::ready();
     if (!hasAccount) {
-        pending.workspaces = std::vector<Workspace>();
+        pending.workspaces = QList<Workspace>();
         pending.hasLoadedWorkspaces = true;
-        pending.hosts = std::vector<AgentHost>();
+        pending.hosts = QList<AgentHost>();
         commit(std::move(pending));
         co_return;
     }
@@ -266,6 +278,12 @@ void AppModel::commit(Commit c) {
         m_me = std::move(*c.me);
         if (m_devices)
             m_devices->setSignedInUser(m_me ? std::optional<QString>(m_me->user.id) : std::nullopt);
+        // Someone else (or someone, after nobody) signed in: their device key is registered
+        // once. A reconnect or a reload of the same person asks for nothing.
+        if (!m_me)
+            m_registeredFor.reset();
+        else if (m_registeredFor != m_me->user.id)
+            registerDeviceFor(m_me->user.id);
     }
     const bool workspaces = c.workspaces && *c.workspaces != m_workspaces;
     if (workspaces)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,17 +31,19 @@ class E2EDeviceRegistry;
 class AppModel : public QObject {
     Q_OBJECT
 public:
-    // Loads through `api`, which must outlive the model. `devices`, when given, is asked at
-    // every boot to register this computer's encryption key, and told who is signed in.
+    // Loads through `api`, which must outlive the model. `devices`, when given, is told who
+    // is signed in and asked to register this computer's encryption key once per person who
+    // signs in (at boot when a session is stored); nothing reads the key while signed out.
     explicit AppModel(APIClient& api, E2EDeviceRegistry* devices = nullptr,
                       QObject* parent = nullptr);
     ~AppModel() override;
 
     const AppPhase& phase() const { return m_phase; }
     const std::optional<MeResponse>& me() const { return m_me; }
-    const std::vector<Workspace>& workspaces() const { return m_workspaces; }
+    // Implicitly shared: whoever keeps a copy shares the records, copying none.
+    const QList<Workspace>& workspaces() const { return m_workspaces; }
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
-    const std::vector<AgentHost>& hosts() const { return m_hosts; }
+    const QList<AgentHost>& hosts() const { return m_hosts; }
     const std::optional<QString>& loadError() const { return m_loadError; }
 
     // The signed-in user's UNIX mapping on one host (absent when no loaded host has the id).
@@ -64,6 +67,10 @@ public:
     // written afterwards. Signing out and a change of the current organisation do it; the
     // organisation switch calls it before it asks the control plane to switch.
     void invalidateLoads();
+
+    // Where the two lists are decoded: a worker of the process-wide pool unless set. A load
+    // overtaken, or a model destroyed, while its decode runs drops the decoded lists.
+    void setListDecoder(WorkerRunner decoder) { m_listDecoder = std::move(decoder); }
 
     // What a session-state report of the client does (the observer installed at boot runs
     // it from the event loop): signed out -> the sign-out; reconnecting -> the phase turns
@@ -90,13 +97,14 @@ private:
     struct Commit {
         std::optional<AppPhase> phase;
         std::optional<std::optional<MeResponse>> me;
-        std::optional<std::vector<Workspace>> workspaces;
+        std::optional<QList<Workspace>> workspaces;
         std::optional<bool> hasLoadedWorkspaces;
-        std::optional<std::vector<AgentHost>> hosts;
+        std::optional<QList<AgentHost>> hosts;
         std::optional<std::optional<QString>> loadError;
     };
 
     static QCoro::Task<> registerDevice(QPointer<AppModel> self);
+    void registerDeviceFor(const QString& userId);
     void signedOutLocally(std::optional<QString> message);
     // Records a failed load in `commit` as the table in AppModel.cpp says.
     static void recordFailure(std::exception_ptr error, Policy policy, Commit& commit);
@@ -110,12 +118,15 @@ private:
     E2EDeviceRegistry* m_devices;
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
-    std::vector<Workspace> m_workspaces;
+    QList<Workspace> m_workspaces;
     bool m_hasLoadedWorkspaces = false;
-    std::vector<AgentHost> m_hosts;
+    QList<AgentHost> m_hosts;
     std::optional<QString> m_loadError;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.
     Generation m_epoch;
+    WorkerRunner m_listDecoder;
+    // The person whose device key registration was last asked for; none while signed out.
+    std::optional<QString> m_registeredFor;
 };
 
 }  // namespace varnu

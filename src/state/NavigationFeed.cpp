@@ -21,9 +21,9 @@ NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(paren
 
 NavigationData NavigationFeed::from(const AppModel& model) {
     NavigationData data;
-    data.workspaces = QList<Workspace>(model.workspaces().begin(), model.workspaces().end());
+    data.workspaces = model.workspaces();
     data.hasLoadedWorkspaces = model.hasLoadedWorkspaces();
-    data.hosts = QList<AgentHost>(model.hosts().begin(), model.hosts().end());
+    data.hosts = model.hosts();
     data.me = model.me();
     return data;
 }

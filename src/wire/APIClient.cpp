@@ -35,6 +35,30 @@ APIClient::APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint finge
     m_session = m_tokens.load();
 }
 
+APIClient::APIClient(LoadLater later, SecretStore& secrets, Clock& clock,
+                     DeviceFingerprint fingerprint, QObject* parent)
+    : QObject(parent),
+      m_tokens(secrets),
+      m_clock(clock),
+      m_fingerprint(std::move(fingerprint)),
+      m_transport(new HttpTransport(this)),
+      m_loadLater(std::move(later.keyring)) {}
+
+QCoro::Task<> APIClient::loadStoredSession() {
+    if (!m_loadLater)
+        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    const TokenStore tokens = m_tokens;
+    QCoro::Task<std::optional<StoredSession>> reading =
+        onWorker<std::optional<StoredSession>>([tokens] { return tokens.load(); }, *m_loadLater);
+    const std::optional<StoredSession> stored = co_await std::move(reading);
+    if (!*alive || !m_loadLater)
+        co_return;
+    m_loadLater.reset();
+    if (!m_session)
+        m_session = stored;
+}
+
 void APIClient::waitForConnectivity(Reachability* reachability) {
     m_transport->waitForConnectivity(reachability, &m_clock);
 }

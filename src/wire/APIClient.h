@@ -56,6 +56,14 @@ public:
     // Loads the stored session; sends nothing and reports nothing.
     APIClient(SecretStore& secrets, Clock& clock, DeviceFingerprint fingerprint = {},
               QObject* parent = nullptr);
+    // Reads nothing yet: the stored session is read by loadStoredSession, through `keyring`
+    // (a worker of the process-wide pool when empty), so starting the app never waits for
+    // the keyring before its window is up.
+    struct LoadLater {
+        WorkerRunner keyring;
+    };
+    APIClient(LoadLater later, SecretStore& secrets, Clock& clock,
+              DeviceFingerprint fingerprint = {}, QObject* parent = nullptr);
     ~APIClient() override;
     // Requests made while `reachability` reports no network wait for one on the client's
     // clock, up to their timeout (see HttpTransport).
@@ -65,6 +73,9 @@ public:
     // with the current state). Replaces any earlier observer.
     void observeState(StateObserver observer);
     bool isSignedIn() const { return m_session.has_value(); }
+    // Reads the stored session when the client was made with LoadLater and has not read it
+    // yet; otherwise returns at once. A sign-in that happens meanwhile is kept. Never throws.
+    QCoro::Task<> loadStoredSession();
     std::optional<QString> currentAccessToken() const;
     // The signed-in user's id and e-mail as the session holds them.
     std::optional<QString> currentUserId() const;
@@ -189,6 +200,7 @@ private:
     DeviceFingerprint m_fingerprint;
     HttpTransport* m_transport;
     bool m_toldNotRemembered = false;
+    std::optional<WorkerRunner> m_loadLater;  // set until the stored session has been read
     // Cleared first thing in the destructor; coroutines check it after every wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

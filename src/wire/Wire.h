@@ -4,6 +4,7 @@
 //
 //   Workspace w = Wire::decode<Workspace>(bytes);       // APIError 200 "decode_failed"
 //   Workspace w = Wire::decodeStrict<Workspace>(bytes); // DecodeError (path + reason)
+//   auto list = co_await Wire::decodeOnWorker<WorkspaceListResponse>(bytes); // off-thread
 //   QByteArray body = Wire::encode(LoginRequest{...});  // compact JSON of toJson()
 //
 // Records follow the conventions described in wire/JsonReader.h.
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include "platform/Worker.h"
 #include "wire/APIError.h"
 #include "wire/JSONValue.h"
 #include "wire/JsonReader.h"
@@ -40,6 +42,13 @@ T decode(const QByteArray& bytes) {
     } catch (const DecodeError& e) {
         throw APIError::decodeFailed(e.description());
     }
+}
+
+// `decode`, on a worker (see platform/Worker.h): the same value or the same APIError, while
+// the caller's thread goes on with its events. Long lists are decoded this way.
+template <typename T>
+QCoro::Task<T> decodeOnWorker(QByteArray bytes, WorkerRunner runner = {}) {
+    return onWorker<T>([bytes = std::move(bytes)] { return decode<T>(bytes); }, std::move(runner));
 }
 
 // The compact JSON of a value (a record with toJson(), a list, a JSONValue...).

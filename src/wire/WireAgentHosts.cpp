@@ -79,7 +79,7 @@ QJsonObject AgentHost::toJson() const {
 }
 
 AgentHostsResponse AgentHostsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<AgentHost>>("hosts"), r.optional<qint64>("latestAgentBuild")};
+    return {r.required<QList<AgentHost>>("hosts"), r.optional<qint64>("latestAgentBuild")};
 }
 QJsonObject AgentHostsResponse::toJson() const {
     return JsonWriter()
@@ -159,10 +159,13 @@ QJsonObject HostCLIsResponse::toJson() const {
         .object();
 }
 
-QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api) {
-    QCoro::Task<AgentHostsResponse> read =
-        api.get<AgentHostsResponse>(Endpoints::url(QStringLiteral("agent/hosts")));
-    co_return co_await std::move(read);
+QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api, WorkerRunner decoder) {
+    QCoro::Task<QByteArray> read =
+        api.sendAuthenticatedRaw(APIRequest::get(Endpoints::url(QStringLiteral("agent/hosts"))));
+    const QByteArray bytes = co_await std::move(read);
+    QCoro::Task<AgentHostsResponse> decoding =
+        Wire::decodeOnWorker<AgentHostsResponse>(bytes, std::move(decoder));
+    co_return co_await std::move(decoding);
 }
 
 }  // namespace varnu

@@ -5,10 +5,12 @@
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
 
+#include "platform/Worker.h"
 #include "wire/JsonReader.h"
 
 namespace varnu {
@@ -64,7 +66,7 @@ struct AgentHost {
 
 // GET "agent/hosts". One bad host fails the whole list.
 struct AgentHostsResponse {
-    std::vector<AgentHost> hosts;
+    QList<AgentHost> hosts;  // implicitly shared, as the workspace list
     std::optional<qint64> latestAgentBuild;
     bool operator==(const AgentHostsResponse&) const = default;
     static AgentHostsResponse fromJson(const JsonReader& r);
@@ -114,7 +116,7 @@ struct HostCLIsResponse {
     QJsonObject toJson() const;
 };
 
-// GET "agent/hosts": the hosts the signed-in user can reach.
-QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api);
+// GET "agent/hosts": the hosts the signed-in user can reach, decoded as fetchWorkspaces does.
+QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api, WorkerRunner decoder = {});
 
 }  // namespace varnu

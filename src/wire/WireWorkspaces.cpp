@@ -162,16 +162,19 @@ QJsonObject WorkspaceEnvelope::toJson() const {
 }
 
 WorkspaceListResponse WorkspaceListResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<Workspace>>("workspaces")};
+    return {r.required<QList<Workspace>>("workspaces")};
 }
 QJsonObject WorkspaceListResponse::toJson() const {
     return JsonWriter().set("workspaces", workspaces).object();
 }
 
-QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api) {
-    QCoro::Task<WorkspaceListResponse> read =
-        api.get<WorkspaceListResponse>(Endpoints::url(QStringLiteral("workspaces")));
-    co_return co_await std::move(read);
+QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api, WorkerRunner decoder) {
+    QCoro::Task<QByteArray> read =
+        api.sendAuthenticatedRaw(APIRequest::get(Endpoints::url(QStringLiteral("workspaces"))));
+    const QByteArray bytes = co_await std::move(read);
+    QCoro::Task<WorkspaceListResponse> decoding =
+        Wire::decodeOnWorker<WorkspaceListResponse>(bytes, std::move(decoder));
+    co_return co_await std::move(decoding);
 }
 
 }  // namespace varnu

@@ -5,10 +5,12 @@
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
 
+#include "platform/Worker.h"
 #include "wire/JsonReader.h"
 
 namespace varnu {
@@ -140,15 +142,17 @@ struct WorkspaceEnvelope {
     QJsonObject toJson() const;
 };
 
-// GET "workspaces". One bad workspace fails the whole list.
+// GET "workspaces". One bad workspace fails the whole list. An implicitly shared list: the
+// decoded records reach the views without being copied.
 struct WorkspaceListResponse {
-    std::vector<Workspace> workspaces;
+    QList<Workspace> workspaces;
     bool operator==(const WorkspaceListResponse&) const = default;
     static WorkspaceListResponse fromJson(const JsonReader& r);
     QJsonObject toJson() const;
 };
 
-// GET "workspaces": the organisation's workspaces.
-QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api);
+// GET "workspaces": the organisation's workspaces, decoded through `decoder` (a worker of
+// the process-wide pool when empty) so a long list never holds up the caller's thread.
+QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api, WorkerRunner decoder = {});
 
 }  // namespace varnu

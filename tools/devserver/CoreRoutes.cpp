@@ -135,13 +135,15 @@ void registerCoreRoutes(DevServer& server) {
 
     server.route("GET", "workspaces",
                  signedInUser(server, [&server](const Request&, DemoUser& user) {
-                     return jsonOf(WorkspaceListResponse{demo(server).workspacesFor(user.id)});
+                     const std::vector<Workspace> all = demo(server).workspacesFor(user.id);
+                     return jsonOf(WorkspaceListResponse{QList<Workspace>(all.begin(), all.end())});
                  }));
 
-    server.route("GET", "agent/hosts",
-                 signedInUser(server, [&server](const Request&, DemoUser& user) {
-                     return jsonOf(AgentHostsResponse{demo(server).hostsFor(user.id), 121});
-                 }));
+    server.route(
+        "GET", "agent/hosts", signedInUser(server, [&server](const Request&, DemoUser& user) {
+            const std::vector<AgentHost> hosts = demo(server).hostsFor(user.id);
+            return jsonOf(AgentHostsResponse{QList<AgentHost>(hosts.begin(), hosts.end()), 121});
+        }));
 
     server.route("GET", "agent/hosts/{id}/orphans",
                  signedInUser(server, [&server](const Request& req, DemoUser& user) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSettings>
+#include <QThreadPool>
 
 #include "app/AppServices.h"
 #include "app/ui/WindowChrome.h"
@@ -29,6 +30,7 @@ namespace varnu {
 
 VarnuApp::VarnuApp(StartupOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_instance(SystemClock::shared()) {
+    m_keyring.setMaxThreadCount(1);
     connect(&m_instance, &SingleInstance::activationRequested, this, &VarnuApp::openMainWindow);
     connect(&m_instance, &SingleInstance::urlReceived, this, &VarnuApp::urlReceived);
 }
@@ -38,6 +40,8 @@ AppModel* VarnuApp::model() const {
 }
 
 VarnuApp::~VarnuApp() {
+    // The keyring's jobs use the store, which goes with this object.
+    m_keyring.waitForDone();
     delete m_main;
     delete m_status;
     if (m_theme)
@@ -80,7 +84,10 @@ void VarnuApp::startUp() {
     m_devices = std::make_unique<E2EDeviceRegistry>(*m_secrets, VarnuKeychain::service(),
                                                     SystemClock::shared());
     E2EDeviceRegistry* devices = m_devices.get();
-    auto api = std::make_unique<APIClient>(*m_secrets, SystemClock::shared(),
+    // Nothing reads the keyring before the window is up: the stored session is read when the
+    // window's boot asks for it, on the one keyring worker, as the clean-up below is.
+    auto api = std::make_unique<APIClient>(APIClient::LoadLater{keyringRunner()}, *m_secrets,
+                                           SystemClock::shared(),
                                            [devices] { return devices->fingerprintIfAvailable(); });
     // Requests made while the system reports no network wait for one.
     m_reachability = std::make_unique<SystemReachability>();
@@ -97,11 +104,20 @@ void VarnuApp::startUp() {
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();
 
-    // Items under older service names are cleaned once per profile, after the window is up:
-    // each look costs a keyring round trip.
-    QMetaObject::invokeMethod(
-        this, [this] { VarnuKeychain(*m_secrets).potaUnaVolta(*m_settings); },
-        Qt::QueuedConnection);
+    // Items under older service names are cleaned once per profile, after the window is up
+    // and off this thread: each look costs a keyring round trip. Settings objects are not
+    // shared between threads, so the job opens its own on the same file.
+    SecretStore* secrets = m_secrets.get();
+    keyringRunner()([secrets] {
+        QSettings settings;
+        VarnuKeychain(*secrets).potaUnaVolta(settings);
+    });
+}
+
+WorkerRunner VarnuApp::keyringRunner() {
+    // One thread: the keyring's items are read and written in the order asked.
+    QThreadPool* pool = &m_keyring;
+    return [pool](std::function<void()> job) { pool->start(std::move(job)); };
 }
 
 RootScreens VarnuApp::screens() {

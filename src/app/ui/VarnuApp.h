@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <memory>
 
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootScreens.h"
+#include "platform/Worker.h"
 
 class QSettings;
 
@@ -29,9 +31,10 @@ class Theme;
 // come before any window, then creates the long-lived state and opens the main window.
 //
 // Order: single-instance check (a copy that yields exits 0 before it touches the keyring
-// or the network), window chrome, legacy keyring clean-up, fonts; only then the app-wide
-// state (the app model, whose client reads the stored session, then the theme) and the
-// main window, whose first task boots the session.
+// or the network), window chrome, fonts; then the app-wide state (the app model, whose client
+// has not read the stored session yet, then the theme) and the main window, whose first task
+// boots the session. The keyring is read only on a worker of its own: the stored session when
+// the boot asks for it, and the once-per-profile clean-up of older names.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
@@ -65,8 +68,11 @@ private:
     QCoro::Task<> run();
     void startUp();
     RootScreens screens();
+    WorkerRunner keyringRunner();
 
     StartupOptions m_options;
+    // The keyring worker: one thread, drained before the store goes.
+    QThreadPool m_keyring;
     SingleInstance m_instance;
     // The user defaults: one store for the whole app.
     std::unique_ptr<QSettings> m_settings;

@@ -52,7 +52,7 @@ struct SessionContext {
     bool operator==(const SessionContext& other) const;
 
     // The workspace with the host of `hosts` whose id is its host id, if any.
-    static SessionContext of(const Workspace& workspace, const std::vector<AgentHost>& hosts);
+    static SessionContext of(const Workspace& workspace, const QList<AgentHost>& hosts);
 };
 
 // Either available, or unavailable with the whole sentence that says why.

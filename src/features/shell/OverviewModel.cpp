@@ -1,6 +1,10 @@
 #include "features/shell/OverviewModel.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
+#include <vector>
+
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
@@ -21,6 +25,33 @@ QString trimSpaces(const QString& text) {
 
 bool isLive(const Workspace& w) {
     return sessionExists(w.status);
+}
+
+bool isQuiet(const Workspace& w, const QDateTime& now) {
+    return !w.needsAttention && w.lastOutputAt && w.lastOutputAt->msecsTo(now) > 60'000;
+}
+
+// The sizes of the live, quiet, sealed and attention sets, in one pass without lists.
+struct Tally {
+    qsizetype live = 0, quiet = 0, sealed = 0, attention = 0;
+};
+
+Tally tally(const QList<Workspace>* workspaces, const QDateTime& now) {
+    Tally t;
+    if (!workspaces)
+        return t;
+    for (const Workspace& w : *workspaces) {
+        if (w.needsAttention)
+            ++t.attention;
+        if (!isLive(w))
+            continue;
+        ++t.live;
+        if (isQuiet(w, now))
+            ++t.quiet;
+        if (w.e2eEnabled)
+            ++t.sealed;
+    }
+    return t;
 }
 
 }  // namespace
@@ -78,7 +109,7 @@ QList<const Workspace*> OverviewModel::attention() const {
 QList<const Workspace*> OverviewModel::quiet() const {
     QList<const Workspace*> out;
     for (const Workspace* w : live()) {
-        if (!w->needsAttention && w->lastOutputAt && w->lastOutputAt->msecsTo(now) > 60'000)
+        if (isQuiet(*w, now))
             out << w;
     }
     return out;
@@ -141,11 +172,14 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
             continue;
         out << Row{&w, signal};
     }
-    // Display names are worked out once per row, not once per comparison.
-    QList<QString> names;
-    names.reserve(out.size());
+    // Each display name is turned into a collation key once: comparing two keys is a byte
+    // comparison, where a locale-aware compare of the names redoes the collation every time.
+    // The system locale's collation, as QString::localeAwareCompare uses.
+    const QCollator collator(QLocale::system());
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(out.size()));
     for (const Row& r : out)
-        names << r.workspace->displayName();
+        keys.push_back(collator.sortKey(r.workspace->displayName()));
     QList<qsizetype> order(out.size());
     for (qsizetype i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -153,7 +187,7 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         const int ra = rank(out[a].signal), rb = rank(out[b].signal);
         if (ra != rb)
             return ra < rb;
-        return QString::localeAwareCompare(names[a], names[b]) < 0;
+        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
     });
     QList<Row> sorted;
     sorted.reserve(out.size());
@@ -168,19 +202,18 @@ int OverviewModel::count(Lens lens) const {
         case Lens::all:
             return all;
         case Lens::attention:
-            return int(attention().size());
+            return int(tally(workspaces, now).attention);
         case Lens::live:
-            return int(live().size());
+            return int(tally(workspaces, now).live);
         case Lens::ended:
-            return all - int(live().size());
+            return all - int(tally(workspaces, now).live);
     }
     return 0;
 }
 
 QList<OverviewModel::StatCard> OverviewModel::statCards() const {
-    const qsizetype L = live().size(), Q = quiet().size(), S = sealed().size();
-    const QList<const Workspace*> needs = attention();
-    const qsizetype A = needs.size();
+    const Tally t = tally(workspaces, now);
+    const qsizetype L = t.live, Q = t.quiet, S = t.sealed, A = t.attention;
 
     StatCard active{QStringLiteral("Active workspaces"),
                     QString::number(L),
@@ -205,8 +238,12 @@ QList<OverviewModel::StatCard> OverviewModel::statCards() const {
     QString needsSub = QStringLiteral("nothing waiting on you");
     if (A > 0) {
         QStringList names;
-        for (qsizetype i = 0; i < std::min<qsizetype>(2, A); ++i)
-            names << needs[i]->displayName();
+        for (const Workspace& w : *workspaces) {
+            if (names.size() == 2)
+                break;
+            if (w.needsAttention)
+                names << w.displayName();
+        }
         needsSub = names.join(QStringLiteral(", "));
         if (A >= 3)
             needsSub += QStringLiteral("…");

@@ -58,6 +58,12 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
 
     list.groups = m.grouped();
     list.recoverable = m.recoverable();
+    // One item per row and header, plus the few notes and headings: sized once, not grown
+    // through many copies of a large list.
+    qsizetype rows = list.recoverable.size() + in.sharedCount + 8;
+    for (const SidebarModel::HostGroup& g : list.groups)
+        rows += 1 + g.items.size();
+    list.items.reserve(rows);
     for (qsizetype g = 0; g < list.groups.size(); ++g) {
         list.add(item(SidebarItem::Kind::groupHeader, kHeaderHeight, nullptr, g));
         if (in.closedGroups.contains(list.groups[g].id))

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
+#include <thread>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
 #include "support/RecordingSecretStore.h"
+#include "wire/APIClient.h"
 #include "wire/TokenStore.h"
 
 namespace varnu {
@@ -214,6 +222,52 @@ TEST(VarnuKeychain, CleanUpRunsOncePerProfileAndOnlyCountsWhenTheKeyringAnswered
     // Another profile keeps its own memory.
     keychain.potaUnaVolta(settings, {"old.dev"}, "current.dev");
     EXPECT_EQ(store.calls.size(), 3);
+    // The memory is the declared user default, so it survives a restart of the app.
+    settings.sync();
+    QSettings reopened(dir.filePath("settings.ini"), QSettings::IniFormat);
+    EXPECT_EQ(UserDefaults::keychainPrunedServices.read(reopened),
+              (QStringList{"current", "current.dev"}));
+}
+
+// A client made to load later reads nothing until its boot asks, and then reads on the runner
+// it was given (the app's keyring worker), not on the caller's thread.
+TEST(TokenStore, AClientMadeToLoadLaterReadsTheSessionOnlyWhenAskedAndOffThread) {
+    test::RecordingSecretStore store;
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
+    const StoredSession stored{"access", later, "refresh", later, "u_1", "a@example.com"};
+    TokenStore(store).save(stored);
+    store.calls.clear();
+
+    std::vector<std::function<void()>> held;
+    APIClient client(APIClient::LoadLater{[&held](std::function<void()> job) {
+                         held.push_back(std::move(job));
+                     }},
+                     store, SystemClock::shared());
+    EXPECT_FALSE(client.isSignedIn());
+    EXPECT_TRUE(store.calls.isEmpty());
+
+    bool done = false;
+    auto load = [](APIClient* c, bool* flag) -> QCoro::Task<> {
+        co_await c->loadStoredSession();
+        *flag = true;
+    };
+    load(&client, &done);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(store.calls.isEmpty()) << "read on the caller's thread";
+    std::thread([job = held.front()] { job(); }).join();
+    QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(store.calls, QStringList{"read session"});
+    EXPECT_TRUE(client.isSignedIn());
+    EXPECT_EQ(client.currentUserId(), QString("u_1"));
+
+    // Asked again, it reads nothing more.
+    done = false;
+    load(&client, &done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(held.size(), 1u);
 }
 
 }  // namespace

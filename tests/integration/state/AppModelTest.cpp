@@ -124,6 +124,35 @@ TEST_F(AppModelTest, BootAsksForDeviceRegistrationWithoutWaitingForIt) {
     model.reset();
 }
 
+// Nothing reads or makes a device key while nobody is signed in; the person who signs in has
+// theirs registered once, and a reconnect of the same session registers nothing again.
+TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndOneRegistrationPerSignIn) {
+    test::RecordingSecretStore keys;
+    E2EDeviceRegistry devices(keys, "test", SystemClock::shared());
+    model = makeModel(&devices);
+    test::runTask(model->boot());
+    EXPECT_EQ(model->phase().kind, Kind::SignedOut);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(keys.calls.isEmpty());
+    EXPECT_FALSE(server->log().contains("POST me/devices/pubkey"));
+
+    test::runTask(client().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return server->log().contains("POST me/devices/pubkey"); }));
+    EXPECT_FALSE(keys.calls.isEmpty());
+
+    // The network goes and comes back: the same person, no second registration.
+    proxy->setReachable(false);
+    test::runTask(model->refreshWorkspaces());
+    ASSERT_EQ(model->phase().kind, Kind::Reconnecting);
+    proxy->setReachable(true);
+    test::runTask(model->reload());
+    ASSERT_EQ(model->phase().kind, Kind::Ready);
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(server->log().count("POST me/devices/pubkey"), 1);
+    model.reset();
+}
+
 TEST_F(AppModelTest, ReloadFailureTable) {
     struct Case {
         const char* name;
@@ -284,7 +313,7 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
     bootReady();
     ASSERT_FALSE(model->workspaces().empty());
     // A refresh of the first organisation's lists, its second answer held back.
-    server->delayNext("GET", "agent/hosts", 1500);
+    server->delayNext("GET", "agent/hosts", 4000);
     auto refresh = test::startTask(model->refreshWorkspaces());
     ASSERT_TRUE(test::spinUntil([&] { return loads().endsWith("GET agent/hosts"); }));
     // The switch as the organisation menu runs it: the service's current organisation
@@ -300,6 +329,44 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
     ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
     EXPECT_TRUE(model->workspaces().empty()) << "a stale refresh wrote the old lists";
     EXPECT_TRUE(model->hosts().empty());
+}
+
+// The lists are decoded on a worker; these hold each decode back until the load that asked
+// for it has been overtaken, or its model destroyed, and then let it finish.
+TEST_F(AppModelTest, ADecodeThatFinishesTooLateWritesNothing) {
+    struct Case {
+        const char* name;
+        bool destroyModel;  // else the loads are invalidated (sign-out, organisation change)
+    };
+    for (const Case c : {Case{"overtaken", false}, Case{"model destroyed", true}}) {
+        SCOPED_TRACE(c.name);
+        bootReady();
+        std::vector<std::function<void()>> held;
+        model->setListDecoder([&held](std::function<void()> job) { held.push_back(job); });
+        demo().workspaces.front().name += " (renamed)";
+        const auto before = model->workspaces();
+        QSignalSpy changes(model.get(), &AppModel::workspacesChanged);
+        auto refresh = test::startTask(model->refreshWorkspaces());
+        ASSERT_TRUE(test::spinUntil([&] { return !held.empty(); }));
+        if (c.destroyModel)
+            model.reset();
+        else
+            model->invalidateLoads();
+        for (const auto& job : std::exchange(held, {}))
+            job();
+        ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
+        EXPECT_FALSE(refresh->error);
+        EXPECT_TRUE(held.empty()) << "a dropped load went on to decode the hosts";
+        if (c.destroyModel)
+            continue;
+        EXPECT_EQ(model->workspaces(), before);
+        EXPECT_EQ(changes.size(), 0);
+        // The next load is current again and writes what it decoded.
+        model->setListDecoder({});
+        test::runTask(model->refreshWorkspaces());
+        EXPECT_NE(model->workspaces(), before);
+        EXPECT_EQ(changes.size(), 1);
+    }
 }
 
 TEST_F(AppModelTest, ReconnectingIsReportedOnlyFromReady) {

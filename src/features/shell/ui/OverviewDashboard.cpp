@@ -285,7 +285,7 @@ void OverviewDashboard::refresh() {
     }
     m_shownCards = cards;
     m_subtitle->setText(m.panelSubtitle(rows.size()));
-    m_liveDot->setVisible(!m.live().isEmpty());
+    m_liveDot->setVisible(m.count(OverviewModel::Lens::live) > 0);
     m_table->setRows(std::move(rows), m, m.emptyTable());
 }
 

@@ -18,8 +18,8 @@ using C = SessionCommand;
 using O = SessionCommandOrigin;
 
 struct Lists {
-    std::vector<Workspace> workspaces;
-    std::vector<AgentHost> hosts;
+    QList<Workspace> workspaces;
+    QList<AgentHost> hosts;
     int reloads = 0;
 
     const Workspace* workspace(const QString& id) const {

@@ -1,0 +1,28 @@
+#include "platform/Worker.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+namespace varnu::detail {
+
+void WorkerLaunch::start(std::coroutine_handle<> waiter) {
+    // Made on the awaiting thread, so the call posted to it runs there; it stays alive until
+    // that call, which is the only one that resumes the coroutine.
+    QObject* home = new QObject;
+    auto finish = [job = std::move(job), home, waiter]() mutable {
+        job();
+        QMetaObject::invokeMethod(
+            home,
+            [home, waiter] {
+                home->deleteLater();
+                waiter.resume();
+            },
+            Qt::QueuedConnection);
+    };
+    if (runner)
+        runner(std::move(finish));
+    else
+        QThreadPool::globalInstance()->start(std::move(finish));
+}
+
+}  // namespace varnu::detail
