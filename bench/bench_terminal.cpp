@@ -191,9 +191,14 @@ void printThroughput() {
                 *lo, *hi);
     std::printf("  of which: frame decoding %.0f%%, emulator with scrollback %.0f%%\n",
                 100 * median(decode) / median(ours), 100 * median(emulator) / median(ours));
-    // The old baseline (a third-party emulator) is gone; the parser alone is the floor.
+    // The parser alone is the floor; the emulator alone (parser, state and screen, what a
+    // third-party emulator library was measured as before ours) is what the path from the
+    // socket to the screen may add to, at most a quarter.
     varnu::bench::figure("terminal ingest, full path vs parser alone, same bytes", "record", true,
                          "%.2fx (%.1f MiB/s)", median(ratio), mb / median(ours));
+    const double overEmulator = median(ours) / median(emulator);
+    varnu::bench::figure("terminal ingest, full path vs emulator alone, same bytes", "<= 1.25x",
+                         overEmulator <= 1.25, "%.2fx", overEmulator);
 }
 
 void printStall() {
