@@ -178,8 +178,8 @@ bool showsCollapsedRail(bool collapsed, const VarnuTab& active) {
 
 NavRowText newWorkspaceRow(int onlineAgents) {
     if (onlineAgents > 0)
-        return {QStringLiteral("New workspace"), QStringLiteral("Ctrl+N"),
-                QStringLiteral("Start a new workspace (Ctrl+N)"), true};
+        return {QStringLiteral("New workspace"), QStringLiteral("Ctrl+Shift+N"),
+                QStringLiteral("Start a new workspace (Ctrl+Shift+N)"), true};
     return {QStringLiteral("New workspace"), std::nullopt,
             QStringLiteral("No agent is online. Connect one before starting a workspace."), false};
 }

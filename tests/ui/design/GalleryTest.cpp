@@ -147,9 +147,9 @@ QWidget* sharedComponents() {
     auto* search = new VarnuSearchField("Filter workspaces…");
     search->setFixedWidth(240);
     grid->addWidget(row(sheet, {segment, search}));
-    grid->addWidget(
-        row(sheet, {new VarnuGradientButton("New workspace", QString("Ctrl+N"), QString("plus")),
-                    new VarnuGradientButton("Continue"), new VarnuSegment({}, QVariant())}));
+    grid->addWidget(row(
+        sheet, {new VarnuGradientButton("New workspace", QString("Ctrl+Shift+N"), QString("plus")),
+                new VarnuGradientButton("Continue"), new VarnuSegment({}, QVariant())}));
 
     grid->addWidget(caption("Cards", sheet));
     auto* cards = new QWidget(sheet);

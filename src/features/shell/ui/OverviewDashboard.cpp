@@ -184,8 +184,9 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     connect(m_search, &VarnuSearchField::textChanged, this, &OverviewDashboard::refresh);
     m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(m_search, 1, Qt::AlignVCenter);
-    auto* button = new VarnuGradientButton(QStringLiteral("New workspace"),
-                                           QStringLiteral("Ctrl+N"), QStringLiteral("plus"), top);
+    auto* button =
+        new VarnuGradientButton(QStringLiteral("New workspace"), QStringLiteral("Ctrl+Shift+N"),
+                                QStringLiteral("plus"), top);
     button->setObjectName(QStringLiteral("overviewNewWorkspace"));
     button->setAccessibleName(QStringLiteral("New workspace"));
     connect(button, &QAbstractButton::clicked, this, &OverviewDashboard::newWorkspaceRequested);

@@ -423,7 +423,7 @@ void TabBar::rebuild() {
     }
 
     auto* plus = new SymbolButton(QStringLiteral("plus"), kPlusSymbolPoints, Role::TextDim,
-                                  QStringLiteral("New workspace (Ctrl+N)"), this);
+                                  QStringLiteral("New workspace (Ctrl+Shift+N)"), this);
     plus->setObjectName(QStringLiteral("newWorkspace"));
     plus->setBoxSize(QSize(kPlusWidth, kStripHeight));
     connect(plus, &QAbstractButton::clicked, this, &TabBar::newWorkspaceRequested);

@@ -147,7 +147,7 @@ TEST(SidebarModel, AgentsCountsAndAttention) {
     EXPECT_FALSE(row.enabled);
     EXPECT_EQ(row.trailing, std::nullopt);
     EXPECT_EQ(row.help, "No agent is online. Connect one before starting a workspace.");
-    EXPECT_EQ(newWorkspaceRow(2).trailing, "Ctrl+N");
+    EXPECT_EQ(newWorkspaceRow(2).trailing, "Ctrl+Shift+N");
 
     struct Case {
         std::optional<bool> update;

@@ -89,7 +89,11 @@ TEST_F(ListAccessibility, SidebarItemsReadAndPressLikeTheRows) {
         QStringList actions;
     };
     const QList<Case> cases = {
-        {"New workspace", QAccessible::ListItem, "Start a new workspace (Ctrl+N)", {}, {"Press"}},
+        {"New workspace",
+         QAccessible::ListItem,
+         "Start a new workspace (Ctrl+Shift+N)",
+         {},
+         {"Press"}},
         {"h1.local", QAccessible::ListItem, "h1.local — online", {}, {"Press"}},
         {"api, feature/api · identity not set",
          QAccessible::ListItem,
