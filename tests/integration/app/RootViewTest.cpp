@@ -253,7 +253,9 @@ TEST_F(RootViewTest, MainWindowHasItsChromeAndBootsWhenMade) {
     EXPECT_EQ(window.windowTitle(), "Varnu");
     EXPECT_EQ(window.minimumSize(), QSize(900, 560));
     EXPECT_TRUE(test::spinUntil([&] { return model->phase().is(AppPhase::Kind::Ready); }));
-    EXPECT_EQ(window.rootView()->route(), RootRoute::WorkspaceList);
+    // The root follows the model one turn later.
+    EXPECT_TRUE(
+        test::spinUntil([&] { return window.rootView()->route() == RootRoute::WorkspaceList; }));
 }
 
 }  // namespace
