@@ -148,7 +148,14 @@ protected:
                 response = route->handler(req);
         }
         m_owner->m_requests.push_back(req);
-        if (delay <= 0) {
+        if (delay == Script::kHeld) {
+            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            QPointer<QTcpSocket> guard(socket);
+            m_owner->m_held.push_back([responder, response, guard]() mutable {
+                if (guard)
+                    writeResponse(*responder, response);
+            });
+        } else if (delay <= 0) {
             QHttpServerResponder responder = makeResponder(request, socket);
             writeResponse(responder, response);
         } else {
@@ -243,6 +250,15 @@ void DevServer::failNext(const QString& method, const QString& pattern, int stat
 
 void DevServer::delayNext(const QString& method, const QString& pattern, int delayMs) {
     scriptNext(method, pattern, Script{std::nullopt, delayMs, {}, {}});
+}
+
+void DevServer::holdNext(const QString& method, const QString& pattern) {
+    scriptNext(method, pattern, Script{std::nullopt, Script::kHeld, {}, {}});
+}
+
+void DevServer::releaseHeld() {
+    for (auto& answer : std::exchange(m_held, {}))
+        answer();
 }
 
 std::optional<Script> DevServer::takeScript(const QString& method, const QString& pattern) {

@@ -59,8 +59,9 @@ using SocketHandler = std::function<void(QWebSocket*, const Request&)>;
 
 // What a test scripts for the next matching call.
 struct Script {
+    static constexpr int kHeld = -1;
     std::optional<Response> respond;  // answer this instead of the route
-    int delayMs = 0;                  // hold the answer this long
+    int delayMs = 0;                  // hold the answer this long (kHeld: until released)
     std::optional<int> closeCode;     // for sockets: close with this code right after opening
     QString closeReason;
 };
@@ -90,6 +91,10 @@ public:
     void failNext(const QString& method, const QString& pattern, int status, const QString& code,
                   const QString& detail = {});
     void delayNext(const QString& method, const QString& pattern, int delayMs);
+    // Holds the answer of the next matching call until releaseHeld(), however long that is:
+    // for tests that need an answer outstanding across other work on a busy machine.
+    void holdNext(const QString& method, const QString& pattern);
+    void releaseHeld();
     // Closes every open WebSocket on `pattern` (all when empty) with `code`.
     void closeSockets(int code, const QString& reason = {}, const QString& pattern = {});
     int openSocketCount() const;
@@ -135,6 +140,7 @@ private:
     QList<OpenSocket> m_sockets;
     QStringList m_log;
     std::vector<Request> m_requests;
+    std::vector<std::function<void()>> m_held;  // answers held until releaseHeld()
     std::unordered_map<std::type_index, std::any> m_areas;
 
     friend class Http;

@@ -313,7 +313,7 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
     bootReady();
     ASSERT_FALSE(model->workspaces().empty());
     // A refresh of the first organisation's lists, its second answer held back.
-    server->delayNext("GET", "agent/hosts", 4000);
+    server->holdNext("GET", "agent/hosts");
     auto refresh = test::startTask(model->refreshWorkspaces());
     ASSERT_TRUE(test::spinUntil([&] { return loads().endsWith("GET agent/hosts"); }));
     // The switch as the organisation menu runs it: the service's current organisation
@@ -326,6 +326,7 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
     EXPECT_EQ(model->me()->currentAccount->id, other.id);
     EXPECT_TRUE(model->workspaces().empty());
     ASSERT_FALSE(refresh->done) << "the held answer came before the switch";
+    server->releaseHeld();
     ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
     EXPECT_TRUE(model->workspaces().empty()) << "a stale refresh wrote the old lists";
     EXPECT_TRUE(model->hosts().empty());
