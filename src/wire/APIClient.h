@@ -102,6 +102,15 @@ public:
     QCoro::Task<T> get(QUrl url) {
         return sendAuthenticated<T>(APIRequest::get(std::move(url)));
     }
+    // `get`, with the answer decoded on a worker (long lists), so the caller's thread goes on
+    // with its events meanwhile.
+    template <typename T>
+    QCoro::Task<T> getOnWorker(QUrl url, WorkerRunner decoder = {}) {
+        QCoro::Task<QByteArray> raw = sendAuthenticatedRaw(APIRequest::get(std::move(url)));
+        const QByteArray bytes = co_await std::move(raw);
+        QCoro::Task<T> decoding = Wire::decodeOnWorker<T>(bytes, std::move(decoder));
+        co_return co_await std::move(decoding);
+    }
 
     // Signed-in writes: answer the 2xx body (possibly empty). Bodies are records with
     // toJson() or plain JSON objects; without a body nothing and no Content-Type is sent.

@@ -160,12 +160,8 @@ QJsonObject HostCLIsResponse::toJson() const {
 }
 
 QCoro::Task<AgentHostsResponse> fetchAgentHosts(APIClient& api, WorkerRunner decoder) {
-    QCoro::Task<QByteArray> read =
-        api.sendAuthenticatedRaw(APIRequest::get(Endpoints::url(QStringLiteral("agent/hosts"))));
-    const QByteArray bytes = co_await std::move(read);
-    QCoro::Task<AgentHostsResponse> decoding =
-        Wire::decodeOnWorker<AgentHostsResponse>(bytes, std::move(decoder));
-    co_return co_await std::move(decoding);
+    return api.getOnWorker<AgentHostsResponse>(Endpoints::url(QStringLiteral("agent/hosts")),
+                                               std::move(decoder));
 }
 
 }  // namespace varnu

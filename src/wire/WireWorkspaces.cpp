@@ -169,12 +169,8 @@ QJsonObject WorkspaceListResponse::toJson() const {
 }
 
 QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api, WorkerRunner decoder) {
-    QCoro::Task<QByteArray> read =
-        api.sendAuthenticatedRaw(APIRequest::get(Endpoints::url(QStringLiteral("workspaces"))));
-    const QByteArray bytes = co_await std::move(read);
-    QCoro::Task<WorkspaceListResponse> decoding =
-        Wire::decodeOnWorker<WorkspaceListResponse>(bytes, std::move(decoder));
-    co_return co_await std::move(decoding);
+    return api.getOnWorker<WorkspaceListResponse>(Endpoints::url(QStringLiteral("workspaces")),
+                                                  std::move(decoder));
 }
 
 }  // namespace varnu

@@ -17,9 +17,9 @@ QUrl RawWebSocketServer::url(const QString& path) const {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
 }
 
-QByteArray RawWebSocketServer::frame(bool fin, int opcode, QByteArrayView payload) {
+QByteArray RawWebSocketServer::frame(bool fin, int opcode, QByteArrayView payload, int rsv) {
     QByteArray out;
-    out += char((fin ? 0x80 : 0) | (opcode & 0x0f));
+    out += char((fin ? 0x80 : 0) | (rsv & 0x70) | (opcode & 0x0f));
     const qint64 n = payload.size();
     if (n < 126) {
         out += char(n);

@@ -30,7 +30,8 @@ public:
     QByteArray requestHeader(const QByteArray& name) const { return m_headers.value(name); }
 
     // One unmasked frame, queued behind what is already waiting.
-    static QByteArray frame(bool fin, int opcode, QByteArrayView payload);
+    // One unmasked server frame; `rsv` sets reserved bits (0x70) for tests of refusals.
+    static QByteArray frame(bool fin, int opcode, QByteArrayView payload, int rsv = 0);
     // Queues bytes for the peer; they are written only while the socket's own write buffer
     // holds less than 64 KiB, so a reader that stops reading stops the writer too.
     void queue(QByteArrayView bytes);

@@ -3,29 +3,15 @@
 #include "attach/AttachWebSocket.h"
 #include "attach/WebSocketFrameReader.h"
 #include "attach/WebSocketHandshake.h"
+#include "support/RawWebSocketServer.h"
 
 namespace varnu {
 namespace {
 
 using Kind = WebSocketFrameReader::Event::Kind;
 
-// One unmasked server frame.
 QByteArray frame(bool fin, int opcode, const QByteArray& payload, int rsv = 0) {
-    QByteArray out;
-    out += char((fin ? 0x80 : 0) | rsv | opcode);
-    const qint64 n = payload.size();
-    if (n < 126) {
-        out += char(n);
-    } else if (n < 65536) {
-        out += char(126);
-        out += char(n >> 8);
-        out += char(n & 0xff);
-    } else {
-        out += char(127);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out += char((n >> shift) & 0xff);
-    }
-    return out + payload;
+    return RawWebSocketServer::frame(fin, opcode, payload, rsv);
 }
 
 QByteArray closeBody(int code, const QByteArray& reason = {}) {
