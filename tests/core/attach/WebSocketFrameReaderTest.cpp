@@ -11,7 +11,7 @@ namespace {
 using Kind = WebSocketFrameReader::Event::Kind;
 
 QByteArray frame(bool fin, int opcode, const QByteArray& payload, int rsv = 0) {
-    return RawWebSocketServer::frame(fin, opcode, payload, rsv);
+    return test::RawWebSocketServer::frame(fin, opcode, payload, rsv);
 }
 
 QByteArray closeBody(int code, const QByteArray& reason = {}) {
