@@ -38,8 +38,6 @@ public:
                       QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The control-plane client the model loads through (fixed for the model's life).
-    APIClient& api() const { return m_api; }
     const AppPhase& phase() const { return m_phase; }
     const std::optional<MeResponse>& me() const { return m_me; }
     // Implicitly shared: whoever keeps a copy shares the records, copying none.

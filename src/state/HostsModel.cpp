@@ -50,9 +50,9 @@ HostsModel::~HostsModel() {
         QTimer::singleShot(0, [pending] { pending->settle(false); });
 }
 
-void HostsModel::attach(AppModel& app) {
+void HostsModel::attach(AppModel& app, APIClient& api) {
     m_app = &app;
-    m_api = &app.api();
+    m_api = &api;
     emitField(&HostsModel::attachedChanged);
 }
 

@@ -110,7 +110,7 @@ public:
 
     // Reaches the control plane through the app state's client; actions that change hosts,
     // people or workspaces reload the app state afterwards. Re-attaching swaps both.
-    void attach(AppModel& app);
+    void attach(AppModel& app, APIClient& api);
     // Without an app state (tests, or a store that only reads).
     void attach(APIClient& api);
 
@@ -297,7 +297,8 @@ QCoro::Task<HostsResult<T>> HostsModel::perform(HostsTask task, std::chrono::mil
     try {
         QCoro::Task<T> work = body(*api);
         QCoro::Task<T> raced = withDeadline(m_clock, limit, std::move(work));
-        result.value.emplace(co_await std::move(raced));
+        T answer = co_await std::move(raced);
+        result.value.emplace(std::move(answer));
     } catch (const APIError& e) {
         failure = HostsFailure::api(e);
     } catch (const DeadlineExceeded&) {

@@ -59,7 +59,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
     m_hosts = std::make_unique<HostsModel>(context.clock);
-    m_hosts->attach(context.model);
+    m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_shellContext =
         std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}, m_hosts.get()});

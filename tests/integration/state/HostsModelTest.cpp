@@ -38,34 +38,45 @@ protected:
     std::unique_ptr<HostsModel> store;
 };
 
+// The loop is in its pause once a refresh (and its invitations load) ended with nothing
+// left in flight. Deadline timers of finished requests still sleep on the clock, so the
+// pause is told apart by when the next request goes out.
 TEST_F(HostsModelTest, PollsEveryFifteenSecondsAndFastInsideAWindow) {
+    auto pausedAfter = [&](int requests) {
+        return spinUntil([&] { return listRequests() == requests && store->busy().isEmpty(); });
+    };
     test::startTask(store->run());
-    ASSERT_TRUE(spinUntil([&] { return store->hasLoaded() && clock.sleeperCount() == 1; }));
+    ASSERT_TRUE(pausedAfter(1));
+    clock.advance(14s);
+    QCoreApplication::processEvents();
     EXPECT_EQ(listRequests(), 1);
-    EXPECT_EQ(clock.nextWake(), std::chrono::milliseconds(15s));
-    clock.advance(15s);
-    ASSERT_TRUE(spinUntil([&] { return listRequests() == 2 && clock.sleeperCount() == 1; }));
-    EXPECT_EQ(clock.nextWake(), std::chrono::milliseconds(15s));
+    clock.advance(1s);
+    ASSERT_TRUE(pausedAfter(2));
 
-    // A new enrolment token opens a 300 s window of 4 s pauses.
+    // A new enrolment token opens a 300 s window of 4 s pauses, chosen at the next pause.
     ASSERT_TRUE(runTask(store->mintEnrollmentToken()).ok());
     clock.advance(15s);
-    ASSERT_TRUE(spinUntil([&] { return listRequests() == 3 && clock.sleeperCount() == 1; }));
-    EXPECT_EQ(clock.nextWake(), std::chrono::milliseconds(4s));
+    ASSERT_TRUE(pausedAfter(3));
+    clock.advance(4s);
+    ASSERT_TRUE(pausedAfter(4));
     clock.setNow(clock.now().addSecs(400));  // the window has passed
     clock.advance(4s);
-    ASSERT_TRUE(spinUntil([&] { return listRequests() == 4 && clock.sleeperCount() == 1; }));
-    EXPECT_EQ(clock.nextWake(), std::chrono::milliseconds(15s));
+    ASSERT_TRUE(pausedAfter(5));
+    clock.advance(14s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listRequests(), 5);
+    clock.advance(1s);
+    ASSERT_TRUE(pausedAfter(6));
 
     store->stopPolling();
-    clock.advance(15s);
+    clock.advance(60s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(listRequests(), 4);
+    EXPECT_EQ(listRequests(), 6);
 }
 
 TEST_F(HostsModelTest, AHostTakenOfflineShowsOfflineAtTheNextPoll) {
     test::startTask(store->run());
-    ASSERT_TRUE(spinUntil([&] { return store->hasLoaded() && clock.sleeperCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return store->hasLoaded() && store->busy().isEmpty(); }));
     ASSERT_EQ(demoHost()->status, "online");
     dev::setHostStatus(*server, dev::DemoState::kDemoHostId, "offline");
     clock.advance(15s);
@@ -100,7 +111,7 @@ TEST_F(HostsModelTest, ListFailuresAndNotReady) {
     // A time-out keeps the list, says so, and the next success clears it.
     server->holdNext("GET", "agent/hosts");
     auto late = test::startTask(store->refresh());
-    ASSERT_TRUE(spinUntil([&] { return clock.sleeperCount() >= 1; }));
+    ASSERT_TRUE(spinUntil([&] { return listRequests() == 2; }));
     clock.advance(HostsModel::kDeadline);
     ASSERT_TRUE(spinUntil([&] { return late->done; }));
     EXPECT_EQ(store->loadFailure(), HostsFailure::timedOut().text());
@@ -129,8 +140,10 @@ TEST_F(HostsModelTest, ScanIsFetchedAgainWhileTheAgentIsScanning) {
     const QString id = dev::DemoState::kDemoHostId;
     auto scan = test::startTask(store->loadCLIs(id, true));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(spinUntil([&] { return clock.sleeperCount() == 1; }));
-        EXPECT_TRUE(store->clis().value(id).chasing);
+        ASSERT_TRUE(spinUntil([&] {
+            return store->clis().value(id).chasing &&
+                   !store->isBusy(HostsTask{HostsTask::Kind::clis, id, {}});
+        }));
         clock.advance(HostsModel::kScanRetryPause);
     }
     ASSERT_TRUE(spinUntil([&] { return scan->done; }));
