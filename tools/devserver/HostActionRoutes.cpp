@@ -112,16 +112,18 @@ void registerHostActionRoutes(DevServer& server) {
                      host.status = QStringLiteral("offline");
                      return Response::json(QJsonObject{{"ok", true}});
                  }));
-    // Development only: takes a simulated host offline or brings it back
-    // ({"status": "offline"}), as a machine that sleeps or loses its network would.
-    server.route("POST", "dev/hosts/{id}/status",
-                 onHost(server, [&server](const Request& req, const Caller&, AgentHost& host) {
-                     const QString status = req.object().value("status").toString();
-                     if (status != QLatin1String("online") && status != QLatin1String("offline"))
-                         return Response::error(400, "invalid_status", "online or offline");
-                     setHostStatus(server, host.id, status);
-                     return Response::json(QJsonObject{{"ok", true}});
-                 }));
+    // Development only, and without sign-in so a script can drive it: takes a simulated host
+    // offline or brings it back, as a machine that sleeps or loses its network would.
+    //   curl -X POST "$VARNU_API/dev/hosts/h_demo/status" -d '{"status":"offline"}'
+    server.route("POST", "dev/hosts/{id}/status", [&server](const Request& req) {
+        const QString status = req.object().value("status").toString();
+        if (status != QLatin1String("online") && status != QLatin1String("offline"))
+            return Response::error(400, "invalid_status", "online or offline");
+        if (!demo(server).host(req.param("id")))
+            return hostNotFound();
+        setHostStatus(server, req.param("id"), status);
+        return Response::json(QJsonObject{{"ok", true}});
+    });
 }
 
 }  // namespace varnu::dev

@@ -19,6 +19,8 @@ struct Palette;
 namespace HostFacts {
 
 struct Line {
+    Line(QString text, HostsTone tone, std::optional<QString> detail = std::nullopt)
+        : text(std::move(text)), tone(tone), detail(std::move(detail)) {}
     QString text;
     HostsTone tone = HostsTone::quiet;
     std::optional<QString> detail;
