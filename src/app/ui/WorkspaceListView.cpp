@@ -14,6 +14,7 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
+#include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -105,6 +106,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
+    new HostsConfirmationDialogs(*m_hosts, this, this);
     installShortcuts();
 
     followUser();
