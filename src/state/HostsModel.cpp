@@ -217,13 +217,14 @@ bool HostsModel::isClosingAnyOrphan(const QString& hostId) const {
 
 QList<AgentHost> HostsModel::sorted(QList<AgentHost> hosts) {
     // One sort key per host, computed once: comparing keys is far cheaper than asking the
-    // collator for every pair.
+    // collator for every pair. Keys are made of the case-folded name, as not every
+    // collation backend honours case insensitivity in its keys.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
     keys.reserve(size_t(hosts.size()));
     for (qsizetype i = 0; i < hosts.size(); ++i)
-        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i])), i);
+        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     QList<AgentHost> out;

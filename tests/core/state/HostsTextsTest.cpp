@@ -53,7 +53,7 @@ TEST(HostsFailureTest, ScanAndOrphanCloseWording) {
     EXPECT_TRUE(HostsFailure::api(apiError(502, "agent_reply_empty"))
                     .cliText()
                     .startsWith("The agent answered without a list."));
-    EXPECT_TRUE(HostsFailure::api(apiError(0, "clis_timeout")).cliText().startsWith("Can't reach"));
+    EXPECT_TRUE(HostsFailure::api(apiError(0, "transport")).cliText().startsWith("Can't reach"));
 
     APIError withHint = apiError(409, "x");
     withHint.body = WireErrorBody{};
