@@ -148,9 +148,12 @@ TEST_F(HostsModelTest, ScanIsFetchedAgainWhileTheAgentIsScanning) {
     }
     ASSERT_TRUE(spinUntil([&] { return scan->done; }));
     const HostsModel::CLIsState state = store->clis().value(id);
-    EXPECT_EQ(server->log().filter("/clis").size(), 3);
-    EXPECT_TRUE(server->log().filter("/clis")[0].contains("refresh=1"));
-    EXPECT_FALSE(server->log().filter("/clis")[1].contains("refresh"));
+    QStringList queries;
+    for (const dev::Request& r : server->requests())
+        if (r.path.endsWith("/clis"))
+            queries << r.query.toString();
+    // Only the first request of a forced call asks the agent to scan again.
+    EXPECT_EQ(queries, (QStringList{"refresh=1", "", ""}));
     EXPECT_FALSE(state.chasing);
     ASSERT_TRUE(state.report);
     EXPECT_FALSE(state.report->scanning);
