@@ -29,6 +29,7 @@
 #include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/HostsModel.h"
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -466,7 +467,9 @@ TEST_F(NavigationShellTest, AHostTakenOfflineShowsOfflineInTheSidebarAtTheNextPo
                 return h.status;
         return {};
     };
-    ASSERT_TRUE(test::spinUntil([&] { return demoStatus() == "online"; }));
+    // Listed, and the poll loop in its pause (nothing of the store in flight).
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return demoStatus() == "online" && shell->hosts().busy().isEmpty(); }));
     const qsizetype reloads = server->log().count("GET me");
     dev::setHostStatus(*server, dev::DemoState::kDemoHostId, "offline");
     clock.advance(std::chrono::seconds(15));
