@@ -24,6 +24,7 @@
 #include "wire/WireErrorBody.h"
 #include "wire/WireErrorCode.h"
 #include "wire/WireFiles.h"
+#include "wire/WireHostLifecycle.h"
 #include "wire/WireHosts.h"
 #include "wire/WireMe.h"
 #include "wire/WireNews.h"
@@ -67,10 +68,10 @@ using WireRecords = RecordList<
     SetCursorApiKeyRequest, CursorApiKeyStatus, NewsItem, NewsResponse, SubmitFeedbackRequest,
     SubmitFeedbackResponse, FeedbackItem, MyFeedbackResponse, NotificationSub,
     NotificationSubsResponse, NotificationSubRequest, OrphanSession, OrphansResponse,
-    CloseOrphanResponse, RepositoryHostRef, RepositoryProjectRef, Repository, RepositoriesResponse,
-    RepositoryEnvelope, RegisterRepositoryRequest, StatusDay, StatusComponent, StatusIncident,
-    PublicStatusResponse, CreateAccountRequest, UpdateAccountRequest, CreatedAccount,
-    CreateAccountResponse, AccountMember, PendingInvitation, AccountMembersResponse,
+    CloseOrphanResponse, LeaveHostResponse, RepositoryHostRef, RepositoryProjectRef, Repository,
+    RepositoriesResponse, RepositoryEnvelope, RegisterRepositoryRequest, StatusDay, StatusComponent,
+    StatusIncident, PublicStatusResponse, CreateAccountRequest, UpdateAccountRequest,
+    CreatedAccount, CreateAccountResponse, AccountMember, PendingInvitation, AccountMembersResponse,
     SetMemberRoleRequest, SetMemberRoleResponse, CreateInvitationRequest, CreatedInvitation,
     CreateInvitationResponse, InvitationPreview, InvitationPreviewResponse,
     AcceptInvitationResponse, TranscriptSharePerson, SharedConversationFacts, TranscriptShare,

@@ -1,18 +1,12 @@
 #include "state/NavigationFeed.h"
 
-#include <QCollator>
-#include <algorithm>
-
 #include "state/AppModel.h"
+#include "state/HostsModel.h"
 
 namespace varnu {
 
 NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     m_data = from(m_model);
-    if (m_data.hasLoadedWorkspaces)
-        m_hostsLoadedAt = QDateTime::currentDateTimeUtc();
-    connect(&m_model, &AppModel::hostsChanged, this,
-            [this] { m_hostsLoadedAt = QDateTime::currentDateTimeUtc(); });
     connect(&m_model, &AppModel::changed, this, [this] {
         m_data = from(m_model);
         Q_EMIT changed();
@@ -28,23 +22,17 @@ NavigationData NavigationFeed::from(const AppModel& model) {
     return data;
 }
 
-QList<AgentHost> NavigationFeed::sortedHosts(QList<AgentHost> hosts) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(hosts.begin(), hosts.end(),
-                     [&collator](const AgentHost& a, const AgentHost& b) {
-                         return collator.compare(hostDisplayName(a), hostDisplayName(b)) < 0;
-                     });
-    return hosts;
-}
-
-HostsState NavigationFeed::hosts() const {
+HostsState NavigationFeed::hosts(const HostsModel& store) {
     HostsState state;
-    state.hosts = sortedHosts(m_data.hosts);
-    state.hasLoaded = m_data.hasLoadedWorkspaces;
-    state.lastLoadedAt = m_hostsLoadedAt;
-    if (m_data.hasLoadedWorkspaces && m_model.loadError())
-        state.loadFailure = m_model.loadError();
+    state.hosts = store.hosts();
+    state.hasLoaded = store.hasLoaded();
+    state.loadFailure = store.loadFailure();
+    state.latestAgentBuild = store.latestAgentBuild();
+    state.lastLoadedAt = store.lastLoadedAt();
+    state.listing = store.isBusy(HostsTask{HostsTask::Kind::list, {}, {}});
+    for (const IncomingInvitation& invite : store.myInvites())
+        state.invites.append(
+            HostInvitation{invite.token, invite.invitedBy, invite.hostName, invite.unixUsername});
     return state;
 }
 

@@ -3,6 +3,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/DomainSupport.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/Routes.h"
 
 namespace varnu::dev {
@@ -141,6 +142,7 @@ void registerCoreRoutes(DevServer& server) {
 
     server.route(
         "GET", "agent/hosts", signedInUser(server, [&server](const Request&, DemoUser& user) {
+            advanceHostSimulation(server);
             const std::vector<AgentHost> hosts = demo(server).hostsFor(user.id);
             return jsonOf(AgentHostsResponse{QList<AgentHost>(hosts.begin(), hosts.end()), 121});
         }));

@@ -9,6 +9,7 @@
 #include "devserver/Routes.h"
 #include "wire/WireAgentUsers.h"
 #include "wire/WireEnrolment.h"
+#include "wire/WireHostLifecycle.h"
 
 namespace varnu::dev {
 
@@ -252,6 +253,28 @@ void registerInvitations(DevServer& server) {
         }));
 }
 
+// Leaving a host: the caller's mapping goes; workspaces on the host stop when its agent is
+// online to hear it, else they are left running.
+void registerLeave(DevServer& server) {
+    server.route("POST", "agent/hosts/{id}/leave",
+                 onHost(server, [&server](const Request&, const Caller& me, AgentHost& host) {
+                     std::erase_if(people(server).rows[host.id],
+                                   [&me](const AgentUserRow& r) { return r.userId == me.userId; });
+                     LeaveHostResponse out{0, 0, host.status == QLatin1String("online")};
+                     for (Workspace& w : demo(server).workspaces) {
+                         if (w.agentHostId != host.id || !sessionExists(w.status))
+                             continue;
+                         if (out.agentReachable) {
+                             w.status = WorkspaceStatus::completed;
+                             ++out.workspacesStopped;
+                         } else {
+                             ++out.workspacesLeftRunning;
+                         }
+                     }
+                     return Response::json(out.toJson());
+                 }));
+}
+
 void registerEnrolment(DevServer& server) {
     server.route(
         "POST", "agent/enrollment-token", signedInCaller(server, [](const Request&, const Caller&) {
@@ -335,6 +358,7 @@ void registerHostPeopleRoutes(DevServer& server) {
     registerMappings(server);
     registerInvitations(server);
     registerEnrolment(server);
+    registerLeave(server);
 }
 
 }  // namespace varnu::dev

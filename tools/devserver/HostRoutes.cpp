@@ -10,6 +10,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/HostKeys.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
 #include "wire/WireHosts.h"
@@ -119,12 +120,21 @@ void registerOperations(DevServer& server) {
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             if (host.status != "online")
-                return Response::error(409, "host_offline", "the host is offline");
-            if (!std::get<UpgradeHostRequest>(body).force && hasLiveWorkspaces(server, host.id))
-                return Response::error(409, "has_live_workspaces",
-                                       "workspaces are still running on this host");
-            host.agentBuild = kLatestAgentBuild;
-            host.updateAvailable = false;
+                return Response::error(409, "agent_not_connected", "the host is offline");
+            if (!std::get<UpgradeHostRequest>(body).force && hasLiveWorkspaces(server, host.id)) {
+                Response refusal = Response::error(409, "has_live_workspaces",
+                                                   "workspaces are still running on this host");
+                QJsonObject b = QJsonDocument::fromJson(refusal.body).object();
+                qint64 live = 0;
+                for (const Workspace& w : demo(server).workspaces)
+                    live += w.agentHostId == host.id && sessionExists(w.status) ? 1 : 0;
+                b.insert("count", live);
+                refusal.body = QJsonDocument(b).toJson(QJsonDocument::Compact);
+                return refusal;
+            }
+            // The agent downloads, restarts and reports the new build over the next fetches.
+            host.lastUpgradePhase = QStringLiteral("downloading");
+            startHostUpgrade(server, host.id, kLatestAgentBuild);
             return Response::json(QJsonObject{{"ok", true}}, 202);
         }));
     server.route("POST", "agent/hosts/{id}/ping",

@@ -13,6 +13,7 @@ void registerAllRoutes(DevServer& server) {
     registerAccountRoutes(server);
     registerHostRoutes(server);
     registerHostPeopleRoutes(server);
+    registerHostActionRoutes(server);
     registerWorkspaceRoutes(server);
     registerShareRoutes(server);
     registerSignInRoutes(server);

@@ -16,6 +16,7 @@ void registerNavigationRoutes(DevServer& server);
 void registerAccountRoutes(DevServer& server);
 void registerHostRoutes(DevServer& server);
 void registerHostPeopleRoutes(DevServer& server);
+void registerHostActionRoutes(DevServer& server);
 void registerWorkspaceRoutes(DevServer& server);
 void registerShareRoutes(DevServer& server);
 void registerSignInRoutes(DevServer& server);

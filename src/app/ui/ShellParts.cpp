@@ -18,10 +18,32 @@
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/UserDefaults.h"
 #include "state/AppModel.h"
+#include "state/HostsModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
 
 namespace varnu::ShellParts {
+
+namespace {
+QCoro::Task<> refreshHostsOf(QPointer<HostsModel> store) {
+    if (!store)
+        co_return;
+    QCoro::Task<> refreshing = store->refresh();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> acceptInviteOf(QPointer<HostsModel> store, QString token) {
+    if (!store)
+        co_return;
+    for (const IncomingInvitation& invite : store->myInvites()) {
+        if (invite.token != token)
+            continue;
+        QCoro::Task<> accepting = store->acceptInvite(invite);
+        co_await std::move(accepting);
+        co_return;
+    }
+}
+}  // namespace
 
 QWidget* makeSidebar(ShellContext& context) {
     AppModel& model = context.app.model;
@@ -30,8 +52,12 @@ QWidget* makeSidebar(ShellContext& context) {
     APIClient& api = context.app.api;
     SessionControlsModel& controls = context.sessionControls;
     SidebarActions actions;
-    // Until the hosts store arrives, the agents list refreshes through the app model.
-    actions.refreshHosts = [&model] { return model.reload(); };
+    HostsModel* hosts = context.hosts;
+    if (hosts) {
+        QPointer<HostsModel> store(hosts);
+        actions.refreshHosts = [store] { return refreshHostsOf(store); };
+        actions.acceptInvite = [store](QString token) { return acceptInviteOf(store, token); };
+    }
     actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
@@ -96,12 +122,14 @@ QWidget* makeSidebar(ShellContext& context) {
                          sidebar->setCollapsed(collapsed);
                      });
     NavigationFeed* feed = &context.app.navigation;
-    auto apply = [sidebar, feed] {
-        sidebar->setData(feed->data());
-        sidebar->setHosts(feed->hosts());
-    };
+    auto apply = [sidebar, feed] { sidebar->setData(feed->data()); };
     apply();
     QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
+    if (hosts) {
+        auto applyHosts = [sidebar, hosts] { sidebar->setHosts(NavigationFeed::hosts(*hosts)); };
+        applyHosts();
+        QObject::connect(hosts, &HostsModel::changed, sidebar, applyHosts);
+    }
     return sidebar;
 }
 

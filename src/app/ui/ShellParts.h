@@ -8,6 +8,7 @@
 
 namespace varnu {
 
+class HostsModel;
 class SessionControlsModel;
 class Sidebar;
 class TabsModel;
@@ -21,6 +22,8 @@ struct ShellContext {
     // The sidebar once made: a page shows the line of a command issued from a sidebar row
     // that the list no longer shows.
     QPointer<Sidebar> sidebar;
+    // The store of the organisation's hosts, polled while the shell is on screen.
+    HostsModel* hosts = nullptr;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)

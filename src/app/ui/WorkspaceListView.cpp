@@ -1,6 +1,8 @@
 #include "app/ui/WorkspaceListView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -12,11 +14,13 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
+#include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
+#include "state/HostsModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {
@@ -55,8 +59,18 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     : QWidget(parent), m_context(context), m_controls(controls) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}});
+    m_hosts = std::make_unique<HostsModel>(context.clock);
+    m_hosts->attach(context.model, context.api);
+    m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    m_shellContext =
+        std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}, m_hosts.get()});
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
+    // Another organisation's hosts: what is still in flight belongs to the old one.
+    connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
+        m_hosts->cancelInFlight();
+        detach(m_hosts->refresh(), "hosts refresh");
+    });
+    detach(m_hosts->run(), "hosts polling");
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -92,13 +106,16 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
+    new HostsConfirmationDialogs(*m_hosts, this, this);
     installShortcuts();
 
     followUser();
     showActivePage();
 }
 
-WorkspaceListView::~WorkspaceListView() = default;
+WorkspaceListView::~WorkspaceListView() {
+    m_hosts->stopPolling();
+}
 
 void WorkspaceListView::followUser() {
     m_strip->setUser(namesOf(m_context.model));

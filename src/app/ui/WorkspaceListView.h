@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace varnu {
 
+class HostsModel;
 class SessionCommandDialogs;
 class SessionControlsModel;
 class TitleStrip;
@@ -32,6 +33,7 @@ public:
     ~WorkspaceListView() override;
 
     TabsModel& tabs() { return *m_tabs; }
+    HostsModel& hosts() { return *m_hosts; }
     TitleStrip* titleStrip() const { return m_strip; }
     QWidget* page() const { return m_page; }
     SheetHost* accountCentre() const { return m_accountCentre; }
@@ -69,6 +71,8 @@ private:
     AppContext& m_context;
     SessionControlsModel& m_controls;
     std::unique_ptr<TabsModel> m_tabs;
+    // Polled from the moment the shell is shown until it goes away.
+    std::unique_ptr<HostsModel> m_hosts;
     std::unique_ptr<ShellContext> m_shellContext;
     std::unique_ptr<ShellCoordinator> m_coordinator;
     TitleStrip* m_strip;

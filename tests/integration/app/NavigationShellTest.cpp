@@ -15,6 +15,7 @@
 #include "attach/ui/TerminalPane.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
+#include "devserver/HostSimulation.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/HostsModel.h"
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -444,6 +446,35 @@ TEST_F(NavigationShellTest, SwitchingOrganisationChangesTheListedWorkspaces) {
     for (const Workspace& w : model->workspaces())
         EXPECT_EQ(w.agentHostId, "h_side");
     EXPECT_EQ(shell->tabs().active(), VarnuTab::overview());
+}
+
+}  // namespace
+}  // namespace varnu
+
+namespace varnu {
+namespace {
+
+// The agents list follows the hosts store's polling: a host the control plane reports
+// offline shows offline after the next poll, with no reload of the app.
+TEST_F(NavigationShellTest, AHostTakenOfflineShowsOfflineInTheSidebarAtTheNextPoll) {
+    makeShell();
+    auto demoStatus = [this]() -> QString {
+        const SidebarModel m = sidebar()->model();
+        if (!m.modelHosts || !m.hostsLoaded)
+            return {};
+        for (const AgentHost& h : *m.modelHosts)
+            if (h.id == dev::DemoState::kDemoHostId)
+                return h.status;
+        return {};
+    };
+    // Listed, and the poll loop in its pause (nothing of the store in flight).
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return demoStatus() == "online" && shell->hosts().busy().isEmpty(); }));
+    const qsizetype reloads = server->log().count("GET me");
+    dev::setHostStatus(*server, dev::DemoState::kDemoHostId, "offline");
+    clock.advance(std::chrono::seconds(15));
+    ASSERT_TRUE(test::spinUntil([&] { return demoStatus() == "offline"; }));
+    EXPECT_EQ(server->log().count("GET me"), reloads);
 }
 
 }  // namespace

@@ -1,0 +1,370 @@
+#include "state/HostsModel.h"
+
+#include <QCollator>
+#include <QTimer>
+#include <algorithm>
+
+#include "state/AppModel.h"
+#include "state/NavigationData.h"
+
+namespace varnu {
+
+// A confirmation's answer and the action waiting for it. The action's frame keeps it alive;
+// the awaiter holds a plain pointer so it stays trivially destructible.
+struct HostsModel::PendingAnswer {
+    std::coroutine_handle<> waiter;
+    bool answered = false;
+    bool proceed = false;
+
+    void settle(bool yes) {
+        if (answered)
+            return;
+        answered = true;
+        proceed = yes;
+        if (auto h = std::exchange(waiter, nullptr))
+            h.resume();
+    }
+};
+
+namespace {
+struct AnswerAwaiter {
+    bool* answered;
+    std::coroutine_handle<>* waiter;
+    bool await_ready() const noexcept { return *answered; }
+    void await_suspend(std::coroutine_handle<> h) const noexcept { *waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+bool isLive(WorkspaceStatus status) {
+    return status == WorkspaceStatus::spawning || status == WorkspaceStatus::running ||
+           status == WorkspaceStatus::idle || status == WorkspaceStatus::awaitingInput;
+}
+}  // namespace
+
+HostsModel::HostsModel(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+HostsModel::~HostsModel() {
+    // An action still waiting for an answer hears "no" once the store is gone; it finds
+    // the store gone and ends.
+    if (std::shared_ptr<PendingAnswer> pending = std::exchange(m_pendingAnswer, nullptr))
+        QTimer::singleShot(0, [pending] { pending->settle(false); });
+}
+
+void HostsModel::attach(AppModel& app, APIClient& api) {
+    m_app = &app;
+    m_api = &api;
+    emitField(&HostsModel::attachedChanged);
+}
+
+void HostsModel::attach(APIClient& api) {
+    m_app = nullptr;
+    m_api = &api;
+    emitField(&HostsModel::attachedChanged);
+}
+
+void HostsModel::emitField(void (HostsModel::*signal)()) {
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
+QSet<HostsTask> HostsModel::busy() const {
+    QSet<HostsTask> keys;
+    for (auto it = m_busy.cbegin(); it != m_busy.cend(); ++it)
+        keys.insert(it.key());
+    return keys;
+}
+
+void HostsModel::addBusy(const HostsTask& task) {
+    ++m_busy[task];
+    emitField(&HostsModel::busyChanged);
+}
+
+void HostsModel::removeBusy(const HostsTask& task) {
+    auto it = m_busy.find(task);
+    if (it == m_busy.end())
+        return;
+    if (--it.value() <= 0)
+        m_busy.erase(it);
+    emitField(&HostsModel::busyChanged);
+}
+
+void HostsModel::setNotice(std::optional<HostsNotice> notice) {
+    m_notice = std::move(notice);
+    emitField(&HostsModel::noticeChanged);
+}
+
+void HostsModel::post(std::optional<QString> hostId, QString text, HostsTone tone,
+                      std::optional<QString> detail) {
+    setNotice(HostsNotice::make(std::move(hostId), std::move(text), tone, std::move(detail)));
+}
+
+void HostsModel::report(const HostsFailure& failure, std::optional<QString> hostId) {
+    if (failure.isUnauthorised())
+        return;
+    post(std::move(hostId), failure.text(), HostsTone::failed, failure.serverDetail());
+}
+
+void HostsModel::expectChangeFor(std::chrono::seconds window) {
+    setIfChanged(m_expectingChangeUntil,
+                 std::optional<QDateTime>(m_clock.now().addSecs(window.count())),
+                 &HostsModel::expectingChangeUntilChanged);
+}
+
+QCoro::Task<bool> HostsModel::confirm(HostsConfirmation question) {
+    question.id = QUuid::createUuid();
+    auto pending = std::make_shared<PendingAnswer>();
+    std::shared_ptr<PendingAnswer> replaced = std::exchange(m_pendingAnswer, pending);
+    m_confirmation = question;
+    emitField(&HostsModel::confirmationChanged);
+    // A question that is replaced before it was answered counts as declined.
+    if (replaced)
+        replaced->settle(false);
+    co_await AnswerAwaiter{&pending->answered, &pending->waiter};
+    co_return pending->proceed;
+}
+
+void HostsModel::answerConfirmation(const QUuid& id, bool proceed) {
+    if (!m_confirmation || m_confirmation->id != id)
+        return;
+    std::shared_ptr<PendingAnswer> pending = std::exchange(m_pendingAnswer, nullptr);
+    m_confirmation.reset();
+    emitField(&HostsModel::confirmationChanged);
+    if (pending)
+        pending->settle(proceed);
+}
+
+QCoro::Task<> HostsModel::askThen(HostsConfirmation question, std::function<QCoro::Task<>()> then) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<bool> asking = confirm(std::move(question));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    QCoro::Task<> running = then();
+    co_await std::move(running);
+}
+
+QCoro::Task<> HostsModel::reloadApp() {
+    if (QPointer<AppModel> app = m_app) {
+        QCoro::Task<> reload = app->reload();
+        co_await std::move(reload);
+    }
+}
+
+// Derived queries.
+
+std::optional<AgentHost> HostsModel::host(const std::optional<QString>& id) const {
+    if (!id)
+        return std::nullopt;
+    for (const AgentHost& h : m_hosts)
+        if (h.id == *id)
+            return h;
+    return std::nullopt;
+}
+
+namespace {
+std::optional<QString> roleOf(const AppModel* app) {
+    if (!app || !app->me() || !app->me()->currentAccount)
+        return std::nullopt;
+    return app->me()->currentAccount->role;
+}
+}  // namespace
+
+std::optional<bool> HostsModel::canAdminister() const {
+    const std::optional<QString> role = roleOf(m_app.data());
+    if (!role)
+        return std::nullopt;
+    return *role == QLatin1String("owner") || *role == QLatin1String("admin");
+}
+
+std::optional<bool> HostsModel::isOwner() const {
+    const std::optional<QString> role = roleOf(m_app.data());
+    if (!role)
+        return std::nullopt;
+    return *role == QLatin1String("owner");
+}
+
+QList<Workspace> HostsModel::workspaces(const QString& hostId) const {
+    QList<Workspace> out;
+    if (!m_app)
+        return out;
+    for (const Workspace& w : m_app->workspaces())
+        if (w.agentHostId == hostId)
+            out.append(w);
+    return out;
+}
+
+QList<Workspace> HostsModel::liveWorkspaces(const QString& hostId) const {
+    QList<Workspace> out;
+    for (const Workspace& w : workspaces(hostId))
+        if (isLive(w.status))
+            out.append(w);
+    return out;
+}
+
+bool HostsModel::isUpgrading(const AgentHost& host) const {
+    if (m_busy.contains(HostsTask{HostsTask::Kind::upgrade, host.id, {}}))
+        return true;
+    auto it = m_upgradeWatch.constFind(host.id);
+    return it != m_upgradeWatch.cend() && it->until > m_clock.now();
+}
+
+bool HostsModel::isClosingAnyOrphan(const QString& hostId) const {
+    for (auto it = m_busy.cbegin(); it != m_busy.cend(); ++it)
+        if (it.key().kind == HostsTask::Kind::closeOrphan && it.key().id == hostId)
+            return true;
+    return false;
+}
+
+QList<AgentHost> HostsModel::sorted(QList<AgentHost> hosts) {
+    // One sort key per host, computed once: comparing keys is far cheaper than asking the
+    // collator for every pair. Keys are made of the case-folded name, as not every
+    // collation backend honours case insensitivity in its keys.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(hosts.size()));
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<AgentHost> out;
+    out.reserve(hosts.size());
+    for (const auto& k : keys)
+        out.append(hosts[k.second]);
+    return out;
+}
+
+// Refresh and polling.
+
+QCoro::Task<> HostsModel::run() {
+    QPointer<HostsModel> self(this);
+    const Generation::Ticket ticket = m_polling.begin();
+    while (true) {
+        QCoro::Task<> refreshing = refresh();
+        co_await std::move(refreshing);
+        if (!self || !m_polling.isCurrent(ticket))
+            co_return;
+        const bool fast = m_expectingChangeUntil && *m_expectingChangeUntil > m_clock.now();
+        QCoro::Task<> pause = m_clock.sleep(fast ? kFastPollPause : kPollPause);
+        co_await std::move(pause);
+        if (!self || !m_polling.isCurrent(ticket))
+            co_return;
+    }
+}
+
+QCoro::Task<> HostsModel::refresh() {
+    QPointer<HostsModel> self(this);
+    const Generation::Ticket request = m_listRequests.begin();
+    QCoro::Task<HostsResult<AgentHostsResponse>> listing =
+        perform<AgentHostsResponse>(HostsTask{HostsTask::Kind::list, {}, {}}, kDeadline,
+                                    [](APIClient& api) { return fetchAgentHosts(api); });
+    HostsResult<AgentHostsResponse> result = co_await std::move(listing);
+    // A newer refresh started while this one was out: its answer is the one that counts.
+    if (!self || result.cancelled() || !m_listRequests.isCurrent(request))
+        co_return;
+    if (result.ok()) {
+        m_hosts = sorted(result.value->hosts);
+        emitField(&HostsModel::hostsChanged);
+        setIfChanged(m_latestAgentBuild, result.value->latestAgentBuild,
+                     &HostsModel::latestAgentBuildChanged);
+        setIfChanged(m_lastLoadedAt, std::optional<QDateTime>(m_clock.now()),
+                     &HostsModel::lastLoadedAtChanged);
+        setIfChanged(m_loadFailure, std::optional<QString>(), &HostsModel::loadFailureChanged);
+        setIfChanged(m_hasLoaded, true, &HostsModel::hasLoadedChanged);
+        settleUpgradeWatches();
+    } else {
+        if (result.failure->isUnauthorised())
+            co_return;
+        setIfChanged(m_loadFailure, std::optional<QString>(result.failure->text()),
+                     &HostsModel::loadFailureChanged);
+        setIfChanged(m_hasLoaded, true, &HostsModel::hasLoadedChanged);
+    }
+    QCoro::Task<> invites = loadMyInvites();
+    co_await std::move(invites);
+}
+
+void HostsModel::settleUpgradeWatches() {
+    if (m_upgradeWatch.isEmpty())
+        return;
+    const QDateTime now = m_clock.now();
+    const QHash<QString, UpgradeWatch> watches = m_upgradeWatch;
+    bool changedAny = false;
+    for (auto it = watches.cbegin(); it != watches.cend(); ++it) {
+        if (!(it->until > now)) {
+            m_upgradeWatch.remove(it.key());
+            changedAny = true;
+            continue;
+        }
+        const std::optional<AgentHost> h = host(it.key());
+        if (!h)
+            continue;
+        if (it->fromBuild && h->agentBuild && *h->agentBuild > *it->fromBuild) {
+            m_upgradeWatch.remove(it.key());
+            changedAny = true;
+            post(h->id,
+                 QStringLiteral("%1 is on build %2 now.")
+                     .arg(hostDisplayName(*h), QString::number(*h->agentBuild)),
+                 HostsTone::done);
+        } else if (h->lastUpgradePhase == QLatin1String("failed")) {
+            m_upgradeWatch.remove(it.key());
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        emitField(&HostsModel::upgradeWatchChanged);
+}
+
+// Invitations addressed to the user.
+
+QCoro::Task<> HostsModel::loadMyInvites() {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<IncomingInvitationsResponse>> loading =
+        perform<IncomingInvitationsResponse>(
+            HostsTask{HostsTask::Kind::myInvites, {}, {}}, kDeadline,
+            [](APIClient& api) { return myAgentInvitations(api); });
+    HostsResult<IncomingInvitationsResponse> result = co_await std::move(loading);
+    if (!self || !result.ok())
+        co_return;
+    m_myInvites = QList<IncomingInvitation>(result.value->invitations.begin(),
+                                            result.value->invitations.end());
+    emitField(&HostsModel::myInvitesChanged);
+}
+
+namespace {
+QCoro::Task<HostsDone> acceptCall(APIClient& api, QString token) {
+    QCoro::Task<> accept = acceptAgentInvitation(api, std::move(token));
+    co_await std::move(accept);
+    co_return HostsDone{};
+}
+}  // namespace
+
+QCoro::Task<> HostsModel::acceptInvite(IncomingInvitation invitation) {
+    QPointer<HostsModel> self(this);
+    const QString token = invitation.token;
+    QCoro::Task<HostsResult<HostsDone>> accepting =
+        perform<HostsDone>(HostsTask{HostsTask::Kind::inviteAccept, token, {}}, kDeadline,
+                           [token](APIClient& api) { return acceptCall(api, token); });
+    HostsResult<HostsDone> result = co_await std::move(accepting);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, std::nullopt);
+        co_return;
+    }
+    post(std::nullopt,
+         QStringLiteral("You can now work on %1 as %2.")
+             .arg(invitation.hostName, invitation.unixUsername),
+         HostsTone::done);
+    QCoro::Task<> invites = loadMyInvites();
+    co_await std::move(invites);
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+}  // namespace varnu

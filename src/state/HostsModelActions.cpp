@@ -1,0 +1,313 @@
+// The per-host actions on the host itself: agent updates, tokens, removing, disconnecting
+// and leaving, ping, nickname and device codes.
+#include "state/AppModel.h"
+#include "state/HostsModel.h"
+#include "state/HostsTexts.h"
+#include "state/NavigationData.h"
+#include "wire/WireErrorCode.h"
+
+namespace varnu {
+
+namespace {
+template <typename T>
+QCoro::Task<HostsDone> discard(QCoro::Task<T> call) {
+    co_await std::move(call);
+    co_return HostsDone{};
+}
+
+QCoro::Task<HostsDone> upgradeCall(APIClient& api, QString hostId, bool force) {
+    QCoro::Task<> send = upgradeHost(api, std::move(hostId), force);
+    co_await std::move(send);
+    co_return HostsDone{};
+}
+
+// A ping the agent did not answer comes back 2xx with `ok` false: that is a failed ping.
+QCoro::Task<HostPingResponse> pingCall(APIClient& api, QString hostId) {
+    QCoro::Task<HostPingResponse> send = pingHost(api, std::move(hostId));
+    HostPingResponse answer = co_await std::move(send);
+    if (!answer.ok)
+        throw HostsFailure::other(QStringLiteral("The agent didn't answer the ping."));
+    co_return answer;
+}
+
+// An approval answered with `ok` false approved nothing.
+QCoro::Task<ApproveDeviceResponse> approveCall(APIClient& api, QString code) {
+    QCoro::Task<ApproveDeviceResponse> send = approveDeviceCode(api, std::move(code));
+    ApproveDeviceResponse answer = co_await std::move(send);
+    if (!answer.ok)
+        throw HostsFailure::other(
+            QStringLiteral("Varnu didn't approve this code. Check it and try again."));
+    co_return answer;
+}
+
+bool hasCode(const HostsFailure& failure, WireErrorCode::Case c) {
+    return failure.kind == HostsFailure::Kind::api && WireErrorCode(failure.code()).kind() == c;
+}
+}  // namespace
+
+// Agent updates.
+
+QCoro::Task<> HostsModel::updateAgent(AgentHost host) {
+    if (isUpgrading(host))
+        co_return;
+    QPointer<HostsModel> self(this);
+    const HostsTask key{HostsTask::Kind::upgrade, host.id, {}};
+    const QString id = host.id;
+    QCoro::Task<HostsResult<HostsDone>> first = perform<HostsDone>(
+        key, kDeadline, [id](APIClient& api) { return upgradeCall(api, id, false); });
+    HostsResult<HostsDone> result = co_await std::move(first);
+    if (!self || result.cancelled())
+        co_return;
+    if (result.ok()) {
+        acceptedUpdate(host);
+        co_return;
+    }
+    const HostsFailure& failure = *result.failure;
+    if (failure.isUnauthorised())
+        co_return;
+    if (hasCode(failure, WireErrorCode::agentNotConnected)) {
+        post(host.id,
+             QStringLiteral("The agent is offline — it must be online to receive the update."),
+             HostsTone::failed);
+        co_return;
+    }
+    if (!hasCode(failure, WireErrorCode::hasLiveWorkspaces)) {
+        report(failure, host.id);
+        co_return;
+    }
+    std::optional<qint64> serverCount;
+    if (failure.error->body)
+        serverCount = failure.error->body->count;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+    if (!self)
+        co_return;
+    const QList<Workspace> live = liveWorkspaces(host.id);
+    const qint64 n = serverCount.value_or(live.size());
+    QCoro::Task<bool> asking = confirm(HostsTexts::updateAnyway(host, n, live));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    QCoro::Task<HostsResult<HostsDone>> forced = perform<HostsDone>(
+        key, kDeadline, [id](APIClient& api) { return upgradeCall(api, id, true); });
+    HostsResult<HostsDone> second = co_await std::move(forced);
+    if (!self || second.cancelled())
+        co_return;
+    if (second.ok())
+        acceptedUpdate(host);
+    else
+        report(*second.failure, host.id);
+}
+
+void HostsModel::acceptedUpdate(const AgentHost& host) {
+    post(host.id,
+         QStringLiteral("Update requested. The agent restarts on its own; the new build appears "
+                        "here once it reports in."),
+         HostsTone::waiting);
+    expectChangeFor(std::chrono::seconds(180));
+    m_upgradeWatch.insert(host.id, UpgradeWatch{host.agentBuild, m_clock.now().addSecs(180)});
+    emitField(&HostsModel::upgradeWatchChanged);
+}
+
+// Enrolment and join tokens.
+
+QCoro::Task<HostsResult<AgentTokenResponse>> HostsModel::mintEnrollmentToken() {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<AgentTokenResponse>> minting =
+        perform<AgentTokenResponse>(HostsTask{HostsTask::Kind::enrollToken, {}, {}}, kDeadline,
+                                    [](APIClient& api) { return varnu::mintEnrollmentToken(api); });
+    HostsResult<AgentTokenResponse> result = co_await std::move(minting);
+    if (self && result.ok())
+        expectChangeFor(std::chrono::seconds(300));
+    co_return result;
+}
+
+QCoro::Task<HostsResult<AgentTokenResponse>> HostsModel::mintJoinToken(AgentHost host) {
+    QPointer<HostsModel> self(this);
+    const QString id = host.id;
+    QCoro::Task<HostsResult<AgentTokenResponse>> minting =
+        perform<AgentTokenResponse>(HostsTask{HostsTask::Kind::joinToken, id, {}}, kDeadline,
+                                    [id](APIClient& api) { return varnu::mintJoinToken(api, id); });
+    HostsResult<AgentTokenResponse> result = co_await std::move(minting);
+    if (self && result.ok())
+        expectChangeFor(std::chrono::seconds(300));
+    co_return result;
+}
+
+// Removing, disconnecting and leaving.
+
+QCoro::Task<> HostsModel::remove(AgentHost host) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+    if (!self)
+        co_return;
+    QCoro::Task<bool> asking = confirm(HostsTexts::removeHost(host, workspaces(host.id)));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    const QString id = host.id;
+    QCoro::Task<HostsResult<HostsDone>> removing =
+        perform<HostsDone>(HostsTask{HostsTask::Kind::remove, id, {}}, kDeadline,
+                           [id](APIClient& api) { return discard(deleteHost(api, id)); });
+    HostsResult<HostsDone> result = co_await std::move(removing);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, host.id);
+        co_return;
+    }
+    post(std::nullopt, QStringLiteral("%1 removed.").arg(hostDisplayName(host)), HostsTone::done);
+    m_hosts.removeIf([&id](const AgentHost& h) { return h.id == id; });
+    emitField(&HostsModel::hostsChanged);
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reloadAfter = reloadApp();
+    co_await std::move(reloadAfter);
+}
+
+QCoro::Task<> HostsModel::revokeToken(AgentHost host) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<bool> asking = confirm(HostsTexts::revokeHost(host));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    const QString id = host.id;
+    QCoro::Task<HostsResult<HostsDone>> revoking =
+        perform<HostsDone>(HostsTask{HostsTask::Kind::revoke, id, {}}, kDeadline,
+                           [id](APIClient& api) { return discard(revokeHost(api, id)); });
+    HostsResult<HostsDone> result = co_await std::move(revoking);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, host.id);
+        co_return;
+    }
+    post(host.id,
+         QStringLiteral("Token revoked. Run varnu-agent login on %1 to reconnect it.")
+             .arg(host.hostname),
+         HostsTone::waiting);
+    expectChangeFor(std::chrono::seconds(60));
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<bool> asking = confirm(HostsTexts::leaveHost(host));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    const QString id = host.id;
+    QCoro::Task<HostsResult<std::optional<LeaveHostResponse>>> leaving =
+        perform<std::optional<LeaveHostResponse>>(
+            HostsTask{HostsTask::Kind::leave, id, {}}, kDeadline,
+            [id](APIClient& api) { return leaveHost(api, id); });
+    HostsResult<std::optional<LeaveHostResponse>> result = co_await std::move(leaving);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, host.id);
+        co_return;
+    }
+    setNotice(HostsTexts::leftHost(host, *result.value));
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+// Ping.
+
+QCoro::Task<> HostsModel::ping(AgentHost host) {
+    QPointer<HostsModel> self(this);
+    const QString id = host.id;
+    QCoro::Task<HostsResult<HostPingResponse>> pinging =
+        perform<HostPingResponse>(HostsTask{HostsTask::Kind::ping, id, {}}, kSlowDeadline,
+                                  [id](APIClient& api) { return pingCall(api, id); });
+    HostsResult<HostPingResponse> result = co_await std::move(pinging);
+    if (!self || result.cancelled())
+        co_return;
+    PingOutcome outcome;
+    outcome.at = m_clock.now();
+    if (result.ok()) {
+        outcome.rttMs = result.value->rttMs;
+        outcome.skewMs = result.value->clockSkewMs;
+    } else {
+        if (result.failure->isUnauthorised())
+            co_return;
+        outcome.failure = result.failure->text();
+    }
+    m_pings.insert(id, outcome);
+    emitField(&HostsModel::pingsChanged);
+}
+
+// Nickname.
+
+QCoro::Task<> HostsModel::rename(AgentHost host, std::optional<QString> nickname) {
+    QPointer<HostsModel> self(this);
+    if (nickname) {
+        nickname = nickname->trimmed();
+        if (nickname->isEmpty())
+            nickname.reset();
+    }
+    const QString id = host.id;
+    QCoro::Task<HostsResult<HostsDone>> renaming = perform<HostsDone>(
+        HostsTask{HostsTask::Kind::rename, id, {}}, kDeadline,
+        [id, nickname](APIClient& api) { return discard(renameHost(api, id, nickname)); });
+    HostsResult<HostsDone> result = co_await std::move(renaming);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, host.id);
+        co_return;
+    }
+    post(host.id,
+         nickname ? QStringLiteral("Renamed to %1.").arg(*nickname)
+                  : QStringLiteral("Nickname cleared — this machine shows as %1 again.")
+                        .arg(host.hostname),
+         HostsTone::done);
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+// Device codes.
+
+QCoro::Task<HostsResult<DeviceCodePeekResponse>> HostsModel::peekDeviceCode(QString code) {
+    QCoro::Task<HostsResult<DeviceCodePeekResponse>> peeking = perform<DeviceCodePeekResponse>(
+        HostsTask{HostsTask::Kind::devicePeek, {}, {}}, kDeadline,
+        [code](APIClient& api) { return varnu::peekDeviceCode(api, code); });
+    co_return co_await std::move(peeking);
+}
+
+QCoro::Task<HostsResult<ApproveDeviceResponse>> HostsModel::approveDeviceCode(QString code) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<ApproveDeviceResponse>> approving = perform<ApproveDeviceResponse>(
+        HostsTask{HostsTask::Kind::deviceApprove, {}, {}}, kSlowDeadline,
+        [code](APIClient& api) { return approveCall(api, code); });
+    HostsResult<ApproveDeviceResponse> result = co_await std::move(approving);
+    if (!self || !result.ok())
+        co_return result;
+    expectChangeFor(std::chrono::seconds(120));
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return result;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+    co_return result;
+}
+
+}  // namespace varnu

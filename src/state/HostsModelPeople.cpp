@@ -1,0 +1,385 @@
+// The people on a host: mappings to UNIX users, candidates, manual mapping and e-mail
+// invitations.
+#include <QCollator>
+#include <algorithm>
+
+#include "state/AppModel.h"
+#include "state/HostsModel.h"
+#include "state/NavigationData.h"
+#include "wire/WireAgentHosts.h"
+
+namespace varnu {
+
+namespace {
+template <typename T>
+QCoro::Task<HostsDone> discardAnswer(QCoro::Task<T> call) {
+    co_await std::move(call);
+    co_return HostsDone{};
+}
+
+int statusRank(const QString& status) {
+    if (status == QLatin1String("pending"))
+        return 0;
+    if (status == QLatin1String("active"))
+        return 1;
+    if (status == QLatin1String("disabled"))
+        return 2;
+    return 3;
+}
+
+QString arg(QString text, std::initializer_list<QString> values) {
+    // One pass over the pattern, so a value that itself holds "%1" stays as written.
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1].isDigit()) {
+            const qsizetype n = text[i + 1].digitValue() - 1;
+            if (n >= 0 && size_t(n) < values.size()) {
+                out += *(values.begin() + n);
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+}  // namespace
+
+QList<AgentUserRow> HostsModel::sortedPeople(QList<AgentUserRow> rows) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rows.begin(), rows.end(), [&](const AgentUserRow& a, const AgentUserRow& b) {
+        const int ra = statusRank(a.status);
+        const int rb = statusRank(b.status);
+        if (ra != rb)
+            return ra < rb;
+        return collator.compare(a.email, b.email) < 0;
+    });
+    return rows;
+}
+
+QCoro::Task<> HostsModel::loadUsers(QString hostId, bool force) {
+    if (!force && m_users.value(hostId).loaded)
+        co_return;
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<AgentUsersResponse>> loading =
+        perform<AgentUsersResponse>(HostsTask{HostsTask::Kind::users, hostId, {}}, kDeadline,
+                                    [hostId](APIClient& api) { return agentUsers(api, hostId); });
+    HostsResult<AgentUsersResponse> result = co_await std::move(loading);
+    if (!self || result.cancelled())
+        co_return;
+    UsersState state = m_users.value(hostId);
+    if (result.ok()) {
+        state.rows = sortedPeople(
+            QList<AgentUserRow>(result.value->users.begin(), result.value->users.end()));
+        state.failure.reset();
+    } else {
+        if (result.failure->isUnauthorised())
+            co_return;
+        state.failure = result.failure->text();
+    }
+    state.loaded = true;
+    m_users.insert(hostId, state);
+    emitField(&HostsModel::usersChanged);
+}
+
+QCoro::Task<> HostsModel::loadCandidates(QString hostId, bool force) {
+    if (!force && m_users.value(hostId).candidatesLoaded)
+        co_return;
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<AgentUserCandidatesResponse>> loading =
+        perform<AgentUserCandidatesResponse>(
+            HostsTask{HostsTask::Kind::candidates, hostId, {}}, kDeadline,
+            [hostId](APIClient& api) { return agentUserCandidates(api, hostId); });
+    HostsResult<AgentUserCandidatesResponse> result = co_await std::move(loading);
+    if (!self || result.cancelled())
+        co_return;
+    UsersState state = m_users.value(hostId);
+    if (result.ok()) {
+        state.candidates = QList<AgentUserCandidate>(result.value->candidates.begin(),
+                                                     result.value->candidates.end());
+        state.candidatesLoaded = true;
+    }
+    m_users.insert(hostId, state);
+    emitField(&HostsModel::usersChanged);
+}
+
+QCoro::Task<> HostsModel::setStatus(QString status, AgentUserRow row, AgentHost host,
+                                    QString success) {
+    QPointer<HostsModel> self(this);
+    const QString hostId = host.id;
+    const QString userId = row.userId;
+    QCoro::Task<HostsResult<HostsDone>> sending = perform<HostsDone>(
+        HostsTask{HostsTask::Kind::userStatus, hostId, row.id}, kDeadline,
+        [hostId, userId, status](APIClient& api) {
+            return discardAnswer(setAgentUserStatus(api, hostId, userId, status));
+        });
+    HostsResult<HostsDone> result = co_await std::move(sending);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, hostId);
+        co_return;
+    }
+    post(hostId, success, HostsTone::done);
+    QCoro::Task<> users = loadUsers(hostId, true);
+    co_await std::move(users);
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+QCoro::Task<> HostsModel::removeRow(AgentUserRow row, AgentHost host, QString success) {
+    QPointer<HostsModel> self(this);
+    const QString hostId = host.id;
+    const QString rowId = row.id;
+    QCoro::Task<HostsResult<HostsDone>> sending =
+        perform<HostsDone>(HostsTask{HostsTask::Kind::userRemove, hostId, rowId}, kDeadline,
+                           [hostId, rowId](APIClient& api) {
+                               return discardAnswer(removeAgentUser(api, hostId, rowId));
+                           });
+    HostsResult<HostsDone> result = co_await std::move(sending);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, hostId);
+        co_return;
+    }
+    post(hostId, success, HostsTone::done);
+    QCoro::Task<> users = loadUsers(hostId, true);
+    co_await std::move(users);
+    if (!self)
+        co_return;
+    QCoro::Task<> candidates = loadCandidates(hostId, true);
+    co_await std::move(candidates);
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+QCoro::Task<> HostsModel::approve(AgentUserRow row, AgentHost host) {
+    const QString name = hostDisplayName(host);
+    const bool root = row.unixUid == 0 || row.unixUsername == QLatin1String("root");
+    QString message =
+        arg(QStringLiteral("%1 proved they are %2 (uid %3) on %4 by running the join command "
+                           "as that UNIX user. Approving confirms that is really them — it "
+                           "does not create a UNIX account, and it does not change which one "
+                           "they use."),
+            {row.displayName.value_or(row.email), row.unixUsername, QString::number(row.unixUid),
+             name});
+    if (root)
+        message += QStringLiteral(
+            "\n\nThat UNIX user is root. Everything they open on this machine will run as root "
+            "and every file it writes will be root-owned, which is usually not what anyone "
+            "wants.");
+    HostsConfirmation question{{},
+                               arg(QStringLiteral("Approve %1 on %2?"), {row.email, name}),
+                               message,
+                               QStringLiteral("Approve"),
+                               root};
+    const QString success =
+        arg(QStringLiteral("%1 can now work on %2 as %3."), {row.email, name, row.unixUsername});
+    QCoro::Task<> asking = askThen(question, [this, row, host, success] {
+        return setStatus(QStringLiteral("active"), row, host, success);
+    });
+    co_await std::move(asking);
+}
+
+QCoro::Task<> HostsModel::deny(AgentUserRow row, AgentHost host) {
+    HostsConfirmation question{
+        {},
+        arg(QStringLiteral("Deny %1 on %2?"), {row.email, hostDisplayName(host)}),
+        QStringLiteral("Their request is removed. They can run varnu-agent join on the machine "
+                       "again later if they should have access after all — denying is not a "
+                       "block."),
+        QStringLiteral("Deny"),
+        true};
+    const QString success = arg(QStringLiteral("Request from %1 denied."), {row.email});
+    QCoro::Task<> asking =
+        askThen(question, [this, row, host, success] { return removeRow(row, host, success); });
+    co_await std::move(asking);
+}
+
+QCoro::Task<> HostsModel::suspend(AgentUserRow row, AgentHost host) {
+    const QString name = hostDisplayName(host);
+    HostsConfirmation question{
+        {},
+        arg(QStringLiteral("Suspend %1 on %2?"), {row.email, name}),
+        QStringLiteral("They stop being able to spawn, resume or attach anything on this "
+                       "machine, and any terminal they have open there will refuse to "
+                       "reconnect. The mapping stays, so restoring it is one click."),
+        QStringLiteral("Suspend"),
+        true};
+    const QString success = arg(QStringLiteral("%1 is suspended on %2."), {row.email, name});
+    QCoro::Task<> asking = askThen(question, [this, row, host, success] {
+        return setStatus(QStringLiteral("disabled"), row, host, success);
+    });
+    co_await std::move(asking);
+}
+
+QCoro::Task<> HostsModel::restore(AgentUserRow row, AgentHost host) {
+    const QString success =
+        arg(QStringLiteral("%1 can work on %2 again."), {row.email, hostDisplayName(host)});
+    QCoro::Task<> running = setStatus(QStringLiteral("active"), row, host, success);
+    co_await std::move(running);
+}
+
+QCoro::Task<> HostsModel::removeMapping(AgentUserRow row, AgentHost host) {
+    const QString name = hostDisplayName(host);
+    HostsConfirmation question{
+        {},
+        arg(QStringLiteral("Remove %1 from %2?"), {row.email, name}),
+        arg(QStringLiteral("The mapping to %1 is deleted. Nothing on the machine changes — the "
+                           "UNIX account stays exactly as it is — but they can no longer run "
+                           "anything here until they join again and someone approves them."),
+            {row.unixUsername}),
+        QStringLiteral("Remove mapping"),
+        true};
+    const QString success =
+        arg(QStringLiteral("%1 no longer has a mapping on %2."), {row.email, name});
+    QCoro::Task<> asking =
+        askThen(question, [this, row, host, success] { return removeRow(row, host, success); });
+    co_await std::move(asking);
+}
+
+QCoro::Task<> HostsModel::addMapping(QString userId, QString email, QString unixUsername,
+                                     AgentHost host) {
+    QPointer<HostsModel> self(this);
+    const QString name = unixUsername.trimmed();
+    if (name.isEmpty())
+        co_return;
+    const QString hostName = hostDisplayName(host);
+    if (name == QLatin1String("root")) {
+        HostsConfirmation question{
+            {},
+            arg(QStringLiteral("Map %1 to root on %2?"), {email, hostName}),
+            QStringLiteral("Every workspace they open will run as root and write root-owned "
+                           "files, and their CLI has to be installed and authenticated for root "
+                           "as well or nothing they start will work at all. Map them to their "
+                           "own UNIX account instead unless you have a specific reason not to."),
+            QStringLiteral("Map to root anyway"),
+            true};
+        QCoro::Task<bool> asking = confirm(question);
+        const bool yes = co_await std::move(asking);
+        if (!self || !yes)
+            co_return;
+    }
+    const QString hostId = host.id;
+    const AddAgentUserRequest request{userId, name};
+    QCoro::Task<HostsResult<AddAgentUserResponse>> adding = perform<AddAgentUserResponse>(
+        HostsTask{HostsTask::Kind::userAdd, hostId, {}}, kSlowDeadline,
+        [hostId, request](APIClient& api) { return addAgentUser(api, hostId, request); });
+    HostsResult<AddAgentUserResponse> result = co_await std::move(adding);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, hostId);
+        co_return;
+    }
+    if (result.value->warning)
+        post(hostId, *result.value->warning, HostsTone::waiting);
+    else
+        post(hostId,
+             arg(QStringLiteral("%1 is mapped to %2 (uid %3) on %4."),
+                 {email, name, QString::number(result.value->unixUid), hostName}),
+             HostsTone::done);
+    QCoro::Task<> users = loadUsers(hostId, true);
+    co_await std::move(users);
+    if (!self)
+        co_return;
+    QCoro::Task<> candidates = loadCandidates(hostId, true);
+    co_await std::move(candidates);
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
+// E-mail invitations to a host.
+
+QCoro::Task<> HostsModel::loadInvites(QString hostId) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<AgentInvitationsResponse>> loading = perform<AgentInvitationsResponse>(
+        HostsTask{HostsTask::Kind::invites, hostId, {}}, kDeadline,
+        [hostId](APIClient& api) { return agentInvitations(api, hostId); });
+    HostsResult<AgentInvitationsResponse> result = co_await std::move(loading);
+    // A failed load keeps the invitations already shown: an empty list would say the host
+    // has none.
+    if (!self || !result.ok())
+        co_return;
+    m_invites.insert(hostId, QList<AgentInvitation>(result.value->invitations.begin(),
+                                                    result.value->invitations.end()));
+    emitField(&HostsModel::invitesChanged);
+}
+
+QCoro::Task<> HostsModel::sendInvite(AgentHost host, QString email, QString unixUsername) {
+    QPointer<HostsModel> self(this);
+    const QString hostId = host.id;
+    const SendAgentInvitationRequest request{email, unixUsername};
+    QCoro::Task<HostsResult<SendAgentInvitationResponse>> sending =
+        perform<SendAgentInvitationResponse>(HostsTask{HostsTask::Kind::inviteSend, hostId, {}},
+                                             kSlowDeadline, [hostId, request](APIClient& api) {
+                                                 return sendAgentInvitation(api, hostId, request);
+                                             });
+    HostsResult<SendAgentInvitationResponse> result = co_await std::move(sending);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, hostId);
+        co_return;
+    }
+    if (result.value->emailSent) {
+        post(hostId,
+             arg(QStringLiteral("Invitation sent to %1. Nothing changes on %2 until they accept."),
+                 {result.value->email, hostDisplayName(host)}),
+             HostsTone::done);
+    } else {
+        if (m_copy)
+            m_copy(result.value->acceptUrl);
+        post(hostId,
+             arg(QStringLiteral("Could not send the email — the invitation link is on your "
+                                "clipboard. Pass it to %1 yourself."),
+                 {result.value->email}),
+             HostsTone::waiting);
+    }
+    QCoro::Task<> reload = loadInvites(hostId);
+    co_await std::move(reload);
+}
+
+QCoro::Task<> HostsModel::withdrawInvite(AgentHost host, AgentInvitation invitation) {
+    QPointer<HostsModel> self(this);
+    const QString hostId = host.id;
+    const QString invitationId = invitation.id;
+    QCoro::Task<HostsResult<HostsDone>> withdrawing = perform<HostsDone>(
+        HostsTask{HostsTask::Kind::inviteWithdraw, hostId, invitationId}, kDeadline,
+        [hostId, invitationId](APIClient& api) {
+            return discardAnswer(withdrawAgentInvitation(api, hostId, invitationId));
+        });
+    HostsResult<HostsDone> result = co_await std::move(withdrawing);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, hostId);
+        co_return;
+    }
+    post(hostId, arg(QStringLiteral("The invitation to %1 was withdrawn."), {invitation.email}),
+         HostsTone::done);
+    QCoro::Task<> reload = loadInvites(hostId);
+    co_await std::move(reload);
+}
+
+}  // namespace varnu
