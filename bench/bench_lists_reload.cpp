@@ -59,12 +59,21 @@ public:
             return handled;
         }
         const double start = threadMs();
+        const char* kind = receiver->metaObject()->className();
+        const int type = int(event->type());
         const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, threadMs() - start);
+        const double took = threadMs() - start;
+        if (took > longest) {
+            longest = took;
+            longestReceiver = kind;
+            longestType = type;
+        }
         --m_depth;
         return handled;
     }
     double longest = 0;
+    const char* longestReceiver = "";  // the class of the longest event's receiver
+    int longestType = 0;
 
 private:
     int m_depth = 0;
@@ -172,6 +181,8 @@ private:
 struct Run {
     double longest = 0;
     double reloadMs = 0;
+    const char* receiver = "";
+    int type = 0;
 };
 
 Run measure(TimedApplication& app, bool decodeOnUiThread) {
@@ -232,6 +243,8 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     }
     Run run;
     run.longest = app.longest;
+    run.receiver = app.longestReceiver;
+    run.type = app.longestType;
     run.reloadMs = (threadMs() - started) / kReloads;
     return run;
 }
@@ -261,8 +274,10 @@ int main(int argc, char** argv) {
     const Run inline_ = measure(app, true);
     std::printf(
         "10,000-workspace reload, longest UI event: %.1f ms with the decode on a worker, "
-        "%.1f ms with it on the UI thread; UI thread per reload %.1f vs %.1f ms\n",
-        worker.longest, inline_.longest, worker.reloadMs, inline_.reloadMs);
+        "%.1f ms with it on the UI thread; UI thread per reload %.1f vs %.1f ms; the longest "
+        "event: type %d to a %s\n",
+        worker.longest, inline_.longest, worker.reloadMs, inline_.reloadMs, worker.type,
+        worker.receiver);
     varnu::bench::figure("10,000-workspace reload: longest UI stall", "< 16 ms",
                          worker.longest < 16, "%.1f ms (decoding on the UI thread: %.1f ms)",
                          worker.longest, inline_.longest);

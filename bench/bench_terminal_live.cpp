@@ -18,6 +18,7 @@
 #include <QWebSocketServer>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "BenchFigure.h"
@@ -34,6 +35,13 @@ QElapsedTimer g_clock;  // one clock for both threads
 
 qint64 nowNs() {
     return g_clock.nsecsElapsed();
+}
+
+// Processor time of the calling thread.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 QString outputFrame(const QString& content) {
@@ -199,11 +207,19 @@ void run() {
     const QStringList frames = burstFrames();
     idle(100);
     qint64 longest = 0;
+    // The UI thread's own processor time between two turns of the loop: on a busy machine a
+    // wall-clock stall also counts the time other processes held the processor, this only
+    // the work of the steps that ran.
+    double longestBusy = 0, busySince = threadMs();
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longest = std::max(longest, gap.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.restart());
+        const double now = threadMs();
+        longestBusy = std::max(longestBusy, now - busySince);
+        busySince = now;
+    });
     QElapsedTimer total;
     total.start();
     gap.start();
@@ -219,10 +235,13 @@ void run() {
     const int paintsBefore = view.paints;
     spin([&] { return view.paints > paintsBefore; }, 200);  // the last frame drawn
     ticker.stop();
-    std::printf("20 MB burst through a socket: %s in %.0f ms, longest stall %lld ms\n",
-                done ? "shown" : "NOT shown", double(total.elapsed()), qint64(longest));
+    std::printf(
+        "20 MB burst through a socket: %s in %.0f ms, longest stall %lld ms, longest UI "
+        "thread work between two turns of the loop %.1f ms\n",
+        done ? "shown" : "NOT shown", double(total.elapsed()), qint64(longest), longestBusy);
     varnu::bench::figure("20 MB burst through a real socket: longest UI stall", "< 16 ms",
-                         done && longest < 16, "%lld ms", qint64(longest));
+                         done && longest < 16, "%lld ms (UI thread's own work: %.1f ms)",
+                         qint64(longest), longestBusy);
 
     session.teardown();
     QMetaObject::invokeMethod(

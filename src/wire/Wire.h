@@ -10,8 +10,11 @@
 // Records follow the conventions described in wire/JsonReader.h.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <concepts>
+#include <optional>
 
 #include "platform/Worker.h"
 #include "wire/APIError.h"
@@ -23,14 +26,32 @@ namespace varnu::Wire {
 // Parses a whole answer body; DecodeError when it is empty or not JSON.
 QJsonValue parse(const QByteArray& bytes);
 
-// Decodes a whole answer as T; the decoder's own error on failure.
+// A record that can also be read straight from the bytes: `T::scan` answers what the tree
+// decoder would, or nullopt for a body it leaves to the tree decoder (wire/WireListScan.h).
 template <typename T>
-T decodeStrict(const QByteArray& bytes) {
+concept Scannable = requires(QByteArrayView bytes) {
+    { T::scan(bytes) } -> std::same_as<std::optional<T>>;
+};
+
+// Decodes a whole answer as T through the parsed document; the decoder's own error on
+// failure.
+template <typename T>
+T decodeTree(const QByteArray& bytes) {
     const QJsonValue root = parse(bytes);
     const JsonPath at;
     if (root.isNull() || root.isUndefined())
         DecodeError::fail(at, QStringLiteral("expected a value, found null"));
     return JsonCodec<T>::decode(root, at);
+}
+
+// Decodes a whole answer as T; the decoder's own error on failure.
+template <typename T>
+T decodeStrict(const QByteArray& bytes) {
+    if constexpr (Scannable<T>) {
+        if (std::optional<T> scanned = T::scan(bytes))
+            return std::move(*scanned);
+    }
+    return decodeTree<T>(bytes);
 }
 
 // Decodes a whole answer as T; a failure is APIError status 200, "decode_failed", with a

@@ -3,6 +3,7 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 #include "wire/Iso8601.h"
+#include "wire/WireListScan.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -76,6 +77,10 @@ QJsonObject AgentHost::toJson() const {
         .setIfPresent("youAre", youAre)
         .set("pendingUsers", pendingUsers)
         .object();
+}
+
+std::optional<AgentHostsResponse> AgentHostsResponse::scan(QByteArrayView bytes) {
+    return WireListScan::hosts(bytes);
 }
 
 AgentHostsResponse AgentHostsResponse::fromJson(const JsonReader& r) {

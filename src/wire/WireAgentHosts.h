@@ -3,6 +3,7 @@
 // Hosts: the organisation's machines running the agent, and a host's coding-agent scan.
 
 #include <qcoro/qcorotask.h>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -70,6 +71,8 @@ struct AgentHostsResponse {
     std::optional<qint64> latestAgentBuild;
     bool operator==(const AgentHostsResponse&) const = default;
     static AgentHostsResponse fromJson(const JsonReader& r);
+    // Straight from the bytes when they allow it (see wire/WireListScan.h).
+    static std::optional<AgentHostsResponse> scan(QByteArrayView bytes);
     QJsonObject toJson() const;
 };
 

@@ -3,6 +3,7 @@
 // Workspaces: one coding-agent session on one host, as the control plane reports it.
 
 #include <qcoro/qcorotask.h>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -148,6 +149,8 @@ struct WorkspaceListResponse {
     QList<Workspace> workspaces;
     bool operator==(const WorkspaceListResponse&) const = default;
     static WorkspaceListResponse fromJson(const JsonReader& r);
+    // Straight from the bytes when they allow it (see wire/WireListScan.h).
+    static std::optional<WorkspaceListResponse> scan(QByteArrayView bytes);
     QJsonObject toJson() const;
 };
 

@@ -1,6 +1,7 @@
 #include "features/shell/OverviewModel.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <vector>
@@ -31,30 +32,27 @@ bool isQuiet(const Workspace& w, const QDateTime& now) {
     return !w.needsAttention && w.lastOutputAt && w.lastOutputAt->msecsTo(now) > 60'000;
 }
 
-// The sizes of the live, quiet, sealed and attention sets, in one pass without lists.
-struct Tally {
-    qsizetype live = 0, quiet = 0, sealed = 0, attention = 0;
-};
-
-Tally tally(const QList<Workspace>* workspaces, const QDateTime& now) {
-    Tally t;
-    if (!workspaces)
-        return t;
-    for (const Workspace& w : *workspaces) {
-        if (w.needsAttention)
-            ++t.attention;
-        if (!isLive(w))
-            continue;
-        ++t.live;
-        if (isQuiet(w, now))
-            ++t.quiet;
-        if (w.e2eEnabled)
-            ++t.sealed;
-    }
-    return t;
-}
-
 }  // namespace
+
+const OverviewModel::Tally& OverviewModel::tally() const {
+    if (tallied)
+        return *tallied;
+    Tally t;
+    if (workspaces) {
+        for (const Workspace& w : *workspaces) {
+            if (w.needsAttention)
+                ++t.attention;
+            if (!isLive(w))
+                continue;
+            ++t.live;
+            if (isQuiet(w, now))
+                ++t.quiet;
+            if (w.e2eEnabled)
+                ++t.sealed;
+        }
+    }
+    return tallied.emplace(t);
+}
 
 QString OverviewModel::lensLabel(Lens lens) {
     switch (lens) {
@@ -172,27 +170,56 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
             continue;
         out << Row{&w, signal};
     }
-    // Each display name is turned into a collation key once: comparing two keys is a byte
-    // comparison, where a locale-aware compare of the names redoes the collation every time.
-    // The system locale's collation, as QString::localeAwareCompare uses.
+    // Rows sort by rank, then by display name in the system locale's collation (as
+    // QString::localeAwareCompare orders), equal names keeping the list's order. Lists repeat
+    // names (one repository, many workspaces), so each distinct name is turned into a
+    // collation key once and the names are ordered among themselves; the rows then sort on
+    // two integers instead of comparing keys.
+    QHash<QString, qsizetype> nameIds;
+    QList<QString> names;
+    struct Entry {
+        int rank;
+        qsizetype name;  // index into names, then its place in their order
+        qsizetype row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QString name = out[i].workspace->displayName();
+        auto it = nameIds.constFind(name);
+        if (it == nameIds.constEnd()) {
+            it = nameIds.insert(name, names.size());
+            names << name;
+        }
+        entries.push_back({rank(out[i].signal), *it, i});
+    }
     const QCollator collator(QLocale::system());
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(out.size()));
-    for (const Row& r : out)
-        keys.push_back(collator.sortKey(r.workspace->displayName()));
-    QList<qsizetype> order(out.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int ra = rank(out[a].signal), rb = rank(out[b].signal);
-        if (ra != rb)
-            return ra < rb;
+    keys.reserve(std::size_t(names.size()));
+    for (const QString& name : std::as_const(names))
+        keys.push_back(collator.sortKey(name));
+    std::vector<qsizetype> byKey(std::size_t(names.size()));
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = qsizetype(i);
+    std::sort(byKey.begin(), byKey.end(), [&keys](qsizetype a, qsizetype b) {
         return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+    });
+    // Names the collation finds equal share a place, so their rows keep the list's order.
+    std::vector<qsizetype> place(byKey.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        const bool tie =
+            i > 0 && keys[std::size_t(byKey[i])].compare(keys[std::size_t(byKey[i - 1])]) == 0;
+        place[std::size_t(byKey[i])] = tie ? place[std::size_t(byKey[i - 1])] : qsizetype(i);
+    }
+    for (Entry& e : entries)
+        e.name = place[std::size_t(e.name)];
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
     });
     QList<Row> sorted;
     sorted.reserve(out.size());
-    for (qsizetype i : order)
-        sorted << out[i];
+    for (const Entry& e : entries)
+        sorted << out[e.row];
     return sorted;
 }
 
@@ -202,17 +229,17 @@ int OverviewModel::count(Lens lens) const {
         case Lens::all:
             return all;
         case Lens::attention:
-            return int(tally(workspaces, now).attention);
+            return int(tally().attention);
         case Lens::live:
-            return int(tally(workspaces, now).live);
+            return int(tally().live);
         case Lens::ended:
-            return all - int(tally(workspaces, now).live);
+            return all - int(tally().live);
     }
     return 0;
 }
 
 QList<OverviewModel::StatCard> OverviewModel::statCards() const {
-    const Tally t = tally(workspaces, now);
+    const Tally& t = tally();
     const qsizetype L = t.live, Q = t.quiet, S = t.sealed, A = t.attention;
 
     StatCard active{QStringLiteral("Active workspaces"),

@@ -33,10 +33,20 @@ struct OverviewModel {
         bool operator==(const StatCard&) const = default;
     };
 
+    // The sizes of the live, quiet, sealed and attention sets.
+    struct Tally {
+        qsizetype live = 0, quiet = 0, sealed = 0, attention = 0;
+    };
+
     const QList<Workspace>* workspaces = nullptr;
     const QList<AgentHost>* hosts = nullptr;
     bool hasLoadedWorkspaces = false;
     QDateTime now;
+    // The tally, counted once on first use: a model is a view of lists that do not change
+    // under it, and the lenses, cards and dot all read it.
+    mutable std::optional<Tally> tallied = std::nullopt;
+
+    const Tally& tally() const;
 
     QList<const Workspace*> live() const;
     QList<const Workspace*> attention() const;

@@ -202,7 +202,10 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     m_lenses = new VarnuSegment(
         options, int(m_lens),
         [this](const QVariant& value) -> std::optional<qint64> {
-            return model().count(OverviewModel::Lens(value.toInt()));
+            const int lens = value.toInt();
+            if (lens < 0 || lens >= int(m_lensCounts.size()))
+                return std::nullopt;
+            return m_lensCounts[std::size_t(lens)];
         },
         this);
     m_lenses->setObjectName(QStringLiteral("overviewLenses"));
@@ -261,6 +264,9 @@ void OverviewDashboard::refresh() {
     m_now = QDateTime::currentDateTimeUtc();
     const OverviewModel m = model();
     QList<OverviewModel::Row> rows = m.rows(m_lens, m_search->text());
+    // The lens buttons ask for their counts whenever they lay out or paint; they read these.
+    for (OverviewModel::Lens lens : OverviewModel::lenses())
+        m_lensCounts[std::size_t(lens)] = m.count(lens);
     m_lenses->setSelection(int(m_lens));
     m_lenses->refreshCounts();
     // A card is made again only when its dot comes or goes; otherwise its texts change.
@@ -286,7 +292,7 @@ void OverviewDashboard::refresh() {
     }
     m_shownCards = cards;
     m_subtitle->setText(m.panelSubtitle(rows.size()));
-    m_liveDot->setVisible(m.count(OverviewModel::Lens::live) > 0);
+    m_liveDot->setVisible(m_lensCounts[std::size_t(OverviewModel::Lens::live)] > 0);
     m_table->setRows(std::move(rows), m, m.emptyTable());
 }
 
@@ -313,19 +319,14 @@ OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
 void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel& model,
                             QString emptyText) {
     m_rows = std::move(rows);
+    // Host statuses by host id, the first host of an id counting; painted rows look theirs
+    // up, so a refresh costs one entry per host, not one per row.
     m_hostStatus.clear();
-    m_hostStatus.reserve(m_rows.size());
-    // Host statuses are looked up once per refresh through a map, not per painted row.
-    QHash<QString, QString> statuses;
     if (model.hosts) {
         for (const AgentHost& h : *model.hosts) {
-            if (!statuses.contains(h.id))
-                statuses.insert(h.id, h.status);
+            if (!m_hostStatus.contains(h.id))
+                m_hostStatus.insert(h.id, h.status);
         }
-    }
-    for (const OverviewModel::Row& r : m_rows) {
-        auto it = statuses.constFind(r.workspace->agentHostId);
-        m_hostStatus << (it == statuses.constEnd() ? std::nullopt : std::optional<QString>(*it));
     }
     m_empty = std::move(emptyText);
     m_now = model.now;
@@ -440,7 +441,9 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         // Host.
         const int hx = r.left() + colX[1];
         p.setPen(Qt::NoPen);
-        p.setBrush(VarnuFormat::hostDot(m_hostStatus[i]));
+        const auto status = m_hostStatus.constFind(w.agentHostId);
+        p.setBrush(VarnuFormat::hostDot(
+            status == m_hostStatus.constEnd() ? std::nullopt : std::optional<QString>(*status)));
         p.drawEllipse(QRectF(hx, r.top() + kHostDotTop, kHostDotSide, kHostDotSide));
         const QFont small = VarnuFont::font(VarnuFont::Face::Regular, kHostPoints);
         const int hostW = colW[1] - kHostTrailing;

@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
+#include <array>
 
 #include "features/shell/OverviewModel.h"
 #include "state/NavigationData.h"
@@ -46,6 +48,7 @@ private:
 
     NavigationData m_data;
     OverviewModel::Lens m_lens = OverviewModel::Lens::all;
+    std::array<qint64, 4> m_lensCounts{};  // by lens, as of the last refresh
     QDateTime m_now;
     VarnuSearchField* m_search;
     VarnuSegment* m_lenses;
@@ -93,7 +96,7 @@ private:
     void updateScroll();
 
     QList<OverviewModel::Row> m_rows;
-    QList<std::optional<QString>> m_hostStatus;
+    QHash<QString, QString> m_hostStatus;  // host id -> status
     QString m_empty;
     QDateTime m_now;
 };
