@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "BenchFigure.h"
-#include "attach/EncryptionDriver.h"
 #include "attach/WorkspaceSession.h"
+#include "e2e/EncryptionDriver.h"
 #include "platform/Clock.h"
 #include "platform/ui/TerminalView.h"
 

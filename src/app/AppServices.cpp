@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "attach/EncryptionDriver.h"
 #include "attach/WorkspaceSession.h"
+#include "e2e/E2EAttachDriver.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "platform/SystemSleeps.h"
@@ -16,18 +16,24 @@
 namespace varnu {
 
 AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
-                         E2EDeviceRegistry* devices, SealedMemory* sealed, QObject* parent)
+                         E2EDeviceRegistry* devices, SealedMemory* sealed, HostTrustService* trust,
+                         HostTrustStore* pins, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_attachAuth(*m_api) {
     m_model = std::make_unique<AppModel>(*m_api, devices);
+    m_model->idleE2EGate().setServices(
+        E2EGateServices::live(*m_api, devices, trust, pins, sealed, clock));
 
-    // Sessions of workspaces that are not sealed; an encrypted workspace gets its driver from
-    // the workspace page.
+    // Every session admits its workspace through a driver of its own: plain workspaces
+    // attach as they are, encrypted ones through their sealed channel.
     APIClientAttachAuth* auth = &m_attachAuth;
     Clock* sessionClock = &clock;
+    APIClient* client = m_api.get();
     m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock, sealed] {
-            return std::make_unique<WorkspaceSession>(
-                *auth, std::make_unique<PassThroughDriver>(sealed), *sessionClock);
+        [auth, sessionClock, client, devices, trust, pins, sealed] {
+            auto driver = std::make_unique<E2EAttachDriver>(
+                E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
+                *sessionClock);
+            return std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
         },
         clock);
     SessionStore* sessions = m_sessions.get();

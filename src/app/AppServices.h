@@ -15,6 +15,8 @@ class APIClient;
 class AppModel;
 class Clock;
 class E2EDeviceRegistry;
+class HostTrustService;
+class HostTrustStore;
 class LiveAuthService;
 class NavigationFeed;
 class SealedMemory;
@@ -35,8 +37,10 @@ public:
     // `devices`, when given, registers this computer's encryption key at every boot and
     // must outlive the services. `sealed`, when given, is the memory of encrypted
     // workspaces every session consults before it attaches; it must outlive them too.
+    // `trust` and `pins` check hosts' keys for encrypted workspaces (and outlive them).
     AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
                 E2EDeviceRegistry* devices = nullptr, SealedMemory* sealed = nullptr,
+                HostTrustService* trust = nullptr, HostTrustStore* pins = nullptr,
                 QObject* parent = nullptr);
     ~AppServices() override;
 

@@ -21,6 +21,8 @@ AttachTarget attachTarget(const Workspace& workspace) {
     AttachTarget target;
     target.id = workspace.id;
     target.e2eEnabled = workspace.e2eEnabled;
+    target.agentHostId = workspace.agentHostId;
+    target.hostLabel = workspace.agentHostHostname;
     target.ended = isTerminal(workspace.status);
     if (target.ended)
         target.endedReason = failureReasonCopy(workspace.failureReason);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "attach/AttachAuth.h"
-#include "attach/EncryptionDriver.h"
+#include "e2e/EncryptionDriver.h"
 
 namespace varnu {
 

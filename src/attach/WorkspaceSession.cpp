@@ -6,6 +6,7 @@
 #include "attach/ControlPlaneHealth.h"
 #include "attach/OutputFrameScan.h"
 #include "attach/ReconnectPolicy.h"
+#include "e2e/E2EEncoding.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "wire/Endpoints.h"
@@ -364,10 +365,21 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
     }
 }
 
+void WorkspaceSession::dropClear(const char* what) {
+    ++m_clearDropped;
+    // Counted always, written at 1, 2, 4, 8... so a relay that floods cannot flood the log.
+    if ((m_clearDropped & (m_clearDropped - 1)) == 0)
+        E2ELog::note(QStringLiteral("dropped cleartext %1 on an encrypted workspace (%2 so far)")
+                         .arg(QLatin1String(what))
+                         .arg(m_clearDropped));
+}
+
 void WorkspaceSession::handlePlainOutput(QByteArray content) {
     // An encrypted workspace shows only what its channel opened; clear output is refused.
-    if (m_target && m_target->e2eEnabled)
+    if (m_target && m_target->e2eEnabled) {
+        dropClear("output");
         return;
+    }
     deliverOutputBytes(content);
     setState(State::ready(true));
 }
@@ -395,14 +407,18 @@ void WorkspaceSession::handle(const ServerFrame& frame) {
         handleAttached(*attached);
     } else if (auto* output = std::get_if<ServerFrame::Output>(&frame.value)) {
         // An encrypted workspace shows only what its channel opened; clear output is refused.
-        if (encrypted)
+        if (encrypted) {
+            dropClear("output");
             return;
+        }
         deliverOutput(output->text);
         setState(State::ready(true));
     } else if (auto* snapshot = std::get_if<ServerFrame::LateSnapshot>(&frame.value)) {
         if (!snapshot->content.isEmpty() && !encrypted) {
             emit_(QString::fromLatin1(kScreenClear));
             emit_(snapshot->content);
+        } else if (!snapshot->content.isEmpty()) {
+            dropClear("snapshot");
         }
         if (snapshot->enc)
             m_e2e->openSnapshot(*snapshot->enc, snapshot->seq.value_or(0));
@@ -437,6 +453,8 @@ void WorkspaceSession::handleAttached(const ServerFrame::Attached& attached) {
     if (writeClear) {
         emit_(QString::fromLatin1(kScreenClear));
         emit_(attached.initialContent);
+    } else if (!attached.initialContent.isEmpty()) {
+        dropClear("initial content");
     }
     if (attached.enc)
         m_e2e->openSnapshot(*attached.enc, attached.seq.value_or(0));

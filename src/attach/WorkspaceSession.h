@@ -18,10 +18,10 @@
 #include "attach/AttachSocket.h"
 #include "attach/ClientFrame.h"
 #include "attach/ConversationLink.h"
-#include "attach/EncryptionDriver.h"
 #include "attach/ReconnectPolicy.h"
 #include "attach/ServerFrame.h"
 #include "attach/TerminalBuffer.h"
+#include "e2e/EncryptionDriver.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -163,6 +163,10 @@ public:
     // Bytes received and not yet shown: messages waiting and output not yet parsed.
     qint64 backlog() const;
     bool appVisible() const { return m_appVisible; }
+    // Clear output, initial content and snapshots refused on an encrypted workspace.
+    qint64 clearDropped() const { return m_clearDropped; }
+    // The driver, for the page's encryption views.
+    EncryptionDriver& encryption() const { return *m_e2e; }
     bool paneOnScreen() const { return m_paneOnScreen; }
 
 Q_SIGNALS:
@@ -196,6 +200,7 @@ private:
     static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
     void updateReading();
     void handlePlainOutput(QByteArray content);
+    void dropClear(const char* what);
     void processClose(const Inbound& item);
     void handle(const ServerFrame& frame);
     void handleAttached(const ServerFrame::Attached& attached);
@@ -243,6 +248,7 @@ private:
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_lastErrorMessage;
     bool m_didJiggle = false;
+    qint64 m_clearDropped = 0;
     bool m_reauthConsumed = false;
     int m_cachedCols = 0;
     int m_cachedRows = 0;

@@ -161,14 +161,15 @@ QCoro::Task<HostTrustService::Resolution> HostTrustService::runResolve(
     co_return out;
 }
 
-QCoro::Task<HostTrustService::ConfirmOutcome> HostTrustService::confirm(HostTrustPrompt prompt,
-                                                                        APIClient& api) {
+QCoro::Task<HostTrustService::ConfirmOutcome> HostTrustService::confirm(
+    HostTrustPrompt prompt, APIClient& api, std::function<bool()> stillWanted) {
     return runConfirm(QPointer<HostTrustService>(this), std::move(prompt),
-                      QPointer<APIClient>(&api));
+                      QPointer<APIClient>(&api), std::move(stillWanted));
 }
 
 QCoro::Task<HostTrustService::ConfirmOutcome> HostTrustService::runConfirm(
-    QPointer<HostTrustService> self, HostTrustPrompt prompt, QPointer<APIClient> api) {
+    QPointer<HostTrustService> self, HostTrustPrompt prompt, QPointer<APIClient> api,
+    std::function<bool()> stillWanted) {
     using Kind = ConfirmOutcome::Kind;
     const QString hostId = prompt.key.agentHostId;
     const QString fingerprint = prompt.key.fingerprint;
@@ -200,6 +201,8 @@ QCoro::Task<HostTrustService::ConfirmOutcome> HostTrustService::runConfirm(
         co_return ConfirmOutcome{Kind::failed, {}, QLatin1String(kRecordedDifferently)};
     if (!recorded.ok)
         co_return ConfirmOutcome{Kind::failed, {}, QLatin1String(kNotRecorded)};
+    if (stillWanted && !stillWanted())
+        co_return ConfirmOutcome{Kind::failed, {}, QLatin1String(kDeclined)};
     self->m_pins.record(hostId, fingerprint, PinnedHost::Origin::thisMac);
     co_return ConfirmOutcome{Kind::pinned, fingerprint, {}};
 }

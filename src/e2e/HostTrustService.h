@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "e2e/HostKeyIdentity.h"
@@ -77,19 +78,24 @@ public:
         "the server recorded a different fingerprint than the one you confirmed";
     static constexpr char kNotRecorded[] = "the server didn't record your confirmation";
     static constexpr char kUnreadableAnswer[] = "the server's answer couldn't be read";
+    static constexpr char kDeclined[] = "the confirmation was cancelled";
 
     explicit HostTrustService(HostTrustStore& pins, QObject* parent = nullptr);
 
     QCoro::Task<KeyLookup> keys(QString agentHostId, APIClient& api);
     QCoro::Task<Resolution> resolve(QString agentHostId, QString hostLabel, APIClient& api);
-    QCoro::Task<ConfirmOutcome> confirm(HostTrustPrompt prompt, APIClient& api);
+    // `stillWanted`, when given, is asked once the control plane has answered: a person who
+    // declined meanwhile gets nothing pinned (the outcome is then `failed`).
+    QCoro::Task<ConfirmOutcome> confirm(HostTrustPrompt prompt, APIClient& api,
+                                        std::function<bool()> stillWanted = {});
 
 private:
     static QCoro::Task<KeyLookup> runKeys(QString agentHostId, QPointer<APIClient> api);
     static QCoro::Task<Resolution> runResolve(QPointer<HostTrustService> self, QString agentHostId,
                                               QString hostLabel, QPointer<APIClient> api);
     static QCoro::Task<ConfirmOutcome> runConfirm(QPointer<HostTrustService> self,
-                                                  HostTrustPrompt prompt, QPointer<APIClient> api);
+                                                  HostTrustPrompt prompt, QPointer<APIClient> api,
+                                                  std::function<bool()> stillWanted);
 
     HostTrustStore& m_pins;
 };

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "e2e/E2EDeviceRegistry.h"
+#include "e2e/E2EGate.h"
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
@@ -31,7 +33,11 @@ std::optional<QString> accountId(const std::optional<MeResponse>& me) {
 }  // namespace
 
 AppModel::AppModel(APIClient& api, E2EDeviceRegistry* devices, QObject* parent)
-    : QObject(parent), m_api(api), m_devices(devices) {}
+    : QObject(parent),
+      m_api(api),
+      m_devices(devices),
+      m_idleE2EGate(std::make_unique<E2EGate>(
+          E2EGateServices::live(api, devices, nullptr, nullptr, nullptr, SystemClock::shared()))) {}
 
 AppModel::~AppModel() = default;
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace varnu {
 
 class E2EDeviceRegistry;
+class E2EGate;
 
 // The single app-wide state of the client: where the app stands with the session, the
 // signed-in user, the current organisation's workspaces and hosts, and the last load
@@ -45,6 +47,8 @@ public:
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
     const QList<AgentHost>& hosts() const { return m_hosts; }
     const std::optional<QString>& loadError() const { return m_loadError; }
+    // The gate the trust views watch while a workspace has no live session: never prepared.
+    E2EGate& idleE2EGate() const { return *m_idleE2EGate; }
 
     // The signed-in user's UNIX mapping on one host (absent when no loaded host has the id).
     std::optional<YouAre> youAre(const QString& hostId) const;
@@ -116,6 +120,7 @@ private:
 
     APIClient& m_api;
     E2EDeviceRegistry* m_devices;
+    std::unique_ptr<E2EGate> m_idleE2EGate;
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
     QList<Workspace> m_workspaces;

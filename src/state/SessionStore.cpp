@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "attach/APIClientAttachAuth.h"
+#include "e2e/E2EAttachDriver.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
@@ -18,7 +19,11 @@ SessionStore::SessionStore(Factory makeSession, Clock& clock, QObject* parent)
 SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
     : SessionStore(Factory{}, clock, parent) {
     m_auth = std::make_unique<APIClientAttachAuth>(api);
-    m_makeDriver = [] { return std::make_unique<PassThroughDriver>(); };
+    APIClient* client = &api;
+    m_makeDriver = [client, &clock] {
+        return std::make_unique<E2EAttachDriver>(
+            E2EGateServices::live(*client, nullptr, nullptr, nullptr, nullptr, clock), clock);
+    };
     m_makeSession = [this] {
         return std::make_unique<WorkspaceSession>(*m_auth, m_makeDriver(), m_clock);
     };

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "attach/AttachAuth.h"
-#include "attach/EncryptionDriver.h"
+#include "e2e/EncryptionDriver.h"
 #include "platform/Clock.h"
 
 namespace varnu::test {
@@ -47,7 +47,7 @@ public:
     QCoro::Task<Disposition> consume(QString text) override {
         if (consumeMarker.has_value() && text.contains(*consumeMarker))
             co_return Disposition::consumed;
-        co_return Disposition::passThrough;
+        co_return Disposition::forward;
     }
     void socketClosed() override { ++closed; }
     void teardown() override { ++tornDown; }

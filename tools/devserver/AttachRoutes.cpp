@@ -4,8 +4,11 @@
 #include <QWebSocket>
 
 #include "devserver/AttachArea.h"
+#include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
+#include "devserver/E2EAttach.h"
+#include "devserver/HostKeys.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
 #include "platform/TerminalEmulator.h"
@@ -194,6 +197,13 @@ void registerAttachRoutes(DevServer& server) {
             return;
         }
         area.addSocket(id, ws);
+        // An encrypted workspace's agent speaks only through its sealed channel.
+        if (const Workspace* w = demo(server).workspace(id);
+            w && w->e2eEnabled && hostHasX25519(server, w->agentHostId)) {
+            server.area<E2EAttachArea>().attach(server, ws, id, hostKeys(server, w->agentHostId),
+                                                shell);
+            return;
+        }
         QObject::connect(shell, &PtyShell::output, ws,
                          [ws](const QString& text) { sendOutput(ws, text); });
         QObject::connect(shell, &PtyShell::exited, ws, [ws] {

@@ -1,11 +1,14 @@
 #include "devserver/Routes.h"
 
+#include "devserver/E2EAttach.h"
+
 namespace varnu::dev {
 
 void registerAllRoutes(DevServer& server) {
     registerHealthRoutes(server);
     registerFileRoutes(server);
     registerAttachRoutes(server);
+    registerE2EAttachRoutes(server);
     registerAuthRoutes(server);
     registerCoreRoutes(server);
     registerGuestRoutes(server);

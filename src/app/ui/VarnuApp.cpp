@@ -13,6 +13,8 @@
 #include "design/ui/PlaceholderScreen.h"
 #include "design/ui/VarnuStyle.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "e2e/HostTrustService.h"
+#include "e2e/HostTrustStore.h"
 #include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/BundledResources.h"
@@ -94,8 +96,12 @@ void VarnuApp::startUp() {
     api->waitForConnectivity(m_reachability.get());
     GuestAPI::shared().waitForConnectivity(m_reachability.get(), SystemClock::shared());
     m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
-    m_services = std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
-                                               m_devices.get(), m_sealed.get());
+    m_pins = std::make_unique<HostTrustStore>(*m_secrets, VarnuKeychain::service(),
+                                              SystemClock::shared());
+    m_trust = std::make_unique<HostTrustService>(*m_pins);
+    m_services =
+        std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
+                                      m_devices.get(), m_sealed.get(), m_trust.get(), m_pins.get());
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());

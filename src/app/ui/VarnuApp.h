@@ -20,6 +20,8 @@ namespace varnu {
 class AppModel;
 class AppServices;
 class E2EDeviceRegistry;
+class HostTrustService;
+class HostTrustStore;
 class LiveAuthService;
 class Reachability;
 class SealedMemory;
@@ -79,6 +81,8 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<Reachability> m_reachability;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
+    std::unique_ptr<HostTrustStore> m_pins;
+    std::unique_ptr<HostTrustService> m_trust;
     std::unique_ptr<SealedMemory> m_sealed;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;

@@ -4,7 +4,7 @@
 
 #include <QByteArrayList>
 
-#include "attach/EncryptionDriver.h"
+#include "e2e/EncryptionDriver.h"
 #include "platform/Diagnostics.h"
 #include "platform/VarnuKeychain.h"
 #include "support/RecordingSecretStore.h"

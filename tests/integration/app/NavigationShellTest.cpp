@@ -214,7 +214,7 @@ TEST_F(NavigationShellTest, AnEncryptedWorkspaceThatCannotSealSaysWhyAndNeverAtt
     ASSERT_TRUE(page->workspace().e2eEnabled);
     EXPECT_TRUE(test::spinUntil([page] { return page->showsBlockedPanel(); }, 5000));
     EXPECT_FALSE(page->session()->hasSocket());
-    auto* title = page->findChild<QLabel*>("blockedTitle");
+    auto* title = page->findChild<QLabel*>("e2ePaneTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), page->session()->state().block.title());
     EXPECT_FALSE(title->text().isEmpty());

@@ -378,6 +378,8 @@ TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
     EXPECT_FALSE(shown().contains("secret-42"));
     EXPECT_FALSE(shown().contains("clear"));
     EXPECT_FALSE(session->painted());
+    // The initial content, the clear snapshot and the clear output: dropped and counted.
+    EXPECT_EQ(session->clearDropped(), 3);
     session->sendInput("ls\r");  // sealed by the driver, never plain
     EXPECT_EQ(driver->sealedInput, QStringList{"ls\r"});
     test::spinUntil([] { return false; }, 100);

@@ -144,6 +144,18 @@ TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
     EXPECT_EQ(r.key.ed25519Raw, hostKeys["h1"].ed25519Public);
 }
 
+// The person declined while the confirmation was on its way: the answer pins nothing.
+TEST_F(HostTrustServiceTest, AConfirmationNoLongerWantedPinsNothing) {
+    publish("h1");
+    trustRecord(false);
+    const auto r = resolve();
+    ASSERT_TRUE(r.prompt);
+    acceptTrust(fp());
+    const auto outcome = test::awaitTask(service.confirm(*r.prompt, *api, [] { return false; }));
+    EXPECT_EQ(outcome.kind, Outcome::failed);
+    EXPECT_FALSE(pins.pin("h1"));
+}
+
 TEST_F(HostTrustServiceTest, PinnedAndTrustedNeedsNoMoreThanTheTwoReads) {
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
     publish("h1");

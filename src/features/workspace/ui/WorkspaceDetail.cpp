@@ -20,6 +20,10 @@
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "e2e/E2EGate.h"
+#include "e2e/ui/E2EBannerView.h"
+#include "e2e/ui/E2EPaneMessage.h"
+#include "e2e/ui/E2ETrustSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/workspace/WorkspacePagePresentation.h"
@@ -318,55 +322,6 @@ private:
     QTextEdit* m_output;
 };
 
-// In place of the terminal while the encrypted channel cannot proceed: what stops it, and a
-// way to try again where that can help.
-class BlockedPanel : public QWidget {
-public:
-    explicit BlockedPanel(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("blockedPanel"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
-        column->setSpacing(kPanelSpacing);
-        column->addStretch(1);
-        m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
-                                  Role::Text, this);
-        m_title->setObjectName(QStringLiteral("blockedTitle"));
-        m_title->setWordWrap(true);
-        m_title->setAlignment(Qt::AlignHCenter);
-        column->addWidget(m_title);
-        m_detail = new ThemedLabel(
-            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
-        m_detail->setObjectName(QStringLiteral("blockedDetail"));
-        m_detail->setWordWrap(true);
-        m_detail->setAlignment(Qt::AlignHCenter);
-        m_detail->setMaximumWidth(kReasonMaxWidth);
-        column->addLayout(centred(m_detail));
-        m_reconnect = new EndedButtonWidget(
-            P::EndedButton{QStringLiteral("Reconnect"), P::EndedButton::Kind::secondary,
-                           SessionCommand::resume},
-            this);
-        column->addWidget(m_reconnect, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-    }
-
-    void show(const E2EBlock& block, QPointer<WorkspaceSession> session) {
-        m_title->setText(block.title());
-        m_detail->setText(block.detail());
-        m_detail->setVisible(!block.detail().isEmpty());
-        m_reconnect->disconnect(this);
-        m_reconnect->setVisible(block.action() == E2EBlock::Action::reconnect);
-        connect(m_reconnect, &QAbstractButton::clicked, this, [session] {
-            if (session)
-                session->manualReconnect();
-        });
-    }
-
-private:
-    ThemedLabel* m_title;
-    ThemedLabel* m_detail;
-    EndedButtonWidget* m_reconnect;
-};
-
 namespace {
 // A task from a free coroutine, so nothing it needs lives in a lambda that may go first.
 QCoro::Task<> sendRename(APIClient* api, QString workspaceId, QString name) {
@@ -438,6 +393,17 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
             layout->addWidget(m_encryptionBanner);
         }
     }
+    QPointer<WorkspaceDetail> self(this);
+    auto verify = [self] {
+        if (self && self->gate())
+            detach(self->gate()->verifyFingerprint(), "verify host fingerprint");
+    };
+    auto reconnect = [self] {
+        if (self && self->m_session)
+            self->m_session->manualReconnect();
+    };
+    m_e2eBanner = new E2EBannerView(verify, reconnect, this);
+    layout->addWidget(m_e2eBanner);
     m_banner = new PageBanner(this);
     m_banner->hide();
     layout->addWidget(m_banner);
@@ -470,7 +436,7 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_content->addWidget(column);
     m_ended = new SessionEndedPanel(m_content);
     m_content->addWidget(m_ended);
-    m_blocked = new BlockedPanel(m_content);
+    m_blocked = new E2EPaneMessage(verify, reconnect, m_content);
     m_content->addWidget(m_blocked);
     m_trustWait = new QWidget(m_content);
     m_trustWait->setObjectName(QStringLiteral("trustWait"));
@@ -514,11 +480,32 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceDetail::followWorkspaces);
     connect(m_session, &WorkspaceSession::changed, this, &WorkspaceDetail::refresh);
     connect(&context.model, &AppModel::hostsChanged, this, &WorkspaceDetail::refresh);
+    // The host-key question and the encryption views follow the gate; trusting a host
+    // reconnects the live session, whose next admission finds the host trusted.
+    m_trust = new E2ETrustSheet(this, this);
+    if (E2EGate* g = gate()) {
+        m_gateWatch = connect(g, &E2EGate::changed, this, &WorkspaceDetail::refresh);
+        QPointer<WorkspaceSession> session = m_session;
+        g->onTrusted = [session] {
+            if (session)
+                session->manualReconnect();
+        };
+        m_trust->setGate(g);
+    }
     followUser();
     refresh();
 }
 
-WorkspaceDetail::~WorkspaceDetail() = default;
+WorkspaceDetail::~WorkspaceDetail() {
+    QObject::disconnect(m_gateWatch);
+}
+
+E2EGate* WorkspaceDetail::gate() const {
+    if (m_session)
+        if (E2EGate* g = m_session->encryption().gate())
+            return g;
+    return &m_context.model.idleE2EGate();
+}
 
 bool WorkspaceDetail::showsEndedPanel() const {
     return m_content->currentWidget() == m_ended;
@@ -679,26 +666,26 @@ void WorkspaceDetail::refresh() {
                       });
         m_content->setCurrentWidget(m_ended);
     } else if (view.state.kind == WorkspaceSession::State::Kind::e2eBlocked) {
-        m_blocked->show(view.state.block, m_session);
+        // The gate's own block is the newer word (a verification that found no key...).
+        const E2EGate* g = gate();
+        m_blocked->show(g && g->block() ? *g->block() : view.state.block);
         m_content->setCurrentWidget(m_blocked);
     } else if (view.state.kind == WorkspaceSession::State::Kind::awaitingE2ETrust) {
-        m_content->setCurrentWidget(m_trustWait);
+        // Declined: say so in the pane; otherwise the pane stays empty under the question.
+        const E2EGate* g = gate();
+        if (g && g->block() && !g->prompt()) {
+            m_blocked->show(*g->block());
+            m_content->setCurrentWidget(m_blocked);
+        } else {
+            m_content->setCurrentWidget(m_trustWait);
+        }
     } else {
         m_content->setCurrentWidget(m_content->widget(0));
     }
-    // The host-key question is asked over the page while the session waits for it.
-    const bool waitsForTrust = view.state.kind == WorkspaceSession::State::Kind::awaitingE2ETrust;
-    if (waitsForTrust && !m_trustSheet && m_slots.trustDialog) {
-        if (QWidget* card = m_slots.trustDialog(m_workspace, *m_session)) {
-            QPointer<WorkspaceDetail> self(this);
-            m_trustSheet = new SheetHost(this, card, [self] {
-                if (self && self->m_trustSheet)
-                    self->m_trustSheet->deleteLater();
-            });
-        }
-    } else if (!waitsForTrust && m_trustSheet) {
-        m_trustSheet->deleteLater();
-    }
+    // The channel's banner over a live terminal; a pane message already says it otherwise.
+    const E2EGate* g = gate();
+    m_e2eBanner->show(g && m_content->currentWidget() == m_content->widget(0) ? g->banner()
+                                                                              : std::nullopt);
     placeSlots();
     const std::optional<P::Banner> banner = P::banner(view, m_workspace);
     if (!banner) {

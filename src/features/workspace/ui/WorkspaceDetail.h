@@ -16,7 +16,10 @@ namespace varnu {
 class SessionControlsModel;
 
 struct AppContext;
-class BlockedPanel;
+class E2EBannerView;
+class E2EGate;
+class E2EPaneMessage;
+class E2ETrustSheet;
 class PageBanner;
 class SessionEndedPanel;
 class TerminalPane;
@@ -49,6 +52,12 @@ public:
     bool showsBlockedPanel() const;
     // The session waits for the person to trust the host's key: the content stays empty.
     bool showsTrustWait() const;
+    // The encryption views: the banner, the pane message and the host-key sheet.
+    E2EBannerView* e2eBanner() const { return m_e2eBanner; }
+    E2EPaneMessage* paneMessage() const { return m_blocked; }
+    E2ETrustSheet* trustSheet() const { return m_trust; }
+    // The gate the views follow: the live session's, or the app's idle one.
+    E2EGate* gate() const;
     WorkspaceHeader* header() const { return m_header; }
     WorkspaceRename& rename() const { return *m_rename; }
 
@@ -101,7 +110,10 @@ private:
     QSplitter* m_split;
     TerminalPane* m_pane;
     SessionEndedPanel* m_ended;
-    BlockedPanel* m_blocked;
+    E2EPaneMessage* m_blocked;
+    E2EBannerView* m_e2eBanner;
+    E2ETrustSheet* m_trust;
+    QMetaObject::Connection m_gateWatch;
     QWidget* m_trustWait;
     QWidget* m_diffHolder;
     QWidget* m_filesHolder;
@@ -110,7 +122,6 @@ private:
     QPointer<QWidget> m_diff;
     QPointer<QWidget> m_files;
     QPointer<QWidget> m_tray;
-    QPointer<QWidget> m_trustSheet;
     QPointer<QWidget> m_feedbackSheet;
     bool m_showingDiff = false;
     bool m_showingFiles = false;

@@ -31,8 +31,6 @@ struct WorkspacePageSlots {
     Make uploadTray;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
-    // The host-key question, as a sheet while the session waits for the person's trust.
-    MakeForSession trustDialog;
     // The "Report a problem" sheet; the actions popover offers the row only with it.
     Make feedbackSheet;
 };

@@ -1,4 +1,4 @@
-#include "attach/EncryptionDriver.h"
+#include "e2e/EncryptionDriver.h"
 
 namespace varnu {
 
@@ -42,7 +42,7 @@ QCoro::Task<EncryptionDriver::Preflight> PassThroughDriver::preflight(AttachTarg
 }
 
 QCoro::Task<EncryptionDriver::Disposition> PassThroughDriver::consume(QString) {
-    co_return Disposition::passThrough;
+    co_return Disposition::forward;
 }
 
 bool PassThroughDriver::sendInput(const QString&) {

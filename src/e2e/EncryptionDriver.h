@@ -12,6 +12,8 @@
 
 namespace varnu {
 
+class E2EGate;
+
 // What a live session needs to know about the workspace it attaches.
 struct AttachTarget {
     QString id;
@@ -19,6 +21,9 @@ struct AttachTarget {
     // The workspace has ended (completed, failed, discarded): shown as ended, never attached.
     bool ended = false;
     std::optional<QString> endedReason;  // user text of its failure reason, if any
+    // The host it runs on, whose key an encrypted channel is checked against.
+    QString agentHostId = {};
+    QString hostLabel = {};
     bool operator==(const AttachTarget&) const = default;
 };
 
@@ -33,7 +38,7 @@ public:
         E2EBlock block;  // for `blocked`
         QString describe() const;
     };
-    enum class Disposition { consumed, passThrough };
+    enum class Disposition { consumed, forward };
 
     virtual ~EncryptionDriver() = default;
 
@@ -48,6 +53,9 @@ public:
     // An encrypted channel is live.
     virtual bool hasSession() const = 0;
     virtual void setSnapshotMissing(bool missing) = 0;
+    // The admission gate behind the driver, for the views of the trust question and the
+    // channel's banner; none for a driver that never encrypts.
+    virtual E2EGate* gate() { return nullptr; }
 
     // Set by the owner of the socket.
     std::function<void(const QString&)> sendRaw;

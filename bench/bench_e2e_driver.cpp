@@ -1,0 +1,198 @@
+// The encrypted attach driver in process: a keystroke to its sealed frame on the socket's
+// send callback, and 16 KiB sealed out and opened in through the driver against raw OpenSSL
+// AES-256-GCM on buffers of the same size, in the same run.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <QCoreApplication>
+#include <chrono>
+#include <vector>
+
+#include "BenchFigure.h"
+#include "devserver/SimulatedAgentCrypto.h"
+#include "e2e/E2EAttachDriver.h"
+#include "e2e/E2ESession.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+
+using namespace varnu;
+
+namespace {
+
+constexpr int kChunk = 16384;
+const QString kWorkspace = QStringLiteral("ws_bench");
+
+template <class T>
+QCoro::Task<T> answer(T value) {
+    co_return value;
+}
+
+// A driver whose channel is ready: admitted by a gate that trusts the simulated agent's
+// host, keyed by a real signed exchange with that agent.
+struct ReadyDriver {
+    dev::SimulatedHostKeys keys = dev::SimulatedHostKeys::generate();
+    dev::SimulatedAgentCrypto agent{kWorkspace, keys};
+    std::unique_ptr<E2EAttachDriver> driver;
+    qint64 sentFrames = 0;
+    qint64 written = 0;
+
+    ReadyDriver() {
+        E2EGateServices s;
+        s.ensureRegistered = [] {
+            return answer(E2EDeviceRegistry::Registration::registeredAs("fp", {}));
+        };
+        const QByteArray devicePrivate = Crypto::x25519GeneratePrivateKey();
+        s.identity = [devicePrivate] { return DeviceIdentity(devicePrivate); };
+        HostKeyIdentity host{"h", keys.ed25519Public, keys.x25519Public, keys.fingerprint};
+        s.resolve = [host](QString, QString) {
+            HostTrustService::Resolution r;
+            r.kind = HostTrustService::Resolution::Kind::trusted;
+            r.key = host;
+            r.fingerprint = host.fingerprint;
+            return answer(r);
+        };
+        s.admitSealed = [](QString, bool) { return SealedMemory::Verdict::sealed; };
+        s.makeSession = [](QString id, DeviceIdentity identity, QString fp, HostKeyIdentity key) {
+            return std::make_shared<E2ESession>(id, identity, fp, key, SystemClock::shared());
+        };
+        driver = std::make_unique<E2EAttachDriver>(s, SystemClock::shared());
+        QStringList hello;
+        driver->sendRaw = [&hello](const QString& frame) { hello << frame; };
+        AttachTarget target{kWorkspace, true, false, {}};
+        auto preflight = driver->preflight(target);
+        if (!driver->hasSession())
+            qFatal("bench driver was not admitted");
+        driver->socketOpened();
+        for (const QString& frame : hello)
+            for (const QString& reply : agent.handleClientFrame(frame))
+                auto consumed = driver->consume(reply);
+        if (!driver->session()->isReady())
+            qFatal("bench driver did not become ready");
+        driver->sendRaw = [this](const QString& frame) {
+            benchmark::DoNotOptimize(frame);
+            ++sentFrames;
+        };
+        driver->writeOutput = [this](const QString& text) { written += text.size(); };
+    }
+};
+
+QString textChunk() {
+    QString text(kChunk, Qt::Uninitialized);
+    for (int i = 0; i < kChunk; ++i)
+        text[i] = QChar(u'a' + i % 26);
+    return text;
+}
+
+// The same two AES-256-GCM operations with OpenSSL's EVP calls and nothing else.
+struct RawPair {
+    QByteArray data = textChunk().toUtf8();
+    QByteArray key = Crypto::randomBytes(32);
+    QByteArray nonce = Crypto::randomBytes(12);
+    QByteArray aad = "device:0011223344556677|workspace:ws_bench|workspace.input|1";
+    QByteArray sealed = QByteArray(kChunk + 16, Qt::Uninitialized);
+    QByteArray opened = QByteArray(kChunk, Qt::Uninitialized);
+
+    bool run() {
+        auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+        auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
+        auto* a = reinterpret_cast<const unsigned char*>(aad.constData());
+        auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+        auto* s = reinterpret_cast<unsigned char*>(sealed.data());
+        auto* o = reinterpret_cast<unsigned char*>(opened.data());
+        int len = 0;
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
+        EVP_EncryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
+        EVP_EncryptUpdate(ctx, s, &len, in, kChunk);
+        EVP_EncryptFinal_ex(ctx, s + len, &len);
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, s + kChunk);
+        EVP_CIPHER_CTX_free(ctx);
+        ctx = EVP_CIPHER_CTX_new();
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
+        EVP_DecryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
+        EVP_DecryptUpdate(ctx, o, &len, s, kChunk);
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, s + kChunk);
+        const bool ok = EVP_DecryptFinal_ex(ctx, o + len, &len) == 1;
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(opened);
+        return ok;
+    }
+};
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DriverKeystroke(benchmark::State& state) {
+    ReadyDriver ready;
+    for (auto _ : state)
+        ready.driver->sendInput(QStringLiteral("k"));
+}
+BENCHMARK(BM_DriverKeystroke);
+
+void BM_DriverSealAndOpen16K(benchmark::State& state) {
+    ReadyDriver ready;
+    const QString text = textChunk();
+    const QString output = ready.agent.sealOutput(text.toUtf8());
+    for (auto _ : state) {
+        ready.driver->sendInput(text);
+        auto consumed = ready.driver->consume(output);
+    }
+    state.SetBytesProcessed(state.iterations() * kChunk);
+}
+BENCHMARK(BM_DriverSealAndOpen16K);
+
+void BM_RawOpenSSL16K(benchmark::State& state) {
+    RawPair raw;
+    for (auto _ : state)
+        raw.run();
+    state.SetBytesProcessed(state.iterations() * kChunk);
+}
+BENCHMARK(BM_RawOpenSSL16K);
+
+// The figures: interleaved rounds so a busy machine slows both sides alike.
+void printFigures() {
+    ReadyDriver ready;
+    std::vector<double> keystrokes;
+    for (int i = 0; i < 5000; ++i) {
+        const qint64 before = ready.sentFrames;
+        keystrokes.push_back(secondsOf([&] { ready.driver->sendInput(QStringLiteral("k")); }));
+        if (ready.sentFrames != before + 1)
+            qFatal("a keystroke did not leave as one sealed frame");
+    }
+    const double keyMs = bench::median(keystrokes) * 1000;
+    bench::figure("keystroke to sealed frame (driver)", "< 1 ms", keyMs < 1.0, "%.3f ms", keyMs);
+
+    const QString text = textChunk();
+    const QString output = ready.agent.sealOutput(text.toUtf8());
+    RawPair raw;
+    std::vector<double> ratios;
+    for (int round = 0; round < 30; ++round) {
+        const double d = secondsOf([&] {
+            for (int i = 0; i < 20; ++i) {
+                ready.driver->sendInput(text);
+                auto consumed = ready.driver->consume(output);
+            }
+        });
+        const double r = secondsOf([&] {
+            for (int i = 0; i < 20; ++i)
+                raw.run();
+        });
+        ratios.push_back(r / d);
+    }
+    const double ratio = bench::median(ratios);
+    bench::figure("seal+open 16 KiB through the driver vs raw OpenSSL", ">= 0.70", ratio >= 0.70,
+                  "%.2f", ratio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    printFigures();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

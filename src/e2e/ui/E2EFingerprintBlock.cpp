@@ -1,0 +1,52 @@
+#include "e2e/ui/E2EFingerprintBlock.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "e2e/E2EEncoding.h"
+
+namespace varnu {
+namespace {
+constexpr int kPaddingX = 12;
+constexpr int kPaddingY = 8;
+constexpr qreal kRadius = 8;
+constexpr qreal kPoints = 11;
+constexpr qreal kLetterSpacing = 0.6;
+}  // namespace
+
+E2EFingerprintBlock::E2EFingerprintBlock(const QString& fingerprint, bool muted, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("e2eFingerprintBlock"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
+    QFont font = VarnuFont::monospace(kPoints);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
+    m_text = new ThemedLabel(E2EFingerprint::grouped(fingerprint), font,
+                             muted ? Role::TextDim : Role::Text, this);
+    m_text->setObjectName(QStringLiteral("e2eFingerprintText"));
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setWordWrap(true);
+    m_text->setAccessibleName(fingerprint);
+    column->addWidget(m_text);
+    followTheme(this);
+}
+
+QString E2EFingerprintBlock::shownText() const {
+    return m_text->text();
+}
+
+void E2EFingerprintBlock::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = currentPalette();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(pal.border, 1));
+    p.setBrush(pal.bgQuiet);
+    p.drawRoundedRect(box, kRadius, kRadius);
+}
+
+}  // namespace varnu

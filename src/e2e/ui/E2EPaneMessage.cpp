@@ -1,0 +1,81 @@
+#include "e2e/ui/E2EPaneMessage.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/ThemedLabel.h"
+#include "e2e/E2ETrustPresentation.h"
+
+namespace varnu {
+namespace {
+constexpr int kSpacing = 8;
+constexpr int kAboveButton = 4;
+constexpr int kDetailMaxWidth = 420;
+constexpr qreal kIconPoints = 22;
+constexpr qreal kTitlePoints = 15;
+constexpr qreal kDetailPoints = 12;
+}  // namespace
+
+E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<void()> onReconnect,
+                               QWidget* parent)
+    : QWidget(parent), m_onVerify(std::move(onVerify)), m_onReconnect(std::move(onReconnect)) {
+    setObjectName(QStringLiteral("e2ePaneMessage"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(kSpacing);
+    column->addStretch(1);
+    m_icon = new SymbolView(QStringLiteral("lock.slash"), kIconPoints, Role::TextDim, this);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
+                              Role::Text, this);
+    m_title->setObjectName(QStringLiteral("e2ePaneTitle"));
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_detail = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints),
+                               Role::TextDim, this);
+    m_detail->setObjectName(QStringLiteral("e2ePaneDetail"));
+    m_detail->setAlignment(Qt::AlignHCenter);
+    m_detail->setWordWrap(true);
+    m_detail->setMaximumWidth(kDetailMaxWidth);
+    column->addWidget(m_detail, 0, Qt::AlignHCenter);
+    column->addSpacing(kAboveButton);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("e2ePaneButton"));
+    m_button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints));
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_action == E2EBlock::Action::verifyFingerprint && m_onVerify)
+            m_onVerify();
+        else if (m_action == E2EBlock::Action::reconnect && m_onReconnect)
+            m_onReconnect();
+    });
+}
+
+void E2EPaneMessage::show(const E2EBlock& block) {
+    const E2ETrustPresentation::PaneMessage m = E2ETrustPresentation::paneMessage(block);
+    m_action = block.action();
+    m_icon->setName(m.symbol);
+    m_title->setText(m.title);
+    m_detail->setText(m.detail);
+    m_detail->setVisible(!m.detail.isEmpty());
+    m_button->setVisible(m.button.has_value());
+    m_button->setText(m.button.value_or(QString()));
+    setAccessibleName(m.title);
+}
+
+QString E2EPaneMessage::title() const {
+    return m_title->text();
+}
+
+QString E2EPaneMessage::detail() const {
+    return m_detail->text();
+}
+
+QString E2EPaneMessage::symbol() const {
+    return m_icon->name();
+}
+
+}  // namespace varnu

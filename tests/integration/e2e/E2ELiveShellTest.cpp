@@ -1,0 +1,186 @@
+// An encrypted workspace of the development control plane, opened by the live session with
+// the real attach driver: registration, first trust, the signed exchange, a sealed shell.
+#include <gtest/gtest.h>
+
+#include "attach/APIClientAttachAuth.h"
+#include "attach/WorkspaceSession.h"
+#include "devserver/AttachArea.h"
+#include "devserver/DemoState.h"
+#include "devserver/E2EAttach.h"
+#include "e2e/E2EAttachDriver.h"
+#include "e2e/E2EDeviceRegistry.h"
+#include "e2e/HostTrustService.h"
+#include "e2e/HostTrustStore.h"
+#include "platform/SecretStore.h"
+#include "platform/TerminalEmulator.h"
+#include "platform/VarnuKeychain.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+using Kind = WorkspaceSession::State::Kind;
+
+class E2ELiveShellTest : public test::DevServerFixture {
+protected:
+    static constexpr char kWorkspace[] = "w_nav_live";
+    static constexpr char kHost[] = "h_studio";
+
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        savedBase = Endpoints::apiBase();
+        Endpoints::setApiBaseForTesting(base());
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        api = std::make_unique<APIClient>(secrets, clock);
+        test::runTask(api->logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        auth = std::make_unique<APIClientAttachAuth>(*api);
+        session = makeSession();
+        workspace = *dev::demo(*server).workspace(kWorkspace);
+    }
+    void TearDown() override {
+        session.reset();
+        auth.reset();
+        api.reset();
+        Endpoints::setApiBaseForTesting(savedBase);
+        DevServerFixture::TearDown();
+    }
+
+    std::unique_ptr<WorkspaceSession> makeSession() {
+        auto driver = std::make_unique<E2EAttachDriver>(
+            E2EGateServices::live(*api, &registry, &trust, &pins, nullptr, clock), clock);
+        return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
+    }
+    E2EGate& gate() { return *session->encryption().gate(); }
+    QString screen() const {
+        TerminalEmulator& e = session->terminal()->emulator();
+        e.drainQueue();
+        QString text;
+        for (int i = 0; i < e.lineCount(); ++i)
+            text += e.lineText(i) + '\n';
+        return text;
+    }
+    // Opens the workspace and accepts the host's fingerprint the first time.
+    void openTrusted() {
+        session->open(workspace);
+        ASSERT_TRUE(test::spinUntil([&] { return bool(gate().prompt()); }));
+        EXPECT_EQ(session->state().kind, Kind::awaitingE2ETrust);
+        EXPECT_EQ(gate().prompt()->occasion.kind, HostTrustPrompt::Occasion::Kind::firstUse);
+        gate().onTrusted = [this] { session->manualReconnect(); };
+        test::runTask(gate().confirmTrust());
+        ASSERT_TRUE(test::spinUntil([&] {
+            return session->state().kind == Kind::ready && session->encryption().hasSession() &&
+                   session->encryption().gate()->channel() == E2EChannelState::ready();
+        }));
+    }
+
+    MemorySecretStore secrets;
+    test::ManualClock clock;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<APIClientAttachAuth> auth;
+    E2EDeviceRegistry registry{secrets, VarnuKeychain::service(), clock};
+    HostTrustStore pins{secrets, VarnuKeychain::service(), clock};
+    HostTrustService trust{pins};
+    std::unique_ptr<WorkspaceSession> session;
+    Workspace workspace;
+    QUrl savedBase;
+};
+
+TEST_F(E2ELiveShellTest, TypingAndOutputTravelSealedAndTheRelaySeesNoTypedText) {
+    ASSERT_TRUE(workspace.e2eEnabled);
+    openTrusted();
+    EXPECT_EQ(registry.registration().kind, E2EDeviceRegistry::Registration::Kind::registered);
+    ASSERT_TRUE(pins.pin(kHost));
+
+    session->sendInput("echo zebra-$((6*7))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return screen().contains("zebra-42"); }))
+        << screen().toStdString();
+    const auto& relay = server->area<dev::AttachArea>();
+    for (const QString& frame : relay.received)
+        EXPECT_FALSE(frame.contains("zebra")) << frame.toStdString();
+    for (const QString& frame : server->area<dev::E2EAttachArea>().relayed)
+        EXPECT_FALSE(frame.contains("zebra-42")) << frame.toStdString();
+    ASSERT_EQ(server->area<dev::E2EAttachArea>().agents(kWorkspace).size(), 1);
+    EXPECT_TRUE(
+        server->area<dev::E2EAttachArea>().agents(kWorkspace)[0]->inputs.join().contains("zebra"));
+}
+
+TEST_F(E2ELiveShellTest, AReconnectDrawsTheSealedSnapshotAndAnInvalidationRekeys) {
+    openTrusted();
+    session->sendInput("echo first-$((1+1))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return screen().contains("first-2"); }));
+
+    // A new session of the same workspace: trusted now, its screen comes from a snapshot.
+    session = makeSession();
+    session->open(workspace);
+    ASSERT_TRUE(test::spinUntil([&] { return screen().contains("first-2"); }))
+        << screen().toStdString();
+
+    auto& e2e = server->area<dev::E2EAttachArea>();
+    for (const char* reason : {"mac_fail", "unknown_kid", "salt_drift"}) {
+        e2e.invalidate(kWorkspace, reason);
+        ASSERT_TRUE(test::spinUntil([&] {
+            return gate().channel() == E2EChannelState::ready() &&
+                   !e2e.agents(kWorkspace).isEmpty() && e2e.agents(kWorkspace).last()->hasKey();
+        })) << reason;
+    }
+    session->sendInput("echo after-$((2+2))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return screen().contains("after-4"); }));
+}
+
+TEST_F(E2ELiveShellTest, RefusalsFailTheChannelWithTheirOwnAction) {
+    openTrusted();
+    auto& e2e = server->area<dev::E2EAttachArea>();
+    struct Case {
+        const char* reason;
+        E2EBlock::Action action;
+    };
+    for (const Case& c :
+         {Case{"no_salt", E2EBlock::Action::reconnect},
+          Case{"no_live_session", E2EBlock::Action::none}, Case{"not_e2e", E2EBlock::Action::none},
+          Case{"kid_mismatch", E2EBlock::Action::none}}) {
+        e2e.refuseHellos(kWorkspace, dev::E2EAttachArea::Refusal{c.reason, {}});
+        e2e.invalidate(kWorkspace, "mac_fail");
+        ASSERT_TRUE(test::spinUntil([&] {
+            return gate().channel() && gate().channel()->isFailed();
+        })) << c.reason;
+        ASSERT_TRUE(gate().banner()) << c.reason;
+        EXPECT_EQ(gate().banner()->action, c.action) << c.reason;
+        e2e.refuseHellos(kWorkspace, std::nullopt);
+        session->manualReconnect();
+        ASSERT_TRUE(test::spinUntil([&] { return gate().channel() == E2EChannelState::ready(); }))
+            << c.reason;
+    }
+}
+
+TEST_F(E2ELiveShellTest, ARotatedHostKeyBlocksUntilTheNewKeyIsTrusted) {
+    openTrusted();
+    const QString before = pins.pin(kHost)->fingerprint;
+    dev::E2EAttachArea::rotateHostKey(*server, kHost);
+    session->manualReconnect();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::e2eBlocked; }));
+    EXPECT_EQ(session->state().block, E2EBlock::of(E2EBlock::Kind::hostKeyChanged));
+    EXPECT_FALSE(gate().prompt());
+    ASSERT_TRUE(gate().banner());
+    EXPECT_EQ(gate().banner()->action, E2EBlock::Action::verifyFingerprint);
+
+    test::runTask(gate().verifyFingerprint());
+    ASSERT_TRUE(gate().prompt());
+    EXPECT_EQ(gate().prompt()->occasion.kind, HostTrustPrompt::Occasion::Kind::keyChanged);
+    EXPECT_EQ(gate().prompt()->occasion.previous, before);
+    // Declining pins nothing.
+    gate().decline();
+    EXPECT_EQ(pins.pin(kHost)->fingerprint, before);
+
+    test::runTask(gate().verifyFingerprint());
+    gate().onTrusted = [this] { session->manualReconnect(); };
+    test::runTask(gate().confirmTrust());
+    EXPECT_NE(pins.pin(kHost)->fingerprint, before);
+    ASSERT_TRUE(test::spinUntil([&] { return gate().channel() == E2EChannelState::ready(); }));
+}
+
+}  // namespace
+}  // namespace varnu
