@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
+#include <QImage>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +77,48 @@ TEST(TitleStrip, AppearanceMenuSetsTheModeAndShowsTheChosenOne) {
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Light), "sun.max");
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::Dark), "moon");
     EXPECT_EQ(TitleStrip::modeSymbol(Theme::Mode::System), "circle.lefthalf.filled");
+}
+
+// How many pixels of `image` are close to `colour` (an icon's strokes are antialiased).
+int pixelsNear(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                60)
+                ++count;
+        }
+    return count;
+}
+
+// Under the pointer the Appearance button takes a quiet wash with its icon still drawn over
+// it, in both themes; and once its menu closes with the pointer elsewhere, the wash goes.
+TEST(TitleStrip, AppearanceHoverIsAWashUnderTheIconThatEndsWithTheMenu) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedTheme themed(dark);
+        const Palette& palette = themed.theme.palette();
+        TitleStrip strip;
+        strip.resize(400, strip.sizeHint().height());
+        strip.show();
+        QToolButton* button = strip.appearanceButton();
+        const QImage rest = button->grab().toImage();
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hover = button->grab().toImage();
+
+        const QPoint inside(3, button->height() / 2);
+        EXPECT_NE(hover.pixelColor(inside), rest.pixelColor(inside)) << "the hover shows";
+        const int iconAtRest = pixelsNear(rest, palette.text);
+        ASSERT_GT(iconAtRest, 10) << "the icon is drawn in the text colour";
+        EXPECT_GT(pixelsNear(hover, palette.text), iconAtRest / 2) << "hover keeps the icon";
+
+        QCursor::setPos(strip.mapToGlobal(QPoint(-200, -200)));
+        strip.appearanceMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+        strip.appearanceMenu()->hide();
+        EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
+    }
 }
 
 }  // namespace

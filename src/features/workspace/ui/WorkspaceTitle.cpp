@@ -1,5 +1,6 @@
 #include "features/workspace/ui/WorkspaceTitle.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -67,17 +68,34 @@ void WorkspaceTitle::setWorkspace(const Workspace& workspace) {
 
 void WorkspaceTitle::sync() {
     const bool renaming = m_rename.renaming();
+    // Read before the field is disabled or hidden, which moves the keyboard on.
+    QWidget* focusNow = QApplication::focusWidget();
+    const bool keyboardIsOurs = !focusNow || focusNow == m_field || isAncestorOf(focusNow) ||
+                                (m_focusDuringSave && focusNow == m_focusDuringSave);
     m_label->setText(m_workspace.displayName());
     m_label->setToolTip(PlainToolTip::of(WorkspaceHeaderPresentation::titleHelp(m_workspace)));
     m_label->setAccessibleName(m_workspace.displayName());
     m_label->setVisible(!renaming);
     if (m_field->text() != m_rename.draft())
         m_field->setText(m_rename.draft());
+    const bool hadFocus = m_field->hasFocus();
     m_field->setEnabled(!m_rename.busy());
+    if (hadFocus && !m_field->isEnabled())
+        m_focusDuringSave = QApplication::focusWidget();
     m_field->setVisible(renaming);
-    // The field takes the keyboard when it opens, so typing goes straight into it.
-    if (renaming && !m_wasRenaming)
+    // The field takes the keyboard when it opens, so typing goes straight into it, and
+    // gives it back when it closes.
+    if (renaming && !m_wasRenaming) {
+        QWidget* before = QApplication::focusWidget();
+        m_focusBefore = before != m_field ? before : nullptr;
         m_field->setFocus(Qt::OtherFocusReason);
+    } else if (!renaming && m_wasRenaming) {
+        if (keyboardIsOurs && m_focusBefore && m_focusBefore->isVisible() &&
+            m_focusBefore->isEnabled())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        m_focusBefore = nullptr;
+        m_focusDuringSave = nullptr;
+    }
     m_wasRenaming = renaming;
     update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "wire/WireWorkspaces.h"
@@ -38,6 +39,12 @@ private:
     ThemedLabel* m_label;
     QLineEdit* m_field;
     bool m_wasRenaming = false;
+    // Where the keyboard was when the field opened (the terminal, usually): it goes back
+    // there when the field closes, so the next keys reach what the person was typing into.
+    QPointer<QWidget> m_focusBefore;
+    // Where Qt moved the keyboard when the field was disabled for the save: still the
+    // field's, so it goes back too.
+    QPointer<QWidget> m_focusDuringSave;
 };
 
 }  // namespace varnu

@@ -219,6 +219,27 @@ TEST_F(WorkspaceActionsMenuTest, StaysOnScreenBelowOrAboveTheAnchor) {
     EXPECT_TRUE(screen.contains(menu->geometry()));
 }
 
+// Opened from a control near the edge of a narrow window, the popover moves in to stay inside
+// that window, even though the screen beside it has room.
+TEST_F(WorkspaceActionsMenuTest, StaysInsideItsWindowNearTheWindowsEdge) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(screen.left() + 50, screen.top() + 10, WorkspaceActionsMenu::kWidth + 60,
+                       screen.height() - 40);
+    window.show();
+    menu = new WorkspaceActionsMenu(
+        target(S::running), true, [] {}, [] {}, &window, clock);
+    const QRect frame = window.frameGeometry();
+    const QRect anchor(frame.right() - 40, frame.top() + 30, 24, 24);
+    ASSERT_GT(screen.right() - anchor.left(), WorkspaceActionsMenu::kWidth + 40)
+        << "the screen has room beside, so only the window can move it";
+    ASSERT_LT(menu->sizeHint().height(), frame.height() - 60) << "it fits in the window";
+    menu->popUpBelow(anchor);
+    QApplication::processEvents();
+    EXPECT_EQ(menu->geometry().top(), anchor.bottom() + 1 + 4) << "still below its anchor";
+    EXPECT_TRUE(frame.contains(menu->geometry())) << "inside the window it belongs to";
+}
+
 TEST_F(WorkspaceActionsMenuTest, ANewerTargetShowsAtOnceKeepingTheRows) {
     open(S::running, false);
     ASSERT_EQ(row("kill")->accessibleName(), "Kill");
