@@ -362,7 +362,7 @@ std::optional<FSEntry> FilesModel::selectedEntry() const {
     return std::nullopt;
 }
 
-void FilesModel::activate(const FSEntry& entry) {
+void FilesModel::activate(FSEntry entry) {
     if (entry.isDir) {
         navigate(FilesPath::join(m_listedPath, entry.name), true);
         return;
@@ -392,7 +392,7 @@ std::optional<QString> FilesModel::previewedPath() const {
         m_previewPhase);
 }
 
-void FilesModel::preview(const FSEntry& entry) {
+void FilesModel::preview(FSEntry entry) {
     if (entry.isDir)
         return;
     const QString target = FilesPath::join(m_listedPath, entry.name);

@@ -110,10 +110,11 @@ public:
     std::vector<FSEntry> visibleEntries() const;
     int folderCount() const;
     std::optional<FSEntry> selectedEntry() const;
-    void activate(const FSEntry& entry);
+    // Both take the entry by value: a view's row may go away while they run.
+    void activate(FSEntry entry);
     void selectionChanged();
 
-    void preview(const FSEntry& entry);
+    void preview(FSEntry entry);
     void stopPreviewWaiting();
     std::optional<QString> previewedPath() const;
 

@@ -373,8 +373,11 @@ void DiffListView::mousePressEvent(QMouseEvent* event) {
     const Item* item = itemAt(int(event->position().y()) + verticalScrollBar()->value());
     if (!item)
         return;
-    if (item->kind == Item::Kind::header)
-        Q_EMIT toggled(m_entries[size_t(item->entry)].path);
+    if (item->kind == Item::Kind::header) {
+        // A copy: the toggle relays out and replaces the entries.
+        const QString path = m_entries[size_t(item->entry)].path;
+        Q_EMIT toggled(path);
+    }
 }
 
 void DiffListView::leaveEvent(QEvent* event) {

@@ -360,7 +360,9 @@ DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, QWidget* p
 
 DiffPanel::~DiffPanel() = default;
 
-DiffModel* DiffPanel::model() const { return m_model; }
+DiffModel* DiffPanel::model() const {
+    return m_model;
+}
 
 void DiffPanel::makeModel() {
     if (m_model)
@@ -420,8 +422,10 @@ void DiffPanel::refreshFailureBlock(QWidget* block, bool withSnapshotNote) {
     // Rebuilt from the model's failure each time it changes; it holds a few widgets only.
     QLayout* layout = block->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const auto& failure = m_model ? m_model->failure() : std::nullopt;

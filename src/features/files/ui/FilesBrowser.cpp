@@ -148,8 +148,10 @@ QFont regular(qreal points) {
 void clear(QWidget* page) {
     QLayout* layout = page->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone from the screen now, freed once the event loop turns
             w->deleteLater();
+        }
         delete item;
     }
 }

@@ -148,7 +148,9 @@ void FilesListView::mousePressEvent(QMouseEvent* event) {
         return;
     m_selected = row;
     viewport()->update();
-    Q_EMIT activated(m_entries[size_t(row)]);
+    // A copy: what the signal runs may replace the rows.
+    const FSEntry entry = m_entries[size_t(row)];
+    Q_EMIT activated(entry);
 }
 
 void FilesListView::mouseMoveEvent(QMouseEvent* event) {
@@ -188,7 +190,8 @@ void FilesListView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (m_selected >= 0) {
-                Q_EMIT activated(m_entries[size_t(m_selected)]);
+                const FSEntry entry = m_entries[size_t(m_selected)];
+                Q_EMIT activated(entry);
                 return;
             }
             event->ignore();
@@ -201,7 +204,8 @@ void FilesListView::keyPressEvent(QKeyEvent* event) {
         m_selected = row;
         ensureVisible(row);
         viewport()->update();
-        Q_EMIT selected(m_entries[size_t(row)].name);
+        const QString name = m_entries[size_t(row)].name;
+        Q_EMIT selected(name);
     }
 }
 

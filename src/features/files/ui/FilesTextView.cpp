@@ -154,7 +154,8 @@ FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
 }
 
 void FilesTextView::setText(const QString& text) {
-    m_editor->setPlainText(text);
+    // The line feed that ends the last line starts no line of its own.
+    m_editor->setPlainText(text.endsWith(u'\n') ? text.chopped(1) : text);
 }
 
 void FilesTextView::openFind() {
