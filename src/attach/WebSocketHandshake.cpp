@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QList>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace varnu {
 
@@ -30,6 +31,10 @@ bool hasToken(QByteArrayView value, QByteArrayView token) {
         value = comma < 0 ? QByteArrayView() : value.sliced(comma + 1);
     }
     return false;
+}
+
+bool isHeaderToken(QByteArrayView value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
 }  // namespace
@@ -60,7 +65,10 @@ QByteArray WebSocketHandshake::request(const QUrl& url, QByteArrayView key, QByt
     out += "Connection: Upgrade\r\n";
     out += "Sec-WebSocket-Key: " + key.toByteArray() + "\r\n";
     out += "Sec-WebSocket-Version: 13\r\n";
-    if (!bearer.isEmpty())
+    // The token comes from the control plane's answer: one that could end the header line
+    // (or holds anything but printable ASCII) is left out, so the server refuses the
+    // upgrade as unauthorised and it never adds a header or a request of its own.
+    if (!bearer.isEmpty() && isHeaderToken(bearer))
         out += "Authorization: Bearer " + bearer.toByteArray() + "\r\n";
     out += "\r\n";
     return out;

@@ -180,6 +180,16 @@ TEST(WebSocketHandshake, RequestCarriesTheKeyTheTokenAndTheTarget) {
     EXPECT_TRUE(request.endsWith("\r\n\r\n"));
     EXPECT_TRUE(WebSocketHandshake::request(QUrl("wss://example.test/a"), "k", "t")
                     .contains("Host: example.test\r\n"));
+    // A token that could end the header line never reaches the request.
+    for (const QByteArray& bad : {QByteArray("tok\r\nX-Injected: 1"), QByteArray("tok\nX: 1"),
+                                  QByteArray("to k"), QByteArray("tok\0x", 5)}) {
+        const QByteArray refused =
+            WebSocketHandshake::request(QUrl("ws://127.0.0.1:8123/a"), "a2V5", bad);
+        EXPECT_FALSE(refused.contains("Authorization")) << bad.toStdString();
+        EXPECT_FALSE(refused.contains("X-Injected"));
+        EXPECT_EQ(refused.count("\r\n\r\n"), 1);
+        EXPECT_TRUE(refused.endsWith("\r\n\r\n"));
+    }
     // The sample of RFC 6455 section 1.3.
     EXPECT_EQ(WebSocketHandshake::acceptFor("dGhlIHNhbXBsZSBub25jZQ=="),
               "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
