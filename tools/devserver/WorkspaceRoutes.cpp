@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
@@ -12,6 +11,7 @@
 #include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
+#include "devserver/WorktreeDiff.h"
 #include "wire/WireDiff.h"
 #include "wire/WireUploads.h"
 #include "wire/WireWorkspaceCommands.h"
@@ -19,45 +19,6 @@
 namespace varnu::dev {
 
 namespace {
-
-constexpr qsizetype kMaxDiffBytes = 512 * 1024;
-
-QByteArray git(const QString& dir, const QStringList& args) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start("git", QStringList{"-c", "core.quotePath=false"} + args);
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput();
-}
-
-// The worktree's changes as `git status --porcelain` reports them, and its diff against
-// HEAD (untracked files shown as added).
-WorkspaceDiffResponse diffOf(const QString& workspaceId, const QString& localDir) {
-    WorkspaceDiffResponse out;
-    out.workspaceId = workspaceId;
-    if (!QFileInfo(localDir + "/.git").exists())
-        return out;
-    const QList<QByteArray> lines = git(localDir, {"status", "--porcelain"}).split('\n');
-    QStringList untracked;
-    for (const QByteArray& line : lines) {
-        if (line.size() < 4)
-            continue;
-        const QString code = QString::fromUtf8(line.left(2)).trimmed();
-        const QString path = QString::fromUtf8(line.mid(3));
-        out.changedFiles.push_back({path, code});
-        if (code == "??")
-            untracked << path;
-    }
-    QByteArray diff = git(localDir, {"diff", "HEAD"});
-    for (const QString& path : untracked)
-        diff += git(localDir, {"diff", "--no-index", "--", "/dev/null", path});
-    if (diff.size() > kMaxDiffBytes) {
-        diff.truncate(kMaxDiffBytes);
-        out.truncated = true;
-    }
-    out.diff = QString::fromUtf8(diff);
-    return out;
-}
 
 Workspace newWorkspaceLike(const Workspace& from) {
     Workspace w = from;
@@ -179,7 +140,14 @@ void registerSpawning(DevServer& server) {
 void registerDiffAndUploads(DevServer& server) {
     server.route("GET", "workspaces/{id}/diff",
                  onWorkspace(server, [&server](const Request&, const Caller&, Workspace& w) {
-                     return answer(diffOf(w.id, sandbox(server).localPath(w.path)));
+                     const AgentHost* host = demo(server).host(w.agentHostId);
+                     if (!host || host->status != QLatin1String("online"))
+                         return Response::error(503, "agent_not_connected",
+                                                "the workspace's host is not connected");
+                     auto diff = worktreeDiff(w.id, sandbox(server).localPath(w.path));
+                     if (auto* failure = std::get_if<WorktreeDiffFailure>(&diff))
+                         return Response::error(failure->status, failure->code, failure->detail);
+                     return answer(std::get<WorkspaceDiffResponse>(diff));
                  }));
     server.route("GET", "workspaces/{id}/uploads",
                  onWorkspace(server, [&server](const Request&, const Caller&, Workspace& w) {

@@ -7,6 +7,8 @@
 #include "app/ui/RootScreens.h"
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "features/diff/ui/DiffPanel.h"
+#include "features/files/ui/FilesBrowser.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
@@ -176,7 +178,14 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             QObject::connect(sidebar, &Sidebar::collapsedChanged, notices,
                              &SessionStatusView::refresh, Qt::QueuedConnection);
         }
-        return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices);
+        WorkspacePageSlots slots;
+        AppContext& app = context.app;
+        slots.diffPanel = [&app](const Workspace& w) -> QWidget* { return new DiffPanel(app, w); };
+        slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
+            return new FilesBrowser(app, w);
+        };
+        return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
+                                   std::move(slots));
     }
     switch (tab.kind()) {
         case VarnuTab::Kind::news:

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "platform/Cancellation.h"
+#include "wire/WireWorkspaces.h"
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace varnu {
+
+struct AppContext;
+class DiffIconButton;
+class DiffListView;
+class DiffModel;
+class SheetButton;
+class ThemedLabel;
+
+// The worktree diff beside a workspace's terminal: a header with the file count, the line
+// totals and its controls; one body (not a git folder, the encrypted workspace's consent, a
+// failure before any answer, the wait for the first answer, or the changed files); and the
+// time of the last answer. A new model is made each time the panel comes on screen, and its
+// polling stops when the panel leaves it.
+class DiffPanel : public QWidget {
+    Q_OBJECT
+public:
+    DiffPanel(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr);
+    ~DiffPanel() override;
+
+    DiffModel* model() const;
+    DiffListView* list() const { return m_list; }
+    // The model comes from here in tests (a fake control plane); by default the app's client.
+    using ModelFactory = std::function<DiffModel*(const Workspace&, QObject* parent)>;
+    void setModelFactory(ModelFactory factory) { m_factory = std::move(factory); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void makeModel();
+    void refresh();
+    void refreshFailureBlock(QWidget* block, bool withSnapshotNote);
+    void followWorkspaces();
+    void watchTheWait();
+
+    AppContext& m_context;
+    Workspace m_workspace;
+    ModelFactory m_factory;
+    QPointer<DiffModel> m_model;
+    Generation m_waitTimer;
+    bool m_waitIsLong = false;
+    std::optional<QDateTime> m_waitKey;  // the request the wait timer runs for
+
+    ThemedLabel* m_count;
+    ThemedLabel* m_truncatedMark;
+    ThemedLabel* m_plus;
+    ThemedLabel* m_minus;
+    DiffIconButton* m_expand;
+    DiffIconButton* m_reread;
+    QStackedWidget* m_stack;
+    QWidget* m_notGit;
+    QWidget* m_consent;
+    QWidget* m_failureOnly;
+    QWidget* m_failurePage;
+    QWidget* m_waiting;
+    SheetButton* m_stopWaiting;
+    QWidget* m_listPage;
+    QWidget* m_listFailure;
+    QWidget* m_sealed;
+    QWidget* m_clean;
+    DiffListView* m_list;
+    QWidget* m_footer;
+    ThemedLabel* m_footerText;
+};
+
+}  // namespace varnu

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "features/files/FilesModel.h"
+#include "wire/WireWorkspaces.h"
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+class QAbstractButton;
+
+namespace varnu {
+
+struct AppContext;
+class FilesListView;
+class FilesTextView;
+class ThemedLabel;
+
+// The remote file browser beside a workspace's page: a path bar (back, forward, up, the
+// crumbs, the filter, the sort and refresh), the cleartext notice of an encrypted
+// workspace, the folder's list beside the selected file's preview, and a status bar with
+// the caller's identity on the host. Alt+Left, Alt+Right and Alt+Up go back, forward and up.
+class FilesBrowser : public QWidget {
+    Q_OBJECT
+public:
+    using ModelFactory = std::function<FilesModel*(const FilesModel::Context&, QObject* parent)>;
+
+    FilesBrowser(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr,
+                 ModelFactory factory = {});
+
+    FilesModel* model() const { return m_model; }
+    FilesListView* list() const { return m_list; }
+    FilesTextView* textView() const { return m_text; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FilesModel::Context currentContext() const;
+    void refresh();
+    void refreshCrumbs();
+    void refreshListPane();
+    void refreshPreviewPane();
+    void fillNote(QWidget* page, const QString& text, const QString& secondary,
+                  const std::vector<std::pair<QString, std::function<void()>>>& buttons);
+    void fillFailure(QWidget* page, const FilesFailure& failure,
+                     const std::vector<std::pair<QString, std::function<void()>>>& buttons);
+    void runAction(int action);
+    void openSortMenu();
+
+    AppContext& m_context;
+    Workspace m_workspace;
+    ModelFactory m_factory;
+    QPointer<FilesModel> m_model;
+    FilesModel::Context m_lastContext;
+
+    QWidget* m_body;
+    QAbstractButton* m_back;
+    QAbstractButton* m_forward;
+    QAbstractButton* m_up;
+    QWidget* m_crumbs;
+    QAbstractButton* m_projectFiles;
+    QLineEdit* m_filter;
+    QAbstractButton* m_sort;
+    QWidget* m_notice;
+    QStackedWidget* m_listStack;
+    QWidget* m_listBanner;
+    QWidget* m_listNote;
+    FilesListView* m_list;
+    QStackedWidget* m_previewStack;
+    QWidget* m_previewNote;
+    QWidget* m_previewText;
+    ThemedLabel* m_previewName;
+    ThemedLabel* m_previewMeta;
+    FilesTextView* m_text;
+    QString m_shownPreviewPath;
+    ThemedLabel* m_identity;
+    ThemedLabel* m_host;
+    ThemedLabel* m_routeNote;
+    ThemedLabel* m_counts;
+};
+
+}  // namespace varnu

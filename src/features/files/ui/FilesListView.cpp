@@ -1,0 +1,230 @@
+#include "features/files/ui/FilesListView.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kRowHeight = 24;
+constexpr int kInsetX = 8;
+constexpr int kPadX = 8;
+constexpr int kSpacing = 8;
+constexpr int kListInsetY = 4;
+constexpr qreal kSymbolPoints = 12;
+constexpr qreal kRadius = 6;
+}  // namespace
+
+FilesListView::FilesListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("filesList"));
+    setAccessibleName(QStringLiteral("Files"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    followTheme(this, [this] { viewport()->update(); });
+}
+
+void FilesListView::setEntries(std::vector<FSEntry> entries, FilesSort sort, const QString& folder,
+                               const std::optional<QString>& selection) {
+    if (folder != m_folder)
+        verticalScrollBar()->setValue(0);
+    m_entries = std::move(entries);
+    m_sort = sort;
+    m_folder = folder;
+    m_selected = -1;
+    if (selection) {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].name == *selection)
+                m_selected = int(i);
+        }
+    }
+    m_hover = -1;
+    relayout();
+}
+
+QRect FilesListView::rowRect(const QString& name) const {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].name == name)
+            return QRect(kInsetX, kListInsetY + int(i) * kRowHeight - verticalScrollBar()->value(),
+                         viewport()->width() - 2 * kInsetX, kRowHeight);
+    }
+    return {};
+}
+
+void FilesListView::relayout() {
+    const int height = 2 * kListInsetY + int(m_entries.size()) * kRowHeight;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(kRowHeight);
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    viewport()->update();
+}
+
+int FilesListView::rowAt(int y) const {
+    const int content = y + verticalScrollBar()->value() - kListInsetY;
+    if (content < 0)
+        return -1;
+    const int row = content / kRowHeight;
+    return row < int(m_entries.size()) ? row : -1;
+}
+
+void FilesListView::ensureVisible(int row) {
+    const int top = kListInsetY + row * kRowHeight;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + kRowHeight > bar->value() + viewport()->height())
+        bar->setValue(top + kRowHeight - viewport()->height());
+}
+
+void FilesListView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = currentPalette();
+    p.fillRect(event->rect(), pal.bgSoft);
+    const int scroll = verticalScrollBar()->value();
+    const int first = std::max(0, (event->rect().top() + scroll - kListInsetY) / kRowHeight);
+    const int last = std::min(int(m_entries.size()) - 1,
+                              (event->rect().bottom() + scroll - kListInsetY) / kRowHeight);
+    const QFont name = VarnuFont::font(VarnuFont::Face::Regular, 13);
+    const QFont mono = VarnuFont::monospace(11);
+    const QFontMetrics nameMetrics(name);
+    const QFontMetrics monoMetrics(mono);
+    const int width = viewport()->width();
+    const QLocale locale;
+    const qreal side = Symbols::boxSide(kSymbolPoints);
+    for (int i = first; i <= last; ++i) {
+        const FSEntry& e = m_entries[size_t(i)];
+        const QRect row(kInsetX, kListInsetY + i * kRowHeight - scroll, width - 2 * kInsetX,
+                        kRowHeight);
+        if (i == m_selected || i == m_hover) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(row), kRadius, kRadius);
+            p.fillPath(path, i == m_selected ? pal.selected : pal.surfaceHover);
+        }
+        int x = row.left() + kPadX;
+        Symbols::paint(p, QRectF(x, row.top() + (kRowHeight - side) / 2, side, side),
+                       e.isDir ? QStringLiteral("folder") : QStringLiteral("doc"),
+                       e.isDir ? pal.textMid : pal.textDim);
+        x += int(side) + kSpacing;
+        QString trailing;
+        if (m_sort == FilesSort::modified && e.mtime)
+            trailing = locale.toString(e.mtime->toLocalTime(), QLocale::ShortFormat);
+        else if (!e.isDir)
+            trailing = fileSizeText(e.size);
+        const int trailingWidth = trailing.isEmpty() ? 0 : monoMetrics.horizontalAdvance(trailing);
+        const int right = row.right() - kPadX;
+        if (!trailing.isEmpty()) {
+            p.setFont(mono);
+            p.setPen(pal.textDim);
+            p.drawText(QRect(right - trailingWidth, row.top(), trailingWidth, kRowHeight),
+                       Qt::AlignVCenter | Qt::AlignRight, trailing);
+        }
+        p.setFont(name);
+        p.setPen(pal.text);
+        const int room = std::max(0, right - trailingWidth - kSpacing - x);
+        p.drawText(QRect(x, row.top(), room, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   nameMetrics.elidedText(e.name, Qt::ElideMiddle, room));
+    }
+}
+
+void FilesListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void FilesListView::mousePressEvent(QMouseEvent* event) {
+    const int row = rowAt(int(event->position().y()));
+    if (event->button() != Qt::LeftButton || row < 0)
+        return;
+    m_selected = row;
+    viewport()->update();
+    // A copy: what the signal runs may replace the rows.
+    const FSEntry entry = m_entries[size_t(row)];
+    Q_EMIT activated(entry);
+}
+
+void FilesListView::mouseMoveEvent(QMouseEvent* event) {
+    const int row = rowAt(int(event->position().y()));
+    if (row != m_hover) {
+        m_hover = row;
+        viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->update();
+    }
+}
+
+void FilesListView::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    m_hover = -1;
+    viewport()->update();
+}
+
+void FilesListView::keyPressEvent(QKeyEvent* event) {
+    if (m_entries.empty() || event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    int row = m_selected;
+    switch (event->key()) {
+        case Qt::Key_Down:
+            row = std::min(int(m_entries.size()) - 1, row + 1);
+            break;
+        case Qt::Key_Up:
+            row = std::max(0, row - 1);
+            break;
+        case Qt::Key_Home:
+            row = 0;
+            break;
+        case Qt::Key_End:
+            row = int(m_entries.size()) - 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_selected >= 0) {
+                const FSEntry entry = m_entries[size_t(m_selected)];
+                Q_EMIT activated(entry);
+                return;
+            }
+            event->ignore();
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    if (row != m_selected && row >= 0) {
+        m_selected = row;
+        ensureVisible(row);
+        viewport()->update();
+        const QString name = m_entries[size_t(row)].name;
+        Q_EMIT selected(name);
+    }
+}
+
+bool FilesListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos().y());
+        if (row >= 0) {
+            const FSEntry& e = m_entries[size_t(row)];
+            QToolTip::showText(
+                help->globalPos(),
+                e.isDir ? QStringLiteral("Open ") + e.name : FilesPath::join(m_folder, e.name),
+                viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace varnu

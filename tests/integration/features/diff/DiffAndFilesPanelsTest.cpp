@@ -1,0 +1,166 @@
+// The diff panel and the file browser on the workspace page, against the development control
+// plane's real git worktree and sandbox.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppServices.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/ui/ThemedLabel.h"
+#include "devserver/DemoState.h"
+#include "features/diff/DiffModel.h"
+#include "features/diff/ui/DiffListView.h"
+#include "features/diff/ui/DiffPanel.h"
+#include "features/files/FilesModel.h"
+#include "features/files/ui/FilesBrowser.h"
+#include "features/files/ui/FilesListView.h"
+#include "features/files/ui/FilesTextView.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "platform/SecretStore.h"
+#include "state/AppModel.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "support/ScopedTheme.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+class DiffAndFilesPanelsTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        test::runTask(services->model().boot());
+        shell =
+            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+        shell->resize(1600, 900);
+        shell->show();
+        shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        page = qobject_cast<WorkspaceDetail*>(shell->page());
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override {
+        shell.reset();
+        services.reset();
+        DevServerFixture::TearDown();
+    }
+
+    test::ScopedTheme themed{false};
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    test::ManualClock clock;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<WorkspaceListView> shell;
+    WorkspaceDetail* page = nullptr;
+};
+
+TEST_F(DiffAndFilesPanelsTest, DiffPanelListsTheWorktreesChanges) {
+    page->setShowingDiff(true);
+    auto* panel = page->findChild<DiffPanel*>("diffPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return panel->model() && panel->model()->everAnswered(); }));
+    const DiffModel& model = *panel->model();
+    QStringList paths;
+    for (const DiffEntry& e : model.entries())
+        paths << e.path;
+    EXPECT_TRUE(paths.contains("README.md")) << paths.join(',').toStdString();
+    EXPECT_TRUE(paths.contains("notes.txt"));
+    EXPECT_GT(panel->list()->contentHeight(), 0);
+    EXPECT_EQ(panel->findChild<ThemedLabel*>("diffFileCount")->text(),
+              QString::number(paths.size()) + " files");
+
+    // A click on a file's header closes it, through the model.
+    const int top = panel->list()->headerTop("README.md");
+    QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, QPoint(200, top + 10));
+    EXPECT_FALSE(panel->model()->expanded().contains("README.md"));
+}
+
+TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
+    page->setShowingFiles(true);
+    auto* browser = page->findChild<FilesBrowser*>("filesBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return browser->model() && browser->model()->phase() == FilesModel::Phase::loaded;
+    }));
+    FilesModel& model = *browser->model();
+    const QString root = model.path();
+    const std::vector<FSEntry> entries = model.visibleEntries();
+    auto readme = std::find_if(entries.begin(), entries.end(),
+                               [](const FSEntry& e) { return e.name == "README.md"; });
+    ASSERT_NE(readme, entries.end());
+    QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {},
+                      browser->list()->rowRect("README.md").center());
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return std::holds_alternative<FilesPreview>(model.previewPhase()); }));
+    EXPECT_TRUE(browser->textView()->editor()->toPlainText().contains("Now with notes."));
+
+    // Find in the preview.
+    browser->textView()->openFind();
+    browser->textView()->findField()->setText("notes");
+    EXPECT_EQ(browser->textView()->editor()->textCursor().selectedText(), "notes");
+
+    // Into a folder and back with Alt+Left, forward with Alt+Right.
+    auto folder =
+        std::find_if(entries.begin(), entries.end(), [](const FSEntry& e) { return e.isDir; });
+    if (folder == entries.end())
+        GTEST_SKIP() << "the demo folder holds no sub-folder";
+    model.activate(*folder);
+    ASSERT_TRUE(test::spinUntil([&] { return model.phase() == FilesModel::Phase::loaded; }));
+    EXPECT_NE(model.path(), root);
+    browser->list()->setFocus();
+    QTest::keyClick(browser->list(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return model.phase() == FilesModel::Phase::loaded && model.path() == root; }));
+    EXPECT_TRUE(model.canGoForward());
+    QTest::keyClick(browser->list(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return model.phase() == FilesModel::Phase::loaded && model.path() != root; }));
+    QTest::keyClick(browser->list(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return model.phase() == FilesModel::Phase::loaded && model.path() == root; }));
+}
+
+// Both panels in light and dark, written beside the test binary to be looked at.
+TEST_F(DiffAndFilesPanelsTest, Gallery) {
+    page->setShowingDiff(true);
+    page->setShowingFiles(true);
+    auto* panel = page->findChild<DiffPanel*>("diffPanel");
+    auto* browser = page->findChild<FilesBrowser*>("filesBrowser");
+    ASSERT_TRUE(panel && browser);
+    ASSERT_TRUE(test::spinUntil([&] { return panel->model() && panel->model()->everAnswered(); }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return browser->model() && browser->model()->phase() == FilesModel::Phase::loaded;
+    }));
+    browser->model()->activate(browser->model()->visibleEntries().back());
+    ASSERT_TRUE(test::spinUntil([&] {
+        return !std::holds_alternative<FilesModel::PreviewLoading>(
+            browser->model()->previewPhase());
+    }));
+    const QString out =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("gallery-diff-files");
+    QDir().mkpath(out);
+    for (const bool dark : {false, true}) {
+        themed.appearance.setDark(dark);
+        QCoreApplication::processEvents();
+        const QString suffix = dark ? "dark" : "light";
+        EXPECT_TRUE(panel->grab().save(out + "/diff-panel-" + suffix + ".png"));
+        EXPECT_TRUE(browser->grab().save(out + "/file-browser-" + suffix + ".png"));
+    }
+}
+
+}  // namespace
+}  // namespace varnu
