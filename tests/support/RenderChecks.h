@@ -103,6 +103,23 @@ inline QStringList clippedLabels(const QWidget& root) {
     return clipped;
 }
 
+// Visible word-wrapped labels given less height than their text needs at their width: the
+// lines past the first are cut off.
+inline QStringList cutWrappedLabels(const QWidget& root) {
+    QStringList cut;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&root) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height() + 1)
+            cut << QStringLiteral("%1 \"%2\" needs %3 px high, has %4")
+                       .arg(label->objectName(), label->text())
+                       .arg(needed)
+                       .arg(label->height());
+    }
+    return cut;
+}
+
 // All three at once, for a view laid out and shown.
 inline void expectShows(QWidget& root, const QStringList& expected = {}) {
     for (int i = 0; i < 3; ++i)

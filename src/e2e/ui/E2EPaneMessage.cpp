@@ -1,7 +1,9 @@
 #include "e2e/ui/E2EPaneMessage.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
@@ -12,7 +14,8 @@ namespace varnu {
 namespace {
 constexpr int kSpacing = 8;
 constexpr int kAboveButton = 4;
-constexpr int kDetailMaxWidth = 420;
+constexpr int kTextMaxWidth = 420;
+constexpr int kSideMargin = 16;
 constexpr qreal kIconPoints = 22;
 constexpr qreal kTitlePoints = 15;
 constexpr qreal kDetailPoints = 12;
@@ -22,7 +25,11 @@ E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<voi
                                QWidget* parent)
     : QWidget(parent), m_onVerify(std::move(onVerify)), m_onReconnect(std::move(onReconnect)) {
     setObjectName(QStringLiteral("e2ePaneMessage"));
+    // The texts take the column's whole width, centred in it, and the column narrows to
+    // kTextMaxWidth by its side margins (resizeEvent): a wrapped label placed with an
+    // alignment is sized by its one-line hint and loses every line past the first.
     auto* column = new QVBoxLayout(this);
+    m_column = column;
     column->setSpacing(kSpacing);
     column->addStretch(1);
     m_icon = new SymbolView(QStringLiteral("lock.slash"), kIconPoints, Role::TextDim, this);
@@ -32,14 +39,13 @@ E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<voi
     m_title->setObjectName(QStringLiteral("e2ePaneTitle"));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    column->addWidget(m_title);
     m_detail = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints),
                                Role::TextDim, this);
     m_detail->setObjectName(QStringLiteral("e2ePaneDetail"));
     m_detail->setAlignment(Qt::AlignHCenter);
     m_detail->setWordWrap(true);
-    m_detail->setMaximumWidth(kDetailMaxWidth);
-    column->addWidget(m_detail, 0, Qt::AlignHCenter);
+    column->addWidget(m_detail);
     column->addSpacing(kAboveButton);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("e2ePaneButton"));
@@ -64,6 +70,12 @@ void E2EPaneMessage::show(const E2EBlock& block) {
     m_button->setVisible(m.button.has_value());
     m_button->setText(m.button.value_or(QString()));
     setAccessibleName(m.title);
+}
+
+void E2EPaneMessage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int side = std::max(kSideMargin, (width() - kTextMaxWidth) / 2);
+    m_column->setContentsMargins(side, 0, side, 0);
 }
 
 QString E2EPaneMessage::title() const {

@@ -6,6 +6,7 @@
 #include "e2e/E2EBlock.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace varnu {
 
@@ -26,7 +27,11 @@ public:
     QString symbol() const;
     QPushButton* button() const { return m_button; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QVBoxLayout* m_column;
     std::function<void()> m_onVerify;
     std::function<void()> m_onReconnect;
     E2EBlock::Action m_action = E2EBlock::Action::none;

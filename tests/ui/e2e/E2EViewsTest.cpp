@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "e2e/ui/E2EPaneMessage.h"
 #include "e2e/ui/E2ETrustSheet.h"
 #include "e2e/ui/HostTrustDialog.h"
+#include "support/RenderChecks.h"
 
 namespace varnu {
 namespace {
@@ -111,6 +113,20 @@ TEST(E2EPaneMessage, EachBlockHasItsSymbolAndAtMostOneButton) {
     pane.button()->click();
     EXPECT_EQ(verifies, 1);
     EXPECT_EQ(reconnects, 1);
+}
+
+// A long title and explanation wrap inside the pane and show whole at any usual width.
+TEST(E2EPaneMessage, LongTextsWrapWhole) {
+    E2EPaneMessage pane([] {}, [] {});
+    pane.show(E2EBlock::sessionKeyRefused("no_salt", std::nullopt));
+    for (const int width : {420, 1000}) {
+        pane.resize(width, 600);
+        pane.QWidget::show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QStringList cut = test::cutWrappedLabels(pane);
+        EXPECT_TRUE(cut.isEmpty()) << width << ": " << cut.join(" | ").toStdString();
+    }
 }
 
 TEST(E2EBannerView, ShowsTheBannerInItsToneAndHidesWithoutOne) {
