@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -62,6 +63,12 @@ QString bigDiff() {
     return out;
 }
 
+// Answers with a copy of the folder every time: a coroutine lambda naming its captured
+// folder in co_return could move from it and list nothing after the first time.
+QCoro::Task<FSBrowseResponse> answer(const FSBrowseResponse* folder) {
+    co_return *folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,19 +102,24 @@ int main(int argc, char** argv) {
     }
     // The give-up timers are parked on the real clock and never fire within the bench.
     Clock& clock = SystemClock::shared();
-    FilesModel::List list = [&folder](FilesRoute, QString,
-                                      QString) -> QCoro::Task<FSBrowseResponse> {
-        co_return folder;
-    };
+    FilesModel::List list = [&folder](FilesRoute, QString, QString) { return answer(&folder); };
     FilesModel::Read read = [](QString, QString) -> QCoro::Task<FSFileResponse> {
         co_return FSFileResponse{};
     };
-    FilesModel model(list, read, clock, {"h", "host", "/srv/big", FilesIdentity::unmapped()});
+    const FilesModel::Context context{"h", "host", "/srv/big", FilesIdentity::unmapped()};
+    FilesModel model(list, read, clock, context);
+    // The model lists nothing until it is started on its folder.
+    model.start(context);
     stepFigure("10,000-entry folder: list, filter and sort for display", "< 100 ms", 100, [&] {
         model.refresh();
+        // The listing lands through the event loop, as it does in the app.
+        for (int i = 0; i < 1000 && model.phase() != FilesModel::Phase::loaded; ++i)
+            QCoreApplication::processEvents();
         const std::vector<FSEntry> shown = model.visibleEntries();
-        if (shown.size() != 10'000)
+        if (shown.size() != 10'000) {
+            std::fprintf(stderr, "listed %zu entries, not 10,000\n", shown.size());
             std::abort();
+        }
     });
     return 0;
 }
