@@ -20,19 +20,21 @@ bool isContinuation(unsigned char byte) {
 }
 
 // UTF-8 to text, each ill-formed sequence replaced by one U+FFFD per maximal subpart (the
-// Unicode Standard's recommended practice): "E2 94" is one replacement, not two.
+// Unicode Standard's recommended practice): "E2 94" is one replacement, not two. Written
+// straight into the answer's storage: no byte gives more than one UTF-16 unit (a four-byte
+// sequence gives two), and terminal output is mostly runs of ASCII copied in a tight loop.
 QString decodeReplacing(const char* data, qsizetype size) {
-    QString out;
-    out.reserve(size);
+    QString text(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
+        while (i < size && p[i] < 0x80)
+            *out++ = char16_t(p[i++]);
+        if (i >= size)
+            break;
         const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            out += QChar(lead);
-            ++i;
-            continue;
-        }
         int need = 0;
         unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
         char32_t cp = 0;
@@ -54,7 +56,7 @@ QString decodeReplacing(const char* data, qsizetype size) {
             else if (lead == 0xf4)
                 hi = 0x8f;
         } else {
-            out += QChar(0xfffd);
+            *out++ = u'\ufffd';
             ++i;
             continue;
         }
@@ -70,26 +72,28 @@ QString decodeReplacing(const char* data, qsizetype size) {
             ++j;
         }
         if (got == need) {
-            // Appended as code units: QString::fromUcs4 would take a U+FEFF for a byte-order
+            // Written as code units: QString::fromUcs4 would take a U+FEFF for a byte-order
             // mark and drop it from the text.
             if (cp > 0xffff) {
-                out += QChar(QChar::highSurrogate(cp));
-                out += QChar(QChar::lowSurrogate(cp));
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
             } else {
-                out += QChar(char16_t(cp));
+                *out++ = char16_t(cp);
             }
         } else {
-            out += QChar(0xfffd);
+            *out++ = u'\ufffd';
         }
         i = j;
     }
-    return out;
+    text.truncate(out - begin);
+    return text;
 }
 
 }  // namespace
 
 QString E2EUTF8Stream::append(const QByteArray& chunk) {
-    QByteArray buffer = m_carry + chunk;
+    // Without a carried partial character the chunk is read as it is, not copied.
+    const QByteArray buffer = m_carry.isEmpty() ? chunk : m_carry + chunk;
     m_carry.clear();
     if (buffer.isEmpty())
         return {};
