@@ -87,9 +87,9 @@ struct RawPair : bench::RawAesGcmPair {
 };
 
 double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::threadCpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::threadCpuSeconds() - start;
 }
 
 void BM_DriverKeystroke(benchmark::State& state) {
@@ -119,7 +119,8 @@ void BM_RawOpenSSL16K(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOpenSSL16K);
 
-// The figures: interleaved rounds so a busy machine slows both sides alike.
+// The figures, in thread CPU time: interleaved rounds so a busy machine slows both sides
+// alike.
 void printFigures() {
     ReadyDriver ready;
     std::vector<double> keystrokes;

@@ -113,12 +113,8 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Processor time of this thread: a busy machine preempts the bench, and wall time would
-// count the waits.
 double threadMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+    return bench::threadCpuSeconds() * 1e6;
 }
 
 // Rounds that time both paths back to back, alternating which goes first, so a busy machine

@@ -1,5 +1,7 @@
 #include "e2e/E2EUTF8Stream.h"
 
+#include <cstring>
+
 namespace varnu {
 namespace {
 
@@ -30,8 +32,20 @@ QString decodeReplacing(const char* data, qsizetype size) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
-        while (i < size && p[i] < 0x80)
-            *out++ = char16_t(p[i++]);
+        // The ASCII run is found eight bytes at a time, then widened by a counted loop
+        // the compiler turns into vector code.
+        qsizetype run = i;
+        for (quint64 word = 0; run + 8 <= size; run += 8) {
+            std::memcpy(&word, p + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        while (run < size && p[run] < 0x80)
+            ++run;
+        for (qsizetype k = 0; k < run - i; ++k)
+            out[k] = char16_t(p[i + k]);
+        out += run - i;
+        i = run;
         if (i >= size)
             break;
         const unsigned char lead = p[i];
