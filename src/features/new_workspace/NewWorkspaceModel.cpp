@@ -1,6 +1,5 @@
 #include "features/new_workspace/NewWorkspaceModel.h"
 
-#include <QCollator>
 #include <algorithm>
 
 #include "features/new_workspace/CLIArgsParser.h"
@@ -11,15 +10,46 @@ namespace varnu {
 namespace {
 const QString kOnline = QStringLiteral("online");
 
-// A file browser's order: case ignored, runs of digits by their value.
-const QCollator& nameOrder() {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator;
+// A file browser's order: letter case ignored, runs of digits compared by their value
+// ("host2" before "host10").
+int compareNames(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // Compare the runs by value: strip leading zeros, then length, then digits.
+            QStringView ra = QStringView(a).mid(i, ei - i);
+            QStringView rb = QStringView(b).mid(j, ej - j);
+            while (ra.size() > 1 && ra.front() == u'0')
+                ra = ra.mid(1);
+            while (rb.size() > 1 && rb.front() == u'0')
+                rb = rb.mid(1);
+            if (ra.size() != rb.size())
+                return ra.size() < rb.size() ? -1 : 1;
+            if (const int c = ra.compare(rb); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int c = QString::localeAwareCompare(QString(a.at(i).toCaseFolded()),
+                                                  QString(b.at(j).toCaseFolded()));
+        if (c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
 }
 }  // namespace
 
@@ -101,7 +131,7 @@ QList<AgentHost> NewWorkspaceModel::sortedHosts() const {
         const bool bOnline = b.status == kOnline;
         if (aOnline != bOnline)
             return aOnline;
-        return nameOrder().compare(displayNameOf(a), displayNameOf(b)) < 0;
+        return compareNames(displayNameOf(a), displayNameOf(b)) < 0;
     });
     return sorted;
 }

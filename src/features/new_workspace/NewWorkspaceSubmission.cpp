@@ -212,12 +212,15 @@ QCoro::Task<> NewWorkspaceModel::submitTask(QPointer<NewWorkspaceModel> self,
     if (self->m_created)
         before.insert(self->m_created->id);
     std::optional<APIError> unanswered;
+    std::optional<Workspace> appeared;
+    bool spawned = false;
     try {
         QCoro::Task<Workspace> spawning = calls->spawn(request);
         Workspace created = co_await std::move(spawning);
         if (!self)
             co_return;
         self->m_created = std::move(created);
+        spawned = true;
     } catch (const APIError& error) {
         if (!self)
             co_return;
@@ -241,18 +244,20 @@ QCoro::Task<> NewWorkspaceModel::submitTask(QPointer<NewWorkspaceModel> self,
                 co_return;
             for (const Workspace& w : now)
                 if (!before.contains(w.id) && w.repositoryId == repository->repositoryId) {
-                    self->m_created = w;
+                    appeared = w;
                     break;
                 }
         } catch (...) {
         }
         if (!self)
             co_return;
-        if (!self->m_created)
+        if (appeared)
+            self->m_created = appeared;
+        else
             self->m_failure =
                 NewWorkspaceFailure::from(*unanswered, NewWorkspaceStage::spawn(), context);
     }
-    if (self->m_created && request.e2e.value_or(false) && !self->m_created->e2eEnabled)
+    if ((spawned || appeared) && request.e2e.value_or(false) && !self->m_created->e2eEnabled)
         self->m_createdNotice =
             context.host + QStringLiteral(
                                " started this workspace without encryption \u2014 its agent can't "
