@@ -112,6 +112,12 @@ NewWorkspaceCLIOptions::NewWorkspaceCLIOptions(NewWorkspaceModel& model, QWidget
     refresh();
 }
 
+NewWorkspaceCLIOptions::~NewWorkspaceCLIOptions() {
+    // The rows' widgets go with this widget; their records are ours.
+    for (FlagRow* row : m_rows)
+        delete row;
+}
+
 void NewWorkspaceCLIOptions::buildFlagRows() {
     for (FlagRow* row : m_rows) {
         row->box->deleteLater();

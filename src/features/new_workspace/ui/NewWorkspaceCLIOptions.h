@@ -22,6 +22,7 @@ class NewWorkspaceCLIOptions final : public QWidget {
     Q_OBJECT
 public:
     explicit NewWorkspaceCLIOptions(NewWorkspaceModel& model, QWidget* parent = nullptr);
+    ~NewWorkspaceCLIOptions() override;
 
     void refresh();
 

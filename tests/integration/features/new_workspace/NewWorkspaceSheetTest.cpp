@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,10 +179,11 @@ TEST_F(NewWorkspaceSheetTest, SpawnFailuresAreWordedAndAFailedRowReloadsTheList)
             << c.code << ": " << failure.text.toStdString();
         auto* retry = sheet->findChild<QAbstractButton*>("tryAgain");
         EXPECT_EQ(retry->isVisibleTo(sheet), c.retry) << c.code;
-        if (c.reloads)
+        if (c.reloads) {
             EXPECT_TRUE(test::spinUntil([&] {
                 return server->log().count("GET workspaces") > before;
             })) << c.code;
+        }
     }
     // The folder was registered once, by the first attempt; "Try again" now starts it.
     EXPECT_EQ(server->log().count("POST agent/hosts/h_demo/repositories"), 1);
