@@ -213,4 +213,10 @@ QCoro::Task<> switchAccount(APIClient& api, QString accountId) {
     co_await std::move(send);
 }
 
+QCoro::Task<CursorApiKeyStatus> cursorApiKeyStatus(APIClient& api) {
+    QCoro::Task<CursorApiKeyStatus> read =
+        api.get<CursorApiKeyStatus>(Endpoints::url(QStringLiteral("me/cursor-api-key")));
+    co_return co_await std::move(read);
+}
+
 }  // namespace varnu

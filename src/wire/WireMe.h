@@ -148,5 +148,7 @@ struct CursorApiKeyStatus {
 QCoro::Task<MeResponse> fetchMe(APIClient& api);
 // POST "me/current-account": makes `accountId` the user's current organisation.
 QCoro::Task<> switchAccount(APIClient& api, QString accountId);
+// GET "me/cursor-api-key": whether the user has a Cursor API key stored, and its hint.
+QCoro::Task<CursorApiKeyStatus> cursorApiKeyStatus(APIClient& api);
 
 }  // namespace varnu

@@ -209,9 +209,11 @@ void registerRepositories(DevServer& server) {
                 QDir().mkpath(at.localPath);
                 QProcess::execute("git", {"-C", at.localPath, "init", "-q"});
             }
+            // A folder with a git repository in it has a default branch.
+            const bool git = QFileInfo(at.localPath + "/.git").exists();
             Repository repo{newId("repo"),
                             r.name,
-                            std::nullopt,
+                            git ? std::optional<QString>("main") : std::nullopt,
                             at.hostPath,
                             RepositoryHostRef{host.id, host.hostname, host.status},
                             RepositoryProjectRef{"proj_" + r.name, r.name, r.name},

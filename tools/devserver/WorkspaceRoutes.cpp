@@ -9,6 +9,7 @@
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
+#include "devserver/HostKeys.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
 #include "devserver/WorktreeDiff.h"
@@ -70,13 +71,17 @@ void registerSpawning(DevServer& server) {
             const AgentHost* host = demo(server).host(repo->agentHost.id);
             if (!host || host->status != "online")
                 return Response::error(409, "host_offline", "the host is offline");
+            const bool git = QFileInfo(sandbox(server).localPath(repo->path) + "/.git").exists();
+            if (r.mode == QStringLiteral("worktree") && !git)
+                return Response::error(422, "worktree_requires_git",
+                                       "worktree isolation needs a git repository");
             Workspace w;
             w.id = newId("w");
             w.status = WorkspaceStatus::running;
             w.createdAt = DemoState::now();
             w.lastActivity = DemoState::now();
             w.path = repo->path;
-            w.isGit = QFileInfo(sandbox(server).localPath(repo->path) + "/.git").exists();
+            w.isGit = git;
             w.agentHostId = host->id;
             w.agentHostHostname = host->hostname;
             w.projectId = repo->project.id;
@@ -86,7 +91,8 @@ void registerSpawning(DevServer& server) {
             w.cliAgent = r.cliAgent;
             w.branch = r.branch;
             w.mode = r.mode.value_or(QStringLiteral("direct"));
-            w.e2eEnabled = r.e2e.value_or(false);
+            // A host without a key-agreement key cannot seal the session.
+            w.e2eEnabled = r.e2e.value_or(false) && hostHasX25519(server, host->id);
             w.hooksEnabled = r.hooksEnabled;
             w.name = r.name.value_or(r.branch.value_or(QStringLiteral("main")) + '@' + repo->name);
             demo(server).workspaces.push_back(w);

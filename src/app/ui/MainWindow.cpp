@@ -32,6 +32,15 @@ void MainWindow::buildMenuBar(AppContext& context) {
     };
 
     QMenu* file = addMenu(QStringLiteral("File"), "menu.file");
+    // New Workspace acts on the signed-in shell; elsewhere it does nothing.
+    QAction* newWorkspace = file->addAction(QStringLiteral("New Workspace\u2026"));
+    newWorkspace->setObjectName(QStringLiteral("menu.newWorkspace"));
+    newWorkspace->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(newWorkspace, &QAction::triggered, this, [root = QPointer<RootView>(m_root)] {
+        if (auto* shell = root ? qobject_cast<WorkspaceListView*>(root->screen()) : nullptr)
+            shell->openNewWorkspace();
+    });
+    file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("menu.quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));

@@ -54,6 +54,7 @@ QWidget* makeSidebar(ShellContext& context) {
     APIClient& api = context.app.api;
     SessionControlsModel& controls = context.sessionControls;
     SidebarActions actions;
+    actions.newWorkspace = context.openNewWorkspace;
     HostsModel* hosts = context.hosts;
     if (hosts) {
         QPointer<HostsModel> store(hosts);
@@ -142,6 +143,8 @@ QWidget* makeTabBar(ShellContext& context) {
     SessionStore& sessions = context.app.sessions;
     QObject::connect(bar, &TabBar::workspaceTabClosed, bar,
                      [&sessions](const QString& id) { sessions.detach(id); });
+    if (auto open = context.openNewWorkspace)
+        QObject::connect(bar, &TabBar::newWorkspaceRequested, bar, open);
     NavigationFeed* feed = &context.app.navigation;
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
@@ -201,6 +204,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             TabsModel& tabs = context.tabs;
             QObject::connect(overview, &OverviewDashboard::workspaceChosen, overview,
                              [&tabs](const QString& id) { tabs.openWorkspace(id); });
+            if (auto open = context.openNewWorkspace)
+                QObject::connect(overview, &OverviewDashboard::newWorkspaceRequested, overview,
+                                 open);
             return overview;
         }
     }

@@ -15,6 +15,8 @@
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
+#include "features/new_workspace/NewWorkspaceCalls.h"
+#include "features/new_workspace/ui/NewWorkspaceSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -62,8 +64,8 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     m_hosts = std::make_unique<HostsModel>(context.clock);
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    m_shellContext =
-        std::make_unique<ShellContext>(ShellContext{context, controls, *m_tabs, {}, m_hosts.get()});
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{
+        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }});
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
     // Another organisation's hosts: what is still in flight belongs to the old one.
     connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
@@ -236,6 +238,41 @@ void WorkspaceListView::openAccountCentre() {
     };
     connect(done, &QAbstractButton::clicked, this, close);
     m_accountCentre = new SheetHost(this, card, close);
+}
+
+void WorkspaceListView::openNewWorkspace() {
+    window()->show();
+    window()->raise();
+    window()->activateWindow();
+    if (newWorkspaceSheet())
+        return;
+    // Closing takes down this sheet only: a late hand-over never closes a newer sheet.
+    auto mine = std::make_shared<QPointer<SheetHost>>();
+    auto close = [mine] {
+        if (SheetHost* host = *mine) {
+            *mine = nullptr;
+            host->hide();
+            host->deleteLater();
+        }
+    };
+    QPointer<WorkspaceListView> self(this);
+    NewWorkspaceSheet::Hooks hooks;
+    hooks.onDismiss = close;
+    // The new workspace opens in its tab, or its tab becomes active.
+    hooks.onCreated = [self](const Workspace& workspace) {
+        if (self)
+            self->m_tabs->openWorkspace(workspace.id);
+    };
+    hooks.openAgentSettings = [self, close] {
+        close();
+        if (self)
+            self->openSettings();
+    };
+    auto* sheet = new NewWorkspaceSheet(m_context.model, NewWorkspaceCalls::live(m_context.api),
+                                        std::move(hooks));
+    m_newWorkspace = new SheetHost(this, sheet, [sheet] { sheet->cancel(); });
+    m_newWorkspace->setObjectName(QStringLiteral("newWorkspaceHost"));
+    *mine = m_newWorkspace;
 }
 
 void WorkspaceListView::signOut() {

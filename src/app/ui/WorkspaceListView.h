@@ -48,6 +48,12 @@ public:
     void openAccountCentre();
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
+    // "New Workspace…": the new-workspace sheet over the window (once); a workspace it
+    // creates opens in its tab.
+    void openNewWorkspace();
+    SheetHost* newWorkspaceSheet() const {
+        return m_newWorkspace && m_newWorkspace->isVisible() ? m_newWorkspace.data() : nullptr;
+    }
 
     // What the Session menu and its shortcuts act on: the workspace page when focus is in
     // it, else the workspace row the sidebar shows selected (the active tab's); none when
@@ -83,6 +89,7 @@ private:
     std::optional<VarnuTab> m_pageTab;
     bool m_pageShowsTarget = false;
     QPointer<SheetHost> m_accountCentre;
+    QPointer<SheetHost> m_newWorkspace;
     SessionCommandDialogs* m_commandDialogs;
 };
 

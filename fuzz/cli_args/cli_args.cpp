@@ -1,0 +1,66 @@
+// The extra-flags parser reads what a person typed. Every text gives arguments that are
+// never empty; the error names an unclosed quote exactly when the text has an odd number
+// of quote characters; and without that error the arguments hold every character of the
+// text that is neither a quote nor white space between arguments, in order.
+
+#include <QTextBoundaryFinder>
+
+#include "common/FuzzCheck.h"
+#include "features/new_workspace/CLIArgsParser.h"
+
+using namespace varnu;
+
+namespace {
+
+QStringList characters(const QString& text) {
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        out << text.mid(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+bool blank(const QString& character) {
+    for (char32_t c : character.toUcs4())
+        if (!QChar::isSpace(c))
+            return false;
+    return !character.isEmpty();
+}
+
+// The text's characters with quotes and white space dropped.
+QString solid(const QString& text) {
+    QString out;
+    for (const QString& c : characters(text))
+        if (c != u"\"" && !blank(c))
+            out += c;
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = (size % 2 == 1) ? fuzz::units(data + 1, size - 1)
+                                         : QString::fromUtf8(fuzz::bytes(data, size));
+    const CLIParse parsed = parseCLIArgs(text);
+    for (const QString& arg : parsed.args)
+        FUZZ_CHECK(!arg.isEmpty());
+
+    const qsizetype quotes = characters(text).count(QStringLiteral("\""));
+    const bool unclosed = quotes % 2 == 1;
+    FUZZ_CHECK(unclosed ==
+               (parsed.error && parsed.error->startsWith(QStringLiteral("The CLI options have"))));
+    if (!unclosed) {
+        QString kept;
+        for (const QString& arg : parsed.args)
+            kept += solid(arg);
+        FUZZ_CHECK(kept == solid(text));
+    }
+    FUZZ_CHECK(parseCLIArgs(text) == parsed);
+    return 0;
+}

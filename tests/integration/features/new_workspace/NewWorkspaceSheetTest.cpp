@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
+#include "design/ui/SheetHost.h"
+#include "devserver/DemoState.h"
+#include "devserver/HostKeys.h"
+#include "features/auth/ui/VarnuField.h"
+#include "features/new_workspace/ui/NewWorkspaceFolderPicker.h"
+#include "features/new_workspace/ui/NewWorkspaceSheet.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
+#include "state/AppModel.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+// The new-workspace sheet in the real shell, against the development control plane.
+class NewWorkspaceSheetTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        test::runTask(services->model().boot());
+        ASSERT_TRUE(services->model().hasLoadedWorkspaces());
+        shell =
+            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+        shell->resize(1200, 860);
+        shell->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        shell.reset();
+        services.reset();
+        DevServerFixture::TearDown();
+    }
+
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // Opens the sheet from the dashboard's button and waits for the form's first loads.
+    NewWorkspaceSheet* openSheet() {
+        auto* button = shell->findChild<QAbstractButton*>("overviewNewWorkspace");
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        button->click();
+        SheetHost* host = shell->newWorkspaceSheet();
+        EXPECT_NE(host, nullptr);
+        if (!host)
+            return nullptr;
+        auto* sheet = qobject_cast<NewWorkspaceSheet*>(host->card());
+        const bool loaded = test::spinUntil([sheet] {
+            const NewWorkspaceModel& m = sheet->model();
+            return m.hostId() == dev::DemoState::kDemoHostId &&
+                   m.hostE2ECapable().contains(m.hostId()) && !m.repositories().empty();
+        });
+        EXPECT_TRUE(loaded);
+        return sheet;
+    }
+
+    // Picks a new folder `name` under the home folder through the picker.
+    void pickNewFolder(NewWorkspaceSheet* sheet, const QString& name) {
+        sheet->findChild<QAbstractButton*>("browseFolder")->click();
+        ASSERT_NE(sheet->picker(), nullptr);
+        auto* picker = sheet->picker();
+        ASSERT_TRUE(test::spinUntil([picker] { return picker->model().current().has_value(); }));
+        EXPECT_EQ(picker->model().current()->path, "/home/demo");
+        picker->findChild<QAbstractButton*>("newFolderToggle")->click();
+        settle();
+        auto* field = picker->findChild<VarnuField*>("newFolderName");
+        QTest::keyClicks(field->lineEdit(), name);
+        picker->findChild<QAbstractButton*>("createFolder")->click();
+        ASSERT_TRUE(test::spinUntil([picker, name] {
+            const auto& at = picker->model().current();
+            return at && at->path == "/home/demo/" + name && !picker->model().busy();
+        }));
+        picker->findChild<QAbstractButton*>("useFolder")->click();
+        settle();
+        EXPECT_EQ(sheet->picker(), nullptr);
+        ASSERT_TRUE(sheet->model().picked());
+        EXPECT_EQ(sheet->model().picked()->path, "/home/demo/" + name);
+    }
+
+    // Destroyed last: it ends whatever still waits on it.
+    test::ManualClock clock;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<WorkspaceListView> shell;
+};
+
+TEST_F(NewWorkspaceSheetTest, FromTheDashboardToALiveShellInTheNewFolder) {
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->model().select(NewWorkspaceModel::Source::newFolder);
+    pickNewFolder(sheet, "nw-fresh");
+    EXPECT_EQ(sheet->primaryTitle(), "Start workspace");
+    // Return presses the primary button.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([this] { return shell->tabs().active().isWorkspace(); }, 10000));
+    settle();
+    EXPECT_EQ(shell->newWorkspaceSheet(), nullptr);
+    const QString id = shell->tabs().active().payload();
+    bool listed = false;
+    for (const Workspace& w : services->model().workspaces())
+        listed |= w.id == id && w.path == "/home/demo/nw-fresh";
+    EXPECT_TRUE(listed);
+
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil(
+        [session] { return session->state().kind == WorkspaceSession::State::Kind::ready; },
+        10000));
+    TerminalView* view = page->pane()->terminalView();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view, "pwd");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil(
+        [view] { return view->emulator().screenText().contains("/home/demo/nw-fresh"); }, 10000))
+        << view->emulator().screenText().toStdString();
+}
+
+TEST_F(NewWorkspaceSheetTest, SpawnFailuresAreWordedAndAFailedRowReloadsTheList) {
+    struct Case {
+        int status;
+        const char* code;
+        const char* detail;
+        const char* starts;
+        bool retry;
+        bool reloads;
+    };
+    const std::vector<Case> cases = {
+        {422, "spawn_failed", "exit 127", "exit 127 The workspace is in your list marked failed",
+         false, true},
+        {422, "worktree_requires_git", "", "Worktree isolation needs a git repository", false,
+         false},
+        {503, "agent_not_connected", "", "Dev box isn't connected right now", true, false},
+        {504, "timeout", "", "Dev box didn't answer in time, so we don't know", false, true},
+        {429, "rate_limited", "", "Too many requests. Nothing was created.", true, false},
+        {500, "internal", "it broke", "internal: it broke \u2014 nothing was created.", true,
+         false},
+    };
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    pickNewFolder(sheet, "nw-failing");
+    for (const Case& c : cases) {
+        server->failNext("POST", "workspaces", c.status, c.code, c.detail);
+        const qsizetype before = server->log().count("GET workspaces");
+        sheet->submit();
+        ASSERT_TRUE(test::spinUntil([sheet] {
+            return !sheet->model().busy() && sheet->model().failure().has_value();
+        })) << c.code;
+        const NewWorkspaceFailure failure = *sheet->model().failure();
+        EXPECT_TRUE(failure.text.startsWith(QString::fromUtf8(c.starts)))
+            << c.code << ": " << failure.text.toStdString();
+        auto* retry = sheet->findChild<QAbstractButton*>("tryAgain");
+        EXPECT_EQ(retry->isVisibleTo(sheet), c.retry) << c.code;
+        if (c.reloads) {
+            EXPECT_TRUE(test::spinUntil([&] {
+                return server->log().count("GET workspaces") > before;
+            })) << c.code;
+        }
+    }
+    // The folder was registered once, by the first attempt; "Try again" now starts it.
+    EXPECT_EQ(server->log().count("POST agent/hosts/h_demo/repositories"), 1);
+    server->failNext("POST", "workspaces", 503, "agent_not_connected");
+    sheet->submit();
+    ASSERT_TRUE(test::spinUntil([sheet] { return sheet->model().failure().has_value(); }));
+    sheet->findChild<QAbstractButton*>("tryAgain")->click();
+    EXPECT_TRUE(test::spinUntil([this] { return shell->tabs().active().isWorkspace(); }, 10000));
+}
+
+// Encryption asked of a host that cannot seal the session is named before the person
+// submits, and the workspace that starts in cleartext does not open without a word.
+TEST_F(NewWorkspaceSheetTest, EncryptionTheHostCannotGiveIsReportedBeforeAndAfter) {
+    server->area<dev::HostKeysArea>().withoutX25519.insert(dev::DemoState::kDemoHostId);
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    pickNewFolder(sheet, "nw-clear");
+    sheet->findChild<QAbstractButton*>("zeroKnowledge")->click();
+    ASSERT_TRUE(sheet->model().e2e());
+    auto* notice = sheet->findChild<QWidget*>("e2eNotice");
+    EXPECT_TRUE(notice->isVisibleTo(sheet));
+    sheet->submit();
+    ASSERT_TRUE(test::spinUntil([sheet] { return sheet->model().created().has_value(); }));
+    settle();
+    EXPECT_TRUE(sheet->model().createdNotice());
+    EXPECT_TRUE(sheet->findChild<QWidget*>("createdNotice")->isVisibleTo(sheet));
+    EXPECT_FALSE(shell->tabs().active().isWorkspace());
+    EXPECT_EQ(sheet->primaryTitle(), "Open it anyway");
+    sheet->findChild<QAbstractButton*>("startWorkspace")->click();
+    EXPECT_TRUE(test::spinUntil([this] { return shell->tabs().active().isWorkspace(); }, 10000));
+}
+
+TEST_F(NewWorkspaceSheetTest, EscapeClosesAndTheNextSheetStartsEmpty) {
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->model().setName("left behind");
+    QTest::keyClick(shell->newWorkspaceSheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(shell->newWorkspaceSheet(), nullptr);
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->model().name().isEmpty());
+}
+
+}  // namespace
+}  // namespace varnu
