@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "features/shell/VarnuTab.h"
 #include "state/AppContext.h"
@@ -9,6 +10,7 @@
 namespace varnu {
 
 class HostsModel;
+class NotificationSubscriptions;
 class SessionControlsModel;
 class Sidebar;
 class TabsModel;
@@ -24,6 +26,11 @@ struct ShellContext {
     QPointer<Sidebar> sidebar;
     // The store of the organisation's hosts, polled while the shell is on screen.
     HostsModel* hosts = nullptr;
+    // The person's notification switches for the workspace menus; answers none until they
+    // have loaded (the menus then show the switch as not loaded yet).
+    std::function<NotificationSubscriptions*()> notifications;
+    // What "New Workspace" does in this shell: the sidebar's action, once made.
+    std::function<void()> newWorkspace;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)
