@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <utility>
 
@@ -74,9 +73,12 @@ void LaunchAtLogin::refresh() {
         return;
     }
     // An entry the person switched off in their desktop's settings says Hidden=true.
-    const QSettings entry(entryPath(), QSettings::IniFormat);
-    const bool hidden =
-        entry.value(QStringLiteral("Desktop Entry/Hidden")).toString() == QLatin1String("true");
+    bool hidden = false;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!file.atEnd())
+            if (file.readLine().trimmed() == "Hidden=true")
+                hidden = true;
+    }
     setState(hidden ? State::off : State::on);
 }
 

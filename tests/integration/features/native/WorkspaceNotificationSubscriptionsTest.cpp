@@ -54,13 +54,13 @@ TEST_F(SubscriptionsTest, SwitchesRoundTripWithTheControlPlane) {
     EXPECT_TRUE(subs->isSubscribed(kDemo));  // at once
     EXPECT_TRUE(subs->isChanging(kDemo));
     settled();
-    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kDemo}));
     EXPECT_EQ(lastRequest().object(), (QJsonObject{{"channel", "web"}}));
+    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kDemo}));
 
     subs->set(kFix, false);
     settled();
-    EXPECT_EQ(onServer(), QSet<QString>{kDemo});
     EXPECT_EQ(lastRequest().method, "DELETE");
+    EXPECT_EQ(onServer(), QSet<QString>{kDemo});
 
     // Asking for what already holds sends nothing.
     const qsizetype requests = server->log().size();
