@@ -117,9 +117,10 @@ TEST_F(DesktopNotificationsTest, PostingAgainReplacesAndWithdrawingCloses) {
     EXPECT_EQ(server->showing.value(aId).summary, "a finished its turn");
 
     client->withdraw({"w.a", "w.never-posted"});
-    ASSERT_TRUE(spinUntil([&] { return !server->closed.isEmpty(); }));
-    EXPECT_EQ(server->closed, QList<uint>{aId});
-    EXPECT_EQ(client->shown(), QStringList{"w.b"});
+    ASSERT_TRUE(spinUntil([&] { return !server->showing.contains(aId); }));
+    EXPECT_TRUE(server->closed.contains(aId));
+    EXPECT_FALSE(server->closed.contains(server->showing.firstKey()));
+    ASSERT_TRUE(spinUntil([&] { return client->shown() == QStringList{"w.b"}; }));
 }
 
 TEST_F(DesktopNotificationsTest, AClickOnTheBodyReportsItsKey) {

@@ -122,6 +122,7 @@ TEST_F(SubscriptionsTest, ALoadDuringAChangeKeepsThePersonsChoice) {
     server->holdNext("PUT", "workspaces/{id}/notification-subs/me");
     subs->set(kDemo, true);
     subs->set(kDemo, false);  // ignored while the first is on its way
+    ASSERT_TRUE(spinUntil([&] { return server->log().filter("PUT workspaces/").size() == 1; }));
     runTask(subs->load());
     EXPECT_EQ(subs->subscribedIDs(), (QSet<QString>{kFix, kDemo}));
     server->releaseHeld();
