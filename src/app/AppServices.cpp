@@ -17,7 +17,7 @@ namespace varnu {
 
 AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
                          E2EDeviceRegistry* devices, SealedMemory* sealed, HostTrustService* trust,
-                         HostTrustStore* pins, QObject* parent)
+                         HostTrustStore* pins, VarnuNative::Desktop desktop, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_attachAuth(*m_api) {
     m_model = std::make_unique<AppModel>(*m_api, devices);
     m_model->idleE2EGate().setServices(
@@ -53,6 +53,7 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
                                                [model] { return model->reload(); });
     m_context = std::make_unique<AppContext>(
         AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
+    m_native = std::make_unique<VarnuNative>(settings, clock, desktop);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
 }
 
@@ -63,6 +64,7 @@ void AppServices::quit() {
 
 AppServices::~AppServices() {
     // Views of the feed, sessions and commands go before the client they use.
+    m_native.reset();
     m_context.reset();
     m_auth.reset();
     m_navigation.reset();

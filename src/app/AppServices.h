@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "attach/APIClientAttachAuth.h"
+#include "features/native/VarnuNative.h"
 #include "state/AppContext.h"
 #include "state/StoreTeardown.h"
 
@@ -41,7 +42,7 @@ public:
     AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
                 E2EDeviceRegistry* devices = nullptr, SealedMemory* sealed = nullptr,
                 HostTrustService* trust = nullptr, HostTrustStore* pins = nullptr,
-                QObject* parent = nullptr);
+                VarnuNative::Desktop desktop = {}, QObject* parent = nullptr);
     ~AppServices() override;
 
     APIClient& api() const { return *m_api; }
@@ -49,6 +50,9 @@ public:
     SessionStore& sessions() const { return *m_sessions; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
     NavigationFeed& navigation() const { return *m_navigation; }
+    // The desktop coordinator: background refresh, badge, notifications, window requests.
+    // `desktop` gives it the desktop's notification server, badge and autostart entry.
+    VarnuNative& native() const { return *m_native; }
     // The signed-out screens' calls: sign-in through the client, then the model's reload.
     LiveAuthService& auth() const { return *m_auth; }
     StoreTeardown& teardown() { return m_teardown; }
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<NavigationFeed> m_navigation;
     std::unique_ptr<LiveAuthService> m_auth;
     std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<VarnuNative> m_native;
 };
 
 }  // namespace varnu

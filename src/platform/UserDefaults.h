@@ -21,4 +21,13 @@ inline const UserDefault<QString> activeTab{"varnu.tabs.active", {}};
 // with every read answered: later starts skip the clean-up's keyring reads.
 inline const UserDefault<QStringList> keychainPrunedServices{"varnu.keychain.olderNamesPruned", {}};
 
+// Whether the menu-bar extra (the tray icon) is shown.
+inline const UserDefault<bool> menuBarVisible{"varnu.native.menuBar.visible", true};
+// The desktop asks no permission for notifications, so the person's answer is kept here:
+// absent until asked, then whether they are allowed.
+inline const UserDefault<bool> notificationsAllowed{"varnu.native.notifications.allowed", false};
+// Whether the one-time offer to turn notifications on was made, and whether they are muted.
+inline const UserDefault<bool> notificationsOffered{"varnu.native.notifications.offered", false};
+inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.muted", false};
+
 }  // namespace varnu::UserDefaults

@@ -129,6 +129,7 @@ void AppModel::signedOutLocally(std::optional<QString> message) {
     out.workspaces = QList<Workspace>();
     out.hasLoadedWorkspaces = false;
     out.hosts = QList<AgentHost>();
+    out.listsAccountId = std::optional<QString>();
     out.phase = AppPhase::signedOut(std::move(message));
     commit(std::move(out));
 }
@@ -226,6 +227,7 @@ QCoro::Task<> AppModel::reload() {
         ticket = m_epoch.current();
     }
     const bool hasAccount = me->currentAccount.has_value();
+    const std::optional<QString> account = accountId(me);
     Commit pending;
     pending.me = std::move(me);
     pending.loadError = std::optional<QString>();
@@ -234,6 +236,7 @@ QCoro::Task<> AppModel::reload() {
         pending.workspaces = QList<Workspace>();
         pending.hasLoadedWorkspaces = true;
         pending.hosts = QList<AgentHost>();
+        pending.listsAccountId = std::optional<QString>();
         commit(std::move(pending));
         co_return;
     }
@@ -244,6 +247,8 @@ QCoro::Task<> AppModel::reload() {
     const Outcome outcome = co_await loadLists(ticket, Policy::Reload, pending);
     if (outcome == Outcome::Dropped)
         co_return;
+    if (outcome == Outcome::Loaded)
+        pending.listsAccountId = account;
     commit(std::move(pending));
 }
 
@@ -255,11 +260,13 @@ QCoro::Task<> AppModel::refreshWorkspaces() {
     if (!m_me->currentAccount)
         co_return;
     Commit pending;
+    const std::optional<QString> account = accountId(m_me);
     const Outcome outcome = co_await loadLists(m_epoch.current(), Policy::Refresh, pending);
     // Dropped may mean this model is gone: touch nothing then.
     if (outcome == Outcome::Dropped)
         co_return;
     if (outcome == Outcome::Loaded) {
+        pending.listsAccountId = account;
         pending.loadError = std::optional<QString>();
         if (m_phase.is(AppPhase::Kind::Reconnecting))
             pending.phase = AppPhase::ready();
@@ -303,6 +310,9 @@ void AppModel::commit(Commit c) {
     const bool loadError = c.loadError && *c.loadError != m_loadError;
     if (loadError)
         m_loadError = std::move(*c.loadError);
+    // Read together with the lists; no signal of its own.
+    if (c.listsAccountId)
+        m_listsAccountId = std::move(*c.listsAccountId);
     if (!(phase || me || workspaces || loaded || hosts || loadError))
         return;
 

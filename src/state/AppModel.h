@@ -47,6 +47,12 @@ public:
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
     const QList<AgentHost>& hosts() const { return m_hosts; }
     const std::optional<QString>& loadError() const { return m_loadError; }
+    // The organisation the workspace and host lists were loaded for; none before the first
+    // load and while signed out. Right after an organisation switch whose lists failed to
+    // load, the lists (and this) are still the previous organisation's.
+    const std::optional<QString>& workspacesAccountId() const { return m_listsAccountId; }
+    // The client the model loads through.
+    APIClient& api() const { return m_api; }
     // The gate the trust views watch while a workspace has no live session: never prepared.
     E2EGate& idleE2EGate() const { return *m_idleE2EGate; }
 
@@ -105,6 +111,7 @@ private:
         std::optional<bool> hasLoadedWorkspaces;
         std::optional<QList<AgentHost>> hosts;
         std::optional<std::optional<QString>> loadError;
+        std::optional<std::optional<QString>> listsAccountId;
     };
 
     static QCoro::Task<> registerDevice(QPointer<AppModel> self);
@@ -127,6 +134,7 @@ private:
     bool m_hasLoadedWorkspaces = false;
     QList<AgentHost> m_hosts;
     std::optional<QString> m_loadError;
+    std::optional<QString> m_listsAccountId;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.
     Generation m_epoch;
     WorkerRunner m_listDecoder;

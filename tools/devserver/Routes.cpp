@@ -21,6 +21,7 @@ void registerAllRoutes(DevServer& server) {
     registerShareRoutes(server);
     registerSignInRoutes(server);
     registerSessionCommandRoutes(server);
+    registerAttentionRoutes(server);
 }
 
 }  // namespace varnu::dev

@@ -21,6 +21,7 @@ void registerWorkspaceRoutes(DevServer& server);
 void registerShareRoutes(DevServer& server);
 void registerSignInRoutes(DevServer& server);
 void registerSessionCommandRoutes(DevServer& server);
+void registerAttentionRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devserver/DevServer.h"
+#include "devserver/WorkspaceAttention.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -15,8 +16,13 @@ int main(int argc, char** argv) {
     QCommandLineOption portOption({"p", "port"}, "Port to listen on (0 picks a free one).", "port",
                                   "0");
     QCommandLineOption portFileOption("port-file", "Write the chosen port to this file.", "path");
+    QCommandLineOption attentionOption(
+        "attention-every",
+        "Move one demo workspace to needing attention (and on) every this many seconds.",
+        "seconds");
     parser.addOption(portOption);
     parser.addOption(portFileOption);
+    parser.addOption(attentionOption);
     parser.process(app);
 
     varnu::dev::DevServer server;
@@ -29,6 +35,11 @@ int main(int argc, char** argv) {
         QFile f(parser.value(portFileOption));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(QByteArray::number(port));
+    }
+    if (parser.isSet(attentionOption)) {
+        const int seconds = parser.value(attentionOption).toInt();
+        if (seconds > 0)
+            varnu::dev::startAttentionCycle(server, std::chrono::seconds(seconds));
     }
     std::printf("varnu-devserver listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 
+#include "app/ui/NativeCommands.h"
 #include "app/ui/RootView.h"
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
@@ -15,14 +16,15 @@ namespace varnu {
 MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent)
     : QMainWindow(parent) {
     WindowChrome::configureMain(this);
+    VarnuNative* native = screens.native;
     m_root = new RootView(context, std::move(screens), this);
     setCentralWidget(m_root);
-    buildMenuBar(context);
+    buildMenuBar(context, native);
     // The model outlives every window; the boot is not tied to this one.
     detach(context.model.boot(), "boot");
 }
 
-void MainWindow::buildMenuBar(AppContext& context) {
+void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native) {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     auto addMenu = [bar](const QString& title, const char* name) {
@@ -32,15 +34,22 @@ void MainWindow::buildMenuBar(AppContext& context) {
     };
 
     QMenu* file = addMenu(QStringLiteral("File"), "menu.file");
-    // New Workspace acts on the signed-in shell; elsewhere it does nothing.
-    QAction* newWorkspace = file->addAction(QStringLiteral("New Workspace\u2026"));
-    newWorkspace->setObjectName(QStringLiteral("menu.newWorkspace"));
-    newWorkspace->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    connect(newWorkspace, &QAction::triggered, this, [root = QPointer<RootView>(m_root)] {
-        if (auto* shell = root ? qobject_cast<WorkspaceListView*>(root->screen()) : nullptr)
-            shell->openNewWorkspace();
-    });
-    file->addSeparator();
+    NativeCommands* commands = native ? new NativeCommands(*native, context.model, this) : nullptr;
+    if (commands) {
+        file->addAction(commands->newWorkspace());
+        file->addAction(commands->settings());
+        file->addSeparator();
+    } else {
+        // New Workspace acts on the signed-in shell; elsewhere it does nothing.
+        QAction* newWorkspace = file->addAction(QStringLiteral("New Workspace\u2026"));
+        newWorkspace->setObjectName(QStringLiteral("menu.newWorkspace"));
+        newWorkspace->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+        connect(newWorkspace, &QAction::triggered, this, [root = QPointer<RootView>(m_root)] {
+            if (auto* shell = root ? qobject_cast<WorkspaceListView*>(root->screen()) : nullptr)
+                shell->openNewWorkspace();
+        });
+        file->addSeparator();
+    }
     QAction* quit = file->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("menu.quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
@@ -48,6 +57,8 @@ void MainWindow::buildMenuBar(AppContext& context) {
 
     m_edit = addMenu(QStringLiteral("Edit"), "menu.edit");
     m_view = addMenu(QStringLiteral("View"), "menu.view");
+    if (commands)
+        m_view->addAction(commands->refresh());
 
     // The Session menu acts on the focused workspace of the signed-in shell.
     QPointer<RootView> root = m_root;
@@ -65,11 +76,13 @@ void MainWindow::buildMenuBar(AppContext& context) {
     close->setObjectName(QStringLiteral("menu.closeWindow"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     connect(close, &QAction::triggered, this, &QWidget::close);
+    if (commands)
+        window->addAction(commands->mainWindow());
 
     m_help = addMenu(QStringLiteral("Help"), "menu.help");
     // Menus whose items have not arrived yet stay in their place, greyed out.
-    for (QMenu* empty : {m_edit, m_view, m_help})
-        empty->menuAction()->setEnabled(false);
+    for (QMenu* menu : {m_edit, m_view, m_help})
+        menu->menuAction()->setEnabled(!menu->isEmpty());
 }
 
 }  // namespace varnu

@@ -9,6 +9,7 @@ namespace varnu {
 
 class RootView;
 class SessionCommandsMenu;
+class VarnuNative;
 
 // The main window ("varnu.main"). Its content is the root view, which routes on the app
 // model's phase. Each time the window is made (at start, or opened again after it was
@@ -27,7 +28,7 @@ public:
     QMenu* helpMenu() const { return m_help; }
 
 private:
-    void buildMenuBar(AppContext& context);
+    void buildMenuBar(AppContext& context, VarnuNative* native);
 
     RootView* m_root;
     QMenu* m_edit = nullptr;

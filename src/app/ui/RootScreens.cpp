@@ -5,6 +5,7 @@
 #include "design/ui/PlaceholderScreen.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/auth/ui/LoginView.h"
+#include "features/native/VarnuNative.h"
 
 namespace varnu {
 
@@ -24,8 +25,11 @@ RootScreens RootScreens::defaults(AppServices& services) {
         return makePlaceholderScreen("welcomeAccountScreen", QStringLiteral("Your organisation"));
     };
     screens.shell = [app](AppContext& context) {
-        return new WorkspaceListView(context, app->sessionControls());
+        auto* shell = new WorkspaceListView(context, app->sessionControls());
+        shell->attachNative(app->native());
+        return shell;
     };
+    screens.native = &services.native();
     return screens;
 }
 

@@ -10,6 +10,7 @@
 namespace varnu {
 
 class AppServices;
+class VarnuNative;
 
 // The screens the root view routes to that other parts of the app build. Each factory
 // makes a new screen for the root view, which owns it and drops it when the route moves
@@ -26,6 +27,9 @@ struct RootScreens {
     // Ways out of the connection-trouble screen that the application provides.
     std::function<void()> relaunch;
     std::function<void()> openStatus;
+
+    // The desktop coordinator the menu commands act through; none leaves them out.
+    VarnuNative* native = nullptr;
 
     static RootScreens defaults(AppServices& services);
 };

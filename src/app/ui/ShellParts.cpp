@@ -83,10 +83,12 @@ QWidget* makeSidebar(ShellContext& context) {
     // its actions popover. Both belong to the sidebar, which exists once the actions are
     // handed over.
     auto owner = std::make_shared<QPointer<QWidget>>();
-    auto targetOf = [&model, &controls](const Workspace& workspace) {
+    auto targetOf = [&model, &controls, &context](const Workspace& workspace) {
         SessionCommandTarget target;
         target.context = SessionContext::of(workspace, model.hosts());
         target.controls = &controls;
+        if (context.notifications)
+            target.notifications = context.notifications();
         target.isDark = Theme::current().isDark();
         target.origin = SessionCommandOrigin::sidebar;
         return target;
@@ -107,6 +109,7 @@ QWidget* makeSidebar(ShellContext& context) {
         auto* popover = new WorkspaceActionsMenu(targetOf(workspace), false, {}, {}, *owner);
         popover->popUpBelow(anchor);
     };
+    context.newWorkspace = actions.newWorkspace;
     auto* sidebar = new Sidebar(context.tabs, std::move(actions));
     *owner = sidebar;
     context.sidebar = sidebar;
@@ -189,6 +192,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(app, w);
         };
+        slots.notifications = context.notifications;
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }

@@ -10,6 +10,7 @@
 namespace varnu {
 
 class HostsModel;
+class NotificationSubscriptions;
 class SessionControlsModel;
 class Sidebar;
 class TabsModel;
@@ -27,6 +28,11 @@ struct ShellContext {
     HostsModel* hosts = nullptr;
     // Shows the new-workspace sheet (every "New workspace" control calls it).
     std::function<void()> openNewWorkspace;
+    // The person's notification switches for the workspace menus; answers none until they
+    // have loaded (the menus then show the switch as not loaded yet).
+    std::function<NotificationSubscriptions*()> notifications;
+    // What "New Workspace" does in this shell: the sidebar's action, once made.
+    std::function<void()> newWorkspace;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)

@@ -17,9 +17,13 @@
 #include "e2e/HostTrustStore.h"
 #include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/native/VarnuNative.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Diagnostics.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/VarnuKeychain.h"
@@ -99,9 +103,16 @@ void VarnuApp::startUp() {
     m_pins = std::make_unique<HostTrustStore>(*m_secrets, VarnuKeychain::service(),
                                               SystemClock::shared());
     m_trust = std::make_unique<HostTrustService>(*m_pins);
-    m_services =
-        std::make_unique<AppServices>(std::move(api), *m_settings, SystemClock::shared(),
-                                      m_devices.get(), m_sealed.get(), m_trust.get(), m_pins.get());
+    m_notificationServer = std::make_unique<DesktopNotifications>();
+    m_badge = std::make_unique<LauncherBadge>();
+    m_launchAtLogin = std::make_unique<LaunchAtLogin>();
+    m_services = std::make_unique<AppServices>(
+        std::move(api), *m_settings, SystemClock::shared(), m_devices.get(), m_sealed.get(),
+        m_trust.get(), m_pins.get(),
+        VarnuNative::Desktop{m_notificationServer.get(), m_badge.get(), m_launchAtLogin.get()});
+    // The coordinator brings the main window forward through the one path that also makes
+    // it again after it was closed.
+    m_services->native().setWindowOpener([this] { openMainWindow(); });
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
@@ -143,6 +154,8 @@ void VarnuApp::openMainWindow() {
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    // Only the first start counts: the watch outlives the window.
+    m_services->native().start(m_services->model());
 }
 
 void VarnuApp::openStatusWindow() {

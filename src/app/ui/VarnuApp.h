@@ -19,6 +19,9 @@ namespace varnu {
 
 class AppModel;
 class AppServices;
+class DesktopNotifications;
+class LaunchAtLogin;
+class LauncherBadge;
 class E2EDeviceRegistry;
 class HostTrustService;
 class HostTrustStore;
@@ -84,6 +87,10 @@ private:
     std::unique_ptr<HostTrustStore> m_pins;
     std::unique_ptr<HostTrustService> m_trust;
     std::unique_ptr<SealedMemory> m_sealed;
+    // The desktop's notification server, launcher badge and autostart entry.
+    std::unique_ptr<DesktopNotifications> m_notificationServer;
+    std::unique_ptr<LauncherBadge> m_badge;
+    std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;

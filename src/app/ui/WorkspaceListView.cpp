@@ -17,8 +17,11 @@
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/new_workspace/NewWorkspaceCalls.h"
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/WorkspaceNotificationSubscriptions.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/shell/ui/Sidebar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -65,7 +68,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_shellContext = std::make_unique<ShellContext>(ShellContext{
-        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }});
+        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }, {}, {}});
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
     // Another organisation's hosts: what is still in flight belongs to the old one.
     connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
@@ -191,6 +194,8 @@ std::optional<SessionCommandTarget> WorkspaceListView::sessionTarget() const {
         target.controls = &m_controls;
         target.isDark = Theme::current().isDark();
         target.origin = SessionCommandOrigin::sidebar;
+        if (m_shellContext->notifications)
+            target.notifications = m_shellContext->notifications();
         return target;
     }
     return std::nullopt;
@@ -273,6 +278,57 @@ void WorkspaceListView::openNewWorkspace() {
     m_newWorkspace = new SheetHost(this, sheet, [sheet] { sheet->cancel(); });
     m_newWorkspace->setObjectName(QStringLiteral("newWorkspaceHost"));
     *mine = m_newWorkspace;
+}
+
+void WorkspaceListView::attachNative(VarnuNative& native) {
+    QPointer<VarnuNative> coordinator(&native);
+    WorkspaceNotificationSubscriptions* subs = &native.notifications();
+    m_shellContext->notifications = [coordinator, subs]() -> NotificationSubscriptions* {
+        return coordinator && subs->hasLoaded() ? subs : nullptr;
+    };
+    auto showSwitches = [this, subs] {
+        if (Sidebar* sidebar = m_shellContext->sidebar)
+            sidebar->setNotificationSubscriptions(subs->subscribedIDs());
+    };
+    showSwitches();
+    connect(subs, &WorkspaceNotificationSubscriptions::changed, this, showSwitches);
+
+    QPointer<WorkspaceListView> self(this);
+    native.setSettingsOpener([self] {
+        if (self)
+            self->openSettings();
+    });
+    connect(&native, &VarnuNative::newWorkspaceRequested, this, [this, coordinator] {
+        openNewWorkspace();
+        // The sheet keeps its own state from here.
+        if (coordinator)
+            coordinator->setNewWorkspacePresented(false);
+    });
+    // A click on a notification (or a tray row) opens the workspace's tab. A request made
+    // while no shell was on screen (the window was closed) is taken up here.
+    auto takeFocus = [this, coordinator] {
+        if (!coordinator || !coordinator->focusRequest())
+            return;
+        const QString id = coordinator->focusRequest()->workspaceID;
+        coordinator->clearFocusRequest();
+        m_tabs->openWorkspace(id);
+    };
+    connect(&native, &VarnuNative::focusRequested, this, takeFocus);
+    takeFocus();
+
+    auto viewing = [](const VarnuTab& tab) -> std::optional<QString> {
+        if (tab.isWorkspace())
+            return tab.payload();
+        return std::nullopt;
+    };
+    connect(m_coordinator.get(), &ShellCoordinator::activeWorkspaceChanged, &native,
+            &VarnuNative::setViewing);
+    native.setViewing(viewing(m_tabs->active()));
+    // Nothing is on screen once the shell has gone.
+    connect(this, &QObject::destroyed, &native, [coordinator] {
+        if (coordinator)
+            coordinator->setViewing(std::nullopt);
+    });
 }
 
 void WorkspaceListView::signOut() {

@@ -20,6 +20,7 @@ class HostsModel;
 class SessionCommandDialogs;
 class SessionControlsModel;
 class TitleStrip;
+class VarnuNative;
 
 // The main window shell, shown once the user is signed in with a complete profile and a
 // current organisation: the title strip over the sidebar and the content column, which
@@ -54,6 +55,12 @@ public:
     SheetHost* newWorkspaceSheet() const {
         return m_newWorkspace && m_newWorkspace->isVisible() ? m_newWorkspace.data() : nullptr;
     }
+
+    // Mounts the desktop coordinator on this shell: the workspace on screen is reported to
+    // it, its focus requests open the workspace's tab, its settings and new-workspace
+    // requests land here, and the workspace menus get the notification switches once they
+    // have loaded.
+    void attachNative(VarnuNative& native);
 
     // What the Session menu and its shortcuts act on: the workspace page when focus is in
     // it, else the workspace row the sidebar shows selected (the active tab's); none when

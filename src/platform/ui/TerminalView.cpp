@@ -49,13 +49,17 @@ bool tabStepKey(const QKeyEvent* key) {
     }
 }
 
-// Keys whose shortcuts in the window win over the terminal: stepping through the tabs, and
-// Ctrl+Shift keys but copy and paste, which the terminal does itself. Without a shortcut a
-// Ctrl+Shift key still reaches the program.
+// Keys whose shortcuts in the window win over the terminal: stepping through the tabs,
+// Ctrl+Shift keys but copy and paste, which the terminal does itself, Refresh (F5) and
+// Settings (Ctrl+,). Without a shortcut such a key still reaches the program.
 bool windowKey(const QKeyEvent* key) {
-    const Qt::KeyboardModifiers mods = key->modifiers();
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier))
         return key->key() != Qt::Key_C && key->key() != Qt::Key_V;
+    if (mods == Qt::NoModifier && key->key() == Qt::Key_F5)
+        return true;
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_Comma)
+        return true;
     return tabStepKey(key);
 }
 

@@ -409,5 +409,36 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftAndTabSteppingToTh
     EXPECT_EQ(previousTab, 1);
 }
 
+TEST(TerminalViewShortcuts, RefreshAndSettingsReachTheWindowOrElseTheProgram) {
+    test::ManualClock clock;
+    TerminalEmulator emulator(24, 80);
+    QWidget window;
+    auto* view = new TerminalView(emulator, &window);
+    view->setClock(clock);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy typed(&emulator, &TerminalEmulator::bytesOut);
+
+    // No shortcut in the window: the program gets both keys.
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
+    const qsizetype programKeys = typed.count();
+    EXPECT_GE(programKeys, 1);
+
+    int refresh = 0;
+    int settings = 0;
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), &window);
+    auto* ctrlComma = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), &window);
+    QObject::connect(f5, &QShortcut::activated, [&] { ++refresh; });
+    QObject::connect(ctrlComma, &QShortcut::activated, [&] { ++settings; });
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(refresh, 1);
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(typed.count(), programKeys);
+}
+
 }  // namespace
 }  // namespace varnu

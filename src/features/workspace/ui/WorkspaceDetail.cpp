@@ -529,6 +529,8 @@ SessionCommandTarget WorkspaceDetail::commandTarget() const {
     target.controls = &m_controls;
     target.isDark = Theme::current().isDark();
     target.origin = SessionCommandOrigin::pane;
+    if (m_slots.notifications)
+        target.notifications = m_slots.notifications();
     QPointer<const WorkspaceDetail> self(this);
     target.onRename = [self] {
         if (self)

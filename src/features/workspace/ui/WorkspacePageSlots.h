@@ -7,6 +7,7 @@
 
 namespace varnu {
 
+class NotificationSubscriptions;
 class WorkspaceSession;
 
 // The places on a workspace page that later features fill. Each is a factory the page
@@ -33,6 +34,8 @@ struct WorkspacePageSlots {
     MakeForSession encryptionBanner;
     // The "Report a problem" sheet; the actions popover offers the row only with it.
     Make feedbackSheet;
+    // The person's notification switches for the page's menus; none until they have loaded.
+    std::function<NotificationSubscriptions*()> notifications;
 };
 
 }  // namespace varnu

@@ -1,0 +1,65 @@
+// Workspaces whose agents need the person, on a test's say-so or on a slow timer.
+#include <QJsonObject>
+#include <QTimer>
+
+#include "devserver/DemoState.h"
+#include "devserver/DevServer.h"
+#include "devserver/Routes.h"
+#include "devserver/WorkspaceAttention.h"
+
+namespace varnu::dev {
+
+bool setWorkspaceAttention(DevServer& server, const QString& workspaceId, WorkspaceStatus status,
+                           bool needsAttention) {
+    Workspace* w = demo(server).workspace(workspaceId);
+    if (!w)
+        return false;
+    w->status = status;
+    w->needsAttention = needsAttention;
+    w->lastActivity = DemoState::now();
+    return true;
+}
+
+void startAttentionCycle(DevServer& server, std::chrono::seconds every) {
+    // Each step moves one workspace on: waiting for input, then done, then failed, then
+    // running again; the next step takes the next workspace.
+    struct Step {
+        WorkspaceStatus status;
+        bool needsAttention;
+    };
+    static constexpr Step kSteps[] = {{WorkspaceStatus::awaitingInput, true},
+                                      {WorkspaceStatus::completed, true},
+                                      {WorkspaceStatus::failed, true},
+                                      {WorkspaceStatus::running, false}};
+    auto* timer = new QTimer(&server);
+    auto next = std::make_shared<std::size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, &server, [&server, next] {
+        const auto& workspaces = demo(server).workspaces;
+        if (workspaces.empty())
+            return;
+        const std::size_t turn = (*next)++;
+        const std::size_t steps = std::size(kSteps);
+        const Workspace& w = workspaces[(turn / steps) % workspaces.size()];
+        const Step step = kSteps[turn % steps];
+        setWorkspaceAttention(server, w.id, step.status, step.needsAttention);
+    });
+    timer->start(std::chrono::milliseconds(every));
+}
+
+void registerAttentionRoutes(DevServer& server) {
+    // Development only, and without sign-in so a script can drive it:
+    //   curl -X POST "$VARNU_API/dev/workspaces/w_demo/attention"
+    //        -d '{"status":"awaiting_input","needsAttention":true}'
+    server.route("POST", "dev/workspaces/{id}/attention", [&server](const Request& req) {
+        const QJsonObject body = req.object();
+        const auto status = parseWireEnum<WorkspaceStatus>(body.value("status").toString());
+        if (!status || *status == WorkspaceStatus::unknown)
+            return Response::error(400, "invalid_status", "a workspace status");
+        const bool needs = body.value("needsAttention").toBool(true);
+        if (!setWorkspaceAttention(server, req.param("id"), *status, needs))
+            return Response::error(404, "workspace_not_found", "no such workspace");
+        return Response::json(QJsonObject{{"ok", true}});
+    });
+}
+
+}  // namespace varnu::dev
