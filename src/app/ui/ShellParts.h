@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "features/shell/VarnuTab.h"
 #include "state/AppContext.h"
@@ -24,6 +25,8 @@ struct ShellContext {
     QPointer<Sidebar> sidebar;
     // The store of the organisation's hosts, polled while the shell is on screen.
     HostsModel* hosts = nullptr;
+    // Puts the enrolment sheet up over the shell (the sidebar's "Add agent").
+    std::function<void()> enrol;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)

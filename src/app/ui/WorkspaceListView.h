@@ -46,6 +46,10 @@ public:
     // "News and feedback…": the account centre as a sheet over the window; Escape or Done
     // takes it down.
     void openAccountCentre();
+    // "Add agent": the enrolment sheet over the window, for the machine of the active host
+    // tab when there is one.
+    void openEnrol();
+    SheetHost* enrolSheet() const { return m_enrolSheet; }
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
 
@@ -83,6 +87,7 @@ private:
     std::optional<VarnuTab> m_pageTab;
     bool m_pageShowsTarget = false;
     QPointer<SheetHost> m_accountCentre;
+    QPointer<SheetHost> m_enrolSheet;
     SessionCommandDialogs* m_commandDialogs;
 };
 
