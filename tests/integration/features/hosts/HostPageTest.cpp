@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,9 @@ protected:
         shell->resize(1200, 900);
         shell->show();
         ASSERT_TRUE(spinUntil([&] { return shell->hosts().hasLoaded(); }));
+        // The hosts and "Add agent" are in the sidebar's agents list.
+        shell->findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
+        QCoreApplication::processEvents();
     }
     void TearDown() override {
         shell.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 #include <memory>
@@ -106,7 +107,8 @@ TEST_P(HostScreensGalleryTest, HostPage) {
     page.resize(900, 2000);
     page.show();
     ASSERT_TRUE(spinUntil([&] {
-        return page.findChild<QWidget*>("hostPeopleCard") && page.findChild<QWidget*>("hostOrphans");
+        return page.findChild<QWidget*>("hostPeopleCard") &&
+               page.findChild<QWidget*>("hostOrphans");
     }));
     // The agent answers "scanning" a few times; the store asks again after each pause.
     for (int i = 0; i < 6; ++i) {
@@ -164,7 +166,8 @@ TEST_P(HostScreensGalleryTest, Sheets) {
     {
         auto* sheet = new HostBrowseRootsSheet(*store, demoHost(), [] {});
         SheetHost host(window.get(), sheet, [] {});
-        ASSERT_TRUE(spinUntil([&] { return sheet->editor().load() == BrowseRootsEditor::Load::ready; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return sheet->editor().load() == BrowseRootsEditor::Load::ready; }));
         sheet->findChild<HostsButton*>("hostRootsAdd")->click();
         settle();
         VarnuField* field = sheet->findChildren<VarnuField*>("hostRootField").last();
@@ -177,7 +180,8 @@ TEST_P(HostScreensGalleryTest, Sheets) {
         server->failNext("GET", "agent/hosts/{id}/browse-roots", 500, "boom");
         auto* sheet = new HostBrowseRootsSheet(*store, demoHost(), [] {});
         SheetHost host(window.get(), sheet, [] {});
-        ASSERT_TRUE(spinUntil([&] { return sheet->editor().load() == BrowseRootsEditor::Load::failed; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return sheet->editor().load() == BrowseRootsEditor::Load::failed; }));
         settle();
         save(*sheet, "roots-sheet-failed", {"Try again"});
     }

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 
 #include "../../wire/DomainFixture.h"
@@ -87,12 +88,14 @@ TEST_F(HostSheetsTest, BrowseRootsOffersNothingToSaveUntilItsListWasRead) {
     EXPECT_EQ(rows, int(sheet->editor().rows().size()));
     QTest::mouseClick(find<HostsButton>(sheet, "hostRootsAdd"), Qt::LeftButton);
     QCoreApplication::processEvents();
-    type(sheet->findChildren<VarnuField*>("hostRootField").last(), " /srv/shared ");
+    type(sheet->findChildren<VarnuField*>("hostRootField").last(), " /opt/checkouts ");
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return closed == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return closed == 1; }))
+        << sheet->editor().firstProblem().value_or("no problem").toStdString() << " / "
+        << server->log().join(" | ").right(300).toStdString();
     const auto saved = store->roots().value(demoHost().id).paths;
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved.back(), "/srv/shared");
+    EXPECT_EQ(saved.back(), "/opt/checkouts");
 }
 
 TEST_F(HostSheetsTest, ABadRowKeepsSaveOffAndTheMachinesRefusalStaysOnItsRow) {
@@ -114,7 +117,8 @@ TEST_F(HostSheetsTest, ABadRowKeepsSaveOffAndTheMachinesRefusalStaysOnItsRow) {
     server->failNext("PUT", "agent/hosts/{id}/browse-roots", 400, "invalid_root",
                      "root /srv/nope does not exist");
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return sheet->editor().noteFor(sheet->editor().rows().last()); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return sheet->editor().noteFor(sheet->editor().rows().last()).has_value(); }));
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(*sheet->editor().noteFor(sheet->editor().rows().last()),
               "The machine refused this one.");
@@ -173,7 +177,9 @@ TEST_F(HostSheetsTest, TheCodeDoorApprovesTheCodeItLookedUp) {
     QTest::mouseClick(find<HostsButton>(sheet, "hostEnrolLookUp"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return find<HostsButton>(sheet, "hostEnrolApprove"); }));
     QTest::mouseClick(find<HostsButton>(sheet, "hostEnrolApprove"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return find<HostsRule>(sheet, "hostEnrolOutcome"); }));
+    ASSERT_TRUE(spinUntil([&] { return find<HostsRule>(sheet, "hostEnrolOutcome"); }))
+        << sheet->failure().value_or("no failure").toStdString() << " / "
+        << server->log().join(" | ").right(300).toStdString();
     const QJsonObject body =
         QJsonDocument::fromJson(lastRequestWith("agent/device/approve")).object();
     EXPECT_EQ(body.value("userCode").toString(), "JOIN-5678");
