@@ -26,7 +26,7 @@ HostsKeyValue::HostsKeyValue(const QString& label, QWidget* value, QWidget* pare
     m_label->setFixedWidth(kLabelWidth);
     row->addWidget(m_label, 0, Qt::AlignTop);
     value->setParent(this);
-    row->addWidget(value, 1, Qt::AlignTop | Qt::AlignLeft);
+    row->addWidget(value, 1, Qt::AlignTop);
 }
 
 }  // namespace varnu
