@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
@@ -175,10 +176,14 @@ Response duplicate(DevServer& server, const Request& req, const QStringList& roo
 // host's roots.
 Handler onHostFiles(DevServer& server,
                     Response (*body)(DevServer&, const Request&, const QStringList&)) {
-    return onVisibleHostId(server,
-                           [&server, body](const Request& req, const Caller&, const QString& id) {
-                               return body(server, req, allowedRoots(server, id));
-                           });
+    return onVisibleHostId(server, [&server, body](const Request& req, const Caller&,
+                                                   const QString& id) {
+        // Files are read by the agent: an offline host answers nothing.
+        const AgentHost* host = demo(server).host(id);
+        if (host && host->status != QLatin1String("online"))
+            return Response::error(503, "agent_not_connected", "the host's agent is not connected");
+        return body(server, req, allowedRoots(server, id));
+    });
 }
 
 }  // namespace

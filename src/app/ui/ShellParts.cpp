@@ -184,7 +184,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         }
         WorkspacePageSlots slots;
         AppContext& app = context.app;
-        slots.diffPanel = [&app](const Workspace& w) -> QWidget* { return new DiffPanel(app, w); };
+        slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
+            return new DiffPanel(app, w, std::move(close));
+        };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(app, w);
         };

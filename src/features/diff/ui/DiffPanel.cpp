@@ -168,7 +168,8 @@ QWidget* centredPage(QWidget* parent, QVBoxLayout** column) {
 
 }  // namespace
 
-DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, QWidget* parent)
+DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, std::function<void()> onClose,
+                     QWidget* parent)
     : QWidget(parent), m_context(context), m_workspace(workspace) {
     setObjectName(QStringLiteral("diffPanel"));
     setMinimumWidth(kMinWidth);
@@ -210,6 +211,14 @@ DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, QWidget* p
     m_reread->setObjectName(QStringLiteral("diffReread"));
     row->addWidget(m_expand);
     row->addWidget(m_reread);
+    if (onClose) {
+        m_close =
+            new DiffIconButton(QStringLiteral("xmark"), QStringLiteral("Close the diff"), header);
+        m_close->setObjectName(QStringLiteral("diffClose"));
+        row->addWidget(m_close);
+        // Queued: closing deletes this panel, and the press must return first.
+        connect(m_close, &QAbstractButton::clicked, this, std::move(onClose), Qt::QueuedConnection);
+    }
     column->addWidget(header);
     column->addWidget(divider(this));
 

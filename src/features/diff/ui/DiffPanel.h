@@ -30,7 +30,10 @@ class ThemedLabel;
 class DiffPanel : public QWidget {
     Q_OBJECT
 public:
-    DiffPanel(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr);
+    // `onClose`, when given, is the action of a close control in the header; without it
+    // there is no such control.
+    DiffPanel(AppContext& context, const Workspace& workspace, std::function<void()> onClose = {},
+              QWidget* parent = nullptr);
     ~DiffPanel() override;
 
     DiffModel* model() const;
@@ -65,6 +68,7 @@ private:
     ThemedLabel* m_minus;
     DiffIconButton* m_expand;
     DiffIconButton* m_reread;
+    DiffIconButton* m_close = nullptr;
     QStackedWidget* m_stack;
     QWidget* m_notGit;
     QWidget* m_consent;

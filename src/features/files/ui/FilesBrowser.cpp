@@ -14,6 +14,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -289,9 +290,13 @@ FilesBrowser::FilesBrowser(AppContext& context, const Workspace& workspace, QWid
     headerRow->setSpacing(kSpacing);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    m_previewName = label({}, VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text, header);
+    // One line each, whatever the pane's width: the name loses its middle, the description
+    // its end.
+    m_previewName = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
+                                    Qt::ElideMiddle, header);
     m_previewName->setObjectName(QStringLiteral("filesPreviewName"));
-    m_previewMeta = label({}, VarnuFont::monospace(11), Role::TextDim, header);
+    m_previewMeta =
+        new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideRight, header);
     m_previewMeta->setObjectName(QStringLiteral("filesPreviewMeta"));
     titles->addWidget(m_previewName);
     titles->addWidget(m_previewMeta);
@@ -575,8 +580,8 @@ void FilesBrowser::refreshListPane() {
 void FilesBrowser::refreshPreviewPane() {
     const FilesModel::PreviewPhase& phase = m_model->previewPhase();
     if (const auto* preview = std::get_if<FilesPreview>(&phase)) {
-        m_previewName->setText(preview->name);
-        m_previewMeta->setText(P::meta(*preview));
+        m_previewName->setFullText(preview->name);
+        m_previewMeta->setFullText(P::meta(*preview));
         const QString key = preview->path + QString::number(preview->bytes);
         if (key != m_shownPreviewPath) {
             m_shownPreviewPath = key;

@@ -18,6 +18,7 @@ namespace varnu {
 struct AppContext;
 class FilesListView;
 class FilesTextView;
+class ElidedLabel;
 class ThemedLabel;
 
 // The remote file browser beside a workspace's page: a path bar (back, forward, up, the
@@ -75,8 +76,8 @@ private:
     QStackedWidget* m_previewStack;
     QWidget* m_previewNote;
     QWidget* m_previewText;
-    ThemedLabel* m_previewName;
-    ThemedLabel* m_previewMeta;
+    ElidedLabel* m_previewName;
+    ElidedLabel* m_previewMeta;
     FilesTextView* m_text;
     QString m_shownPreviewPath;
     ThemedLabel* m_identity;

@@ -622,7 +622,10 @@ void WorkspaceDetail::placeSlots() {
     }
     const bool diff = m_slots.diffPanel && m_showingDiff && m_workspace.isGit;
     if (diff && !m_diff)
-        fill(m_diffHolder, m_diff, m_slots.diffPanel(m_workspace));
+        fill(m_diffHolder, m_diff, m_slots.diffPanel(m_workspace, [self = QPointer(this)] {
+            if (self)
+                self->setShowingDiff(false);
+        }));
     else if (!diff && m_diff)
         fill(m_diffHolder, m_diff, nullptr);
     m_diffHolder->setVisible(bool(m_diff));

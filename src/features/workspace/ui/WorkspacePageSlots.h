@@ -21,8 +21,8 @@ struct WorkspacePageSlots {
     MakeForSession conversationPane;
     // A plain shell on the host, under the terminal.
     Make shellPane;
-    // The worktree diff, beside the terminal column.
-    Make diffPanel;
+    // The worktree diff, beside the terminal column; its close control calls `close`.
+    std::function<QWidget*(const Workspace&, std::function<void()> close)> diffPanel;
     // The workspace's files, beside everything else.
     Make fileBrowser;
     // Dropping files on the terminal: installed on the terminal pane.

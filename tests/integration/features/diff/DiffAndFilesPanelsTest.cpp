@@ -2,8 +2,10 @@
 // plane's real git worktree and sandbox.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,15 @@ TEST_F(DiffAndFilesPanelsTest, DiffPanelListsTheWorktreesChanges) {
     const int top = panel->list()->headerTop("README.md");
     QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, QPoint(200, top + 10));
     EXPECT_FALSE(panel->model()->expanded().contains("README.md"));
+
+    // The header's close control takes the panel off the page and turns its switch off.
+    auto* close = panel->findChild<QAbstractButton*>("diffClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), "Close the diff");
+    QPointer<DiffPanel> closing = panel;
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return closing.isNull(); }));
+    EXPECT_FALSE(page->showingDiff());
 }
 
 TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {

@@ -128,5 +128,48 @@ TEST_F(FileRoutesTest, ListsReadsMakesAndCopiesInsideTheSandbox) {
     EXPECT_TRUE(QFileInfo::exists(dev::sandbox(*server).localPath("/home/demo/notes2/todo.md")));
 }
 
+// Each failure the file browser words comes back with its code, never as an empty answer.
+TEST_F(FileRoutesTest, FailuresComeBackWithTheCodesTheBrowserWords) {
+    struct Case {
+        const char* route;
+        QList<std::pair<QString, QString>> query;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"fs", {{"path", "/home/demo/no-such-folder"}}, 404, "not_found"},
+        {"fs/browse", {{"path", "/home/demo/notes/todo.md"}}, 400, "fs_failed"},
+        {"fs/read", {{"path", "/home/demo/notes/missing.md"}}, 404, "not_found"},
+        {"fs/read", {{"path", "/home/demo/notes"}}, 400, "fs_failed"},
+        {"fs/read",
+         {{"path", "/home/demo/notes/todo.md"}, {"maxBytes", "-1"}},
+         400,
+         "invalid_request"},
+        {"fs/read",
+         {{"path", "/home/demo/notes/todo.md"}, {"maxBytes", "lots"}},
+         400,
+         "invalid_request"},
+        {"fs/read", {{"path", "/home/demo/../../etc/passwd"}}, 403, "traversal_forbidden"},
+        {"fs/read", {{"path", "/etc/passwd"}}, 403, "path_not_allowed"},
+        {"fs/read", {{"path", "etc/passwd"}}, 400, "invalid_path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.query.first().second.toStdString());
+        const test::RawAnswer a = send(url(c.route, c.query), "GET");
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_EQ(a.error(), c.code);
+    }
+
+    // An offline host's agent reads nothing.
+    const test::RawAnswer off = test::rawSend(base().resolved(QUrl("dev/hosts/h_demo/status")),
+                                              "POST", R"({"status":"offline"})", token);
+    ASSERT_LT(off.status, 300) << off.body.toStdString();
+    for (const char* route : {"fs", "fs/read"}) {
+        const test::RawAnswer a = send(url(route, {{"path", "/home/demo/notes/todo.md"}}), "GET");
+        EXPECT_EQ(a.status, 503) << route;
+        EXPECT_EQ(a.error(), "agent_not_connected") << route;
+    }
+}
+
 }  // namespace
 }  // namespace varnu

@@ -1,0 +1,80 @@
+// A 5 MB text file previewed in the file browser: the host sends its first 512 KiB, which the
+// preview opens (text set, laid out and painted once) and scrolls end to end a page at a time,
+// each step painted. Goal: no step over 16 ms. Times are this thread's processor time.
+#include <QApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <algorithm>
+#include <vector>
+
+#include "BenchFigure.h"
+#include "features/files/ui/FilesTextView.h"
+
+namespace {
+
+using namespace varnu;
+
+double cpuMs() {
+    return bench::threadCpuSeconds() * 1e3;
+}
+
+// Source-like lines of varied length, as much of them as `bytes`.
+QString sourceText(qsizetype bytes) {
+    QString out;
+    out.reserve(bytes + 200);
+    for (int line = 0; out.size() < bytes; ++line)
+        out += QStringLiteral("    let value_%1 = compute(%1, \"%2\"); // step %3\n")
+                   .arg(line)
+                   .arg(QString(line % 40, u'x'))
+                   .arg(line * 7);
+    out.truncate(bytes);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // What the browser shows of a 5 MB file: its first 512 KiB.
+    const QString shown = sourceText(512 * 1024);
+    const QSize size(720, 800);
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+
+    std::vector<double> opens;
+    double worstScroll = 0;
+    std::vector<double> scrolls;
+    for (int round = 0; round < 5; ++round) {
+        FilesTextView view;
+        view.resize(size);
+        view.show();
+        QCoreApplication::processEvents();
+        const double start = cpuMs();
+        view.setText(shown);
+        QCoreApplication::processEvents();
+        view.render(&canvas);
+        opens.push_back(cpuMs() - start);
+
+        QScrollBar* bar = view.editor()->verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            const double t = cpuMs();
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+            view.render(&canvas);
+            const double step = cpuMs() - t;
+            scrolls.push_back(step);
+            worstScroll = std::max(worstScroll, step);
+        }
+    }
+    const double open = bench::median(opens);
+    bench::figure("5 MB file preview (first 512 KiB): open, laid out and painted", "< 16 ms",
+                  open < 16, "%.1f ms", open);
+    std::sort(scrolls.begin(), scrolls.end());
+    const double p99 = scrolls[scrolls.size() * 99 / 100];
+    bench::figure("5 MB file preview: slowest page scroll, painted", "< 16 ms", worstScroll < 16,
+                  "%.2f ms (99th percentile %.2f ms, %zu steps)", worstScroll, p99, scrolls.size());
+    return 0;
+}
