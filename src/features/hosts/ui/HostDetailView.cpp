@@ -161,11 +161,11 @@ void HostDetailView::rebuild() {
     // The new page's height settles with its layout: put the position back now and again
     // once that has run.
     m_scroll->verticalScrollBar()->setValue(scroll);
-    QTimer::singleShot(0, m_scroll, [bar = QPointer<QScrollBar>(m_scroll->verticalScrollBar()),
-                                     scroll] {
-        if (bar)
-            bar->setValue(scroll);
-    });
+    QTimer::singleShot(0, m_scroll,
+                       [bar = QPointer<QScrollBar>(m_scroll->verticalScrollBar()), scroll] {
+                           if (bar)
+                               bar->setValue(scroll);
+                       });
 
     if (!focus.name.isEmpty()) {
         const QList<QWidget*> candidates = named(page, focus.name);

@@ -133,9 +133,7 @@ QString HostEnrolSheet::storeView() const {
         return {};
     const std::optional<AgentHost> host = listedHost();
     const QString hostId = m_host ? m_host->id : QString();
-    auto flag = [](std::optional<bool> v) {
-        return QLatin1Char(v ? (*v ? '1' : '0') : '-');
-    };
+    auto flag = [](std::optional<bool> v) { return QLatin1Char(v ? (*v ? '1' : '0') : '-'); };
     QString view;
     for (HostsTask::Kind kind : {HostsTask::Kind::enrollToken, HostsTask::Kind::devicePeek,
                                  HostsTask::Kind::deviceApprove})

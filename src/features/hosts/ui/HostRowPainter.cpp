@@ -1,9 +1,9 @@
 #include "features/hosts/ui/HostRowPainter.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 
 #include "design/Palette.h"
 #include "design/Shapes.h"
