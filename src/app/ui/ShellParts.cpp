@@ -9,6 +9,7 @@
 #include "design/ui/PlaceholderScreen.h"
 #include "features/diff/ui/DiffPanel.h"
 #include "features/files/ui/FilesBrowser.h"
+#include "features/hosts/ui/HostDetailView.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
@@ -61,6 +62,7 @@ QWidget* makeSidebar(ShellContext& context) {
         actions.refreshHosts = [store] { return refreshHostsOf(store); };
         actions.acceptInvite = [store](QString token) { return acceptInviteOf(store, token); };
     }
+    actions.enrol = context.enrol;
     actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
@@ -167,6 +169,8 @@ const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
 }  // namespace
 
 bool showsTarget(ShellContext& context, const VarnuTab& tab) {
+    if (tab.isHost())
+        return context.hosts && context.hosts->host(tab.payload());
     return !tab.isWorkspace() || listedWorkspace(context.app.model, tab);
 }
 
@@ -196,6 +200,8 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }
+    if (tab.isHost() && context.hosts && context.hosts->host(tab.payload()))
+        return new HostDetailView(*context.hosts, context.app.clock, tab.payload());
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return makePlaceholderScreen("newsPage", QStringLiteral("News"));

@@ -33,6 +33,8 @@ struct ShellContext {
     std::function<NotificationSubscriptions*()> notifications;
     // What "New Workspace" does in this shell: the sidebar's action, once made.
     std::function<void()> newWorkspace;
+    // Puts the enrolment sheet up over the shell (the sidebar's "Add agent").
+    std::function<void()> enrol;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)

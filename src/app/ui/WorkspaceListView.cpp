@@ -14,6 +14,7 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
+#include "features/hosts/ui/HostEnrolSheet.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/new_workspace/NewWorkspaceCalls.h"
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
@@ -69,6 +70,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_shellContext = std::make_unique<ShellContext>(ShellContext{
         context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }, {}, {}});
+    m_shellContext->enrol = [this] { openEnrol(); };
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
     // Another organisation's hosts: what is still in flight belongs to the old one.
     connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
@@ -109,6 +111,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     // A workspace, host or share page follows the lists: a target that goes missing shows
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
+    connect(m_hosts.get(), &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
     new HostsConfirmationDialogs(*m_hosts, this, this);
@@ -329,6 +332,21 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
         if (coordinator)
             coordinator->setViewing(std::nullopt);
     });
+}
+
+void WorkspaceListView::openEnrol() {
+    if (m_enrolSheet)
+        return;
+    const VarnuTab active = m_tabs->active();
+    const std::optional<AgentHost> host =
+        active.isHost() ? m_hosts->host(active.payload()) : std::nullopt;
+    QPointer<WorkspaceListView> self(this);
+    auto close = [self] {
+        if (self && self->m_enrolSheet)
+            self->m_enrolSheet->deleteLater();
+    };
+    m_enrolSheet = new SheetHost(
+        this, new HostEnrolSheet(*m_hosts, m_context.clock, host, false, close), close);
 }
 
 void WorkspaceListView::signOut() {

@@ -47,6 +47,10 @@ public:
     // "News and feedback…": the account centre as a sheet over the window; Escape or Done
     // takes it down.
     void openAccountCentre();
+    // "Add agent": the enrolment sheet over the window, for the machine of the active host
+    // tab when there is one.
+    void openEnrol();
+    SheetHost* enrolSheet() const { return m_enrolSheet; }
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
     // "New Workspace…": the new-workspace sheet over the window (once); a workspace it
@@ -97,6 +101,7 @@ private:
     bool m_pageShowsTarget = false;
     QPointer<SheetHost> m_accountCentre;
     QPointer<SheetHost> m_newWorkspace;
+    QPointer<SheetHost> m_enrolSheet;
     SessionCommandDialogs* m_commandDialogs;
 };
 

@@ -27,6 +27,12 @@ ProseView::ProseView(const QString& markdown, qreal pointSize, Role role, QWidge
 
 void ProseView::setMarkdown(const QString& markdown) {
     m_markdown = markdown;
+    m_runs.reset();
+    rebuild();
+}
+
+void ProseView::setRuns(QList<ProseRun> runs) {
+    m_runs = std::move(runs);
     rebuild();
 }
 
@@ -35,7 +41,8 @@ void ProseView::rebuild() {
     m_doc.clear();
     m_doc.setDefaultFont(VarnuFont::font(VarnuFont::Face::Regular, m_points));
     QTextCursor cursor(&m_doc);
-    for (const ProseRun& run : BillingFormat::prose(m_markdown)) {
+    const QList<ProseRun> runs = m_runs ? *m_runs : BillingFormat::prose(m_markdown);
+    for (const ProseRun& run : runs) {
         QTextCharFormat f;
         f.setFont(run.code ? VarnuFont::monospace(m_points)
                            : VarnuFont::font(

@@ -3,6 +3,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include "design/BillingFormat.h"
 #include "design/Palette.h"
 
 namespace varnu {
@@ -16,6 +17,8 @@ public:
     ProseView(const QString& markdown, qreal pointSize, Role role, QWidget* parent = nullptr);
 
     void setMarkdown(const QString& markdown);
+    // Pieces already styled, shown exactly as given: no text of theirs is read as Markdown.
+    void setRuns(QList<ProseRun> runs);
     QString plainText() const { return m_doc.toPlainText(); }
     const QTextDocument& document() const { return m_doc; }
     // The link under a point (in widget coordinates), empty when none.
@@ -36,6 +39,7 @@ private:
     void rebuild();
 
     QString m_markdown;
+    std::optional<QList<ProseRun>> m_runs;
     qreal m_points;
     Role m_role;
     QTextDocument m_doc;

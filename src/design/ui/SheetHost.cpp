@@ -38,6 +38,9 @@ SheetHost::SheetHost(QWidget* over, QWidget* card, OnCancel onCancel)
     if (m_focusBefore && m_focusBefore->window() != window)
         m_focusBefore = nullptr;
     window->installEventFilter(this);
+    // A card whose content grows or shrinks (a token appears, a door changes) is placed
+    // again at its new size.
+    m_card->installEventFilter(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { keepFocusInside(now); });
     followTheme(this);
@@ -79,9 +82,12 @@ void SheetHost::place() {
 }
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        place();
+    if ((watched == parentWidget() || watched == m_card) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        // The card's own resize comes from placing it; only its layout asks for a new size.
+        if (!(watched == m_card && event->type() == QEvent::Resize))
+            place();
+    }
     if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
         raise();  // stays over what the window adds later
     return QWidget::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QScrollBar>
 
+#include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/SidebarModel.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "state/NavigationData.h"
@@ -243,7 +244,8 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
             break;
         case Kind::hostRow: {
             const AgentHost& h = state.hosts.hosts[item.index];
-            info.name = joined(hostDisplayName(h), h.status + QStringLiteral(" · ") + h.hostname);
+            info.name =
+                HostRowPainter::accessibleText(HostRowModel::of(h, state.hosts.latestAgentBuild));
             info.selectable = true;
             info.selected = state.active == VarnuTab::host(h.id);
             break;

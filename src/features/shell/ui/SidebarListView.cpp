@@ -17,6 +17,7 @@
 #include "design/ui/FocusRing.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SlimScrollBars.h"
+#include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/SidebarAccessible.h"
 #include "features/shell/ui/WorkspaceRow.h"
@@ -87,17 +88,9 @@ constexpr qreal kRuleDotTop = 6;
 constexpr qreal kRuleDotSide = 6;
 constexpr int kRuleTextIndent = 12;
 constexpr qreal kRuleTextPoints = 11.5;
-constexpr qreal kHostDotX = 8;
-constexpr qreal kHostDotSide = 7;
-constexpr int kHostNameIndent = 24;
-constexpr int kHostNameTop = 3;
-constexpr int kHostNameTrailing = 32;
 // Two-line rows: the first line ends, and the second starts, a little under the middle.
 constexpr int kSharedDetailTop = 1;  // below the middle
 constexpr int kSharedDetailTrim = 2;
-constexpr int kHostNameTrim = 1;
-constexpr int kHostDetailTop = 2;  // below the middle
-constexpr int kHostDetailTrim = 3;
 constexpr int kAgeSlack = 1;
 
 QRect navRowRect(const QRect& item) {
@@ -157,14 +150,6 @@ QRect ruleActionRect(const QRect& item) {
     const QRect r = item.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
     return QRect(r.right() - kRuleButtonWidth, r.center().y() - kButtonHeight / 2, kRuleButtonWidth,
                  kButtonHeight);
-}
-
-QColor hostDot(const QString& status, const Palette& palette) {
-    if (status == QLatin1String("online"))
-        return palette.success;
-    if (status == QLatin1String("enrolling"))
-        return palette.warning;
-    return palette.textDim;
 }
 
 void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor& ink,
@@ -547,30 +532,12 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::hostRow: {
             const AgentHost& h = m_state.hosts.hosts[item.index];
-            const QRect r = recoveredInner(rect);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(r), kRadius, kRadius);
-            if (m_state.active == VarnuTab::host(h.id))
-                p.fillPath(path, palette.selected);
-            else if (hovered)
-                p.fillPath(path, palette.surfaceHover);
-            p.setPen(Qt::NoPen);
-            p.setBrush(hostDot(h.status, palette));
-            p.drawEllipse(QRectF(r.left() + kHostDotX, r.center().y() - kHostDotSide / 2,
-                                 kHostDotSide, kHostDotSide));
-            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
-            p.setFont(f);
-            p.setPen(palette.text);
-            const QRect nameRect(r.left() + kHostNameIndent, r.top() + kHostNameTop,
-                                 r.width() - kHostNameTrailing, r.height() / 2 - kHostNameTrim);
-            p.drawText(
-                nameRect, Qt::AlignBottom | Qt::AlignLeft,
-                QFontMetricsF(f).elidedText(hostDisplayName(h), Qt::ElideRight, nameRect.width()));
-            p.setFont(VarnuFont::monospace(kDetailPoints));
-            p.setPen(palette.textDim);
-            p.drawText(QRect(nameRect.left(), r.center().y() + kHostDetailTop, nameRect.width(),
-                             r.height() / 2 - kHostDetailTrim),
-                       Qt::AlignTop | Qt::AlignLeft, h.status + QStringLiteral(" · ") + h.hostname);
+            HostRowPainter::Input in;
+            in.host = &h;
+            in.latestAgentBuild = m_state.hosts.latestAgentBuild;
+            in.selected = m_state.active == VarnuTab::host(h.id);
+            in.hovering = hovered;
+            HostRowPainter::paint(p, rect, in, palette);
             break;
         }
     }
@@ -779,6 +746,13 @@ bool SidebarListView::viewportEvent(QEvent* e) {
                 else
                     tip = item.workspace->displayName();
                 break;
+            case SidebarItem::Kind::hostRow: {
+                HostRowPainter::Input in;
+                in.host = &m_state.hosts.hosts[item.index];
+                in.latestAgentBuild = m_state.hosts.latestAgentBuild;
+                tip = HostRowPainter::toolTipAt(rect, pos, in);
+                break;
+            }
             default:
                 break;
         }

@@ -1,0 +1,486 @@
+#include "features/hosts/ui/HostAgentUsersSection.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/Shapes.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/auth/ui/VarnuField.h"
+#include "features/hosts/BrowseRootsEditor.h"
+#include "features/hosts/HostPageTexts.h"
+#include "features/hosts/PeopleRights.h"
+#include "features/hosts/ui/HostPageContext.h"
+#include "features/hosts/ui/HostsButton.h"
+#include "features/hosts/ui/HostsCard.h"
+#include "features/hosts/ui/HostsRule.h"
+#include "features/hosts/ui/HostsSection.h"
+#include "features/hosts/ui/HostsText.h"
+#include "platform/Cancellation.h"
+#include "state/HostsModel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kGap = 8;
+constexpr int kNameGap = 2;
+constexpr int kDetailGap = 4;
+constexpr int kRowPadX = 12;
+constexpr int kRowPadY = 8;
+constexpr int kPanelPad = 12;
+constexpr qreal kPanelRadius = 8;
+constexpr int kEmailWidth = 200;
+constexpr int kUnixWidth = 180;
+constexpr int kMenuWidth = 200;
+constexpr qreal kNamePoints = 13;
+constexpr qreal kBodyPoints = 12;
+constexpr qreal kNotePoints = 11;
+
+using HostsText::label;
+using HostsText::mono;
+
+// The quiet rounded panel the invitation and mapping blocks open into.
+class PeoplePanel : public QWidget {
+public:
+    PeoplePanel() {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(kPanelPad, kPanelPad, kPanelPad, kPanelPad);
+        l->setSpacing(kGap);
+        followTheme(this);
+    }
+    void add(QWidget* w) { layout()->addWidget(w); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& pal = currentPalette();
+        Shapes::fill(p, QRectF(rect()), kPanelRadius, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), kPanelRadius, pal.border);
+    }
+};
+
+class Hairline : public QWidget {
+public:
+    Hairline() {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), currentPalette().hairline);
+    }
+};
+
+QWidget* hbox(int gap = kGap) {
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(gap);
+    return w;
+}
+
+QWidget* vbox(int gap) {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(gap);
+    return w;
+}
+
+Role statusRole(const QString& status) {
+    if (status == QLatin1String("pending"))
+        return Role::Warning;
+    if (status == QLatin1String("active"))
+        return Role::TextDim;
+    if (status == QLatin1String("disabled"))
+        return Role::Danger;
+    return Role::TextFaint;
+}
+
+bool filled(const QString& text) {
+    return !BrowseRootsEditor::trimmed(text).isEmpty();
+}
+
+QCoro::Task<> rowAction(QPointer<HostsModel> model, PeopleRights::Op op, AgentUserRow row,
+                        AgentHost host) {
+    if (!model)
+        co_return;
+    QCoro::Task<> task = [&]() -> QCoro::Task<> {
+        switch (op) {
+            case PeopleRights::Op::approve:
+                return model->approve(row, host);
+            case PeopleRights::Op::deny:
+                return model->deny(row, host);
+            case PeopleRights::Op::suspend:
+                return model->suspend(row, host);
+            case PeopleRights::Op::restore:
+                return model->restore(row, host);
+            case PeopleRights::Op::remove:
+                break;
+        }
+        return model->removeMapping(row, host);
+    }();
+    co_await std::move(task);
+}
+
+QCoro::Task<> sendInvite(QPointer<HostsModel> model, AgentHost host, QString email, QString unix,
+                         std::shared_ptr<PeopleDraft> draft, std::function<void()> redraw) {
+    if (!model)
+        co_return;
+    QCoro::Task<> sending = model->sendInvite(host, email, unix);
+    co_await std::move(sending);
+    draft->inviteEmail.clear();
+    draft->inviteUnix.clear();
+    redraw();
+}
+
+QCoro::Task<> addMapping(QPointer<HostsModel> model, AgentHost host, AgentUserCandidate who,
+                         QString unix, std::shared_ptr<PeopleDraft> draft,
+                         std::function<void()> redraw) {
+    if (!model)
+        co_return;
+    QCoro::Task<> mapping = model->addMapping(who.userId, who.email, unix, host);
+    co_await std::move(mapping);
+    draft->chosen.reset();
+    draft->unixUsername.clear();
+    redraw();
+}
+
+QWidget* personRow(const HostPageContext& c, const AgentUserRow& row, bool canAdminister) {
+    HostsModel& m = c.model;
+    auto* w = vbox(kDetailGap);
+    w->setObjectName(QStringLiteral("hostPerson"));
+    w->layout()->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+    auto* main = hbox();
+    auto* person = vbox(kNameGap);
+    person->layout()->addWidget(
+        label(row.displayName.value_or(row.email), kNamePoints, Role::Text));
+    auto* detail = hbox(kDetailGap);
+    if (row.displayName) {
+        detail->layout()->addWidget(label(row.email, kBodyPoints, Role::TextDim));
+        detail->layout()->addWidget(label(QStringLiteral("·"), kBodyPoints, Role::TextFaint));
+    }
+    detail->layout()->addWidget(
+        mono(row.unixUsername + QStringLiteral(" · uid ") + QString::number(row.unixUid),
+             kNotePoints, Role::TextDim));
+    static_cast<QHBoxLayout*>(detail->layout())->addStretch(1);
+    person->layout()->addWidget(detail);
+    auto* mainLayout = static_cast<QHBoxLayout*>(main->layout());
+    mainLayout->addWidget(person, 0, Qt::AlignTop);
+    mainLayout->addStretch(1);
+    mainLayout->addWidget(
+        label(PeopleRights::statusLabel(row.status), kBodyPoints, statusRole(row.status)), 0,
+        Qt::AlignTop);
+    if (canAdminister) {
+        const bool busy = m.isBusy({HostsTask::Kind::userStatus, c.host.id, row.id}) ||
+                          m.isBusy({HostsTask::Kind::userRemove, c.host.id, row.id});
+        const QList<PeopleRights::Op> ops = PeopleRights::buttons(row.status);
+        for (PeopleRights::Op op : ops) {
+            const HostsButton::Kind kind = op == PeopleRights::Op::approve ? HostsButton::Kind::ink
+                                           : op == PeopleRights::Op::restore
+                                               ? HostsButton::Kind::quiet
+                                               : HostsButton::Kind::destructive;
+            auto* b = new HostsButton(PeopleRights::title(op), kind);
+            b->setObjectName(QStringLiteral("hostPerson") + PeopleRights::title(op));
+            b->setAccessibleName(PeopleRights::title(op) + QLatin1Char(' ') + row.email);
+            b->setBusy(busy);
+            auto run = c.run;
+            QPointer<HostsModel> model(&m);
+            const AgentHost host = c.host;
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [run, model, op, row, host] { run(rowAction(model, op, row, host)); });
+            mainLayout->addWidget(b, 0, Qt::AlignTop);
+        }
+    }
+    w->layout()->addWidget(main);
+    if (row.unixUid == 0 || row.unixUsername == QLatin1String("root"))
+        w->layout()->addWidget(new HostsRule(
+            QStringLiteral("Mapped to root. Everything this person opens here runs as root and "
+                           "writes root-owned files, and their CLI has to be installed and "
+                           "authenticated for root as well."),
+            HostsTone::waiting));
+    if (row.status == QLatin1String("pending"))
+        w->layout()->addWidget(new HostsRule(
+            QStringLiteral("They proved this identity by running varnu-agent join on the machine "
+                           "as ") +
+                row.unixUsername +
+                QStringLiteral(". Until somebody approves it, everything they try here is "
+                               "refused."),
+            HostsTone::waiting));
+    return w;
+}
+
+VarnuField* field(const QString& name, const QString& placeholder, const QString& text, int width) {
+    auto* f = new VarnuField;
+    f->setObjectName(name);
+    f->setPlaceholder(placeholder);
+    f->setFieldName(placeholder);
+    f->setText(text);
+    f->setFixedWidth(width);
+    return f;
+}
+
+QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
+                     std::function<void()> redraw) {
+    HostsModel& m = c.model;
+    const AgentHost host = c.host;
+    QPointer<HostsModel> model(&m);
+    auto run = c.run;
+    auto* block = vbox(kGap);
+    auto* toggle = new HostsButton(draft->showInvite ? QStringLiteral("Hide invitation")
+                                                     : QStringLiteral("Invite someone by email"),
+                                   HostsButton::Kind::link);
+    toggle->setObjectName(QStringLiteral("hostInviteToggle"));
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle,
+                     [draft, redraw, run, model, id = host.id] {
+                         draft->showInvite = !draft->showInvite;
+                         if (draft->showInvite && model)
+                             run(model->loadInvites(id));
+                         redraw();
+                     });
+    block->layout()->addWidget(toggle);
+    if (!draft->showInvite)
+        return block;
+    auto* panel = new PeoplePanel;
+    panel->add(label(QStringLiteral("They receive a link, see which machine it is and which UNIX "
+                                    "user they would become, and decide. Nothing changes here "
+                                    "until they accept."),
+                     kBodyPoints, Role::TextMid, true));
+    auto* entry = hbox();
+    VarnuField* email = field(QStringLiteral("hostInviteEmail"), QStringLiteral("Their email"),
+                              draft->inviteEmail, kEmailWidth);
+    VarnuField* unix = field(QStringLiteral("hostInviteUnix"), QStringLiteral("UNIX user name"),
+                             draft->inviteUnix, kUnixWidth);
+    auto* send = new HostsButton(QStringLiteral("Send"), HostsButton::Kind::quiet);
+    send->setObjectName(QStringLiteral("hostInviteSend"));
+    send->setBusy(m.isBusy({HostsTask::Kind::inviteSend, host.id, {}}));
+    auto judge = [draft, send] {
+        send->setEnabled(filled(draft->inviteEmail) && filled(draft->inviteUnix));
+    };
+    judge();
+    QObject::connect(email, &VarnuField::textEdited, send, [draft, judge](const QString& t) {
+        draft->inviteEmail = t;
+        judge();
+    });
+    QObject::connect(unix, &VarnuField::textEdited, send, [draft, judge](const QString& t) {
+        draft->inviteUnix = t;
+        judge();
+    });
+    QObject::connect(send, &QAbstractButton::clicked, send, [run, model, host, draft, redraw] {
+        run(sendInvite(model, host, BrowseRootsEditor::trimmed(draft->inviteEmail),
+                       BrowseRootsEditor::trimmed(draft->inviteUnix), draft, redraw));
+    });
+    entry->layout()->addWidget(email);
+    entry->layout()->addWidget(unix);
+    entry->layout()->addWidget(send);
+    static_cast<QHBoxLayout*>(entry->layout())->addStretch(1);
+    panel->add(entry);
+    panel->add(label(QStringLiteral("The machine is asked whether that UNIX user exists, so an "
+                                    "invitation to a user who isn't there is refused now instead "
+                                    "of failing at the first workspace. root cannot be handed out "
+                                    "this way."),
+                     kNotePoints, Role::TextFaint, true));
+    const QList<AgentInvitation> invites = m.invites().value(host.id);
+    if (!invites.isEmpty()) {
+        panel->add(label(QStringLiteral("Waiting for an answer"), kNotePoints, Role::TextDim));
+        auto* card = new HostsCard;
+        for (qsizetype i = 0; i < invites.size(); ++i) {
+            const AgentInvitation inv = invites[i];
+            if (i > 0)
+                card->addWidget(new Hairline);
+            auto* r = hbox();
+            r->layout()->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+            r->layout()->addWidget(label(inv.email, kNamePoints, Role::Text));
+            r->layout()->addWidget(mono(inv.unixUsername, kNotePoints, Role::TextMid));
+            static_cast<QHBoxLayout*>(r->layout())->addStretch(1);
+            if (inv.expired)
+                r->layout()->addWidget(
+                    label(QStringLiteral("expired"), kNotePoints, Role::Warning));
+            auto* withdraw = new HostsButton(QStringLiteral("Withdraw"), HostsButton::Kind::link);
+            withdraw->setObjectName(QStringLiteral("hostInviteWithdraw"));
+            withdraw->setAccessibleName(QStringLiteral("Withdraw the invitation to ") + inv.email);
+            withdraw->setBusy(m.isBusy({HostsTask::Kind::inviteWithdraw, host.id, inv.id}));
+            QObject::connect(withdraw, &QAbstractButton::clicked, withdraw,
+                             [run, model, host, inv] {
+                                 if (model)
+                                     run(model->withdrawInvite(host, inv));
+                             });
+            r->layout()->addWidget(withdraw);
+            card->addWidget(r);
+        }
+        panel->add(card);
+    }
+    block->layout()->addWidget(panel);
+    return block;
+}
+
+QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
+                      std::function<void()> redraw) {
+    HostsModel& m = c.model;
+    const AgentHost host = c.host;
+    QPointer<HostsModel> model(&m);
+    auto run = c.run;
+    auto* block = vbox(kGap);
+    auto* toggle = new HostsButton(draft->showMapping ? QStringLiteral("Hide manual mapping")
+                                                      : QStringLiteral("Map someone manually"),
+                                   HostsButton::Kind::link);
+    toggle->setObjectName(QStringLiteral("hostMappingToggle"));
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle,
+                     [draft, redraw, run, model, id = host.id] {
+                         draft->showMapping = !draft->showMapping;
+                         if (draft->showMapping && model)
+                             run(model->loadCandidates(id, false));
+                         redraw();
+                     });
+    block->layout()->addWidget(toggle);
+    if (!draft->showMapping)
+        return block;
+    auto* panel = new PeoplePanel;
+    panel->add(label(QStringLiteral("This one assigns the UNIX user rather than confirming one "
+                                    "they proved: it decides for somebody else. For a person who "
+                                    "can't get to the machine, an invitation says the same thing "
+                                    "and lets them agree to it — prefer that. The UNIX account "
+                                    "has to exist there already either way, because Varnu never "
+                                    "creates one."),
+                     kBodyPoints, Role::TextMid, true));
+    const auto state = m.users().constFind(host.id);
+    const QList<AgentUserCandidate> candidates =
+        state == m.users().constEnd() ? QList<AgentUserCandidate>() : state->candidates;
+    auto* entry = hbox();
+    auto* who =
+        new HostsButton(draft->chosen ? draft->chosen->displayName.value_or(draft->chosen->email)
+                                      : QStringLiteral("Choose a person"),
+                        HostsButton::Kind::quiet);
+    who->setObjectName(QStringLiteral("hostMappingPerson"));
+    who->setFixedWidth(kMenuWidth);
+    QObject::connect(who, &QAbstractButton::clicked, who, [who, candidates, draft, redraw] {
+        auto* menu = new QMenu(who);
+        menu->setObjectName(QStringLiteral("hostMappingMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const AgentUserCandidate& cand : candidates) {
+            QAction* a = menu->addAction(cand.displayName.value_or(cand.email));
+            QObject::connect(a, &QAction::triggered, who, [cand, draft, redraw] {
+                draft->chosen = cand;
+                redraw();
+            });
+        }
+        menu->popup(who->mapToGlobal(QPoint(0, who->height())));
+    });
+    VarnuField* unix = field(QStringLiteral("hostMappingUnix"), QStringLiteral("UNIX user name"),
+                             draft->unixUsername, kUnixWidth);
+    auto* map = new HostsButton(QStringLiteral("Map"), HostsButton::Kind::quiet);
+    map->setObjectName(QStringLiteral("hostMappingMap"));
+    map->setBusy(m.isBusy({HostsTask::Kind::userAdd, host.id, {}}));
+    auto judge = [draft, map] { map->setEnabled(draft->chosen && filled(draft->unixUsername)); };
+    judge();
+    QObject::connect(unix, &VarnuField::textEdited, map, [draft, judge](const QString& t) {
+        draft->unixUsername = t;
+        judge();
+    });
+    QObject::connect(map, &QAbstractButton::clicked, map, [run, model, host, draft, redraw] {
+        if (!draft->chosen)
+            return;
+        run(addMapping(model, host, *draft->chosen, draft->unixUsername, draft, redraw));
+    });
+    entry->layout()->addWidget(who);
+    entry->layout()->addWidget(unix);
+    entry->layout()->addWidget(map);
+    static_cast<QHBoxLayout*>(entry->layout())->addStretch(1);
+    panel->add(entry);
+    if (state != m.users().constEnd() && state->candidatesLoaded && candidates.isEmpty())
+        panel->add(label(QStringLiteral("Everyone in this organisation already has a mapping "
+                                        "here. Invite somebody to the organisation first."),
+                         kNotePoints, Role::TextFaint, true));
+    block->layout()->addWidget(panel);
+    return block;
+}
+}  // namespace
+
+QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
+                                     std::function<void()> redraw) {
+    HostsModel& m = c.model;
+    const AgentHost& host = c.host;
+    const PeopleRights rights = PeopleRights::of(host.isOwner, m.canAdminister());
+    QPointer<HostsModel> model(&m);
+    auto run = c.run;
+
+    auto* accessory = hbox();
+    if (host.pendingUsers >= 1) {
+        auto* held = label(QString::number(host.pendingUsers) + QStringLiteral(" held"),
+                           kNotePoints, Role::Warning);
+        held->setToolTip(
+            QStringLiteral("They proved who they are on this machine, but somebody "
+                           "has to enable them before they can run anything."));
+        accessory->layout()->addWidget(held);
+    }
+    if (rights.reload) {
+        auto* reload = new HostsButton(QStringLiteral("Reload"), HostsButton::Kind::link);
+        reload->setObjectName(QStringLiteral("hostPeopleReload"));
+        reload->setEnabled(!m.isBusy({HostsTask::Kind::users, host.id, {}}));
+        QObject::connect(reload, &QAbstractButton::clicked, reload, [run, model, id = host.id] {
+            if (model)
+                run(model->loadUsers(id, true));
+        });
+        accessory->layout()->addWidget(reload);
+    }
+    auto* section = new HostsSection(QStringLiteral("People"), accessory);
+    section->setObjectName(QStringLiteral("hostPeople"));
+
+    const HostFacts::Line intro = HostPageTexts::peopleIntro(host.pendingUsers);
+    section->addWidget(label(intro.text, kBodyPoints,
+                             intro.tone == HostsTone::quiet ? Role::TextMid : Role::Text, true));
+
+    const auto state = m.users().constFind(host.id);
+    if (state == m.users().constEnd() || !state->loaded) {
+        section->addWidget(label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+    } else if (state->failure && rights.showsFailure) {
+        section->addWidget(new HostsRule(
+            *state->failure, HostsTone::failed, std::nullopt,
+            {HostsRuleAction::make(QStringLiteral("Try again"), [run, model, id = host.id] {
+                if (model)
+                    run(model->loadUsers(id, true));
+            })}));
+    } else if (!state->rows.isEmpty()) {
+        auto* card = new HostsCard;
+        card->setObjectName(QStringLiteral("hostPeopleCard"));
+        for (qsizetype i = 0; i < state->rows.size(); ++i) {
+            if (i > 0)
+                card->addWidget(new Hairline);
+            card->addWidget(personRow(c, state->rows[i], rights.rowButtons));
+        }
+        section->addWidget(card);
+    } else if (rights.showsEmpty) {
+        section->addWidget(label(QStringLiteral("Nobody is mapped here yet. Whoever enrolled this "
+                                                "agent is usually mapped automatically; anyone "
+                                                "else runs varnu-agent join on the machine itself "
+                                                "and appears here."),
+                                 kBodyPoints, Role::TextDim, true));
+    }
+
+    switch (rights.access) {
+        case PeopleRights::Access::otherOrganisation:
+            section->addWidget(new HostsRule(
+                QStringLiteral("This agent belongs to another organisation. Who may use it, and "
+                               "as which UNIX user, is decided there."),
+                HostsTone::quiet));
+            break;
+        case PeopleRights::Access::notAdministrator:
+            section->addWidget(label(QStringLiteral("Only an owner or admin of this organisation "
+                                                    "can approve or suspend people here."),
+                                     kNotePoints, Role::TextFaint, true));
+            break;
+        case PeopleRights::Access::manage:
+            section->addWidget(inviteBlock(c, draft, redraw));
+            section->addWidget(mappingBlock(c, draft, redraw));
+            break;
+    }
+    return section;
+}
+
+}  // namespace varnu

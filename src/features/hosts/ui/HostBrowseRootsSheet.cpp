@@ -1,0 +1,272 @@
+#include "features/hosts/ui/HostBrowseRootsSheet.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/auth/ui/VarnuField.h"
+#include "features/hosts/ui/HostSheetParts.h"
+#include "features/hosts/ui/HostsButton.h"
+#include "features/hosts/ui/HostsRule.h"
+#include "features/hosts/ui/HostsText.h"
+#include "platform/Cancellation.h"
+#include "state/HostsModel.h"
+#include "state/NavigationData.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kPad = 24;
+constexpr int kGap = 12;
+constexpr int kRowGap = 8;
+constexpr int kNoteGap = 4;
+constexpr int kRowsPadY = 2;
+constexpr qreal kTitlePoints = 17;
+constexpr qreal kBodyPoints = 12;
+constexpr qreal kNotePoints = 11;
+
+bool mayEdit(const AgentHost& host, const HostsModel& model) {
+    return host.isOwner.value_or(true) && model.isOwner().value_or(true);
+}
+}  // namespace
+
+HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
+                                           std::function<void()> close, QWidget* parent)
+    : QWidget(parent),
+      m_model(&model),
+      m_host(std::move(host)),
+      m_close(std::move(close)),
+      m_editor(mayEdit(m_host, model)) {
+    setObjectName(QStringLiteral("hostBrowseRootsSheet"));
+    const QString title =
+        QStringLiteral("Folders the picker may reach on ") + hostDisplayName(m_host);
+    setAccessibleName(title);
+    setFixedWidth(kWidth);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(kPad, kPad, kPad, kPad);
+    l->setSpacing(kGap);
+    l->addWidget(HostsText::semibold(title, kTitlePoints, Role::Text));
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(kGap);
+    body->addWidget(HostsText::label(
+        QStringLiteral("The folder picker always offers the home directory of the UNIX user you "
+                       "are mapped to. Add absolute paths here to offer more — a shared checkout "
+                       "under /srv, say. The agent still lists them as your UNIX user, so this "
+                       "changes what you are shown, not what you may read."),
+        kBodyPoints, Role::TextMid, true));
+    if (!m_host.isOwner.value_or(true))
+        body->addWidget(new HostsRule(QStringLiteral("This agent belongs to another organisation, "
+                                                     "and only it can change these. You can see "
+                                                     "them here."),
+                                      HostsTone::quiet));
+    else if (!model.isOwner().value_or(true))
+        body->addWidget(new HostsRule(QStringLiteral("Only an owner of this organisation can "
+                                                     "change these. You can see them here."),
+                                      HostsTone::quiet));
+
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setObjectName(QStringLiteral("hostRootsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(kRowsMaxHeight);
+    scroll->viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(scroll);
+    m_rows = new QWidget;
+    m_rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, kRowsPadY, 0, kRowsPadY);
+    m_rowsLayout->setSpacing(kRowGap);
+    scroll->setWidget(m_rows);
+    body->addWidget(scroll);
+
+    auto* addLine = new QHBoxLayout;
+    addLine->setSpacing(kRowGap);
+    m_add = new HostsButton(QStringLiteral("Add a folder"), HostsButton::Kind::quiet, m_body);
+    m_add->setObjectName(QStringLiteral("hostRootsAdd"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (m_editor.add()) {
+            rebuildRows();
+            refresh();
+            const QList<VarnuField*> fields = m_rows->findChildren<VarnuField*>();
+            if (!fields.isEmpty())
+                fields.last()->focusField();
+        }
+    });
+    addLine->addWidget(m_add);
+    m_limit =
+        HostsText::label(QStringLiteral("%1 is the maximum.").arg(BrowseRootsEditor::kMaxRoots),
+                         kNotePoints, Role::TextFaint);
+    addLine->addWidget(m_limit);
+    addLine->addStretch(1);
+    body->addLayout(addLine);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kRowGap);
+    buttons->addStretch(1);
+    auto* cancel = new HostsButton(QStringLiteral("Cancel"), HostsButton::Kind::quiet, m_body);
+    cancel->setObjectName(QStringLiteral("hostRootsCancel"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_close(); });
+    buttons->addWidget(cancel);
+    m_save = new HostsButton(QStringLiteral("Save"), HostsButton::Kind::ink, m_body);
+    m_save->setObjectName(QStringLiteral("hostRootsSave"));
+    connect(m_save, &QAbstractButton::clicked, this,
+            [this] { detach(save(), "save browse roots"); });
+    buttons->addWidget(m_save);
+    body->addLayout(buttons);
+    l->addWidget(m_body);
+
+    connect(&model, &HostsModel::changed, this, &HostBrowseRootsSheet::refresh);
+    rebuildRows();
+    refresh();
+    detach(load(), "load browse roots");
+}
+
+QCoro::Task<> HostBrowseRootsSheet::load() {
+    QPointer<HostBrowseRootsSheet> self(this);
+    QPointer<HostsModel> model = m_model;
+    const QString id = m_host.id;
+    if (!model)
+        co_return;
+    m_editor.reloading();
+    refresh();
+    QCoro::Task<> loading = model->loadRoots(id, true);
+    co_await std::move(loading);
+    if (!self || !model)
+        co_return;
+    // Only a load that answered counts: a failed one leaves nothing the person could edit
+    // without losing folders they were never shown.
+    const auto state = model->roots().constFind(id);
+    if (state == model->roots().constEnd() || !state->loaded)
+        m_editor.loadFailed(QStringLiteral("The folders of this machine could not be read."));
+    else if (state->failure)
+        m_editor.loadFailed(*state->failure);
+    else
+        m_editor.loaded(state->paths);
+    rebuildRows();
+    refresh();
+}
+
+QCoro::Task<> HostBrowseRootsSheet::save() {
+    if (!m_editor.canSave() || !m_model)
+        co_return;
+    QPointer<HostBrowseRootsSheet> self(this);
+    const std::vector<QString> list = m_editor.toSave();
+    QCoro::Task<std::optional<QString>> saving = m_model->saveRoots(list, m_host);
+    std::optional<QString> refused = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (!refused) {
+        m_close();
+        co_return;
+    }
+    m_editor.setRejected(std::move(refused));
+    rebuildRows();
+    refresh();
+}
+
+void HostBrowseRootsSheet::rebuildRows() {
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_loadLine = nullptr;
+    if (m_editor.load() == BrowseRootsEditor::Load::loading) {
+        m_rowsLayout->addWidget(
+            HostsText::label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+    } else if (m_editor.load() == BrowseRootsEditor::Load::failed) {
+        m_loadLine = new HostsRule(
+            m_editor.loadFailure().value_or(QString()), HostsTone::failed, std::nullopt,
+            {HostsRuleAction::make(QStringLiteral("Try again"),
+                                   [this] { detach(load(), "load browse roots"); })});
+        m_loadLine->setObjectName(QStringLiteral("hostRootsLoadFailure"));
+        m_rowsLayout->addWidget(m_loadLine);
+    } else if (m_editor.rows().isEmpty()) {
+        m_rowsLayout->addWidget(HostsText::label(
+            QStringLiteral("No extra folders. The picker offers the home directory only."),
+            kBodyPoints, Role::TextDim));
+    }
+    if (m_editor.load() != BrowseRootsEditor::Load::ready)
+        return;
+    for (const BrowseRootsEditor::Entry& entry : m_editor.rows()) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("hostRootRow"));
+        auto* rl = new QVBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->setSpacing(kNoteGap);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(kRowGap);
+        auto* field = new VarnuField(row);
+        field->setObjectName(QStringLiteral("hostRootField"));
+        field->setPlaceholder(QStringLiteral("/srv/checkouts"));
+        field->setFieldName(QStringLiteral("Folder"));
+        field->setText(entry.value);
+        field->setEditable(m_editor.canEdit());
+        line->addWidget(field, 1);
+        auto* remove =
+            new HostsButton(QStringLiteral("Remove"), HostsButton::Kind::destructive, row);
+        remove->setObjectName(QStringLiteral("hostRootRemove"));
+        remove->setAccessibleName(QStringLiteral("Remove ") + entry.value);
+        remove->setEnabled(m_editor.canEdit());
+        line->addWidget(remove);
+        rl->addLayout(line);
+        auto* note = HostsText::label(QString(), kNotePoints, Role::Danger, true, row);
+        note->setObjectName(QStringLiteral("hostRootNote"));
+        rl->addWidget(note);
+        const QUuid id = entry.id;
+        auto showNote = [this, id, note] {
+            for (const BrowseRootsEditor::Entry& e : m_editor.rows())
+                if (e.id == id) {
+                    const std::optional<QString> text = m_editor.noteFor(e);
+                    note->setText(text.value_or(QString()));
+                    note->setVisible(text.has_value());
+                }
+        };
+        showNote();
+        connect(field, &VarnuField::textEdited, this, [this, id, showNote](const QString& text) {
+            m_editor.edit(id, text);
+            showNote();
+            refresh();
+        });
+        connect(remove, &QAbstractButton::clicked, this, [this, id] {
+            m_editor.remove(id);
+            rebuildRows();
+            refresh();
+        });
+        m_rowsLayout->addWidget(row);
+    }
+}
+
+void HostBrowseRootsSheet::refresh() {
+    if (!m_model || m_gone)
+        return;
+    if (!m_model->host(m_host.id)) {
+        m_body->hide();
+        m_gone = HostSheetParts::goneNote(m_close, this);
+        layout()->addWidget(m_gone);
+        if (QWidget* close = m_gone->findChild<QWidget*>(QStringLiteral("hostSheetClose")))
+            close->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const bool full = m_editor.rows().size() >= BrowseRootsEditor::kMaxRoots;
+    m_add->setEnabled(m_editor.canAdd());
+    m_limit->setVisible(full);
+    const std::optional<QString> problem = m_editor.firstProblem();
+    delete m_problem;
+    m_problem = nullptr;
+    if (problem && m_editor.canEdit()) {
+        m_problem = new HostsRule(*problem, HostsTone::failed, std::nullopt, {}, m_body);
+        m_problem->setObjectName(QStringLiteral("hostRootsProblem"));
+        auto* body = static_cast<QVBoxLayout*>(m_body->layout());
+        body->insertWidget(body->count() - 1, m_problem);
+    }
+    m_save->setBusy(m_model->isBusy({HostsTask::Kind::saveRoots, m_host.id, {}}));
+    m_save->setEnabled(m_editor.canSave());
+}
+
+}  // namespace varnu

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "features/hosts/ui/HostsButton.h"
+
+namespace varnu {
+
+class Clock;
+
+// A quiet button that puts `value` on the clipboard and reads "Copied" for 1.6 s after the
+// press that made it so; a press while "Copied" shows copies again without restarting the
+// 1.6 s.
+class HostsCopyButton : public HostsButton {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kCopiedFor{1600};
+
+    HostsCopyButton(const QString& value, const QString& title, Clock& clock,
+                    QWidget* parent = nullptr);
+
+    bool copied() const { return m_copied; }
+    QString value() const { return m_value; }
+
+private:
+    void copy();
+    QCoro::Task<> settle();
+
+    QString m_value;
+    QString m_restingTitle;
+    Clock& m_clock;
+    bool m_copied = false;
+};
+
+}  // namespace varnu

@@ -1,0 +1,144 @@
+// A host's page in the real shell, against the development control plane: it opens from
+// the sidebar's host row, every control on it can be reached and named, and the sidebar's
+// "Add agent" puts up the enrolment sheet.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/ui/SheetHost.h"
+#include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuSegment.h"
+#include "devserver/DemoState.h"
+#include "features/auth/ui/VarnuField.h"
+#include "features/hosts/ui/HostDetailView.h"
+#include "features/hosts/ui/HostEnrolSheet.h"
+#include "features/hosts/ui/HostsButton.h"
+#include "features/hosts/ui/HostsRule.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/SidebarListView.h"
+#include "platform/SecretStore.h"
+#include "state/AppModel.h"
+#include "state/HostsModel.h"
+#include "state/NavigationData.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+using test::spinUntil;
+
+class HostPageTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        APIClient first(secrets, SystemClock::shared());
+        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        test::runTask(services->model().boot());
+        shell =
+            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+        shell->resize(1200, 900);
+        shell->show();
+        ASSERT_TRUE(spinUntil([&] { return shell->hosts().hasLoaded(); }));
+        // The hosts and "Add agent" are in the sidebar's agents list.
+        shell->findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        shell.reset();
+        services.reset();
+        DevServerFixture::TearDown();
+    }
+    SidebarListView* sidebarList() const { return shell->findChild<Sidebar*>("sidebar")->list(); }
+    qsizetype itemOf(SidebarItem::Kind kind, qsizetype index = -1) const {
+        const auto& items = sidebarList()->list().items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].kind == kind && (index < 0 || items[i].index == index))
+                return i;
+        return -1;
+    }
+
+    test::ManualClock clock;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<WorkspaceListView> shell;
+};
+
+TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable) {
+    sidebarList()->refresh(sidebarList()->state(), clock.now());
+    const QList<AgentHost>& hosts = shell->hosts().hosts();
+    qsizetype demo = -1;
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        if (hosts[i].id == dev::DemoState::kDemoHostId)
+            demo = i;
+    ASSERT_GE(demo, 0);
+    const qsizetype row = itemOf(SidebarItem::Kind::hostRow, demo);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(sidebarList()->press(row, SidebarListView::Action::openHost));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<HostDetailView*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->hostId(), dev::DemoState::kDemoHostId);
+
+    // The first loads and the orphan poll fill the sections in.
+    ASSERT_TRUE(spinUntil([&] {
+        return page->findChild<QWidget*>("hostPeopleCard") &&
+               page->findChild<QWidget*>("hostOrphans");
+    }));
+    auto* title = page->findChild<ThemedLabel*>("hostTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), hostDisplayName(*shell->hosts().host(page->hostId())));
+
+    // Every control has a name a screen reader reads and takes keyboard focus.
+    const QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
+    ASSERT_GT(buttons.size(), 8);
+    for (QAbstractButton* b : buttons) {
+        if (!b->isVisibleTo(page))
+            continue;
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+    }
+
+    // Rename opens its sheet over the window; Escape takes it down.
+    QTest::mouseClick(page->findChild<HostsButton*>("hostRename"), Qt::LeftButton);
+    ASSERT_TRUE(page->sheet());
+    EXPECT_EQ(page->sheet()->objectName(), "hostRenameSheet");
+    QTest::keyClick(page->sheet(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->sheet());
+
+    // A ping lands in the agent section.
+    QTest::mouseClick(page->findChild<HostsButton*>("hostPing"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostPingOutcome"); }));
+}
+
+TEST_F(HostPageTest, AddAgentOpensTheEnrolmentSheet) {
+    const qsizetype add = itemOf(SidebarItem::Kind::addAgent);
+    ASSERT_GE(add, 0);
+    ASSERT_TRUE(sidebarList()->press(add, SidebarListView::Action::enrol));
+    ASSERT_TRUE(shell->enrolSheet());
+    auto* sheet = qobject_cast<HostEnrolSheet*>(shell->enrolSheet()->card());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->door(), EnrolTexts::Door::machine);
+    EXPECT_EQ(sheet->doorPicker()->optionCount(), 2);  // no host tab is active
+}
+
+}  // namespace
+}  // namespace varnu
