@@ -144,8 +144,10 @@ private:
                 continue;
             }
             if (c == u'<') {
+                // The text before it goes first: an autolink appends its own node.
+                flush(i);
+                plain = i;
                 if (const qsizetype end = autolink(i); end > i) {
-                    flush(i);
                     i = end;
                     plain = i;
                     continue;

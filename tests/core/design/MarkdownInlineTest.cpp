@@ -21,7 +21,7 @@ QString describe(const QList<ProseRun>& runs) {
         if (r.code)
             s += "`";
         if (!r.link.isEmpty())
-            s += "<" + r.link.toString() + ">";
+            s += "<" + QString::fromLatin1(r.link.toEncoded()) + ">";
         out << s;
     }
     return out.join(' ');
@@ -72,8 +72,7 @@ TEST(MarkdownInline, Runs) {
         {"*a\nb*", "'a\nb'_"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(describe(MarkdownInline::parse(QString::fromUtf8(c.in))),
-                  QString::fromUtf8(c.out))
+        EXPECT_EQ(describe(MarkdownInline::parse(QString::fromUtf8(c.in))).toStdString(), c.out)
             << c.in;
     // Without strikethrough, tildes are text.
     EXPECT_EQ(describe(MarkdownInline::parse("~~x~~", {.strikethrough = false})), "'~~x~~'");
