@@ -2,12 +2,12 @@
 // send callback, and 16 KiB sealed out and opened in through the driver against raw OpenSSL
 // AES-256-GCM on buffers of the same size, in the same run.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 #include <QCoreApplication>
 #include <chrono>
 #include <vector>
 
 #include "BenchFigure.h"
+#include "RawAesGcm.h"
 #include "devserver/SimulatedAgentCrypto.h"
 #include "e2e/E2EAttachDriver.h"
 #include "e2e/E2ESession.h"
@@ -82,46 +82,14 @@ QString textChunk() {
     return text;
 }
 
-// The same two AES-256-GCM operations with OpenSSL's EVP calls and nothing else.
-struct RawPair {
-    QByteArray data = textChunk().toUtf8();
-    QByteArray key = Crypto::randomBytes(32);
-    QByteArray nonce = Crypto::randomBytes(12);
-    QByteArray aad = "device:0011223344556677|workspace:ws_bench|workspace.input|1";
-    QByteArray sealed = QByteArray(kChunk + 16, Qt::Uninitialized);
-    QByteArray opened = QByteArray(kChunk, Qt::Uninitialized);
-
-    bool run() {
-        auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-        auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-        auto* a = reinterpret_cast<const unsigned char*>(aad.constData());
-        auto* in = reinterpret_cast<const unsigned char*>(data.constData());
-        auto* s = reinterpret_cast<unsigned char*>(sealed.data());
-        auto* o = reinterpret_cast<unsigned char*>(opened.data());
-        int len = 0;
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
-        EVP_EncryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
-        EVP_EncryptUpdate(ctx, s, &len, in, kChunk);
-        EVP_EncryptFinal_ex(ctx, s + len, &len);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, s + kChunk);
-        EVP_CIPHER_CTX_free(ctx);
-        ctx = EVP_CIPHER_CTX_new();
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
-        EVP_DecryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
-        EVP_DecryptUpdate(ctx, o, &len, s, kChunk);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, s + kChunk);
-        const bool ok = EVP_DecryptFinal_ex(ctx, o + len, &len) == 1;
-        EVP_CIPHER_CTX_free(ctx);
-        benchmark::DoNotOptimize(opened);
-        return ok;
-    }
+struct RawPair : bench::RawAesGcmPair {
+    RawPair() : RawAesGcmPair(textChunk().toUtf8()) {}
 };
 
 double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::threadCpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::threadCpuSeconds() - start;
 }
 
 void BM_DriverKeystroke(benchmark::State& state) {
@@ -151,7 +119,8 @@ void BM_RawOpenSSL16K(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOpenSSL16K);
 
-// The figures: interleaved rounds so a busy machine slows both sides alike.
+// The figures, in thread CPU time: interleaved rounds so a busy machine slows both sides
+// alike.
 void printFigures() {
     ReadyDriver ready;
     std::vector<double> keystrokes;

@@ -1,7 +1,6 @@
 // Sealing and opening 16 KiB chunks through the encrypted session (envelope, Base64, JSON
 // frame) against raw OpenSSL AES-256-GCM on the same buffers, in the same run.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "BenchFigure.h"
+#include "RawAesGcm.h"
 #include "e2e/DeviceIdentity.h"
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
@@ -73,41 +73,8 @@ struct ReadySession {
     }
 };
 
-// The same two AES-256-GCM operations with OpenSSL's EVP calls and nothing else.
-struct RawPair {
-    QByteArray data = chunk();
-    QByteArray key = Crypto::randomBytes(32);
-    QByteArray nonce = Crypto::randomBytes(12);
-    QByteArray aad = "device:0011223344556677|workspace:ws_bench|workspace.input|1";
-    QByteArray sealed = QByteArray(kChunk + 16, Qt::Uninitialized);
-    QByteArray opened = QByteArray(kChunk, Qt::Uninitialized);
-
-    bool run() {
-        auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-        auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-        auto* a = reinterpret_cast<const unsigned char*>(aad.constData());
-        auto* in = reinterpret_cast<const unsigned char*>(data.constData());
-        auto* s = reinterpret_cast<unsigned char*>(sealed.data());
-        auto* o = reinterpret_cast<unsigned char*>(opened.data());
-        int len = 0;
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
-        EVP_EncryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
-        EVP_EncryptUpdate(ctx, s, &len, in, kChunk);
-        EVP_EncryptFinal_ex(ctx, s + len, &len);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, s + kChunk);
-        EVP_CIPHER_CTX_free(ctx);
-
-        ctx = EVP_CIPHER_CTX_new();
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, k, n);
-        EVP_DecryptUpdate(ctx, nullptr, &len, a, int(aad.size()));
-        EVP_DecryptUpdate(ctx, o, &len, s, kChunk);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, s + kChunk);
-        const bool ok = EVP_DecryptFinal_ex(ctx, o + len, &len) == 1;
-        EVP_CIPHER_CTX_free(ctx);
-        benchmark::DoNotOptimize(opened);
-        return ok;
-    }
+struct RawPair : bench::RawAesGcmPair {
+    RawPair() : RawAesGcmPair(chunk()) {}
 };
 
 // Seal one chunk into a JSON "input" frame, and open one 16 KiB "output" frame.
@@ -146,12 +113,8 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Processor time of this thread: a busy machine preempts the bench, and wall time would
-// count the waits.
 double threadMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+    return bench::threadCpuSeconds() * 1e6;
 }
 
 // Rounds that time both paths back to back, alternating which goes first, so a busy machine

@@ -1,5 +1,7 @@
 #include "e2e/E2EUTF8Stream.h"
 
+#include <cstring>
+
 namespace varnu {
 namespace {
 
@@ -20,19 +22,33 @@ bool isContinuation(unsigned char byte) {
 }
 
 // UTF-8 to text, each ill-formed sequence replaced by one U+FFFD per maximal subpart (the
-// Unicode Standard's recommended practice): "E2 94" is one replacement, not two.
+// Unicode Standard's recommended practice): "E2 94" is one replacement, not two. Written
+// straight into the answer's storage: no byte gives more than one UTF-16 unit (a four-byte
+// sequence gives two), and terminal output is mostly runs of ASCII copied in a tight loop.
 QString decodeReplacing(const char* data, qsizetype size) {
-    QString out;
-    out.reserve(size);
+    QString text(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            out += QChar(lead);
-            ++i;
-            continue;
+        // The ASCII run is found eight bytes at a time, then widened by a counted loop
+        // the compiler turns into vector code.
+        qsizetype run = i;
+        for (quint64 word = 0; run + 8 <= size; run += 8) {
+            std::memcpy(&word, p + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
         }
+        while (run < size && p[run] < 0x80)
+            ++run;
+        for (qsizetype k = 0; k < run - i; ++k)
+            out[k] = char16_t(p[i + k]);
+        out += run - i;
+        i = run;
+        if (i >= size)
+            break;
+        const unsigned char lead = p[i];
         int need = 0;
         unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
         char32_t cp = 0;
@@ -54,7 +70,7 @@ QString decodeReplacing(const char* data, qsizetype size) {
             else if (lead == 0xf4)
                 hi = 0x8f;
         } else {
-            out += QChar(0xfffd);
+            *out++ = u'\ufffd';
             ++i;
             continue;
         }
@@ -70,26 +86,28 @@ QString decodeReplacing(const char* data, qsizetype size) {
             ++j;
         }
         if (got == need) {
-            // Appended as code units: QString::fromUcs4 would take a U+FEFF for a byte-order
+            // Written as code units: QString::fromUcs4 would take a U+FEFF for a byte-order
             // mark and drop it from the text.
             if (cp > 0xffff) {
-                out += QChar(QChar::highSurrogate(cp));
-                out += QChar(QChar::lowSurrogate(cp));
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
             } else {
-                out += QChar(char16_t(cp));
+                *out++ = char16_t(cp);
             }
         } else {
-            out += QChar(0xfffd);
+            *out++ = u'\ufffd';
         }
         i = j;
     }
-    return out;
+    text.truncate(out - begin);
+    return text;
 }
 
 }  // namespace
 
 QString E2EUTF8Stream::append(const QByteArray& chunk) {
-    QByteArray buffer = m_carry + chunk;
+    // Without a carried partial character the chunk is read as it is, not copied.
+    const QByteArray buffer = m_carry.isEmpty() ? chunk : m_carry + chunk;
     m_carry.clear();
     if (buffer.isEmpty())
         return {};
