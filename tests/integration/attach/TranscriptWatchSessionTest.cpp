@@ -3,6 +3,8 @@
 // encrypted channel's refusals.
 #include <gtest/gtest.h>
 
+#include <QWebSocket>
+
 #include "attach/TranscriptWatchSession.h"
 #include "devserver/TranscriptFeed.h"
 #include "devserver/TranscriptWatchArea.h"
@@ -72,7 +74,7 @@ protected:
 TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
     make();
     watch->open(share());
-    EXPECT_EQ(watch->handshakeNote(), std::nullopt);  // no channel was asked for
+    EXPECT_EQ(watch->handshakeNote(), "host_key_unverifiable");  // no channel to the host
     ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
     EXPECT_EQ(watch->state().kind, Kind::watching);
     EXPECT_FALSE(conversation.loading());

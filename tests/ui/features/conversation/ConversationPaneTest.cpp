@@ -100,6 +100,7 @@ TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
 
     // A page replacing the list (a reconnect far ahead) asks for the bottom again.
     model.ingest(recordedPage(200, 3000));
+    list.refresh();  // what the pane does on every change of the model
     list.grab();
     EXPECT_TRUE(list.pinnedToBottom());
     EXPECT_NEAR(list.scrollY() + list.viewport()->height(), list.contentHeight(), 1.5);
@@ -109,24 +110,24 @@ TEST(ConversationPane, OnlyWebLinksOpen) {
     test::ScopedTheme theme;
     test::ManualClock clock;
     ConversationModel model(clock);
-    model.ingest(QStringLiteral(
-        R"({"type":"transcript_page","body":{"reset":true,"events":[)"
-        R"({"id":"a","role":"assistant","text":"[web](https://example.com/a)"
-},)"
-        R"({"id":"b","role":"assistant","text":"[file](file:///etc/passwd) and <b>bold</b>"}]}})"));
-QList<QUrl> opened;
-ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
-ConversationList list(model);
-list.resize(600, 400);
-list.grab();
-// Click along the first line of each block.
-for (int y = 0; y < 400; y += 3)
-    for (int x = 20; x < 120; x += 6)
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(x, y));
-ExternalLinks::setHandler({});
-ASSERT_FALSE(opened.isEmpty());
-for (const QUrl& u : opened)
-    EXPECT_EQ(u, QUrl("https://example.com/a"));
+    const char* page =
+        R"x({"type":"transcript_page","body":{"reset":true,"events":[)x"
+        R"x({"id":"a","role":"assistant","text":"[web](https://example.com/a)"},)x"
+        R"x({"id":"b","role":"assistant","text":"[file](file:///etc/passwd) and <b>bold</b>"}]}})x";
+    model.ingest(QString::fromUtf8(page));
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    ConversationList list(model);
+    list.resize(600, 400);
+    list.grab();
+    // Click along the first line of each block.
+    for (int y = 0; y < 400; y += 3)
+        for (int x = 20; x < 120; x += 6)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    ExternalLinks::setHandler({});
+    ASSERT_FALSE(opened.isEmpty());
+    for (const QUrl& u : opened)
+        EXPECT_EQ(u, QUrl("https://example.com/a"));
 }
 
 class ConversationGallery : public test::GalleryFixture {
