@@ -93,6 +93,8 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
             self->emit_(QString::fromLatin1(kScreenClear));
     };
     m_e2e->keyReady = [self] {
+        if (self)
+            self->m_conversationKeyReady = true;
         if (self && self->m_conversation) {
             self->m_conversation->setKeyReady(true);
             self->m_conversation->subscribe();
@@ -120,6 +122,18 @@ void WorkspaceSession::setConversation(ConversationLink* conversation) {
         if (self)
             self->sendRaw(text);
     };
+    m_conversation->openSealed = [self](const EncBlock& enc, const QString& type,
+                                        qint64 seq) -> std::optional<QByteArray> {
+        if (!self)
+            return std::nullopt;
+        return self->m_e2e->openSealed(enc, type, seq);
+    };
+    if (m_conversationAttached) {
+        m_conversation->setEncrypted(m_target && m_target->e2eEnabled);
+        m_conversation->setAttached(true);
+        m_conversation->setKeyReady(m_conversationKeyReady);
+        m_conversation->subscribe();
+    }
 }
 
 // Observed setters: notify only on a real change.
@@ -273,6 +287,8 @@ void WorkspaceSession::startSocket(const QString& token) {
 }
 
 void WorkspaceSession::teardownSocket() {
+    m_conversationAttached = false;
+    m_conversationKeyReady = false;
     if (m_conversation) {
         m_conversation->setAttached(false);
         m_conversation->setKeyReady(false);
@@ -443,6 +459,7 @@ void WorkspaceSession::handleAttached(const ServerFrame::Attached& attached) {
             self->send(ClientFrame::snapshotRequest());
     };
     const bool encrypted = m_target && m_target->e2eEnabled;
+    m_conversationAttached = true;
     if (m_conversation) {
         m_conversation->setEncrypted(encrypted);
         m_conversation->setAttached(true);

@@ -124,7 +124,9 @@ public:
     }
     using Probe = std::function<void(std::function<void(bool down)>)>;
     void setHealthProbe(Probe probe) { m_probe = std::move(probe); }
+    // The transcript model this session feeds; told at once where the socket stands.
     void setConversation(ConversationLink* conversation);
+    ConversationLink* conversation() const { return m_conversation; }
 
     void open(const AttachTarget& target);
     void open(const Workspace& workspace);
@@ -229,6 +231,8 @@ private:
     std::function<QUrl(const QString&)> m_attachUrl;
     Probe m_probe;
     ConversationLink* m_conversation = nullptr;
+    bool m_conversationAttached = false;  // the socket said "attached"
+    bool m_conversationKeyReady = false;  // and its encrypted channel has its key
 
     State m_state;
     std::optional<AttachTarget> m_target;

@@ -7,19 +7,10 @@
 #include <QUrl>
 #include <optional>
 
+#include "design/MarkdownInline.h"
 #include "design/Palette.h"
 
 namespace varnu {
-
-// One styled piece of prose.
-struct ProseRun {
-    QString text;
-    bool strong = false;
-    bool emphasis = false;
-    bool code = false;
-    QUrl link;  // set only for http and https targets
-    bool operator==(const ProseRun&) const = default;
-};
 
 // Text and date formats of the page kit.
 struct BillingFormat {

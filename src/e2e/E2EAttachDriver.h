@@ -45,9 +45,8 @@ public:
     void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }
     E2EGate* gate() override { return &m_gate; }
 
-    // Opens one sealed payload of the agent under `type` and `seq`; none on any failure or
-    // while the key is not ready.
-    std::optional<QByteArray> openSealed(const EncBlock& enc, const QString& type, qint64 seq);
+    std::optional<QByteArray> openSealed(const EncBlock& enc, const QString& type,
+                                         qint64 seq) override;
 
     E2ESession* session() const { return m_session.get(); }
     bool isEncrypted() const { return m_encrypted; }

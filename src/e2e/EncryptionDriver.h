@@ -53,6 +53,11 @@ public:
     // An encrypted channel is live.
     virtual bool hasSession() const = 0;
     virtual void setSnapshotMissing(bool missing) = 0;
+    // Opens one sealed payload of the agent under `type` and `seq`; none on any failure,
+    // while the key is not ready, and always for a driver that never encrypts.
+    virtual std::optional<QByteArray> openSealed(const EncBlock&, const QString&, qint64) {
+        return std::nullopt;
+    }
     // The admission gate behind the driver, for the views of the trust question and the
     // channel's banner; none for a driver that never encrypts.
     virtual E2EGate* gate() { return nullptr; }

@@ -11,6 +11,7 @@
 #include "devserver/HostKeys.h"
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
+#include "devserver/TranscriptFeed.h"
 #include "platform/TerminalEmulator.h"
 
 namespace varnu::dev {
@@ -56,11 +57,13 @@ bool plainId(const QString& id) {
     return pattern.match(id).hasMatch();
 }
 
-void handleClientFrame(AttachArea& area, QWebSocket* ws, PtyShell* shell, const QString& text) {
+void handleClientFrame(AttachArea& area, QWebSocket* ws, PtyShell* shell, const QString& text,
+                       TranscriptFeed& transcript, const QString& id) {
     area.received << text;
     const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = f.value("type").toString();
-    if (type == "input") {
+    if (transcript.handle(ws, id, type, qint64(f.value("before").toDouble()))) {
+    } else if (type == "input") {
         shell->write(f.value("data").toString().toUtf8());
     } else if (type == "resize") {
         shell->resize(f.value("cols").toInt(), f.value("rows").toInt());
@@ -211,10 +214,11 @@ void registerAttachRoutes(DevServer& server) {
             ws->close(QWebSocketProtocol::CloseCode(4500), "session_gone");
         });
         QPointer<PtyShell> guard(shell);
+        TranscriptFeed& transcript = server.area<TranscriptFeed>();
         QObject::connect(ws, &QWebSocket::textMessageReceived, ws,
-                         [&area, ws, guard](const QString& text) {
+                         [&area, ws, guard, &transcript, id](const QString& text) {
                              if (guard)
-                                 handleClientFrame(area, ws, guard, text);
+                                 handleClientFrame(area, ws, guard, text, transcript, id);
                          });
         ws->sendTextMessage(
             frameText(QJsonObject{{"type", "attached"}, {"initialContent", shell->replay()}}));

@@ -8,6 +8,7 @@ void registerAllRoutes(DevServer& server) {
     registerHealthRoutes(server);
     registerFileRoutes(server);
     registerAttachRoutes(server);
+    registerTranscriptWatchRoutes(server);
     registerE2EAttachRoutes(server);
     registerAuthRoutes(server);
     registerCoreRoutes(server);

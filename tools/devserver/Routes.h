@@ -9,6 +9,7 @@ class DevServer;
 void registerHealthRoutes(DevServer& server);
 void registerFileRoutes(DevServer& server);
 void registerAttachRoutes(DevServer& server);
+void registerTranscriptWatchRoutes(DevServer& server);
 void registerAuthRoutes(DevServer& server);
 void registerCoreRoutes(DevServer& server);
 void registerGuestRoutes(DevServer& server);

@@ -7,6 +7,7 @@
 #include "app/ui/RootScreens.h"
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "features/conversation/ui/ConversationPaneHost.h"
 #include "features/diff/ui/DiffPanel.h"
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/ui/HostDetailView.h"
@@ -192,6 +193,10 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         AppContext& app = context.app;
         slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
             return new DiffPanel(app, w, std::move(close));
+        };
+        slots.conversationPane = [&app](const Workspace& w, WorkspaceSession& s,
+                                        std::function<void()> showTerminal) {
+            return makeConversationPane(app, w, s, std::move(showTerminal));
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(app, w);

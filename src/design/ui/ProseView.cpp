@@ -49,6 +49,7 @@ void ProseView::rebuild() {
                                  run.strong ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
                                  m_points));
         f.setFontItalic(run.emphasis);
+        f.setFontStrikeOut(run.strike);
         f.setForeground(pal.color(m_role));
         if (!run.link.isEmpty()) {
             f.setAnchor(true);

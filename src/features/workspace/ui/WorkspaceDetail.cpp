@@ -603,7 +603,19 @@ void WorkspaceDetail::placeSlots() {
     const bool conversation = m_slots.conversationPane && !over && m_conversationVisible &&
                               m_workspace.cliAgent == QStringLiteral("claude-code");
     if (conversation && !m_conversation && m_session) {
-        m_conversation = m_slots.conversationPane(m_workspace, *m_session);
+        QPointer<WorkspaceDetail> self(this);
+        const auto showTerminal = [self] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (!self)
+                        return;
+                    self->m_conversationVisible = false;
+                    self->placeSlots();
+                },
+                Qt::QueuedConnection);
+        };
+        m_conversation = m_slots.conversationPane(m_workspace, *m_session, showTerminal);
         if (m_conversation)
             m_split->insertWidget(0, m_conversation);
     } else if (!conversation && m_conversation) {

@@ -18,8 +18,11 @@ struct WorkspacePageSlots {
     using Make = std::function<QWidget*(const Workspace&)>;
     using MakeForSession = std::function<QWidget*(const Workspace&, WorkspaceSession&)>;
 
-    // The agent's conversation, in the terminal's place while it is chosen.
-    MakeForSession conversationPane;
+    // The agent's conversation, in the terminal's place while it is chosen. `showTerminal`
+    // goes back to the terminal (it may be called from inside the pane: the page defers it).
+    using MakeConversation = std::function<QWidget*(const Workspace&, WorkspaceSession&,
+                                                    std::function<void()> showTerminal)>;
+    MakeConversation conversationPane;
     // A plain shell on the host, under the terminal.
     Make shellPane;
     // The worktree diff, beside the terminal column; its close control calls `close`.

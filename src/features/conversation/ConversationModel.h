@@ -1,0 +1,85 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "attach/ConversationLink.h"
+#include "features/conversation/TranscriptEvent.h"
+#include "platform/Cancellation.h"
+
+namespace varnu {
+
+class Clock;
+struct TranscriptFrame;
+
+// The state behind one conversation pane: the transcript's events, whether the first page
+// is still awaited, why it cannot be shown, the cursor of older history and whether the
+// person has the pane open. A feeder owns it, passes it every transcript frame and tells it
+// when its socket is attached and its key ready; the model decides when to ask for the
+// transcript and how each frame changes the events. Main thread only.
+class ConversationModel final : public QObject, public ConversationLink {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kNoAnswer{10000};
+
+    explicit ConversationModel(Clock& clock, QObject* parent = nullptr);
+    ~ConversationModel() override;
+
+    const std::vector<TranscriptEvent>& events() const { return m_events; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString>& unavailable() const { return m_unavailable; }
+    const std::optional<QString>& cliAgent() const { return m_cliAgent; }
+    bool hasMore() const { return m_hasMore; }
+    bool loadingMore() const { return m_loadingMore; }
+    qint64 pinRequest() const { return m_pinRequest; }
+    bool isVisible() const override { return m_visible; }
+    qint64 start() const { return m_start; }
+    bool encrypted() const { return m_encrypted; }
+
+    void show() override;
+    void hide() override;
+    void subscribe() override;
+    void loadEarlier();
+    void ingest(const QString& frame) override;
+
+    void setEncrypted(bool encrypted) override { m_encrypted = encrypted; }
+    void setAttached(bool attached) override;
+    void setKeyReady(bool ready) override { m_keyReady = ready; }
+
+Q_SIGNALS:
+    // Any observed field changed (events, loading, reason, cursor, pin request, visibility).
+    void changed();
+
+private:
+    void process(const TranscriptFrame& frame);
+    void applyBody(const TranscriptFrame& frame, const QJsonObject& body);
+    void armNoAnswer();
+    static QCoro::Task<> runNoAnswer(QPointer<ConversationModel> self, Generation::Ticket ticket,
+                                     Clock* clock);
+
+    template <typename T>
+    void write(T& field, T value);
+
+    Clock& m_clock;
+    std::vector<TranscriptEvent> m_events;
+    bool m_loading = true;
+    std::optional<QString> m_unavailable;
+    std::optional<QString> m_cliAgent;
+    bool m_hasMore = false;
+    bool m_loadingMore = false;
+    qint64 m_pinRequest = 0;
+    bool m_visible = false;
+    qint64 m_start = 0;
+    bool m_encrypted = false;
+    bool m_attached = false;
+    bool m_keyReady = false;
+    Generation m_noAnswer;
+    bool m_dirty = false;
+};
+
+}  // namespace varnu

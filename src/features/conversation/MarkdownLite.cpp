@@ -1,0 +1,314 @@
+#include "features/conversation/MarkdownLite.h"
+
+namespace varnu {
+
+namespace {
+
+using Block = MarkdownLite::Block;
+
+bool isWs(QChar c) {
+    return c.isSpace();
+}
+
+bool isWord(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector ||
+           c == QChar(0x200c) || c == QChar(0x200d);
+}
+
+qsizetype skipWs(QStringView s, qsizetype p) {
+    while (p < s.size() && isWs(s[p]))
+        ++p;
+    return p;
+}
+
+// Trimming for lines: space separators and tabs only; line breaks stay.
+bool isTrimmable(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QStringView trimLine(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isTrimmable(s[b]))
+        ++b;
+    while (e > b && isTrimmable(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool isBlank(QStringView s) {
+    return trimLine(s).isEmpty();
+}
+
+// ^\s*(```|~~~)\s*[\w+-]*\s*$
+bool isFence(QStringView s) {
+    qsizetype p = skipWs(s, 0);
+    const QStringView rest = s.mid(p);
+    if (!rest.startsWith(u"```") && !rest.startsWith(u"~~~"))
+        return false;
+    p = skipWs(s, p + 3);
+    while (p < s.size() && (isWord(s[p]) || s[p] == u'+' || s[p] == u'-'))
+        ++p;
+    return skipWs(s, p) == s.size();
+}
+
+// ^\s*([-*_])(\s*\1){2,}\s*$
+bool isRule(QStringView s) {
+    qsizetype p = skipWs(s, 0);
+    if (p >= s.size() || (s[p] != u'-' && s[p] != u'*' && s[p] != u'_'))
+        return false;
+    const QChar c = s[p];
+    int count = 0;
+    for (; p < s.size(); ++p) {
+        if (s[p] == c)
+            ++count;
+        else if (!isWs(s[p]))
+            return false;
+    }
+    return count >= 3;
+}
+
+// ^#{1,6}\s+ : the level, and where the text begins; level 0 when it is no heading.
+int heading(QStringView s, qsizetype* textStart) {
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == u'#')
+        ++n;
+    if (n < 1 || n > 6 || n >= s.size() || !isWs(s[n]))
+        return 0;
+    *textStart = skipWs(s, n);
+    return int(n);
+}
+
+// ^\s*([-*+]|\d+[.)])\s+ : where the item's text begins (-1 when no item); `numbered` says
+// which kind of marker it was.
+qsizetype listItem(QStringView s, bool* numbered) {
+    qsizetype p = skipWs(s, 0);
+    if (p >= s.size())
+        return -1;
+    if (s[p] == u'-' || s[p] == u'*' || s[p] == u'+') {
+        *numbered = false;
+        ++p;
+    } else {
+        const qsizetype digits = p;
+        while (p < s.size() && s[p].isDigit())
+            ++p;
+        if (p == digits || p >= s.size() || (s[p] != u'.' && s[p] != u')'))
+            return -1;
+        *numbered = true;
+        ++p;
+    }
+    if (p >= s.size() || !isWs(s[p]))
+        return -1;
+    return skipWs(s, p);
+}
+
+bool isQuote(QStringView s) {
+    const qsizetype p = skipWs(s, 0);
+    return p < s.size() && s[p] == u'>';
+}
+
+// ^\s*>\s? removed.
+QStringView unquote(QStringView s) {
+    qsizetype p = skipWs(s, 0) + 1;
+    if (p < s.size() && isWs(s[p]))
+        ++p;
+    return s.mid(p);
+}
+
+// ^\s{2,}\S
+bool isContinuation(QStringView s) {
+    const qsizetype p = skipWs(s, 0);
+    return p >= 2 && p < s.size();
+}
+
+// ^\s*(```|~~~|#{1,6}\s|>|[-*+]\s|\d+[.)]\s)
+bool isBlockStart(QStringView s) {
+    const qsizetype p = skipWs(s, 0);
+    const QStringView rest = s.mid(p);
+    if (rest.startsWith(u"```") || rest.startsWith(u"~~~") || rest.startsWith(u'>'))
+        return true;
+    qsizetype n = 0;
+    while (n < rest.size() && rest[n] == u'#')
+        ++n;
+    if (n >= 1 && n <= 6 && n < rest.size() && isWs(rest[n]))
+        return true;
+    if (rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') &&
+        isWs(rest[1]))
+        return true;
+    qsizetype d = 0;
+    while (d < rest.size() && rest[d].isDigit())
+        ++d;
+    return d > 0 && d + 1 < rest.size() && (rest[d] == u'.' || rest[d] == u')') &&
+           isWs(rest[d + 1]);
+}
+
+// \s*:?-{3,}:?\s* from p; the end, or -1.
+qsizetype delimiterCell(QStringView s, qsizetype p) {
+    p = skipWs(s, p);
+    if (p < s.size() && s[p] == u':')
+        ++p;
+    const qsizetype dashes = p;
+    while (p < s.size() && s[p] == u'-')
+        ++p;
+    if (p - dashes < 3)
+        return -1;
+    if (p < s.size() && s[p] == u':')
+        ++p;
+    return skipWs(s, p);
+}
+
+// ^\s*\|?\s*:?-{3,}:?\s*(\|\s*:?-{3,}:?\s*)*\|?\s*$
+bool isDelimiterRow(QStringView s) {
+    qsizetype p = skipWs(s, 0);
+    if (p < s.size() && s[p] == u'|')
+        ++p;
+    p = delimiterCell(s, p);
+    if (p < 0)
+        return false;
+    while (p < s.size() && s[p] == u'|') {
+        const qsizetype next = delimiterCell(s, p + 1);
+        if (next < 0)
+            return skipWs(s, p + 1) == s.size();
+        p = next;
+    }
+    return p == s.size();
+}
+
+QStringList cells(QStringView line) {
+    QStringView t = trimLine(line);
+    if (t.startsWith(u'|'))
+        t = t.mid(1);
+    if (t.endsWith(u'|'))
+        t.chop(1);
+    QStringList out;
+    for (const QStringView piece : t.split(u'|'))
+        out.append(trimLine(piece).toString());
+    return out;
+}
+
+QString joined(const std::vector<QStringView>& lines) {
+    qsizetype size = 0;
+    for (const QStringView l : lines)
+        size += l.size() + 1;
+    QString out;
+    out.reserve(size);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            out += u'\n';
+        out += lines[k];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Block> MarkdownLite::blocks(const QString& source) {
+    QString text = source;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::vector<QStringView> lines = [&] {
+        std::vector<QStringView> out;
+        for (const QStringView l : QStringView(text).split(u'\n'))
+            out.push_back(l);
+        return out;
+    }();
+    const size_t count = lines.size();
+    const auto startsTable = [&](size_t i) {
+        return lines[i].contains(u'|') && i + 1 < count && isDelimiterRow(lines[i + 1]);
+    };
+
+    std::vector<Block> out;
+    size_t i = 0;
+    while (i < count) {
+        const QStringView line = lines[i];
+        if (isFence(line)) {
+            const QString fence =
+                line.contains(u"~~~") ? QStringLiteral("~~~") : QStringLiteral("```");
+            Block b;
+            b.kind = Block::Kind::code;
+            b.lang = trimLine(line.toString().remove(fence)).toString();
+            std::vector<QStringView> body;
+            ++i;
+            while (i < count && !trimLine(lines[i]).startsWith(fence))
+                body.push_back(lines[i++]);
+            if (i < count)
+                ++i;  // the closing line
+            b.text = joined(body);
+            out.push_back(std::move(b));
+            continue;
+        }
+        if (isBlank(line)) {
+            ++i;
+            continue;
+        }
+        if (isRule(line)) {
+            Block b;
+            b.kind = Block::Kind::rule;
+            out.push_back(std::move(b));
+            ++i;
+            continue;
+        }
+        qsizetype headingText = 0;
+        if (const int level = heading(line, &headingText)) {
+            Block b;
+            b.kind = Block::Kind::heading;
+            b.level = level;
+            b.text = line.mid(headingText).toString();
+            out.push_back(std::move(b));
+            ++i;
+            continue;
+        }
+        if (startsTable(i)) {
+            Block b;
+            b.kind = Block::Kind::table;
+            b.head = cells(line);
+            i += 2;
+            while (i < count && lines[i].contains(u'|') && !isBlank(lines[i]))
+                b.rows.push_back(cells(lines[i++]));
+            out.push_back(std::move(b));
+            continue;
+        }
+        bool numbered = false;
+        if (listItem(line, &numbered) >= 0) {
+            Block b;
+            b.kind = Block::Kind::list;
+            b.ordered = numbered;
+            while (i < count) {
+                bool kind = false;
+                const qsizetype itemText = listItem(lines[i], &kind);
+                if (itemText >= 0 && kind == b.ordered) {
+                    b.items.append(lines[i].mid(itemText).toString());
+                } else if (isBlank(lines[i]) || !isContinuation(lines[i])) {
+                    break;
+                } else {
+                    b.items.back() += u'\n';
+                    b.items.back() += trimLine(lines[i]);
+                }
+                ++i;
+            }
+            out.push_back(std::move(b));
+            continue;
+        }
+        if (isQuote(line)) {
+            std::vector<QStringView> quoted;
+            while (i < count && isQuote(lines[i]))
+                quoted.push_back(unquote(lines[i++]));
+            Block b;
+            b.kind = Block::Kind::quote;
+            b.text = joined(quoted);
+            out.push_back(std::move(b));
+            continue;
+        }
+        std::vector<QStringView> para{line};
+        ++i;
+        while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !startsTable(i) &&
+               !isRule(lines[i]))
+            para.push_back(lines[i++]);
+        Block b;
+        b.kind = Block::Kind::para;
+        b.text = joined(para);
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+}  // namespace varnu

@@ -1,0 +1,703 @@
+#include "features/conversation/ui/BlockPicture.h"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+#include "design/MarkdownInline.h"
+#include "design/VarnuFont.h"
+#include "features/conversation/ConversationPresentation.h"
+#include "features/conversation/MarkdownLite.h"
+#include "features/conversation/ToolLabels.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace {
+
+// Metrics of the conversation's views.
+constexpr qreal kBubbleMinLead = 40;
+constexpr qreal kBubblePadX = 14;
+constexpr qreal kBubblePadY = 10;
+constexpr qreal kBubbleRadius = 12;
+constexpr qreal kIconColumn = 18;
+constexpr qreal kRowSpacing = 8;
+constexpr qreal kRowHeight = 22;
+constexpr qreal kRowGap = 2;
+constexpr qreal kDetailInset = 26;
+constexpr qreal kWorkInset = 9;
+constexpr qreal kRuleGap = 12;
+constexpr qreal kWellPad = 12;
+constexpr qreal kWellRadius = 6;
+constexpr qreal kChipPadX = 10;
+constexpr qreal kChipPadY = 3;
+constexpr qreal kListMarker = 18;
+constexpr qreal kTableColumnGap = 16;
+
+using Kind = ConversationBlock::Kind;
+using Look = ConversationLook::Notice::Kind;
+
+struct Styled {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    std::vector<std::pair<std::pair<int, int>, QUrl>> links;
+};
+
+class Builder {
+public:
+    Builder(BlockPicture& out, const Palette& palette) : m_out(out), m_pal(palette) {}
+
+    // Inline Markdown as format ranges over plain text.
+    Styled styled(const QString& source, const QFont& base) const {
+        Styled s;
+        for (const ProseRun& run : MarkdownInline::parse(source)) {
+            QTextCharFormat f;
+            if (run.code) {
+                f.setFont(VarnuFont::monospace(12));
+                f.setBackground(m_pal.bgQuiet);
+            } else if (run.strong) {
+                QFont bold = VarnuFont::font(VarnuFont::Face::SemiBold, base.pointSizeF());
+                f.setFont(bold);
+            }
+            if (run.emphasis)
+                f.setFontItalic(true);
+            if (run.strike)
+                f.setFontStrikeOut(true);
+            if (!run.link.isEmpty()) {
+                f.setFontUnderline(true);
+                f.setForeground(m_pal.accent);
+                s.links.push_back({{int(s.text.size()), int(run.text.size())}, run.link});
+            }
+            if (f.propertyCount() > 0)
+                s.formats.append({int(s.text.size()), int(run.text.size()), f});
+            s.text += run.text;
+        }
+        return s;
+    }
+
+    // Lays out text at (x, y) within `width`; answers its height. `natural` receives the
+    // widest line.
+    qreal text(const Styled& s, const QFont& font, const QColor& color, qreal x, qreal y,
+               qreal width, bool wrap = true, Qt::Alignment align = Qt::AlignLeft,
+               qreal* natural = nullptr, std::optional<QRectF> clip = std::nullopt) {
+        auto layout = std::make_shared<QTextLayout>(s.text, font);
+        QTextOption option(align);
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout->setTextOption(option);
+        QList<QTextLayout::FormatRange> formats = s.formats;
+        QTextCharFormat base;
+        base.setForeground(color);
+        formats.prepend({0, int(s.text.size()), base});
+        layout->setFormats(formats);
+        layout->setCacheEnabled(true);
+        const QFontMetricsF fm(font);
+        qreal h = 0;
+        qreal widest = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(wrap ? std::max<qreal>(width, 1) : 1e6);
+            line.setPosition(QPointF(0, h));
+            h += std::max(line.height(), fm.height());
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        if (s.text.isEmpty())
+            h = fm.height();
+        if (natural)
+            *natural = widest;
+        m_out.texts.push_back({QPointF(x, y), layout, clip, s.links});
+        return h;
+    }
+
+    qreal plain(const QString& t, const QFont& font, const QColor& color, qreal x, qreal y,
+                qreal width, bool wrap = true, Qt::Alignment align = Qt::AlignLeft,
+                qreal* natural = nullptr) {
+        return text(Styled{t, {}, {}}, font, color, x, y, width, wrap, align, natural);
+    }
+
+    qreal naturalWidth(const QString& t, const QFont& font) const {
+        qreal widest = 0;
+        for (const QString& line : t.split(u'\n'))
+            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+        return widest;
+    }
+
+    void box(QRectF r, qreal radius, std::optional<QColor> fill, std::optional<QColor> stroke) {
+        m_out.boxes.push_back({r, radius, fill, stroke});
+    }
+
+    // A raw text well: optional label row, unwrapped code clipped to the well.
+    qreal well(const QString& lang, const QString& code, std::optional<QColor> color, qreal x,
+               qreal y, qreal width) {
+        const size_t boxIndex = m_out.boxes.size();
+        box({}, kWellRadius, m_pal.bgQuiet, m_pal.hairline);
+        qreal h = 0;
+        if (!lang.isEmpty()) {
+            const qreal label =
+                plain(lang, VarnuFont::font(VarnuFont::Face::Regular, 11), m_pal.textFaint,
+                      x + kWellPad, y + 4, width - 2 * kWellPad, false);
+            h = label + 8;
+            box({x, y + h - 1, width, 1}, 0, m_pal.hairline, std::nullopt);
+        }
+        const QRectF clip(x + 1, y + h, width - 2, 1e6);
+        const qreal body = text(Styled{code, {}, {}}, VarnuFont::monospace(12),
+                                color.value_or(m_pal.text), x + kWellPad, y + h + kWellPad,
+                                width - 2 * kWellPad, false, Qt::AlignLeft, nullptr, clip);
+        h += body + 2 * kWellPad;
+        m_out.texts.back().clip = QRectF(x + 1, y, width - 2, h);
+        m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
+        return h;
+    }
+
+    qreal markdown(const QString& source, const QFont& font, qreal x, qreal y, qreal width,
+                   bool compact, qreal* natural = nullptr) {
+        using BK = MarkdownLite::Block::Kind;
+        qreal h = 0;
+        qreal widest = 0;
+        bool first = true;
+        for (const MarkdownLite::Block& b : MarkdownLite::blocks(source)) {
+            if (!first)
+                h += compact ? 4 : 12;
+            first = false;
+            const qreal top = y + h;
+            qreal w = 0;
+            switch (b.kind) {
+                case BK::para:
+                    h += text(styled(b.text, font), font, m_pal.text, x, top, width, true,
+                              Qt::AlignLeft, &w);
+                    break;
+                case BK::heading: {
+                    const qreal points = b.level == 1 ? 17 : b.level == 2 ? 15 : 14;
+                    const QFont hf = VarnuFont::font(VarnuFont::Face::SemiBold, points);
+                    h += 4 + text(styled(b.text, hf), hf, m_pal.text, x, top + 4, width, true,
+                                  Qt::AlignLeft, &w);
+                    break;
+                }
+                case BK::list: {
+                    qreal ih = 0;
+                    for (int i = 0; i < b.items.size(); ++i) {
+                        if (i > 0)
+                            ih += 4;
+                        const QString marker =
+                            b.ordered ? QString::number(i + 1) + u'.' : QStringLiteral("\u2022");
+                        plain(marker, font, m_pal.textMid, x, top + ih, kListMarker, false,
+                              Qt::AlignRight);
+                        qreal iw = 0;
+                        ih += text(styled(b.items[i], font), font, m_pal.text,
+                                   x + kListMarker + kRowSpacing, top + ih,
+                                   width - kListMarker - kRowSpacing, true, Qt::AlignLeft, &iw);
+                        w = std::max(w, iw + kListMarker + kRowSpacing);
+                    }
+                    h += ih;
+                    break;
+                }
+                case BK::quote: {
+                    const qreal qh = text(styled(b.text, font), font, m_pal.textMid, x + 14, top,
+                                          width - 14, true, Qt::AlignLeft, &w);
+                    box({x, top, 2, qh}, 0, m_pal.border, std::nullopt);
+                    w += 14;
+                    h += qh;
+                    break;
+                }
+                case BK::table:
+                    h += 8 + table(b, x, top + 4, width, &w);
+                    break;
+                case BK::code:
+                    w = width;
+                    h += well(b.lang, b.text, std::nullopt, x, top, width);
+                    break;
+                case BK::rule:
+                    box({x, top + 4, width, 1}, 0, m_pal.hairline, std::nullopt);
+                    w = width;
+                    h += 9;
+                    break;
+            }
+            widest = std::max(widest, w);
+        }
+        if (natural)
+            *natural = widest;
+        return h;
+    }
+
+    qreal table(const MarkdownLite::Block& b, qreal x, qreal y, qreal width, qreal* natural) {
+        const QFont headFont = VarnuFont::font(VarnuFont::Face::SemiBold, 13);
+        const QFont cellFont = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        qsizetype columns = b.head.size();
+        for (const QStringList& row : b.rows)
+            columns = std::max(columns, row.size());
+        std::vector<qreal> widths(size_t(columns), 0);
+        const auto measure = [&](const QStringList& row, const QFont& f) {
+            for (qsizetype c = 0; c < row.size(); ++c)
+                widths[size_t(c)] =
+                    std::max(widths[size_t(c)], naturalWidth(styled(row[c], f).text, f) + 1);
+        };
+        measure(b.head, headFont);
+        for (const QStringList& row : b.rows)
+            measure(row, cellFont);
+        const QRectF clip(x, y - 4, width, 1e6);
+        qreal h = 0;
+        const auto place = [&](const QStringList& row, const QFont& f, const QColor& c) {
+            qreal cx = x;
+            qreal rh = QFontMetricsF(f).height();
+            for (qsizetype col = 0; col < row.size(); ++col) {
+                rh = std::max(rh, text(styled(row[col], f), f, c, cx, y + h, widths[size_t(col)],
+                                       false, Qt::AlignLeft, nullptr, clip));
+                cx += widths[size_t(col)] + kTableColumnGap;
+            }
+            h += rh;
+        };
+        place(b.head, headFont, m_pal.text);
+        qreal total = 0;
+        for (const qreal w : widths)
+            total += w + kTableColumnGap;
+        total = std::max<qreal>(0, total - kTableColumnGap);
+        box({x, y + h + 2, std::min(total, width), 1}, 0, m_pal.hairline, std::nullopt);
+        h += 5;
+        for (const QStringList& row : b.rows) {
+            place(row, cellFont, m_pal.textMid);
+            h += 4;
+        }
+        *natural = std::min(total, width);
+        return h;
+    }
+
+    // A capsule tag; answers its size. `trailing` places it at the right edge.
+    QSizeF chip(const QString& t, const QString& symbol, bool mono, qreal x, qreal y, qreal width,
+                bool trailing) {
+        const QFont f =
+            mono ? VarnuFont::monospace(11) : VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const qreal icon = symbol.isEmpty() ? 0 : Symbols::boxSide(10) + 4;
+        const qreal maxText = std::max<qreal>(10, width - 2 * kChipPadX - icon);
+        const qreal tw = std::min(naturalWidth(t, f) + 1, maxText);
+        const qreal cw = tw + icon + 2 * kChipPadX;
+        const qreal left = trailing ? x + width - cw : x;
+        const qreal th = plain(t, f, m_pal.textMid, left + kChipPadX + icon, y + kChipPadY, tw);
+        const qreal ch = th + 2 * kChipPadY;
+        if (!symbol.isEmpty())
+            m_out.icons.push_back({QRectF(left + kChipPadX, y + (ch - Symbols::boxSide(10)) / 2,
+                                          Symbols::boxSide(10), Symbols::boxSide(10)),
+                                   symbol, m_pal.textMid, 0});
+        box({left + 0.5, y + 0.5, cw - 1, ch - 1}, (ch - 1) / 2, std::nullopt, m_pal.hairline);
+        return {cw, ch};
+    }
+
+    qreal truncatedNote(qint64 bytes, qreal x, qreal y, qreal width) {
+        return plain(Conversation::formatBytes(bytes) + QStringLiteral(" not shown."),
+                     VarnuFont::font(VarnuFont::Face::Regular, 11), m_pal.textFaint, x, y, width);
+    }
+
+    void chevron(qreal right, qreal centreY, bool open) {
+        const qreal side = Symbols::boxSide(10);
+        m_out.icons.push_back({QRectF(right - side, centreY - side / 2, side, side),
+                               QStringLiteral("chevron.right"), m_pal.textFaint,
+                               open ? 90.0 : 0.0});
+    }
+
+    qreal toolRow(const QString& blockId, bool openForm, const ToolPair& pair, qreal x, qreal y,
+                  qreal width, BlockPicture::Folds folds) {
+        const Conversation::Label label = Conversation::describe(pair);
+        const bool isFailed = ConversationLook::failed(pair);
+        const bool openable = ConversationLook::canOpen(pair);
+        const QString key = BlockPicture::rowKey(blockId, openForm, pair.id);
+        const bool open = openable && folds.isOpen(key);
+        const qreal mid = y + kRowHeight / 2;
+        const qreal iconSide = Symbols::boxSide(12);
+        m_out.icons.push_back(
+            {QRectF(x + (kIconColumn - iconSide) / 2, mid - iconSide / 2, iconSide, iconSide),
+             label.symbol, isFailed ? m_pal.danger : m_pal.textDim, 0});
+        qreal cx = x + kIconColumn + kRowSpacing;
+        // Trailing items first, so the middle knows its room.
+        qreal right = x + width;
+        if (openable) {
+            chevron(right, mid, open);
+            right -= Symbols::boxSide(10) + kRowSpacing;
+        }
+        if (pair.running()) {
+            m_out.dots.push_back({QPointF(right - 13, mid), true, m_pal.textDim});
+            right -= 15 + kRowSpacing;
+        }
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+        if (isFailed) {
+            const qreal fw = naturalWidth(QStringLiteral("failed"), small) + 1;
+            plain(QStringLiteral("failed"), small, m_pal.danger, right - fw,
+                  mid - QFontMetricsF(small).height() / 2, fw, false);
+            right -= fw + kRowSpacing;
+        }
+        const QFont verbFont = VarnuFont::font(VarnuFont::Face::Regular, 13);
+        const QFont mono = VarnuFont::monospace(11);
+        const auto place = [&](const QString& t, const QFont& f, const QColor& c, qreal maxWidth) {
+            if (maxWidth <= 4 || t.isEmpty())
+                return;
+            const QFontMetricsF fm(f);
+            const QString shown =
+                fm.elidedText(QString(t).replace(u'\n', u' '), Qt::ElideMiddle, maxWidth);
+            const qreal w = fm.horizontalAdvance(shown) + 1;
+            plain(shown, f, c, cx, mid - fm.height() / 2, w + 2, false);
+            cx += w + kRowSpacing;
+        };
+        place(label.verb, verbFont, m_pal.textMid, right - cx);
+        std::optional<Conversation::DiffStat> counts;
+        if (pair.result && pair.result->result && !pair.result->result->patch.empty())
+            counts = Conversation::diffstat(pair.result->result->patch);
+        QString addText;
+        QString delText;
+        qreal countsWidth = 0;
+        if (counts) {
+            addText = u'+' + QString::number(counts->add);
+            delText = QStringLiteral("\u2212") + QString::number(counts->del);
+            countsWidth =
+                naturalWidth(addText, mono) + naturalWidth(delText, mono) + 2 * kRowSpacing + 2;
+        }
+        const qreal room = right - cx - countsWidth - kRowSpacing;
+        place(label.target, label.mono ? mono : verbFont, m_pal.text, room);
+        if (label.detail)
+            place(*label.detail, mono, m_pal.textFaint, right - cx - countsWidth - kRowSpacing);
+        if (counts) {
+            place(addText, mono, m_pal.success, 200);
+            place(delText, mono, m_pal.danger, 200);
+        }
+        if (openable)
+            m_out.hits.push_back(
+                {QRectF(x, y, width, kRowHeight), QStringLiteral("toggle:") + key});
+        qreal h = kRowHeight;
+        if (open)
+            h += kRowGap +
+                 toolDetail(pair, x + kDetailInset, y + h + kRowGap, width - kDetailInset) + 4;
+        return h;
+    }
+
+    qreal toolDetail(const ToolPair& pair, qreal x, qreal y, qreal width) {
+        const ConversationLook::ToolDetail d = ConversationLook::toolDetail(pair);
+        qreal h = 0;
+        const auto gap = [&] {
+            if (h > 0)
+                h += 4;
+        };
+        const auto color = [&](const std::optional<Role>& r) -> std::optional<QColor> {
+            return r ? std::optional(m_pal.color(*r)) : std::nullopt;
+        };
+        for (const ConversationLook::Well& w : d.before) {
+            gap();
+            h += well({}, w.text, color(w.color), x, y + h, width);
+        }
+        if (!d.diff.empty()) {
+            gap();
+            h += diff(d.diff, d.diffPath, x, y + h, width);
+        }
+        for (const ConversationLook::Well& w : d.after) {
+            gap();
+            h += well({}, w.text, color(w.color), x, y + h, width);
+        }
+        if (d.truncated >= 1) {
+            gap();
+            h += truncatedNote(d.truncated, x, y + h, width);
+        }
+        return h;
+    }
+
+    qreal diff(const std::vector<QStringList>& hunks, const std::optional<QString>& path, qreal x,
+               qreal y, qreal width) {
+        const size_t boxIndex = m_out.boxes.size();
+        box({}, kWellRadius, m_pal.bgQuiet, m_pal.hairline);
+        qreal h = 0;
+        if (path) {
+            h += 6 +
+                 plain(*path, VarnuFont::font(VarnuFont::Face::Regular, 12), m_pal.textDim,
+                       x + kWellPad, y + 6, width - 2 * kWellPad) +
+                 6;
+            box({x, y + h - 1, width, 1}, 0, m_pal.hairline, std::nullopt);
+        }
+        h += 4;
+        const QFont mono = VarnuFont::monospace(12);
+        const QRectF clip(x + 1, y, width - 2, 1e6);
+        for (size_t k = 0; k < hunks.size(); ++k) {
+            if (k > 0) {
+                box({x, y + h, width, 1}, 0, m_pal.hairline, std::nullopt);
+                h += 1;
+            }
+            for (const QString& line : hunks[k]) {
+                const qreal lh = QFontMetricsF(mono).height();
+                QColor wash = Qt::transparent;
+                if (line.startsWith(u'+'))
+                    wash = m_pal.success;
+                else if (line.startsWith(u'-'))
+                    wash = m_pal.danger;
+                if (wash != Qt::transparent) {
+                    wash.setAlphaF(0.14f);
+                    box({x + 1, y + h, width - 2, lh}, 0, wash, std::nullopt);
+                }
+                text(Styled{line.isEmpty() ? QStringLiteral(" ") : line, {}, {}}, mono, m_pal.text,
+                     x + kWellPad, y + h, width, false, Qt::AlignLeft, nullptr, clip);
+                h += lh;
+            }
+        }
+        h += 4;
+        m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
+        return h;
+    }
+
+    qreal workBlock(const ConversationBlock& b, bool live, qreal width, BlockPicture::Folds folds) {
+        const bool open = folds.isOpen(BlockPicture::workKey(b.id()));
+        const ConversationLook::Work look = ConversationLook::work(b.tools, live, open);
+        qreal h = 0;
+        if (look.header) {
+            const qreal mid = kRowHeight / 2;
+            const qreal side = Symbols::boxSide(12);
+            m_out.icons.push_back({QRectF((kIconColumn - side) / 2, mid - side / 2, side, side),
+                                   QStringLiteral("square.3.layers.3d"), m_pal.textDim, 0});
+            qreal right = width;
+            chevron(right, mid, open);
+            right -= Symbols::boxSide(10) + kRowSpacing;
+            if (look.running) {
+                m_out.dots.push_back({QPointF(right - 13, mid), true, m_pal.textDim});
+                right -= 15 + kRowSpacing;
+            }
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            const QFontMetricsF fm(f);
+            qreal sw = 0;
+            const qreal x = kIconColumn + kRowSpacing;
+            const QString summary =
+                fm.elidedText(look.summary, Qt::ElideRight, std::max<qreal>(right - x, 10));
+            plain(summary, f, m_pal.textMid, x, mid - fm.height() / 2, right - x, false,
+                  Qt::AlignLeft, &sw);
+            if (look.failed > 0) {
+                const QFont ff = VarnuFont::font(VarnuFont::Face::Regular, 12);
+                plain(QStringLiteral("\u00B7 %1 failed").arg(look.failed), ff, m_pal.danger,
+                      x + sw + kRowSpacing, mid - QFontMetricsF(ff).height() / 2, 120, false);
+            }
+            m_out.hits.push_back({QRectF(0, 0, width, kRowHeight),
+                                  QStringLiteral("toggle:") + BlockPicture::workKey(b.id())});
+            h = kRowHeight;
+        }
+        qreal ruleTop = -1;
+        qreal ruleBottom = -1;
+        for (const ConversationLook::Work::Row& row : look.rows) {
+            if (h > 0)
+                h += kRowGap;
+            const qreal inset = row.ruled ? kWorkInset + 1 + kRuleGap : 0;
+            if (row.ruled && ruleTop < 0)
+                ruleTop = h;
+            h += toolRow(b.id(), open, *row.pair, inset, h, width - inset, folds);
+            if (row.ruled)
+                ruleBottom = h;
+        }
+        if (ruleTop >= 0)
+            box({kWorkInset, ruleTop, 1, ruleBottom - ruleTop}, 0, m_pal.hairline, std::nullopt);
+        return h;
+    }
+
+    qreal user(const TranscriptEvent& ev, qreal width) {
+        qreal h = 0;
+        const QString time = Conversation::formatTime(ev.at);
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+        if (!time.isEmpty())
+            h += plain(time, small, m_pal.textFaint, 0, 0, width, false, Qt::AlignRight) + 4;
+        const QFont font = VarnuFont::font(VarnuFont::Face::Regular, 15);
+        const qreal maxInner = std::max<qreal>(20, width - kBubbleMinLead - 2 * kBubblePadX);
+        // Lay out at the widest, then move everything to hug the text at the trailing edge.
+        const size_t firstText = m_out.texts.size();
+        const size_t firstBox = m_out.boxes.size();
+        qreal natural = 0;
+        const qreal inner = markdown(ev.text.value_or(QString()), font, 0, h + kBubblePadY,
+                                     maxInner, true, &natural);
+        const qreal bubbleW = std::min(maxInner, std::ceil(natural) + 1) + 2 * kBubblePadX;
+        const qreal left = width - bubbleW;
+        for (size_t k = firstText; k < m_out.texts.size(); ++k) {
+            m_out.texts[k].at.rx() += left + kBubblePadX;
+            if (m_out.texts[k].clip)
+                m_out.texts[k].clip->translate(left + kBubblePadX, 0);
+        }
+        for (size_t k = firstBox; k < m_out.boxes.size(); ++k)
+            m_out.boxes[k].rect.translate(left + kBubblePadX, 0);
+        const qreal bh = std::max<qreal>(inner, 0) + 2 * kBubblePadY;
+        m_out.boxes.insert(m_out.boxes.begin() + qsizetype(firstBox),
+                           BlockPicture::Box{QRectF(left + 0.5, h + 0.5, bubbleW - 1, bh - 1),
+                                             kBubbleRadius, m_pal.bgQuiet, m_pal.hairline});
+        return h + bh;
+    }
+
+    qreal notice(const TranscriptEvent& ev, qreal width) {
+        const ConversationLook::Notice n = ConversationLook::notice(ev);
+        const QFont f12 = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        switch (n.kind) {
+            case Look::nothing:
+                return 0;
+            case Look::commandChip:
+                return chip(n.text, {}, true, 0, 0, width, true).height();
+            case Look::commandOutput:
+                return plain(n.text, f12, m_pal.textDim, 0, 0, width, true, Qt::AlignRight);
+            case Look::recap: {
+                QFont label = VarnuFont::font(VarnuFont::Face::Regular, 11);
+                label.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+                qreal h =
+                    10 + plain(QStringLiteral("RECAP"), label, m_pal.textDim, 14, 10, width - 28);
+                h += 4 + plain(n.text, VarnuFont::font(VarnuFont::Face::Regular, 13), m_pal.textMid,
+                               14, h + 4, width - 28);
+                h += 10;
+                box({0.5, 0.5, width - 1, h - 1}, 8, std::nullopt, m_pal.hairline);
+                return h;
+            }
+            case Look::compacted: {
+                const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 11);
+                const qreal tw = naturalWidth(n.text, f) + 1;
+                const qreal th = plain(n.text, f, m_pal.textDim, (width - tw) / 2, 0, tw, false);
+                box({0, th / 2, std::max<qreal>(0, (width - tw) / 2 - 8), 1}, 0, m_pal.hairline,
+                    std::nullopt);
+                box({(width + tw) / 2 + 8, th / 2, std::max<qreal>(0, (width - tw) / 2 - 8), 1}, 0,
+                    m_pal.hairline, std::nullopt);
+                return th;
+            }
+            case Look::apiError: {
+                const qreal side = Symbols::boxSide(11);
+                const qreal th = plain(n.text, f12, m_pal.warning, side + 4, 0, width - side - 4);
+                m_out.icons.push_back(
+                    {QRectF(0, (QFontMetricsF(f12).height() - side) / 2, side, side),
+                     QStringLiteral("exclamationmark.triangle"), m_pal.warning, 0});
+                return th;
+            }
+            case Look::plain:
+                return plain(n.text, f12, m_pal.textDim, 0, 0, width, true, Qt::AlignHCenter);
+        }
+        return 0;
+    }
+
+private:
+    BlockPicture& m_out;
+    const Palette& m_pal;
+};
+
+}  // namespace
+
+QString BlockPicture::workKey(const QString& blockId) {
+    return QStringLiteral("w|") + blockId;
+}
+
+QString BlockPicture::rowKey(const QString& blockId, bool openForm, const QString& pairId) {
+    return QStringLiteral("r|") + blockId +
+           (openForm ? QStringLiteral("|o|") : QStringLiteral("|c|")) + pairId;
+}
+
+BlockPicture BlockPicture::build(const ConversationBlock& block, bool live, qreal width,
+                                 const Palette& palette, Folds folds) {
+    BlockPicture p;
+    Builder b(p, palette);
+    const TranscriptEvent& ev = block.event;
+    switch (block.kind) {
+        case Kind::user:
+            p.height = b.user(ev, width);
+            break;
+        case Kind::prose: {
+            p.height =
+                b.markdown(ev.text.value_or(QString()),
+                           VarnuFont::font(VarnuFont::Face::Regular, 15), 0, 0, width, false);
+            if (ev.truncated >= 1)
+                p.height += 4 + b.truncatedNote(ev.truncated, 0, p.height + 4, width);
+            break;
+        }
+        case Kind::work:
+            p.height = b.workBlock(block, live, width, folds);
+            break;
+        case Kind::image:
+            p.height = b.chip(ConversationLook::imageLabel(ev), QStringLiteral("photo"), false, 0,
+                              0, width, ev.role == u"user")
+                           .height();
+            break;
+        case Kind::notice:
+            p.height = b.notice(ev, width);
+            break;
+        case Kind::command:
+            p.height = b.chip(block.name, {}, true, 0, 0, width, true).height();
+            break;
+    }
+    p.height = std::ceil(p.height);
+    return p;
+}
+
+BlockPicture BlockPicture::skeletonLines(const std::vector<double>& widths, qreal width,
+                                         const Palette& palette, qreal opacity) {
+    BlockPicture p;
+    QColor bar = palette.bgLine;
+    bar.setAlphaF(float(opacity));
+    qreal y = 0;
+    for (const double w : widths) {
+        p.boxes.push_back({QRectF(0, y, std::max<qreal>(0, w * width), 12), 6, bar, std::nullopt});
+        y += 23;
+    }
+    p.height = y;
+    return p;
+}
+
+void BlockPicture::paint(QPainter& painter, double phase) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const Box& b : boxes) {
+        if (b.rect.isEmpty() && b.rect.width() <= 0)
+            continue;
+        painter.setPen(b.stroke ? QPen(*b.stroke, 1) : QPen(Qt::NoPen));
+        painter.setBrush(b.fill ? QBrush(*b.fill) : QBrush(Qt::NoBrush));
+        if (b.radius > 0)
+            painter.drawRoundedRect(b.rect, b.radius, b.radius);
+        else
+            painter.drawRect(b.rect);
+    }
+    for (const Text& t : texts) {
+        if (t.clip) {
+            painter.save();
+            painter.setClipRect(*t.clip, Qt::IntersectClip);
+            t.layout->draw(&painter, t.at);
+            painter.restore();
+        } else {
+            t.layout->draw(&painter, t.at);
+        }
+    }
+    for (const Icon& i : icons) {
+        if (i.rotation == 0) {
+            Symbols::paint(painter, i.box, i.symbol, i.color);
+            continue;
+        }
+        painter.save();
+        painter.translate(i.box.center());
+        painter.rotate(i.rotation);
+        Symbols::paint(painter, i.box.translated(-i.box.center()), i.symbol, i.color);
+        painter.restore();
+    }
+    painter.setPen(Qt::NoPen);
+    for (const Dots& d : dots) {
+        const qreal size = d.compact ? 3 : 4;
+        for (int i = 0; i < 3; ++i) {
+            QColor c = d.color;
+            c.setAlphaF(float(ConversationLook::dotOpacity(phase, i)));
+            painter.setBrush(c);
+            painter.drawEllipse(QPointF(d.at.x() + i * (size + 3), d.at.y()), size / 2, size / 2);
+        }
+    }
+}
+
+std::optional<QUrl> BlockPicture::linkAt(QPointF point) const {
+    for (const Text& t : texts) {
+        if (t.links.empty())
+            continue;
+        const QPointF local = point - t.at;
+        for (int l = 0; l < t.layout->lineCount(); ++l) {
+            const QTextLine line = t.layout->lineAt(l);
+            if (!line.rect().contains(local))
+                continue;
+            const int cursor = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+            for (const auto& [range, url] : t.links) {
+                if (cursor >= range.first && cursor < range.first + range.second)
+                    return url;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> BlockPicture::actionAt(QPointF point) const {
+    for (const Hit& h : hits) {
+        if (h.rect.contains(point))
+            return h.action;
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnu

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QTextLayout>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "design/Palette.h"
+#include "features/conversation/ConversationBlocks.h"
+
+namespace varnu {
+
+// One block of the conversation laid out for one width: shapes, text layouts, symbols and
+// the places that take a click, relative to the block's top-left corner. Built only for
+// blocks on screen and kept until the width, the content, the fold state or the theme
+// changes. Text from the agent is laid out as plain text with format ranges: nothing in it
+// is ever interpreted as markup.
+struct BlockPicture {
+    struct Box {
+        QRectF rect;
+        qreal radius = 0;
+        std::optional<QColor> fill;
+        std::optional<QColor> stroke;
+    };
+    struct Text {
+        QPointF at;
+        std::shared_ptr<QTextLayout> layout;
+        std::optional<QRectF> clip;  // code that never wraps is cut at its well's edge
+        std::vector<std::pair<std::pair<int, int>, QUrl>> links;  // (start, length) -> target
+    };
+    struct Icon {
+        QRectF box;
+        QString symbol;
+        QColor color;
+        qreal rotation = 0;
+    };
+    struct Dots {
+        QPointF at;  // centre of the leading dot
+        bool compact = false;
+        QColor color;
+    };
+    struct Hit {
+        QRectF rect;
+        QString action;  // "toggle:<key>"
+    };
+
+    qreal height = 0;
+    std::vector<Box> boxes;
+    std::vector<Text> texts;
+    std::vector<Icon> icons;
+    std::vector<Dots> dots;
+    std::vector<Hit> hits;
+
+    // Which work blocks and tool rows are open, by key.
+    struct Folds {
+        const QSet<QString>* open = nullptr;
+        bool isOpen(const QString& key) const { return open && open->contains(key); }
+    };
+
+    static BlockPicture build(const ConversationBlock& block, bool live, qreal width,
+                              const Palette& palette, Folds folds);
+    // Placeholder lines of older events being fetched, as fractions of the width.
+    static BlockPicture skeletonLines(const std::vector<double>& widths, qreal width,
+                                      const Palette& palette, qreal opacity);
+
+    // Paints at the painter's origin; `phase` animates the activity dots.
+    void paint(QPainter& painter, double phase) const;
+    // The link or fold action under a point, if any.
+    std::optional<QUrl> linkAt(QPointF point) const;
+    std::optional<QString> actionAt(QPointF point) const;
+
+    // Keys of the fold state: a work block, and a tool row in one form of its block.
+    static QString workKey(const QString& blockId);
+    static QString rowKey(const QString& blockId, bool openForm, const QString& pairId);
+};
+
+}  // namespace varnu

@@ -1,0 +1,388 @@
+#include "features/conversation/ui/ConversationList.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/Themed.h"
+#include "features/conversation/ConversationModel.h"
+#include "features/conversation/ConversationPresentation.h"
+#include "platform/ui/ExternalLinks.h"
+
+namespace varnu {
+
+namespace {
+
+constexpr qreal kPlaceholderHeight = 3 * 23 + 24;
+constexpr qreal kLoadEarlierHeight = 8 + 18 + 8;
+constexpr qreal kWorkingHeight = 12 + 16;
+constexpr int kFrameMs = 120;
+const std::vector<double> kPlaceholderLines{0.92, 1.0, 0.64};
+
+}  // namespace
+
+ConversationList::ConversationList(ConversationModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), m_model(model) {
+    setObjectName(QStringLiteral("conversationList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(this);
+    m_seenPin = model.pinRequest();
+    m_animation.setInterval(kFrameMs);
+    connect(&m_animation, &QTimer::timeout, this, &ConversationList::tick);
+    followTheme(this, [this] {
+        m_cache.clear();
+        relayout();
+    });
+    refresh();
+}
+
+void ConversationList::setAttention(bool attention) {
+    if (attention == m_attention)
+        return;
+    m_attention = attention;
+    relayout();
+}
+
+void ConversationList::refresh() {
+    if (!m_pinned)
+        rememberAnchor();
+    m_blocks = Conversation::blocks(m_model.events());
+    m_working = Conversation::isWorking(m_blocks);
+    const qint64 pin = m_model.pinRequest();
+    if (pin != m_seenPin) {
+        m_seenPin = pin;
+        m_pinned = true;
+    }
+    // Heights carry over by block id; a block whose content changed is measured again.
+    m_heights.assign(m_blocks.size(), 0);
+    m_measured.assign(m_blocks.size(), 0);
+    const qreal width = columnWidth();
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        const auto cached = m_cache.constFind(m_blocks[i].id());
+        if (cached != m_cache.constEnd() && cached->width == width &&
+            cached->signature == signatureOf(i)) {
+            m_heights[i] = cached->picture->height;
+            m_measured[i] = 1;
+        } else {
+            m_heights[i] = estimate(i);
+        }
+    }
+    relayout();
+}
+
+qreal ConversationList::columnWidth() const {
+    return std::max<qreal>(40, std::min(kColumnMax, viewport()->width() - 2 * kInsetX));
+}
+
+qreal ConversationList::columnX() const {
+    return std::floor((viewport()->width() - columnWidth()) / 2);
+}
+
+qreal ConversationList::headerHeight() const {
+    return (m_model.loadingMore() ? kPlaceholderHeight : 0) +
+           (m_model.hasMore() ? kLoadEarlierHeight : 0);
+}
+
+qreal ConversationList::footerHeight() const {
+    return (!m_attention && m_working ? kWorkingHeight : 0) + 1;
+}
+
+qreal ConversationList::contentHeight() const {
+    if (m_tops.empty())
+        return 2 * kInsetY + headerHeight() + footerHeight();
+    return m_tops.back() + m_heights.back() + footerHeight() + kInsetY;
+}
+
+size_t ConversationList::signatureOf(size_t index) const {
+    const ConversationBlock& b = m_blocks[index];
+    size_t seed = qHash(m_dark) ^ (index + 1 == m_blocks.size() ? 0x9e37 : 0);
+    const auto mix = [&seed](size_t v) { seed ^= v + 0x9e3779b9 + (seed << 6) + (seed >> 2); };
+    if (b.kind != ConversationBlock::Kind::work) {
+        mix(qHash(b.event.text.value_or(QString())));
+        mix(qHash(b.event.at.value_or(QString())));
+        mix(size_t(b.event.truncated));
+        mix(qHash(b.name));
+        return seed;
+    }
+    mix(qHash(m_open.contains(BlockPicture::workKey(b.id()))));
+    for (const ToolPairPtr& p : b.tools) {
+        mix(qHash(p->id));
+        mix(p->result ? qHash(p->result->id) : 1);
+        mix(qHash(m_open.contains(BlockPicture::rowKey(b.id(), true, p->id))) * 3 +
+            qHash(m_open.contains(BlockPicture::rowKey(b.id(), false, p->id))));
+    }
+    return seed;
+}
+
+qreal ConversationList::estimate(size_t index) const {
+    const ConversationBlock& b = m_blocks[index];
+    const qreal perLine = std::max<qreal>(20, columnWidth() / 8);
+    const auto lines = [&](const QString& text) {
+        qreal n = 0;
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            n += std::max<qreal>(1, std::ceil(line.size() / perLine));
+        return n;
+    };
+    switch (b.kind) {
+        case ConversationBlock::Kind::user:
+            return 20 + 22 * lines(b.event.text.value_or(QString()));
+        case ConversationBlock::Kind::prose:
+            return 22 * lines(b.event.text.value_or(QString()));
+        case ConversationBlock::Kind::work:
+            return b.tools.size() < 3 ? 24.0 * qreal(b.tools.size()) : 24.0;
+        default:
+            return 22;
+    }
+}
+
+void ConversationList::relayout() {
+    m_dark = Theme::current().isDark();
+    m_tops.assign(m_blocks.size(), 0);
+    qreal y = kInsetY + headerHeight();
+    std::optional<ConversationBlock::Kind> before;
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        y += ConversationLook::gapAbove(m_blocks[i].kind, before);
+        m_tops[i] = y;
+        y += m_heights[i];
+        before = m_blocks[i].kind;
+    }
+    if (m_pinned)
+        setY(contentHeight() - viewport()->height(), false);
+    else
+        restoreAnchor();
+    syncScrollBar();
+    viewport()->update();
+}
+
+size_t ConversationList::indexAt(qreal contentY) const {
+    // The last block whose top is at or above y.
+    const auto it = std::upper_bound(m_tops.begin(), m_tops.end(), contentY);
+    return it == m_tops.begin() ? 0 : size_t(it - m_tops.begin() - 1);
+}
+
+void ConversationList::rememberAnchor() {
+    if (m_blocks.empty() || m_tops.empty())
+        return;
+    const size_t i = indexAt(m_y);
+    m_anchorId = m_blocks[i].id();
+    m_anchorOffset = m_y - m_tops[i];
+}
+
+void ConversationList::restoreAnchor() {
+    if (m_anchorId.isEmpty())
+        return;
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        if (m_blocks[i].id() == m_anchorId) {
+            setY(m_tops[i] + m_anchorOffset, false);
+            return;
+        }
+    }
+}
+
+void ConversationList::setY(qreal y, bool fromUser) {
+    const qreal max = std::max<qreal>(0, contentHeight() - viewport()->height());
+    m_y = std::clamp(y, qreal(0), max);
+    if (fromUser) {
+        m_pinned = m_y >= max - 1;
+        rememberAnchor();
+    }
+}
+
+void ConversationList::syncScrollBar() {
+    m_syncing = true;
+    QScrollBar* bar = verticalScrollBar();
+    const int max = int(std::ceil(std::max<qreal>(0, contentHeight() - viewport()->height())));
+    bar->setRange(0, max);
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(40);
+    bar->setValue(int(std::round(m_y)));
+    m_syncing = false;
+}
+
+const BlockPicture& ConversationList::picture(size_t index) {
+    const ConversationBlock& b = m_blocks[index];
+    const qreal width = columnWidth();
+    const size_t signature = signatureOf(index);
+    Cached& c = m_cache[b.id()];
+    if (!c.picture || c.width != width || c.signature != signature) {
+        const bool live = index + 1 == m_blocks.size();
+        c.picture = std::make_shared<BlockPicture>(BlockPicture::build(
+            b, live, width, Theme::current().palette(), BlockPicture::Folds{&m_open}));
+        c.width = width;
+        c.signature = signature;
+        ++m_laidOut;
+    }
+    return *c.picture;
+}
+
+// Lays out the blocks on screen; a corrected height moves the blocks below it, and the
+// anchor keeps what the person reads in place.
+void ConversationList::measureVisible() {
+    for (int round = 0; round < 4; ++round) {
+        if (m_blocks.empty())
+            return;
+        if (!m_pinned)
+            rememberAnchor();
+        bool changed = false;
+        const qreal bottom = m_y + viewport()->height();
+        for (size_t i = indexAt(m_y); i < m_blocks.size() && m_tops[i] < bottom; ++i) {
+            const qreal h = picture(i).height;
+            if (!m_measured[i] || h != m_heights[i]) {
+                changed = changed || h != m_heights[i];
+                m_heights[i] = h;
+                m_measured[i] = 1;
+            }
+        }
+        if (!changed)
+            return;
+        relayout();
+    }
+}
+
+void ConversationList::paintEvent(QPaintEvent*) {
+    m_laidOut = 0;
+    measureVisible();
+    QPainter painter(viewport());
+    const Palette& pal = Theme::current().palette();
+    painter.fillRect(viewport()->rect(), pal.bgSoft);
+    const qreal x = columnX();
+    const qreal width = columnWidth();
+    painter.translate(0, -m_y);
+    qreal y = kInsetY;
+    bool animate = false;
+    if (m_model.loadingMore()) {
+        const double opacity = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(m_phase * 3.9));
+        const BlockPicture lines =
+            BlockPicture::skeletonLines(kPlaceholderLines, width, pal, opacity);
+        painter.save();
+        painter.translate(x, y);
+        lines.paint(painter, m_phase);
+        painter.restore();
+        y += kPlaceholderHeight;
+        animate = true;
+    }
+    if (m_model.hasMore()) {
+        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        QColor c = pal.textMid;
+        if (m_model.loadingMore())
+            c.setAlphaF(0.5f);
+        painter.setPen(c);
+        painter.drawText(QRectF(x, y + 8, width, 18), Qt::AlignCenter, tr("Load earlier messages"));
+    }
+    const qreal bottom = m_y + viewport()->height();
+    for (size_t i = m_blocks.empty() ? 0 : indexAt(m_y); i < m_blocks.size() && m_tops[i] < bottom;
+         ++i) {
+        const BlockPicture& p = picture(i);
+        painter.save();
+        painter.translate(x, m_tops[i]);
+        p.paint(painter, m_phase);
+        painter.restore();
+        animate = animate || !p.dots.empty();
+    }
+    if (!m_attention && m_working) {
+        const qreal top = (m_tops.empty() ? y : m_tops.back() + m_heights.back()) + 12;
+        BlockPicture::Dots dots{QPointF(x + 2, top + 8), false, pal.textDim};
+        BlockPicture footer;
+        footer.dots.push_back(dots);
+        footer.paint(painter, m_phase);
+        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        painter.setPen(pal.textDim);
+        painter.drawText(QRectF(x + 2 + 3 * 7 + 3, top, 200, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                         tr("Working"));
+        animate = true;
+    }
+    if (animate && !m_animation.isActive())
+        m_animation.start();
+    else if (!animate)
+        m_animation.stop();
+}
+
+void ConversationList::tick() {
+    m_phase += 0.1;
+    viewport()->update();
+}
+
+void ConversationList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (!m_pinned)
+        rememberAnchor();
+    refresh();
+}
+
+void ConversationList::scrollContentsBy(int, int) {
+    if (m_syncing)
+        return;
+    setY(verticalScrollBar()->value(), true);
+    viewport()->update();
+}
+
+void ConversationList::wheelEvent(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    const qreal dy = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 60;
+    setY(m_y - dy, true);
+    syncScrollBar();
+    viewport()->update();
+    event->accept();
+}
+
+void ConversationList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF content(event->position().x() - columnX(), event->position().y() + m_y);
+    if (m_model.hasMore() && !m_model.loadingMore()) {
+        const qreal top = kInsetY + (m_model.loadingMore() ? kPlaceholderHeight : 0);
+        if (content.y() >= top && content.y() < top + kLoadEarlierHeight) {
+            m_model.loadEarlier();
+            return;
+        }
+    }
+    if (m_blocks.empty())
+        return;
+    const size_t i = indexAt(content.y());
+    const QPointF local(content.x(), content.y() - m_tops[i]);
+    const BlockPicture& p = picture(i);
+    if (const std::optional<QUrl> link = p.linkAt(local)) {
+        ExternalLinks::open(*link);
+        return;
+    }
+    if (const std::optional<QString> action = p.actionAt(local)) {
+        const QString key = action->mid(QStringLiteral("toggle:").size());
+        if (!m_open.remove(key))
+            m_open.insert(key);
+        if (!m_pinned)
+            rememberAnchor();
+        m_heights[i] = picture(i).height;
+        relayout();
+    }
+}
+
+void ConversationList::mouseMoveEvent(QMouseEvent* event) {
+    if (m_blocks.empty()) {
+        viewport()->unsetCursor();
+        return;
+    }
+    const QPointF content(event->position().x() - columnX(), event->position().y() + m_y);
+    const size_t i = indexAt(content.y());
+    const QPointF local(content.x(), content.y() - m_tops[i]);
+    const BlockPicture& p = picture(i);
+    if (p.linkAt(local) || p.actionAt(local))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+bool ConversationList::viewportEvent(QEvent* event) {
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace varnu

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "design/MarkdownInline.h"
+
+namespace varnu {
+namespace {
+
+// Runs as "text" with markers: *strong*, _em_, ~strike~, `code`, <link>.
+QString describe(const QList<ProseRun>& runs) {
+    QStringList out;
+    for (const ProseRun& r : runs) {
+        QString s = "'" + r.text + "'";
+        if (r.strong)
+            s += "*";
+        if (r.emphasis)
+            s += "_";
+        if (r.strike)
+            s += "~";
+        if (r.code)
+            s += "`";
+        if (!r.link.isEmpty())
+            s += "<" + QString::fromLatin1(r.link.toEncoded()) + ">";
+        out << s;
+    }
+    return out.join(' ');
+}
+
+TEST(MarkdownInline, Runs) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain  text\n  kept", "'plain  text\n  kept'"},
+        {"**bold** and *it* and __b__ _i_", "'bold'* ' and ' 'it'_ ' and ' 'b'* ' ' 'i'_"},
+        {"***both***", "'both'*_"},
+        {"*a **b** c*", "'a '_ 'b'*_ ' c'_"},
+        {"~~gone~~ ~one~ ~~~no~~~", "'gone'~ ' ' 'one'~ ' ~~~no~~~'"},
+        {"~~half~", "'~~half~'"},
+        {"snake_case_name and 2*3*4", "'snake_case_name and 2' '3'_ '4'"},
+        {"* not em *", "'* not em *'"},
+        {"*foo**", "'foo'_ '*'"},
+        {"**unclosed", "'**unclosed'"},
+        {"`code *x*` and ``a ` b``", "'code *x*'` ' and ' 'a ` b'`"},
+        {"` padded `", "'padded'`"},
+        {"`unclosed *em*", "'`unclosed ' 'em'_"},
+        {"\\*lit\\* \\` \\[x](y)", "'*lit* ` [x](y)'"},
+        {"[docs](https://example.com/a?b=1) end", "'docs'<https://example.com/a?b=1> ' end'"},
+        {"[t](<http://example.com/a b> \"title\")", "'t'<http://example.com/a%20b>"},
+        {"**[b](http://a.example)**", "'b'*<http://a.example>"},
+        {"[a *b*](https://x.example/(p))",
+         "'a '<https://x.example/(p)> 'b'_<https://x.example/(p)>"},
+        {"<https://example.com/x> <mailto:a@b.c> <me@example.com>",
+         "'https://example.com/x'<https://example.com/x> ' mailto:a@b.c me@example.com'"},
+        // Only http and https targets are links; the text stays.
+        {"[run](file:///etc/passwd) [x](javascript:alert(1)) [rel](docs/a.md) [m](mailto:a@b)",
+         "'run x rel m'"},
+        {"[x](HTTPS://EXAMPLE.COM)", "'x'<https://example.com>"},
+        {"[x](http:///nohost)", "'x'"},
+        {"![alt](https://example.com/i.png)", "'alt'"},
+        {"[outer [inner](https://a.example)](https://b.example)",
+         "'[outer ' 'inner'<https://a.example> '](https://b.example)'"},
+        {"[not a link] (https://a.example)", "'[not a link] (https://a.example)'"},
+        {"[x](https://a.example \"unclosed)", "'[x](https://a.example \"unclosed)'"},
+        // Markup of other languages is text, never interpreted.
+        {"<b>bold</b> <img src=x onerror=alert(1)> &amp; <a href=\"javascript:x\">y</a>",
+         "'<b>bold</b> <img src=x onerror=alert(1)> &amp; <a href=\"javascript:x\">y</a>'"},
+        {"# head\n- item\n> quote", "'# head\n- item\n> quote'"},
+        {"*a\nb*", "'a\nb'_"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(MarkdownInline::parse(QString::fromUtf8(c.in))).toStdString(), c.out)
+            << c.in;
+    // Without strikethrough, tildes are text.
+    EXPECT_EQ(describe(MarkdownInline::parse("~~x~~", {.strikethrough = false})), "'~~x~~'");
+}
+
+TEST(MarkdownInline, PathologicalInputStaysFast) {
+    const QString inputs[] = {
+        QString("*a ").repeated(20000) + QString("b* ").repeated(20000),
+        QString("a_ ").repeated(40000),
+        QString("[").repeated(50000) + QString("](x)").repeated(10),
+        QString("[a](<").repeated(20000),
+        QString("`").repeated(2000) + QString(" ` `` ").repeated(5000),
+        QString("[x](http://a.example/").repeated(5000),
+        QString("<a:").repeated(30000),
+        QString("**_~").repeated(30000),
+        QString("![").repeated(30000) + QString("](https://a.example)").repeated(30000),
+    };
+    for (const QString& in : inputs) {
+        QElapsedTimer t;
+        t.start();
+        const QList<ProseRun> runs = MarkdownInline::parse(in);
+        EXPECT_LT(t.elapsed(), 2000) << in.left(20).toStdString();
+        qsizetype chars = 0;
+        for (const ProseRun& r : runs)
+            chars += r.text.size();
+        EXPECT_LE(chars, in.size());
+    }
+}
+
+}  // namespace
+}  // namespace varnu

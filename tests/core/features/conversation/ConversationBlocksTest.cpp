@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "ConversationEvents.h"
+#include "features/conversation/ConversationBlocks.h"
+#include "features/conversation/ConversationMerge.h"
+
+namespace varnu {
+namespace {
+
+using namespace test;
+
+// "prose:a | work:w-c1[c1=r1 c2…] | command:x(name)"; a pair shows its call id, "=" and its
+// result id, "…" while it runs.
+QString shape(const std::vector<ConversationBlock>& blocks) {
+    QStringList out;
+    for (const ConversationBlock& b : blocks) {
+        switch (b.kind) {
+            case ConversationBlock::Kind::user:
+                out << "user:" + b.id();
+                break;
+            case ConversationBlock::Kind::prose:
+                out << "prose:" + b.id();
+                break;
+            case ConversationBlock::Kind::image:
+                out << "image:" + b.id();
+                break;
+            case ConversationBlock::Kind::notice:
+                out << "notice:" + b.id();
+                break;
+            case ConversationBlock::Kind::command:
+                out << "command:" + b.id() + "(" + b.name + ")";
+                break;
+            case ConversationBlock::Kind::work: {
+                QStringList pairs;
+                for (const ToolPairPtr& p : b.tools) {
+                    const QString call = p->call ? p->call->id : QStringLiteral("-");
+                    pairs << call + (p->result ? "=" + p->result->id : QStringLiteral("…"));
+                }
+                out << "work:" + b.id() + "[" + pairs.join(' ') + "]";
+                break;
+            }
+        }
+    }
+    return out.join(" | ");
+}
+
+TEST(ConversationBlocks, Grouping) {
+    struct Case {
+        const char* name;
+        std::vector<TranscriptEvent> events;
+        const char* shape;
+        bool working;
+    };
+    const Case cases[] = {
+        {"empty", {}, "", false},
+        {"a late result lands in its closed block; a blank reply splits and shows nothing",
+         {say("p", "assistant", "Let me look"), toolCall("cA", "A", "Read"), toolResult("rA", "A"),
+          toolCall("cB", "B", "Bash"), say("blank", "assistant", " \n\t"), toolResult("rB", "B")},
+         "prose:p | work:w-cA[cA=rA cB=rB]",
+         false},
+        {"a hidden entry without a command tag does not split",
+         {toolCall("cA", "A", "Read"), hidden("h", "bookkeeping"), toolCall("cB", "B", "Read")},
+         "work:w-cA[cA… cB…]",
+         true},
+        {"an unclosed command tag splits and names the rest of the text",
+         {toolCall("cA", "A", "Read"), hidden("h", "x<command-name> /clear \n"),
+          toolCall("cB", "B", "Read")},
+         "work:w-cA[cA…] | command:h(/clear) | work:w-cB[cB…]",
+         true},
+        {"a result without a call opens a block named after it",
+         {say("u", "user", "go"), toolResult("r9", "nobody")},
+         "user:u | work:w-r9[-=r9]",
+         false},
+        {"a second result for one call is a pair of its own",
+         {toolCall("c", "A", "Read"), toolResult("r1", "A"), toolResult("r2", "A")},
+         "work:w-c[c=r1 -=r2]",
+         false},
+        {"two calls with one tool id: the result answers the later",
+         {toolCall("c1", "A", "Read"), toolCall("c2", "A", "Read"), toolResult("r", "A")},
+         "work:w-c1[c1… c2=r]",
+         true},
+        {"a result before its call stays apart",
+         {toolResult("r", "A"), toolCall("c", "A", "Read")},
+         "work:w-r[-=r c…]",
+         true},
+        {"a user turn last means working; an image from the user is an image",
+         {withKind(say("i", "user", ""), "image"), say("u", "user", "")},
+         "image:i | user:u",
+         true},
+        {"notices and other roles; kinds and roles compare exactly",
+         {withKind(say("n", "system", "hi"), "notice"), say("x", "tool", "x"),
+          say("A", "Assistant", "x"), toolCall("c", "A", "Read"), toolResult("r", "A")},
+         "notice:n | work:w-c[c=r]",
+         false},
+        {"a call event without a tool falls through as a plain event",
+         {toolCall("c1", "A", "Read"), withKind(say("odd", "assistant", "text"), "tool_call")},
+         "work:w-c1[c1…] | prose:odd",
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ConversationBlock> blocks = Conversation::blocks(c.events);
+        EXPECT_EQ(shape(blocks), QString::fromUtf8(c.shape)) << c.name;
+        EXPECT_EQ(Conversation::isWorking(blocks), c.working) << c.name;
+    }
+}
+
+TEST(ConversationBlocks, CommandTags) {
+    EXPECT_EQ(Conversation::tag("command-name", "a<command-name> x </command-name>b"), "x");
+    EXPECT_EQ(Conversation::tag("command-name", "<command-name></command-name>"), "");
+    EXPECT_EQ(Conversation::tag("command-name", "<Command-Name>x"), std::nullopt);
+
+    using LC = Conversation::LocalCommand;
+    EXPECT_EQ(Conversation::localCommand("no tags"), std::nullopt);
+    EXPECT_EQ(Conversation::localCommand("<command-name>  </command-name>"), LC{});
+    EXPECT_EQ(Conversation::localCommand(
+                  "<command-name>/model</command-name><command-args>opus</command-args>"),
+              (LC{"/model", "opus", std::nullopt}));
+    EXPECT_EQ(Conversation::localCommand("<local-command-stderr>bad</local-command-stderr>"),
+              (LC{std::nullopt, std::nullopt, "bad"}));
+    EXPECT_EQ(Conversation::localCommand(
+                  "<local-command-stdout></local-command-stdout><local-command-stderr>e"),
+              (LC{std::nullopt, std::nullopt, ""}));
+}
+
+std::vector<TranscriptEvent> numbered(std::initializer_list<int> ids) {
+    std::vector<TranscriptEvent> out;
+    for (const int id : ids)
+        out.push_back(say(QString::number(id), "user", "t"));
+    return out;
+}
+
+QString ids(const std::vector<TranscriptEvent>& events) {
+    QStringList out;
+    for (const TranscriptEvent& e : events)
+        out << e.id + (e.text == u"changed" ? "'" : "");
+    return out.join(',');
+}
+
+TEST(ConversationMerge, DedupeKeepsFirstCopies) {
+    std::vector<TranscriptEvent> events = numbered({1, 2, 1, 3, 2});
+    events[2].text = "changed";
+    EXPECT_EQ(ids(Conversation::dedupe(events)), "1,2,3");
+}
+
+TEST(ConversationMerge, ApplyReset) {
+    std::vector<TranscriptEvent> changed = {say("3", "user", "t"), say("1", "user", "changed"),
+                                            say("6", "user", "t")};
+    struct Case {
+        std::vector<TranscriptEvent> prev;
+        std::vector<TranscriptEvent> incoming;
+        const char* events;
+        bool pin;
+        bool keepCursor;
+    };
+    const Case cases[] = {
+        {{}, {}, "", false, false},
+        {numbered({1, 2}), {}, "", true, false},
+        {{}, numbered({1, 1, 2}), "1,2", true, false},
+        {numbered({1, 2, 3, 4, 5}), numbered({3, 4, 5, 6, 7}), "1,2,3,4,5,6,7", false, true},
+        {numbered({1, 2, 3, 4, 5}), numbered({1, 2, 3}), "1,2,3", false, false},
+        {numbered({1, 2, 3, 4, 5}), numbered({8, 9}), "8,9", true, false},
+        {numbered({1, 2, 3, 4, 5}), changed, "2,3,1',6", false, true},
+    };
+    for (const Case& c : cases) {
+        const Conversation::ResetResult r = Conversation::applyReset(c.prev, c.incoming);
+        EXPECT_EQ(ids(r.events), QString::fromUtf8(c.events)) << c.events;
+        EXPECT_EQ(r.pin, c.pin) << c.events;
+        EXPECT_EQ(r.keepCursor, c.keepCursor) << c.events;
+    }
+}
+
+}  // namespace
+}  // namespace varnu

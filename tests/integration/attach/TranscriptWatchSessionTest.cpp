@@ -1,0 +1,217 @@
+// The read-only watcher of a shared conversation against the development control plane:
+// loading, the close policy, reconnecting on the manual clock, re-authentication and the
+// encrypted channel's refusals.
+#include <gtest/gtest.h>
+
+#include <QWebSocket>
+
+#include "attach/TranscriptWatchSession.h"
+#include "devserver/TranscriptFeed.h"
+#include "devserver/TranscriptWatchArea.h"
+#include "e2e/SealedMemory.h"
+#include "features/conversation/ConversationModel.h"
+#include "platform/SecretStore.h"
+#include "support/AttachFakes.h"
+#include "support/DevServerFixture.h"
+#include "support/E2ESessionHarness.h"
+#include "support/ManualClock.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = TranscriptWatchSession::State::Kind;
+
+class TranscriptWatchSessionTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        area().acceptToken = [](const QString& token) { return !token.isEmpty(); };
+        server->area<dev::TranscriptFeed>().setLiveInterval(3600 * 1000);
+    }
+    void TearDown() override {
+        watch.reset();
+        DevServerFixture::TearDown();
+    }
+    dev::TranscriptWatchArea& area() { return server->area<dev::TranscriptWatchArea>(); }
+
+    void make(TranscriptWatchSession::PrepareChannel prepare = {}, SealedMemory* sealed = nullptr) {
+        watch = std::make_unique<TranscriptWatchSession>(auth, clock, conversation,
+                                                         std::move(prepare), sealed);
+        const QUrl b = base();
+        watch->setSocketUrl([b](const QString& id) {
+            QUrl url = b;
+            url.setScheme("ws");
+            url.setPath("/workspaces/" + id + "/transcript");
+            return url;
+        });
+    }
+    TranscriptShare share(const QString& workspaceId = test::E2ESessionHarness::kWorkspace) {
+        TranscriptShare s;
+        s.workspaceId = workspaceId;
+        s.status = "accepted";
+        s.grantedBy = TranscriptSharePerson{"", "owner@example.com", std::optional<QString>("  ")};
+        s.workspace =
+            SharedConversationFacts{"ws", "claude-code", WorkspaceStatus::running, "host-1"};
+        return s;
+    }
+    bool waitForKind(Kind kind, int ms = 8000) {
+        return test::spinUntil([&] { return watch->state().kind == kind; }, ms);
+    }
+    bool receivedType(const QString& type) const {
+        for (const QString& t : server->area<dev::TranscriptWatchArea>().received)
+            if (t.contains("\"type\":\"" + type + "\""))
+                return true;
+        return false;
+    }
+
+    test::ManualClock clock;
+    test::FakeAttachAuth auth{clock};
+    ConversationModel conversation{clock};
+    std::unique_ptr<TranscriptWatchSession> watch;
+};
+
+TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
+    make();
+    watch->open(share());
+    EXPECT_EQ(watch->handshakeNote(), "host_key_unverifiable");  // no channel to the host
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
+    EXPECT_EQ(watch->state().kind, Kind::watching);
+    EXPECT_FALSE(conversation.loading());
+    EXPECT_TRUE(conversation.hasMore());
+    EXPECT_TRUE(receivedType("ping"));
+
+    const size_t before = conversation.events().size();
+    conversation.loadEarlier();
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > before; }));
+
+    // A reader never sends what only the owner may.
+    const int sent = int(area().received.size());
+    watch->send(R"({"type":"input","data":"rm -rf ~\r"})");
+    watch->send("not json");
+    watch->send("[1]");
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(int(area().received.size()), sent);
+    EXPECT_EQ(watch->state().kind, Kind::watching);
+
+    watch->close();
+    EXPECT_EQ(watch->state().kind, Kind::idle);
+    EXPECT_FALSE(conversation.isVisible());
+}
+
+TEST_F(TranscriptWatchSessionTest, ReconnectsWithGrowingDelaysThenGivesUp) {
+    for (int i = 0; i < 7; ++i)
+        area().refusals.append({4503, "agent_unreachable_temporarily"});
+    make();
+    watch->open(share());
+    const qint64 delays[] = {500, 1000, 2000, 4000, 8000, 10000};
+    const char* lines[] = {"1s", "1s", "2s", "4s", "8s", "10s"};
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        ASSERT_TRUE(test::spinUntil([&] {
+            return watch->state() == TranscriptWatchSession::State{Kind::reconnecting, attempt, {}};
+        })) << attempt;
+        EXPECT_EQ(
+            watch->reconnectLine(),
+            QStringLiteral("Reconnecting in %1\u2026 (%2/6)").arg(lines[attempt - 1]).arg(attempt));
+        const std::chrono::milliseconds delay(delays[attempt - 1]);
+        clock.advance(delay - 1ms);
+        EXPECT_EQ(watch->state().kind, Kind::reconnecting) << "reconnected early";
+        clock.advance(1ms);
+        ASSERT_TRUE(test::spinUntil([&] { return area().connections == attempt + 1; })) << attempt;
+    }
+    ASSERT_TRUE(waitForKind(Kind::closed));
+    EXPECT_EQ(watch->state().label, "Can't reach this conversation right now.");
+    EXPECT_EQ(watch->attempt(), 6);
+    EXPECT_EQ(watch->reconnectLine(), std::nullopt);
+}
+
+// A token the server refused is refreshed before the one retry, whatever its expiry: the
+// same token again would be refused again.
+TEST_F(TranscriptWatchSessionTest, RefusedTokenIsRefreshedBeforeTheOneReauthentication) {
+    auth.token = "stale";
+    area().acceptToken = [](const QString& token) { return token == "fresh-1"; };
+    make();
+    watch->open(share());
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
+    EXPECT_EQ(area().tokens, QStringList({"stale", "fresh-1"}));
+    EXPECT_EQ(auth.forcedRefreshes, 1);
+
+    // Refused again before the next opening: no second re-authentication.
+    area().acceptToken = [](const QString&) { return false; };
+    for (const auto& s : area().sockets)
+        if (s)
+            s->close(QWebSocketProtocol::CloseCode(4401), "unauthenticated");
+    ASSERT_TRUE(waitForKind(Kind::closed));
+    EXPECT_EQ(watch->state().label, "unauthenticated");
+}
+
+TEST_F(TranscriptWatchSessionTest, ClosePolicy) {
+    struct Case {
+        int code;
+        const char* reason;
+        std::optional<QString> block;
+        const char* label;
+    };
+    const Case cases[] = {
+        {4404, "", "revoked", "This conversation isn't shared with you any more"},
+        {4000, "not_found", "revoked", "This conversation isn't shared with you any more"},
+        {4000, " revoked \n", "revoked", "This conversation isn't shared with you any more"},
+        {4404, "read_only", "revoked", "This conversation isn't shared with you any more"},
+        {4403, "read_only", std::nullopt,
+         "Varnu sent something this read-only view isn't allowed to send. Reopen the "
+         "conversation."},
+    };
+    for (const Case& c : cases) {
+        area().refusals = {{c.code, c.reason}};
+        make();
+        watch->open(share());
+        ASSERT_TRUE(waitForKind(Kind::closed)) << c.code << c.reason;
+        EXPECT_EQ(watch->block(), c.block) << c.code << c.reason;
+        EXPECT_EQ(watch->state().label, QString::fromUtf8(c.label)) << c.code << c.reason;
+        watch.reset();
+    }
+}
+
+// The agent may say a conversation is not encrypted; a conversation this computer has seen
+// sealed is never believed to be, so a relay cannot strip its encryption.
+TEST_F(TranscriptWatchSessionTest, RefusedEncryptionOnlyForConversationsNeverSeenSealed) {
+    area().helloAnswer = R"({"type":"session_key_refused","reason":"not_e2e"})";
+    const auto prepare =
+        [this](QString workspaceId, QString,
+               std::optional<QString>) -> QCoro::Task<TranscriptWatchSession::Channel> {
+        co_return TranscriptWatchSession::Channel{
+            std::make_shared<E2ESession>(workspaceId, test::vectorIdentity(), "fp",
+                                         test::vectorHostKey(), clock),
+            false};
+    };
+
+    MemorySecretStore store;
+    SealedMemory memory(store, "varnu-test");
+    make(prepare, &memory);
+    watch->open(share());
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
+    EXPECT_FALSE(watch->encrypted());
+    watch.reset();
+
+    // Seen sealed before: the refusal blocks instead of subscribing in the clear.
+    ConversationModel fresh{clock};
+    memory.admit(test::E2ESessionHarness::kWorkspace, true);
+    area().received.clear();
+    watch = std::make_unique<TranscriptWatchSession>(auth, clock, fresh, prepare, &memory);
+    const QUrl b = base();
+    watch->setSocketUrl([b](const QString& id) {
+        QUrl url = b;
+        url.setScheme("ws");
+        url.setPath("/workspaces/" + id + "/transcript");
+        return url;
+    });
+    watch->open(share());
+    ASSERT_TRUE(waitForKind(Kind::closed));
+    EXPECT_TRUE(watch->state().label.contains("encrypted"));
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(receivedType("transcript.subscribe"));
+    EXPECT_TRUE(fresh.events().empty());
+}
+
+}  // namespace
+}  // namespace varnu
