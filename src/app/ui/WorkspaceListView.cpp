@@ -69,7 +69,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_shellContext = std::make_unique<ShellContext>(ShellContext{
-        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }, {}, {}});
+        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }, {}, {}, {}});
     m_shellContext->enrol = [this] { openEnrol(); };
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
     // Another organisation's hosts: what is still in flight belongs to the old one.
