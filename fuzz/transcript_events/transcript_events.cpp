@@ -2,7 +2,9 @@
 // list of events with ids, decoding is repeatable, and grouping and merging of whatever
 // decoded keep every event exactly once and never hand out two events with one id.
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include "common/FuzzCheck.h"
