@@ -45,6 +45,8 @@ CLIParse parseCLIArgs(const QString& text) {
         }
     }
     if (inQuotes) {
+        // An empty "" before the unclosed quote still gives no argument.
+        out.args.removeAll(QString());
         out.error = QStringLiteral("The CLI options have an unclosed \". Close it, or remove it.");
         return out;
     }
