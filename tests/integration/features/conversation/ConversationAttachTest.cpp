@@ -33,8 +33,9 @@ protected:
         session->setHealthProbe([](std::function<void(bool)> done) { done(false); });
     }
     void TearDown() override {
-        model.reset();
+        // The session feeds the model: it goes first.
         session.reset();
+        model.reset();
         DevServerFixture::TearDown();
     }
 

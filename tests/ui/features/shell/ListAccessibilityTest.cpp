@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -236,7 +238,8 @@ TEST_F(ListAccessibility, SidebarSharesAndAgentsReadTheirButtons) {
     ASSERT_TRUE(byName.contains("Add agent"));
     EXPECT_EQ(iface->child(byName["Add agent"])->text(QAccessible::Description),
               "Enrol a new machine so workspaces can run on it");
-    EXPECT_TRUE(byName.contains("Build box, online · h1.local"));
+    // A machine reads its name, then what its row says of it (here: no identity on it).
+    EXPECT_TRUE(byName.contains("Build box, no UNIX identity"));
     QAccessibleInterface* rule = iface->child(byName["The machines could not be loaded."]);
     ASSERT_EQ(rule->childCount(), 1);
     EXPECT_EQ(rule->child(0)->text(QAccessible::Name), "Try again");
