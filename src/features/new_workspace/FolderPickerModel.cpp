@@ -20,18 +20,6 @@ bool covers(const QString& root, const QString& path) {
     return path == root || path.startsWith(root + u'/');
 }
 
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DecodeError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("something unexpected went wrong.");
-}
-
 }  // namespace
 
 FolderPickerModel::FolderPickerModel(std::shared_ptr<NewWorkspaceCalls> calls, Input input,
@@ -107,7 +95,7 @@ NewWorkspaceFailure FolderPickerModel::describe(const std::exception_ptr& error,
         return NewWorkspaceFailure::from(e, stage, {m_input.hostName, QString()});
     } catch (...) {
     }
-    return NewWorkspaceFailure::local(lead, errorText(error));
+    return NewWorkspaceFailure::local(lead, NewWorkspaceFailure::localText(error));
 }
 
 QCoro::Task<> FolderPickerModel::start() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "wire/APIError.h"
+#include "wire/JsonReader.h"
 #include "wire/WireErrorCode.h"
 
 namespace varnu {
@@ -178,6 +179,18 @@ NewWorkspaceFailure NewWorkspaceFailure::from(const APIError& error, NewWorkspac
 
 NewWorkspaceFailure NewWorkspaceFailure::local(const QString& lead, const QString& what) {
     return make(lead + what, Tone::failed);
+}
+
+QString NewWorkspaceFailure::localText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DecodeError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("something unexpected went wrong.");
 }
 
 }  // namespace varnu

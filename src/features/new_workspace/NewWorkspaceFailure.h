@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <exception>
 
 namespace varnu {
 
@@ -56,6 +57,8 @@ struct NewWorkspaceFailure {
                                     const NewWorkspaceFailureContext& context);
     // A failure that is no control-plane answer: `lead` (ending in ": ") and what went wrong.
     static NewWorkspaceFailure local(const QString& lead, const QString& what);
+    // What a thrown error that is no control-plane answer says, for `local`.
+    static QString localText(const std::exception_ptr& error);
 };
 
 }  // namespace varnu

@@ -23,18 +23,6 @@ QString trimmedInline(const QString& value) {
     return value.mid(start, end - start);
 }
 
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DecodeError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("something unexpected went wrong.");
-}
-
 }  // namespace
 
 std::optional<QString> NewWorkspaceModel::trimmedOrNil(const QString& value) {
@@ -194,8 +182,9 @@ QCoro::Task<> NewWorkspaceModel::submitTask(QPointer<NewWorkspaceModel> self,
     } catch (...) {
         if (!self)
             co_return;
-        self->m_failure = NewWorkspaceFailure::local(
-            QStringLiteral("Couldn't register that folder: "), describe(std::current_exception()));
+        self->m_failure =
+            NewWorkspaceFailure::local(QStringLiteral("Couldn't register that folder: "),
+                                       NewWorkspaceFailure::localText(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -231,8 +220,9 @@ QCoro::Task<> NewWorkspaceModel::submitTask(QPointer<NewWorkspaceModel> self,
     } catch (...) {
         if (!self)
             co_return;
-        self->m_failure = NewWorkspaceFailure::local(
-            QStringLiteral("Couldn't start the workspace: "), describe(std::current_exception()));
+        self->m_failure =
+            NewWorkspaceFailure::local(QStringLiteral("Couldn't start the workspace: "),
+                                       NewWorkspaceFailure::localText(std::current_exception()));
     }
     if (unanswered) {
         // No answer is not "nothing was created": the request may have got through. A new
