@@ -208,6 +208,9 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     m_scroll = new QScrollArea(frame);
     m_scroll->setObjectName(QStringLiteral("folderListing"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take focus one by one and scroll into view as they do; the area itself would
+    // be a stop in the tab order that shows nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     SlimScrollBars::apply(m_scroll);
@@ -425,6 +428,28 @@ void NewWorkspaceFolderPicker::rebuildRows() {
     m_rowsLayout->addStretch(1);
 }
 
+// New chips, crumbs and rows join the end of the window's tab chain: put them back where
+// they are seen, after the header and before the buttons under the listing.
+void NewWorkspaceFolderPicker::orderTabs() {
+    QWidget* previous = nullptr;
+    for (QWidget* w : m_header->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            previous = w;
+    if (!previous)
+        return;
+    for (QLayout* layout :
+         {static_cast<QLayout*>(m_chipsLayout), static_cast<QLayout*>(m_crumbsLayout),
+          static_cast<QLayout*>(m_rowsLayout)}) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget* w = layout->itemAt(i)->widget();
+            if (!w || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
 // The first folder of the listing below "..", or ".." when there is none.
 void NewWorkspaceFolderPicker::focusListing() {
     QAbstractButton* target = nullptr;
@@ -464,6 +489,7 @@ void NewWorkspaceFolderPicker::refresh() {
         rebuildChips();
         rebuildCrumbs();
         rebuildRows();
+        orderTabs();
         if (current && (focusInListing || (firstListing && (!focus || focus == m_header ||
                                                             m_header->isAncestorOf(focus)))))
             focusListing();

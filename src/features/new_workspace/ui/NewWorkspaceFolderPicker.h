@@ -49,6 +49,7 @@ private:
     void rebuildCrumbs();
     void rebuildRows();
     void focusListing();
+    void orderTabs();
     void pickCurrent();
 
     std::unique_ptr<FolderPickerModel> m_model;

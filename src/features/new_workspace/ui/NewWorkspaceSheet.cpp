@@ -1,5 +1,6 @@
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,6 +54,29 @@ protected:
         QPainter(this).fillRect(rect(), withAlpha(Qt::black, SheetHost::kBackdropAlpha));
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    // Tab and Backtab cycle through the picker only: the sheet beneath is out of reach while
+    // the picker is up.
+    bool focusNextPrevChild(bool next) override {
+        QList<QWidget*> chain;
+        QWidget* w = m_picker;
+        do {
+            if (m_picker->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !chain.contains(w))
+                chain.append(w);
+            w = w->nextInFocusChain();
+        } while (w && w != m_picker);
+        if (chain.isEmpty())
+            return true;
+        const qsizetype at = chain.indexOf(QApplication::focusWidget());
+        const qsizetype to = at < 0 ? (next ? 0 : chain.size() - 1)
+                                    : (at + (next ? 1 : chain.size() - 1)) % chain.size();
+        QWidget* target = chain[to];
+        for (QWidget* p = target->parentWidget(); p && p != m_picker; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                area->ensureWidgetVisible(target);
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 
 private:
     void place() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -103,6 +104,28 @@ protected:
         EXPECT_EQ(sheet->model().picked()->path, "/home/demo/" + name);
     }
 
+    // Presses Tab until the focus is on the control named `name` (or inside it), as a person
+    // would; fails when a whole round of the sheet never reaches it.
+    bool tabTo(const QString& name) {
+        for (int i = 0; i < 60; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                return false;
+            for (QWidget* w = focus; w; w = w->parentWidget())
+                if (w->objectName() == name)
+                    return true;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            settle();
+        }
+        return false;
+    }
+    void press(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        settle();
+    }
+
     // Destroyed last: it ends whatever still waits on it.
     test::ManualClock clock;
     QTemporaryDir dir;
@@ -142,6 +165,55 @@ TEST_F(NewWorkspaceSheetTest, FromTheDashboardToALiveShellInTheNewFolder) {
     EXPECT_TRUE(test::spinUntil(
         [view] { return view->emulator().screenText().contains("/home/demo/nw-fresh"); }, 10000))
         << view->emulator().screenText().toStdString();
+}
+
+// The same trip without the pointer: Tab and Space through the sheet and the picker, a new
+// folder named in its field, and Return to start. Tab never leaves the picker for the sheet
+// beneath it.
+TEST_F(NewWorkspaceSheetTest, ByKeyboardAloneFromTheSheetToALiveShell) {
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(tabTo("browseFolder"));
+    press(Qt::Key_Space);
+    NewWorkspaceFolderPicker* picker = sheet->picker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(test::spinUntil([picker] { return picker->model().current().has_value(); }));
+    settle();
+    // The listing has the focus, and a whole round of Tab stays inside the picker.
+    ASSERT_TRUE(picker->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 40; ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(picker->isAncestorOf(QApplication::focusWidget()))
+            << "Tab " << i << " left the picker for "
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+    ASSERT_TRUE(tabTo("newFolderToggle"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo("newFolderName"));
+    QTest::keyClicks(QApplication::focusWidget(), "nw-keys");
+    ASSERT_TRUE(tabTo("createFolder"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([picker] {
+        const auto& at = picker->model().current();
+        return at && at->path == "/home/demo/nw-keys" && !picker->model().busy();
+    }));
+    settle();
+    ASSERT_TRUE(tabTo("useFolder"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(sheet->picker(), nullptr);
+    ASSERT_TRUE(sheet->model().picked());
+    EXPECT_EQ(sheet->model().picked()->path, "/home/demo/nw-keys");
+    // Focus is back in the sheet, and Return starts the workspace.
+    ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([this] { return shell->tabs().active().isWorkspace(); }, 10000));
+    const QString id = shell->tabs().active().payload();
+    bool listed = false;
+    for (const Workspace& w : services->model().workspaces())
+        listed |= w.id == id && w.path == "/home/demo/nw-keys";
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(NewWorkspaceSheetTest, SpawnFailuresAreWordedAndAFailedRowReloadsTheList) {

@@ -198,6 +198,10 @@ TEST(NewWorkspaceFolderPickerView, FocusStaysInTheListingAsFoldersOpen) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->objectName(), "entry:inbox");
+    // Rows made after the buttons still come before them in the tab order, as they are seen.
+    QTest::keyClick(focus, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "newFolderToggle");
 }
 
 }  // namespace
