@@ -282,10 +282,16 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
             [this](const QString& t) { m_model->setNewFolderName(t); });
     connect(m_duplicateName, &VarnuField::textEdited, this,
             [this](const QString& t) { m_model->setDuplicateName(t); });
-    connect(m_create, &QAbstractButton::clicked, this,
-            [this] { detach(m_model->createFolder(), "create folder"); });
-    connect(m_duplicate, &QAbstractButton::clicked, this,
-            [this] { detach(m_model->duplicateFolder(), "duplicate folder"); });
+    // The button loses focus as it is disabled for the request; once the new folder is
+    // open, focus goes to its listing.
+    connect(m_create, &QAbstractButton::clicked, this, [this] {
+        m_focusListingWhenLoaded = m_create->hasFocus();
+        detach(m_model->createFolder(), "create folder");
+    });
+    connect(m_duplicate, &QAbstractButton::clicked, this, [this] {
+        m_focusListingWhenLoaded = m_duplicate->hasFocus();
+        detach(m_model->duplicateFolder(), "duplicate folder");
+    });
     outer->addWidget(content, 1);
 
     auto* divider = new QWidget(this);
@@ -474,12 +480,12 @@ void NewWorkspaceFolderPicker::focusListing() {
 void NewWorkspaceFolderPicker::refresh() {
     const FolderPickerModel& m = *m_model;
     const auto& current = m.current();
+    QWidget* focus = QApplication::focusWidget();
     // Rows are rebuilt only when what they show changes, so a click in them is never lost.
     if (current != m_shownListing || m.busy() != m_shownBusy) {
         // Opening a folder from the keyboard rebuilds the row that had focus: focus moves on
         // to the new listing instead of falling back to the top of the sheet. The first
         // listing takes focus the same way, so the keys work from the start.
-        QWidget* focus = QApplication::focusWidget();
         const bool focusInListing =
             focus && (m_rows->isAncestorOf(focus) || m_chips->isAncestorOf(focus) ||
                       m_crumbs->isAncestorOf(focus));
@@ -518,6 +524,13 @@ void NewWorkspaceFolderPicker::refresh() {
     if (current)
         m_well->setPath(current->path, FolderPickerModel::marks(*current));
     m_use->setEnabled(current.has_value());
+    if (m.failure())
+        m_focusListingWhenLoaded = false;
+    if (m_focusListingWhenLoaded && current && !m.busy() && !m.creatingFolder() &&
+        !m.duplicating()) {
+        m_focusListingWhenLoaded = false;
+        focusListing();
+    }
 }
 
 }  // namespace varnu

@@ -77,6 +77,7 @@ private:
     NWButton* m_use;
     std::optional<FSBrowseResponse> m_shownListing;
     bool m_shownBusy = false;
+    bool m_focusListingWhenLoaded = false;
 };
 
 }  // namespace varnu

@@ -200,8 +200,11 @@ TEST_F(NewWorkspaceSheetTest, ByKeyboardAloneFromTheSheetToALiveShell) {
         return at && at->path == "/home/demo/nw-keys" && !picker->model().busy();
     }));
     settle();
-    ASSERT_TRUE(tabTo("useFolder"));
-    press(Qt::Key_Space);
+    // The panel closed with the focus in it: the focus is in the new folder's listing, and
+    // Return there uses the folder.
+    ASSERT_TRUE(picker->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "parentRow");
+    press(Qt::Key_Return);
     EXPECT_EQ(sheet->picker(), nullptr);
     ASSERT_TRUE(sheet->model().picked());
     EXPECT_EQ(sheet->model().picked()->path, "/home/demo/nw-keys");
