@@ -96,8 +96,10 @@ void HostsButton::paintEvent(QPaintEvent*) {
     QColor label = pal.textFaint;
     switch (m_kind) {
         case Kind::ink:
+            // Disabled, the fill goes faint and the label keeps the fill's opposite: a faint
+            // label on a faint fill could not be read.
             Shapes::fill(p, r, kRadius, enabled ? pal.text : pal.textFaint);
-            label = enabled ? pal.bgSoft : pal.textFaint;
+            label = pal.bgSoft;
             break;
         case Kind::quiet:
         case Kind::destructive:

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "design/Palette.h"
@@ -204,6 +205,22 @@ TEST_P(HostScreensGalleryTest, Sheets) {
         settle();
         save(*sheet, "enrol-code", {"Machine asking"});
     }
+}
+
+// A disabled filled button (Save before anything can be saved) still shows its title: some
+// pixels in the middle band differ clearly from the fill.
+TEST_P(HostScreensGalleryTest, ADisabledFilledButtonKeepsAReadableTitle) {
+    HostsButton button(QStringLiteral("Save"), HostsButton::Kind::ink);
+    button.setEnabled(false);
+    button.resize(button.sizeHint());
+    const QImage image = button.grab().toImage();
+    const QColor fill = image.pixelColor(3, image.height() / 2);
+    int strong = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, image.height() / 2);
+        strong += std::abs(c.lightness() - fill.lightness()) > 60;
+    }
+    EXPECT_GT(strong, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, HostScreensGalleryTest, ::testing::Bool(),
