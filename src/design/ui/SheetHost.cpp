@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "design/Shapes.h"
 #include "design/ui/Themed.h"
@@ -76,8 +77,14 @@ QRect SheetHost::cardRect(const QRect& area, QSize hint, QSize minimum) {
 void SheetHost::place() {
     setGeometry(parentWidget()->rect());
     QSize hint = m_card->sizeHint();
-    if (m_card->hasHeightForWidth())
-        hint.setHeight(m_card->heightForWidth(hint.width()));
+    // A layout's size hint ignores the card's own width limits: a card of fixed width can
+    // hint wider than it will ever be. Its height is asked for at the width it will get, or
+    // wrapped lines that need more room are squeezed and cut.
+    hint.setWidth(std::clamp(hint.width(), m_card->minimumWidth(), m_card->maximumWidth()));
+    if (m_card->hasHeightForWidth()) {
+        const int width = cardRect(rect(), hint, m_card->minimumSize()).width();
+        hint.setHeight(m_card->heightForWidth(width));
+    }
     m_card->setGeometry(cardRect(rect(), hint, m_card->minimumSize()));
 }
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/ThemedLabel.h"
@@ -267,6 +268,27 @@ void HostBrowseRootsSheet::refresh() {
     }
     m_save->setBusy(m_model->isBusy({HostsTask::Kind::saveRoots, m_host.id, {}}));
     m_save->setEnabled(m_editor.canSave());
+    fitRows();
+}
+
+// The rows' area is as tall as its rows, up to its maximum, and scrolls beyond. A scroll area
+// keeps the size hint of the rows it first held, so rows added later, or a note under one,
+// would be cut instead of making room.
+void HostBrowseRootsSheet::fitRows() {
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("hostRootsScroll"));
+    if (!scroll)
+        return;
+    // Rows just added are shown by their layout a turn later, and until then it counts them
+    // as empty.
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (QWidget* w = m_rowsLayout->itemAt(i)->widget();
+            w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    const int width =
+        scroll->viewport()->width() > 0 ? scroll->viewport()->width() : m_rows->sizeHint().width();
+    const int rows =
+        m_rows->hasHeightForWidth() ? m_rows->heightForWidth(width) : m_rows->sizeHint().height();
+    scroll->setFixedHeight(std::min(kRowsMaxHeight, rows));
 }
 
 }  // namespace varnu

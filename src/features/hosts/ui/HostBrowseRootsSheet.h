@@ -37,6 +37,7 @@ private:
     QCoro::Task<> save();
     void rebuildRows();
     void refresh();
+    void fitRows();
 
     QPointer<HostsModel> m_model;
     AgentHost m_host;

@@ -157,6 +157,20 @@ TEST_P(HostScreensGalleryTest, HostRows) {
     save(board, "host-rows");
 }
 
+// Every text and field of a sheet gets the height it needs at the width it was given: a
+// sheet that is too short squeezes its wrapped lines and fields and cuts them off.
+void expectNothingSqueezed(QWidget& sheet) {
+    for (QWidget* w : sheet.findChildren<QWidget*>()) {
+        // Containers are judged by what they hold.
+        if (!w->isVisibleTo(&sheet) || w->layout())
+            continue;
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        EXPECT_GE(w->height(), needed)
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+}
+
 TEST_P(HostScreensGalleryTest, Sheets) {
     {
         auto* sheet = new HostRenameSheet(*store, demoHost(), [] {});
@@ -176,6 +190,7 @@ TEST_P(HostScreensGalleryTest, Sheets) {
         QTest::keyClicks(field->lineEdit(), "srv/relative");
         settle();
         save(*sheet, "roots-sheet", {"Add a folder"});
+        expectNothingSqueezed(*sheet);
     }
     {
         server->failNext("GET", "agent/hosts/{id}/browse-roots", 500, "boom");
@@ -185,6 +200,7 @@ TEST_P(HostScreensGalleryTest, Sheets) {
             spinUntil([&] { return sheet->editor().load() == BrowseRootsEditor::Load::failed; }));
         settle();
         save(*sheet, "roots-sheet-failed", {"Try again"});
+        expectNothingSqueezed(*sheet);
     }
     {
         auto* sheet = new HostEnrolSheet(*store, clock, demoHost(), false, [] {});
@@ -204,6 +220,7 @@ TEST_P(HostScreensGalleryTest, Sheets) {
         ASSERT_TRUE(spinUntil([&] { return sheet->findChild<HostsButton*>("hostEnrolApprove"); }));
         settle();
         save(*sheet, "enrol-code", {"Machine asking"});
+        expectNothingSqueezed(*sheet);
     }
 }
 
