@@ -2,6 +2,8 @@
 // text of the whole decoded at once, no chunk ever leaves more than three bytes behind,
 // and well-formed UTF-8 decodes to exactly its characters.
 
+#include <QStringDecoder>
+
 #include "common/FuzzCheck.h"
 #include "e2e/E2EUTF8Stream.h"
 
@@ -31,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(chunked.carry().isEmpty());
     FUZZ_CHECK(pieces == once);
 
-    // Valid text, U+FEFF included, reads as Qt reads it.
-    if (QUtf8StringView(stream).isValidUtf8())
-        FUZZ_CHECK(once == QString::fromUtf8(stream));
+    // Valid text reads as Qt reads it, U+FEFF included even at the very start: a chunk of
+    // terminal output is no file, and its first character is no byte-order mark.
+    if (QUtf8StringView(stream).isValidUtf8()) {
+        QStringDecoder keepingBom(QStringConverter::Utf8,
+                                  QStringConverter::Flag::ConvertInitialBom);
+        const QString expected = keepingBom.decode(stream);
+        FUZZ_CHECK(once == expected);
+    }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "e2e/E2EUTF8Stream.h"
 
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnu {
 namespace {
@@ -32,20 +35,21 @@ QString decodeReplacing(const char* data, qsizetype size) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
-        // The ASCII run is found eight bytes at a time, then widened by a counted loop
-        // the compiler turns into vector code.
-        qsizetype run = i;
-        for (quint64 word = 0; run + 8 <= size; run += 8) {
-            std::memcpy(&word, p + run, 8);
-            if (word & 0x8080808080808080ULL)
+        // ASCII is checked and widened in one pass, sixteen bytes at a time.
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= size) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(chunk) != 0)
                 break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+            out += 16;
+            i += 16;
         }
-        while (run < size && p[run] < 0x80)
-            ++run;
-        for (qsizetype k = 0; k < run - i; ++k)
-            out[k] = char16_t(p[i + k]);
-        out += run - i;
-        i = run;
+#endif
+        while (i < size && p[i] < 0x80)
+            *out++ = char16_t(p[i++]);
         if (i >= size)
             break;
         const unsigned char lead = p[i];
