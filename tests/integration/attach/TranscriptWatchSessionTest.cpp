@@ -7,6 +7,8 @@
 #include <QWebSocket>
 
 #include "attach/TranscriptWatchSession.h"
+#include "devserver/DemoState.h"
+#include "devserver/HostKeys.h"
 #include "devserver/TranscriptFeed.h"
 #include "devserver/TranscriptWatchArea.h"
 #include "e2e/SealedMemory.h"
@@ -215,6 +217,41 @@ TEST_F(TranscriptWatchSessionTest, DISABLED_RefusedEncryptionOnlyForConversation
     test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(receivedType("transcript.subscribe"));
     EXPECT_TRUE(fresh.events().empty());
+}
+
+// A reader of an encrypted workspace says hello to the host's agent, which answers with a
+// key for the reader's own device: every page, older page and live batch arrives sealed, and
+// the conversation (which drops clear bodies once encrypted) shows them all.
+TEST_F(TranscriptWatchSessionTest, ASealedConversationIsReadThroughTheReadersOwnKey) {
+    const QString id = QStringLiteral("w_nav_live");
+    const Workspace* workspace = dev::demo(*server).workspace(id);
+    ASSERT_TRUE(workspace && workspace->e2eEnabled);
+    const QString hostId = workspace->agentHostId;
+    const dev::SimulatedHostKeys keys = dev::hostKeys(*server, hostId);
+    const HostKeyIdentity host{hostId, keys.ed25519Public, keys.x25519Public, keys.fingerprint};
+    make([this, host](QString workspaceId, QString,
+                      std::optional<QString>) -> QCoro::Task<TranscriptWatchSession::Channel> {
+        co_return TranscriptWatchSession::Channel{
+            std::make_shared<E2ESession>(workspaceId, test::vectorIdentity(), host.fingerprint,
+                                         host, clock),
+            false};
+    });
+    TranscriptShare s = share(id);
+    s.workspace->agentHostId = hostId;
+    watch->open(s);
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }))
+        << conversation.unavailable().value_or("-").toStdString();
+    EXPECT_TRUE(watch->encrypted());
+    EXPECT_EQ(watch->handshakeNote(), std::nullopt);
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
+    EXPECT_TRUE(receivedType("hello"));
+
+    const size_t first = conversation.events().size();
+    server->area<dev::TranscriptFeed>().playNext(id, 3);
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() == first + 3; }));
+    conversation.loadEarlier();
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > first + 3; }));
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
 }
 
 }  // namespace
