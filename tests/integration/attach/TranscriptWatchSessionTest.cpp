@@ -3,6 +3,8 @@
 // encrypted channel's refusals.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QWebSocket>
 
@@ -60,6 +62,15 @@ protected:
     }
     bool waitForKind(Kind kind, int ms = 8000) {
         return test::spinUntil([&] { return watch->state().kind == kind; }, ms);
+    }
+    // A short recording in place of the recorded session, for tests about the socket rather
+    // than the conversation: parsing the whole session costs seconds on a busy machine.
+    void shortRecording() {
+        QJsonArray events;
+        for (int i = 0; i < 12; ++i)
+            events.append(QJsonObject{
+                {"id", QStringLiteral("e%1").arg(i)}, {"role", "assistant"}, {"text", "step"}});
+        server->area<dev::TranscriptFeed>().setRecording(events);
     }
     bool receivedType(const QString& type) const {
         for (const QString& t : server->area<dev::TranscriptWatchArea>().received)
@@ -131,6 +142,7 @@ TEST_F(TranscriptWatchSessionTest, ReconnectsWithGrowingDelaysThenGivesUp) {
 // A token the server refused is refreshed before the one retry, whatever its expiry: the
 // same token again would be refused again.
 TEST_F(TranscriptWatchSessionTest, RefusedTokenIsRefreshedBeforeTheOneReauthentication) {
+    shortRecording();
     auth.token = "stale";
     area().acceptToken = [](const QString& token) { return token == "fresh-1"; };
     make();
@@ -177,8 +189,8 @@ TEST_F(TranscriptWatchSessionTest, ClosePolicy) {
 
 // The agent may say a conversation is not encrypted; a conversation this computer has seen
 // sealed is never believed to be, so a relay cannot strip its encryption.
-// Disabled: the second watcher does not reach its closed state against the devserver yet.
-TEST_F(TranscriptWatchSessionTest, DISABLED_RefusedEncryptionOnlyForConversationsNeverSeenSealed) {
+TEST_F(TranscriptWatchSessionTest, RefusedEncryptionOnlyForConversationsNeverSeenSealed) {
+    shortRecording();
     area().helloAnswer = R"({"type":"session_key_refused","reason":"not_e2e"})";
     const auto prepare =
         [this](QString workspaceId, QString,
