@@ -54,10 +54,15 @@ public:
         for (const ProseRun& run : MarkdownInline::parse(source)) {
             QTextCharFormat f;
             if (run.code) {
-                f.setFont(VarnuFont::monospace(12));
+                // A shade smaller than the prose around it, as monospace runs wide.
+                QFont mono = VarnuFont::monospace(12);
+                mono.setPointSizeF(base.pointSizeF() * 0.88);
+                f.setFont(mono);
                 f.setBackground(m_pal.bgQuiet);
             } else if (run.strong) {
-                QFont bold = VarnuFont::font(VarnuFont::Face::SemiBold, base.pointSizeF());
+                // The prose's own font made heavier: its size is already in Qt's points.
+                QFont bold = base;
+                bold.setWeight(QFont::DemiBold);
                 f.setFont(bold);
             }
             if (run.emphasis)
@@ -81,7 +86,11 @@ public:
     qreal text(const Styled& s, const QFont& font, const QColor& color, qreal x, qreal y,
                qreal width, bool wrap = true, Qt::Alignment align = Qt::AlignLeft,
                qreal* natural = nullptr, std::optional<QRectF> clip = std::nullopt) {
-        auto layout = std::make_shared<QTextLayout>(s.text, font);
+        // A text layout takes only the line separator as a break; a newline would vanish and
+        // join the lines either side of it (one character for another: ranges stay put).
+        QString lines = s.text;
+        lines.replace(u'\n', QChar::LineSeparator);
+        auto layout = std::make_shared<QTextLayout>(lines, font);
         QTextOption option(align);
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout->setTextOption(option);

@@ -209,6 +209,53 @@ TEST(ConversationPane, WideCodeAndTablesScrollSideways) {
     EXPECT_EQ(linkAlongTheRow(&atTheEnd), QUrl("https://example.com/docs"));
 }
 
+// Every line of a code block stays a line of its own, and a line break in prose breaks the
+// line rather than joining the words either side.
+TEST(ConversationPane, LineBreaksAreKept) {
+    test::ScopedTheme theme;
+    struct Case {
+        const char* name;
+        QString text;
+        const char* marker;
+        int lines;
+    };
+    const Case cases[] = {
+        {"code", "```\nfirst line\nsecond line\nthird\n```", "second line", 3},
+        {"a list item", "- allocates per call\n  which shows", "which shows", 2},
+    };
+    for (const Case& c : cases) {
+        const BlockPicture p = pictureOf(c.text, 600);
+        const auto text = std::find_if(p.texts.begin(), p.texts.end(), [&](const auto& t) {
+            return t.layout->text().contains(QLatin1String(c.marker));
+        });
+        ASSERT_NE(text, p.texts.end()) << c.name;
+        EXPECT_EQ(text->layout->lineCount(), c.lines) << c.name;
+    }
+}
+
+// Strong text is as large as the prose around it; inline code a shade smaller.
+TEST(ConversationPane, InlineRunsKeepTheSizeOfTheirProse) {
+    test::ScopedTheme theme;
+    const BlockPicture p = pictureOf("how **tests** work and `code` runs", 600);
+    ASSERT_FALSE(p.texts.empty());
+    const QTextLayout& layout = *p.texts.front().layout;
+    const qreal prose = layout.font().pointSizeF();
+    int checked = 0;
+    for (const QTextLayout::FormatRange& r : layout.formats()) {
+        if (!r.format.hasProperty(QTextFormat::FontPointSize))
+            continue;
+        const QString run = layout.text().mid(r.start, r.length);
+        if (run == u"tests") {
+            EXPECT_DOUBLE_EQ(r.format.font().pointSizeF(), prose);
+        } else if (run == u"code") {
+            EXPECT_GT(r.format.font().pointSizeF(), prose * 0.8);
+            EXPECT_LT(r.format.font().pointSizeF(), prose);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
 TEST(ConversationPane, AWideWellScrollsWithTheWheelAndItsBar) {
     test::ScopedTheme theme;
     test::ManualClock clock;
@@ -327,6 +374,20 @@ TEST_P(ConversationGallery, RichConversation) {
     pane.setAttention(true);
     pane.resize(980, 1300);
     save(pane, QStringLiteral("conversation"));
+
+    // Older messages to load, a wide table and a long code line scrolled part way.
+    ConversationModel wide(clock);
+    wide.ingest(
+        onePage("Two ways to do it:\n\n| option | what it does | cost |\n|---|---|---|\n| "
+                "cache | " +
+                    kLongLine +
+                    " | low |\n| index | rebuilds on write | high "
+                    "|\n\n```rust\nfn main() {\n    " +
+                    kLongLine + "\n}\n```",
+                true));
+    ConversationPane widePane(wide, [] {});
+    widePane.resize(640, 520);
+    save(widePane, QStringLiteral("wide"));
 
     ConversationModel empty(clock);
     ConversationPane loading(empty);
