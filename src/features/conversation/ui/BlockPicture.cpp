@@ -105,7 +105,10 @@ public:
         qreal widest = 0;
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(wrap ? std::max<qreal>(width, 1) : 1e6);
+            // Unwrapped text is given room without end, unless it is aligned to the right
+            // or centre of its width: it would land that far away.
+            const bool unbounded = !wrap && (align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft;
+            line.setLineWidth(unbounded ? 1e6 : std::max<qreal>(width, 1));
             line.setPosition(QPointF(0, h));
             h += std::max(line.height(), fm.height());
             widest = std::max(widest, line.naturalTextWidth());

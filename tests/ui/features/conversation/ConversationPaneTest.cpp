@@ -233,6 +233,23 @@ TEST(ConversationPane, LineBreaksAreKept) {
     }
 }
 
+// List markers and other text set against the right of their room stay within the column.
+TEST(ConversationPane, RightAlignedTextStaysInTheColumn) {
+    test::ScopedTheme theme;
+    const BlockPicture p = pictureOf("- one\n- two\n\n1. first", 600);
+    int markers = 0;
+    for (const BlockPicture::Text& t : p.texts) {
+        const QString text = t.layout->text();
+        if (text != u"\u2022" && text != u"1.")
+            continue;
+        ++markers;
+        const qreal left = t.at.x() + t.layout->lineAt(0).cursorToX(0);
+        EXPECT_GE(left, 0) << text.toStdString();
+        EXPECT_LT(left, 40) << text.toStdString();
+    }
+    EXPECT_EQ(markers, 3);
+}
+
 // Strong text is as large as the prose around it; inline code a shade smaller.
 TEST(ConversationPane, InlineRunsKeepTheSizeOfTheirProse) {
     test::ScopedTheme theme;
