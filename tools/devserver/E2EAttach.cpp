@@ -21,6 +21,15 @@ constexpr qsizetype kSealedChunk = 16 * 1024;
 
 }  // namespace
 
+TranscriptFeed::Sealer transcriptSealer(std::shared_ptr<SimulatedAgentCrypto> agent) {
+    return [agent = std::move(agent)](const QString& type,
+                                      const QJsonObject& body) -> std::optional<QString> {
+        if (!agent->hasKey())
+            return std::nullopt;
+        return agent->sealTranscript(type, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+}
+
 void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& workspaceId,
                            const SimulatedHostKeys& keys, PtyShell* shell) {
     auto agent = std::make_shared<SimulatedAgentCrypto>(workspaceId, keys);
@@ -51,15 +60,20 @@ void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& wor
     });
     QPointer<PtyShell> guard(shell);
     auto snapshotSeq = std::make_shared<qint64>(0);
+    TranscriptFeed& transcript = server.area<TranscriptFeed>();
     QObject::connect(
         ws, &QWebSocket::textMessageReceived, ws,
-        [&attach, ws, guard, agent, send, snapshotSeq](const QString& text) {
+        [&attach, &transcript, ws, guard, agent, send, snapshotSeq,
+         workspaceId](const QString& text) {
             attach.received << text;
             if (!guard)
                 return;
             const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString type = f.value("type").toString();
-            if (type == "resize") {
+            if (transcript.handle(ws, workspaceId, type, qint64(f.value("before").toDouble()),
+                                  transcriptSealer(agent))) {
+                return;
+            } else if (type == "resize") {
                 guard->resize(f.value("cols").toInt(), f.value("rows").toInt());
             } else if (type == "ping") {
                 send(frameText(

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "devserver/SimulatedAgentCrypto.h"
+#include "devserver/TranscriptFeed.h"
 
 class QWebSocket;
 
@@ -55,6 +56,9 @@ private:
     QHash<QString, QList<Link>> m_links;
     QHash<QString, Refusal> m_refusals;
 };
+
+// Seals the transcript a socket is sent with that socket's agent.
+TranscriptFeed::Sealer transcriptSealer(std::shared_ptr<SimulatedAgentCrypto> agent);
 
 void registerE2EAttachRoutes(DevServer& server);
 

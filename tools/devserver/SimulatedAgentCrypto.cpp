@@ -193,6 +193,15 @@ QString SimulatedAgentCrypto::sealUploadAck(const QString& uploadId,
     return text({{"type", "upload_ack"}, {"uploadId", uploadId}, {"enc", enc}, {"seq", seq}});
 }
 
+QString SimulatedAgentCrypto::sealTranscript(const QString& frameType, const QByteArray& bodyJson) {
+    const qint64 seq = ++m_outSeq;
+    const QString aad = frameType == u"transcript_page"
+                            ? QStringLiteral("workspace.transcript.page")
+                            : QStringLiteral("workspace.transcript.events");
+    const QJsonObject enc = QJsonDocument::fromJson(sealEnvelope(bodyJson, aad, seq)).object();
+    return text({{"type", frameType}, {"enc", enc}, {"seq", seq}});
+}
+
 QString SimulatedAgentCrypto::invalidate(const QString& reason) {
     m_key.reset();
     return text({{"type", "session_key_invalidated"}, {"reason", reason}});

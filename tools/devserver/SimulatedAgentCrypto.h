@@ -54,6 +54,8 @@ public:
     // Sealed frames from the agent (need a key: after the first hello).
     QString sealOutput(const QByteArray& bytes);
     QString sealUploadAck(const QString& uploadId, const QByteArray& payloadJson);
+    // A transcript frame ("transcript_page", "transcript_events") with its body sealed.
+    QString sealTranscript(const QString& frameType, const QByteArray& bodyJson);
     // {"type": "session_key_invalidated", "reason": reason}; drops the agent's key.
     QString invalidate(const QString& reason);
     // The raw sealing of one payload under the agent-to-client data, for tests that need

@@ -68,8 +68,18 @@ QJsonArray TranscriptFeed::range(const Feed& f, qsizetype from, qsizetype to) co
     return out;
 }
 
+void TranscriptFeed::send(QWebSocket* socket, const Sealer& seal, const QString& type,
+                          const QJsonObject& body) {
+    if (!seal) {
+        socket->sendTextMessage(frameText({{"type", type}, {"body", body}}));
+        return;
+    }
+    if (const std::optional<QString> sealed = seal(type, body))
+        socket->sendTextMessage(*sealed);
+}
+
 bool TranscriptFeed::handle(QWebSocket* socket, const QString& workspaceId, const QString& type,
-                            qint64 before) {
+                            qint64 before, Sealer seal) {
     if (!type.startsWith(QStringLiteral("transcript.")))
         return false;
     Feed& f = feed(workspaceId);
@@ -80,27 +90,29 @@ bool TranscriptFeed::handle(QWebSocket* socket, const QString& workspaceId, cons
         return true;
     }
     if (type == u"transcript.subscribe") {
-        if (!f.watchers.contains(socket))
-            f.watchers.append(socket);
+        const auto watching =
+            std::find_if(f.watchers.begin(), f.watchers.end(),
+                         [socket](const Watcher& w) { return w.socket == socket; });
+        if (watching == f.watchers.end())
+            f.watchers.append({socket, seal});
         const qsizetype start = std::max<qsizetype>(0, f.played - kPage);
         socket->sendTextMessage(frameText({{"type", "transcript_state"}, {"available", true}}));
-        socket->sendTextMessage(
-            frameText({{"type", "transcript_page"},
-                       {"body", QJsonObject{{"events", range(f, start, f.played)},
-                                            {"reset", true},
-                                            {"hasMore", start > 0},
-                                            {"start", double(start)}}}}));
+        send(socket, seal, QStringLiteral("transcript_page"),
+             QJsonObject{{"events", range(f, start, f.played)},
+                         {"reset", true},
+                         {"hasMore", start > 0},
+                         {"start", double(start)}});
         if (!m_timer.isActive())
             m_timer.start();
     } else if (type == u"transcript.unsubscribe") {
-        f.watchers.removeAll(socket);
+        f.watchers.removeIf([socket](const Watcher& w) { return w.socket == socket; });
     } else if (type == u"transcript.more") {
         const qsizetype end = std::clamp<qsizetype>(before, 0, f.played);
         const qsizetype start = std::max<qsizetype>(0, end - kPage);
-        socket->sendTextMessage(frameText({{"type", "transcript_page"},
-                                           {"body", QJsonObject{{"events", range(f, start, end)},
-                                                                {"hasMore", start > 0},
-                                                                {"start", double(start)}}}}));
+        send(socket, seal, QStringLiteral("transcript_page"),
+             QJsonObject{{"events", range(f, start, end)},
+                         {"hasMore", start > 0},
+                         {"start", double(start)}});
     }
     return true;
 }
@@ -111,11 +123,10 @@ void TranscriptFeed::playNext(const QString& workspaceId, int count) {
         return;
     const QJsonArray events = range(f, f.played, f.played + count);
     f.played += count;
-    const QString text =
-        frameText({{"type", "transcript_events"}, {"body", QJsonObject{{"events", events}}}});
-    for (const QPointer<QWebSocket>& w : std::as_const(f.watchers)) {
-        if (w && w->state() == QAbstractSocket::ConnectedState)
-            w->sendTextMessage(text);
+    const QJsonObject body{{"events", events}};
+    for (const Watcher& w : std::as_const(f.watchers)) {
+        if (w.socket && w.socket->state() == QAbstractSocket::ConnectedState)
+            send(w.socket, w.seal, QStringLiteral("transcript_events"), body);
     }
 }
 
@@ -123,7 +134,7 @@ void TranscriptFeed::tick() {
     bool anyone = false;
     for (auto it = m_feeds.begin(); it != m_feeds.end(); ++it) {
         Feed& f = **it;
-        f.watchers.removeAll(QPointer<QWebSocket>());
+        f.watchers.removeIf([](const Watcher& w) { return !w.socket; });
         if (f.watchers.isEmpty())
             continue;
         anyone = true;

@@ -3,10 +3,14 @@
 // encrypted channel's refusals.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QWebSocket>
 
 #include "attach/TranscriptWatchSession.h"
+#include "devserver/DemoState.h"
+#include "devserver/HostKeys.h"
 #include "devserver/TranscriptFeed.h"
 #include "devserver/TranscriptWatchArea.h"
 #include "e2e/SealedMemory.h"
@@ -58,6 +62,15 @@ protected:
     }
     bool waitForKind(Kind kind, int ms = 8000) {
         return test::spinUntil([&] { return watch->state().kind == kind; }, ms);
+    }
+    // A short recording in place of the recorded session, for tests about the socket rather
+    // than the conversation: parsing the whole session costs seconds on a busy machine.
+    void shortRecording() {
+        QJsonArray events;
+        for (int i = 0; i < 12; ++i)
+            events.append(QJsonObject{
+                {"id", QStringLiteral("e%1").arg(i)}, {"role", "assistant"}, {"text", "step"}});
+        server->area<dev::TranscriptFeed>().setRecording(events);
     }
     bool receivedType(const QString& type) const {
         for (const QString& t : server->area<dev::TranscriptWatchArea>().received)
@@ -129,6 +142,7 @@ TEST_F(TranscriptWatchSessionTest, ReconnectsWithGrowingDelaysThenGivesUp) {
 // A token the server refused is refreshed before the one retry, whatever its expiry: the
 // same token again would be refused again.
 TEST_F(TranscriptWatchSessionTest, RefusedTokenIsRefreshedBeforeTheOneReauthentication) {
+    shortRecording();
     auth.token = "stale";
     area().acceptToken = [](const QString& token) { return token == "fresh-1"; };
     make();
@@ -175,8 +189,8 @@ TEST_F(TranscriptWatchSessionTest, ClosePolicy) {
 
 // The agent may say a conversation is not encrypted; a conversation this computer has seen
 // sealed is never believed to be, so a relay cannot strip its encryption.
-// Disabled: the second watcher does not reach its closed state against the devserver yet.
-TEST_F(TranscriptWatchSessionTest, DISABLED_RefusedEncryptionOnlyForConversationsNeverSeenSealed) {
+TEST_F(TranscriptWatchSessionTest, RefusedEncryptionOnlyForConversationsNeverSeenSealed) {
+    shortRecording();
     area().helloAnswer = R"({"type":"session_key_refused","reason":"not_e2e"})";
     const auto prepare =
         [this](QString workspaceId, QString,
@@ -215,6 +229,41 @@ TEST_F(TranscriptWatchSessionTest, DISABLED_RefusedEncryptionOnlyForConversation
     test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(receivedType("transcript.subscribe"));
     EXPECT_TRUE(fresh.events().empty());
+}
+
+// A reader of an encrypted workspace says hello to the host's agent, which answers with a
+// key for the reader's own device: every page, older page and live batch arrives sealed, and
+// the conversation (which drops clear bodies once encrypted) shows them all.
+TEST_F(TranscriptWatchSessionTest, ASealedConversationIsReadThroughTheReadersOwnKey) {
+    const QString id = QStringLiteral("w_nav_live");
+    const Workspace* workspace = dev::demo(*server).workspace(id);
+    ASSERT_TRUE(workspace && workspace->e2eEnabled);
+    const QString hostId = workspace->agentHostId;
+    const dev::SimulatedHostKeys keys = dev::hostKeys(*server, hostId);
+    const HostKeyIdentity host{hostId, keys.ed25519Public, keys.x25519Public, keys.fingerprint};
+    make([this, host](QString workspaceId, QString,
+                      std::optional<QString>) -> QCoro::Task<TranscriptWatchSession::Channel> {
+        co_return TranscriptWatchSession::Channel{
+            std::make_shared<E2ESession>(workspaceId, test::vectorIdentity(), host.fingerprint,
+                                         host, clock),
+            false};
+    });
+    TranscriptShare s = share(id);
+    s.workspace->agentHostId = hostId;
+    watch->open(s);
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }))
+        << conversation.unavailable().value_or("-").toStdString();
+    EXPECT_TRUE(watch->encrypted());
+    EXPECT_EQ(watch->handshakeNote(), std::nullopt);
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
+    EXPECT_TRUE(receivedType("hello"));
+
+    const size_t first = conversation.events().size();
+    server->area<dev::TranscriptFeed>().playNext(id, 3);
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() == first + 3; }));
+    conversation.loadEarlier();
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > first + 3; }));
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // the real attach driver: registration, first trust, the signed exchange, a sealed shell.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "attach/APIClientAttachAuth.h"
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "devserver/E2EAttach.h"
+#include "devserver/TranscriptFeed.h"
 #include "e2e/E2EAttachDriver.h"
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
+#include "features/conversation/ConversationModel.h"
 #include "platform/SecretStore.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/VarnuKeychain.h"
@@ -180,6 +184,28 @@ TEST_F(E2ELiveShellTest, ARotatedHostKeyBlocksUntilTheNewKeyIsTrusted) {
     test::runTask(gate().confirmTrust());
     EXPECT_NE(pins.pin(kHost)->fingerprint, before);
     ASSERT_TRUE(test::spinUntil([&] { return gate().channel() == E2EChannelState::ready(); }));
+}
+
+// The conversation of an encrypted workspace rides the same sealed channel as the shell: it
+// subscribes once the key is ready, and its pages and live events arrive sealed (a clear body
+// on an encrypted conversation would be dropped, never shown).
+TEST_F(E2ELiveShellTest, TheConversationArrivesSealedOnTheAttachSocket) {
+    server->area<dev::TranscriptFeed>().setLiveInterval(3600 * 1000);
+    ConversationModel conversation{clock};
+    session->setConversation(&conversation);
+    const auto detachConversation = qScopeGuard([this] { session->setConversation(nullptr); });
+    conversation.show();
+    openTrusted();
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }))
+        << conversation.unavailable().value_or("-").toStdString();
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
+
+    const size_t first = conversation.events().size();
+    server->area<dev::TranscriptFeed>().playNext(kWorkspace, 2);
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() == first + 2; }));
+    conversation.loadEarlier();
+    ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > first + 2; }));
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
 }
 
 }  // namespace

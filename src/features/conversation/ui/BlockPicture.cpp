@@ -54,10 +54,15 @@ public:
         for (const ProseRun& run : MarkdownInline::parse(source)) {
             QTextCharFormat f;
             if (run.code) {
-                f.setFont(VarnuFont::monospace(12));
+                // A shade smaller than the prose around it, as monospace runs wide.
+                QFont mono = VarnuFont::monospace(12);
+                mono.setPointSizeF(base.pointSizeF() * 0.88);
+                f.setFont(mono);
                 f.setBackground(m_pal.bgQuiet);
             } else if (run.strong) {
-                QFont bold = VarnuFont::font(VarnuFont::Face::SemiBold, base.pointSizeF());
+                // The prose's own font made heavier: its size is already in Qt's points.
+                QFont bold = base;
+                bold.setWeight(QFont::DemiBold);
                 f.setFont(bold);
             }
             if (run.emphasis)
@@ -81,7 +86,11 @@ public:
     qreal text(const Styled& s, const QFont& font, const QColor& color, qreal x, qreal y,
                qreal width, bool wrap = true, Qt::Alignment align = Qt::AlignLeft,
                qreal* natural = nullptr, std::optional<QRectF> clip = std::nullopt) {
-        auto layout = std::make_shared<QTextLayout>(s.text, font);
+        // A text layout takes only the line separator as a break; a newline would vanish and
+        // join the lines either side of it (one character for another: ranges stay put).
+        QString lines = s.text;
+        lines.replace(u'\n', QChar::LineSeparator);
+        auto layout = std::make_shared<QTextLayout>(lines, font);
         QTextOption option(align);
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout->setTextOption(option);
@@ -96,7 +105,10 @@ public:
         qreal widest = 0;
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(wrap ? std::max<qreal>(width, 1) : 1e6);
+            // Unwrapped text is given room without end, unless it is aligned to the right
+            // or centre of its width: it would land that far away.
+            const bool unbounded = !wrap && (align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft;
+            line.setLineWidth(unbounded ? 1e6 : std::max<qreal>(width, 1));
             line.setPosition(QPointF(0, h));
             h += std::max(line.height(), fm.height());
             widest = std::max(widest, line.naturalTextWidth());
@@ -141,13 +153,33 @@ public:
             box({x, y + h - 1, width, 1}, 0, m_pal.hairline, std::nullopt);
         }
         const QRectF clip(x + 1, y + h, width - 2, 1e6);
+        const size_t bodyText = m_out.texts.size();
+        const qreal top = h;
+        qreal natural = 0;
         const qreal body = text(Styled{code, {}, {}}, VarnuFont::monospace(12),
                                 color.value_or(m_pal.text), x + kWellPad, y + h + kWellPad,
-                                width - 2 * kWellPad, false, Qt::AlignLeft, nullptr, clip);
+                                width - 2 * kWellPad, false, Qt::AlignLeft, &natural, clip);
         h += body + 2 * kWellPad;
         m_out.texts.back().clip = QRectF(x + 1, y, width - 2, h);
         m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
+        strip(QRectF(x + 1, y + top, width - 2, h - top), natural + 2 * kWellPad - 1, bodyText,
+              m_out.boxes.size());
         return h;
+    }
+
+    // Texts and boxes from the given indices on scroll sideways together in `view` when
+    // `content` is wider than it.
+    void strip(const QRectF& view, qreal content, size_t textFrom, size_t boxFrom) {
+        if (content <= view.width() + 0.5)
+            return;
+        const int index = int(m_out.strips.size());
+        QColor thumb = m_pal.textFaint;
+        thumb.setAlphaF(0.7f);
+        m_out.strips.push_back({view, std::ceil(content), thumb});
+        for (size_t k = textFrom; k < m_out.texts.size(); ++k)
+            m_out.texts[k].strip = index;
+        for (size_t k = boxFrom; k < m_out.boxes.size(); ++k)
+            m_out.boxes[k].strip = index;
     }
 
     qreal markdown(const QString& source, const QFont& font, qreal x, qreal y, qreal width,
@@ -236,6 +268,8 @@ public:
         for (const QStringList& row : b.rows)
             measure(row, cellFont);
         const QRectF clip(x, y - 4, width, 1e6);
+        const size_t firstText = m_out.texts.size();
+        const size_t firstBox = m_out.boxes.size();
         qreal h = 0;
         const auto place = [&](const QStringList& row, const QFont& f, const QColor& c) {
             qreal cx = x;
@@ -252,11 +286,16 @@ public:
         for (const qreal w : widths)
             total += w + kTableColumnGap;
         total = std::max<qreal>(0, total - kTableColumnGap);
-        box({x, y + h + 2, std::min(total, width), 1}, 0, m_pal.hairline, std::nullopt);
+        box({x, y + h + 2, total, 1}, 0, m_pal.hairline, std::nullopt);
         h += 5;
         for (const QStringList& row : b.rows) {
             place(row, cellFont, m_pal.textMid);
             h += 4;
+        }
+        if (total > width + 0.5) {
+            // Room for the sideways bar under the last row.
+            h += BlockPicture::kStripBar + 6;
+            strip(QRectF(x, y - 4, width, h + 4), total, firstText, firstBox);
         }
         *natural = std::min(total, width);
         return h;
@@ -411,6 +450,9 @@ public:
         h += 4;
         const QFont mono = VarnuFont::monospace(12);
         const QRectF clip(x + 1, y, width - 2, 1e6);
+        const size_t firstLine = m_out.texts.size();
+        const qreal top = h;
+        qreal widest = 0;
         for (size_t k = 0; k < hunks.size(); ++k) {
             if (k > 0) {
                 box({x, y + h, width, 1}, 0, m_pal.hairline, std::nullopt);
@@ -427,13 +469,22 @@ public:
                     wash.setAlphaF(0.14f);
                     box({x + 1, y + h, width - 2, lh}, 0, wash, std::nullopt);
                 }
+                qreal natural = 0;
                 text(Styled{line.isEmpty() ? QStringLiteral(" ") : line, {}, {}}, mono, m_pal.text,
-                     x + kWellPad, y + h, width, false, Qt::AlignLeft, nullptr, clip);
+                     x + kWellPad, y + h, width, false, Qt::AlignLeft, &natural, clip);
+                widest = std::max(widest, natural);
                 h += lh;
             }
         }
         h += 4;
+        // A line wider than the well leaves room for the sideways bar.
+        if (widest + 2 * kWellPad - 1 > width - 2 + 0.5)
+            h += BlockPicture::kStripBar + 6;
         m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
+        // Only the lines scroll; their add/remove washes stay the well's width.
+        const size_t washes = m_out.boxes.size();
+        strip(QRectF(x + 1, y + top, width - 2, h - top), widest + 2 * kWellPad - 1, firstLine,
+              washes);
         return h;
     }
 
@@ -498,6 +549,7 @@ public:
         // Lay out at the widest, then move everything to hug the text at the trailing edge.
         const size_t firstText = m_out.texts.size();
         const size_t firstBox = m_out.boxes.size();
+        const size_t firstStrip = m_out.strips.size();
         qreal natural = 0;
         const qreal inner = markdown(ev.text.value_or(QString()), font, 0, h + kBubblePadY,
                                      maxInner, true, &natural);
@@ -508,6 +560,8 @@ public:
             if (m_out.texts[k].clip)
                 m_out.texts[k].clip->translate(left + kBubblePadX, 0);
         }
+        for (size_t k = firstStrip; k < m_out.strips.size(); ++k)
+            m_out.strips[k].view.translate(left + kBubblePadX, 0);
         for (size_t k = firstBox; k < m_out.boxes.size(); ++k)
             m_out.boxes[k].rect.translate(left + kBubblePadX, 0);
         const qreal bh = std::max<qreal>(inner, 0) + 2 * kBubblePadY;
@@ -628,27 +682,65 @@ BlockPicture BlockPicture::skeletonLines(const std::vector<double>& widths, qrea
     return p;
 }
 
-void BlockPicture::paint(QPainter& painter, double phase) const {
+QRectF BlockPicture::Strip::bar(qreal offset) const {
+    const qreal max = maxOffset();
+    if (max <= 0)
+        return {};
+    const qreal thumbWidth = std::max<qreal>(24, view.width() * view.width() / content);
+    const qreal left =
+        view.left() + (view.width() - thumbWidth) * std::clamp(offset / max, 0.0, 1.0);
+    return QRectF(left, view.bottom() - kStripBar - 3, thumbWidth, kStripBar);
+}
+
+qreal BlockPicture::offset(const Offsets* offsets, size_t strip) const {
+    if (!offsets || strip >= offsets->size() || strip >= strips.size())
+        return 0;
+    return std::clamp((*offsets)[strip], qreal(0), strips[strip].maxOffset());
+}
+
+void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Draws with the strip's clip and sideways offset, when it is in one.
+    const auto inStrip = [&](int strip, const auto& draw) {
+        if (strip < 0) {
+            draw();
+            return;
+        }
+        painter.save();
+        painter.setClipRect(strips[size_t(strip)].view, Qt::IntersectClip);
+        painter.translate(-offset(offsets, size_t(strip)), 0);
+        draw();
+        painter.restore();
+    };
     for (const Box& b : boxes) {
         if (b.rect.isEmpty() && b.rect.width() <= 0)
             continue;
         painter.setPen(b.stroke ? QPen(*b.stroke, 1) : QPen(Qt::NoPen));
         painter.setBrush(b.fill ? QBrush(*b.fill) : QBrush(Qt::NoBrush));
-        if (b.radius > 0)
-            painter.drawRoundedRect(b.rect, b.radius, b.radius);
-        else
-            painter.drawRect(b.rect);
+        inStrip(b.strip, [&] {
+            if (b.radius > 0)
+                painter.drawRoundedRect(b.rect, b.radius, b.radius);
+            else
+                painter.drawRect(b.rect);
+        });
     }
     for (const Text& t : texts) {
         if (t.clip) {
             painter.save();
             painter.setClipRect(*t.clip, Qt::IntersectClip);
-            t.layout->draw(&painter, t.at);
+            inStrip(t.strip, [&] { t.layout->draw(&painter, t.at); });
             painter.restore();
         } else {
-            t.layout->draw(&painter, t.at);
+            inStrip(t.strip, [&] { t.layout->draw(&painter, t.at); });
         }
+    }
+    painter.setPen(Qt::NoPen);
+    for (size_t k = 0; k < strips.size(); ++k) {
+        const QRectF bar = strips[k].bar(offset(offsets, k));
+        if (bar.isEmpty())
+            continue;
+        painter.setBrush(strips[k].thumb);
+        painter.drawRoundedRect(bar, kStripBar / 2, kStripBar / 2);
     }
     for (const Icon& i : icons) {
         if (i.rotation == 0) {
@@ -673,11 +765,14 @@ void BlockPicture::paint(QPainter& painter, double phase) const {
     }
 }
 
-std::optional<QUrl> BlockPicture::linkAt(QPointF point) const {
+std::optional<QUrl> BlockPicture::linkAt(QPointF point, const Offsets* offsets) const {
     for (const Text& t : texts) {
         if (t.links.empty())
             continue;
-        const QPointF local = point - t.at;
+        if (t.strip >= 0 && !strips[size_t(t.strip)].view.contains(point))
+            continue;
+        const qreal sideways = t.strip >= 0 ? offset(offsets, size_t(t.strip)) : 0;
+        const QPointF local = point + QPointF(sideways, 0) - t.at;
         for (int l = 0; l < t.layout->lineCount(); ++l) {
             const QTextLine line = t.layout->lineAt(l);
             if (!line.rect().contains(local))
@@ -688,6 +783,14 @@ std::optional<QUrl> BlockPicture::linkAt(QPointF point) const {
                     return url;
             }
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> BlockPicture::stripAt(QPointF point) const {
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].maxOffset() > 0 && strips[k].view.contains(point))
+            return k;
     }
     return std::nullopt;
 }

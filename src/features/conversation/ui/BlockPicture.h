@@ -27,13 +27,26 @@ struct BlockPicture {
         qreal radius = 0;
         std::optional<QColor> fill;
         std::optional<QColor> stroke;
+        int strip = -1;  // the strip it scrolls with, if any
     };
     struct Text {
         QPointF at;
         std::shared_ptr<QTextLayout> layout;
         std::optional<QRectF> clip;  // code that never wraps is cut at its well's edge
         std::vector<std::pair<std::pair<int, int>, QUrl>> links;  // (start, length) -> target
+        int strip = -1;
     };
+    // A region whose content is wider than the column (a code well, a table): it keeps its
+    // lines whole and scrolls sideways, each strip by its own offset, with a thin bar along
+    // its foot while anything is out of sight.
+    struct Strip {
+        QRectF view;        // the part on screen
+        qreal content = 0;  // the width of what it holds
+        QColor thumb;
+        qreal maxOffset() const { return std::max<qreal>(0, content - view.width()); }
+        QRectF bar(qreal offset) const;  // the thumb at `offset`; empty when all fits
+    };
+    static constexpr qreal kStripBar = 4;
     struct Icon {
         QRectF box;
         QString symbol;
@@ -56,6 +69,7 @@ struct BlockPicture {
     std::vector<Icon> icons;
     std::vector<Dots> dots;
     std::vector<Hit> hits;
+    std::vector<Strip> strips;
 
     // Which work blocks and tool rows are open, by key.
     struct Folds {
@@ -69,11 +83,17 @@ struct BlockPicture {
     static BlockPicture skeletonLines(const std::vector<double>& widths, qreal width,
                                       const Palette& palette, qreal opacity);
 
+    // How far each strip is scrolled sideways, by index (missing ones are at 0).
+    using Offsets = std::vector<qreal>;
+    qreal offset(const Offsets* offsets, size_t strip) const;
+
     // Paints at the painter's origin; `phase` animates the activity dots.
-    void paint(QPainter& painter, double phase) const;
+    void paint(QPainter& painter, double phase, const Offsets* offsets = nullptr) const;
     // The link or fold action under a point, if any.
-    std::optional<QUrl> linkAt(QPointF point) const;
+    std::optional<QUrl> linkAt(QPointF point, const Offsets* offsets = nullptr) const;
     std::optional<QString> actionAt(QPointF point) const;
+    // The strip under a point that has something out of sight, if any.
+    std::optional<size_t> stripAt(QPointF point) const;
 
     // Keys of the fold state: a work block, and a tool row in one form of its block.
     static QString workKey(const QString& blockId);

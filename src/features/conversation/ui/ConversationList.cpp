@@ -1,5 +1,7 @@
 #include "features/conversation/ui/ConversationList.h"
 
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,6 +26,61 @@ constexpr qreal kLoadEarlierHeight = 8 + 18 + 8;
 constexpr qreal kWorkingHeight = 12 + 16;
 constexpr int kFrameMs = 120;
 const std::vector<double> kPlaceholderLines{0.92, 1.0, 0.64};
+constexpr int kLoadEarlierButtonHeight = 22;
+
+// "Load earlier messages": a line of text that takes focus (Tab reaches it) and is pressed
+// with a click, Space or Return. The focus ring is the design system's.
+class LoadEarlierButton final : public QAbstractButton {
+public:
+    explicit LoadEarlierButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("loadEarlier"));
+        setText(label);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+    }
+    // Called when focus arrives, so the list can bring the control into view.
+    std::function<void()> focused;
+    // Dimmed while older events are being fetched; a press then does nothing.
+    void setWaiting(bool waiting) {
+        if (waiting == m_waiting)
+            return;
+        m_waiting = waiting;
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        return {int(std::ceil(fm.horizontalAdvance(text()))) + 16, kLoadEarlierButtonHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const Palette& pal = Theme::current().palette();
+        QColor c = pal.textMid;
+        if (m_waiting)
+            c.setAlphaF(0.5f);
+        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        painter.setPen(c);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        if (focused)
+            focused();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    bool m_waiting = false;
+};
 
 }  // namespace
 
@@ -37,6 +94,16 @@ ConversationList::ConversationList(ConversationModel& model, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     SlimScrollBars::apply(this);
     m_seenPin = model.pinRequest();
+    auto* loadEarlier = new LoadEarlierButton(tr("Load earlier messages"), viewport());
+    loadEarlier->focused = [this] {
+        // Reached with Tab while scrolled away: the top of the list comes into view.
+        setY(0, true);
+        syncScrollBar();
+        viewport()->update();
+    };
+    m_loadEarlier = loadEarlier;
+    m_loadEarlier->hide();
+    connect(m_loadEarlier, &QAbstractButton::clicked, this, [this] { m_model.loadEarlier(); });
     m_animation.setInterval(kFrameMs);
     connect(&m_animation, &QTimer::timeout, this, &ConversationList::tick);
     followTheme(this, [this] {
@@ -160,6 +227,7 @@ void ConversationList::relayout() {
         setY(contentHeight() - viewport()->height(), false);
     else
         restoreAnchor();
+    placeLoadEarlier();
     syncScrollBar();
     viewport()->update();
 }
@@ -196,6 +264,22 @@ void ConversationList::setY(qreal y, bool fromUser) {
         m_pinned = m_y >= max - 1;
         rememberAnchor();
     }
+    placeLoadEarlier();
+}
+
+void ConversationList::placeLoadEarlier() {
+    auto* button = static_cast<LoadEarlierButton*>(m_loadEarlier);
+    button->setWaiting(m_model.loadingMore());
+    if (!m_model.hasMore()) {
+        button->hide();
+        return;
+    }
+    const QSize size = button->sizeHint();
+    const qreal top = kInsetY + (m_model.loadingMore() ? kPlaceholderHeight : 0) +
+                      (kLoadEarlierHeight - size.height()) / 2;
+    button->setGeometry(int(std::round(columnX() + (columnWidth() - size.width()) / 2)),
+                        int(std::round(top - m_y)), size.width(), size.height());
+    button->show();
 }
 
 void ConversationList::syncScrollBar() {
@@ -271,21 +355,14 @@ void ConversationList::paintEvent(QPaintEvent*) {
         y += kPlaceholderHeight;
         animate = true;
     }
-    if (m_model.hasMore()) {
-        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
-        QColor c = pal.textMid;
-        if (m_model.loadingMore())
-            c.setAlphaF(0.5f);
-        painter.setPen(c);
-        painter.drawText(QRectF(x, y + 8, width, 18), Qt::AlignCenter, tr("Load earlier messages"));
-    }
     const qreal bottom = m_y + viewport()->height();
     for (size_t i = m_blocks.empty() ? 0 : indexAt(m_y); i < m_blocks.size() && m_tops[i] < bottom;
          ++i) {
         const BlockPicture& p = picture(i);
         painter.save();
         painter.translate(x, m_tops[i]);
-        p.paint(painter, m_phase);
+        const auto sideways = m_sideways.constFind(m_blocks[i].id());
+        p.paint(painter, m_phase, sideways == m_sideways.constEnd() ? nullptr : &*sideways);
         painter.restore();
         animate = animate || !p.dots.empty();
     }
@@ -326,9 +403,52 @@ void ConversationList::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+std::optional<std::pair<size_t, QPointF>> ConversationList::hit(QPointF point) const {
+    if (m_blocks.empty())
+        return std::nullopt;
+    const QPointF content(point.x() - columnX(), point.y() + m_y);
+    const size_t i = indexAt(content.y());
+    return std::pair{i, QPointF(content.x(), content.y() - m_tops[i])};
+}
+
+bool ConversationList::scrollSideways(size_t index, size_t strip, qreal offset) {
+    const BlockPicture& p = picture(index);
+    if (strip >= p.strips.size())
+        return false;
+    BlockPicture::Offsets& offsets = m_sideways[m_blocks[index].id()];
+    offsets.resize(p.strips.size(), 0);
+    const qreal clamped = std::clamp(offset, qreal(0), p.strips[strip].maxOffset());
+    if (clamped == offsets[strip])
+        return false;
+    offsets[strip] = clamped;
+    viewport()->update();
+    return true;
+}
+
 void ConversationList::wheelEvent(QWheelEvent* event) {
     const QPoint pixels = event->pixelDelta();
-    const qreal dy = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 60;
+    const QPointF delta =
+        !pixels.isNull() ? QPointF(pixels) : QPointF(event->angleDelta()) / 120.0 * 60;
+    qreal dx = delta.x();
+    qreal dy = delta.y();
+    if (dx == 0 && (event->modifiers() & Qt::ShiftModifier))
+        std::swap(dx, dy);
+    if (dx != 0) {
+        // Sideways over a wide well or table scrolls it; elsewhere sideways does nothing.
+        if (const auto at = hit(event->position())) {
+            const BlockPicture& p = picture(at->first);
+            if (const std::optional<size_t> strip = p.stripAt(at->second)) {
+                const auto offsets = m_sideways.constFind(m_blocks[at->first].id());
+                const qreal now =
+                    p.offset(offsets == m_sideways.constEnd() ? nullptr : &*offsets, *strip);
+                scrollSideways(at->first, *strip, now - dx);
+            }
+        }
+        if (dy == 0) {
+            event->accept();
+            return;
+        }
+    }
     setY(m_y - dy, true);
     syncScrollBar();
     viewport()->update();
@@ -338,20 +458,21 @@ void ConversationList::wheelEvent(QWheelEvent* event) {
 void ConversationList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPointF content(event->position().x() - columnX(), event->position().y() + m_y);
-    if (m_model.hasMore() && !m_model.loadingMore()) {
-        const qreal top = kInsetY + (m_model.loadingMore() ? kPlaceholderHeight : 0);
-        if (content.y() >= top && content.y() < top + kLoadEarlierHeight) {
-            m_model.loadEarlier();
+    const auto at = hit(event->position());
+    if (!at)
+        return;
+    const auto [i, local] = *at;
+    const BlockPicture& p = picture(i);
+    const auto found = m_sideways.constFind(m_blocks[i].id());
+    const BlockPicture::Offsets* offsets = found == m_sideways.constEnd() ? nullptr : &*found;
+    for (size_t k = 0; k < p.strips.size(); ++k) {
+        const qreal now = p.offset(offsets, k);
+        if (p.strips[k].bar(now).adjusted(0, -4, 0, 3).contains(local)) {
+            m_drag = Drag{i, k, local.x(), now};
             return;
         }
     }
-    if (m_blocks.empty())
-        return;
-    const size_t i = indexAt(content.y());
-    const QPointF local(content.x(), content.y() - m_tops[i]);
-    const BlockPicture& p = picture(i);
-    if (const std::optional<QUrl> link = p.linkAt(local)) {
+    if (const std::optional<QUrl> link = p.linkAt(local, offsets)) {
         ExternalLinks::open(*link);
         return;
     }
@@ -367,18 +488,36 @@ void ConversationList::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConversationList::mouseMoveEvent(QMouseEvent* event) {
-    if (m_blocks.empty()) {
+    const auto at = hit(event->position());
+    if (m_drag && m_drag->block < m_blocks.size()) {
+        const BlockPicture& p = picture(m_drag->block);
+        if (m_drag->strip < p.strips.size()) {
+            const BlockPicture::Strip& strip = p.strips[m_drag->strip];
+            const qreal travel = strip.view.width() - strip.bar(0).width();
+            const qreal x = event->position().x() - columnX();
+            if (travel > 0)
+                scrollSideways(
+                    m_drag->block, m_drag->strip,
+                    m_drag->grabOffset + (x - m_drag->grabX) * strip.maxOffset() / travel);
+        }
+        return;
+    }
+    if (!at) {
         viewport()->unsetCursor();
         return;
     }
-    const QPointF content(event->position().x() - columnX(), event->position().y() + m_y);
-    const size_t i = indexAt(content.y());
-    const QPointF local(content.x(), content.y() - m_tops[i]);
+    const auto [i, local] = *at;
     const BlockPicture& p = picture(i);
-    if (p.linkAt(local) || p.actionAt(local))
+    const auto found = m_sideways.constFind(m_blocks[i].id());
+    if (p.linkAt(local, found == m_sideways.constEnd() ? nullptr : &*found) || p.actionAt(local))
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();
+}
+
+void ConversationList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_drag.reset();
 }
 
 bool ConversationList::viewportEvent(QEvent* event) {

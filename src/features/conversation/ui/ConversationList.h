@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
@@ -20,7 +21,9 @@ class ConversationModel;
 // long conversation opens and scrolls at the cost of a screenful. A block's picture is
 // kept until its width, content, fold state or the theme changes. The list stays at the
 // bottom while it is there, keeps the block under the top edge in place otherwise (older
-// events arriving, heights corrected), and jumps to the bottom when the model asks.
+// events arriving, heights corrected), and jumps to the bottom when the model asks. Code
+// wells and tables wider than the column scroll sideways on their own (a sideways or
+// Shift+wheel, or dragging their bar); "Load earlier messages" is a button that takes focus.
 class ConversationList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -40,6 +43,11 @@ public:
     qreal scrollY() const { return m_y; }
     qreal contentHeight() const;
     const std::vector<ConversationBlock>& blocks() const { return m_blocks; }
+    QAbstractButton* loadEarlierButton() const { return m_loadEarlier; }
+    // How far a block's sideways strips are scrolled (tests).
+    BlockPicture::Offsets sideways(const QString& blockId) const {
+        return m_sideways.value(blockId);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +55,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -71,6 +80,10 @@ private:
     void rememberAnchor();
     void restoreAnchor();
     void tick();
+    void placeLoadEarlier();
+    // The block and its local point under a viewport point.
+    std::optional<std::pair<size_t, QPointF>> hit(QPointF viewportPoint) const;
+    bool scrollSideways(size_t index, size_t strip, qreal offset);
 
     ConversationModel& m_model;
     bool m_attention = false;
@@ -91,6 +104,15 @@ private:
     int m_laidOut = 0;
     double m_phase = 0;
     QTimer m_animation;
+    QAbstractButton* m_loadEarlier = nullptr;
+    QHash<QString, BlockPicture::Offsets> m_sideways;
+    struct Drag {
+        size_t block = 0;
+        size_t strip = 0;
+        qreal grabX = 0;  // where the bar was taken, and its offset then
+        qreal grabOffset = 0;
+    };
+    std::optional<Drag> m_drag;
 };
 
 }  // namespace varnu

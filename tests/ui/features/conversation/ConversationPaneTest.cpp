@@ -4,10 +4,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "features/conversation/ConversationModel.h"
+#include "features/conversation/ui/BlockPicture.h"
 #include "features/conversation/ui/ConversationList.h"
 #include "features/conversation/ui/ConversationPane.h"
 #include "platform/ui/ExternalLinks.h"
@@ -130,6 +134,250 @@ TEST(ConversationPane, OnlyWebLinksOpen) {
         EXPECT_EQ(u, QUrl("https://example.com/a"));
 }
 
+// One assistant message as a whole page.
+QString onePage(const QString& text, bool hasMore = false) {
+    const QJsonObject event{{"id", "m"}, {"role", "assistant"}, {"text", text}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"type", "transcript_page"},
+                                  {"body", QJsonObject{{"events", QJsonArray{event}},
+                                                       {"reset", true},
+                                                       {"hasMore", hasMore},
+                                                       {"start", hasMore ? 40 : 0}}}})
+            .toJson(QJsonDocument::Compact));
+}
+
+const QString kLongLine = QStringLiteral("let total = ") + QString(30, u'x') +
+                          QStringLiteral(" + compute(alpha, beta, gamma, delta, epsilon, zeta, ") +
+                          QStringLiteral("eta, theta, iota, kappa, lambda, mu, nu, xi, omicron);");
+
+BlockPicture pictureOf(const QString& text, qreal width) {
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    model.ingest(onePage(text));
+    ConversationList list(model);
+    EXPECT_EQ(list.blocks().size(), 1u);
+    return BlockPicture::build(list.blocks().front(), false, width, Theme::current().palette(), {});
+}
+
+// Code and tables keep their lines whole: what does not fit the column is reached by scrolling
+// the well or table sideways, never cut off for good.
+TEST(ConversationPane, WideCodeAndTablesScrollSideways) {
+    test::ScopedTheme theme;
+    struct Case {
+        const char* name;
+        QString text;
+        size_t strips;
+    };
+    const Case cases[] = {
+        {"a short code block fits", "```\nls -la\n```", 0},
+        {"a long code line scrolls", "```rust\n" + kLongLine + "\n```", 1},
+        {"a narrow table fits", "| a | b |\n|---|---|\n| 1 | 2 |", 0},
+        {"a wide table scrolls",
+         "| name | description | path | owner |\n|---|---|---|---|\n| parser | " + kLongLine +
+             " | src/parser/mod.rs | team |",
+         1},
+        {"prose wraps instead", "word " + kLongLine + " " + kLongLine, 0},
+    };
+    for (const Case& c : cases) {
+        const BlockPicture p = pictureOf(c.text, 420);
+        ASSERT_EQ(p.strips.size(), c.strips) << c.name;
+        for (const BlockPicture::Strip& strip : p.strips) {
+            EXPECT_LE(strip.view.right(), 420.5) << c.name;
+            EXPECT_GT(strip.maxOffset(), 50) << c.name;
+            EXPECT_FALSE(strip.bar(0).isEmpty()) << c.name;
+            EXPECT_NEAR(strip.bar(strip.maxOffset()).right(), strip.view.right(), 0.5) << c.name;
+            EXPECT_TRUE(strip.view.contains(strip.bar(0))) << c.name;
+        }
+    }
+
+    // A link in the last column of a wide table is out of reach until the table is scrolled.
+    const BlockPicture table =
+        pictureOf("| name | description | link |\n|---|---|---|\n| parser | " + kLongLine +
+                      " | [docs](https://example.com/docs) |",
+                  420);
+    ASSERT_EQ(table.strips.size(), 1u);
+    const BlockPicture::Strip& strip = table.strips.front();
+    const auto linkAlongTheRow = [&](const BlockPicture::Offsets* offsets) {
+        std::optional<QUrl> found;
+        for (qreal y = strip.view.top(); y < strip.view.bottom() && !found; y += 2)
+            for (qreal x = strip.view.left(); x < strip.view.right() && !found; x += 3)
+                found = table.linkAt(QPointF(x, y), offsets);
+        return found;
+    };
+    EXPECT_EQ(linkAlongTheRow(nullptr), std::nullopt);
+    const BlockPicture::Offsets atTheEnd{strip.maxOffset()};
+    EXPECT_EQ(linkAlongTheRow(&atTheEnd), QUrl("https://example.com/docs"));
+}
+
+// Every line of a code block stays a line of its own, and a line break in prose breaks the
+// line rather than joining the words either side.
+TEST(ConversationPane, LineBreaksAreKept) {
+    test::ScopedTheme theme;
+    struct Case {
+        const char* name;
+        QString text;
+        const char* marker;
+        int lines;
+    };
+    const Case cases[] = {
+        {"code", "```\nfirst line\nsecond line\nthird\n```", "second line", 3},
+        {"a list item", "- allocates per call\n  which shows", "which shows", 2},
+    };
+    for (const Case& c : cases) {
+        const BlockPicture p = pictureOf(c.text, 600);
+        const auto text = std::find_if(p.texts.begin(), p.texts.end(), [&](const auto& t) {
+            return t.layout->text().contains(QLatin1String(c.marker));
+        });
+        ASSERT_NE(text, p.texts.end()) << c.name;
+        EXPECT_EQ(text->layout->lineCount(), c.lines) << c.name;
+    }
+}
+
+// List markers and other text set against the right of their room stay within the column.
+TEST(ConversationPane, RightAlignedTextStaysInTheColumn) {
+    test::ScopedTheme theme;
+    const BlockPicture p = pictureOf("- one\n- two\n\n1. first", 600);
+    int markers = 0;
+    for (const BlockPicture::Text& t : p.texts) {
+        const QString text = t.layout->text();
+        if (text != u"\u2022" && text != u"1.")
+            continue;
+        ++markers;
+        const qreal left = t.at.x() + t.layout->lineAt(0).cursorToX(0);
+        EXPECT_GE(left, 0) << text.toStdString();
+        EXPECT_LT(left, 40) << text.toStdString();
+    }
+    EXPECT_EQ(markers, 3);
+}
+
+// Strong text is as large as the prose around it; inline code a shade smaller.
+TEST(ConversationPane, InlineRunsKeepTheSizeOfTheirProse) {
+    test::ScopedTheme theme;
+    const BlockPicture p = pictureOf("how **tests** work and `code` runs", 600);
+    ASSERT_FALSE(p.texts.empty());
+    const QTextLayout& layout = *p.texts.front().layout;
+    const qreal prose = layout.font().pointSizeF();
+    int checked = 0;
+    for (const QTextLayout::FormatRange& r : layout.formats()) {
+        if (!r.format.hasProperty(QTextFormat::FontPointSize))
+            continue;
+        const QString run = layout.text().mid(r.start, r.length);
+        if (run == u"tests") {
+            EXPECT_DOUBLE_EQ(r.format.font().pointSizeF(), prose);
+        } else if (run == u"code") {
+            EXPECT_GT(r.format.font().pointSizeF(), prose * 0.8);
+            EXPECT_LT(r.format.font().pointSizeF(), prose);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+TEST(ConversationPane, AWideWellScrollsWithTheWheelAndItsBar) {
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    model.ingest(onePage("Here:\n\n```\n" + kLongLine + "\n```"));
+    ConversationList list(model);
+    list.resize(460, 500);
+    list.grab();
+    ASSERT_EQ(list.blocks().size(), 1u);
+    const QString id = list.blocks().front().id();
+    const qreal width = std::min(ConversationList::kColumnMax,
+                                 list.viewport()->width() - 2 * ConversationList::kInsetX);
+    const BlockPicture p =
+        BlockPicture::build(list.blocks().front(), true, width, Theme::current().palette(), {});
+    ASSERT_EQ(p.strips.size(), 1u);
+    const BlockPicture::Strip& strip = p.strips.front();
+    const QPointF origin(std::floor((list.viewport()->width() - width) / 2),
+                         ConversationList::kInsetY - list.scrollY());
+    const QPointF inWell = origin + strip.view.center();
+    const QPointF aboveWell = origin + QPointF(strip.view.center().x(), 4);
+
+    const auto wheel = [&](QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+        QWheelEvent event(at, list.viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list.viewport(), &event);
+    };
+    const auto offset = [&] {
+        const BlockPicture::Offsets o = list.sideways(id);
+        return o.empty() ? 0.0 : o.front();
+    };
+    wheel(aboveWell, QPoint(-120, 0));
+    EXPECT_EQ(offset(), 0) << "sideways outside any well moves nothing";
+    wheel(inWell, QPoint(-120, 0));
+    EXPECT_GT(offset(), 0);
+    const qreal once = offset();
+    wheel(inWell, QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_GT(offset(), once) << "Shift turns the wheel sideways";
+    for (int i = 0; i < 40; ++i)
+        wheel(inWell, QPoint(-120, 0));
+    EXPECT_DOUBLE_EQ(offset(), strip.maxOffset()) << "stops at the end of the longest line";
+    wheel(inWell, QPoint(0, -120));
+    EXPECT_DOUBLE_EQ(offset(), strip.maxOffset()) << "a plain wheel is not sideways";
+
+    // Dragging the bar back to its start.
+    const QPointF thumb = origin + strip.bar(strip.maxOffset()).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, thumb.toPoint());
+    QTest::mouseMove(list.viewport(), (thumb - QPointF(strip.view.width(), 0)).toPoint());
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {},
+                        (thumb - QPointF(strip.view.width(), 0)).toPoint());
+    EXPECT_DOUBLE_EQ(offset(), 0);
+}
+
+// "Load earlier messages" is a control of its own: Tab reaches it (bringing it into view),
+// and Space or Return asks for the page before the oldest event shown.
+TEST(ConversationPane, LoadEarlierIsReachedWithTabAndPressedWithTheKeyboard) {
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    QStringList sent;
+    model.send = [&](const QString& text) { sent << text; };
+    model.ingest(recordedPage(300, 500));
+    ASSERT_TRUE(model.hasMore());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* list = new ConversationList(model, &window);
+    layout->addWidget(before);
+    layout->addWidget(list);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    before->setFocus();
+    ASSERT_TRUE(list->pinnedToBottom());
+
+    QAbstractButton* button = list->loadEarlierButton();
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 3 && QApplication::focusWidget() != button; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(list->scrollY(), 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(button->geometry()));
+
+    const auto more = [&] { return sent.filter("transcript.more").size(); };
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(more(), 1);
+    EXPECT_TRUE(model.loadingMore());
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(more(), 1) << "pressed again while the page is on its way";
+
+    model.ingest(QStringLiteral(
+        R"({"type":"transcript_page","body":{"events":[{"id":"older","role":"user","text":"older"}],"hasMore":true,"start":20}})"));
+    list->refresh();
+    ASSERT_FALSE(model.loadingMore());
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(more(), 2);
+    EXPECT_TRUE(sent.last().contains("\"before\":20")) << sent.last().toStdString();
+
+    // Nothing older: the control goes.
+    model.ingest(QStringLiteral(
+        R"({"type":"transcript_page","body":{"events":[{"id":"oldest","role":"user","text":"first"}],"hasMore":false,"start":0}})"));
+    list->refresh();
+    EXPECT_FALSE(button->isVisible());
+}
+
 class ConversationGallery : public test::GalleryFixture {
 protected:
     ConversationGallery() : GalleryFixture(QStringLiteral("gallery/conversation")) {}
@@ -143,6 +391,20 @@ TEST_P(ConversationGallery, RichConversation) {
     pane.setAttention(true);
     pane.resize(980, 1300);
     save(pane, QStringLiteral("conversation"));
+
+    // Older messages to load, a wide table and a long code line scrolled part way.
+    ConversationModel wide(clock);
+    wide.ingest(
+        onePage("Two ways to do it:\n\n| option | what it does | cost |\n|---|---|---|\n| "
+                "cache | " +
+                    kLongLine +
+                    " | low |\n| index | rebuilds on write | high "
+                    "|\n\n```rust\nfn main() {\n    " +
+                    kLongLine + "\n}\n```",
+                true));
+    ConversationPane widePane(wide, [] {});
+    widePane.resize(640, 520);
+    save(widePane, QStringLiteral("wide"));
 
     ConversationModel empty(clock);
     ConversationPane loading(empty);
