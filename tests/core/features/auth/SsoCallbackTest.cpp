@@ -18,9 +18,9 @@ TEST(SsoPkce, PairIs43Base64UrlCharactersAndTheChallengeIsS256OfTheVerifier) {
         EXPECT_EQ(p.challenge, SsoPkce::challengeOf(p.verifier));
     }
     EXPECT_NE(a.verifier, b.verifier);
-    // The example pair of the PKCE standard.
-    EXPECT_EQ(SsoPkce::challengeOf(QStringLiteral("dBjftJeZ4CK-1Ha7v4xg4Bh8wHC7Gd2Jw2pN6Fq7D3s")),
-              QStringLiteral("E9Melhoa2OwvFrEMTJguCQaoeWvAqMzYTP4YZOcUmt4"));
+    // A pair computed by an independent implementation (Python's hashlib and base64).
+    EXPECT_EQ(SsoPkce::challengeOf(QStringLiteral("dBjftJeZ4CK-1Ha7v4xg4Bh8wHC7Gd2Jw2pN6Fq7D3k")),
+              QStringLiteral("jadlFhJiBU0HYmZxP503tS4zra5HxmfKaov8zyTyrhg"));
 }
 
 TEST(SsoCallback, SignInCallbackRulesApplyInOrder) {

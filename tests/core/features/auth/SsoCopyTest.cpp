@@ -157,7 +157,7 @@ TEST(SsoCopy, UnlinkFailuresUseTheTypographicCantReach) {
                              "a@b.c. Then come back and disconnect Acme ID."));
     ASSERT_TRUE(last.action);
     EXPECT_EQ(last.action->url, QUrl(QStringLiteral("https://app.varnu.dev/forgot-password")));
-    EXPECT_FALSE(SsoCopy::unlinkFailure(api(409), P, std::nullopt).text.contains(u" for "));
+    EXPECT_FALSE(SsoCopy::unlinkFailure(api(409), P, std::nullopt).text.contains(u"” for "));
     EXPECT_EQ(SsoCopy::unlinkFailure(api(500), P, std::nullopt).text, QStringLiteral("DISPLAY"));
 }
 

@@ -42,7 +42,8 @@ TEST(VarnuLink, RoutesEveryLinkOfTheAppsSchemeAndNothingElse) {
         {"varnu://auth?reason=nonsense", link(Kind::authReturn)},
         {"varnu://auth", link(Kind::authReturn)},
         {"varnu://elsewhere/x", link(Kind::unknown, "varnu://elsewhere/x")},
-        {"varnu://workspaces/%zz", link(Kind::workspace, "%zz")},
+        {"varnu://workspaces/%25zz", link(Kind::workspace, "%zz")},
+        {"varnu://workspaces/%zz", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VarnuLink::parse(QString::fromUtf8(c.url)), c.expected) << c.url;
