@@ -91,7 +91,9 @@ QCoro::Task<> FakeAuthService::signUp(QString email, QString password,
 QCoro::Task<std::vector<SsoProvider>> FakeAuthService::ssoProviders() {
     auto t = answer(QStringLiteral("ssoProviders"), {});
     co_await std::move(t);
-    co_return providers;
+    // A copy: co_return would move the member away.
+    std::vector<SsoProvider> answered = providers;
+    co_return answered;
 }
 
 QCoro::Task<SsoAttempt> FakeAuthService::ssoAuthorize(QString providerId) {
@@ -113,7 +115,8 @@ QCoro::Task<SsoLinkAttempt> FakeAuthService::ssoLinkTrip(QString providerId) {
 QCoro::Task<SsoLinks> FakeAuthService::ssoLinks() {
     auto t = answer(QStringLiteral("ssoLinks"), {});
     co_await std::move(t);
-    co_return links;
+    SsoLinks answered = links;
+    co_return answered;
 }
 
 void FakeAuthService::cancelSso() {
@@ -172,7 +175,8 @@ QCoro::Task<InvitationPreview> FakeAuthService::invitationPreview(QString token)
 QCoro::Task<std::optional<QString>> FakeAuthService::acceptInvitation(QString token) {
     auto t = answer(QStringLiteral("acceptInvitation"), {token});
     co_await std::move(t);
-    co_return acceptedAccountId;
+    std::optional<QString> answered = acceptedAccountId;
+    co_return answered;
 }
 
 QCoro::Task<> FakeAuthService::switchAccount(QString accountId) {

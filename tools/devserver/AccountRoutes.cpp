@@ -121,6 +121,9 @@ void registerOrganisations(DevServer& server) {
             a.createdAt = DemoState::now();
             state.accounts.push_back(a);
             join(server, a.id, me.userId, "owner");
+            // A first organisation becomes the current one.
+            if (DemoUser* user = state.user(me.userId); user && !user->currentAccountId)
+                user->currentAccountId = a.id;
             return Response::json(
                 QJsonObject{{"account", createdAccount(state, a, me.userId).toJson()}}, 201);
         }));

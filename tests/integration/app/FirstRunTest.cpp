@@ -63,10 +63,14 @@ protected:
     void type(const char* field, const QString& text) {
         auto* f = find<VarnuField>(field);
         f->lineEdit()->setFocus();
+        f->lineEdit()->selectAll();
         QTest::keyClicks(f->lineEdit(), text);
     }
+    // The route's new screen is up and the old one gone.
     bool waitFor(RootRoute route) {
-        return test::spinUntil([&] { return root->route() == route; }, 10000);
+        const bool reached = test::spinUntil([&] { return root->route() == route; }, 10000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return reached;
     }
 
     QTemporaryDir dir;
@@ -119,7 +123,7 @@ TEST_F(FirstRunTest, TheOrganisationGateOpensTheInvitationSheetInsideTheWindow) 
     auto* close = sheet->findChild<QAbstractButton*>(QStringLiteral("close"));
     ASSERT_NE(close, nullptr);
     close->click();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(services->invitations().isPresented());
     EXPECT_EQ(root->window()->findChild<SheetHost*>(), nullptr);
 }

@@ -65,13 +65,19 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
     m_terms->box()->setAccessibleName(
         QStringLiteral("I have read and agree to the Terms of Service."));
     column->addWidget(m_terms);
-    m_privacy = new AuthCheckbox(
+    // The sentence is longer than the column: its link line, then the rest below it.
+    auto* privacyLabel = new QWidget;
+    auto* privacyLines = new QVBoxLayout(privacyLabel);
+    privacyLines->setContentsMargins(0, 0, 0, 0);
+    privacyLines->setSpacing(2);
+    privacyLines->addWidget(
         makeLinkedLine({{QStringLiteral("I acknowledge the "), {}},
                         {QStringLiteral("Privacy Policy"), AuthLegal::privacy()},
-                        {QStringLiteral(" and consent to my data being processed as it "
-                                        "describes."),
-                         {}}},
+                        {QStringLiteral(" and consent to my data"), {}}},
                        small));
+    privacyLines->addWidget(
+        new ThemedLabel(QStringLiteral("being processed as it describes."), small, Role::Text));
+    m_privacy = new AuthCheckbox(privacyLabel);
     m_privacy->setObjectName(QStringLiteral("acceptPrivacy"));
     m_privacy->box()->setAccessibleName(
         QStringLiteral("I acknowledge the Privacy Policy and consent to my data being processed "
