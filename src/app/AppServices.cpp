@@ -4,9 +4,12 @@
 
 #include "attach/WorkspaceSession.h"
 #include "e2e/E2EAttachDriver.h"
+#include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "platform/SystemSleeps.h"
+#include "platform/WebAuthSession.h"
+#include "platform/ui/ExternalLinks.h"
 #include "state/AppModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
@@ -49,8 +52,13 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
     connect(m_model.get(), &AppModel::signingOut, this, [this] { tearDownStores(); });
 
     m_navigation = std::make_unique<NavigationFeed>(*m_model);
+    m_webAuth =
+        std::make_unique<WebAuthSession>([](const QUrl& url) { return ExternalLinks::open(url); });
     m_auth = std::make_unique<LiveAuthService>(*m_api, GuestAPI::shared(),
                                                [model] { return model->reload(); });
+    m_auth->setWebAuth(m_webAuth.get());
+    m_auth->setModel(m_model.get());
+    m_invitations = std::make_unique<InvitationInbox>();
     m_context = std::make_unique<AppContext>(
         AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
     m_native = std::make_unique<VarnuNative>(settings, clock, desktop);
@@ -67,6 +75,7 @@ AppServices::~AppServices() {
     m_native.reset();
     m_context.reset();
     m_auth.reset();
+    m_webAuth.reset();
     m_navigation.reset();
     m_sessionControls.reset();
     m_sessions.reset();

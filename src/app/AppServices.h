@@ -19,6 +19,8 @@ class E2EDeviceRegistry;
 class HostTrustService;
 class HostTrustStore;
 class LiveAuthService;
+class WebAuthSession;
+class InvitationInbox;
 class NavigationFeed;
 class SealedMemory;
 class SessionControlsModel;
@@ -55,6 +57,11 @@ public:
     VarnuNative& native() const { return *m_native; }
     // The signed-out screens' calls: sign-in through the client, then the model's reload.
     LiveAuthService& auth() const { return *m_auth; }
+    // The browser trips of single sign-on; a callback handed over by a later copy of the
+    // app goes to its deliver().
+    WebAuthSession& webAuth() const { return *m_webAuth; }
+    // Whether the invitation sheet is up and which invitation it holds across a sign-in.
+    InvitationInbox& invitations() const { return *m_invitations; }
     StoreTeardown& teardown() { return m_teardown; }
     // What features are built with.
     AppContext& context() { return *m_context; }
@@ -75,6 +82,8 @@ private:
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<SessionControlsModel> m_sessionControls;
     std::unique_ptr<NavigationFeed> m_navigation;
+    std::unique_ptr<WebAuthSession> m_webAuth;
+    std::unique_ptr<InvitationInbox> m_invitations;
     std::unique_ptr<LiveAuthService> m_auth;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;

@@ -52,6 +52,8 @@ QCoro::Task<> FakeAuthService::logIn(QString email, QString password) {
 
 QCoro::Task<> FakeAuthService::reload() {
     ++reloads;
+    if (afterReload)
+        signedIn = afterReload;
     co_return;
 }
 
@@ -83,6 +85,102 @@ QCoro::Task<> FakeAuthService::signUp(QString email, QString password,
                                       std::optional<QString> displayName,
                                       std::optional<QString> inviteCode) {
     auto t = answer(QStringLiteral("signUp"), {email, password, opt(displayName), opt(inviteCode)});
+    co_await std::move(t);
+}
+
+QCoro::Task<std::vector<SsoProvider>> FakeAuthService::ssoProviders() {
+    auto t = answer(QStringLiteral("ssoProviders"), {});
+    co_await std::move(t);
+    // A copy: co_return would move the member away.
+    std::vector<SsoProvider> answered = providers;
+    co_return answered;
+}
+
+QCoro::Task<SsoAttempt> FakeAuthService::ssoAuthorize(QString providerId) {
+    calls.push_back({QStringLiteral("ssoAuthorize"), {providerId}});
+    if (!attempts.isEmpty())
+        co_return attempts.takeFirst();
+    auto trip = browser.run(QUrl(QStringLiteral("http://127.0.0.1:1/start")));
+    const WebAuthSession::Answer answer = co_await std::move(trip);
+    if (answer.kind == WebAuthSession::Answer::Kind::url)
+        co_return SsoCallback::readSignIn(answer.url, QString::fromLatin1(kVerifier));
+    co_return SsoAttempt::cancelledTrip();
+}
+
+QCoro::Task<SsoLinkAttempt> FakeAuthService::ssoLinkTrip(QString providerId) {
+    calls.push_back({QStringLiteral("ssoLinkTrip"), {providerId}});
+    co_return linkAttempts.isEmpty() ? SsoLinkAttempt{true, {}} : linkAttempts.takeFirst();
+}
+
+QCoro::Task<SsoLinks> FakeAuthService::ssoLinks() {
+    auto t = answer(QStringLiteral("ssoLinks"), {});
+    co_await std::move(t);
+    SsoLinks answered = links;
+    co_return answered;
+}
+
+void FakeAuthService::cancelSso() {
+    calls.push_back({QStringLiteral("cancelSso"), {}});
+    browser.cancel();
+}
+
+QCoro::Task<> FakeAuthService::exchangeSso(QString code, QString verifier) {
+    auto t = answer(QStringLiteral("exchangeSso"), {code, verifier});
+    co_await std::move(t);
+}
+
+QCoro::Task<SsoCompleted> FakeAuthService::completeSso(QString request, QString inviteCode,
+                                                       QString verifier) {
+    SsoCompleted result;
+    if (!completions.isEmpty())
+        result = completions.takeFirst();
+    auto t = answer(QStringLiteral("completeSso"), {request, inviteCode, verifier});
+    co_await std::move(t);
+    co_return result;
+}
+
+QCoro::Task<> FakeAuthService::createAccount(QString name) {
+    auto t = answer(QStringLiteral("createAccount"), {name});
+    co_await std::move(t);
+}
+
+QCoro::Task<> FakeAuthService::completeProfile(CompleteProfileRequest request) {
+    profiles.push_back(request);
+    auto t = answer(
+        QStringLiteral("completeProfile"),
+        {request.firstName, request.lastName, opt(request.companyName), opt(request.jobRole)});
+    co_await std::move(t);
+}
+
+QCoro::Task<> FakeAuthService::logOut() {
+    calls.push_back({QStringLiteral("logOut"), {}});
+    co_return;
+}
+
+QCoro::Task<InvitationPreview> FakeAuthService::invitationPreview(QString token) {
+    InvitationPreview result{QStringLiteral("Acme"),
+                             QStringLiteral("Ada"),
+                             QStringLiteral("demo@varnu.dev"),
+                             QStringLiteral("member"),
+                             QStringLiteral("pending"),
+                             std::nullopt,
+                             false};
+    if (!previews.isEmpty())
+        result = previews.takeFirst();
+    auto t = answer(QStringLiteral("invitationPreview"), {token});
+    co_await std::move(t);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> FakeAuthService::acceptInvitation(QString token) {
+    auto t = answer(QStringLiteral("acceptInvitation"), {token});
+    co_await std::move(t);
+    std::optional<QString> answered = acceptedAccountId;
+    co_return answered;
+}
+
+QCoro::Task<> FakeAuthService::switchAccount(QString accountId) {
+    auto t = answer(QStringLiteral("switchAccount"), {accountId});
     co_await std::move(t);
 }
 

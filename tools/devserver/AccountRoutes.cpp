@@ -121,6 +121,9 @@ void registerOrganisations(DevServer& server) {
             a.createdAt = DemoState::now();
             state.accounts.push_back(a);
             join(server, a.id, me.userId, "owner");
+            // A first organisation becomes the current one.
+            if (DemoUser* user = state.user(me.userId); user && !user->currentAccountId)
+                user->currentAccountId = a.id;
             return Response::json(
                 QJsonObject{{"account", createdAccount(state, a, me.userId).toJson()}}, 201);
         }));
@@ -352,10 +355,15 @@ void registerInvitations(DevServer& server) {
                 return Response::error(404, "invitation_not_found", "no such invitation");
             InvitationPreview& p = preview->second;
             if (p.status != "pending")
-                return Response::error(409, "invitation_" + p.status,
-                                       "this invitation is " + p.status);
+                return Response::json(QJsonObject{{"error", "invitation_not_pending"},
+                                                  {"detail", "this invitation is " + p.status},
+                                                  {"status", p.status}},
+                                      409);
             if (p.expired || (p.expiresAt && *p.expiresAt < DemoState::now()))
                 return Response::error(410, "invitation_expired", "this invitation has expired");
+            if (me.email.toLower() != p.email.toLower())
+                return Response::error(403, "email_mismatch",
+                                       "this invitation is for another address");
             // The organisation: the one the invitation was made in, else the one it names.
             QString accountId;
             for (TeamArea::Invitation& i : teamArea(server).invitations)
@@ -367,8 +375,17 @@ void registerInvitations(DevServer& server) {
                 for (const DemoAccount& a : state.accounts)
                     if (a.name == p.accountName)
                         accountId = a.id;
-            if (!state.account(accountId))
+            const DemoAccount* account = state.account(accountId);
+            if (!account)
                 return Response::error(404, "account_not_found", "the organisation is gone");
+            if (account->status == "suspended")
+                return Response::error(423, "account_suspended", "the organisation is suspended");
+            for (const DemoMembership& m : state.memberships)
+                if (m.accountId == accountId && m.userId == me.userId)
+                    return Response::json(QJsonObject{{"error", "already_in_org"},
+                                                      {"detail", "already a member"},
+                                                      {"accountName", account->name}},
+                                          409);
             join(server, accountId, me.userId, p.role);
             p.status = "accepted";
             return answer(AcceptInvitationResponse{true, accountId});

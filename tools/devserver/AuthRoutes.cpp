@@ -83,8 +83,13 @@ void registerAuthRoutes(DevServer& server) {
         if (pending == state.ssoPending.end())
             return Response::error(404, "not_found", "The sign-in request is unknown.");
         const auto invite = state.betaInvites.find(body->inviteCode);
-        if (invite == state.betaInvites.end() || !invite->second.valid)
-            return Response::error(400, "invite_invalid", "That invite code doesn't work.");
+        if (invite == state.betaInvites.end() || !invite->second.valid) {
+            QJsonObject refusal{{"error", "invite_invalid"},
+                                {"detail", "That invite code doesn't work."}};
+            if (invite != state.betaInvites.end() && invite->second.reason)
+                refusal.insert("reason", *invite->second.reason);
+            return Response::json(refusal, 400);
+        }
         if (!pending->second.codeChallenge.isEmpty() &&
             !DemoState::verifierMatches(body->codeVerifier, pending->second.codeChallenge))
             return Response::error(400, "invalid_code", "The code verifier does not match.");

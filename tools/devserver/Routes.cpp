@@ -11,6 +11,7 @@ void registerAllRoutes(DevServer& server) {
     registerTranscriptWatchRoutes(server);
     registerE2EAttachRoutes(server);
     registerAuthRoutes(server);
+    registerSsoBrowserRoutes(server);
     registerCoreRoutes(server);
     registerGuestRoutes(server);
     registerNavigationRoutes(server);

@@ -11,6 +11,7 @@ void registerFileRoutes(DevServer& server);
 void registerAttachRoutes(DevServer& server);
 void registerTranscriptWatchRoutes(DevServer& server);
 void registerAuthRoutes(DevServer& server);
+void registerSsoBrowserRoutes(DevServer& server);
 void registerCoreRoutes(DevServer& server);
 void registerGuestRoutes(DevServer& server);
 void registerNavigationRoutes(DevServer& server);

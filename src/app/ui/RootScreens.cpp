@@ -2,10 +2,14 @@
 
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
-#include "design/ui/PlaceholderScreen.h"
+#include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/auth/ui/InvitationSheet.h"
 #include "features/auth/ui/LoginView.h"
+#include "features/auth/ui/WelcomeAccountView.h"
+#include "features/auth/ui/WelcomeProfileView.h"
 #include "features/native/VarnuNative.h"
+#include "state/AppModel.h"
 
 namespace varnu {
 
@@ -18,11 +22,20 @@ RootScreens RootScreens::defaults(AppServices& services) {
         return new LoginView(app->auth(), context.clock, message);
     };
     // The first-run gates plug in here.
-    screens.welcomeProfile = [](AppContext&) {
-        return makePlaceholderScreen("welcomeProfileScreen", QStringLiteral("Your profile"));
+    screens.welcomeProfile = [app](AppContext& context) -> QWidget* {
+        auto* screen = new WelcomeProfileView(app->auth());
+        // A reload that brings another user fills the fields anew.
+        QObject::connect(&context.model, &AppModel::changed, screen,
+                         &WelcomeProfileView::refreshUser);
+        return screen;
     };
-    screens.welcomeAccount = [](AppContext&) {
-        return makePlaceholderScreen("welcomeAccountScreen", QStringLiteral("Your organisation"));
+    screens.welcomeAccount = [app](AppContext&) -> QWidget* {
+        InvitationInbox* inbox = &app->invitations();
+        return new WelcomeAccountView(app->auth(), [inbox] { inbox->setPresented(true); });
+    };
+    // The invitation sheet can come up over every route.
+    screens.decorate = [app](QWidget* root) {
+        new InvitationSheet(root, app->invitations(), app->auth(), app->model());
     };
     screens.shell = [app](AppContext& context) {
         auto* shell = new WorkspaceListView(context, app->sessionControls());

@@ -28,6 +28,9 @@ struct RootScreens {
     std::function<void()> relaunch;
     std::function<void()> openStatus;
 
+    // Called once with the root view: what stays over every route (the invitation sheet).
+    std::function<void(QWidget* root)> decorate;
+
     // The desktop coordinator the menu commands act through; none leaves them out.
     VarnuNative* native = nullptr;
 

@@ -52,6 +52,8 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
     connect(&context.model, &AppModel::changed, this, &RootView::scheduleFollow);
     connect(&context.api, &APIClient::sessionNotRemembered, this, &RootView::updateBands);
     follow();
+    if (m_screens.decorate)
+        m_screens.decorate(this);
 }
 
 RootView::~RootView() {

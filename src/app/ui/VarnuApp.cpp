@@ -27,6 +27,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/VarnuKeychain.h"
+#include "platform/WebAuthSession.h"
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/GuestAPI.h"
@@ -117,6 +118,13 @@ void VarnuApp::startUp() {
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
 
+    // A single sign-on callback comes back as a URL handed over by a later copy; the session
+    // takes it only while a trip waits for one.
+    WebAuthSession* webAuth = &m_services->webAuth();
+    connect(this, &VarnuApp::urlReceived, webAuth, [webAuth](const QString& url) {
+        if (!webAuth->deliver(url))
+            qInfo("[varnu] a handed-over link was not a sign-in this copy is waiting for");
+    });
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();

@@ -17,6 +17,9 @@ struct AuthFailure {
     QString displayText;
     QString description;
     std::optional<QString> bodyReason;  // the error body's `reason`, when it has one
+    std::optional<QString> bodyEmail;   // the error body's `email`, when it has one
+    std::optional<QString> bodyAccountName;
+    std::optional<QString> bodyStatus;
 
     bool operator==(const AuthFailure&) const = default;
 };

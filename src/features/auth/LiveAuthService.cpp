@@ -1,8 +1,16 @@
 #include "features/auth/LiveAuthService.h"
 
+#include <QPointer>
+
+#include "features/auth/SsoPkce.h"
+#include "platform/WebAuthSession.h"
+#include "state/AppModel.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
+#include "wire/Endpoints.h"
 #include "wire/GuestAPI.h"
+#include "wire/WireAccount.h"
+#include "wire/WireProfile.h"
 
 namespace varnu {
 
@@ -12,8 +20,12 @@ AuthFailure authFailureOf(const APIError& error) {
     f.code = error.code;
     f.retryAfter = error.retryAfter;
     f.displayText = error.displayText();
-    if (error.body)
+    if (error.body) {
         f.bodyReason = error.body->reason;
+        f.bodyEmail = error.body->email;
+        f.bodyAccountName = error.body->accountName;
+        f.bodyStatus = error.body->status;
+    }
     return f;
 }
 
@@ -80,6 +92,124 @@ QCoro::Task<> LiveAuthService::signUp(QString email, QString password,
     auto call = translatedVoid(m_guest.signUp(std::move(email), std::move(password),
                                               displayName.value_or(QString()),
                                               inviteCode.value_or(QString())));
+    co_await std::move(call);
+}
+
+QCoro::Task<std::vector<SsoProvider>> LiveAuthService::ssoProviders() {
+    try {
+        auto call = m_api.ssoProviders();
+        SsoProvidersResponse answer = co_await std::move(call);
+        co_return std::move(answer.providers);
+    } catch (const APIError& error) {
+        // A control plane without single sign-on has no such page.
+        if (error.status == 404)
+            co_return std::vector<SsoProvider>{};
+        throw AuthRejected(authFailureOf(error));
+    }
+}
+
+QCoro::Task<SsoAttempt> LiveAuthService::ssoAuthorize(QString providerId) {
+    const SsoPkce pkce = SsoPkce::generate();
+    const QUrl start = Endpoints::ssoStart(providerId, pkce.challenge);
+    QPointer<WebAuthSession> session(m_webAuth);
+    if (!session)
+        co_return SsoAttempt::stopped({QStringLiteral("no_browser"), {}, {}});
+    auto trip = session->run(start);
+    const WebAuthSession::Answer answer = co_await std::move(trip);
+    switch (answer.kind) {
+        case WebAuthSession::Answer::Kind::url:
+            co_return SsoCallback::readSignIn(answer.url, pkce.verifier);
+        case WebAuthSession::Answer::Kind::cancelled:
+            co_return SsoAttempt::cancelledTrip();
+        case WebAuthSession::Answer::Kind::noBrowser:
+            break;
+    }
+    co_return SsoAttempt::stopped({QStringLiteral("no_browser"), {}, {}});
+}
+
+QCoro::Task<SsoLinkAttempt> LiveAuthService::ssoLinkTrip(QString providerId) {
+    // Only the challenge travels; the verifier of a link trip is never asked for.
+    const QUrl start = Endpoints::ssoLinkStart(providerId, SsoPkce::generate().challenge);
+    QPointer<WebAuthSession> session(m_webAuth);
+    if (!session)
+        co_return SsoLinkAttempt{false, QStringLiteral("no_browser")};
+    auto trip = session->run(start);
+    const WebAuthSession::Answer answer = co_await std::move(trip);
+    switch (answer.kind) {
+        case WebAuthSession::Answer::Kind::url:
+            co_return SsoLinkAttempt{false, SsoCallback::readLink(answer.url)};
+        case WebAuthSession::Answer::Kind::cancelled:
+            co_return SsoLinkAttempt{true, {}};
+        case WebAuthSession::Answer::Kind::noBrowser:
+            break;
+    }
+    co_return SsoLinkAttempt{false, QStringLiteral("no_browser")};
+}
+
+QCoro::Task<SsoLinks> LiveAuthService::ssoLinks() {
+    auto call = translated(varnu::ssoLinks(m_api));
+    co_return co_await std::move(call);
+}
+
+void LiveAuthService::cancelSso() {
+    if (m_webAuth)
+        m_webAuth->cancel();
+}
+
+QCoro::Task<> LiveAuthService::exchangeSso(QString code, QString verifier) {
+    auto call = translatedVoid(m_api.exchangeSso(std::move(code), std::move(verifier)));
+    co_await std::move(call);
+}
+
+QCoro::Task<SsoCompleted> LiveAuthService::completeSso(QString request, QString inviteCode,
+                                                       QString verifier) {
+    auto call = translated(
+        m_api.completeSso(std::move(request), std::move(inviteCode), std::move(verifier)));
+    const APIClient::SsoCompletion done = co_await std::move(call);
+    co_return SsoCompleted{done.kind == APIClient::SsoCompletion::Kind::verificationSent,
+                           done.email};
+}
+
+QCoro::Task<> LiveAuthService::createAccount(QString name) {
+    auto call = translated(varnu::createAccount(m_api, std::move(name)));
+    co_await std::move(call);
+}
+
+QCoro::Task<> LiveAuthService::completeProfile(CompleteProfileRequest request) {
+    auto call = translatedVoid(varnu::completeProfile(m_api, std::move(request)));
+    co_await std::move(call);
+}
+
+std::optional<QString> LiveAuthService::loadError() const {
+    return m_model ? m_model->loadError() : std::nullopt;
+}
+
+std::optional<MeResponse> LiveAuthService::me() const {
+    return m_model ? m_model->me() : std::nullopt;
+}
+
+QCoro::Task<> LiveAuthService::logOut() {
+    auto call = m_api.logOut();
+    co_await std::move(call);
+}
+
+AppPhase::Kind LiveAuthService::phase() const {
+    return m_model ? m_model->phase().kind : AppPhase::Kind::Launching;
+}
+
+QCoro::Task<InvitationPreview> LiveAuthService::invitationPreview(QString token) {
+    auto call = translated(m_guest.invitationPreview(std::move(token)));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<std::optional<QString>> LiveAuthService::acceptInvitation(QString token) {
+    auto call = translated(varnu::acceptInvitation(m_api, std::move(token)));
+    const AcceptInvitationResponse answer = co_await std::move(call);
+    co_return answer.accountId;
+}
+
+QCoro::Task<> LiveAuthService::switchAccount(QString accountId) {
+    auto call = translatedVoid(varnu::switchAccount(m_api, std::move(accountId)));
     co_await std::move(call);
 }
 

@@ -10,6 +10,8 @@ namespace varnu {
 class APIClient;
 class APIError;
 class GuestAPI;
+class WebAuthSession;
+class AppModel;
 
 // The signed-out screens' calls as the app makes them: password sign-in through the app's
 // control-plane client followed by the app model's reload, everything else through the
@@ -23,6 +25,11 @@ public:
 
     LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent = nullptr);
 
+    // The browser trips of single sign-on go through this session (none: no browser).
+    void setWebAuth(WebAuthSession* session) { m_webAuth = session; }
+    // The signed-in state the first-run gates read after their reload.
+    void setModel(AppModel* model) { m_model = model; }
+
     QCoro::Task<> logIn(QString email, QString password) override;
     QCoro::Task<> reload() override;
     QCoro::Task<> resendVerification(QString email) override;
@@ -31,11 +38,30 @@ public:
     QCoro::Task<InviteCheckAnswer> checkBetaInvite(QString code) override;
     QCoro::Task<> signUp(QString email, QString password, std::optional<QString> displayName,
                          std::optional<QString> inviteCode) override;
+    QCoro::Task<std::vector<SsoProvider>> ssoProviders() override;
+    QCoro::Task<SsoAttempt> ssoAuthorize(QString providerId) override;
+    void cancelSso() override;
+    QCoro::Task<SsoLinkAttempt> ssoLinkTrip(QString providerId) override;
+    QCoro::Task<SsoLinks> ssoLinks() override;
+    QCoro::Task<> exchangeSso(QString code, QString verifier) override;
+    QCoro::Task<SsoCompleted> completeSso(QString request, QString inviteCode,
+                                          QString verifier) override;
+    QCoro::Task<> createAccount(QString name) override;
+    QCoro::Task<> completeProfile(CompleteProfileRequest request) override;
+    std::optional<QString> loadError() const override;
+    std::optional<MeResponse> me() const override;
+    QCoro::Task<> logOut() override;
+    AppPhase::Kind phase() const override;
+    QCoro::Task<InvitationPreview> invitationPreview(QString token) override;
+    QCoro::Task<std::optional<QString>> acceptInvitation(QString token) override;
+    QCoro::Task<> switchAccount(QString accountId) override;
 
 private:
     APIClient& m_api;
     GuestAPI& m_guest;
     Reload m_reload;
+    WebAuthSession* m_webAuth = nullptr;
+    AppModel* m_model = nullptr;
 };
 
 // What the screens read of a control-plane error.

@@ -5,6 +5,7 @@
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthCopy.h"
 #include "features/auth/AuthService.h"
+#include "features/auth/SsoCopy.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -121,6 +122,59 @@ void SignInModel::endExternal(const std::optional<QString>& failure) {
     if (failure)
         assign(m_error, failure);
     assign(m_busy, false);
+}
+
+void SignInModel::signInWith(const SsoProvider& provider) {
+    if (!beginExternal())
+        return;
+    assign(m_waitingFor, std::optional(provider));
+    detach(runSso(provider), "single sign-on");
+}
+
+void SignInModel::cancelSso() {
+    if (m_waitingFor)
+        m_service.cancelSso();
+}
+
+QCoro::Task<> SignInModel::runSso(SsoProvider provider) {
+    QPointer<SignInModel> self(this);
+    AuthService& service = m_service;
+    auto trip = service.ssoAuthorize(provider.id);
+    const SsoAttempt attempt = co_await std::move(trip);
+    if (self)
+        self->assign(self->m_waitingFor, std::optional<SsoProvider>());
+    std::optional<QString> failure;
+    switch (attempt.kind) {
+        case SsoAttempt::Kind::code: {
+            std::exception_ptr error;
+            try {
+                auto exchange = service.exchangeSso(attempt.code, attempt.verifier);
+                co_await std::move(exchange);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                failure = SsoCopy::exchangeFailure(authFailureFrom(error), provider.label);
+                break;
+            }
+            auto reload = service.reload();
+            co_await std::move(reload);
+            break;
+        }
+        case SsoAttempt::Kind::stop:
+            failure = SsoCopy::sentence(attempt.stop, provider.label);
+            break;
+        case SsoAttempt::Kind::needsInvite:
+            if (self) {
+                self->endExternal(std::nullopt);
+                Q_EMIT self->needsInvite(attempt.handoff, provider);
+            }
+            co_return;
+        case SsoAttempt::Kind::cancelled:
+            break;
+    }
+    if (self)
+        self->endExternal(failure);
 }
 
 }  // namespace varnu

@@ -5,6 +5,9 @@
 #include <QString>
 #include <optional>
 
+#include "features/auth/SsoInviteHandoff.h"
+#include "wire/WireAuth.h"
+
 namespace varnu {
 
 class AuthService;
@@ -42,12 +45,23 @@ public:
     bool beginExternal();
     void endExternal(const std::optional<QString>& failure);
 
+    // Sign-in with a provider through the browser. Ignored while busy. While the browser is
+    // out the screen waits (the browser says nothing when its tab is closed), and the person
+    // may give up with cancelSso().
+    void signInWith(const SsoProvider& provider);
+    void cancelSso();
+    // The provider whose browser trip is out, while one is.
+    std::optional<SsoProvider> waitingFor() const { return m_waitingFor; }
+
 Q_SIGNALS:
     void changed();
+    // The control plane wants an invite code before it opens an account for this person.
+    void needsInvite(const varnu::SsoInviteHandoff& handoff, const varnu::SsoProvider& provider);
 
 private:
     QCoro::Task<> runSignIn(QString email, QString password);
     QCoro::Task<> runResend(QString email);
+    QCoro::Task<> runSso(SsoProvider provider);
     template <typename T>
     void assign(T& field, const T& value);
 
@@ -58,6 +72,7 @@ private:
     bool m_unverified = false;
     std::optional<QString> m_resentTo;
     bool m_busy = false;
+    std::optional<SsoProvider> m_waitingFor;
 };
 
 }  // namespace varnu

@@ -43,6 +43,11 @@ void LoginView::showRoute(const AuthRoute& route) {
                                        [router] {
                                            if (router)
                                                router->forgotPassword();
+                                       },
+                                       [router](SsoInviteHandoff handoff, SsoProvider provider) {
+                                           if (router)
+                                               router->needsInvite(std::move(handoff),
+                                                                   std::move(provider));
                                        }});
             break;
         case AuthRoute::Kind::signUp:
@@ -61,7 +66,7 @@ void LoginView::showRoute(const AuthRoute& route) {
                                            });
             break;
         case AuthRoute::Kind::ssoInvite:
-            screen = new SsoInviteView(route.handoff.value_or(SsoInviteHandoff{}),
+            screen = new SsoInviteView(m_service, route.handoff.value_or(SsoInviteHandoff{}),
                                        route.provider.value_or(SsoProvider{}), [router] {
                                            if (router)
                                                router->backToSignIn();

@@ -12,6 +12,7 @@
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
+#include "features/auth/ui/SsoButtons.h"
 #include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
@@ -19,7 +20,6 @@ namespace varnu {
 namespace {
 constexpr int kSpacing = 14;
 constexpr int kSubmitExtra = 4;
-constexpr int kSsoExtra = 12;
 constexpr int kForgotExtra = 4;
 constexpr qreal kSentSize = 12;
 const char* const kEmailPlaceholder = "you@company.com";
@@ -74,12 +74,23 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     m_submit->setObjectName(QStringLiteral("submit"));
     column->addWidget(withTopSpace(m_submit, kSubmitExtra));
 
-    // Single-sign-on providers take this place; until they come it stays empty.
-    auto* sso = new QWidget;
-    sso->setObjectName(QStringLiteral("ssoButtons"));
-    auto* ssoBox = withTopSpace(sso, kSsoExtra);
-    ssoBox->hide();
-    column->addWidget(ssoBox);
+    // While the browser is out on a single sign-on: it says nothing when its tab is
+    // closed, so the person can stop waiting here.
+    auto* cancelSso = new AuthTextButton(QStringLiteral("Cancel"));
+    cancelSso->setObjectName(QStringLiteral("cancelSso"));
+    m_waiting = new AuthNote(AuthTone::waiting, QString(), cancelSso);
+    m_waiting->setObjectName(QStringLiteral("ssoWaitingNote"));
+    column->addWidget(m_waiting);
+    connect(cancelSso, &QAbstractButton::clicked, m_model, &SignInModel::cancelSso);
+
+    m_sso = new SsoButtons(service,
+                           [this](const SsoProvider& provider) { m_model->signInWith(provider); });
+    column->addWidget(m_sso);
+    connect(m_model, &SignInModel::needsInvite, this,
+            [this](const SsoInviteHandoff& handoff, const SsoProvider& provider) {
+                if (m_callbacks.onNeedsInvite)
+                    m_callbacks.onNeedsInvite(handoff, provider);
+            });
 
     auto* forgot = new AuthTextButton(QStringLiteral("Forgot password?"));
     forgot->setObjectName(QStringLiteral("forgotPassword"));
@@ -124,6 +135,13 @@ void SignInScreen::render() {
     m_error->setVisible(m.error().has_value());
     m_error->setText(m.error().value_or(QString()));
     m_unverified->setVisible(m.unverified());
+    const auto waiting = m.waitingFor();
+    m_waiting->setVisible(waiting.has_value());
+    if (waiting)
+        m_waiting->setText(QStringLiteral("Finish signing in with ") + waiting->label +
+                           QStringLiteral(" in your browser. Varnu comes back here when you’re "
+                                          "done."));
+    m_sso->setButtonsEnabled(!m.busy());
     m_sent->setVisible(m.showsResent());
     m_resend->setVisible(!m.showsResent());
     m_resend->setBusy(m.busy());

@@ -4,6 +4,9 @@
 #include <functional>
 #include <optional>
 
+#include "features/auth/SsoInviteHandoff.h"
+#include "wire/WireAuth.h"
+
 namespace varnu {
 
 class AuthInkButton;
@@ -13,6 +16,7 @@ class AuthTextButton;
 class ThemedLabel;
 class AuthService;
 class SignInModel;
+class SsoButtons;
 class VarnuField;
 
 // The first screen of the signed-out window: e-mail and password, the ways to sign-up and
@@ -23,6 +27,8 @@ public:
     struct Callbacks {
         std::function<void()> onCreateAccount;
         std::function<void()> onForgotPassword;
+        // A single sign-on needs an invite code: the invite step takes over.
+        std::function<void(SsoInviteHandoff, SsoProvider)> onNeedsInvite;
     };
 
     SignInScreen(AuthService& service, std::optional<QString> message,
@@ -44,6 +50,8 @@ private:
     VarnuField* m_password;
     AuthNote* m_error;
     AuthNote* m_unverified;
+    AuthNote* m_waiting;
+    SsoButtons* m_sso;
     ThemedLabel* m_sent;
     AuthTextButton* m_resend;
     AuthInkButton* m_submit;

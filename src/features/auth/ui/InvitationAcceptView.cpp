@@ -1,0 +1,366 @@
+#include "features/auth/ui/InvitationAcceptView.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "design/ui/Wordmark.h"
+#include "features/auth/InvitationAcceptModel.h"
+#include "features/auth/SsoCopy.h"
+#include "features/auth/ui/AuthButtons.h"
+#include "features/auth/ui/AuthField.h"
+#include "features/auth/ui/AuthNote.h"
+#include "features/auth/ui/VarnuField.h"
+#include "platform/ui/ExternalLinks.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kWidth = 380;
+constexpr int kMargin = 32;
+using Stage = InvitationAcceptModel::Stage;
+using IdentityKind = InvitationAcceptModel::Identity::Kind;
+
+ThemedLabel* line(const QString& text, qreal size, Role role) {
+    auto* label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, size), role);
+    label->setWordWrap(true);
+    return label;
+}
+
+AuthTextButton* textButton(const QString& title, const char* name, std::function<void()> run) {
+    auto* button = new AuthTextButton(title);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QAbstractButton::clicked, button, [run = std::move(run)] {
+        if (run)
+            run();
+    });
+    return button;
+}
+
+QWidget* factRow(const QString& label, const QString& value) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* name = line(label, 12, Role::TextDim);
+    name->setFixedWidth(92);
+    auto* text = line(value, 13, Role::Text);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(text, 1, Qt::AlignTop);
+    return row;
+}
+
+QString expiryText(const InvitationPreview& p) {
+    if (!p.expiresAt)
+        return {};
+    const QDateTime local = p.expiresAt->toLocalTime();
+    return QLocale().toString(local, QLocale::ShortFormat);
+}
+}  // namespace
+
+InvitationAcceptView::InvitationAcceptView(
+    AuthService& service, std::optional<QString> token, std::function<void()> onClose,
+    std::function<void(std::optional<QString>)> onSignInNeeded, QWidget* parent)
+    : QWidget(parent),
+      m_model(new InvitationAcceptModel(service, std::move(token), this)),
+      m_onClose(std::move(onClose)) {
+    setObjectName(QStringLiteral("invitationAcceptView"));
+    followTheme(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    outer->setSpacing(0);
+    outer->addWidget(new Wordmark, 0, Qt::AlignLeft);
+    outer->addSpacing(20);
+    m_title =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::SemiBold, 20), Role::Text);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setWordWrap(true);
+    outer->addWidget(m_title);
+    outer->addSpacing(8);
+    m_subtitle = line(QString(), 15, Role::TextMid);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    outer->addWidget(m_subtitle);
+    outer->addSpacing(20);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_column);
+    outer->addStretch(1);
+
+    connect(m_model, &InvitationAcceptModel::changed, this, &InvitationAcceptView::render);
+    connect(m_model, &InvitationAcceptModel::signInNeeded, this,
+            [onSignInNeeded = std::move(onSignInNeeded)](const std::optional<QString>& held) {
+                if (onSignInNeeded)
+                    onSignInNeeded(held);
+            });
+    render();
+}
+
+QSize InvitationAcceptView::sizeHint() const {
+    return {kWidth + 2 * kMargin, QWidget::sizeHint().height()};
+}
+
+void InvitationAcceptView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model->start();
+}
+
+void InvitationAcceptView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::current().palette().bg);
+}
+
+void InvitationAcceptView::render() {
+    const InvitationAcceptModel& m = *m_model;
+    QString title;
+    QString subtitle;
+    switch (m.stage()) {
+        case Stage::needsLink:
+            title = QStringLiteral("Open an invitation");
+            subtitle = QStringLiteral(
+                "Paste the link from your invitation email. Varnu reads the "
+                "invitation out of it — the link itself opens a browser, which "
+                "is why it is pasted here instead.");
+            break;
+        case Stage::notFound:
+            title = QStringLiteral("Invitation not found");
+            subtitle = QStringLiteral(
+                "This link is invalid, or the invitation was revoked. Ask "
+                "whoever invited you to send a new one — or paste the link from "
+                "the email again.");
+            break;
+        case Stage::loading:
+            title = QStringLiteral("Invitation");
+            break;
+        case Stage::loaded:
+            title = QStringLiteral("You're invited");
+            subtitle = InvitationAcceptModel::headline(*m.preview());
+            break;
+        case Stage::joined:
+            title = QStringLiteral("You're in");
+            subtitle = InvitationAcceptModel::joinedSentence(m.joinedName(), m.joined());
+            break;
+        case Stage::unreachable:
+            title = QStringLiteral("Can't load this invitation");
+            subtitle = QStringLiteral(
+                "Varnu couldn't be reached, so nothing is known about this "
+                "invitation yet. It hasn't been accepted and it hasn't been "
+                "refused.");
+            break;
+    }
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+
+    const auto identity = m.identity();
+    const QString shape = QString::number(int(m.stage())) + u'|' +
+                          QString::number(int(identity.kind)) + u'|' + identity.email + u'|' +
+                          QString::number(m.working()) + u'|' +
+                          (m.refusal() ? m.refusal()->text : QString()) + u'|' + m.message() +
+                          u'|' + (m.preview() ? m.preview()->status : QString());
+    if (shape != m_shape) {
+        m_shape = shape;
+        rebuild();
+    }
+    updatePasteForm();
+    updateGeometry();
+}
+
+void InvitationAcceptView::rebuild() {
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_paste = nullptr;
+    m_pasteNote = nullptr;
+    m_open = nullptr;
+    m_content = new QWidget;
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    const InvitationAcceptModel& m = *m_model;
+    InvitationAcceptModel* model = m_model;
+    auto close = m_onClose;
+    switch (m.stage()) {
+        case Stage::needsLink:
+        case Stage::notFound:
+            column->addWidget(linkForm());
+            break;
+        case Stage::loading: {
+            column->addWidget(line(QStringLiteral("Loading invitation…"), 15, Role::TextMid));
+            break;
+        }
+        case Stage::loaded:
+            column->addWidget(invitationBody());
+            break;
+        case Stage::joined: {
+            const auto previous = m.previousAccountName();
+            if (previous && *previous != m.joinedName())
+                column->addWidget(line(
+                    QStringLiteral("Everything Varnu shows you now belongs to ") + m.joinedName() +
+                        QStringLiteral(". Anything you had open from ") + *previous +
+                        QStringLiteral(" — workspaces, agents, projects — has "
+                                       "stopped resolving."),
+                    12, Role::TextDim));
+            auto* done = new AuthInkButton(QStringLiteral("Done"));
+            done->setObjectName(QStringLiteral("done"));
+            connect(done, &QAbstractButton::clicked, this, [close] {
+                if (close)
+                    close();
+            });
+            column->addWidget(done);
+            break;
+        }
+        case Stage::unreachable: {
+            if (!m.message().isEmpty()) {
+                auto* message =
+                    new ThemedLabel(m.message(), VarnuFont::monospace(11), Role::TextDim);
+                message->setWordWrap(true);
+                message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                column->addWidget(message);
+            }
+            auto* retry = new AuthInkButton(QStringLiteral("Try again"));
+            retry->setObjectName(QStringLiteral("tryAgain"));
+            connect(retry, &QAbstractButton::clicked, model, &InvitationAcceptModel::retry);
+            column->addWidget(retry);
+            column->addWidget(textButton(QStringLiteral("Close"), "close", close), 0,
+                              Qt::AlignLeft);
+            break;
+        }
+    }
+    m_column->addWidget(m_content);
+}
+
+QWidget* InvitationAcceptView::linkForm() {
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    m_paste = new VarnuField;
+    m_paste->setObjectName(QStringLiteral("invitationLink"));
+    m_paste->setPlaceholder(SsoCopy::webOrigin().toString() + QStringLiteral("/invitations/…"));
+    m_paste->setFieldFont(VarnuFont::monospace(11));
+    m_paste->setText(m_model->pasted());
+    column->addWidget(new AuthField(QStringLiteral("Invitation link"), m_paste));
+    m_pasteNote = new AuthNote(AuthTone::failure,
+                               QStringLiteral("That doesn't look like an invitation link. The one "
+                                              "in the email ends with /invitations/ followed by a "
+                                              "long code."));
+    m_pasteNote->setObjectName(QStringLiteral("pasteNote"));
+    column->addWidget(m_pasteNote);
+    m_open = new AuthInkButton(QStringLiteral("Open invitation"));
+    m_open->setObjectName(QStringLiteral("openInvitation"));
+    column->addWidget(m_open);
+    column->addWidget(textButton(QStringLiteral("Close"), "close", m_onClose), 0, Qt::AlignLeft);
+    connect(m_paste, &VarnuField::textEdited, m_model, &InvitationAcceptModel::setPasted);
+    connect(m_paste, &VarnuField::submitted, m_model, &InvitationAcceptModel::openPasted);
+    connect(m_open, &QAbstractButton::clicked, m_model, &InvitationAcceptModel::openPasted);
+    return form;
+}
+
+void InvitationAcceptView::updatePasteForm() {
+    if (!m_paste)
+        return;
+    const InvitationAcceptModel& m = *m_model;
+    m_paste->setText(m.pasted());
+    m_paste->setTint(m.pasteLooksWrong() ? std::optional(Role::Danger) : std::nullopt);
+    m_pasteNote->setVisible(m.pasteLooksWrong());
+    m_open->setEnabled(m.canOpenPasted());
+}
+
+QWidget* InvitationAcceptView::invitationBody() {
+    const InvitationAcceptModel& m = *m_model;
+    InvitationAcceptModel* model = m_model;
+    const InvitationPreview& p = *m.preview();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* facts = new QWidget;
+    auto* factColumn = new QVBoxLayout(facts);
+    factColumn->setContentsMargins(0, 0, 0, 0);
+    factColumn->setSpacing(4);
+    factColumn->addWidget(factRow(QStringLiteral("Organisation"), p.accountName));
+    factColumn->addWidget(factRow(QStringLiteral("Invited by"), p.invitedBy));
+    factColumn->addWidget(factRow(QStringLiteral("Role"), p.role));
+    factColumn->addWidget(factRow(QStringLiteral("For"), p.email));
+    if (const QString expiry = expiryText(p); !expiry.isEmpty())
+        factColumn->addWidget(
+            factRow(p.expired ? QStringLiteral("Expired") : QStringLiteral("Expires"), expiry));
+    column->addWidget(facts);
+    auto close = m_onClose;
+    if (p.expired || p.status != u"pending") {
+        const QString text = p.expired ? QStringLiteral("This invitation has expired. Ask ") +
+                                             p.invitedBy + QStringLiteral(" to send a new one.")
+                                       : InvitationAcceptModel::closedSentence(p);
+        auto* note = new AuthNote(AuthTone::failure, text,
+                                  textButton(QStringLiteral("Close"), "close", close));
+        note->setObjectName(QStringLiteral("closedNote"));
+        column->addWidget(note);
+        return body;
+    }
+    const auto identity = m.identity();
+    if (identity.kind == IdentityKind::checking) {
+        column->addWidget(line(QStringLiteral("Checking your session…"), 12, Role::TextDim));
+        return body;
+    }
+    if (identity.kind == IdentityKind::noSession) {
+        auto* note = new AuthNote(
+            AuthTone::waiting,
+            QStringLiteral("Sign in as ") + p.email +
+                QStringLiteral(" to accept — or create that account first. Varnu holds on to "
+                               "this invitation while you do."));
+        note->setObjectName(QStringLiteral("signInNote"));
+        column->addWidget(note);
+        auto* signIn = new AuthInkButton(QStringLiteral("Sign in"));
+        signIn->setObjectName(QStringLiteral("signIn"));
+        connect(signIn, &QAbstractButton::clicked, model, &InvitationAcceptModel::signIn);
+        column->addWidget(signIn);
+        column->addWidget(textButton(QStringLiteral("Cancel"), "cancel", close), 0, Qt::AlignLeft);
+        return body;
+    }
+    const bool same = identity.email.toLower() == p.email.toLower();
+    if (same) {
+        column->addWidget(
+            line(QStringLiteral("Signed in as ") + identity.email + QStringLiteral("."), 12,
+                 Role::TextDim));
+    } else {
+        auto* signOut = new AuthTextButton(m.working() ? QStringLiteral("Signing out…")
+                                                       : QStringLiteral("Sign out"));
+        signOut->setObjectName(QStringLiteral("signOutAndHold"));
+        signOut->setBusy(m.working());
+        connect(signOut, &QAbstractButton::clicked, model, &InvitationAcceptModel::signOutAndHold);
+        auto* note =
+            new AuthNote(AuthTone::waiting,
+                         QStringLiteral("This invitation is for ") + p.email +
+                             QStringLiteral(", but you're signed in as ") + identity.email +
+                             QStringLiteral(". Accepting will be refused until you sign "
+                                            "in with that address."),
+                         signOut);
+        note->setObjectName(QStringLiteral("mismatchNote"));
+        column->addWidget(note);
+    }
+    if (const auto refusal = m.refusal()) {
+        QWidget* trailing = nullptr;
+        if (refusal->code == u"already_in_org")
+            trailing = textButton(QStringLiteral("Open Varnu in the browser"), "openWeb",
+                                  [] { ExternalLinks::open(SsoCopy::webOrigin()); });
+        auto* note = new AuthNote(AuthTone::failure, refusal->text, trailing);
+        note->setObjectName(QStringLiteral("refusalNote"));
+        column->addWidget(note);
+    }
+    auto* accept = new AuthInkButton(m.working() ? QStringLiteral("Accepting…")
+                                                 : QStringLiteral("Accept invitation"));
+    accept->setObjectName(QStringLiteral("accept"));
+    accept->setEnabled(same && !m.working());
+    connect(accept, &QAbstractButton::clicked, model, &InvitationAcceptModel::accept);
+    column->addWidget(accept);
+    column->addWidget(textButton(QStringLiteral("Cancel"), "cancel", close), 0, Qt::AlignLeft);
+    return body;
+}
+
+}  // namespace varnu

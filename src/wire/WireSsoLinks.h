@@ -1,0 +1,44 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+namespace varnu {
+
+class APIClient;
+class JsonReader;
+
+// One single sign-on provider linked to the signed-in account. Every key is required.
+struct SsoLinkRow {
+    QString provider;  // the provider's id
+    QDateTime linkedAt;
+    bool operator==(const SsoLinkRow&) const = default;
+    static SsoLinkRow fromJson(const JsonReader& r);
+    QJsonObject toJson() const;
+};
+
+// GET "me/sso-links".
+struct SsoLinks {
+    std::vector<SsoLinkRow> links;
+    bool hasPassword = false;
+    bool operator==(const SsoLinks&) const = default;
+    static SsoLinks fromJson(const JsonReader& r);
+};
+
+// DELETE "me/sso-links/<provider>".
+struct SsoUnlinkResult {
+    bool removed = false;
+    std::vector<SsoLinkRow> links;
+    bool hasPassword = false;
+    bool operator==(const SsoUnlinkResult&) const = default;
+    static SsoUnlinkResult fromJson(const JsonReader& r);
+};
+
+QCoro::Task<SsoLinks> ssoLinks(APIClient& api);
+// A 2xx answer that does not decode is APIError 200 "decode_failed".
+QCoro::Task<SsoUnlinkResult> unlinkSso(APIClient& api, QString provider);
+
+}  // namespace varnu
