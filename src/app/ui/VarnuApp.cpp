@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "app/AppServices.h"
+#include "app/ui/NativeTray.h"
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -116,6 +117,8 @@ void VarnuApp::startUp() {
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
+    m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
+                                          [] { QCoreApplication::quit(); });
 
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
