@@ -21,7 +21,7 @@ constexpr int kIconSide = 64;
 constexpr qreal kSymbolPoints = 34;
 constexpr int kTileInset = 2;
 constexpr qreal kTileRadius = 14;
-constexpr qreal kBadgePoints = 22;
+constexpr qreal kBadgePoints = 28;
 constexpr int kBadgePad = 5;
 
 bool isReady(const AppModel& app) {

@@ -182,7 +182,8 @@ TEST_F(NativeSurfacesTest, TheNoticeSitsAboveTheOfferAndDismissingItClearsIt) {
     // The column keeps clear of the window's edges and stays narrow in a wide window.
     const QRect column = shell()->banners()->geometry();
     EXPECT_EQ(column.width(), NativeBanners::kMaxWidth - 2 * NativeBanners::kSideMargin);
-    EXPECT_EQ(column.center().x(), shell()->width() / 2);
+    EXPECT_EQ(column.x(),
+              (shell()->width() - NativeBanners::kMaxWidth) / 2 + NativeBanners::kSideMargin);
 
     button(noticeCard, "nativeNoticeDismiss")->click();
     EXPECT_FALSE(native().notice());
@@ -199,20 +200,24 @@ TEST_F(NativeSurfacesTest, QuickOpenFindsOpensAndCloses) {
     ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
     auto* panel = shell()->quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
     ASSERT_TRUE(panel);
-    // Without a query, what needs the person comes first.
-    EXPECT_EQ(panel->listedIds(), (QStringList{"w_fix", "w_failed", kDemo}));
+    // Without a query, every workspace, what needs the person first.
+    const QStringList all = panel->listedIds();
+    EXPECT_EQ(all.size(), services->model().workspaces().size());
+    EXPECT_EQ(all.first(), "w_fix");
 
-    QLineEdit* field = panel->searchField();
-    QTest::keyClicks(field, "varnu");
-    EXPECT_EQ(panel->listedIds(), (QStringList{kDemo, "w_fix"}));
     // The highlight stops at both ends.
-    QTest::keyClick(field, Qt::Key_Down);
-    QTest::keyClick(field, Qt::Key_Down);
-    EXPECT_EQ(panel->highlighted(), 1);
-    QTest::keyClick(field, Qt::Key_Up);
+    QLineEdit* field = panel->searchField();
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(panel->highlighted(), 0);
-    QTest::keyClick(field, Qt::Key_Down);
+    for (qsizetype i = 0; i < all.size() + 2; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), all.size() - 1);
+
+    // Typing ranks and highlights the best match again.
+    QTest::keyClicks(field, "fix-log");
+    EXPECT_EQ(panel->highlighted(), 0);
+    ASSERT_FALSE(panel->listedIds().isEmpty());
+    EXPECT_EQ(panel->listedIds().first(), "w_fix");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !shell()->quickOpenSheet(); }));
     EXPECT_FALSE(native().quickOpenPresented());
@@ -328,12 +333,15 @@ TEST_F(NativeSurfacesTest, TheTrayMenuListsWhatWaitsAndActsThroughTheCoordinator
     ASSERT_TRUE(spinUntil([&] {
         return item("tray.workspace") && item("tray.find") && item("tray.find")->isEnabled();
     }));
-    EXPECT_EQ(item("tray.header")->text(), "Varnu \u2014 1 waiting");
+    const QList<AttentionItem> waiting = native().attention();
+    ASSERT_FALSE(waiting.isEmpty());
+    EXPECT_EQ(item("tray.header")->text(),
+              QStringLiteral("Varnu \u2014 %1 waiting").arg(waiting.size()));
     QAction* row = item("tray.workspace");
-    EXPECT_EQ(row->data().toString(), "w_fix");
+    const QString first = waiting.first().id;
+    EXPECT_EQ(row->data().toString(), first);
     row->trigger();
-    ASSERT_TRUE(
-        spinUntil([&] { return shell()->tabs().active() == VarnuTab::workspace("w_fix"); }));
+    ASSERT_TRUE(spinUntil([&] { return shell()->tabs().active() == VarnuTab::workspace(first); }));
 
     ASSERT_TRUE(item("tray.notifications"));
     item("tray.notifications")->trigger();

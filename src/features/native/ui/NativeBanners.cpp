@@ -131,6 +131,8 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
     connect(&app, &AppModel::phaseChanged, this, &NativeBanners::follow);
     connect(&app, &AppModel::workspacesChanged, this, &NativeBanners::follow);
     over->installEventFilter(this);
+    // Over the content, under whatever comes up later (a sheet covers the cards too).
+    raise();
     follow();
 }
 
@@ -157,7 +159,6 @@ void NativeBanners::place() {
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
                                                      : layout()->sizeHint().height();
     setGeometry(x, kTopMargin, width, height);
-    raise();
 }
 
 bool NativeBanners::eventFilter(QObject* watched, QEvent* event) {

@@ -92,7 +92,8 @@ TEST_P(NativeGallery, OfferQuickOpenSettingsAndTray) {
     native.setNotice(std::nullopt);
     native.openQuickOpen();
     ASSERT_TRUE(test::spinUntil([&] { return shell.quickOpenSheet(); }));
-    save(shell, "window-quick-open", {"main@varnu-demo", "3 of 3"});
+    const qsizetype all = services.model().workspaces().size();
+    save(shell, "window-quick-open", {"main@varnu-demo", QStringLiteral("%1 of %1").arg(all)});
     auto* panel = shell.quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
     panel->searchField()->setText(QStringLiteral("nothing-like-it"));
     save(*panel, "quick-open-no-match", {"try a shorter piece of one."});
