@@ -15,6 +15,7 @@
 #include "features/hosts/PeopleRights.h"
 #include "features/hosts/ui/HostPageContext.h"
 #include "features/hosts/ui/HostsButton.h"
+#include "features/hosts/ui/HostsMenuBox.h"
 #include "features/hosts/ui/HostsCard.h"
 #include "features/hosts/ui/HostsRule.h"
 #include "features/hosts/ui/HostsSection.h"
@@ -353,10 +354,9 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     const QList<AgentUserCandidate> candidates =
         state == m.users().constEnd() ? QList<AgentUserCandidate>() : state->candidates;
     auto* entry = hbox();
-    auto* who =
-        new HostsButton(draft->chosen ? draft->chosen->displayName.value_or(draft->chosen->email)
-                                      : QStringLiteral("Choose a person"),
-                        HostsButton::Kind::quiet);
+    auto* who = new HostsMenuBox(QStringLiteral("Choose a person"));
+    if (draft->chosen)
+        who->setChoice(draft->chosen->displayName.value_or(draft->chosen->email));
     who->setObjectName(QStringLiteral("hostMappingPerson"));
     who->setFixedWidth(kMenuWidth);
     QObject::connect(who, &QAbstractButton::clicked, who, [who, candidates, draft, redraw] {

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -295,7 +294,8 @@ QWidget* HostDetailView::identity(const HostPageContext& c) {
     if (host.youAre) {
         auto* row = new QHBoxLayout;
         row->setSpacing(kRowGap);
-        auto* leave = new QPushButton(QStringLiteral("Leave this machine"));
+        auto* leave =
+            new HostsButton(QStringLiteral("Leave this machine"), HostsButton::Kind::quiet);
         leave->setObjectName(QStringLiteral("hostLeave"));
         leave->setAccessibleName(leave->text());
         leave->setEnabled(!c.model.isBusy({HostsTask::Kind::leave, host.id, {}}));

@@ -1,6 +1,8 @@
 #include "features/hosts/ui/HostsKeyValue.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
@@ -11,6 +13,20 @@ namespace {
 constexpr int kLabelWidth = 132;
 constexpr int kSpacing = 12;
 constexpr qreal kLabelPoints = 13;
+
+// The text that opens a value: the widget itself, or the first item of its layout, and so on
+// down.
+const QLabel* openingText(const QWidget* widget) {
+    for (int depth = 0; widget && depth < 8; ++depth) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            return label;
+        const QLayout* layout = widget->layout();
+        if (!layout || layout->count() == 0)
+            return nullptr;
+        widget = layout->itemAt(0)->widget();
+    }
+    return nullptr;
+}
 }  // namespace
 
 HostsKeyValue::HostsKeyValue(const QString& label, QWidget* value, QWidget* parent)
@@ -27,6 +43,21 @@ HostsKeyValue::HostsKeyValue(const QString& label, QWidget* value, QWidget* pare
     row->addWidget(m_label, 0, Qt::AlignTop);
     value->setParent(this);
     row->addWidget(value, 1, Qt::AlignTop);
+    alignFirstBaselines();
+}
+
+// The label and the value's first line share a baseline: both are top-aligned, so the one
+// with the smaller ascent moves down by the difference.
+void HostsKeyValue::alignFirstBaselines() {
+    const QLabel* opening = openingText(m_value);
+    if (!opening)
+        return;
+    const int shift =
+        QFontMetrics(m_label->font()).ascent() - QFontMetrics(opening->font()).ascent();
+    if (shift > 0)
+        m_value->setContentsMargins(0, shift, 0, 0);
+    else if (shift < 0)
+        m_label->setContentsMargins(0, -shift, 0, 0);
 }
 
 }  // namespace varnu

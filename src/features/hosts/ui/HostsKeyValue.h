@@ -6,7 +6,8 @@ namespace varnu {
 
 class ThemedLabel;
 
-// A label 132 pt wide (longer labels wrap inside it) and the value beside it.
+// A label 132 pt wide (longer labels wrap inside it) and the value beside it, on the first
+// line's baseline.
 class HostsKeyValue : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +17,8 @@ public:
     QWidget* value() const { return m_value; }
 
 private:
+    void alignFirstBaselines();
+
     ThemedLabel* m_label;
     QWidget* m_value;
 };

@@ -1,5 +1,6 @@
 #include "features/new_workspace/ui/NewWorkspaceFolderPicker.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -424,16 +425,48 @@ void NewWorkspaceFolderPicker::rebuildRows() {
     m_rowsLayout->addStretch(1);
 }
 
+// The first folder of the listing below "..", or ".." when there is none.
+void NewWorkspaceFolderPicker::focusListing() {
+    QAbstractButton* target = nullptr;
+    // The layout, not the children: the rows just replaced are still children until deleted.
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        auto* row = qobject_cast<QAbstractButton*>(m_rowsLayout->itemAt(i)->widget());
+        if (!row || !(row->focusPolicy() & Qt::TabFocus) || !row->isEnabled())
+            continue;
+        if (!target || target->objectName() == QLatin1String("parentRow"))
+            target = row;
+        if (row->objectName() != QLatin1String("parentRow"))
+            break;
+    }
+    if (!target)
+        return;
+    // A row just added is shown by its layout a turn later, and a hidden widget takes no
+    // focus.
+    target->show();
+    target->setFocus(Qt::TabFocusReason);
+}
+
 void NewWorkspaceFolderPicker::refresh() {
     const FolderPickerModel& m = *m_model;
     const auto& current = m.current();
     // Rows are rebuilt only when what they show changes, so a click in them is never lost.
     if (current != m_shownListing || m.busy() != m_shownBusy) {
+        // Opening a folder from the keyboard rebuilds the row that had focus: focus moves on
+        // to the new listing instead of falling back to the top of the sheet. The first
+        // listing takes focus the same way, so the keys work from the start.
+        QWidget* focus = QApplication::focusWidget();
+        const bool focusInListing =
+            focus && (m_rows->isAncestorOf(focus) || m_chips->isAncestorOf(focus) ||
+                      m_crumbs->isAncestorOf(focus));
+        const bool firstListing = current && !m_shownListing;
         m_shownListing = current;
         m_shownBusy = m.busy();
         rebuildChips();
         rebuildCrumbs();
         rebuildRows();
+        if (current && (focusInListing || (firstListing && (!focus || focus == m_header ||
+                                                            m_header->isAncestorOf(focus)))))
+            focusListing();
     }
     if (const auto& failure = m.failure()) {
         m_failure->setNotice(failure->text, failure->tone == NewWorkspaceFailure::Tone::waiting

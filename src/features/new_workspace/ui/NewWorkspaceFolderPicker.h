@@ -48,6 +48,7 @@ private:
     void rebuildChips();
     void rebuildCrumbs();
     void rebuildRows();
+    void focusListing();
     void pickCurrent();
 
     std::unique_ptr<FolderPickerModel> m_model;

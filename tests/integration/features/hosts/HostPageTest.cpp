@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include "features/hosts/ui/HostDetailView.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
 #include "features/hosts/ui/HostsButton.h"
+#include "features/hosts/ui/HostsKeyValue.h"
 #include "features/hosts/ui/HostsRule.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
@@ -114,6 +117,42 @@ TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable)
             continue;
         EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
         EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+    }
+
+    // Key-value rows read as lines: the label and the value's first text share a baseline,
+    // and a tool's path that fits the row is not broken at its slashes.
+    // The page rebuilds its sections as loads land: look the section up each time.
+    const auto tools = [&] { return page->findChild<QWidget*>("hostCodingAgents"); };
+    ASSERT_TRUE(
+        spinUntil([&] { return tools() && !tools()->findChildren<HostsKeyValue*>().isEmpty(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto baseline = [](const QLabel* label, const QWidget* to) {
+        return label->mapTo(to, QPoint(0, label->contentsRect().top())).y() +
+               label->fontMetrics().ascent();
+    };
+    const QList<HostsKeyValue*> rows = page->findChildren<HostsKeyValue*>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (HostsKeyValue* kv : rows) {
+        const QLabel* first = nullptr;
+        for (const QWidget* w = kv->value(); w && !first;) {
+            first = qobject_cast<const QLabel*>(w);
+            w = w->layout() && w->layout()->count() ? w->layout()->itemAt(0)->widget() : nullptr;
+        }
+        if (!first || !kv->isVisibleTo(page))
+            continue;
+        EXPECT_NEAR(baseline(kv->label(), kv), baseline(first, kv), 1)
+            << kv->label()->text().toStdString();
+    }
+    for (HostsKeyValue* kv : tools()->findChildren<HostsKeyValue*>()) {
+        for (const QLabel* path : kv->value()->findChildren<QLabel*>()) {
+            if (path->text().startsWith(u'/') && path->isVisibleTo(page)) {
+                EXPECT_GE(path->width(), path->fontMetrics().horizontalAdvance(path->text()))
+                    << path->text().toStdString();
+                EXPECT_LT(path->height(), 2 * path->fontMetrics().lineSpacing())
+                    << path->text().toStdString();
+            }
+        }
     }
 
     // Rename opens its sheet over the window; Escape takes it down.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -152,6 +154,50 @@ TEST(NewWorkspaceFolderPickerView, ReturnPicksOnlyAListedFolderAndCreateNeedsANa
     EXPECT_EQ(picked[0], PickedFolder({"/home/u", false, false, std::nullopt}));
     picker.findChild<QAbstractButton*>("pickerCancel")->click();
     EXPECT_EQ(cancelled, 1);
+}
+
+// Keyboard only: the listing takes focus when it arrives, and opening a folder with Space
+// leaves focus in the new listing rather than back on the sheet's close button.
+TEST(NewWorkspaceFolderPickerView, FocusStaysInTheListingAsFoldersOpen) {
+    test::ManualClock clock;
+    auto calls = std::make_shared<test::FakeNewWorkspaceCalls>(clock);
+    const auto folder = [](QString path, std::optional<QString> parent, QStringList dirs) {
+        FSBrowseResponse r;
+        r.path = path;
+        r.parent = parent;
+        r.homeDir = "/home/u";
+        r.roots = {"/home/u"};
+        for (const QString& name : dirs) {
+            FSEntry e;
+            e.name = name;
+            e.isDir = true;
+            r.entries.push_back(e);
+        }
+        r.isEmpty = dirs.isEmpty();
+        return r;
+    };
+    calls->folders.insert("", folder("/home/u", "/home", {"projects", "notes"}));
+    calls->folders.insert("/home/u/notes", folder("/home/u/notes", "/home/u", {"inbox"}));
+    NewWorkspaceFolderPicker picker(
+        std::make_unique<FolderPickerModel>(
+            calls, FolderPickerModel::Input{"h1", "devbox", {}, std::nullopt, false}),
+        [](const PickedFolder&) {}, [] {});
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    clock.advance(std::chrono::seconds(5));
+    settle();
+    // Sorted by name, below "..": the first folder has focus.
+    auto* first = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), "entry:notes");
+
+    QTest::keyClick(first, Qt::Key_Space);
+    clock.advance(std::chrono::seconds(5));
+    settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "entry:inbox");
 }
 
 }  // namespace
