@@ -57,8 +57,10 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native) {
 
     m_edit = addMenu(QStringLiteral("Edit"), "menu.edit");
     m_view = addMenu(QStringLiteral("View"), "menu.view");
-    if (commands)
+    if (commands) {
+        m_view->addAction(commands->findWorkspace());
         m_view->addAction(commands->refresh());
+    }
 
     // The Session menu acts on the focused workspace of the signed-in shell.
     QPointer<RootView> root = m_root;

@@ -22,6 +22,8 @@ NativeCommands::NativeCommands(VarnuNative& native, AppModel& model, QObject* pa
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     m_settings = makeAction(this, QStringLiteral("Settings…"), "menu.settings",
                             QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_findWorkspace = makeAction(this, QStringLiteral("Find Workspace…"), "menu.findWorkspace",
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     m_refresh =
         makeAction(this, QStringLiteral("Refresh"), "menu.refresh", QKeySequence(Qt::Key_F5));
     m_mainWindow = makeAction(this, QStringLiteral("Varnu Window"), "menu.mainWindow",
@@ -30,6 +32,8 @@ NativeCommands::NativeCommands(VarnuNative& native, AppModel& model, QObject* pa
     connect(m_newWorkspace, &QAction::triggered, this,
             [coordinator] { coordinator->openNewWorkspace(); });
     connect(m_settings, &QAction::triggered, this, [coordinator] { coordinator->openSettings(); });
+    connect(m_findWorkspace, &QAction::triggered, this,
+            [coordinator] { coordinator->openQuickOpen(); });
     connect(m_refresh, &QAction::triggered, this, [coordinator] { coordinator->refreshNow(); });
     connect(m_mainWindow, &QAction::triggered, this,
             [coordinator] { coordinator->openMainWindow(); });
@@ -43,6 +47,7 @@ void NativeCommands::follow() {
     const bool ready = phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
     const bool refreshing = m_native.isRefreshing();
     m_newWorkspace->setEnabled(ready);
+    m_findWorkspace->setEnabled(ready);
     m_refresh->setEnabled(ready && !refreshing);
     m_refresh->setText(refreshing ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));
 }

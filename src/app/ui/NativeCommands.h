@@ -9,10 +9,10 @@ class AppModel;
 class VarnuNative;
 
 // The desktop coordinator's items in the menu bar: "New Workspace…" (Ctrl+Shift+N),
-// "Settings…" (Ctrl+,), "Refresh" (F5) and "Varnu Window" (Ctrl+Shift+0). Every item acts
-// through the app's one coordinator, so it works the same from any window. The three that
-// need a signed-in organisation are disabled while signed out or launching; "Refresh" also
-// while a refresh runs, when it reads "Refreshing…".
+// "Settings…" (Ctrl+,), "Find Workspace…" (Ctrl+Shift+K), "Refresh" (F5) and "Varnu Window"
+// (Ctrl+Shift+0). Every item acts through the app's one coordinator, so it works the same
+// from any window. The four that need a signed-in organisation are disabled while signed
+// out or launching; "Refresh" also while a refresh runs, when it reads "Refreshing…".
 class NativeCommands : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +20,7 @@ public:
 
     QAction* newWorkspace() const { return m_newWorkspace; }
     QAction* settings() const { return m_settings; }
+    QAction* findWorkspace() const { return m_findWorkspace; }
     QAction* refresh() const { return m_refresh; }
     QAction* mainWindow() const { return m_mainWindow; }
 
@@ -30,6 +31,7 @@ private:
     AppModel& m_model;
     QAction* m_newWorkspace;
     QAction* m_settings;
+    QAction* m_findWorkspace;
     QAction* m_refresh;
     QAction* m_mainWindow;
 };

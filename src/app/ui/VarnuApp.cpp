@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "app/AppServices.h"
+#include "app/ui/NativeTray.h"
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -117,6 +118,8 @@ void VarnuApp::startUp() {
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
+    m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
+                                          [] { QCoreApplication::quit(); });
 
     // A single sign-on callback comes back as a URL handed over by a later copy; the session
     // takes it only while a trip waits for one.

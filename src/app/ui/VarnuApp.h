@@ -22,6 +22,7 @@ class AppServices;
 class DesktopNotifications;
 class LaunchAtLogin;
 class LauncherBadge;
+class NativeTray;
 class E2EDeviceRegistry;
 class HostTrustService;
 class HostTrustStore;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<NativeTray> m_tray;
     QPointer<MainWindow> m_main;
     QPointer<QWidget> m_status;
 };

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -18,6 +19,8 @@
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
+#include "features/native/ui/NativeBanners.h"
+#include "features/native/ui/NativeQuickOpenPanel.h"
 #include "features/new_workspace/NewWorkspaceCalls.h"
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
@@ -327,11 +330,47 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(m_coordinator.get(), &ShellCoordinator::activeWorkspaceChanged, &native,
             &VarnuNative::setViewing);
     native.setViewing(viewing(m_tabs->active()));
+    // Quick open is up while the coordinator asks for it; closing it clears the request.
+    auto followQuickOpen = [this, coordinator] {
+        const bool wanted = coordinator && coordinator->quickOpenPresented();
+        if (wanted && !m_quickOpen)
+            openQuickOpen(*coordinator);
+        else if (!wanted && m_quickOpen) {
+            m_quickOpen->hide();
+            m_quickOpen->deleteLater();
+            m_quickOpen = nullptr;
+        }
+    };
+    connect(&native, &VarnuNative::quickOpenRequested, this, followQuickOpen);
+    connect(&native, &VarnuNative::changed, this, followQuickOpen);
+    followQuickOpen();
+    // The notice and the offer to turn notifications on, over the top of the window.
+    m_banners = new NativeBanners(native, m_context.model, this);
+
     // Nothing is on screen once the shell has gone.
     connect(this, &QObject::destroyed, &native, [coordinator] {
         if (coordinator)
             coordinator->setViewing(std::nullopt);
     });
+}
+
+void WorkspaceListView::openQuickOpen(VarnuNative& native) {
+    QPointer<VarnuNative> coordinator(&native);
+    QPointer<WorkspaceListView> self(this);
+    auto dismiss = [coordinator] {
+        if (coordinator)
+            coordinator->setQuickOpenPresented(false);
+    };
+    auto* panel = new NativeQuickOpenPanel(
+        m_context.model, m_context.clock,
+        [self](const QString& id) {
+            if (self)
+                self->m_tabs->openWorkspace(id);
+        },
+        dismiss);
+    m_quickOpen = new SheetHost(this, panel, dismiss);
+    m_quickOpen->setObjectName(QStringLiteral("quickOpenHost"));
+    panel->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkspaceListView::openEnrol() {

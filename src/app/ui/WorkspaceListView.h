@@ -51,6 +51,10 @@ public:
     // tab when there is one.
     void openEnrol();
     SheetHost* enrolSheet() const { return m_enrolSheet; }
+    // Quick open over the window, while the coordinator asks for it.
+    SheetHost* quickOpenSheet() const { return m_quickOpen; }
+    // The notice and notification-offer cards over the window's top, once mounted.
+    QWidget* banners() const { return m_banners; }
     // "Sign out": asks the client to sign out; the app model's observer does the rest.
     void signOut();
     // "New Workspace…": the new-workspace sheet over the window (once); a workspace it
@@ -83,6 +87,7 @@ private:
     // Makes the tab `by` places along the strip active, wrapping round.
     void stepTab(int by);
     void followUser();
+    void openQuickOpen(VarnuNative& native);
     QCoro::Task<> signOutTask();
 
     AppContext& m_context;
@@ -102,6 +107,8 @@ private:
     QPointer<SheetHost> m_accountCentre;
     QPointer<SheetHost> m_newWorkspace;
     QPointer<SheetHost> m_enrolSheet;
+    QPointer<SheetHost> m_quickOpen;
+    QPointer<QWidget> m_banners;
     SessionCommandDialogs* m_commandDialogs;
 };
 

@@ -1,0 +1,171 @@
+#include "features/native/ui/NativeBanners.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/native/NativeNotifier.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/ui/NativeNotice.h"
+#include "state/AppModel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kCardPadding = 12;
+constexpr qreal kCardRadius = 12;
+constexpr int kRowSpacing = 8;
+constexpr int kButtonsTopExtra = 2;
+
+// A card on the elevated surface with a thin border, holding one view.
+class BannerCard : public QWidget {
+public:
+    BannerCard(QWidget* content, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+        layout->addWidget(content);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& pal = currentPalette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal.border, 1));
+        p.setBrush(pal.bgElev);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    }
+};
+
+ThemedLabel* prose(const QString& text, VarnuFont::Face face, qreal points, Role role,
+                   QWidget* parent) {
+    auto* label = new ThemedLabel(text, VarnuFont::font(face, points), role, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* consentContent(std::function<void()> onEnable, std::function<void()> onDecline) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("nativeConsentCard"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kRowSpacing);
+    column->addWidget(prose(QStringLiteral("Tell you when a workspace needs you?"),
+                            VarnuFont::Face::SemiBold, 13, Role::Text, content));
+    column->addWidget(prose(
+        QStringLiteral("Varnu can post a notification when an agent stops and waits for input, "
+                       "or when a session fails. Nothing else \u2014 no marketing, no summaries."),
+        VarnuFont::Face::Regular, 12, Role::TextMid, content));
+    column->addWidget(
+        prose(QStringLiteral("These are local: Varnu checks your workspaces while it's running "
+                             "and notifies from what it finds. Your computer isn't registered "
+                             "with any push service."),
+              VarnuFont::Face::Regular, 11, Role::TextDim, content));
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, kButtonsTopExtra, 0, 0);
+    buttons->setSpacing(kRowSpacing);
+    auto* enable = new SheetButton(QStringLiteral("Turn on"), SheetButton::Kind::primary, content);
+    enable->setObjectName(QStringLiteral("consentTurnOn"));
+    auto* decline =
+        new SheetButton(QStringLiteral("Not now"), SheetButton::Kind::secondary, content);
+    decline->setObjectName(QStringLiteral("consentNotNow"));
+    QObject::connect(enable, &QAbstractButton::clicked, content, std::move(onEnable));
+    QObject::connect(decline, &QAbstractButton::clicked, content, std::move(onDecline));
+    buttons->addWidget(enable);
+    buttons->addWidget(decline);
+    buttons->addStretch(1);
+    buttons->addWidget(prose(QStringLiteral("You can turn this on later from the Varnu tray icon."),
+                             VarnuFont::Face::Regular, 11, Role::TextFaint, content));
+    column->addLayout(buttons);
+    return content;
+}
+}  // namespace
+
+bool NativeBanners::offersConsent(bool dismissedHere, const NativeNotifier& notifier,
+                                  const AppModel& app) {
+    return !dismissedHere && notifier.isAvailable() && !notifier.didOffer() &&
+           notifier.consent() == NativeNotifier::Consent::notAsked && !app.workspaces().isEmpty() &&
+           app.phase().is(AppPhase::Kind::Ready);
+}
+
+NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
+    : QWidget(over), m_native(&native), m_app(app) {
+    setObjectName(QStringLiteral("nativeBanners"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    QPointer<VarnuNative> coordinator(&native);
+    m_notice = new NativeNotice(QString(), NativeNotice::Tone::waiting, [coordinator] {
+        if (coordinator)
+            coordinator->setNotice(std::nullopt);
+    });
+    m_noticeCard = new BannerCard(m_notice, this);
+    m_noticeCard->setObjectName(QStringLiteral("nativeNoticeCard"));
+    column->addWidget(m_noticeCard);
+
+    NativeNotifier* notifier = &native.notifier();
+    auto onEnable = [this, notifier] {
+        // The card goes at once; the answer is recorded by the notifier.
+        m_consentDismissed = true;
+        notifier->setAllowed(true);
+        follow();
+    };
+    auto onDecline = [this, notifier] {
+        notifier->markOffered();
+        m_consentDismissed = true;
+        follow();
+    };
+    m_consentCard = new BannerCard(consentContent(onEnable, onDecline), this);
+    m_consentCard->setObjectName(QStringLiteral("nativeConsentBanner"));
+    column->addWidget(m_consentCard);
+
+    connect(&native, &VarnuNative::changed, this, &NativeBanners::follow);
+    connect(notifier, &NativeNotifier::changed, this, &NativeBanners::follow);
+    connect(&app, &AppModel::phaseChanged, this, &NativeBanners::follow);
+    connect(&app, &AppModel::workspacesChanged, this, &NativeBanners::follow);
+    over->installEventFilter(this);
+    // Over the content, under whatever comes up later (a sheet covers the cards too).
+    raise();
+    follow();
+}
+
+void NativeBanners::follow() {
+    if (!m_native)
+        return;
+    const std::optional<QString>& notice = m_native->notice();
+    if (notice)
+        m_notice->setText(*notice);
+    m_noticeCard->setVisible(notice.has_value());
+    m_consentCard->setVisible(offersConsent(m_consentDismissed, m_native->notifier(), m_app));
+    setVisible(m_noticeCard->isVisibleTo(this) || m_consentCard->isVisibleTo(this));
+    place();
+}
+
+void NativeBanners::place() {
+    QWidget* over = parentWidget();
+    if (!over)
+        return;
+    const int available = over->width();
+    const int outer = std::min(available, kMaxWidth);
+    const int width = std::max(0, outer - 2 * kSideMargin);
+    const int x = (available - outer) / 2 + kSideMargin;
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
+                                                     : layout()->sizeHint().height();
+    setGeometry(x, kTopMargin, width, height);
+}
+
+bool NativeBanners::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace varnu

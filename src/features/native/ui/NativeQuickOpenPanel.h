@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+#include "wire/WireWorkspaces.h"
+
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace varnu {
+
+class AppModel;
+class Clock;
+class ThemedLabel;
+
+// Quick open: a search field over the organisation's workspaces, best match first. The
+// arrows move the highlight (stopping at either end), Return or a click opens a workspace,
+// Escape closes. It changes nothing itself: it reports the choice through `onOpen`, then
+// asks to close through `onDismiss` (also alone, on Escape).
+class NativeQuickOpenPanel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{520, 380};
+
+    NativeQuickOpenPanel(AppModel& app, Clock& clock, std::function<void(const QString&)> onOpen,
+                         std::function<void()> onDismiss, QWidget* parent = nullptr);
+
+    // The line under a workspace's name: host, branch, and a word for its state.
+    static QString subtitle(const Workspace& workspace, const QDateTime& now);
+
+    QString query() const;
+    int highlighted() const { return m_highlighted; }
+    // The ids listed, in order.
+    QStringList listedIds() const;
+    QLineEdit* searchField() const { return m_field; }
+
+    QSize sizeHint() const override { return kSize; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QList<Workspace> results() const;
+    void rebuild();
+    void move(int delta);
+    void openHighlighted();
+    void open(const QString& id);
+    void showHighlight(bool scroll);
+
+    AppModel& m_app;
+    Clock& m_clock;
+    std::function<void(const QString&)> m_onOpen;
+    std::function<void()> m_onDismiss;
+    int m_highlighted = 0;
+    QLineEdit* m_field;
+    QToolButton* m_clear;
+    QStackedWidget* m_content;
+    QScrollArea* m_scroll;
+    QWidget* m_rowsHost;
+    QVBoxLayout* m_rows;
+    ThemedLabel* m_emptyTitle;
+    ThemedLabel* m_emptyDetail;
+    ThemedLabel* m_count;
+    QList<QWidget*> m_rowWidgets;
+};
+
+}  // namespace varnu

@@ -1,0 +1,358 @@
+// The coordinator's surfaces in the main window and beside it, against the development
+// control plane: the offer to turn notifications on (and what it changes), quick open,
+// the settings rows and the tray.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppServices.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NativeTray.h"
+#include "app/ui/RootScreens.h"
+#include "app/ui/RootView.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/ui/SheetButton.h"
+#include "devserver/DemoState.h"
+#include "devserver/WorkspaceAttention.h"
+#include "features/native/NativeNotifier.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/WorkspaceNotificationSubscriptions.h"
+#include "features/native/ui/NativeBanners.h"
+#include "features/native/ui/NativeNotice.h"
+#include "features/native/ui/NativeQuickOpenPanel.h"
+#include "features/native/ui/NativeSettingsSection.h"
+#include "features/native/ui/NativeSwitch.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/LauncherBadge.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "state/AppModel.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "support/StandInNotificationServer.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+#include "wire/WireNotifications.h"
+
+namespace varnu {
+namespace {
+
+using test::spinUntil;
+
+const QString kDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
+
+class NativeSurfacesTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        Endpoints::setApiBaseForTesting(base());
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
+        {
+            APIClient first(secrets, SystemClock::shared());
+            test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+            test::runTask(
+                subscribeToWorkspaceNotifications(first, kDemo, NotificationSubRequest{}));
+        }
+        login = std::make_unique<LaunchAtLogin>(nullptr, dir.filePath("autostart"),
+                                                QStringLiteral("/opt/varnu/bin/varnu"));
+        makeServices();
+    }
+    void TearDown() override {
+        delete main;
+        services.reset();
+        DevServerFixture::TearDown();
+    }
+    // The app's long-lived objects, as a new start of the app makes them.
+    void makeServices() {
+        delete main;
+        services.reset();
+        services = std::make_unique<AppServices>(
+            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock, nullptr,
+            nullptr, nullptr, nullptr, VarnuNative::Desktop{&desktop, &badge, login.get()});
+        services->native().setWindowOpener([this] { openMainWindow(); });
+    }
+    void openMainWindow() {
+        if (!main) {
+            main = new MainWindow(services->context(), RootScreens::defaults(*services));
+            main->setAttribute(Qt::WA_DeleteOnClose, true);
+            main->resize(1200, 800);
+        }
+        main->show();
+        services->native().start(services->model());
+    }
+    VarnuNative& native() { return services->native(); }
+    WorkspaceListView* shell() const {
+        return main ? qobject_cast<WorkspaceListView*>(main->rootView()->screen()) : nullptr;
+    }
+    // The window up on the demo organisation, with the consent read.
+    void openReady() {
+        openMainWindow();
+        ASSERT_TRUE(spinUntil([&] {
+            return shell() && shell()->banners() && !services->model().workspaces().isEmpty();
+        }));
+        ASSERT_TRUE(spinUntil([&] { return native().notifications().hasLoaded(); }));
+    }
+    QWidget* consentCard() const {
+        return shell() ? shell()->findChild<QWidget*>("nativeConsentBanner") : nullptr;
+    }
+    bool consentShown() const { return consentCard() && consentCard()->isVisibleTo(shell()); }
+    QAbstractButton* button(QWidget* in, const char* name) const {
+        return in->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    test::ManualClock clock;
+    test::RecordingNotifications desktop;
+    LauncherBadge badge{nullptr, QStringLiteral("no-such-bus")};
+    std::unique_ptr<LaunchAtLogin> login;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppServices> services;
+    QPointer<MainWindow> main;
+};
+
+TEST_F(NativeSurfacesTest, TurningNotificationsOnFromTheOfferPostsTheNextWaitingWorkspace) {
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::notAsked);
+
+    // Before anyone answers, a workspace that stops for input is counted, not posted.
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::awaitingInput, true));
+    native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return native().attention().size() == 2; }));
+    EXPECT_TRUE(desktop.posted.isEmpty());
+
+    button(consentCard(), "consentTurnOn")->click();
+    EXPECT_FALSE(consentShown());  // at once
+    EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::granted);
+    EXPECT_TRUE(UserDefaults::notificationsAllowed.read(*settings));
+    EXPECT_TRUE(UserDefaults::notificationsOffered.read(*settings));
+
+    // The next turn of the subscribed workspace is announced.
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::idle, true));
+    native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return desktop.posted.size() == 1; }));
+    EXPECT_EQ(desktop.posted[0].key, NativeNotifier::keyOf(kDemo));
+}
+
+TEST_F(NativeSurfacesTest, NotNowHidesTheOfferForGoodAndPostsNothing) {
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    button(consentCard(), "consentNotNow")->click();
+    EXPECT_FALSE(consentShown());
+    EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::notAsked);
+
+    // A new start of the app remembers the answer.
+    makeServices();
+    openReady();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(consentShown());
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::awaitingInput, true));
+    native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return native().attention().size() == 2; }));
+    EXPECT_TRUE(desktop.posted.isEmpty());
+}
+
+TEST_F(NativeSurfacesTest, TheOfferIsNeverMadeWhereNothingCanBePosted) {
+    desktop.connected = false;
+    makeServices();
+    openReady();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(consentShown());
+    EXPECT_FALSE(UserDefaults::notificationsOffered.read(*settings));
+}
+
+TEST_F(NativeSurfacesTest, TheNoticeSitsAboveTheOfferAndDismissingItClearsIt) {
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    native().setNotice(QStringLiteral("Varnu can't find that workspace."));
+    QWidget* noticeCard = shell()->findChild<QWidget*>("nativeNoticeCard");
+    ASSERT_TRUE(noticeCard);
+    ASSERT_TRUE(spinUntil([&] { return noticeCard->isVisibleTo(shell()); }));
+    EXPECT_LT(noticeCard->geometry().bottom(), consentCard()->geometry().top());
+    // The column keeps clear of the window's edges and stays narrow in a wide window.
+    const QRect column = shell()->banners()->geometry();
+    EXPECT_EQ(column.width(), NativeBanners::kMaxWidth - 2 * NativeBanners::kSideMargin);
+    EXPECT_EQ(column.x(),
+              (shell()->width() - NativeBanners::kMaxWidth) / 2 + NativeBanners::kSideMargin);
+
+    button(noticeCard, "nativeNoticeDismiss")->click();
+    EXPECT_FALSE(native().notice());
+    EXPECT_FALSE(noticeCard->isVisibleTo(shell()));
+}
+
+TEST_F(NativeSurfacesTest, QuickOpenFindsOpensAndCloses) {
+    openReady();
+    QAction* find = main->findChild<QAction*>("menu.findWorkspace");
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    ASSERT_TRUE(spinUntil([&] { return find->isEnabled(); }));
+    find->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    auto* panel = shell()->quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
+    ASSERT_TRUE(panel);
+    // Without a query, every workspace, what needs the person first.
+    const QStringList all = panel->listedIds();
+    EXPECT_EQ(all.size(), services->model().workspaces().size());
+    EXPECT_EQ(all.first(), "w_fix");
+
+    // The highlight stops at both ends.
+    QLineEdit* field = panel->searchField();
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(panel->highlighted(), 0);
+    for (qsizetype i = 0; i < all.size() + 2; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), all.size() - 1);
+
+    // Typing ranks and highlights the best match again.
+    QTest::keyClicks(field, "fix-log");
+    EXPECT_EQ(panel->highlighted(), 0);
+    ASSERT_FALSE(panel->listedIds().isEmpty());
+    EXPECT_EQ(panel->listedIds().first(), "w_fix");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !shell()->quickOpenSheet(); }));
+    EXPECT_FALSE(native().quickOpenPresented());
+    EXPECT_EQ(shell()->tabs().active(), VarnuTab::workspace("w_fix"));
+
+    // Escape closes without moving; a new opening starts empty.
+    native().openQuickOpen();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    panel = shell()->quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
+    EXPECT_TRUE(panel->query().isEmpty());
+    QTest::keyClicks(panel->searchField(), "zzz");
+    EXPECT_TRUE(panel->listedIds().isEmpty());
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);  // nothing to open: stays up
+    EXPECT_TRUE(native().quickOpenPresented());
+    QTest::keyClick(panel->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !shell()->quickOpenSheet(); }));
+    EXPECT_EQ(shell()->tabs().active(), VarnuTab::workspace("w_fix"));
+
+    // Asking for the new-workspace sheet takes quick open down.
+    native().openQuickOpen();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    native().openNewWorkspace();
+    ASSERT_TRUE(spinUntil([&] { return !shell()->quickOpenSheet(); }));
+}
+
+TEST_F(NativeSurfacesTest, QuickOpenSubtitlesNameHostBranchAndState) {
+    const QDateTime now = clock.now();
+    Workspace failed;
+    failed.agentHostHostname = QStringLiteral("build-01");
+    failed.branch = QStringLiteral("main");
+    failed.status = WorkspaceStatus::failed;
+    Workspace live = failed;
+    live.status = WorkspaceStatus::running;
+    live.branch.reset();
+    Workspace noHost = live;
+    noHost.agentHostHostname.clear();
+    noHost.needsAttention = true;
+    EXPECT_EQ(NativeQuickOpenPanel::subtitle(failed, now), "build-01 \u00b7 main \u00b7 failed");
+    EXPECT_EQ(NativeQuickOpenPanel::subtitle(live, now), "build-01");
+    EXPECT_EQ(NativeQuickOpenPanel::subtitle(noHost, now), " \u00b7 needs you");
+}
+
+TEST_F(NativeSurfacesTest, SettingsRowsSwitchWhatTheyShow) {
+    openReady();
+    NativeSettingsSection section(native());
+    section.show();
+    auto* turnOn = button(&section, "settingsTurnOnNotifications");
+    auto* mute = section.findChild<NativeSwitch*>("settingsMuteNotifications");
+    ASSERT_TRUE(turnOn && mute);
+    EXPECT_TRUE(turnOn->isVisibleTo(&section));
+    EXPECT_FALSE(mute->isEnabled());  // nothing to mute yet
+    turnOn->click();
+    EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::granted);
+    EXPECT_FALSE(turnOn->isVisibleTo(&section));
+    EXPECT_TRUE(section.findChild<QWidget*>("settingsNotificationsOn")->isVisibleTo(&section));
+    ASSERT_TRUE(mute->isEnabled());
+    mute->click();
+    EXPECT_TRUE(native().notifier().muted());
+    EXPECT_TRUE(UserDefaults::notificationsMuted.read(*settings));
+
+    // The subscription count comes from the server's list.
+    auto* summary = section.findChild<QLabel*>("settingsSubscriptionSummary");
+    EXPECT_TRUE(summary->text().startsWith("1 workspace set to notify you."));
+
+    auto* tray = section.findChild<NativeSwitch*>("settingsTrayIcon");
+    EXPECT_TRUE(tray->isChecked());
+    tray->click();
+    EXPECT_FALSE(native().menuBarVisible());
+    EXPECT_FALSE(UserDefaults::menuBarVisible.read(*settings));
+
+    auto* atLogin = section.findChild<NativeSwitch*>("settingsOpenAtLogin");
+    EXPECT_FALSE(atLogin->isChecked());
+    atLogin->click();
+    EXPECT_EQ(login->state(), LaunchAtLogin::State::on);
+    EXPECT_TRUE(QFile::exists(login->entryPath()));
+    EXPECT_TRUE(atLogin->isChecked());
+}
+
+TEST(NativeSettingsSection, SummarisesTheSubscriptions) {
+    EXPECT_EQ(NativeSettingsSection::subscriptionSummary(false, 3),
+              "Varnu hasn't read your per-workspace notification settings on this computer yet.");
+    EXPECT_TRUE(NativeSettingsSection::subscriptionSummary(true, 0).startsWith(
+        "No workspace is set to notify you right now."));
+    EXPECT_TRUE(NativeSettingsSection::subscriptionSummary(true, 1).startsWith(
+        "1 workspace set to notify you."));
+    EXPECT_TRUE(NativeSettingsSection::subscriptionSummary(true, 3).startsWith(
+        "3 workspaces set to notify you."));
+}
+
+TEST(NativeTray, DrawsEveryCountAndSaysHowManyWait) {
+    for (int count : {-1, 0, 1, 99, 100, 12345})
+        EXPECT_FALSE(NativeTray::icon(count).isNull()) << count;
+    // The count changes what is drawn; past 99 it no longer does.
+    auto image = [](int count) { return NativeTray::icon(count).pixmap(64, 64).toImage(); };
+    EXPECT_NE(image(0), image(1));
+    EXPECT_NE(image(1), image(99));
+    EXPECT_EQ(image(100), image(12345));
+    EXPECT_EQ(NativeTray::accessibleText(0), "Varnu");
+    EXPECT_EQ(NativeTray::accessibleText(1), "Varnu \u2014 1 workspaces need you");
+}
+
+TEST_F(NativeSurfacesTest, TheTrayMenuListsWhatWaitsAndActsThroughTheCoordinator) {
+    int quits = 0;
+    NativeTray tray(native(), services->model(), [&] { ++quits; });
+    // The offscreen platform has no tray: nothing shows, nothing fails, and closing the last
+    // window still quits.
+    EXPECT_FALSE(tray.isShown());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    openReady();
+    auto item = [&](const char* name) {
+        return tray.menu()->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        return item("tray.workspace") && item("tray.find") && item("tray.find")->isEnabled();
+    }));
+    const QList<AttentionItem> waiting = native().attention();
+    ASSERT_FALSE(waiting.isEmpty());
+    EXPECT_EQ(item("tray.header")->text(),
+              QStringLiteral("Varnu \u2014 %1 waiting").arg(waiting.size()));
+    QAction* row = item("tray.workspace");
+    const QString first = waiting.first().id;
+    EXPECT_EQ(row->data().toString(), first);
+    row->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shell()->tabs().active() == VarnuTab::workspace(first); }));
+
+    ASSERT_TRUE(item("tray.notifications"));
+    item("tray.notifications")->trigger();
+    EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::granted);
+    ASSERT_TRUE(spinUntil([&] { return !item("tray.notifications"); }));
+
+    item("tray.find")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    item("tray.quit")->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace varnu
