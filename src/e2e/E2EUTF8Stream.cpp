@@ -1,6 +1,5 @@
 #include "e2e/E2EUTF8Stream.h"
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
