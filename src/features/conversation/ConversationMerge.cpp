@@ -6,18 +6,22 @@ namespace varnu {
 
 namespace Conversation {
 
+// In place, and one hash per event: the usual page has no repeat, and then nothing moves.
 std::vector<TranscriptEvent> dedupe(std::vector<TranscriptEvent> events) {
     QSet<QString> seen;
     seen.reserve(qsizetype(events.size()));
-    std::vector<TranscriptEvent> out;
-    out.reserve(events.size());
-    for (TranscriptEvent& e : events) {
-        if (seen.contains(e.id))
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const qsizetype before = seen.size();
+        seen.insert(events[i].id);
+        if (seen.size() == before)
             continue;
-        seen.insert(e.id);
-        out.push_back(std::move(e));
+        if (kept != i)
+            events[kept] = std::move(events[i]);
+        ++kept;
     }
-    return out;
+    events.erase(events.begin() + qsizetype(kept), events.end());
+    return events;
 }
 
 ResetResult applyReset(const std::vector<TranscriptEvent>& prev,
