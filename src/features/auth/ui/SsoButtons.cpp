@@ -153,6 +153,21 @@ void SsoButtons::rebuild() {
     }
     setVisible(m_state == State::failed || (m_state == State::ready && !m_providers.empty()));
     updateGeometry();
+    keepTabOrder();
+}
+
+// Buttons made after the answer arrives join the window's focus chain at its end, behind
+// every later control of the screen; Tab reaches them where they stand instead.
+void SsoButtons::keepTabOrder() {
+    QWidget* before = previousInFocusChain();
+    while (before && before != this && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    if (!before || before == this)
+        return;
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        QWidget::setTabOrder(before, button);
+        before = button;
+    }
 }
 
 }  // namespace varnu

@@ -35,6 +35,7 @@ public:
 private:
     QCoro::Task<> load(Generation::Ticket ticket);
     void rebuild();
+    void keepTabOrder();
 
     AuthService& m_service;
     std::function<void(const SsoProvider&)> m_start;

@@ -1,5 +1,7 @@
 #include "features/auth/ui/VarnuField.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -86,7 +88,16 @@ void VarnuField::setEditable(bool editable) {
     if (m_editable == editable)
         return;
     m_editable = editable;
+    // Disabling the focused edit would send the focus on to the next control, where a
+    // second Return acts on something else: the focus is parked instead, and comes back
+    // here once the field is editable again, unless the person put it somewhere meanwhile.
+    if (!editable && window()->focusWidget() == m_edit) {
+        m_refocus = true;
+        m_edit->clearFocus();
+    }
     m_edit->setEnabled(editable);
+    if (editable && std::exchange(m_refocus, false) && !window()->focusWidget())
+        m_edit->setFocus(Qt::OtherFocusReason);
     applyTheme();
 }
 

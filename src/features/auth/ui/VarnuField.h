@@ -66,6 +66,7 @@ private:
     std::optional<QFont> m_font;
     bool m_editable = true;
     bool m_locked = false;
+    bool m_refocus = false;
     bool m_focused = false;
     bool m_settingText = false;
 };

@@ -76,7 +76,7 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
                         {QStringLiteral(" and consent to my data"), {}}},
                        small));
     privacyLines->addWidget(
-        new ThemedLabel(QStringLiteral("being processed as it describes."), small, Role::Text));
+        new ThemedLabel(QStringLiteral("being processed as it describes."), small, Role::TextDim));
     m_privacy = new AuthCheckbox(privacyLabel);
     m_privacy->setObjectName(QStringLiteral("acceptPrivacy"));
     m_privacy->box()->setAccessibleName(

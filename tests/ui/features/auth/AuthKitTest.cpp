@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthCheckbox.h"
@@ -97,6 +98,37 @@ TEST(AuthKit, ReturnInAFieldIsHandledThereOnly) {
     QTest::keyClick(field.lineEdit(), Qt::Key_Return);
     QTest::keyClick(field.lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(spy.count(), 2);
+}
+
+// While a form is busy its field is disabled and Qt hands the focus to the next control;
+// when the answer comes back the focus is in the field again, so the next Return resubmits
+// there instead of pressing whatever came after it. A field that was not focused stays so.
+TEST(AuthKit, AFieldThatHeldTheFocusGetsItBackWhenEditableAgain) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new VarnuField;
+    auto* other = new VarnuField;
+    auto* after = new AuthTextButton(QStringLiteral("Back to sign in"));
+    after->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(field);
+    column->addWidget(other);
+    column->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    field->focusField();
+    field->setEditable(false);
+    other->setEditable(false);
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    field->setEditable(true);
+    other->setEditable(true);
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+
+    after->setFocus();
+    field->setEditable(false);
+    field->setEditable(true);
+    EXPECT_TRUE(after->hasFocus());
 }
 
 TEST(AuthKit, TheColumnStays380WideAndATallScreenScrolls) {

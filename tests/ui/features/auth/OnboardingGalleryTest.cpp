@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "design/ui/SheetHost.h"
+#include "design/ui/ThemedLabel.h"
 #include "features/auth/InvitationAcceptModel.h"
 #include "features/auth/SignInModel.h"
 #include "features/auth/SsoInviteModel.h"
@@ -86,6 +90,13 @@ TEST_P(OnboardingGallery, FirstRunGates) {
               {"Tell us about yourself.", "First name", "Last name", "Company", "Role", "Continue",
                "Sign out", "Terms of Service", "Privacy Policy"});
         service.failNext(QStringLiteral("completeProfile"), FakeAuthService::api(400));
+        // The consent sentence runs over two lines; both read as one sentence in one colour.
+        auto* privacy = view.findChild<QWidget*>(QStringLiteral("acceptPrivacy"));
+        ASSERT_NE(privacy, nullptr);
+        QSet<Role> roles;
+        for (auto* piece : privacy->findChildren<ThemedLabel*>())
+            roles.insert(piece->role());
+        EXPECT_EQ(roles, QSet<Role>{Role::TextDim});
         view.model().setText(WelcomeProfileModel::Field::last, QStringLiteral("Okafor"));
         view.model().setAcceptedTerms(true);
         view.model().setAcceptedPrivacy(true);
@@ -176,6 +187,35 @@ TEST(SsoButtons, ButtonsFollowTheProvidersAnswer) {
     EXPECT_TRUE(block.isHidden());
     EXPECT_EQ(block.findChild<QAbstractButton*>(QStringLiteral("sso_acme")), nullptr);
     EXPECT_EQ(service.count(QStringLiteral("ssoProviders")), 3);
+}
+
+// Providers arrive after the screen is built; Tab still reaches their buttons right after
+// the control before the block, not behind everything that follows it.
+TEST(SsoButtons, LateButtonsTakeTheBlocksPlaceInTheTabOrder) {
+    test::ManualClock clock;
+    FakeAuthService service{clock};
+    service.providers.clear();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Sign in"));
+    column->addWidget(before);
+    auto* block = new SsoButtons(service, {});
+    column->addWidget(block);
+    auto* after = new QPushButton(QStringLiteral("Forgot password?"));
+    column->addWidget(after);
+    window.show();
+
+    service.providers = {{QStringLiteral("github"), QStringLiteral("GitHub")},
+                         {QStringLiteral("acme"), QStringLiteral("Acme ID")}};
+    block->reload();
+    QCoreApplication::processEvents();
+    QStringList order;
+    for (QWidget* w = before->nextInFocusChain(); w != before && order.size() < 3;
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName() + w->property("text").toString();
+    EXPECT_EQ(order.join(QStringLiteral(" | ")).toStdString(),
+              "sso_githubSign in with GitHub | sso_acmeSign in with Acme ID | Forgot password?");
 }
 
 }  // namespace
