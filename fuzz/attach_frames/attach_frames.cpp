@@ -5,6 +5,7 @@
 #include "attach/OutputFrameScan.h"
 #include "attach/ServerFrame.h"
 #include "common/FuzzCheck.h"
+#include "e2e/E2EEncoding.h"
 #include "e2e/E2EFrameScan.h"
 #include "e2e/E2EFrames.h"
 
@@ -48,6 +49,17 @@ void checkText(const QString& text) {
     }
     // The reading that points into the text reads the same values.
     FUZZ_CHECK(e2eScanSimpleFrameBorrowingPayload(text) == quick);
+    // Decoding the payload on the way changes neither the reading nor the bytes.
+    QByteArray prefix;
+    qsizetype units = 0;
+    FUZZ_CHECK(e2eScanSimpleFrameBorrowingPayload(text, prefix, units) == quick);
+    if (quick && quick->enc && units > 0) {
+        QByteArray rest;
+        const std::optional<QByteArray> whole = e2eBase64Decode(quick->enc->ct);
+        const bool restRead = e2eBase64DecodeInto(QStringView(quick->enc->ct).mid(units), rest);
+        FUZZ_CHECK(whole.has_value() == restRead);
+        FUZZ_CHECK(!whole || *whole == prefix + rest);
+    }
     (void)E2EUploadAckPayload::decode(utf8);
 }
 

@@ -74,6 +74,18 @@ void checkDecoders(QStringView text) {
     FUZZ_CHECK(e2eBase64DecodeInto(text, reused) == expected.has_value());
     FUZZ_CHECK(reused == expected.value_or(QByteArray()));
 
+    // Decoding whole blocks first, then the rest strictly, gives the same bytes.
+    QByteArray blocks(text.size() / 4 * 3, Qt::Uninitialized);
+    const qsizetype units = e2eBase64DecodeBlocks(text.utf16(), text.size(),
+                                                  reinterpret_cast<unsigned char*>(blocks.data()));
+    FUZZ_CHECK(units % 32 == 0 && units <= text.size());
+    blocks.truncate(units / 4 * 3);
+    const std::optional<QByteArray> rest = e2eBase64Decode(text.mid(units));
+    FUZZ_CHECK(rest.has_value() == expected.has_value());
+    FUZZ_CHECK(!expected || blocks + *rest == *expected);
+    // Typed input's UTF-8 is Qt's.
+    FUZZ_CHECK(e2eUtf8(text) == text.toUtf8());
+
     QString standard = text.toString();
     standard.replace(u'-', u'+').replace(u'_', u'/');
     while (standard.size() % 4 != 0)

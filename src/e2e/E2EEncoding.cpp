@@ -169,7 +169,6 @@ bool hasAvx2() {
 // twelve bytes / sixteen characters.
 __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qsizetype n,
                                                      char16_t* out) {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i lut = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0));
     const __m256i spread = _mm256_broadcastsi128_si256(
@@ -188,12 +187,10 @@ __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qs
         __m256i index = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
         index = _mm256_sub_epi8(index, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
         const __m256i text = _mm256_add_epi8(values, _mm256_shuffle_epi8(lut, index));
-        const __m256i wideLo = _mm256_unpacklo_epi8(text, zero);
-        const __m256i wideHi = _mm256_unpackhi_epi8(text, zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_permute2x128_si256(wideLo, wideHi, 0x20));
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(text)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
-                            _mm256_permute2x128_si256(wideLo, wideHi, 0x31));
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(text, 1)));
     }
     return i;
 }
@@ -213,7 +210,9 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizety
     const __m256i mask2F = _mm256_set1_epi8(0x2F);
     const __m256i zero = _mm256_setzero_si256();
     qsizetype i = 0;
-    for (; i + 32 <= n; i += 32, out += 24) {
+    // Each half's twelve bytes go out as one sixteen-byte store, the second overwriting the
+    // first's four spare bytes: so the loop stops while the answer still has room after them.
+    for (; i + 40 <= n; i += 32, out += 24) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
         // Packing works per half; put the 32 bytes back in order.
@@ -229,16 +228,51 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizety
         v = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
         v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00011000));
         v = _mm256_shuffle_epi8(v, pack);
-        alignas(32) unsigned char bytes[32];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), v);
-        std::memcpy(out, bytes, 12);
-        std::memcpy(out + 12, bytes + 16, 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(v, 1));
+    }
+    return i;
+}
+
+// Thirty-two units a step while they are all ASCII; answers how many were narrowed. The
+// test is on the units themselves: packing reads them as signed, so a surrogate would come
+// out as a NUL byte.
+__attribute__((target("avx2"))) qsizetype narrowAsciiAvx2(const char16_t* in, qsizetype n,
+                                                          char* out) {
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii))
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
     return i;
 }
 #endif
 
 }  // namespace
+
+QByteArray e2eUtf8(QStringView text) {
+    qsizetype done = 0;
+    QByteArray out;
+#ifdef VARNU_BASE64_SSSE3
+    if (hasAvx2() && text.size() >= 32) {
+        out.resize(text.size());
+        done = narrowAsciiAvx2(text.utf16(), text.size(), out.data());
+        out.truncate(done);
+    }
+#endif
+    if (done == text.size())
+        return out;
+    // The first unit left is not ASCII, so never the second half of a surrogate pair.
+    if (done == 0)
+        return text.toUtf8();
+    out.append(text.mid(done).toUtf8());
+    return out;
+}
 
 E2ESimd e2eSimdBest() {
 #ifdef VARNU_BASE64_SSSE3
@@ -304,6 +338,18 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
     if (!e2eBase64DecodeInto(text, out, simd))
         return std::nullopt;
     return out;
+}
+
+qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out) {
+#ifdef VARNU_BASE64_SSSE3
+    if (hasAvx2())
+        return decodeAvx2(in, n, out);
+#else
+    Q_UNUSED(in);
+    Q_UNUSED(n);
+    Q_UNUSED(out);
+#endif
+    return 0;
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out) {

@@ -38,6 +38,15 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd);
 // for text the strict decoder refuses.
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out);
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd);
+// Decodes the longest run of whole 32-character blocks of the alphabet at `in` (no padding,
+// nothing else in them) into `out`, which has room for n / 4 * 3 bytes; answers the
+// characters read, a multiple of 32 (0 without vector instructions). A reader that does not
+// know yet where its text ends decodes most of it this way, then the rest with the strict
+// decoder.
+qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out);
+// UTF-8 of `text`, as QString::toUtf8: runs of ASCII (most typed input) are narrowed 32
+// units at a time, the rest by Qt.
+QByteArray e2eUtf8(QStringView text);
 // Base64url without padding: the standard form with "+" -> "-", "/" -> "_", "=" removed.
 QString e2eBase64URL(QByteArrayView bytes);
 // Base64url with or without padding: "-" -> "+", "_" -> "/", "=" appended to a multiple

@@ -2,10 +2,15 @@
 
 #include <array>
 
+#include "e2e/E2EEncoding.h"
 #include "e2e/E2EJsonText.h"
 
 namespace varnu {
 namespace {
+
+QString borrowed(QStringView view) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(view.utf16()), view.size());
+}
 
 class Scanner {
 public:
@@ -74,6 +79,28 @@ public:
         return true;
     }
 
+    // A Base64 payload string, read in place: its whole blocks are decoded into `bytes` on
+    // the way (`units` of its characters), so the text is walked once; the rest is read as
+    // any string and left to the strict decoder.
+    bool payloadString(QStringView& out, QByteArray& bytes, qsizetype& units) {
+        if (!take(u'"'))
+            return false;
+        const char16_t* start = m_p;
+        const qsizetype room = m_end - m_p;
+        bytes.resize(room / 4 * 3);
+        const qsizetype done =
+            e2eBase64DecodeBlocks(m_p, room, reinterpret_cast<unsigned char*>(bytes.data()));
+        bytes.resize(done / 4 * 3);
+        m_p += done;
+        m_p += e2ePlainPrefix(m_p, m_end - m_p, nullptr);
+        if (m_p == m_end || *m_p != u'"')
+            return false;
+        out = QStringView(start, m_p - start);
+        units = done;
+        ++m_p;
+        return true;
+    }
+
     bool optionalString(std::optional<QString>& out, bool borrow = false) {
         if (null()) {
             out.reset();
@@ -82,9 +109,7 @@ public:
         QStringView view;
         if (!string(view))
             return false;
-        out = borrow
-                  ? QString::fromRawData(reinterpret_cast<const QChar*>(view.utf16()), view.size())
-                  : view.toString();
+        out = borrow ? borrowed(view) : view.toString();
         return true;
     }
 
@@ -139,7 +164,13 @@ constexpr QLatin1StringView k(const char* s) {
     return QLatin1StringView(s);
 }
 
-bool scanEnc(Scanner& s, std::optional<EncBlock>& out, bool borrow) {
+// Where the borrowing reader puts the part of "ct" it decoded on the way.
+struct DecodedPrefix {
+    QByteArray& bytes;
+    qsizetype& units;
+};
+
+bool scanEnc(Scanner& s, std::optional<EncBlock>& out, bool borrow, DecodedPrefix* prefix) {
     if (s.null()) {
         out.reset();
         return true;
@@ -157,9 +188,17 @@ bool scanEnc(Scanner& s, std::optional<EncBlock>& out, bool borrow) {
                 b.v = v.value_or(0);
                 return true;
             }
+            case 3:
+                if (prefix && !s.null()) {
+                    QStringView view;
+                    if (!s.payloadString(view, prefix->bytes, prefix->units))
+                        return false;
+                    b.ct = borrowed(view);
+                    return true;
+                }
+                [[fallthrough]];
             case 1:
             case 2:
-            case 3:
             case 4:
             case 5:
                 if (!s.optionalString(text, borrow && (key == 2 || key == 3)))
@@ -179,7 +218,8 @@ bool scanEnc(Scanner& s, std::optional<EncBlock>& out, bool borrow) {
     return true;
 }
 
-std::optional<E2EInboundFrame> scanFrame(QStringView text, bool borrow) {
+std::optional<E2EInboundFrame> scanFrame(QStringView text, bool borrow,
+                                         DecodedPrefix* prefix = nullptr) {
     static const std::array<QLatin1StringView, 11> keys{
         k("type"),     k("seq"),  k("code"),           k("message"), k("reason"), k("enc"),
         k("uploadId"), k("salt"), k("agentX25519Pub"), k("sig"),     k("ts")};
@@ -203,7 +243,7 @@ std::optional<E2EInboundFrame> scanFrame(QStringView text, bool borrow) {
             case 4:
                 return s.optionalString(f.reason);
             case 5:
-                return scanEnc(s, f.enc, borrow);
+                return scanEnc(s, f.enc, borrow, prefix);
             case 6:
                 return s.optionalString(f.uploadId);
             case 7:
@@ -230,6 +270,17 @@ std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
 
 std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text) {
     return scanFrame(text, true);
+}
+
+std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text,
+                                                                  QByteArray& ctBytes,
+                                                                  qsizetype& ctUnits) {
+    ctUnits = 0;
+    DecodedPrefix prefix{ctBytes, ctUnits};
+    std::optional<E2EInboundFrame> frame = scanFrame(text, true, &prefix);
+    if (!frame || !frame->enc)
+        ctUnits = 0;
+    return frame;
 }
 
 }  // namespace varnu

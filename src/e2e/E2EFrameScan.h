@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringView>
 #include <optional>
 
@@ -19,5 +20,11 @@ std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text);
 // the frame must not outlive it, and nothing may keep a copy of those two strings. For the
 // reader that opens the envelope on the spot (output frames carry 22 KB of Base64).
 std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text);
+// The same, decoding most of "ct" while walking it: `ctBytes` then holds the bytes of its
+// first `ctUnits` characters (a multiple of four; 0 when nothing was decoded), and the
+// strict decoder reads only the rest.
+std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text,
+                                                                  QByteArray& ctBytes,
+                                                                  qsizetype& ctUnits);
 
 }  // namespace varnu

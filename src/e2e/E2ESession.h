@@ -106,8 +106,12 @@ private:
     void handshakeTimedOut();
     E2EInbound handleSessionKey(const E2EInboundFrame& frame);
     E2EInbound handleInvalidated(const E2EInboundFrame& frame);
-    E2EInbound handleOutput(const E2EInboundFrame& frame);
-    E2EInbound handleUploadAck(const E2EInboundFrame& frame);
+    // The same for an envelope whose "ct" the frame reader already decoded in part: the
+    // scratch buffer holds the bytes of its first `decodedUnits` characters.
+    QByteArray open(const EncBlock& enc, const QString& type, qint64 seq,
+                    qsizetype decodedUnits) const;
+    E2EInbound handleOutput(const E2EInboundFrame& frame, qsizetype decodedUnits);
+    E2EInbound handleUploadAck(const E2EInboundFrame& frame, qsizetype decodedUnits);
     void sealAndSendInput(const QByteArray& bytes);
     void flushQueue();
     QString noteOpenFailure(const QString& what);

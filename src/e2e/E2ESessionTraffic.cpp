@@ -31,7 +31,9 @@ E2EInbound E2ESession::receive(const QString& text) {
     // Output frames carry 22 KB of Base64: read the plain common form in place, and only
     // hand anything else to the full JSON parser. The envelope is opened before this returns
     // and never kept, so its payload may point into `text`.
-    std::optional<E2EInboundFrame> frame = e2eScanSimpleFrameBorrowingPayload(text);
+    qsizetype decodedUnits = 0;
+    std::optional<E2EInboundFrame> frame =
+        e2eScanSimpleFrameBorrowingPayload(text, m_openScratch, decodedUnits);
     if (!frame)
         frame = E2EInboundFrame::decode(text.toUtf8());
     if (!frame)
@@ -52,19 +54,20 @@ E2EInbound E2ESession::receive(const QString& text) {
         return E2EInbound::passthrough();
     }
     if (type == QLatin1String("output"))
-        return handleOutput(*frame);
+        return handleOutput(*frame, decodedUnits);
     if (type == QLatin1String("upload_ack"))
-        return handleUploadAck(*frame);
+        return handleUploadAck(*frame, decodedUnits);
     return E2EInbound::passthrough();
 }
 
-E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame) {
+E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame, qsizetype decodedUnits) {
     if (!frame.enc)
         return E2EInbound::dropped(
             QStringLiteral("cleartext output frame on an encrypted workspace"));
     const qint64 seq = frame.seq.value_or(0);
     try {
-        QByteArray plaintext = open(*frame.enc, QLatin1String(E2EAAD::kOutputChunk), seq);
+        QByteArray plaintext =
+            open(*frame.enc, QLatin1String(E2EAAD::kOutputChunk), seq, decodedUnits);
         m_openFailures.clear();
         return E2EInbound::output(std::move(plaintext));
     } catch (const std::exception&) {
@@ -72,7 +75,7 @@ E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame) {
     }
 }
 
-E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame) {
+E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame, qsizetype decodedUnits) {
     if (!frame.enc)
         return E2EInbound::passthrough();
     const qint64 seq = frame.seq.value_or(0);
@@ -80,7 +83,8 @@ E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame) {
     receipt.uploadId = frame.uploadId.value_or(QString());
     std::optional<E2EUploadAckPayload> payload;
     try {
-        const QByteArray plaintext = open(*frame.enc, QLatin1String(E2EAAD::kUploadAck), seq);
+        const QByteArray plaintext =
+            open(*frame.enc, QLatin1String(E2EAAD::kUploadAck), seq, decodedUnits);
         m_openFailures.clear();
         payload = E2EUploadAckPayload::decode(plaintext);
     } catch (const std::exception&) {
@@ -108,13 +112,24 @@ QString E2ESession::noteOpenFailure(const QString& what) {
 }
 
 QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq) const {
+    return open(enc, type, seq, 0);
+}
+
+QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq,
+                            qsizetype decodedUnits) const {
     if (enc.v != EncBlock::kVersion || enc.alg != QLatin1String(EncBlock::kAlgorithm))
         throw E2ECryptoError(E2ECryptoError::Code::unsupportedEnvelope);
     if (!m_sessionKey)
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
     QByteArray nonce;
-    const bool decoded =
-        e2eBase64DecodeInto(enc.nonce, nonce) && e2eBase64DecodeInto(enc.ct, m_openScratch);
+    bool decoded = e2eBase64DecodeInto(enc.nonce, nonce);
+    if (decoded && decodedUnits > 0) {
+        QByteArray rest;
+        decoded = e2eBase64DecodeInto(QStringView(enc.ct).mid(decodedUnits), rest);
+        m_openScratch.append(rest);
+    } else if (decoded) {
+        decoded = e2eBase64DecodeInto(enc.ct, m_openScratch);
+    }
     // A ciphertext of exactly the tag is an empty plaintext, which the agent may seal.
     if (!decoded || nonce.size() != Crypto::kGcmNonceSize ||
         m_openScratch.size() < Crypto::kGcmTagSize)
@@ -214,7 +229,7 @@ QByteArray E2ESession::sealPayload(const QByteArray& key, const QByteArray& nonc
 void E2ESession::sendInput(const QString& text) {
     if (m_finished || m_currentState.isFailed())
         return;
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = e2eUtf8(text);
     if (m_sessionKey) {
         sealAndSendInput(bytes);
         return;

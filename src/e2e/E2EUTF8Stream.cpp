@@ -1,7 +1,7 @@
 #include "e2e/E2EUTF8Stream.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace varnu {
@@ -27,6 +27,29 @@ bool isContinuation(unsigned char byte) {
 // Unicode Standard's recommended practice): "E2 94" is one replacement, not two. Written
 // straight into the answer's storage: no byte gives more than one UTF-16 unit (a four-byte
 // sequence gives two), and terminal output is mostly runs of ASCII copied in a tight loop.
+#if defined(__x86_64__) || defined(__i386__)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Thirty-two bytes a step; answers how many leading bytes were ASCII and widened.
+__attribute__((target("avx2"))) qsizetype widenAsciiAvx2(const unsigned char* in, qsizetype n,
+                                                         char16_t* out) {
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (_mm256_movemask_epi8(chunk) != 0)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+    }
+    return i;
+}
+#endif
+
 QString decodeReplacing(const char* data, qsizetype size) {
     QString text(size, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
@@ -34,7 +57,14 @@ QString decodeReplacing(const char* data, qsizetype size) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
-        // ASCII is checked and widened in one pass, sixteen bytes at a time.
+        // ASCII is checked and widened in one pass, thirty-two or sixteen bytes at a time.
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2()) {
+            const qsizetype done = widenAsciiAvx2(p + i, size - i, out);
+            i += done;
+            out += done;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         while (i + 16 <= size) {

@@ -214,6 +214,60 @@ TEST(E2EFastPath, FrameReadingAgreesWithTheFullParser) {
         expectSameReading(c.text, c.quick);
 }
 
+// Typed input's UTF-8 is Qt's, wherever the first non-ASCII unit falls, a surrogate pair
+// or a lone surrogate included.
+TEST(E2EFastPath, InputUtf8IsQtsAtEveryBreakOfTheAsciiRun) {
+    const QList<QString> odd{QStringLiteral("é"),          QString(QChar(0x2500)),
+                             QStringLiteral("\U0001F600"), QString(QChar(0xd800)),
+                             QString(QChar(0xdc00)),       QString(QChar(0x80))};
+    for (qsizetype n : {0, 1, 31, 32, 33, 63, 64, 65, 200})
+        for (const QString& tail : odd) {
+            const QString ascii = QString(n, u'k');
+            for (const QString& text : {ascii, ascii + tail, ascii + tail + ascii, tail + ascii})
+                EXPECT_EQ(e2eUtf8(text), text.toUtf8()) << n;
+        }
+}
+
+// The envelope's payload decoded while the frame is read, then the rest by the strict
+// decoder, gives exactly what the strict decoder gives for the whole text, and the frame
+// reads as it does without that: whatever sits in the payload and wherever.
+TEST(E2EFastPath, PayloadDecodedOnTheWayGivesTheStrictDecodersBytes) {
+    QList<QString> payloads;
+    for (qsizetype n : {0, 1, 2, 3, 23, 24, 25, 47, 48, 100, 16384})
+        payloads << e2eBase64(randomBytes(n, quint32(n) + 7));
+    const QString longText = e2eBase64(randomBytes(3000, 99));
+    const QList<QChar> spoilers{u'=', u'"',        u'\\',        u'\n',
+                                u'-', QChar(0xe9), QChar(0x141), QChar(0)};
+    for (qsizetype at : {0, 5, 31, 32, 33, 1000, 3999})
+        for (QChar c : spoilers) {
+            QString text = longText;
+            text[at] = c;
+            payloads << text;
+        }
+    payloads << longText.left(1000) + QStringLiteral("\\/") + longText.mid(1003);
+    payloads << longText + QStringLiteral("=");
+    for (const QString& ct : payloads) {
+        const QString frame = QStringLiteral(R"({"type":"output","seq":1,"enc":{"v":1,"ct":")") +
+                              ct + QStringLiteral(R"(","nonce":"AAECAwQFBgcICQoL"}})");
+        QByteArray bytes = "left over";
+        qsizetype units = -1;
+        const auto read = e2eScanSimpleFrameBorrowingPayload(frame, bytes, units);
+        EXPECT_EQ(read, e2eScanSimpleFrame(frame)) << ct.left(40).toStdString();
+        if (!read) {
+            EXPECT_EQ(units, 0);
+            continue;
+        }
+        ASSERT_EQ(units % 32, 0);
+        ASSERT_LE(units, ct.size());
+        EXPECT_EQ(bytes.size(), units / 4 * 3);
+        std::optional<QByteArray> whole;
+        QByteArray rest;
+        if (e2eBase64DecodeInto(QStringView(ct).mid(units), rest))
+            whole = bytes + rest;
+        EXPECT_EQ(whole, referenceDecode(ct)) << ct.size();
+    }
+}
+
 TEST(E2EFastPath, TruncatedAndAlteredFramesNeverReadDifferently) {
     for (qsizetype n = 0; n < kOutput.size(); ++n)
         expectSameReading(kOutput.left(n));
