@@ -115,4 +115,21 @@ SignUpFailure signUp(const AuthFailure& f) {
             std::nullopt};
 }
 
+std::optional<QString> firstRunSave(const AuthFailure& failure, const QString& refused) {
+    if (!failure.apiError)
+        return failure.description;
+    switch (failure.status) {
+        case 0:
+            return QStringLiteral("Can't reach Varnu. Check your connection and try again.");
+        case 400:
+            return refused;
+        case 401:
+            return std::nullopt;
+        case 429:
+            return tooManyAttempts(failure.retryAfter);
+        default:
+            return failure.displayText;
+    }
+}
+
 }  // namespace varnu::AuthCopy

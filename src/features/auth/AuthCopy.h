@@ -57,5 +57,9 @@ struct SignUpFailure {
 };
 SignUpFailure signUp(const AuthFailure& failure);
 
+// A first-run save that failed (profile, first organisation): `refused` is the screen's
+// own sentence for a 400. Nothing for a 401, which signs the person out instead.
+std::optional<QString> firstRunSave(const AuthFailure& failure, const QString& refused);
+
 }  // namespace AuthCopy
 }  // namespace varnu

@@ -70,20 +70,11 @@ QCoro::Task<> WelcomeAccountModel::runCreate(QString name) {
     if (!self)
         co_return;
     if (failure) {
-        const AuthFailure f = authFailureFrom(failure);
-        if (!f.apiError)
-            self->m_error = f.description;
-        else if (f.status == 0)
-            self->m_error =
-                QStringLiteral("Can't reach Varnu. Check your connection and try again.");
-        else if (f.status == 400)
-            self->m_error = QStringLiteral(
-                "That name can't be used. It has to be 1 to 80 "
-                "characters, and it can't be only spaces.");
-        else if (f.status == 429)
-            self->m_error = AuthCopy::tooManyAttempts(f.retryAfter);
-        else if (f.status != 401)
-            self->m_error = f.displayText;
+        if (auto text = AuthCopy::firstRunSave(
+                authFailureFrom(failure),
+                QStringLiteral("That name can't be used. It has to be 1 to 80 "
+                               "characters, and it can't be only spaces.")))
+            self->m_error = *text;
     } else {
         self->readReload(false);
     }

@@ -119,21 +119,12 @@ QCoro::Task<> WelcomeProfileModel::runSave(CompleteProfileRequest request) {
     if (!self)
         co_return;
     if (failure) {
-        const AuthFailure f = authFailureFrom(failure);
-        if (!f.apiError)
-            self->m_error = f.description;
-        else if (f.status == 0)
-            self->m_error =
-                QStringLiteral("Can't reach Varnu. Check your connection and try again.");
-        else if (f.status == 400)
-            self->m_error = QStringLiteral(
-                "Varnu refused those values. First and last name are "
-                "required and can be at most 80 characters each; "
-                "company can be at most 120.");
-        else if (f.status == 429)
-            self->m_error = AuthCopy::tooManyAttempts(f.retryAfter);
-        else if (f.status != 401)
-            self->m_error = f.displayText;
+        if (auto text = AuthCopy::firstRunSave(
+                authFailureFrom(failure),
+                QStringLiteral("Varnu refused those values. First and last name are "
+                               "required and can be at most 80 characters each; "
+                               "company can be at most 120.")))
+            self->m_error = *text;
     } else if (const auto loadError = service.loadError(); loadError && !loadError->isEmpty()) {
         self->m_error = QStringLiteral(
                             "Saved. Varnu isn't answering right now, so this screen is "
