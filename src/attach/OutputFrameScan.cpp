@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "attach/WebSocketFrameReader.h"
+#include "platform/Hex.h"
 
 namespace varnu {
 
@@ -17,21 +18,11 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits at `p` (the caller made sure they are there).
 int hex4(const char* p) {
     int v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = hexValue(p[i]);
+        const int d = hexDigitValue(p[i]);
         if (d < 0)
             return -1;
         v = (v << 4) | d;

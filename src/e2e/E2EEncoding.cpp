@@ -8,22 +8,9 @@
 
 #include "platform/Crypto.h"
 #include "platform/Diagnostics.h"
+#include "platform/Hex.h"
 
 namespace varnu {
-namespace {
-
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 QString e2eHexLowercase(QByteArrayView bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     QString out(bytes.size() * 2, Qt::Uninitialized);
@@ -44,8 +31,8 @@ std::optional<QByteArray> e2eHex(QStringView text) {
         return std::nullopt;
     QByteArray out(utf8.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const int hi = hexValue(static_cast<unsigned char>(utf8[2 * i]));
-        const int lo = hexValue(static_cast<unsigned char>(utf8[2 * i + 1]));
+        const int hi = hexDigitValue(static_cast<unsigned char>(utf8[2 * i]));
+        const int lo = hexDigitValue(static_cast<unsigned char>(utf8[2 * i + 1]));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out[i] = char((hi << 4) | lo);

@@ -1,4 +1,5 @@
 #include "wire/JsonScanner.h"
+#include "platform/Hex.h"
 
 #include <cstring>
 
@@ -9,16 +10,6 @@ namespace {
 // Plain ASCII that a string holds as it is: printable, no quote, no backslash.
 bool isPlain(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Code points the scanner leaves to the tree decoder: NUL and the noncharacters, whose
@@ -124,7 +115,7 @@ bool JsonScanner::readEscapedString(QString& out) {
             return false;
         c = 0;
         for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(p[i]);
+            const int d = hexDigitValue(p[i]);
             if (d < 0)
                 return false;
             c = c * 16 + char32_t(d);

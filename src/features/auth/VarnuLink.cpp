@@ -1,4 +1,5 @@
 #include "features/auth/VarnuLink.h"
+#include "platform/Hex.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -22,16 +23,6 @@ bool isTokenLike(const QString& text) {
     return true;
 }
 
-int hexValue(char16_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoding that refuses a "%" without two hex digits after it and escapes that do
 // not make UTF-8: such a piece is not decodable at all.
 std::optional<QString> percentDecoded(const QString& piece) {
@@ -46,8 +37,8 @@ std::optional<QString> percentDecoded(const QString& piece) {
         }
         if (i + 2 >= utf8.size())
             return std::nullopt;
-        const int hi = hexValue(char16_t(uchar(utf8[i + 1])));
-        const int lo = hexValue(char16_t(uchar(utf8[i + 2])));
+        const int hi = hexDigitValue(char16_t(uchar(utf8[i + 1])));
+        const int lo = hexDigitValue(char16_t(uchar(utf8[i + 2])));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes.append(char(hi * 16 + lo));
