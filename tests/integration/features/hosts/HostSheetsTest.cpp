@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "../../wire/DomainFixture.h"
@@ -96,6 +97,25 @@ TEST_F(HostSheetsTest, BrowseRootsOffersNothingToSaveUntilItsListWasRead) {
     const auto saved = store->roots().value(demoHost().id).paths;
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back(), "/opt/checkouts");
+}
+
+// Each row added, and the note under a refused one, makes room in the rows' area: nothing
+// is cut off below it until the area reaches its largest height and scrolls.
+TEST_F(HostSheetsTest, RootRowsAddedLaterAreShownWhole) {
+    auto* sheet = new HostBrowseRootsSheet(*store, demoHost(), [this] { ++closed; });
+    SheetHost host(window.get(), sheet, [this] { ++closed; });
+    ASSERT_TRUE(spinUntil([&] { return sheet->saveButton()->isEnabled(); }));
+    auto* scroll = find<QScrollArea>(sheet, "hostRootsScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int added = 0; added < 3; ++added) {
+        const int before = scroll->height();
+        QTest::mouseClick(find<HostsButton>(sheet, "hostRootsAdd"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        VarnuField* field = sheet->findChildren<VarnuField*>("hostRootField").last();
+        EXPECT_GT(scroll->height(), before) << added;
+        const QRect shown = QRect(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << added;
+    }
 }
 
 TEST_F(HostSheetsTest, ABadRowKeepsSaveOffAndTheMachinesRefusalStaysOnItsRow) {
