@@ -684,10 +684,14 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton)
         return;
+    const qsizetype index =
+        m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+    // The keyboard carries on from the row pressed, and a popover opened from it gives the
+    // focus back there.
+    if (rowAction(index))
+        setCurrent(index);
     // A press on the row's actions button opens the menu, not the tab.
     if (hit->action == Action::openWorkspace) {
-        const qsizetype index =
-            m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
         const QRect button =
             WorkspaceRow::actionsRect(itemRect(index).adjusted(kRowIndent, 0, 0, 0));
         if (button.contains(e->position().toPoint())) {

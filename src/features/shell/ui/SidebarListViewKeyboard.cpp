@@ -109,7 +109,9 @@ void SidebarListView::keyPressEvent(QKeyEvent* e) {
 
 void SidebarListView::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
-    if (!rowAction(m_current))
+    // A click picks its own row: scrolling to the first one now would move another row
+    // under the pointer before the press is read.
+    if (!rowAction(m_current) && e->reason() != Qt::MouseFocusReason)
         setCurrent(step(-1));
     viewport()->update();
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -159,6 +161,37 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
     sidebar.setCommandState(false, {});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, resume);
     EXPECT_EQ(resumed, QStringList{"crashed"});
+}
+
+// A click on a row of a scrolled list that did not have the focus acts on the row under the
+// pointer, and the keyboard carries on from that row: so a popover opened from it gives the
+// focus back to it when it closes.
+TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
+    for (int i = 0; i < 30; ++i)
+        data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
+    Sidebar sidebar(tabs, {});
+    sidebar.resize(248, 400);
+    sidebar.setData(data);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    settle();
+    SidebarListView* list = sidebar.list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    sidebar.findChild<QLineEdit*>("filter")->setFocus();
+    ASSERT_FALSE(list->hasFocus());
+    qsizetype target = -1;
+    for (qsizetype i = list->list().items.size() - 1; i >= 0 && target < 0; --i)
+        if (list->list().items[i].kind == SidebarItem::Kind::workspaceRow &&
+            list->viewport()->rect().contains(list->itemRect(i)))
+            target = i;
+    ASSERT_GE(target, 0);
+    const QString id = list->list().items[target].workspace->id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->itemRect(target).center() + QPoint(-30, 0));
+    EXPECT_EQ(tabs.active(), VarnuTab::workspace(id));
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->current(), target);
 }
 
 TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
