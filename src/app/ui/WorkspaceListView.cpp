@@ -259,13 +259,7 @@ void WorkspaceListView::openNewWorkspace() {
         return;
     // Closing takes down this sheet only: a late hand-over never closes a newer sheet.
     auto mine = std::make_shared<QPointer<SheetHost>>();
-    auto close = [mine] {
-        if (SheetHost* host = *mine) {
-            *mine = nullptr;
-            host->hide();
-            host->deleteLater();
-        }
-    };
+    auto close = [mine] { SheetHost::takeDown(*mine); };
     QPointer<WorkspaceListView> self(this);
     NewWorkspaceSheet::Hooks hooks;
     hooks.onDismiss = close;

@@ -181,4 +181,13 @@ void SheetHost::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void SheetHost::takeDown(QPointer<SheetHost>& host) {
+    SheetHost* going = host;
+    host = nullptr;
+    if (!going)
+        return;
+    going->hide();
+    going->deleteLater();
+}
+
 }  // namespace varnu

@@ -35,6 +35,11 @@ public:
     // The card's rectangle centred in `area`, no larger than it allows.
     static QRect cardRect(const QRect& area, QSize hint, QSize minimum);
 
+    // Takes `host` down, also from inside a handler of its own card: hidden now, deleted
+    // once the handler has returned (the card may hold the button whose press led here).
+    // `host` is cleared first, so nothing reaches it on the way down.
+    static void takeDown(QPointer<SheetHost>& host);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;

@@ -63,13 +63,7 @@ void E2ETrustSheet::sync() {
 
 void E2ETrustSheet::takeDown() {
     m_dialog = nullptr;
-    if (!m_host)
-        return;
-    // The card may hold the button whose press led here: delete it once that has returned.
-    SheetHost* host = m_host;
-    m_host = nullptr;
-    host->hide();
-    host->deleteLater();
+    SheetHost::takeDown(m_host);
 }
 
 }  // namespace varnu

@@ -43,10 +43,7 @@ void InvitationSheet::follow() {
         m_sheet = new SheetHost(m_over, view, [inbox] { inbox->dismissed(); });
     } else if (!m_inbox.isPresented() && m_sheet) {
         // The sheet may be the sender of this change (a button inside it).
-        SheetHost* sheet = m_sheet;
-        m_sheet.clear();
-        sheet->hide();
-        sheet->deleteLater();
+        SheetHost::takeDown(m_sheet);
         if (!m_inbox.awaitingSignIn())
             m_inbox.dismissed();
     }

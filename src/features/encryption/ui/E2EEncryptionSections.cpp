@@ -462,13 +462,7 @@ void E2EEncryptionSections::syncDialog() {
 
 void E2EEncryptionSections::takeDownDialog() {
     m_dialog = nullptr;
-    if (!m_sheet)
-        return;
-    // The card may hold the button whose press led here: delete it once that has returned.
-    SheetHost* sheet = m_sheet;
-    m_sheet = nullptr;
-    sheet->hide();
-    sheet->deleteLater();
+    SheetHost::takeDown(m_sheet);
 }
 
 }  // namespace varnu

@@ -118,14 +118,7 @@ void HostsConfirmationDialogs::sync() {
 
 void HostsConfirmationDialogs::takeDown() {
     m_sheet = nullptr;
-    if (!m_host)
-        return;
-    // The card may be the one whose button led here: hide it now, delete it once its
-    // handler has returned.
-    SheetHost* host = m_host;
-    m_host = nullptr;
-    host->hide();
-    host->deleteLater();
+    SheetHost::takeDown(m_host);
 }
 
 }  // namespace varnu
