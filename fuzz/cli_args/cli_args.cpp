@@ -3,28 +3,13 @@
 // of quote characters; and without that error the arguments hold every character of the
 // text that is neither a quote nor white space between arguments, in order.
 
-#include <QTextBoundaryFinder>
-
 #include "common/FuzzCheck.h"
 #include "features/new_workspace/CLIArgsParser.h"
+#include "platform/Graphemes.h"
 
 using namespace varnu;
 
 namespace {
-
-QStringList characters(const QString& text) {
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        out << text.mid(start, end - start);
-        start = end;
-    }
-    return out;
-}
 
 bool blank(const QString& character) {
     for (char32_t c : character.toUcs4())
@@ -36,7 +21,7 @@ bool blank(const QString& character) {
 // The text's characters with quotes and white space dropped.
 QString solid(const QString& text) {
     QString out;
-    for (const QString& c : characters(text))
+    for (const QString& c : graphemes(text))
         if (c != u"\"" && !blank(c))
             out += c;
     return out;
@@ -51,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& arg : parsed.args)
         FUZZ_CHECK(!arg.isEmpty());
 
-    const qsizetype quotes = characters(text).count(QStringLiteral("\""));
+    const qsizetype quotes = graphemes(text).count(QStringLiteral("\""));
     const bool unclosed = quotes % 2 == 1;
     FUZZ_CHECK(unclosed ==
                (parsed.error && parsed.error->startsWith(QStringLiteral("The CLI options have"))));

@@ -1,9 +1,9 @@
 #include "design/BillingFormat.h"
 
+#include "platform/Graphemes.h"
 #include "platform/ui/ExternalLinks.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace varnu {
 
@@ -62,13 +62,7 @@ std::optional<QString> BillingFormat::ago(const std::optional<QDateTime>& date,
 }
 
 int BillingInput::length(const QString& text) {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return graphemeCount(text);
 }
 
 bool BillingInput::isOver(const QString& text, std::optional<int> limit) {

@@ -1,6 +1,5 @@
 // The traffic half of E2ESession: inbound dispatch, sealing and opening, typed input, and
 // sealed uploads.
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "e2e/E2EAAD.h"
@@ -12,20 +11,10 @@
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/GcmKey.h"
+#include "platform/Graphemes.h"
 #include "wire/WireUploads.h"
 
 namespace varnu {
-namespace {
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-}  // namespace
 
 E2EInbound E2ESession::receive(const QString& text) {
     // Output frames carry 22 KB of Base64: read the plain common form in place, and only

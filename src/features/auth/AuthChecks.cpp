@@ -6,16 +6,6 @@
 
 namespace varnu::AuthChecks {
 
-int graphemeCount(const QString& text) {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 QString trimmed(const QString& text) {
     return text.trimmed();
 }

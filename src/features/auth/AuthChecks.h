@@ -3,10 +3,12 @@
 #include <QString>
 #include <optional>
 
+#include "platform/Graphemes.h"
+
 namespace varnu::AuthChecks {
 
 // Characters as the person sees them: a composed character counts once.
-int graphemeCount(const QString& text);
+using ::varnu::graphemeCount;
 
 // Trimmed of white space and line breaks at both ends; nothing else changes.
 QString trimmed(const QString& text);

@@ -1,34 +1,15 @@
 // What the new-workspace form can tell before it is submitted: the first reason it cannot
 // be, and the notices about the host, the folder, encryption and the Cursor key. All are
 // computed from the fields whenever they are read.
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "features/new_workspace/CLIArgsParser.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
+#include "platform/Graphemes.h"
 
 namespace varnu {
 
 namespace {
-
-// The user-perceived characters of `text`, at most `limit` of them when a limit is given.
-QStringList characters(const QString& text, qsizetype limit = -1) {
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size() && (limit < 0 || out.size() < limit)) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        out << text.mid(start, end - start);
-        start = end;
-    }
-    return out;
-}
-
-qsizetype characterCount(const QString& text) {
-    return characters(text).size();
-}
 
 bool isLive(WorkspaceStatus status) {
     return sessionExists(status);
@@ -50,9 +31,9 @@ std::optional<QString> NewWorkspaceModel::blockingReason() const {
         return collision->text;
     if (auto target = cloneTargetNotice(); target && target->blocking)
         return target->text;
-    if (characterCount(m_name) > kMaxName)
+    if (graphemeCount(m_name) > kMaxName)
         return QStringLiteral("The name is longer than %1 characters.").arg(kMaxName);
-    if (characterCount(m_branch) > kMaxBranch)
+    if (graphemeCount(m_branch) > kMaxBranch)
         return QStringLiteral("The branch name is longer than %1 characters.").arg(kMaxBranch);
     if (const CLIParse parse = parseCLIArgs(m_rawArgs); parse.error)
         return parse.error;
@@ -62,10 +43,10 @@ std::optional<QString> NewWorkspaceModel::blockingReason() const {
             .arg(args.size())
             .arg(kMaxArgs);
     for (const QString& arg : args)
-        if (characterCount(arg) > kMaxArgLength)
+        if (graphemeCount(arg) > kMaxArgLength)
             return QStringLiteral("One CLI argument is longer than %1 characters: %2\u2026")
                 .arg(kMaxArgLength)
-                .arg(characters(arg, 24).join(QString()));
+                .arg(graphemes(arg, 24).join(QString()));
     return std::nullopt;
 }
 

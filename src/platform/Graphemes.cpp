@@ -1,0 +1,31 @@
+#include "platform/Graphemes.h"
+
+#include <QTextBoundaryFinder>
+
+namespace varnu {
+
+QStringList graphemes(const QString& text, qsizetype limit) {
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size() && (limit < 0 || out.size() < limit)) {
+        qsizetype end = finder.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        out << text.mid(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+int graphemeCount(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+}  // namespace varnu
