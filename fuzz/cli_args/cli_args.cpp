@@ -1,7 +1,7 @@
 // The extra-flags parser reads what a person typed. Every text gives arguments that are
 // never empty; the error names an unclosed quote exactly when the text has an odd number
-// of quote characters; and without that error the arguments hold every character of the
-// text that is neither a quote nor white space between arguments, in order.
+// of quote characters; and without that error the arguments hold everything of the text but
+// its quotes and the white space between arguments, in order.
 
 #include "common/FuzzCheck.h"
 #include "features/new_workspace/CLIArgsParser.h"
@@ -11,18 +11,13 @@ using namespace varnu;
 
 namespace {
 
-bool blank(const QString& character) {
-    for (char32_t c : character.toUcs4())
-        if (!QChar::isSpace(c))
-            return false;
-    return !character.isEmpty();
-}
-
-// The text's characters with quotes and white space dropped.
+// The text without white space and quote marks, unit by unit: what no splitting may lose.
+// Not by characters: a space followed by a combining mark is one character inside a text
+// but can be read as two at the start of an argument.
 QString solid(const QString& text) {
     QString out;
-    for (const QString& c : graphemes(text))
-        if (c != u"\"" && !blank(c))
+    for (QChar c : text)
+        if (c != u'"' && !c.isSpace())
             out += c;
     return out;
 }
