@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -312,10 +313,15 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
     demo().memberships.push_back({other.id, dev::DemoState::kDemoUserId, "member"});
     bootReady();
     ASSERT_FALSE(model->workspaces().empty());
+    // Decodes that lag, as on a busy machine: the refresh reaches its hosts call late, and
+    // the test must wait for that call, not for the boot's.
+    model->setListDecoder([](std::function<void()> job) { QTimer::singleShot(100, job); });
     // A refresh of the first organisation's lists, its second answer held back.
     server->holdNext("GET", "agent/hosts");
+    // Counted from here: the boot's own loads also end with the hosts call.
+    const qsizetype from = server->log().size();
     auto refresh = test::startTask(model->refreshWorkspaces());
-    ASSERT_TRUE(test::spinUntil([&] { return loads().endsWith("GET agent/hosts"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return loads(from).endsWith("GET agent/hosts"); }));
     // The switch as the organisation menu runs it: the service's current organisation
     // changes, then the model reloads and learns it from the answer.
     test::ManualClock clock;

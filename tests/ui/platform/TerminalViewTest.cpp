@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -343,24 +343,32 @@ TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
     QByteArray burst;
     while (burst.size() < 4 * 1024 * 1024)
         burst += "\x1b[32mdrwxr-xr-x\x1b[0m  2 user user 4096 Dec 13 12:00 \x1b[34msrc\x1b[0m\r\n";
-    QElapsedTimer gap, total;
-    qint64 longest = 0;
+    // The UI thread's own CPU time, not the wall clock: on a busy machine a turn can be
+    // descheduled for a large part of the burst without doing any more work.
+    const auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    double last = 0;
+    double longest = 0;
     int turns = 0;
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.restart());
+        const double now = threadMs();
+        longest = std::max(longest, now - last);
+        last = now;
         ++turns;
     });
     emulator.feed(burst);
-    gap.start();
-    total.start();
+    const double start = threadMs();
+    last = start;
     ticker.start();
     ASSERT_TRUE(test::spinUntil([&] { return !view.emulator().hasQueuedInput(); }, 60000));
     ticker.stop();
-    const qint64 whole = total.elapsed();
-    // Wall-clock gaps include the scheduler's share of a busy machine, so the check is relative:
-    // the loop kept turning all through the burst and no turn held a large part of it.
+    const double whole = threadMs() - start;
+    // The loop kept turning all through the burst and no turn held a large part of it.
     EXPECT_GE(turns, 10);
     EXPECT_LT(longest * 4, whole) << "longest turn " << longest << " ms of " << whole << " ms";
     EXPECT_TRUE(view.emulator().lineText(view.emulator().historySize()).contains("src") ||
