@@ -97,6 +97,11 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
         raise();  // stays over what the window adds later
+    if (watched == m_card && event->type() == QEvent::ChildAdded)
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+    if (event->type() == QEvent::Show && watched != m_card && watched->parent() == m_card)
+        focusLateControls();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -114,10 +119,22 @@ QList<QWidget*> SheetHost::focusChain() const {
 
 void SheetHost::focusFirst() {
     const QList<QWidget*> chain = focusChain();
-    if (!chain.isEmpty())
+    if (!chain.isEmpty()) {
         chain.first()->setFocus(Qt::TabFocusReason);
-    else
-        m_card->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_card->setFocus(Qt::OtherFocusReason);
+}
+
+void SheetHost::focusLateControls() {
+    // Controls added to a card that is already shown (content built when the card shows, a
+    // step replacing the focused form) become visible a turn of the event loop later: the
+    // first of them gets the focus the card was left holding.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && focus != m_card))
+        return;
+    if (const QList<QWidget*> chain = focusChain(); !chain.isEmpty())
+        chain.first()->setFocus(Qt::TabFocusReason);
 }
 
 bool SheetHost::focusNextPrevChild(bool next) {
@@ -127,8 +144,11 @@ bool SheetHost::focusNextPrevChild(bool next) {
         return true;
     }
     const QList<QWidget*> chain = focusChain();
-    if (chain.isEmpty())
+    if (chain.isEmpty()) {
+        // The focused control went and its replacement is not shown yet.
+        focusFirst();
         return true;
+    }
     const qsizetype at = chain.indexOf(QApplication::focusWidget());
     qsizetype to = 0;
     if (at < 0)

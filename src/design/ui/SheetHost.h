@@ -50,6 +50,7 @@ protected:
 private:
     void place();
     void focusFirst();
+    void focusLateControls();
     void restoreFocus();
     void keepFocusInside(QWidget* now);
     QList<QWidget*> focusChain() const;

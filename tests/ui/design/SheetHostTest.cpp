@@ -103,6 +103,53 @@ TEST_F(SheetHostTest, KeepsFocusInsideAndGivesItBackWhenItGoes) {
     EXPECT_EQ(QApplication::focusWidget(), below);
 }
 
+// A card that builds its controls when it is shown, and builds them again when what it shows
+// changes (a model started on show, a form replaced by the next step).
+class BuiltOnShow : public QWidget {
+public:
+    BuiltOnShow() { new QVBoxLayout(this); }
+    void rebuild() {
+        const QString name = QStringLiteral("step%1").arg(++steps);
+        if (content) {
+            content->hide();
+            content->deleteLater();
+        }
+        content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* field = new QLineEdit(content);
+        field->setObjectName(name);
+        column->addWidget(field);
+        column->addWidget(new SheetButton("Go", SheetButton::Kind::primary, content));
+        layout()->addWidget(content);
+    }
+    QPointer<QWidget> content;
+    int steps = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        rebuild();
+    }
+};
+
+TEST_F(SheetHostTest, ControlsBuiltAsTheCardShowsGetTheFocusAndKeepItAcrossARebuild) {
+    auto* built = new BuiltOnShow;
+    built->setMinimumSize(300, 160);
+    auto* host = new SheetHost(below, built, [] {});
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName().toStdString(), "step1")
+        << "typing goes to the first field at once";
+
+    built->rebuild();  // the next step replaces the focused field
+    QApplication::processEvents();
+    focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName().toStdString(), "step2");
+    delete host;
+}
+
 TEST(SheetHost, TheCardKeepsItsMinimumAndTheMarginsWhenItCan) {
     struct Case {
         QRect area;
