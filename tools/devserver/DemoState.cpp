@@ -172,7 +172,7 @@ DemoState::DemoState() {
     invitation.role = QStringLiteral("member");
     invitation.status = QStringLiteral("pending");
     invitation.expiresAt = now().addDays(7);
-    invitations = {{QStringLiteral("inv_demo"), invitation}};
+    invitations = {{QString::fromLatin1(kDemoInvitationToken), invitation}};
 
     betaInvites = {
         {QStringLiteral("VARNU-BETA"), BetaInviteCheckResponse{true, std::nullopt, std::nullopt}},

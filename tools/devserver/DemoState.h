@@ -83,6 +83,8 @@ public:
     static constexpr const char kDemoAccountId[] = "acc_demo";
     static constexpr const char kDemoHostId[] = "h_demo";
     static constexpr const char kDemoWorkspaceId[] = "w_demo";
+    // Shaped like a real invitation link's code, so the pasted link is taken in the app.
+    static constexpr const char kDemoInvitationToken[] = "inv_demo_7Qm2xK9pL4vR8sT1";
 
     // People and organisations.
     std::vector<DemoUser> users;

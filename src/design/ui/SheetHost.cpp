@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "design/Shapes.h"
+#include "design/ui/FocusRing.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -95,8 +96,20 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
         if (!(watched == m_card && event->type() == QEvent::Resize))
             place();
     }
-    if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
-        raise();  // stays over what the window adds later
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded) {
+        // Stays over what the window adds later, also over what raises itself as it is
+        // made: once more when the new child's constructor is done. A sheet shown over this
+        // one, and the focus ring, belong on top.
+        raise();
+        QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+        QMetaObject::invokeMethod(
+            this,
+            [this, child] {
+                if (child && !qobject_cast<SheetHost*>(child) && !qobject_cast<FocusRing*>(child))
+                    raise();
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == m_card && event->type() == QEvent::ChildAdded)
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
@@ -159,6 +172,15 @@ bool SheetHost::focusNextPrevChild(bool next) {
     return true;
 }
 
+bool SheetHost::isUnder(const SheetHost* other) const {
+    const QWidget* parent = parentWidget();
+    if (!parent || other->parentWidget() != parent)
+        return false;
+    const QObjectList& stack = parent->children();  // the last one is drawn on top
+    return stack.indexOf(const_cast<SheetHost*>(other)) >
+           stack.indexOf(const_cast<SheetHost*>(this));
+}
+
 void SheetHost::keepFocusInside(QWidget* now) {
     if (!now || !isVisible())
         return;
@@ -168,6 +190,12 @@ void SheetHost::keepFocusInside(QWidget* now) {
     }
     if (now->window() != window())
         return;
+    // A sheet shown over this one holds the focus while it is up; pulling it back would have
+    // the two sheets take it from each other without end.
+    for (QWidget* w = now; w; w = w->parentWidget())
+        if (auto* other = qobject_cast<SheetHost*>(w);
+            other && other->isVisible() && isUnder(other))
+            return;
     // Focus reached the window beneath the sheet: bring it back.
     if (m_lastInside && m_lastInside->isVisible())
         m_lastInside->setFocus(Qt::OtherFocusReason);

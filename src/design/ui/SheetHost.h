@@ -53,6 +53,7 @@ private:
     void focusLateControls();
     void restoreFocus();
     void keepFocusInside(QWidget* now);
+    bool isUnder(const SheetHost* other) const;
     QList<QWidget*> focusChain() const;
 
     QWidget* m_card;

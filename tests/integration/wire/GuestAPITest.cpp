@@ -46,7 +46,8 @@ TEST_F(GuestAPITest, WritesCarryJsonAndNoCredentials) {
 }
 
 TEST_F(GuestAPITest, ReadsDecodeTheirRecords) {
-    const InvitationPreview invitation = runTask(guest.invitationPreview("inv_demo"));
+    const InvitationPreview invitation =
+        runTask(guest.invitationPreview(dev::DemoState::kDemoInvitationToken));
     EXPECT_EQ(invitation.accountName, "Demo Organisation");
     EXPECT_TRUE(last().body.isEmpty());
     EXPECT_FALSE(last().headers.contains("content-type"));
@@ -76,7 +77,7 @@ TEST_F(GuestAPITest, FailuresAndRefusedIdentifiers) {
         EXPECT_EQ(e.retryAfter, 30);
     }
     server->failNext("GET", "invitations/{token}", 401, "unauthenticated");
-    EXPECT_THROW(runTask(guest.invitationPreview("inv_demo")), APIError);
+    EXPECT_THROW(runTask(guest.invitationPreview(dev::DemoState::kDemoInvitationToken)), APIError);
 
     // A token that would climb out of its path segment is refused before sending.
     const auto sent = server->log().size();

@@ -103,6 +103,53 @@ TEST_F(SheetHostTest, KeepsFocusInsideAndGivesItBackWhenItGoes) {
     EXPECT_EQ(QApplication::focusWidget(), below);
 }
 
+// Something the window adds while the sheet is up, that puts itself over the content as it
+// is made (a banner, a notice).
+class RaisesItself : public QWidget {
+public:
+    explicit RaisesItself(QWidget* parent) : QWidget(parent) {
+        setGeometry(parent->rect());
+        show();
+        raise();
+    }
+};
+
+TEST_F(SheetHostTest, StaysOverWhatTheWindowAddsLaterEvenWhatRaisesItself) {
+    SheetHost* host = present();
+    auto* later = new RaisesItself(&window);
+    QApplication::processEvents();
+    QWidget* top = window.childAt(window.rect().topLeft() + QPoint(2, 2));
+    EXPECT_TRUE(top == host || host->isAncestorOf(top));
+    EXPECT_FALSE(top == later);
+
+    delete host;
+}
+
+// A sheet over a sheet (a link that opens one while another is up): the upper one is drawn
+// on top and holds the focus, and the lower one gets it back when the upper goes.
+TEST_F(SheetHostTest, ASheetOverASheetHoldsTheFocusAndGivesItBack) {
+    SheetHost* lower = present();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    auto* card = new QWidget;
+    auto* column = new QVBoxLayout(card);
+    auto* ok = new SheetButton("OK", SheetButton::Kind::primary, card);
+    auto* no = new SheetButton("No", SheetButton::Kind::secondary, card);
+    column->addWidget(ok);
+    column->addWidget(no);
+    auto* upper = new SheetHost(below, card, [] {});
+    QApplication::processEvents();
+    QWidget* top = window.childAt(window.rect().topLeft() + QPoint(2, 2));
+    EXPECT_TRUE(top == upper || upper->isAncestorOf(top));
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), no);
+    QTest::keyClick(no, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ok) << "Tab stays in the upper sheet";
+    delete upper;
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    delete lower;
+}
+
 // A card that builds its controls when it is shown, and builds them again when what it shows
 // changes (a model started on show, a form replaced by the next step).
 class BuiltOnShow : public QWidget {
