@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/AppServices.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
 #include "design/ui/SheetHost.h"
 #include "devserver/DemoState.h"
@@ -126,6 +128,66 @@ TEST_F(FirstRunTest, TheOrganisationGateOpensTheInvitationSheetInsideTheWindow) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(services->invitations().isPresented());
     EXPECT_EQ(root->window()->findChild<SheetHost*>(), nullptr);
+}
+
+// An invitation opened and accepted from the organisation gate by keyboard: each step's
+// button takes the focus as the step replaces the last, and the sheet still saying "You're
+// in" stays over the main window that follows (menu bar, central screen).
+TEST_F(FirstRunTest, AnInvitationAcceptedAtTheGateStaysOverTheMainWindowThatFollows) {
+    auto& demo = dev::demo(*server);
+    demo.user(dev::DemoState::kDemoUserId)->profileComplete = true;
+    const QString token = QString::fromLatin1(dev::DemoState::kDemoInvitationToken);
+    // An organisation the demo user is not in yet.
+    dev::DemoAccount other;
+    other.id = QStringLiteral("acc_other");
+    other.name = QStringLiteral("Other");
+    other.createdAt = QDateTime::currentDateTimeUtc();
+    demo.accounts.push_back(other);
+    demo.invitations[token].email = QString::fromLatin1(dev::DemoState::kDemoEmail);
+    demo.invitations[token].accountName = other.name;
+    root.reset();
+    MainWindow window(services->context(), RootScreens::defaults(*services));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    RootView* view = window.rootView();
+    test::runTask(services->model().reload());
+    ASSERT_TRUE(test::spinUntil([&] { return view->route() == RootRoute::WelcomeAccount; }));
+    view->findChild<QAbstractButton*>(QStringLiteral("openInvitation"))->click();
+    QCoreApplication::processEvents();
+    auto* sheet = window.findChild<SheetHost*>();
+    ASSERT_NE(sheet, nullptr);
+    auto* link = sheet->findChild<VarnuField*>(QStringLiteral("invitationLink"));
+    ASSERT_NE(link, nullptr);
+    QTest::keyClicks(link->lineEdit(),
+                     QStringLiteral("https://app.varnu.dev/invitations/") + token);
+    QTest::keyClick(link->lineEdit(), Qt::Key_Return);
+    QAbstractButton* accept = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        accept = sheet->findChild<QAbstractButton*>(QStringLiteral("accept"));
+        return accept && accept->isVisible();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), accept);
+    QTest::keyClick(accept, Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([&] { return view->route() == RootRoute::WorkspaceList; }));
+    QAbstractButton* done = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        done = sheet->findChild<QAbstractButton*>(QStringLiteral("done"));
+        return done && done->isVisible();
+    }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), done);
+    ASSERT_TRUE(sheet->isVisible());
+    for (const QPoint at : {QPoint(4, 4), QPoint(window.width() / 2, 60),
+                            QPoint(window.width() - 4, window.height() - 4)}) {
+        QWidget* top = window.childAt(at);
+        EXPECT_TRUE(top == sheet || sheet->isAncestorOf(top))
+            << "at " << at.x() << "," << at.y() << ": "
+            << (top ? top->metaObject()->className() : "nothing") << " "
+            << (top ? top->objectName().toStdString() : std::string());
+    }
 }
 
 }  // namespace
