@@ -55,9 +55,12 @@ QList<const Workspace*> SidebarModel::recoverable() const {
 }
 
 bool SidebarModel::include(const Workspace& w) const {
+    return include(w, trimSpaces(filter).toLower());
+}
+
+bool SidebarModel::include(const Workspace& w, const QString& query) const {
     if (isRecoverable(w, now))
         return false;
-    const QString query = trimSpaces(filter).toLower();
     if (query.isEmpty())
         return true;
     auto has = [&query](const QString& text) { return text.toLower().contains(query); };
@@ -74,10 +77,11 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     if (!workspaces)
         return groups;
     QHash<QString, qsizetype> index;
+    const QString query = trimSpaces(filter).toLower();  // once, not once a workspace
     // Host lookups are memoised per refresh: large organisations list many workspaces
     // on few hosts.
     for (const Workspace& w : *workspaces) {
-        if (!include(w))
+        if (!include(w, query))
             continue;
         auto found = index.constFind(w.agentHostId);
         if (found != index.constEnd()) {
