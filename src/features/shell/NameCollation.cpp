@@ -30,7 +30,7 @@ void NameCollation::order(const std::vector<QStringView>& names) {
     // of names seen before are reused.
     QList<QString> kept;
     std::vector<QCollatorSortKey> keys;
-    std::unordered_map<QStringView, Known, Hash> known;
+    std::unordered_map<QStringView, Known, StringViewHash> known;
     for (QStringView name : names) {
         if (known.contains(name))
             continue;

@@ -5,9 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/StringViewHash.h"
 
 namespace varnu {
 
@@ -27,14 +28,6 @@ public:
     std::vector<qsizetype> places(const std::vector<QStringView>& names);
 
 private:
-    // The standard library's hash of the code units: several times quicker here than
-    // QHash over QStringView.
-    struct Hash {
-        std::size_t operator()(QStringView v) const noexcept {
-            return std::hash<std::u16string_view>()(
-                std::u16string_view(v.utf16(), std::size_t(v.size())));
-        }
-    };
     struct Known {
         qsizetype place;
         qsizetype key;  // index into m_keys
@@ -45,7 +38,7 @@ private:
     // The names of the last ordered set; the map's views point into these strings.
     QList<QString> m_names;
     std::vector<QCollatorSortKey> m_keys;
-    std::unordered_map<QStringView, Known, Hash> m_known;
+    std::unordered_map<QStringView, Known, StringViewHash> m_known;
 };
 
 }  // namespace varnu
