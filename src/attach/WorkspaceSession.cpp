@@ -1,6 +1,6 @@
 #include "attach/WorkspaceSession.h"
 
-#include <QElapsedTimer>
+#include <optional>
 
 #include "attach/APIClientAttachAuth.h"
 #include "attach/ControlPlaneHealth.h"
@@ -9,6 +9,7 @@
 #include "e2e/E2EEncoding.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/TurnBudget.h"
 #include "wire/Endpoints.h"
 
 namespace varnu {
@@ -310,8 +311,8 @@ void WorkspaceSession::teardownSocket() {
 // Receiving: every item goes through one ordered pump, so a frame the encryption driver
 // takes its time over is never overtaken by the frames behind it. The pump runs on the turn
 // after a message arrives (the socket has let go of it by then, so plain output is unescaped
-// in the message's own buffer) and yields to the event loop after kPumpBudgetMs; while too
-// much waits, the socket stops reading.
+// in the message's own buffer) and yields to the event loop once the turn's budget is spent; while
+// too much waits, the socket stops reading.
 
 void WorkspaceSession::receive(Inbound item) {
     m_inboxBytes += item.text.size();
@@ -332,10 +333,10 @@ void WorkspaceSession::updateReading() {
 }
 
 QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
-    QElapsedTimer spent;
-    spent.start();
+    // The turn's budget is shared with the parser: what receiving spends, parsing cannot.
+    std::optional<TurnBudget::Slice> slice(std::in_place);
     while (self && !self->m_inbox.empty()) {
-        if (spent.elapsed() >= kPumpBudgetMs) {
+        if (slice->exhausted()) {
             self->m_pumpTimer.start();  // the rest on a later turn; still pumping
             self->updateReading();
             co_return;
@@ -358,7 +359,9 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
         }
         EncryptionDriver* driver = self->m_e2e.get();
         auto consuming = driver->consume(QString::fromUtf8(bytes));
+        slice.reset();  // waiting for the driver is not work of this turn
         const EncryptionDriver::Disposition disposition = co_await consuming;
+        slice.emplace();
         if (!self)
             co_return;
         if (!self->m_socket.isCurrent(item.ticket) ||

@@ -107,8 +107,6 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kOffScreenDebounce{250};
-    // Receiving takes at most this long of one event-loop turn before it lets the loop run.
-    static constexpr int kPumpBudgetMs = 8;
     // Reading from the socket pauses while more than this waits: received messages not yet
     // decoded and output the terminal has not parsed yet.
     static constexpr qint64 kReadBacklog = 256 * 1024;

@@ -1,6 +1,6 @@
 #include "platform/TerminalEmulator.h"
+#include "platform/TurnBudget.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 
 #include "platform/TerminalHistory.h"
@@ -153,8 +153,7 @@ void TerminalEmulator::feed(const QByteArray& bytes) {
 }
 
 void TerminalEmulator::runSlice() {
-    QElapsedTimer spent;
-    spent.start();
+    const TurnBudget::Slice slice;
     while (!m_queue.empty()) {
         QByteArray& front = m_queue.front();
         const qsizetype n = std::min(kSliceBytes, front.size() - m_queueOffset);
@@ -165,7 +164,7 @@ void TerminalEmulator::runSlice() {
             m_queue.pop_front();
             m_queueOffset = 0;
         }
-        if (spent.elapsed() >= kSliceBudgetMs)
+        if (slice.exhausted())
             break;
     }
     Q_EMIT damaged();

@@ -89,8 +89,8 @@ class TerminalEmulator : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultScrollback = 10000;
-    // Parse budget of one event-loop turn while a burst is queued.
-    static constexpr int kSliceBudgetMs = 8;
+    // A queued burst is parsed a slice of this size at a time, within the turn's budget
+    // (TurnBudget) that receiving shares.
     static constexpr qsizetype kSliceBytes = 16 * 1024;
     // Answers one sequence may produce (a report is a few dozen bytes); more are dropped.
     static constexpr qsizetype kMaxReplyBytes = 4096;

@@ -1,6 +1,8 @@
 #include "state/AppModel.h"
 
 #include <QPointer>
+#include <QThreadPool>
+#include <functional>
 #include <utility>
 
 #include "e2e/E2EDeviceRegistry.h"
@@ -164,6 +166,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
                                                    Commit& commit) {
     QPointer<AppModel> self(this);
     std::exception_ptr failure;
+    const quint64 order = ++m_listLoadsStarted;
 
     WorkspaceListResponse workspaces;
     try {
@@ -192,6 +195,10 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
         recordFailure(failure, policy, commit);
         co_return Outcome::Failed;
     }
+    // A load that started later and has written its lists already knows better.
+    if (order < m_listsWrittenBy)
+        co_return Outcome::Superseded;
+    m_listsWrittenBy = order;  // the caller commits before it next waits
     // Both lists are replaced together, only when both answered.
     commit.workspaces = std::move(workspaces.workspaces);
     commit.hasLoadedWorkspaces = true;
@@ -262,8 +269,9 @@ QCoro::Task<> AppModel::refreshWorkspaces() {
     Commit pending;
     const std::optional<QString> account = accountId(m_me);
     const Outcome outcome = co_await loadLists(m_epoch.current(), Policy::Refresh, pending);
-    // Dropped may mean this model is gone: touch nothing then.
-    if (outcome == Outcome::Dropped)
+    // Dropped may mean this model is gone: touch nothing then. Superseded: the lists shown
+    // are newer than these, and whoever wrote them settled the rest.
+    if (outcome == Outcome::Dropped || outcome == Outcome::Superseded)
         co_return;
     if (outcome == Outcome::Loaded) {
         pending.listsAccountId = account;
@@ -299,8 +307,13 @@ void AppModel::commit(Commit c) {
             registerDeviceFor(m_me->user.id);
     }
     const bool workspaces = c.workspaces && *c.workspaces != m_workspaces;
+    // The list let go of (the old one, or a new one equal to it) is freed once the
+    // listeners below have moved to what the model holds.
+    QList<Workspace> retired;
     if (workspaces)
-        m_workspaces = std::move(*c.workspaces);
+        retired = std::exchange(m_workspaces, std::move(*c.workspaces));
+    else if (c.workspaces)
+        retired = std::move(*c.workspaces);
     const bool loaded = c.hasLoadedWorkspaces && *c.hasLoadedWorkspaces != m_hasLoadedWorkspaces;
     if (loaded)
         m_hasLoadedWorkspaces = *c.hasLoadedWorkspaces;
@@ -313,8 +326,10 @@ void AppModel::commit(Commit c) {
     // Read together with the lists; no signal of its own.
     if (c.listsAccountId)
         m_listsAccountId = std::move(*c.listsAccountId);
-    if (!(phase || me || workspaces || loaded || hosts || loadError))
+    if (!(phase || me || workspaces || loaded || hosts || loadError)) {
+        retire(std::move(retired));
         return;
+    }
 
     // A listener may destroy the model (the last window closing); stop at once then.
     QPointer<AppModel> self(this);
@@ -330,6 +345,19 @@ void AppModel::commit(Commit c) {
     emitIf(phase, [this] { Q_EMIT phaseChanged(); });
     if (self)
         Q_EMIT changed();
+    if (self)
+        retire(std::move(retired));
+}
+
+void AppModel::retire(QList<Workspace> list) {
+    // Someone else still holding it frees it when they let go.
+    if (list.isEmpty() || !list.isDetached())
+        return;
+    std::function<void()> job = [list = std::move(list)]() mutable { list = QList<Workspace>(); };
+    if (m_listDecoder)
+        m_listDecoder(std::move(job));
+    else
+        QThreadPool::globalInstance()->start(std::move(job));
 }
 
 }  // namespace varnu

@@ -78,8 +78,10 @@ public:
     // organisation switch calls it before it asks the control plane to switch.
     void invalidateLoads();
 
-    // Where the two lists are decoded: a worker of the process-wide pool unless set. A load
-    // overtaken, or a model destroyed, while its decode runs drops the decoded lists.
+    // Where the two lists are decoded, and where a list the model lets go of is freed: a
+    // worker of the process-wide pool unless set. A load overtaken, or a model destroyed,
+    // while its decode runs drops the decoded lists; so does a load started before another
+    // one that has already written its lists (the later list wins).
     void setListDecoder(WorkerRunner decoder) { m_listDecoder = std::move(decoder); }
 
     // What a session-state report of the client does (the observer installed at boot runs
@@ -102,7 +104,8 @@ Q_SIGNALS:
 
 private:
     enum class Policy { Reload, Refresh };
-    enum class Outcome { Loaded, Failed, Dropped };
+    // Superseded: a load started later has written its lists already; these are older.
+    enum class Outcome { Loaded, Failed, Dropped, Superseded };
     // The fields one commit writes; absent ones are left alone.
     struct Commit {
         std::optional<AppPhase> phase;
@@ -123,6 +126,9 @@ private:
     // failure, under `policy`). Dropped: overtaken, or the model is gone; touch nothing.
     QCoro::Task<Outcome> loadLists(Generation::Ticket ticket, Policy policy, Commit& commit);
     void commit(Commit commit);
+    // Frees a list of workspaces the model no longer holds away from this thread when
+    // nothing else holds it: thousands of records' strings take longer than a frame to free.
+    void retire(QList<Workspace> list);
     void commitPhase(AppPhase phase);
 
     APIClient& m_api;
@@ -138,6 +144,9 @@ private:
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.
     Generation m_epoch;
     WorkerRunner m_listDecoder;
+    // Loads of the lists in the order they started, and the latest one that wrote them.
+    quint64 m_listLoadsStarted = 0;
+    quint64 m_listsWrittenBy = 0;
     // The person whose device key registration was last asked for; none while signed out.
     std::optional<QString> m_registeredFor;
 };

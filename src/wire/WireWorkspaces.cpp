@@ -105,20 +105,31 @@ WorkspaceMode Workspace::workspaceMode() const {
 }
 
 QString Workspace::displayName() const {
+    const QStringView shown = displayNameView();
+    return shown.size() == name.size() ? name : shown.toString();
+}
+
+QStringView Workspace::displayNameView() const {
+    const QStringView whole(name);
     if (branch && !branch->isEmpty()) {
-        const QString prefix = *branch + QLatin1Char('@');
-        if (name.startsWith(prefix) && name.size() > prefix.size())
-            return name.mid(prefix.size());
-        return name;
+        // "<branch>@<rest>" shows the rest.
+        const qsizetype n = branch->size();
+        if (whole.size() > n + 1 && whole[n] == u'@' && whole.startsWith(*branch))
+            return whole.sliced(n + 1);
+        return whole;
     }
-    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    const qsizetype at = whole.indexOf(u'@');
     if (at <= 0)
-        return name;
-    const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString rest = name.mid(at + 1);
-    if (!pieces.isEmpty() && pieces.last() == rest)
+        return whole;
+    // "<anything>@<folder>" shows the folder when it is the last segment of the path.
+    QStringView folder(path);
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    folder = folder.sliced(folder.lastIndexOf(u'/') + 1);
+    const QStringView rest = whole.sliced(at + 1);
+    if (!folder.isEmpty() && folder == rest)
         return rest;
-    return name;
+    return whole;
 }
 
 std::optional<QString> Workspace::branchLine() const {

@@ -124,6 +124,8 @@ struct Workspace {
     WorkspaceMode workspaceMode() const;
     // The name shown in rows, tabs and titles ("feature-x@api" with branch feature-x: "api").
     QString displayName() const;
+    // The same name as a view into `name` (it is always `name` or its tail): no copy.
+    QStringView displayNameView() const;
     // The secondary line under a row: the branch, "no git", or none.
     std::optional<QString> branchLine() const;
     // The folder owner: the user name, "uid <n>", or "".

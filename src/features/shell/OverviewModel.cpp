@@ -1,11 +1,9 @@
 #include "features/shell/OverviewModel.h"
 
-#include <QCollator>
-#include <QHash>
-#include <QLocale>
 #include <algorithm>
 #include <vector>
 
+#include "features/shell/NameCollation.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
@@ -147,6 +145,7 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         return out;
     const QString query = trimSpaces(filter).toLower();
     auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    out.reserve(workspaces->size());
     for (const Workspace& w : *workspaces) {
         const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
         switch (lens) {
@@ -171,55 +170,33 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         out << Row{&w, signal};
     }
     // Rows sort by rank, then by display name in the system locale's collation (as
-    // QString::localeAwareCompare orders), equal names keeping the list's order. Lists repeat
-    // names (one repository, many workspaces), so each distinct name is turned into a
-    // collation key once and the names are ordered among themselves; the rows then sort on
-    // two integers instead of comparing keys.
-    QHash<QString, qsizetype> nameIds;
-    QList<QString> names;
-    struct Entry {
-        int rank;
-        qsizetype name;  // index into names, then its place in their order
-        qsizetype row;
+    // QString::localeAwareCompare orders), equal names keeping the list's order. The names'
+    // places come from the dashboard's collation, which remembers them between refreshes, so
+    // the rows sort on two integers and a reload of the same names collates nothing.
+    std::vector<QStringView> names;
+    names.reserve(std::size_t(out.size()));
+    for (const Row& row : std::as_const(out))
+        names.push_back(row.workspace->displayNameView());
+    std::optional<NameCollation> once;
+    const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
+    // A counting sort on (rank, place): stable, and linear in the rows.
+    const std::size_t span =
+        places.empty() ? 1 : std::size_t(*std::max_element(places.begin(), places.end())) + 1;
+    std::vector<qsizetype> start(3 * span + 1, 0);
+    auto bucket = [&](qsizetype i) {
+        return std::size_t(rank(out[i].signal)) * span + std::size_t(places[std::size_t(i)]);
     };
-    std::vector<Entry> entries;
-    entries.reserve(std::size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QString name = out[i].workspace->displayName();
-        auto it = nameIds.constFind(name);
-        if (it == nameIds.constEnd()) {
-            it = nameIds.insert(name, names.size());
-            names << name;
-        }
-        entries.push_back({rank(out[i].signal), *it, i});
-    }
-    const QCollator collator(QLocale::system());
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(names.size()));
-    for (const QString& name : std::as_const(names))
-        keys.push_back(collator.sortKey(name));
-    std::vector<qsizetype> byKey(std::size_t(names.size()));
-    for (std::size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = qsizetype(i);
-    std::sort(byKey.begin(), byKey.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
-    });
-    // Names the collation finds equal share a place, so their rows keep the list's order.
-    std::vector<qsizetype> place(byKey.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        const bool tie =
-            i > 0 && keys[std::size_t(byKey[i])].compare(keys[std::size_t(byKey[i - 1])]) == 0;
-        place[std::size_t(byKey[i])] = tie ? place[std::size_t(byKey[i - 1])] : qsizetype(i);
-    }
-    for (Entry& e : entries)
-        e.name = place[std::size_t(e.name)];
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
-    });
+    for (qsizetype i = 0; i < out.size(); ++i)
+        ++start[bucket(i) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<qsizetype> order(std::size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i)
+        order[std::size_t(start[bucket(i)]++)] = i;
     QList<Row> sorted;
     sorted.reserve(out.size());
-    for (const Entry& e : entries)
-        sorted << out[e.row];
+    for (const qsizetype i : order)
+        sorted << out[i];
     return sorted;
 }
 

@@ -11,6 +11,8 @@
 
 namespace varnu {
 
+class NameCollation;
+
 // The dashboard's derived values: lenses, counts, summary cards and the sorted, filtered
 // table rows, all computed from the app's lists at one instant.
 struct OverviewModel {
@@ -45,6 +47,9 @@ struct OverviewModel {
     // The tally, counted once on first use: a model is a view of lists that do not change
     // under it, and the lenses, cards and dot all read it.
     mutable std::optional<Tally> tallied = std::nullopt;
+    // Where the names stand in the locale's collation, remembered between refreshes; none:
+    // each call collates afresh.
+    NameCollation* collation = nullptr;
 
     const Tally& tally() const;
 

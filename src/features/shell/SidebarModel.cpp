@@ -1,7 +1,9 @@
 #include "features/shell/SidebarModel.h"
 #include "state/NavigationData.h"
 
-#include <QHash>
+#include <unordered_map>
+
+#include "platform/StringViewHash.h"
 
 namespace varnu {
 namespace {
@@ -55,9 +57,12 @@ QList<const Workspace*> SidebarModel::recoverable() const {
 }
 
 bool SidebarModel::include(const Workspace& w) const {
+    return include(w, trimSpaces(filter).toLower());
+}
+
+bool SidebarModel::include(const Workspace& w, const QString& query) const {
     if (isRecoverable(w, now))
         return false;
-    const QString query = trimSpaces(filter).toLower();
     if (query.isEmpty())
         return true;
     auto has = [&query](const QString& text) { return text.toLower().contains(query); };
@@ -73,15 +78,16 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     QList<HostGroup> groups;
     if (!workspaces)
         return groups;
-    QHash<QString, qsizetype> index;
+    std::unordered_map<QStringView, qsizetype, StringViewHash> index;
+    const QString query = trimSpaces(filter).toLower();  // once, not once a workspace
     // Host lookups are memoised per refresh: large organisations list many workspaces
     // on few hosts.
     for (const Workspace& w : *workspaces) {
-        if (!include(w))
+        if (!include(w, query))
             continue;
-        auto found = index.constFind(w.agentHostId);
-        if (found != index.constEnd()) {
-            groups[*found].items << &w;
+        const auto found = index.find(w.agentHostId);
+        if (found != index.end()) {
+            groups[found->second].items << &w;
             continue;
         }
         HostGroup group;
@@ -96,7 +102,7 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
             group.status = QStringLiteral("offline");
         }
         group.items << &w;
-        index.insert(w.agentHostId, groups.size());
+        index.emplace(w.agentHostId, groups.size());
         groups << std::move(group);
     }
     return groups;

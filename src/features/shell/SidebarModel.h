@@ -57,6 +57,10 @@ struct SidebarModel {
     // "Nothing matches ..." when the filter hides every group and nothing is recoverable.
     std::optional<QString> nothingMatchesNote(const QList<HostGroup>& groups,
                                               qsizetype recoverableCount) const;
+
+private:
+    // `include` with the filter already trimmed and lowered.
+    bool include(const Workspace& workspace, const QString& query) const;
 };
 
 // The tag beside a host group's title: none for "online", "ENROL" for "enrolling", else

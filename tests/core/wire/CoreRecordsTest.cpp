@@ -184,6 +184,9 @@ TEST(WorkspaceRecords, DerivedTexts) {
         {std::nullopt, "fix@web", "", "fix@web"},
         {QString(""), "fix@web", "/w/web", "web"},
         {std::nullopt, "@web", "/w/web", "@web"},
+        {std::nullopt, "fix@web", "web", "web"},
+        {std::nullopt, "fix@web", "///", "fix@web"},
+        {std::nullopt, "fix@", "/w/", "fix@"},
     };
     for (const Case& c : cases) {
         Workspace w;
@@ -191,6 +194,8 @@ TEST(WorkspaceRecords, DerivedTexts) {
         w.name = c.name;
         w.path = c.path;
         EXPECT_EQ(w.displayName(), c.display)
+            << c.name.toStdString() << " " << c.path.toStdString();
+        EXPECT_EQ(w.displayNameView(), c.display)
             << c.name.toStdString() << " " << c.path.toStdString();
     }
 

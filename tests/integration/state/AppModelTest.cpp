@@ -376,6 +376,42 @@ TEST_F(AppModelTest, ADecodeThatFinishesTooLateWritesNothing) {
     }
 }
 
+// Two loads overlap: the earlier one's decode is held back until the later one has written
+// the lists it was answered; the earlier, older lists are then dropped, whichever kind of
+// load wrote the newer ones.
+TEST_F(AppModelTest, TheLaterListsWinOverAnEarlierDecodeThatFinishesLast) {
+    for (const bool laterIsReload : {false, true}) {
+        SCOPED_TRACE(laterIsReload ? "later reload" : "later refresh");
+        bootReady();
+        std::vector<std::function<void()>> held;
+        bool holding = true;
+        model->setListDecoder([&held, &holding](std::function<void()> job) {
+            if (holding)
+                held.push_back(std::move(job));
+            else
+                job();
+        });
+        demo().workspaces.front().name = "older answer";
+        auto earlier = test::startTask(model->refreshWorkspaces());
+        ASSERT_TRUE(test::spinUntil([&] { return !held.empty(); }));
+        holding = false;
+        demo().workspaces.front().name = "newer answer";
+        auto later = test::startTask(laterIsReload ? model->reload() : model->refreshWorkspaces());
+        ASSERT_TRUE(test::spinUntil([&] { return later->done; }));
+        ASSERT_EQ(model->workspaces().front().name, "newer answer");
+
+        QSignalSpy changes(model.get(), &AppModel::workspacesChanged);
+        for (const auto& job : std::exchange(held, {}))
+            job();
+        ASSERT_TRUE(test::spinUntil([&] { return earlier->done; }));
+        EXPECT_FALSE(earlier->error);
+        EXPECT_EQ(model->workspaces().front().name, "newer answer")
+            << "the earlier load wrote its older lists over the newer ones";
+        EXPECT_EQ(changes.size(), 0);
+        EXPECT_EQ(model->phase().kind, Kind::Ready);
+    }
+}
+
 TEST_F(AppModelTest, ReconnectingIsReportedOnlyFromReady) {
     model = makeModel();
     model->applySessionState(APIClient::SessionState::reconnecting);

@@ -247,7 +247,9 @@ QLineEdit* OverviewDashboard::filterField() const {
 }
 
 OverviewModel OverviewDashboard::model() const {
-    return OverviewModel{&m_data.workspaces, &m_data.hosts, m_data.hasLoadedWorkspaces, m_now};
+    OverviewModel m{&m_data.workspaces, &m_data.hosts, m_data.hasLoadedWorkspaces, m_now};
+    m.collation = &m_collation;
+    return m;
 }
 
 void OverviewDashboard::setData(const NavigationData& data) {

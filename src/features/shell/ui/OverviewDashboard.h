@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+#include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
 #include "state/NavigationData.h"
 
@@ -50,6 +51,9 @@ private:
     OverviewModel::Lens m_lens = OverviewModel::Lens::all;
     std::array<qint64, 4> m_lensCounts{};  // by lens, as of the last refresh
     QDateTime m_now;
+    // The table's names in collation order, kept from one refresh to the next: a reload
+    // mostly brings the same names back.
+    mutable NameCollation m_collation;
     VarnuSearchField* m_search;
     VarnuSegment* m_lenses;
     QHBoxLayout* m_cardsRow;

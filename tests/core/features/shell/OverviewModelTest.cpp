@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
 #include "support/NavFixtures.h"
 
@@ -129,6 +130,25 @@ TEST_F(OverviewFixture, EqualNamesKeepListOrder) {
     EXPECT_EQ(m.hostStatus(same[0]), "online");
     same[0].agentHostId = "nowhere";
     EXPECT_EQ(m.hostStatus(same[0]), std::nullopt);
+}
+
+// The dashboard keeps one collation from refresh to refresh: a renamed workspace, or a list
+// of other names, must sort by the names it has now.
+TEST_F(OverviewFixture, AKeptCollationSortsByTheNamesOfEachList) {
+    NameCollation kept;
+    QList<Workspace> list{workspace("a"), workspace("b"), workspace("c")};
+    list[0].name = "alpha";
+    list[1].name = "beta";
+    list[2].name = "gamma";
+    OverviewModel m{&list, &hosts, true, kNow};
+    m.collation = &kept;
+    EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"a", "b", "c"}));
+    list[0].name = "zulu";  // renamed by the next reload
+    EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(ids(m.rows(Lens::all, "zul")), (QStringList{"a"}));
+    list[1].name = "zulu";  // equal names keep the list's order
+    list[2].name = "aardvark";
+    EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"c", "a", "b"}));
 }
 
 }  // namespace

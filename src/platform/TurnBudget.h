@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace varnu {
+
+// The time one event-loop turn of a thread gives to work done in slices (receiving output,
+// parsing it), shared by every slicer of that thread: each one charges what it spent, and
+// all of them yield once the share is used. Slicers that each kept a budget of their own
+// would add up within one turn (receive, then parse, then paint) to a stall longer than a
+// frame. The account opens afresh each time the thread's event loop starts a new turn.
+//
+//   TurnBudget::Slice slice;
+//   while (work left) { do a piece; if (slice.exhausted()) break; }   // charged on leaving
+//
+// A slice opened inside another (a receiver that hands a small write to the parser at once)
+// shares the outer one's clock, so nothing is counted twice. A coroutine ends its slice
+// before it waits: waiting is not work.
+class TurnBudget {
+public:
+    static constexpr int kMs = 6;  // leaves the rest of a 16 ms frame to painting
+
+    // One slicer's run within the current turn.
+    class Slice {
+    public:
+        Slice();
+        ~Slice();
+        Slice(const Slice&) = delete;
+        Slice& operator=(const Slice&) = delete;
+        // True once this turn has no time left: what earlier slices spent counts too.
+        bool exhausted() const;
+    };
+
+    // What the current turn has spent on slices so far, in nanoseconds.
+    static qint64 spentNs();
+};
+
+}  // namespace varnu
