@@ -29,7 +29,28 @@ constexpr int kCaretWidth = 1;
 constexpr qreal kNoWrapWidth = 1e7;  // wide enough that no line ever reaches it
 // Laid-out lines kept beyond those in view before the cache starts again.
 constexpr size_t kLayoutSlack = 256;
+// A line is laid out a piece of at most this many code units at a time, and only as far as
+// the view reaches, so a line thousands of characters long costs what its visible part does.
+constexpr qsizetype kPieceUnits = 256;
+constexpr char16_t kJoiner = 0x200D;
 }  // namespace
+
+struct FilesTextArea::Piece {
+    qsizetype from;  // code units into the line
+    qsizetype to;
+    qreal x;  // from the line's left edge
+    qreal width;
+    QTextLayout layout;
+    QTextLine row() const { return layout.lineAt(0); }
+};
+
+struct FilesTextArea::Row {
+    qsizetype start;  // the line's offset in the text
+    qsizetype length;
+    std::vector<std::unique_ptr<Piece>> pieces;  // laid out so far, left to right
+    bool complete() const { return !pieces.empty() && pieces.back()->to == length; }
+    qreal right() const { return pieces.empty() ? 0 : pieces.back()->x + pieces.back()->width; }
+};
 
 class FilesTextArea::Gutter : public QWidget {
 public:
@@ -91,7 +112,7 @@ void FilesTextArea::setText(const QString& text) {
     const QString old = m_text;
     m_text = text;
     m_lines = FilesTextLines(m_text);
-    m_layouts.clear();
+    m_rows.clear();
     m_widest = m_lines.widestCells() * m_advance;
     m_anchor = m_caret = 0;
     m_goalX = -1;
@@ -155,43 +176,122 @@ qsizetype FilesTextArea::firstVisibleLine() const {
     return lineAtY(0);
 }
 
-const QTextLayout& FilesTextArea::layoutOf(qsizetype line) const {
-    auto found = m_layouts.find(line);
-    if (found != m_layouts.end())
+FilesTextArea::Row& FilesTextArea::rowOf(qsizetype line) const {
+    auto found = m_rows.find(line);
+    if (found != m_rows.end())
         return *found->second;
     const qsizetype visible = viewport()->height() / std::max(1, m_lineHeight) + 2;
-    if (m_layouts.size() > size_t(visible) + kLayoutSlack)
-        m_layouts.clear();
-    const qsizetype start = m_lines.start(line);
-    auto layout =
-        std::make_unique<QTextLayout>(m_text.mid(start, m_lines.end(line) - start), m_font);
-    layout->setTextOption(m_option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine row = layout->createLine();
-    if (row.isValid())
-        row.setLineWidth(kNoWrapWidth);
-    layout->endLayout();
-    if (row.isValid() && row.naturalTextWidth() > m_widest) {
-        m_widest = row.naturalTextWidth();
+    if (m_rows.size() > size_t(visible) + kLayoutSlack)
+        m_rows.clear();
+    auto row = std::make_unique<Row>();
+    row->start = m_lines.start(line);
+    row->length = m_lines.end(line) - row->start;
+    return *m_rows.emplace(line, std::move(row)).first->second;
+}
+
+void FilesTextArea::layOutNext(Row& row) const {
+    const qsizetype from = row.pieces.empty() ? 0 : row.pieces.back()->to;
+    qsizetype to = std::min(row.length, from + kPieceUnits);
+    // Never cut a character in two: not between the halves of a pair, before a combining
+    // mark, or either side of a joiner.
+    const QChar* text = m_text.constData() + row.start;
+    while (to < row.length && to > from + 1 &&
+           (text[to].isLowSurrogate() || text[to].isMark() || text[to] == QChar(kJoiner) ||
+            text[to - 1] == QChar(kJoiner)))
+        --to;
+    auto piece = std::make_unique<Piece>();
+    piece->from = from;
+    piece->to = to;
+    piece->x = row.right();
+    const QString part = m_text.mid(row.start + from, to - from);
+    QTextOption option = m_option;
+    // Tab stops count from a layout's own left edge; a piece that starts between two stops
+    // gets them moved so its tabs still land on the line's four-cell grid.
+    const qreal stop = m_advance * FilesTextLines::kTabCells;
+    const qreal into = std::fmod(piece->x, stop);
+    if (into > 0.01 && stop - into > 0.01 && part.contains(u'\t')) {
+        QList<QTextOption::Tab> tabs;
+        for (qreal at = stop - into; at < stop * qreal(part.size() + 1); at += stop)
+            tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+        option.setTabs(tabs);
+    }
+    piece->layout.setText(part);
+    piece->layout.setFont(m_font);
+    piece->layout.setTextOption(option);
+    piece->layout.setCacheEnabled(true);
+    piece->layout.beginLayout();
+    QTextLine line = piece->layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(kNoWrapWidth);
+    piece->layout.endLayout();
+    piece->width = line.isValid() ? line.horizontalAdvance() : 0;
+    row.pieces.push_back(std::move(piece));
+    if (row.right() > m_widest) {
+        m_widest = row.right();
         const_cast<FilesTextArea*>(this)->updateScrollBars();
     }
-    return *m_layouts.emplace(line, std::move(layout)).first->second;
+}
+
+size_t FilesTextArea::pieceAtColumn(Row& row, qsizetype column) const {
+    if (row.pieces.empty())
+        layOutNext(row);
+    while (!row.complete() && row.pieces.back()->to <= column)
+        layOutNext(row);
+    const auto after = std::upper_bound(row.pieces.begin(), row.pieces.end(), column,
+                                        [](qsizetype c, const auto& p) { return c < p->to; });
+    return after == row.pieces.end() ? row.pieces.size() - 1 : size_t(after - row.pieces.begin());
+}
+
+size_t FilesTextArea::pieceAtX(Row& row, qreal x) const {
+    if (row.pieces.empty())
+        layOutNext(row);
+    while (!row.complete() && row.right() <= x)
+        layOutNext(row);
+    const auto after =
+        std::upper_bound(row.pieces.begin(), row.pieces.end(), x,
+                         [](qreal at, const auto& p) { return at < p->x + p->width; });
+    return after == row.pieces.end() ? row.pieces.size() - 1 : size_t(after - row.pieces.begin());
+}
+
+qsizetype FilesTextArea::columnAtX(qsizetype line, qreal x) const {
+    Row& row = rowOf(line);
+    const Piece& piece = *row.pieces[pieceAtX(row, x)];
+    const QTextLine r = piece.row();
+    return piece.from +
+           (r.isValid() ? r.xToCursor(x - piece.x, QTextLine::CursorBetweenCharacters) : 0);
+}
+
+qsizetype FilesTextArea::nextPosition(qsizetype line, qsizetype column,
+                                      QTextLayout::CursorMode mode) const {
+    Row& row = rowOf(line);
+    const Piece& piece = *row.pieces[pieceAtColumn(row, column)];
+    return piece.from + piece.layout.nextCursorPosition(int(column - piece.from), mode);
+}
+
+qsizetype FilesTextArea::previousPosition(qsizetype line, qsizetype column,
+                                          QTextLayout::CursorMode mode) const {
+    // The piece that holds the character before the column.
+    Row& row = rowOf(line);
+    const Piece& piece = *row.pieces[pieceAtColumn(row, std::max<qsizetype>(0, column - 1))];
+    return piece.from + piece.layout.previousCursorPosition(int(column - piece.from), mode);
+}
+
+qreal FilesTextArea::xOfColumn(qsizetype line, qsizetype column) const {
+    Row& row = rowOf(line);
+    const Piece& piece = *row.pieces[pieceAtColumn(row, column)];
+    const QTextLine r = piece.row();
+    return piece.x + (r.isValid() ? r.cursorToX(int(column - piece.from)) : 0);
 }
 
 qsizetype FilesTextArea::offsetAt(QPoint point) const {
     const qsizetype line = lineAtY(point.y());
     const qreal x = point.x() + horizontalScrollBar()->value() - kInset;
-    const QTextLine row = layoutOf(line).lineAt(0);
-    const qsizetype column =
-        row.isValid() ? row.xToCursor(x, QTextLine::CursorBetweenCharacters) : 0;
-    return m_lines.start(line) + column;
+    return m_lines.start(line) + columnAtX(line, x);
 }
 
 QRect FilesTextArea::caretRect(qsizetype offset) const {
     const qsizetype line = m_lines.lineAt(offset);
-    const QTextLine row = layoutOf(line).lineAt(0);
-    const qreal x = row.isValid() ? row.cursorToX(int(offset - m_lines.start(line))) : 0;
+    const qreal x = xOfColumn(line, offset - m_lines.start(line));
     return QRect(int(kInset + x) - horizontalScrollBar()->value(), lineTop(line), kCaretWidth,
                  m_lineHeight);
 }
@@ -242,27 +342,40 @@ void FilesTextArea::paintEvent(QPaintEvent* event) {
     chosen.setBackground(pal.selection);
     chosen.setForeground(pal.text);
     p.setPen(pal.text);
+    // The part of each line's width in view.
+    const qreal seenFrom = area.left() - left;
+    const qreal seenTo = area.right() + 1 - left;
+    const bool caretShown = hasFocus();
+    const qsizetype caretLine = m_lines.lineAt(m_caret);
     for (qsizetype line = first; line <= last; ++line) {
-        const QTextLayout& layout = layoutOf(line);
-        const qsizetype start = m_lines.start(line);
-        const qsizetype end = m_lines.end(line);
-        const QPointF at(left, lineTop(line));
-        QList<QTextLayout::FormatRange> ranges;
-        if (from < to && from <= end && to > start) {
-            const qsizetype a = std::max(from, start) - start;
-            const qsizetype b = std::min(to, end) - start;
-            if (b > a)
-                ranges.append({int(a), int(b - a), chosen});
-            // The line's break is part of the selection: show it as one cell past the end.
-            if (to > end && line + 1 < m_lines.count()) {
-                const QTextLine row = layout.lineAt(0);
-                const qreal x = row.isValid() ? row.naturalTextWidth() : 0;
-                p.fillRect(QRectF(at.x() + x, at.y(), m_advance, m_lineHeight), pal.selection);
+        Row& row = rowOf(line);
+        const qsizetype start = row.start;
+        const qsizetype end = start + row.length;
+        const int top = lineTop(line);
+        for (size_t i = pieceAtX(row, seenFrom);; ++i) {
+            if (i == row.pieces.size()) {
+                if (row.complete())
+                    break;
+                layOutNext(row);
             }
+            const Piece& piece = *row.pieces[i];
+            if (piece.x > seenTo)
+                break;
+            const QPointF at(left + piece.x, top);
+            QList<QTextLayout::FormatRange> ranges;
+            const qsizetype a = std::max(from, start + piece.from);
+            const qsizetype b = std::min(to, start + piece.to);
+            if (b > a)
+                ranges.append({int(a - start - piece.from), int(b - a), chosen});
+            piece.layout.draw(&p, at, ranges);
+            const qsizetype column = m_caret - start;
+            if (caretShown && caretLine == line && column >= piece.from &&
+                (column < piece.to || i + 1 == row.pieces.size()))
+                piece.layout.drawCursor(&p, at, int(column - piece.from), kCaretWidth);
         }
-        layout.draw(&p, at, ranges);
-        if (hasFocus() && m_caret >= start && m_caret <= end && m_lines.lineAt(m_caret) == line)
-            layout.drawCursor(&p, at, int(m_caret - start), kCaretWidth);
+        // The line's break is part of the selection: show it as one cell past the end.
+        if (from < to && from <= end && to > end && line + 1 < m_lines.count() && row.complete())
+            p.fillRect(QRectF(left + row.right(), top, m_advance, m_lineHeight), pal.selection);
     }
 }
 
@@ -289,9 +402,7 @@ void FilesTextArea::ensureVisible(qsizetype offset) {
         v->setValue(top - kInset);
     else if (top + m_lineHeight + kInset > v->value() + height)
         v->setValue(top + m_lineHeight + kInset - height);
-    const QTextLine row = layoutOf(line).lineAt(0);
-    const int x =
-        kInset + int(row.isValid() ? row.cursorToX(int(offset - m_lines.start(line))) : 0);
+    const int x = kInset + int(xOfColumn(line, offset - m_lines.start(line)));
     QScrollBar* h = horizontalScrollBar();
     const int width = viewport()->width();
     if (x - kInset < h->value())
@@ -331,26 +442,24 @@ qsizetype FilesTextArea::stepped(Step step) const {
     const int column = int(m_caret - start);
     const auto vertical = [&](qsizetype lines) {
         const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_lines.count() - 1);
-        const QTextLine row = layoutOf(target).lineAt(0);
-        return m_lines.start(target) +
-               (row.isValid() ? row.xToCursor(m_goalX, QTextLine::CursorBetweenCharacters) : 0);
+        return m_lines.start(target) + columnAtX(target, m_goalX);
     };
     const qsizetype page = std::max(1, viewport()->height() / m_lineHeight - 1);
     switch (step) {
         case Step::nextChar:
         case Step::nextWord:
             if (m_caret < end)
-                return start + layoutOf(line).nextCursorPosition(
-                                   column, step == Step::nextWord ? QTextLayout::SkipWords
-                                                                  : QTextLayout::SkipCharacters);
+                return start + nextPosition(line, column,
+                                            step == Step::nextWord ? QTextLayout::SkipWords
+                                                                   : QTextLayout::SkipCharacters);
             return line + 1 < m_lines.count() ? m_lines.start(line + 1) : m_caret;
         case Step::previousChar:
         case Step::previousWord:
             if (m_caret > start)
-                return start + layoutOf(line).previousCursorPosition(
-                                   column, step == Step::previousWord
-                                               ? QTextLayout::SkipWords
-                                               : QTextLayout::SkipCharacters);
+                return start + previousPosition(line, column,
+                                                step == Step::previousWord
+                                                    ? QTextLayout::SkipWords
+                                                    : QTextLayout::SkipCharacters);
             return line > 0 ? m_lines.end(line - 1) : m_caret;
         case Step::lineUp:
             return vertical(-1);

@@ -64,6 +64,8 @@ protected:
 
 private:
     class Gutter;
+    struct Piece;
+    struct Row;
     enum class Step {
         previousChar,
         nextChar,
@@ -79,7 +81,17 @@ private:
         textEnd
     };
 
-    const QTextLayout& layoutOf(qsizetype line) const;
+    Row& rowOf(qsizetype line) const;
+    void layOutNext(Row& row) const;
+    // The piece holding a column (the last for the line's end), or a line-relative x; laid
+    // out on demand.
+    size_t pieceAtColumn(Row& row, qsizetype column) const;
+    size_t pieceAtX(Row& row, qreal x) const;
+    qsizetype columnAtX(qsizetype line, qreal x) const;
+    qreal xOfColumn(qsizetype line, qsizetype column) const;
+    qsizetype nextPosition(qsizetype line, qsizetype column, QTextLayout::CursorMode mode) const;
+    qsizetype previousPosition(qsizetype line, qsizetype column,
+                               QTextLayout::CursorMode mode) const;
     qsizetype lineAtY(int viewportY) const;
     int lineTop(qsizetype line) const;
     qsizetype stepped(Step step) const;
@@ -92,7 +104,7 @@ private:
     QString m_text;
     FilesTextLines m_lines;
     // Laid-out lines near the view, dropped wholesale when the cache outgrows a few screens.
-    mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
+    mutable std::unordered_map<qsizetype, std::unique_ptr<Row>> m_rows;
     // The widest line known: estimated from the line index, widened as lines are laid out.
     mutable qreal m_widest = 0;
     qsizetype m_anchor = 0;

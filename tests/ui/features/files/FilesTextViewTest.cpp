@@ -179,6 +179,53 @@ TEST_F(FilesTextViewTest, KeyboardAndMouseSelectAndCopy) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
+// A long line is laid out in pieces as the view reaches them; the pieces line up as one line:
+// tabs keep to the four-cell grid past a piece's edge, a click finds the character under it,
+// the caret crosses from piece to piece one character at a time, and no character is cut.
+TEST_F(FilesTextViewTest, LongLinesLineUpAcrossTheirPieces) {
+    const QString pattern = QStringLiteral("ab\tcdefg\t");
+    const QString first = pattern.repeated(111);
+    const QString second = QString(255, u'x') + QStringLiteral("\U0001F600") + QString(300, u'y');
+    view.setText(first + u'\n' + second);
+    area()->setFocus();
+    const qreal advance = QFontMetricsF(area()->font()).horizontalAdvance(u'0');
+    auto cellsBefore = [&](qsizetype column) {
+        qsizetype cells = 0;
+        for (qsizetype i = 0; i < column; ++i)
+            cells = first[i] == u'\t' ? cells + 4 - cells % 4 : cells + 1;
+        return cells;
+    };
+    for (const qsizetype column : {0, 255, 256, 257, 300, 511, 512, 700, 998, 999}) {
+        area()->ensureVisible(column);
+        const int x = area()->caretRect(column).x() + area()->horizontalScrollBar()->value() -
+                      FilesTextArea::kInset;
+        EXPECT_NEAR(x, cellsBefore(column) * advance, 1.0) << column;
+        QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, pointAt(column));
+        EXPECT_EQ(area()->caret(), column);
+    }
+
+    area()->select(255, 255);
+    for (const qsizetype expected : {256, 257, 258}) {
+        QTest::keyClick(area(), Qt::Key_Right);
+        EXPECT_EQ(area()->caret(), expected);
+    }
+    for (const qsizetype expected : {257, 256, 255}) {
+        QTest::keyClick(area(), Qt::Key_Left);
+        EXPECT_EQ(area()->caret(), expected);
+    }
+
+    // The pair at units 255 and 256 of the second line stays whole.
+    const qsizetype pair = first.size() + 1 + 255;
+    area()->select(pair, pair);
+    QTest::keyClick(area(), Qt::Key_Right);
+    EXPECT_EQ(area()->caret(), pair + 2);
+    QTest::keyClick(area(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(area(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(area(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(area()->selectedText(), QStringLiteral("\U0001F600"));
+    EXPECT_GT(area()->caretRect(pair + 2).x(), area()->caretRect(pair).x());
+}
+
 // A screen reader reads ranges and lines of the text, follows and sets the selection.
 TEST_F(FilesTextViewTest, ScreenReadersReadLinesAndTheSelection) {
     const QString text = QStringLiteral("first line\r\nsecond\n\tthird");
