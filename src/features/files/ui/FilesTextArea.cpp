@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "design/VarnuFont.h"
-#include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/FilesTextAccessible.h"
 
@@ -84,7 +83,6 @@ FilesTextArea::FilesTextArea(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setFont(m_font);
     m_gutter->setFont(m_gutterFont);
-    SlimScrollBars::apply(this);
 
     const QFontMetricsF text(m_font);
     m_advance = text.horizontalAdvance(u'0');
