@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchFigure.h"
+#include "features/files/ui/FilesTextArea.h"
 #include "features/files/ui/FilesTextView.h"
 
 namespace {

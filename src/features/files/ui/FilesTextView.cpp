@@ -2,116 +2,19 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
+#include "features/files/ui/FilesTextArea.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kMonoPoints = 11;
-constexpr int kGutterPad = 8;
 constexpr int kFindPadX = 12;
 constexpr int kFindPadY = 6;
 }  // namespace
-
-class FilesTextView::Gutter : public QWidget {
-public:
-    explicit Gutter(QPlainTextEdit* editor) : QWidget(editor), m_editor(editor) {}
-
-    int widthFor(int blocks) const {
-        int digits = 1;
-        for (int n = std::max(1, blocks); n >= 10; n /= 10)
-            ++digits;
-        return 2 * kGutterPad + fontMetrics().horizontalAdvance(QString(digits, u'9'));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPlainTextEdit* m_editor;
-};
-
-class FilesTextView::Editor : public QPlainTextEdit {
-public:
-    explicit Editor(QWidget* parent) : QPlainTextEdit(parent) {
-        setObjectName(QStringLiteral("filesTextView"));
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-        setFrameShape(QFrame::NoFrame);
-        setFont(VarnuFont::monospace(kMonoPoints));
-        m_gutter = new Gutter(this);
-        m_gutter->setFont(font());
-        connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { fitGutter(); });
-        connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
-            if (dy)
-                m_gutter->scroll(0, dy);
-            else
-                m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
-        });
-        recolour();
-        followTheme(this, [this] { recolour(); });
-        fitGutter();
-    }
-
-    // The gutter paints the numbers of the blocks in view, reading the editor's geometry.
-    void paintNumbers(QPainter& p, const QRect& area) {
-        const Palette& pal = currentPalette();
-        p.fillRect(area, pal.bgQuiet);
-        p.setPen(pal.bgLine);
-        p.drawLine(m_gutter->width() - 1, area.top(), m_gutter->width() - 1, area.bottom());
-        p.setPen(pal.textFaint);
-        QTextBlock block = firstVisibleBlock();
-        int top = int(blockBoundingGeometry(block).translated(contentOffset()).top());
-        while (block.isValid() && top <= area.bottom()) {
-            const int height = int(blockBoundingRect(block).height());
-            if (block.isVisible() && top + height >= area.top())
-                p.drawText(0, top, m_gutter->width() - kGutterPad, height,
-                           Qt::AlignRight | Qt::AlignTop, QString::number(block.blockNumber() + 1));
-            block = block.next();
-            top += height;
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QPlainTextEdit::resizeEvent(event);
-        const QRect r = contentsRect();
-        m_gutter->setGeometry(r.left(), r.top(), m_gutter->widthFor(blockCount()), r.height());
-    }
-
-private:
-    void fitGutter() {
-        setViewportMargins(m_gutter->widthFor(blockCount()), 0, 0, 0);
-        const QRect r = contentsRect();
-        m_gutter->setGeometry(r.left(), r.top(), m_gutter->widthFor(blockCount()), r.height());
-    }
-    void recolour() {
-        const Palette& pal = currentPalette();
-        QPalette qp = palette();
-        qp.setColor(QPalette::Base, pal.bgSoft);
-        qp.setColor(QPalette::Text, pal.text);
-        qp.setColor(QPalette::Highlight, pal.selection);
-        qp.setColor(QPalette::HighlightedText, pal.text);
-        setPalette(qp);
-        m_gutter->update();
-    }
-
-    Gutter* m_gutter;
-};
-
-void FilesTextView::Gutter::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    static_cast<FilesTextView::Editor*>(m_editor)->paintNumbers(p, event->rect());
-}
 
 FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -130,7 +33,7 @@ FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
     row->addWidget(m_find);
     m_findBar->hide();
     column->addWidget(m_findBar);
-    m_editor = new Editor(this);
+    m_editor = new FilesTextArea(this);
     column->addWidget(m_editor, 1);
 
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -140,9 +43,7 @@ FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
             [this] { findNext(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(m_find, &QLineEdit::textChanged, this, [this] {
         // Each edit searches again from the top.
-        QTextCursor start = m_editor->textCursor();
-        start.movePosition(QTextCursor::Start);
-        m_editor->setTextCursor(start);
+        m_editor->select(0, 0);
         findNext();
     });
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), m_find);
@@ -154,8 +55,7 @@ FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
 }
 
 void FilesTextView::setText(const QString& text) {
-    // The line feed that ends the last line starts no line of its own.
-    m_editor->setPlainText(text.endsWith(u'\n') ? text.chopped(1) : text);
+    m_editor->setText(text);
 }
 
 void FilesTextView::openFind() {
@@ -166,17 +66,27 @@ void FilesTextView::openFind() {
 
 bool FilesTextView::findNext(bool backwards) {
     const QString needle = m_find->text();
+    const QString& text = m_editor->text();
     if (needle.isEmpty())
         return false;
-    const QTextDocument::FindFlags flags =
-        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    if (m_editor->find(needle, flags))
-        return true;
-    // Wrap around once.
-    QTextCursor wrap = m_editor->textCursor();
-    wrap.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
-    m_editor->setTextCursor(wrap);
-    return m_editor->find(needle, flags);
+    // Forwards from the end of the selection, backwards from just before its start; then
+    // once more from the other end of the text.
+    qsizetype at = -1;
+    if (backwards) {
+        const qsizetype from = m_editor->selectionStart() - 1;
+        if (from >= 0)
+            at = text.lastIndexOf(needle, from, Qt::CaseInsensitive);
+        if (at < 0)
+            at = text.lastIndexOf(needle, -1, Qt::CaseInsensitive);
+    } else {
+        at = text.indexOf(needle, m_editor->selectionEnd(), Qt::CaseInsensitive);
+        if (at < 0)
+            at = text.indexOf(needle, 0, Qt::CaseInsensitive);
+    }
+    if (at < 0)
+        return false;
+    m_editor->select(at, at + needle.size());
+    return true;
 }
 
 }  // namespace varnu

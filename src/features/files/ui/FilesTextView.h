@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QWidget>
 
 class QLineEdit;
 
 namespace varnu {
+
+class FilesTextArea;
 
 // A previewed file's text: read-only, monospaced, never wrapped, with line numbers in a
 // gutter and a find bar (Ctrl+F; Return and Shift+Return step through the matches).
@@ -14,17 +16,16 @@ public:
     explicit FilesTextView(QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    QPlainTextEdit* editor() const { return m_editor; }
+    FilesTextArea* editor() const { return m_editor; }
     QLineEdit* findField() const { return m_find; }
     // Opens the find bar with the focus in it.
     void openFind();
-    // Selects the next (or previous) match of the find text; false when there is none.
+    // Selects the next (or previous) match of the find text, ignoring letter case, wrapping
+    // around the text once; false when there is none.
     bool findNext(bool backwards = false);
 
 private:
-    class Editor;
-    class Gutter;
-    QPlainTextEdit* m_editor;
+    FilesTextArea* m_editor;
     QWidget* m_findBar;
     QLineEdit* m_find;
 };

@@ -20,6 +20,7 @@
 #include "features/files/FilesModel.h"
 #include "features/files/ui/FilesBrowser.h"
 #include "features/files/ui/FilesListView.h"
+#include "features/files/ui/FilesTextArea.h"
 #include "features/files/ui/FilesTextView.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/SecretStore.h"
@@ -117,12 +118,12 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
                       browser->list()->rowRect("README.md").center());
     ASSERT_TRUE(test::spinUntil(
         [&] { return std::holds_alternative<FilesPreview>(model.previewPhase()); }));
-    EXPECT_TRUE(browser->textView()->editor()->toPlainText().contains("Now with notes."));
+    EXPECT_TRUE(browser->textView()->editor()->text().contains("Now with notes."));
 
     // Find in the preview.
     browser->textView()->openFind();
     browser->textView()->findField()->setText("notes");
-    EXPECT_EQ(browser->textView()->editor()->textCursor().selectedText(), "notes");
+    EXPECT_EQ(browser->textView()->editor()->selectedText(), "notes");
 
     // Into a folder and back with Alt+Left, forward with Alt+Right.
     auto folder =
