@@ -11,6 +11,10 @@ bool isWs(QChar c) {
 }
 
 bool isWord(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+               u == u'_';
     return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector ||
            c == QChar(0x200c) || c == QChar(0x200d);
 }
@@ -23,7 +27,10 @@ qsizetype skipWs(QStringView s, qsizetype p) {
 
 // Trimming for lines: space separators and tabs only; line breaks stay.
 bool isTrimmable(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || u == u'\t';
+    return c.category() == QChar::Separator_Space;
 }
 
 QStringView trimLine(QStringView s) {
@@ -37,7 +44,10 @@ QStringView trimLine(QStringView s) {
 }
 
 bool isBlank(QStringView s) {
-    return trimLine(s).isEmpty();
+    for (const QChar c : s)
+        if (!isTrimmable(c))
+            return false;
+    return true;
 }
 
 // ^\s*(```|~~~)\s*[\w+-]*\s*$
@@ -181,9 +191,19 @@ QStringList cells(QStringView line) {
     if (t.endsWith(u'|'))
         t.chop(1);
     QStringList out;
-    for (const QStringView piece : t.split(u'|'))
-        out.append(trimLine(piece).toString());
-    return out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype bar = t.indexOf(u'|', from);
+        out.append(trimLine(t.mid(from, (bar < 0 ? t.size() : bar) - from)).toString());
+        if (bar < 0)
+            return out;
+        from = bar + 1;
+    }
+}
+
+// Lines next to each other in the text, with the line feeds between them.
+QString span(QStringView first, QStringView last) {
+    return QStringView(first.data(), last.data() + last.size()).toString();
 }
 
 QString joined(const std::vector<QStringView>& lines) {
@@ -203,17 +223,26 @@ QString joined(const std::vector<QStringView>& lines) {
 }  // namespace
 
 std::vector<Block> MarkdownLite::blocks(const QString& source) {
+    // Without carriage returns the source is read in place.
     QString text = source;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const std::vector<QStringView> lines = [&] {
-        std::vector<QStringView> out;
-        for (const QStringView l : QStringView(text).split(u'\n'))
-            out.push_back(l);
-        return out;
-    }();
+    if (text.contains(u'\r'))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringView all(text);
+    std::vector<QStringView> lines;
+    lines.reserve(size_t(all.size() / 32 + 1));
+    for (qsizetype from = 0;;) {
+        const qsizetype feed = all.indexOf(u'\n', from);
+        if (feed < 0) {
+            lines.push_back(all.mid(from));
+            break;
+        }
+        lines.push_back(all.mid(from, feed - from));
+        from = feed + 1;
+    }
     const size_t count = lines.size();
+    // The delimiter row first: it rules out most lines at their first character.
     const auto startsTable = [&](size_t i) {
-        return lines[i].contains(u'|') && i + 1 < count && isDelimiterRow(lines[i + 1]);
+        return i + 1 < count && isDelimiterRow(lines[i + 1]) && lines[i].contains(u'|');
     };
 
     std::vector<Block> out;
@@ -226,13 +255,13 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
             Block b;
             b.kind = Block::Kind::code;
             b.lang = trimLine(line.toString().remove(fence)).toString();
-            std::vector<QStringView> body;
-            ++i;
+            const size_t first = ++i;
             while (i < count && !trimLine(lines[i]).startsWith(fence))
-                body.push_back(lines[i++]);
+                ++i;
+            if (i > first)
+                b.text = span(lines[first], lines[i - 1]);
             if (i < count)
                 ++i;  // the closing line
-            b.text = joined(body);
             out.push_back(std::move(b));
             continue;
         }
@@ -298,14 +327,13 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
             out.push_back(std::move(b));
             continue;
         }
-        std::vector<QStringView> para{line};
-        ++i;
+        const size_t first = i++;
         while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !startsTable(i) &&
                !isRule(lines[i]))
-            para.push_back(lines[i++]);
+            ++i;
         Block b;
         b.kind = Block::Kind::para;
-        b.text = joined(para);
+        b.text = span(lines[first], lines[i - 1]);
         out.push_back(std::move(b));
     }
     return out;
