@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace varnu {
 
 namespace {
@@ -54,6 +58,41 @@ constexpr std::array<bool, 128> kSpecial = [] {
 
 bool isSpecial(char16_t u, bool strike) {
     return u < 0x80 && kSpecial[u] && (u != u'~' || strike);
+}
+
+// The first special character at or after `from`, or `n`. Eight units at a time where the
+// processor allows: prose is mostly plain, and code blocks are long.
+qsizetype nextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
+#ifdef __SSE2__
+    // "[", "\", "]", "^", "_" and "`" are one range; "^" is let through and skipped below.
+    const __m128i rangeLow = _mm_set1_epi16(0x5b);
+    const __m128i rangeWidth = _mm_set1_epi16(0x60 - 0x5b);
+    const __m128i star = _mm_set1_epi16(u'*');
+    const __m128i tilde = _mm_set1_epi16(strike ? u'~' : u'*');
+    const __m128i bang = _mm_set1_epi16(u'!');
+    const __m128i angle = _mm_set1_epi16(u'<');
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= n; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const __m128i inRange =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, rangeLow), rangeWidth), zero);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(inRange, _mm_cmpeq_epi16(v, star)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tilde), _mm_cmpeq_epi16(v, bang)),
+                         _mm_cmpeq_epi16(v, angle)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) {
+            from += __builtin_ctz(unsigned(mask)) / 2;
+            if (isSpecial(d[from], strike))
+                return from;
+            // A "^": look on from the next unit.
+            from -= 7;
+        }
+    }
+#endif
+    while (from < n && !isSpecial(d[from], strike))
+        ++from;
+    return from;
 }
 
 enum class Type : unsigned char { text, delim, code, bracket };
@@ -172,11 +211,10 @@ private:
         qsizetype plain = 0;
         const auto flush = [&](qsizetype upTo) { addText(plain, upTo - plain); };
         while (i < n) {
+            i = nextSpecial(m_d, i, n, strikethrough);
+            if (i >= n)
+                break;
             const char16_t c = m_d[i];
-            if (!isSpecial(c, strikethrough)) {
-                ++i;
-                continue;
-            }
             if (c == u'\\' && i + 1 < n && isAsciiPunct(m_d[i + 1])) {
                 flush(i);
                 addText(i + 1, 1);
@@ -575,6 +613,7 @@ private:
         }
         std::array<int, flagCount> level{};
         QList<ProseRun> out;
+        out.reserve(qsizetype(std::min<size_t>(m_nodes.size(), 64)));
         // The run being gathered: its attributes and the stretch of text it has so far.
         // Pieces that do not touch are rare (escapes, used delimiters between them), so
         // they are joined as they come.
@@ -670,15 +709,12 @@ QList<ProseRun> MarkdownInline::parse(const QString& text, Options options) {
     // Most pieces of prose hold no markup at all: they come back whole, shared, not copied.
     const auto* d = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    qsizetype first = 0;
-    while (first < n && !isSpecial(d[first], options.strikethrough))
-        ++first;
+    const qsizetype first = nextSpecial(d, 0, n, options.strikethrough);
     if (first == n) {
-        if (n == 0)
-            return {};
-        ProseRun run;
-        run.text = text;
-        return {run};
+        QList<ProseRun> out;
+        if (n > 0)
+            out.emplaceBack().text = text;
+        return out;
     }
     thread_local Scratch scratch;
     scratch.clear();

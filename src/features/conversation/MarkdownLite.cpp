@@ -1,5 +1,7 @@
 #include "features/conversation/MarkdownLite.h"
 
+#include <array>
+
 namespace varnu {
 
 namespace {
@@ -33,6 +35,13 @@ bool isTrimmable(QChar c) {
     return c.category() == QChar::Separator_Space;
 }
 
+qsizetype trimmedStart(QStringView s) {
+    qsizetype b = 0;
+    while (b < s.size() && isTrimmable(s[b]))
+        ++b;
+    return b;
+}
+
 QStringView trimLine(QStringView s) {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -50,11 +59,19 @@ bool isBlank(QStringView s) {
     return true;
 }
 
+// Three `c` at p.
+bool three(QStringView s, qsizetype p, char16_t c) {
+    return p + 3 <= s.size() && s[p] == c && s[p + 1] == c && s[p + 2] == c;
+}
+
+bool fenceAt(QStringView s, qsizetype p) {
+    return three(s, p, u'`') || three(s, p, u'~');
+}
+
 // ^\s*(```|~~~)\s*[\w+-]*\s*$
 bool isFence(QStringView s) {
     qsizetype p = skipWs(s, 0);
-    const QStringView rest = s.mid(p);
-    if (!rest.startsWith(u"```") && !rest.startsWith(u"~~~"))
+    if (!fenceAt(s, p))
         return false;
     p = skipWs(s, p + 3);
     while (p < s.size() && (isWord(s[p]) || s[p] == u'+' || s[p] == u'-'))
@@ -131,11 +148,32 @@ bool isContinuation(QStringView s) {
     return p >= 2 && p < s.size();
 }
 
+// Whether the line's first character that is not whitespace is one that no block but a
+// paragraph (or a table, which the next line decides) can begin with: then the tests for
+// fence, blank, rule, heading, list, quote and block start all fail at once.
+bool plainStart(QStringView s) {
+    static constexpr std::array<bool, 128> kMarks = [] {
+        std::array<bool, 128> t{};
+        for (const char c : {'`', '~', '-', '*', '_', '#', '>', '+'})
+            t[size_t(c)] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = true;
+        return t;
+    }();
+    const qsizetype p = skipWs(s, 0);
+    if (p >= s.size())
+        return false;
+    const char16_t c = s[p].unicode();
+    return c < 0x80 && !kMarks[c];
+}
+
 // ^\s*(```|~~~|#{1,6}\s|>|[-*+]\s|\d+[.)]\s)
 bool isBlockStart(QStringView s) {
     const qsizetype p = skipWs(s, 0);
+    if (fenceAt(s, p))
+        return true;
     const QStringView rest = s.mid(p);
-    if (rest.startsWith(u"```") || rest.startsWith(u"~~~") || rest.startsWith(u'>'))
+    if (rest.startsWith(u'>'))
         return true;
     qsizetype n = 0;
     while (n < rest.size() && rest[n] == u'#')
@@ -246,23 +284,39 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     };
 
     std::vector<Block> out;
+    out.reserve(count / 4 + 1);
+    // From line i, which begins it, to the line before the first that ends it.
+    const auto paragraph = [&](size_t& i) {
+        const size_t first = i++;
+        while (i < count &&
+               (plainStart(lines[i]) ||
+                (!isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]))) &&
+               !startsTable(i))
+            ++i;
+        Block& b = out.emplace_back();
+        b.kind = Block::Kind::para;
+        b.text = span(lines[first], lines[i - 1]);
+    };
     size_t i = 0;
     while (i < count) {
         const QStringView line = lines[i];
+        if (plainStart(line) && !startsTable(i)) {
+            paragraph(i);
+            continue;
+        }
         if (isFence(line)) {
-            const QString fence =
-                line.contains(u"~~~") ? QStringLiteral("~~~") : QStringLiteral("```");
-            Block b;
+            const char16_t mark = line.contains(u"~~~") ? u'~' : u'`';
+            const QString fence(3, QChar(mark));
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::code;
             b.lang = trimLine(line.toString().remove(fence)).toString();
             const size_t first = ++i;
-            while (i < count && !trimLine(lines[i]).startsWith(fence))
+            while (i < count && !three(lines[i], trimmedStart(lines[i]), mark))
                 ++i;
             if (i > first)
                 b.text = span(lines[first], lines[i - 1]);
             if (i < count)
                 ++i;  // the closing line
-            out.push_back(std::move(b));
             continue;
         }
         if (isBlank(line)) {
@@ -270,35 +324,31 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
             continue;
         }
         if (isRule(line)) {
-            Block b;
-            b.kind = Block::Kind::rule;
-            out.push_back(std::move(b));
+            out.emplace_back().kind = Block::Kind::rule;
             ++i;
             continue;
         }
         qsizetype headingText = 0;
         if (const int level = heading(line, &headingText)) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::heading;
             b.level = level;
             b.text = line.mid(headingText).toString();
-            out.push_back(std::move(b));
             ++i;
             continue;
         }
         if (startsTable(i)) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::table;
             b.head = cells(line);
             i += 2;
             while (i < count && lines[i].contains(u'|') && !isBlank(lines[i]))
                 b.rows.push_back(cells(lines[i++]));
-            out.push_back(std::move(b));
             continue;
         }
         bool numbered = false;
         if (listItem(line, &numbered) >= 0) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::list;
             b.ordered = numbered;
             while (i < count) {
@@ -314,27 +364,18 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
                 }
                 ++i;
             }
-            out.push_back(std::move(b));
             continue;
         }
         if (isQuote(line)) {
             std::vector<QStringView> quoted;
             while (i < count && isQuote(lines[i]))
                 quoted.push_back(unquote(lines[i++]));
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::quote;
             b.text = joined(quoted);
-            out.push_back(std::move(b));
             continue;
         }
-        const size_t first = i++;
-        while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !startsTable(i) &&
-               !isRule(lines[i]))
-            ++i;
-        Block b;
-        b.kind = Block::Kind::para;
-        b.text = span(lines[first], lines[i - 1]);
-        out.push_back(std::move(b));
+        paragraph(i);
     }
     return out;
 }
