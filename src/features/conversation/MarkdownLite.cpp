@@ -1,6 +1,11 @@
 #include "features/conversation/MarkdownLite.h"
 
+#include <algorithm>
 #include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace varnu {
 
@@ -239,6 +244,20 @@ QStringList cells(QStringView line) {
     }
 }
 
+// The line with every run of three `mark` taken out, left to right, then trimmed.
+QString withoutFences(QStringView line, char16_t mark) {
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype p = 0; p < line.size();) {
+        if (three(line, p, mark)) {
+            p += 3;
+            continue;
+        }
+        out += line[p++];
+    }
+    return trimLine(out).toString();
+}
+
 // Lines next to each other in the text, with the line feeds between them.
 QString span(QStringView first, QStringView last) {
     return QStringView(first.data(), last.data() + last.size()).toString();
@@ -258,24 +277,52 @@ QString joined(const std::vector<QStringView>& lines) {
     return out;
 }
 
+// The pieces between line feeds, found eight units at a time where the processor allows:
+// one pass over the text instead of a search per line. `crlf` tells whether a carriage
+// return came right before a line feed.
+std::vector<QStringView> splitLines(QStringView all, bool* crlf) {
+    const char16_t* const d = all.utf16();
+    const qsizetype n = all.size();
+    std::vector<QStringView> lines;
+    lines.reserve(size_t(n / 16 + 1));
+    qsizetype from = 0;
+    qsizetype k = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        // Two mask bits per unit; the even ones are enough.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, feed))) & 0x5555u;
+        while (mask != 0) {
+            const qsizetype at = k + __builtin_ctz(mask) / 2;
+            *crlf = *crlf || (at > 0 && d[at - 1] == u'\r');
+            lines.emplace_back(d + from, at - from);
+            from = at + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        if (d[k] == u'\n') {
+            *crlf = *crlf || (k > 0 && d[k - 1] == u'\r');
+            lines.emplace_back(d + from, k - from);
+            from = k + 1;
+        }
+    }
+    lines.emplace_back(d + from, n - from);
+    return lines;
+}
+
 }  // namespace
 
 std::vector<Block> MarkdownLite::blocks(const QString& source) {
-    // Without carriage returns the source is read in place.
+    // Without carriage return and line feed pairs the source is read in place.
     QString text = source;
-    if (text.contains(u'\r'))
+    bool crlf = false;
+    std::vector<QStringView> lines = splitLines(text, &crlf);
+    if (crlf) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringView all(text);
-    std::vector<QStringView> lines;
-    lines.reserve(size_t(all.size() / 32 + 1));
-    for (qsizetype from = 0;;) {
-        const qsizetype feed = all.indexOf(u'\n', from);
-        if (feed < 0) {
-            lines.push_back(all.mid(from));
-            break;
-        }
-        lines.push_back(all.mid(from, feed - from));
-        from = feed + 1;
+        lines = splitLines(text, &crlf);
     }
     const size_t count = lines.size();
     // The delimiter row first: it rules out most lines at their first character.
@@ -284,7 +331,8 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     };
 
     std::vector<Block> out;
-    out.reserve(count / 4 + 1);
+    // Prose has about one block for every two lines; a huge text grows the list as it goes.
+    out.reserve(std::min<size_t>(count / 2 + 1, 4096));
     // From line i, which begins it, to the line before the first that ends it.
     const auto paragraph = [&](size_t& i) {
         const size_t first = i++;
@@ -306,10 +354,9 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
         }
         if (isFence(line)) {
             const char16_t mark = line.contains(u"~~~") ? u'~' : u'`';
-            const QString fence(3, QChar(mark));
             Block& b = out.emplace_back();
             b.kind = Block::Kind::code;
-            b.lang = trimLine(line.toString().remove(fence)).toString();
+            b.lang = withoutFences(line, mark);
             const size_t first = ++i;
             while (i < count && !three(lines[i], trimmedStart(lines[i]), mark))
                 ++i;
