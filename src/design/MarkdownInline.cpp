@@ -617,21 +617,34 @@ private:
         // The run being gathered: its attributes and the stretch of text it has so far.
         // Pieces that do not touch are rare (escapes, used delimiters between them), so
         // they are joined as they come.
-        ProseRun run;
-        int runLink = -1;
+        struct Style {
+            bool strong = false;
+            bool emphasis = false;
+            bool strike = false;
+            bool code = false;
+            int link = -1;
+        } style;
         bool open = false;
         qsizetype from = 0;
         qsizetype to = 0;
         bool joined = false;
+        QString text;
         const auto finish = [&] {
             if (!open)
                 return;
-            if (!joined)
-                run.text = from == 0 && to == m_n ? m_t : m_t.mid(from, to - from);
-            if (runLink >= 0)
-                run.link = m_links[size_t(runLink)];
-            out.push_back(std::move(run));
-            run = ProseRun{};
+            ProseRun& run = out.emplaceBack();
+            if (joined)
+                run.text = std::move(text);
+            else if (from == 0 && to == m_n)
+                run.text = m_t;
+            else
+                run.text = m_t.mid(from, to - from);
+            run.strong = style.strong;
+            run.emphasis = style.emphasis;
+            run.strike = style.strike;
+            run.code = style.code;
+            if (style.link >= 0)
+                run.link = m_links[size_t(style.link)];
             open = false;
         };
         for (size_t k = 0; k < m_nodes.size(); ++k) {
@@ -643,21 +656,15 @@ private:
             const qsizetype len = node.type == Type::delim ? node.count : node.len;
             if (len == 0)
                 continue;
-            const bool isStrong = level[strong] > 0;
-            const bool isEmphasis = level[emphasis] > 0;
-            const bool isStrike = level[strike] > 0;
-            const bool isCode = node.type == Type::code;
-            if (open &&
-                (run.strong != isStrong || run.emphasis != isEmphasis || run.strike != isStrike ||
-                 run.code != isCode || !sameLink(runLink, node.link)))
+            const Style next{level[strong] > 0, level[emphasis] > 0, level[strike] > 0,
+                             node.type == Type::code, node.link};
+            if (open && (style.strong != next.strong || style.emphasis != next.emphasis ||
+                         style.strike != next.strike || style.code != next.code ||
+                         !sameLink(style.link, next.link)))
                 finish();
             if (!open) {
                 open = true;
-                run.strong = isStrong;
-                run.emphasis = isEmphasis;
-                run.strike = isStrike;
-                run.code = isCode;
-                runLink = node.link;
+                style = next;
                 from = node.pos;
                 to = node.pos + len;
                 joined = false;
@@ -668,10 +675,10 @@ private:
                 continue;
             }
             if (!joined) {
-                run.text = m_t.mid(from, to - from);
+                text = m_t.mid(from, to - from);
                 joined = true;
             }
-            run.text += QStringView(m_d + node.pos, len);
+            text += QStringView(m_d + node.pos, len);
         }
         finish();
         return out;
@@ -711,9 +718,10 @@ QList<ProseRun> MarkdownInline::parse(const QString& text, Options options) {
     const qsizetype n = text.size();
     const qsizetype first = nextSpecial(d, 0, n, options.strikethrough);
     if (first == n) {
-        QList<ProseRun> out;
-        if (n > 0)
-            out.emplaceBack().text = text;
+        if (n == 0)
+            return {};
+        QList<ProseRun> out(1);
+        out.first().text = text;
         return out;
     }
     thread_local Scratch scratch;
