@@ -1,6 +1,7 @@
 #include "design/MarkdownInline.h"
 
 #include <QUrl>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -347,7 +348,8 @@ private:
         qsizetype p = i + 1;
         while (p < limit && isWhite(m_d[p]))
             ++p;
-        QString dest;
+        // Gathered on the stack: a destination of ordinary length allocates once, at the end.
+        QVarLengthArray<QChar, 256> dest;
         if (p < limit && m_d[p] == u'<') {
             ++p;
             while (p < limit && m_d[p] != u'>') {
@@ -356,7 +358,7 @@ private:
                     return -1;
                 if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_d[p + 1]))
                     ++p;
-                dest += QChar(m_d[p]);
+                dest.append(QChar(m_d[p]));
                 ++p;
             }
             if (p >= limit)
@@ -369,7 +371,7 @@ private:
                 if (isWhite(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
                     break;
                 if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_d[p + 1])) {
-                    dest += QChar(m_d[p + 1]);
+                    dest.append(QChar(m_d[p + 1]));
                     p += 2;
                     continue;
                 }
@@ -381,7 +383,7 @@ private:
                         break;
                     --depth;
                 }
-                dest += c;
+                dest.append(c);
                 ++p;
             }
             if (depth != 0)
@@ -406,7 +408,7 @@ private:
         }
         if (p >= limit || m_d[p] != u')')
             return -1;
-        *destination = dest;
+        *destination = QString(dest.constData(), dest.size());
         return p + 1;
     }
 
