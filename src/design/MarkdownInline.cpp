@@ -1,10 +1,15 @@
 #include "design/MarkdownInline.h"
 
-#include <QHash>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace varnu {
 
@@ -22,12 +27,17 @@ bool isAsciiPunct(QChar c) {
 }
 
 bool isWhite(QChar c) {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
-           c.category() == QChar::Separator_Space;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
+    return c.category() == QChar::Separator_Space;
 }
 
+// In ASCII, the punctuation and symbol categories are exactly the ASCII punctuation.
 bool isPunct(QChar c) {
-    return isAsciiPunct(c) || c.isPunct() || c.isSymbol();
+    if (c.unicode() < 0x80)
+        return isAsciiPunct(c);
+    return c.isPunct() || c.isSymbol();
 }
 
 bool openableLink(const QString& target, QUrl* out) {
@@ -39,76 +49,176 @@ bool openableLink(const QString& target, QUrl* out) {
     return true;
 }
 
+// The characters the scanner stops at; all others are plain text, read in one stretch.
+constexpr std::array<bool, 128> kSpecial = [] {
+    std::array<bool, 128> t{};
+    for (const char c : {'\\', '`', '*', '_', '~', '[', '!', ']', '<'})
+        t[size_t(c)] = true;
+    return t;
+}();
+
+bool isSpecial(char16_t u, bool strike) {
+    return u < 0x80 && kSpecial[u] && (u != u'~' || strike);
+}
+
+// The first special character at or after `from`, or `n`. Eight units at a time where the
+// processor allows: prose is mostly plain, and code blocks are long.
+qsizetype nextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
+#ifdef __SSE2__
+    // "[", "\", "]", "^", "_" and "`" are one range; "^" is let through and skipped below.
+    const __m128i rangeLow = _mm_set1_epi16(0x5b);
+    const __m128i rangeWidth = _mm_set1_epi16(0x60 - 0x5b);
+    const __m128i star = _mm_set1_epi16(u'*');
+    const __m128i tilde = _mm_set1_epi16(strike ? u'~' : u'*');
+    const __m128i bang = _mm_set1_epi16(u'!');
+    const __m128i angle = _mm_set1_epi16(u'<');
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= n; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const __m128i inRange =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, rangeLow), rangeWidth), zero);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(inRange, _mm_cmpeq_epi16(v, star)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tilde), _mm_cmpeq_epi16(v, bang)),
+                         _mm_cmpeq_epi16(v, angle)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) {
+            from += __builtin_ctz(unsigned(mask)) / 2;
+            if (isSpecial(d[from], strike))
+                return from;
+            // A "^": look on from the next unit.
+            from -= 7;
+        }
+    }
+#endif
+    while (from < n && !isSpecial(d[from], strike))
+        ++from;
+    return from;
+}
+
+enum class Type : unsigned char { text, delim, code, bracket };
+enum Flag { strong, emphasis, strike, flagCount };
+
+// Every piece of text is a range of the parsed text: runs are cut from it at the end, so
+// the scan itself allocates no strings.
+struct Node {
+    qsizetype pos = 0;
+    qsizetype len = 0;  // delimiters: the characters left, `count`, are read from `pos`
+    Type type = Type::text;
+    char16_t ch = 0;  // delimiter character
+    bool canOpen = false;
+    bool canClose = false;
+    bool image = false;  // bracket "!["
+    int count = 0;       // delimiter characters left
+    int length = 0;      // delimiter run length as written
+    int prev = -1;       // delimiter list
+    int next = -1;
+    int link = -1;  // index into the links
+};
+
+struct Range {
+    int open;
+    int close;
+    Flag flag;
+};
+
+// Working memory kept from one parse to the next on each thread: prose is parsed block by
+// block, and most blocks are small.
+struct Scratch {
+    std::vector<Node> nodes;
+    std::vector<int> brackets;
+    std::vector<Range> ranges;
+    std::vector<int> depth;
+    std::vector<std::pair<qsizetype, qsizetype>> backticks;  // (run length, position)
+    std::vector<QUrl> links;
+
+    void clear() {
+        nodes.clear();
+        brackets.clear();
+        ranges.clear();
+        backticks.clear();
+        links.clear();
+    }
+    // A huge text does not leave its memory behind.
+    void trim() {
+        if (nodes.capacity() > 4096 || depth.capacity() > 3 * 4096 || backticks.capacity() > 4096 ||
+            brackets.capacity() > 4096) {
+            *this = Scratch{};
+        }
+    }
+};
+
 class Parser {
 public:
-    Parser(const QString& text, MarkdownInline::Options options) : m_t(text), m_options(options) {
-        indexBacktickRuns();
-    }
+    Parser(const QString& text, MarkdownInline::Options options, Scratch& scratch)
+        : m_t(text),
+          m_d(reinterpret_cast<const char16_t*>(text.constData())),
+          m_n(text.size()),
+          m_options(options),
+          m_nodes(scratch.nodes),
+          m_brackets(scratch.brackets),
+          m_ranges(scratch.ranges),
+          m_depth(scratch.depth),
+          m_backticks(scratch.backticks),
+          m_links(scratch.links) {}
 
-    QList<ProseRun> run() {
-        scan();
+    QList<ProseRun> run(qsizetype firstSpecial) {
+        scan(firstSpecial);
         processEmphasis(-1);
         return runs();
     }
 
 private:
-    enum class Type { text, delim, code, bracket };
-    enum Flag { strong, emphasis, strike, flagCount };
-    struct Node {
-        Type type = Type::text;
-        QString text;
-        QChar ch;        // delimiter or bracket character
-        int count = 0;   // delimiter characters left
-        int length = 0;  // delimiter run length as written
-        bool canOpen = false;
-        bool canClose = false;
-        bool image = false;  // bracket "!["
-        int prev = -1;       // delimiter list
-        int next = -1;
-        int link = -1;  // index into m_links
-    };
+    QChar at(qsizetype i) const { return i >= 0 && i < m_n ? QChar(m_d[i]) : QChar(u'\n'); }
 
-    QChar at(qsizetype i) const { return i >= 0 && i < m_t.size() ? m_t.at(i) : QChar(u'\n'); }
-
-    // Every maximal run of backticks, by length, for finding a code span's closer at once.
+    // Every maximal run of backticks, by length and then position, for finding a code span's
+    // closer at once. Built when the first backtick is met.
     void indexBacktickRuns() {
-        for (qsizetype i = 0; i < m_t.size();) {
-            if (m_t.at(i) != u'`') {
+        m_backticksIndexed = true;
+        for (qsizetype i = 0; i < m_n;) {
+            if (m_d[i] != u'`') {
                 ++i;
                 continue;
             }
             qsizetype j = i;
-            while (j < m_t.size() && m_t.at(j) == u'`')
+            while (j < m_n && m_d[j] == u'`')
                 ++j;
-            m_runs[j - i].push_back(i);
+            m_backticks.emplace_back(j - i, i);
             i = j;
         }
+        std::stable_sort(m_backticks.begin(), m_backticks.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
-    void addText(QStringView s) {
-        if (s.isEmpty())
+    void addText(qsizetype pos, qsizetype len) {
+        if (len <= 0)
             return;
-        if (!m_nodes.empty() && m_nodes.back().type == Type::text && m_nodes.back().link < 0)
-            m_nodes.back().text += s;
-        else {
-            Node n;
-            n.text = s.toString();
-            m_nodes.push_back(std::move(n));
+        if (!m_nodes.empty()) {
+            Node& last = m_nodes.back();
+            if (last.type == Type::text && last.link < 0 && last.pos + last.len == pos) {
+                last.len += len;
+                return;
+            }
         }
+        Node n;
+        n.pos = pos;
+        n.len = len;
+        m_nodes.push_back(n);
     }
 
-    void scan() {
-        const qsizetype n = m_t.size();
-        qsizetype i = 0;
+    void scan(qsizetype i) {
+        const qsizetype n = m_n;
+        const bool strikethrough = m_options.strikethrough;
         qsizetype plain = 0;
-        const auto flush = [&](qsizetype upTo) {
-            addText(QStringView(m_t).mid(plain, upTo - plain));
-        };
+        const auto flush = [&](qsizetype upTo) { addText(plain, upTo - plain); };
         while (i < n) {
-            const QChar c = m_t.at(i);
-            if (c == u'\\' && i + 1 < n && isAsciiPunct(m_t.at(i + 1))) {
+            i = nextSpecial(m_d, i, n, strikethrough);
+            if (i >= n)
+                break;
+            const char16_t c = m_d[i];
+            if (c == u'\\' && i + 1 < n && isAsciiPunct(m_d[i + 1])) {
                 flush(i);
-                addText(QStringView(m_t).mid(i + 1, 1));
+                addText(i + 1, 1);
                 i += 2;
                 plain = i;
                 continue;
@@ -119,21 +229,22 @@ private:
                 plain = i;
                 continue;
             }
-            if (c == u'*' || c == u'_' || (c == u'~' && m_options.strikethrough)) {
+            if (c == u'*' || c == u'_' || c == u'~') {
                 flush(i);
                 i = delimiterRun(i);
                 plain = i;
                 continue;
             }
-            if (c == u'[' || (c == u'!' && i + 1 < n && m_t.at(i + 1) == u'[')) {
+            if (c == u'[' || (c == u'!' && i + 1 < n && m_d[i + 1] == u'[')) {
                 flush(i);
                 Node b;
                 b.type = Type::bracket;
                 b.image = c == u'!';
-                b.text = b.image ? QStringLiteral("![") : QStringLiteral("[");
-                m_nodes.push_back(std::move(b));
+                b.pos = i;
+                b.len = b.image ? 2 : 1;
+                m_nodes.push_back(b);
                 m_brackets.push_back(int(m_nodes.size() - 1));
-                i += b.image ? 2 : 1;
+                i += b.len;
                 plain = i;
                 continue;
             }
@@ -159,36 +270,39 @@ private:
     }
 
     qsizetype codeSpan(qsizetype i) {
+        if (!m_backticksIndexed)
+            indexBacktickRuns();
         qsizetype j = i;
-        while (j < m_t.size() && m_t.at(j) == u'`')
+        while (j < m_n && m_d[j] == u'`')
             ++j;
         const qsizetype length = j - i;
-        const auto runs = m_runs.constFind(length);
-        if (runs != m_runs.constEnd()) {
-            const auto closer = std::upper_bound(runs->begin(), runs->end(), i);
-            if (closer != runs->end()) {
-                QString content = m_t.mid(j, *closer - j);
-                bool allSpace = true;
-                for (const QChar ch : content)
-                    allSpace = allSpace && ch == u' ';
-                if (content.size() >= 2 && !allSpace && content.front() == u' ' &&
-                    content.back() == u' ')
-                    content = content.mid(1, content.size() - 2);
-                Node code;
-                code.type = Type::code;
-                code.text = content;
-                m_nodes.push_back(std::move(code));
-                return *closer + length;
+        const auto closer = std::lower_bound(m_backticks.begin(), m_backticks.end(),
+                                             std::pair<qsizetype, qsizetype>(length, i + 1));
+        if (closer != m_backticks.end() && closer->first == length) {
+            qsizetype from = j;
+            qsizetype to = closer->second;
+            bool allSpace = true;
+            for (qsizetype k = from; k < to && allSpace; ++k)
+                allSpace = m_d[k] == u' ';
+            if (to - from >= 2 && !allSpace && m_d[from] == u' ' && m_d[to - 1] == u' ') {
+                ++from;
+                --to;
             }
+            Node code;
+            code.type = Type::code;
+            code.pos = from;
+            code.len = to - from;
+            m_nodes.push_back(code);
+            return closer->second + length;
         }
-        addText(QStringView(m_t).mid(i, length));
+        addText(i, length);
         return j;
     }
 
     qsizetype delimiterRun(qsizetype i) {
-        const QChar c = m_t.at(i);
+        const char16_t c = m_d[i];
         qsizetype j = i;
-        while (j < m_t.size() && m_t.at(j) == c)
+        while (j < m_n && m_d[j] == c)
             ++j;
         const QChar before = at(i - 1);
         const QChar after = at(j);
@@ -199,8 +313,8 @@ private:
         Node d;
         d.type = Type::delim;
         d.ch = c;
+        d.pos = i;
         d.length = d.count = int(std::min<qsizetype>(j - i, 1 << 20));
-        d.text = m_t.mid(i, j - i);
         if (c == u'_') {
             d.canOpen = left && (!right || isPunct(before));
             d.canClose = right && (!left || isPunct(after));
@@ -210,7 +324,12 @@ private:
         }
         if (c == u'~' && d.length > 2)
             d.canOpen = d.canClose = false;
-        m_nodes.push_back(std::move(d));
+        m_nodes.push_back(d);
+        linkDelimiter();
+        return j;
+    }
+
+    void linkDelimiter() {
         const int index = int(m_nodes.size() - 1);
         if (m_nodes[index].canOpen || m_nodes[index].canClose) {
             m_nodes[index].prev = m_lastDelim;
@@ -218,28 +337,28 @@ private:
                 m_nodes[m_lastDelim].next = index;
             m_lastDelim = index;
         }
-        return j;
     }
 
     // "](destination "title")" after a bracket: the index after it, or -1.
     qsizetype inlineLink(qsizetype i, QString* destination) const {
-        const qsizetype n = m_t.size();
+        const qsizetype n = m_n;
         const qsizetype limit = std::min(n, i + kLinkScan);
-        if (i >= n || m_t.at(i) != u'(')
+        if (i >= n || m_d[i] != u'(')
             return -1;
         qsizetype p = i + 1;
-        while (p < limit && isWhite(m_t.at(p)))
+        while (p < limit && isWhite(m_d[p]))
             ++p;
-        QString dest;
-        if (p < limit && m_t.at(p) == u'<') {
+        // Gathered on the stack: a destination of ordinary length allocates once, at the end.
+        QVarLengthArray<QChar, 256> dest;
+        if (p < limit && m_d[p] == u'<') {
             ++p;
-            while (p < limit && m_t.at(p) != u'>') {
-                const QChar c = m_t.at(p);
+            while (p < limit && m_d[p] != u'>') {
+                const QChar c = m_d[p];
                 if (c == u'\n' || c == u'<')
                     return -1;
-                if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_t.at(p + 1)))
+                if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_d[p + 1]))
                     ++p;
-                dest += m_t.at(p);
+                dest.append(QChar(m_d[p]));
                 ++p;
             }
             if (p >= limit)
@@ -248,11 +367,11 @@ private:
         } else {
             int depth = 0;
             while (p < limit) {
-                const QChar c = m_t.at(p);
+                const QChar c = m_d[p];
                 if (isWhite(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
                     break;
-                if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_t.at(p + 1))) {
-                    dest += m_t.at(p + 1);
+                if (c == u'\\' && p + 1 < limit && isAsciiPunct(m_d[p + 1])) {
+                    dest.append(QChar(m_d[p + 1]));
                     p += 2;
                     continue;
                 }
@@ -264,39 +383,38 @@ private:
                         break;
                     --depth;
                 }
-                dest += c;
+                dest.append(c);
                 ++p;
             }
             if (depth != 0)
                 return -1;
         }
         const qsizetype afterDest = p;
-        while (p < limit && isWhite(m_t.at(p)))
+        while (p < limit && isWhite(m_d[p]))
             ++p;
-        if (p < limit && p > afterDest &&
-            (m_t.at(p) == u'"' || m_t.at(p) == u'\'' || m_t.at(p) == u'(')) {
-            const QChar close = m_t.at(p) == u'(' ? u')' : m_t.at(p);
+        if (p < limit && p > afterDest && (m_d[p] == u'"' || m_d[p] == u'\'' || m_d[p] == u'(')) {
+            const char16_t close = m_d[p] == u'(' ? u')' : m_d[p];
             ++p;
-            while (p < limit && m_t.at(p) != close) {
-                if (m_t.at(p) == u'\\' && p + 1 < limit)
+            while (p < limit && m_d[p] != close) {
+                if (m_d[p] == u'\\' && p + 1 < limit)
                     ++p;
                 ++p;
             }
             if (p >= limit)
                 return -1;
             ++p;
-            while (p < limit && isWhite(m_t.at(p)))
+            while (p < limit && isWhite(m_d[p]))
                 ++p;
         }
-        if (p >= limit || m_t.at(p) != u')')
+        if (p >= limit || m_d[p] != u')')
             return -1;
-        *destination = dest;
+        *destination = QString(dest.constData(), dest.size());
         return p + 1;
     }
 
     qsizetype closeBracket(qsizetype i) {
         if (m_brackets.empty()) {
-            addText(u"]");
+            addText(i, 1);
             return i + 1;
         }
         const int opener = m_brackets.back();
@@ -308,14 +426,14 @@ private:
         const qsizetype end =
             m_nodes[opener].image || !underBarrier ? inlineLink(i + 1, &destination) : -1;
         if (end < 0) {
-            addText(u"]");
+            addText(i, 1);
             return i + 1;
         }
         // The bracket becomes markup: emphasis inside the text is settled first, on its own.
         processEmphasis(opener);
         Node& open = m_nodes[opener];
         open.type = Type::text;
-        open.text.clear();
+        open.len = 0;
         if (!open.image) {
             QUrl url;
             if (openableLink(destination, &url)) {
@@ -328,30 +446,30 @@ private:
         }
         // Nothing after the link may merge into it.
         Node fence;
-        m_nodes.push_back(std::move(fence));
+        fence.pos = end;
+        m_nodes.push_back(fence);
         return end;
     }
 
     qsizetype autolink(qsizetype i) {
-        const qsizetype n = m_t.size();
+        const qsizetype n = m_n;
         const qsizetype limit = std::min(n, i + kLinkScan);
         qsizetype p = i + 1;
+        const auto ascii = [&](qsizetype k) { return QChar(m_d[k]); };
         // scheme:rest
-        if (p < limit && m_t.at(p).isLetter() && m_t.at(p).unicode() < 0x80) {
+        if (p < limit && ascii(p).isLetter() && m_d[p] < 0x80) {
             qsizetype s = p + 1;
-            while (
-                s < limit && s - p < 32 &&
-                (m_t.at(s).unicode() < 0x80 && (m_t.at(s).isLetterOrNumber() || m_t.at(s) == u'+' ||
-                                                m_t.at(s) == u'.' || m_t.at(s) == u'-')))
+            while (s < limit && s - p < 32 &&
+                   (m_d[s] < 0x80 && (ascii(s).isLetterOrNumber() || m_d[s] == u'+' ||
+                                      m_d[s] == u'.' || m_d[s] == u'-')))
                 ++s;
-            if (s < limit && s - p >= 2 && m_t.at(s) == u':') {
+            if (s < limit && s - p >= 2 && m_d[s] == u':') {
                 qsizetype e = s + 1;
-                while (e < limit && m_t.at(e) != u'>' && m_t.at(e) != u'<' && !isWhite(m_t.at(e)) &&
-                       m_t.at(e).unicode() >= 0x20)
+                while (e < limit && m_d[e] != u'>' && m_d[e] != u'<' && !isWhite(m_d[e]) &&
+                       m_d[e] >= 0x20)
                     ++e;
-                if (e < limit && m_t.at(e) == u'>') {
-                    const QString target = m_t.mid(p, e - p);
-                    appendLinkText(target, target);
+                if (e < limit && m_d[e] == u'>') {
+                    appendLinkText(p, e - p);
                     return e + 1;
                 }
             }
@@ -360,7 +478,7 @@ private:
         qsizetype e = p;
         bool at = false;
         while (e < limit) {
-            const QChar c = m_t.at(e);
+            const QChar c = m_d[e];
             if (c == u'@' && !at && e > p) {
                 at = true;
             } else if (c == u'>') {
@@ -372,24 +490,27 @@ private:
             }
             ++e;
         }
-        if (!at || e >= limit || m_t.at(e - 1) == u'@')
+        if (!at || e >= limit || m_d[e - 1] == u'@')
             return -1;
-        addText(QStringView(m_t).mid(p, e - p));
+        addText(p, e - p);
         return e + 1;
     }
 
-    void appendLinkText(const QString& text, const QString& target) {
+    void appendLinkText(qsizetype pos, qsizetype len) {
         QUrl url;
-        if (!openableLink(target, &url)) {
-            addText(text);
+        if (!openableLink(m_t.mid(pos, len), &url)) {
+            addText(pos, len);
             return;
         }
         m_links.push_back(url);
         Node node;
-        node.text = text;
+        node.pos = pos;
+        node.len = len;
         node.link = int(m_links.size() - 1);
-        m_nodes.push_back(std::move(node));
-        m_nodes.push_back(Node{});
+        m_nodes.push_back(node);
+        Node fence;
+        fence.pos = pos + len;
+        m_nodes.push_back(fence);
     }
 
     void unlink(int d) {
@@ -484,65 +605,105 @@ private:
         }
     }
 
-    QList<ProseRun> runs() const {
+    QList<ProseRun> runs() {
         // Emphasis ranges cover the nodes strictly between their delimiters.
-        std::array<std::vector<int>, flagCount> depth;
-        for (auto& d : depth)
-            d.assign(m_nodes.size() + 1, 0);
+        const size_t size = m_nodes.size() + 1;
+        m_depth.assign(m_ranges.empty() ? 0 : flagCount * size, 0);
         for (const Range& r : m_ranges) {
-            depth[r.flag][size_t(r.open) + 1] += 1;
-            depth[r.flag][size_t(r.close)] -= 1;
+            m_depth[r.flag * size + size_t(r.open) + 1] += 1;
+            m_depth[r.flag * size + size_t(r.close)] -= 1;
         }
         std::array<int, flagCount> level{};
         QList<ProseRun> out;
+        out.reserve(qsizetype(std::min<size_t>(m_nodes.size(), 64)));
+        // The run being gathered: its attributes and the stretch of text it has so far.
+        // Pieces that do not touch are rare (escapes, used delimiters between them), so
+        // they are joined as they come.
+        struct Style {
+            bool strong = false;
+            bool emphasis = false;
+            bool strike = false;
+            bool code = false;
+            int link = -1;
+        } style;
+        bool open = false;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        bool joined = false;
+        QString text;
+        const auto finish = [&] {
+            if (!open)
+                return;
+            ProseRun& run = out.emplaceBack();
+            if (joined)
+                run.text = std::move(text);
+            else if (from == 0 && to == m_n)
+                run.text = m_t;
+            else
+                run.text = m_t.mid(from, to - from);
+            run.strong = style.strong;
+            run.emphasis = style.emphasis;
+            run.strike = style.strike;
+            run.code = style.code;
+            if (style.link >= 0)
+                run.link = m_links[size_t(style.link)];
+            open = false;
+        };
         for (size_t k = 0; k < m_nodes.size(); ++k) {
-            for (int f = 0; f < flagCount; ++f)
-                level[f] += depth[f][k];
+            if (!m_ranges.empty())
+                for (int f = 0; f < flagCount; ++f)
+                    level[f] += m_depth[f * size + k];
             const Node& node = m_nodes[k];
-            QString text;
-            if (node.type == Type::delim) {
-                // Used characters are markup; the rest of the run reads as written, the
-                // opener's leftovers before its used ones, the closer's after.
-                text = QString(node.count, node.ch);
-            } else {
-                text = node.text;
-            }
-            if (text.isEmpty())
+            // Used delimiter characters are markup; the rest of the run reads as written.
+            const qsizetype len = node.type == Type::delim ? node.count : node.len;
+            if (len == 0)
                 continue;
-            ProseRun run;
-            run.text = text;
-            run.strong = level[strong] > 0;
-            run.emphasis = level[emphasis] > 0;
-            run.strike = level[strike] > 0;
-            run.code = node.type == Type::code;
-            if (node.link >= 0)
-                run.link = m_links[size_t(node.link)];
-            if (!out.isEmpty()) {
-                ProseRun& last = out.back();
-                if (last.strong == run.strong && last.emphasis == run.emphasis &&
-                    last.strike == run.strike && last.code == run.code && last.link == run.link) {
-                    last.text += run.text;
-                    continue;
-                }
+            const Style next{level[strong] > 0, level[emphasis] > 0, level[strike] > 0,
+                             node.type == Type::code, node.link};
+            if (open && (style.strong != next.strong || style.emphasis != next.emphasis ||
+                         style.strike != next.strike || style.code != next.code ||
+                         !sameLink(style.link, next.link)))
+                finish();
+            if (!open) {
+                open = true;
+                style = next;
+                from = node.pos;
+                to = node.pos + len;
+                joined = false;
+                continue;
             }
-            out.push_back(std::move(run));
+            if (!joined && node.pos == to) {
+                to += len;
+                continue;
+            }
+            if (!joined) {
+                text = m_t.mid(from, to - from);
+                joined = true;
+            }
+            text += QStringView(m_d + node.pos, len);
         }
+        finish();
         return out;
     }
 
-    struct Range {
-        int open;
-        int close;
-        Flag flag;
-    };
+    bool sameLink(int a, int b) const {
+        if (a == b)
+            return true;
+        const QUrl none;
+        return (a < 0 ? none : m_links[size_t(a)]) == (b < 0 ? none : m_links[size_t(b)]);
+    }
 
     const QString& m_t;
+    const char16_t* m_d;
+    qsizetype m_n;
     MarkdownInline::Options m_options;
-    QHash<qsizetype, std::vector<qsizetype>> m_runs;
-    std::vector<Node> m_nodes;
-    std::vector<int> m_brackets;
-    std::vector<QUrl> m_links;
-    std::vector<Range> m_ranges;
+    std::vector<Node>& m_nodes;
+    std::vector<int>& m_brackets;
+    std::vector<Range>& m_ranges;
+    std::vector<int>& m_depth;
+    std::vector<std::pair<qsizetype, qsizetype>>& m_backticks;
+    std::vector<QUrl>& m_links;
+    bool m_backticksIndexed = false;
     int m_lastDelim = -1;
     size_t m_inactiveBelow = 0;
 };
@@ -554,7 +715,22 @@ QList<ProseRun> MarkdownInline::parse(const QString& text) {
 }
 
 QList<ProseRun> MarkdownInline::parse(const QString& text, Options options) {
-    return Parser(text, options).run();
+    // Most pieces of prose hold no markup at all: they come back whole, shared, not copied.
+    const auto* d = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const qsizetype first = nextSpecial(d, 0, n, options.strikethrough);
+    if (first == n) {
+        if (n == 0)
+            return {};
+        QList<ProseRun> out(1);
+        out.first().text = text;
+        return out;
+    }
+    thread_local Scratch scratch;
+    scratch.clear();
+    QList<ProseRun> runs = Parser(text, options, scratch).run(first);
+    scratch.trim();
+    return runs;
 }
 
 }  // namespace varnu

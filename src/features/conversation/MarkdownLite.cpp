@@ -1,5 +1,12 @@
 #include "features/conversation/MarkdownLite.h"
 
+#include <algorithm>
+#include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace varnu {
 
 namespace {
@@ -11,6 +18,10 @@ bool isWs(QChar c) {
 }
 
 bool isWord(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+               u == u'_';
     return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector ||
            c == QChar(0x200c) || c == QChar(0x200d);
 }
@@ -23,7 +34,17 @@ qsizetype skipWs(QStringView s, qsizetype p) {
 
 // Trimming for lines: space separators and tabs only; line breaks stay.
 bool isTrimmable(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || u == u'\t';
+    return c.category() == QChar::Separator_Space;
+}
+
+qsizetype trimmedStart(QStringView s) {
+    qsizetype b = 0;
+    while (b < s.size() && isTrimmable(s[b]))
+        ++b;
+    return b;
 }
 
 QStringView trimLine(QStringView s) {
@@ -37,14 +58,25 @@ QStringView trimLine(QStringView s) {
 }
 
 bool isBlank(QStringView s) {
-    return trimLine(s).isEmpty();
+    for (const QChar c : s)
+        if (!isTrimmable(c))
+            return false;
+    return true;
+}
+
+// Three `c` at p.
+bool three(QStringView s, qsizetype p, char16_t c) {
+    return p + 3 <= s.size() && s[p] == c && s[p + 1] == c && s[p + 2] == c;
+}
+
+bool fenceAt(QStringView s, qsizetype p) {
+    return three(s, p, u'`') || three(s, p, u'~');
 }
 
 // ^\s*(```|~~~)\s*[\w+-]*\s*$
 bool isFence(QStringView s) {
     qsizetype p = skipWs(s, 0);
-    const QStringView rest = s.mid(p);
-    if (!rest.startsWith(u"```") && !rest.startsWith(u"~~~"))
+    if (!fenceAt(s, p))
         return false;
     p = skipWs(s, p + 3);
     while (p < s.size() && (isWord(s[p]) || s[p] == u'+' || s[p] == u'-'))
@@ -121,11 +153,32 @@ bool isContinuation(QStringView s) {
     return p >= 2 && p < s.size();
 }
 
+// Whether the line's first character that is not whitespace is one that no block but a
+// paragraph (or a table, which the next line decides) can begin with: then the tests for
+// fence, blank, rule, heading, list, quote and block start all fail at once.
+bool plainStart(QStringView s) {
+    static constexpr std::array<bool, 128> kMarks = [] {
+        std::array<bool, 128> t{};
+        for (const char c : {'`', '~', '-', '*', '_', '#', '>', '+'})
+            t[size_t(c)] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = true;
+        return t;
+    }();
+    const qsizetype p = skipWs(s, 0);
+    if (p >= s.size())
+        return false;
+    const char16_t c = s[p].unicode();
+    return c < 0x80 && !kMarks[c];
+}
+
 // ^\s*(```|~~~|#{1,6}\s|>|[-*+]\s|\d+[.)]\s)
 bool isBlockStart(QStringView s) {
     const qsizetype p = skipWs(s, 0);
+    if (fenceAt(s, p))
+        return true;
     const QStringView rest = s.mid(p);
-    if (rest.startsWith(u"```") || rest.startsWith(u"~~~") || rest.startsWith(u'>'))
+    if (rest.startsWith(u'>'))
         return true;
     qsizetype n = 0;
     while (n < rest.size() && rest[n] == u'#')
@@ -181,9 +234,33 @@ QStringList cells(QStringView line) {
     if (t.endsWith(u'|'))
         t.chop(1);
     QStringList out;
-    for (const QStringView piece : t.split(u'|'))
-        out.append(trimLine(piece).toString());
-    return out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype bar = t.indexOf(u'|', from);
+        out.append(trimLine(t.mid(from, (bar < 0 ? t.size() : bar) - from)).toString());
+        if (bar < 0)
+            return out;
+        from = bar + 1;
+    }
+}
+
+// The line with every run of three `mark` taken out, left to right, then trimmed.
+QString withoutFences(QStringView line, char16_t mark) {
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype p = 0; p < line.size();) {
+        if (three(line, p, mark)) {
+            p += 3;
+            continue;
+        }
+        out += line[p++];
+    }
+    return trimLine(out).toString();
+}
+
+// Lines next to each other in the text, with the line feeds between them.
+QString span(QStringView first, QStringView last) {
+    return QStringView(first.data(), last.data() + last.size()).toString();
 }
 
 QString joined(const std::vector<QStringView>& lines) {
@@ -200,40 +277,93 @@ QString joined(const std::vector<QStringView>& lines) {
     return out;
 }
 
+// The pieces between line feeds, found eight units at a time where the processor allows:
+// one pass over the text instead of a search per line. `crlf` tells whether a carriage
+// return came right before a line feed.
+std::vector<QStringView> splitLines(QStringView all, bool* crlf) {
+    const char16_t* const d = all.utf16();
+    const qsizetype n = all.size();
+    std::vector<QStringView> lines;
+    lines.reserve(size_t(n / 16 + 1));
+    qsizetype from = 0;
+    qsizetype k = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        // Two mask bits per unit; the even ones are enough.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, feed))) & 0x5555u;
+        while (mask != 0) {
+            const qsizetype at = k + __builtin_ctz(mask) / 2;
+            *crlf = *crlf || (at > 0 && d[at - 1] == u'\r');
+            lines.emplace_back(d + from, at - from);
+            from = at + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        if (d[k] == u'\n') {
+            *crlf = *crlf || (k > 0 && d[k - 1] == u'\r');
+            lines.emplace_back(d + from, k - from);
+            from = k + 1;
+        }
+    }
+    lines.emplace_back(d + from, n - from);
+    return lines;
+}
+
 }  // namespace
 
 std::vector<Block> MarkdownLite::blocks(const QString& source) {
+    // Without carriage return and line feed pairs the source is read in place.
     QString text = source;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const std::vector<QStringView> lines = [&] {
-        std::vector<QStringView> out;
-        for (const QStringView l : QStringView(text).split(u'\n'))
-            out.push_back(l);
-        return out;
-    }();
+    bool crlf = false;
+    std::vector<QStringView> lines = splitLines(text, &crlf);
+    if (crlf) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines = splitLines(text, &crlf);
+    }
     const size_t count = lines.size();
+    // The delimiter row first: it rules out most lines at their first character.
     const auto startsTable = [&](size_t i) {
-        return lines[i].contains(u'|') && i + 1 < count && isDelimiterRow(lines[i + 1]);
+        return i + 1 < count && isDelimiterRow(lines[i + 1]) && lines[i].contains(u'|');
     };
 
     std::vector<Block> out;
+    // Prose has about one block for every two lines; a huge text grows the list as it goes.
+    out.reserve(std::min<size_t>(count / 2 + 1, 4096));
+    // From line i, which begins it, to the line before the first that ends it.
+    const auto paragraph = [&](size_t& i) {
+        const size_t first = i++;
+        while (i < count &&
+               (plainStart(lines[i]) ||
+                (!isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]))) &&
+               !startsTable(i))
+            ++i;
+        Block& b = out.emplace_back();
+        b.kind = Block::Kind::para;
+        b.text = span(lines[first], lines[i - 1]);
+    };
     size_t i = 0;
     while (i < count) {
         const QStringView line = lines[i];
+        if (plainStart(line) && !startsTable(i)) {
+            paragraph(i);
+            continue;
+        }
         if (isFence(line)) {
-            const QString fence =
-                line.contains(u"~~~") ? QStringLiteral("~~~") : QStringLiteral("```");
-            Block b;
+            const char16_t mark = line.contains(u"~~~") ? u'~' : u'`';
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::code;
-            b.lang = trimLine(line.toString().remove(fence)).toString();
-            std::vector<QStringView> body;
-            ++i;
-            while (i < count && !trimLine(lines[i]).startsWith(fence))
-                body.push_back(lines[i++]);
+            b.lang = withoutFences(line, mark);
+            const size_t first = ++i;
+            while (i < count && !three(lines[i], trimmedStart(lines[i]), mark))
+                ++i;
+            if (i > first)
+                b.text = span(lines[first], lines[i - 1]);
             if (i < count)
                 ++i;  // the closing line
-            b.text = joined(body);
-            out.push_back(std::move(b));
             continue;
         }
         if (isBlank(line)) {
@@ -241,35 +371,31 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
             continue;
         }
         if (isRule(line)) {
-            Block b;
-            b.kind = Block::Kind::rule;
-            out.push_back(std::move(b));
+            out.emplace_back().kind = Block::Kind::rule;
             ++i;
             continue;
         }
         qsizetype headingText = 0;
         if (const int level = heading(line, &headingText)) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::heading;
             b.level = level;
             b.text = line.mid(headingText).toString();
-            out.push_back(std::move(b));
             ++i;
             continue;
         }
         if (startsTable(i)) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::table;
             b.head = cells(line);
             i += 2;
             while (i < count && lines[i].contains(u'|') && !isBlank(lines[i]))
                 b.rows.push_back(cells(lines[i++]));
-            out.push_back(std::move(b));
             continue;
         }
         bool numbered = false;
         if (listItem(line, &numbered) >= 0) {
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::list;
             b.ordered = numbered;
             while (i < count) {
@@ -285,28 +411,18 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
                 }
                 ++i;
             }
-            out.push_back(std::move(b));
             continue;
         }
         if (isQuote(line)) {
             std::vector<QStringView> quoted;
             while (i < count && isQuote(lines[i]))
                 quoted.push_back(unquote(lines[i++]));
-            Block b;
+            Block& b = out.emplace_back();
             b.kind = Block::Kind::quote;
             b.text = joined(quoted);
-            out.push_back(std::move(b));
             continue;
         }
-        std::vector<QStringView> para{line};
-        ++i;
-        while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !startsTable(i) &&
-               !isRule(lines[i]))
-            para.push_back(lines[i++]);
-        Block b;
-        b.kind = Block::Kind::para;
-        b.text = joined(para);
-        out.push_back(std::move(b));
+        paragraph(i);
     }
     return out;
 }

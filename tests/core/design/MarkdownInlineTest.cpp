@@ -78,6 +78,32 @@ TEST(MarkdownInline, Runs) {
     EXPECT_EQ(describe(MarkdownInline::parse("~~x~~", {.strikethrough = false})), "'~~x~~'");
 }
 
+TEST(MarkdownInline, MarksAreFoundWhereverTheyFall) {
+    // Plain stretches are skipped in blocks of several characters: a mark must be found at
+    // every offset, also right after a character that only looks like one ("^"), and at the
+    // very end of the text.
+    for (int before = 0; before < 20; ++before) {
+        for (const QString& filler : {QString("a"), QString("^"), QString("\u00e9")}) {
+            const QString lead = filler.repeated(before);
+            for (int after = 0; after < 10; ++after) {
+                const QString tail = QString("c").repeated(after);
+                const QString in = lead + "*b*" + tail;
+                QString want = (lead.isEmpty() ? "" : "'" + lead + "' ") + "'b'_";
+                if (!tail.isEmpty())
+                    want += " '" + tail + "'";
+                EXPECT_EQ(describe(MarkdownInline::parse(in)), want) << in.toStdString();
+            }
+            const QString last = lead + "\\";
+            EXPECT_EQ(describe(MarkdownInline::parse(last + "*")), "'" + last.chopped(1) + "*'")
+                << before;
+            EXPECT_EQ(describe(MarkdownInline::parse(lead + "<https://a.example>")),
+                      (lead.isEmpty() ? "" : "'" + lead + "' ") +
+                          "'https://a.example'<https://a.example>")
+                << before;
+        }
+    }
+}
+
 TEST(MarkdownInline, PathologicalInputStaysFast) {
     const QString inputs[] = {
         QString("*a ").repeated(20000) + QString("b* ").repeated(20000),

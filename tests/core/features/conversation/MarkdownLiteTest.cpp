@@ -107,6 +107,19 @@ TEST(MarkdownLite, Blocks) {
         EXPECT_EQ(describe(QString::fromUtf8(c.source)), QString::fromUtf8(c.blocks)) << c.source;
 }
 
+TEST(MarkdownLite, LineEndsAreFoundWhereverTheyFall) {
+    // Line feeds are looked for in blocks of several characters: a line may end at any
+    // offset, and a carriage return may sit on either side of a block's edge.
+    for (int length = 0; length < 20; ++length) {
+        const QString first = QString("x").repeated(length);
+        for (const char* end : {"\n", "\r\n"}) {
+            const QString in = first + end + "- y" + end + end + "z\r";
+            const QString para = length == 0 ? "" : "para:" + first + " / ";
+            EXPECT_EQ(describe(in), para + "ul[y] / para:z\r") << length << end;
+        }
+    }
+}
+
 TEST(MarkdownLite, HostileInputStaysLinear) {
     // Deep quote and list nesting, endless fences and pipes: all flat, all fast.
     const QString deep = QString(">").repeated(100000) + " x";
