@@ -1,6 +1,8 @@
 #include "features/conversation/ConversationBlocks.h"
 
-#include <QHash>
+#include <unordered_map>
+
+#include "platform/StringViewHash.h"
 
 namespace varnu {
 
@@ -25,8 +27,9 @@ bool isBlank(const QString& s) {
 std::vector<ConversationBlock> blocks(const std::vector<TranscriptEvent>& events) {
     std::vector<ConversationBlock> out;
     std::optional<size_t> openWork;
-    QHash<QString, ToolPairPtr> pairs;
-    pairs.reserve(qsizetype(events.size() / 2));
+    // Keyed by views into the events' tool ids, which outlive the map.
+    std::unordered_map<QStringView, ToolPairPtr, StringViewHash> pairs;
+    pairs.reserve(events.size() / 2);
 
     const auto appendTool = [&](ToolPairPtr pair) {
         if (openWork) {
@@ -52,14 +55,14 @@ std::vector<ConversationBlock> blocks(const std::vector<TranscriptEvent>& events
             auto pair = std::make_shared<ToolPair>();
             pair->id = e.id;
             pair->call = e;
-            pairs.insert(e.tool->id, pair);
+            pairs.insert_or_assign(QStringView(e.tool->id), pair);
             appendTool(std::move(pair));
             continue;
         }
         if (e.kind == u"tool_result" && e.result) {
-            const auto found = pairs.constFind(e.result->toolUseId);
-            if (found != pairs.constEnd() && !(*found)->result) {
-                (*found)->result = e;
+            const auto found = pairs.find(QStringView(e.result->toolUseId));
+            if (found != pairs.end() && !found->second->result) {
+                found->second->result = e;
                 continue;
             }
             auto pair = std::make_shared<ToolPair>();

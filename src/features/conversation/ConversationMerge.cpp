@@ -1,20 +1,26 @@
 #include "features/conversation/ConversationMerge.h"
 
-#include <QSet>
+#include <unordered_set>
+
+#include "platform/StringViewHash.h"
 
 namespace varnu {
 
 namespace Conversation {
 
+namespace {
+// Ids seen, as views into the events' own ids: a kept event's id keeps its text alive while
+// the set is in use (moving an event moves the text, it does not copy it).
+using IdSet = std::unordered_set<QStringView, StringViewHash>;
+}  // namespace
+
 // In place, and one hash per event: the usual page has no repeat, and then nothing moves.
 std::vector<TranscriptEvent> dedupe(std::vector<TranscriptEvent> events) {
-    QSet<QString> seen;
-    seen.reserve(qsizetype(events.size()));
+    IdSet seen;
+    seen.reserve(events.size());
     size_t kept = 0;
     for (size_t i = 0; i < events.size(); ++i) {
-        const qsizetype before = seen.size();
-        seen.insert(events[i].id);
-        if (seen.size() == before)
+        if (!seen.insert(QStringView(events[i].id)).second)
             continue;
         if (kept != i)
             events[kept] = std::move(events[i]);
@@ -40,14 +46,14 @@ ResetResult applyReset(const std::vector<TranscriptEvent>& prev,
     if (k == 0)
         return {dedupe(std::move(incoming)), false, false};
 
-    QSet<QString> carried;
-    carried.reserve(qsizetype(incoming.size()));
+    IdSet carried;
+    carried.reserve(incoming.size());
     for (const TranscriptEvent& e : incoming)
-        carried.insert(e.id);
+        carried.insert(QStringView(e.id));
     std::vector<TranscriptEvent> merged;
     merged.reserve(k + incoming.size());
     for (size_t i = 0; i < k; ++i) {
-        if (!carried.contains(prev[i].id))
+        if (!carried.contains(QStringView(prev[i].id)))
             merged.push_back(prev[i]);
     }
     for (TranscriptEvent& e : incoming)
