@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     bench::figure("5 MB file preview (first 512 KiB): open, laid out and painted", "< 16 ms",
                   open < 16, "%.1f ms", open);
     std::sort(scrolls.begin(), scrolls.end());
-    const double p99 = scrolls[scrolls.size() * 99 / 100];
+    const double p99 = scrolls.empty() ? 0.0 : scrolls[scrolls.size() * 99 / 100];
     bench::figure("5 MB file preview: slowest page scroll, painted", "< 16 ms", worstScroll < 16,
                   "%.2f ms (99th percentile %.2f ms, %zu steps)", worstScroll, p99, scrolls.size());
     return 0;
