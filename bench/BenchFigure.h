@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace varnu::bench {
@@ -36,6 +37,21 @@ inline double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+inline double threadCpuMs() {
+    return threadCpuSeconds() * 1e3;
+}
+
+// The median of `runs` timings of `step`, in milliseconds of this thread's processor time.
+inline double medianMsOf(int runs, const std::function<void()>& step) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadCpuMs();
+        step();
+        samples.push_back(threadCpuMs() - start);
+    }
+    return median(samples);
 }
 
 }  // namespace varnu::bench

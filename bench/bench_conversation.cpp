@@ -29,22 +29,6 @@ namespace {
 
 using namespace varnu;
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double medianOf(int runs, const std::function<void()>& step) {
-    std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
-        const double start = cpuMs();
-        step();
-        samples.push_back(cpuMs() - start);
-    }
-    return bench::median(samples);
-}
-
 QJsonArray recording() {
     QFile file(QStringLiteral(VARNU_SOURCE_DIR "/tools/devserver/fixtures/transcript.json"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -100,7 +84,7 @@ void markdownFigure(const QJsonArray& rec) {
     const QString prose = texts.join(QStringLiteral("\n\n"));
     const QByteArray utf8 = prose.toUtf8();
     size_t sink = 0;
-    const double ours = medianOf(15, [&] {
+    const double ours = bench::medianMsOf(15, [&] {
         for (const MarkdownLite::Block& b : MarkdownLite::blocks(prose)) {
             sink += size_t(MarkdownInline::parse(b.text).size());
             for (const QString& item : b.items)
@@ -119,8 +103,8 @@ void markdownFigure(const QJsonArray& rec) {
     parser.enter_span = md4cSpanEnter;
     parser.leave_span = md4cSpanLeave;
     parser.text = md4cText;
-    const double md4c =
-        medianOf(15, [&] { md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &sink); });
+    const double md4c = bench::medianMsOf(
+        15, [&] { md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &sink); });
     const double ratio = ours / md4c;
     std::printf("markdown: %lld KB of prose, ours %.2f ms, md4c %.2f ms (sink %zu)\n",
                 static_cast<long long>(utf8.size() / 1024), ours, md4c, sink);
@@ -133,7 +117,7 @@ void mergeFigure(const QJsonArray& rec) {
     const std::vector<TranscriptEvent> prev(all.begin(), all.begin() + 48000);
     const std::vector<TranscriptEvent> page(all.begin() + 47500, all.end());
     size_t sink = 0;
-    const double ms = medianOf(9, [&] {
+    const double ms = bench::medianMsOf(9, [&] {
         const Conversation::ResetResult merged = Conversation::applyReset(prev, page);
         sink += Conversation::blocks(merged.events).size();
     });
@@ -158,7 +142,7 @@ void paneFigures(const QJsonArray& rec) {
     model.ingest(frame);
 
     QImage canvas(1100, 800, QImage::Format_ARGB32_Premultiplied);
-    const double first = medianOf(7, [&] {
+    const double first = bench::medianMsOf(7, [&] {
         ConversationList list(model);
         list.resize(canvas.size());
         QPainter p(&canvas);
@@ -177,11 +161,11 @@ void paneFigures(const QJsonArray& rec) {
     int frames = 0;
     QScrollBar* bar = list.verticalScrollBar();
     for (int y = bar->maximum(); y >= 0; y -= 120) {
-        const double start = cpuMs();
+        const double start = bench::threadCpuMs();
         bar->setValue(y);
         QPainter p(&canvas);
         list.render(&p);
-        worst = std::max(worst, cpuMs() - start);
+        worst = std::max(worst, bench::threadCpuMs() - start);
         ++frames;
     }
     std::printf("scroll: %d frames, %d pictures in the last\n", frames, list.laidOutCount());

@@ -20,19 +20,13 @@ namespace {
 
 using namespace varnu;
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 void stepFigure(const char* name, const char* goal, double limit,
                 const std::function<void()>& step) {
     std::vector<double> samples;
     for (int i = 0; i < 15; ++i) {
-        const double start = cpuMs();
+        const double start = bench::threadCpuMs();
         step();
-        samples.push_back(cpuMs() - start);
+        samples.push_back(bench::threadCpuMs() - start);
     }
     const double ms = bench::median(samples);
     bench::figure(name, goal, ms < limit, "%.1f ms", ms);

@@ -33,12 +33,6 @@ QList<AgentHost> makeHosts() {
     return hosts;
 }
 
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 void BM_SortHosts(benchmark::State& state) {
     const QList<AgentHost> hosts = makeHosts();
     for (auto _ : state)
@@ -56,13 +50,13 @@ int main(int argc, char** argv) {
     const QList<AgentHost> hosts = makeHosts();
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
-        const double start = threadMs();
+        const double start = bench::threadCpuMs();
         const QList<AgentHost> sorted = HostsModel::sorted(hosts);
         qsizetype upgradable = 0;
         for (const AgentHost& h : sorted)
             upgradable += h.updateAvailable.value_or(false) && h.status == "online" ? 1 : 0;
         benchmark::DoNotOptimize(upgradable);
-        runs.push_back(threadMs() - start);
+        runs.push_back(bench::threadCpuMs() - start);
     }
     const double ms = varnu::bench::median(runs);
     varnu::bench::figure("hosts store: sort and facts of 2,000 hosts", "< 10 ms", ms < 10.0,

@@ -39,12 +39,6 @@ constexpr int kWorkspaces = 10'000;
 constexpr int kHosts = 40;
 constexpr int kReloads = 6;
 
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 // Times every top-level event of the UI thread.
 class TimedApplication : public QApplication {
 public:
@@ -58,11 +52,11 @@ public:
             --m_depth;
             return handled;
         }
-        const double start = threadMs();
+        const double start = bench::threadCpuMs();
         const char* kind = receiver->metaObject()->className();
         const int type = int(event->type());
         const bool handled = QApplication::notify(receiver, event);
-        const double took = threadMs() - start;
+        const double took = bench::threadCpuMs() - start;
         if (took > longest) {
             longest = took;
             longestReceiver = kind;
@@ -224,7 +218,7 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     for (int i = 0; i <= kReloads; ++i) {
         if (i == 1) {
             app.longest = 0;
-            started = threadMs();
+            started = bench::threadCpuMs();
         }
         bool done = false;
         auto reload = [](AppModel* m, bool* flag) -> QCoro::Task<> {
@@ -245,7 +239,7 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     run.longest = app.longest;
     run.receiver = app.longestReceiver;
     run.type = app.longestType;
-    run.reloadMs = (threadMs() - started) / kReloads;
+    run.reloadMs = (bench::threadCpuMs() - started) / kReloads;
     return run;
 }
 

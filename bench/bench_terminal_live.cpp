@@ -37,13 +37,6 @@ qint64 nowNs() {
     return g_clock.nsecsElapsed();
 }
 
-// Processor time of the calling thread.
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 QString outputFrame(const QString& content) {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "output"}, {"content", content}})
                                  .toJson(QJsonDocument::Compact));
@@ -210,13 +203,13 @@ void run() {
     // The UI thread's own processor time between two turns of the loop: on a busy machine a
     // wall-clock stall also counts the time other processes held the processor, this only
     // the work of the steps that ran.
-    double longestBusy = 0, busySince = threadMs();
+    double longestBusy = 0, busySince = varnu::bench::threadCpuMs();
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longest = std::max(longest, gap.restart());
-        const double now = threadMs();
+        const double now = varnu::bench::threadCpuMs();
         longestBusy = std::max(longestBusy, now - busySince);
         busySince = now;
     });

@@ -73,26 +73,12 @@ void BM_RecordsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond);
 
-// Processor time of this thread: a busy machine preempts the benchmark, and wall time would
-// count the waits.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 template <typename F>
 double secondsPerRun(F f, int runs) {
-    const double start = threadSeconds();
+    const double start = varnu::bench::threadCpuSeconds();
     for (int i = 0; i < runs; ++i)
         f();
-    return (threadSeconds() - start) / runs;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return (varnu::bench::threadCpuSeconds() - start) / runs;
 }
 
 }  // namespace
@@ -127,10 +113,11 @@ int main(int argc, char** argv) {
     std::printf(
         "1,000 workspaces (%lld bytes), median of %d rounds: parse %.3f ms, typed decode %.3f "
         "ms, ratio %.2fx (rounds %.2fx-%.2fx)\n",
-        static_cast<long long>(body().size()), rounds, median(parseTimes) * 1e3,
-        median(typedTimes) * 1e3, median(ratios), *least, *most);
+        static_cast<long long>(body().size()), rounds, varnu::bench::median(parseTimes) * 1e3,
+        varnu::bench::median(typedTimes) * 1e3, varnu::bench::median(ratios), *least, *most);
     varnu::bench::figure("typed decode of 1,000 workspaces vs QJsonDocument::fromJson", "<= 1.5x",
-                         median(ratios) <= 1.5, "%.2fx (%.2f vs %.2f ms)", median(ratios),
-                         median(typedTimes) * 1e3, median(parseTimes) * 1e3);
+                         varnu::bench::median(ratios) <= 1.5, "%.2fx (%.2f vs %.2f ms)",
+                         varnu::bench::median(ratios), varnu::bench::median(typedTimes) * 1e3,
+                         varnu::bench::median(parseTimes) * 1e3);
     return 0;
 }
