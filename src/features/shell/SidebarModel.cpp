@@ -22,7 +22,52 @@ QString trimSpaces(const QString& text) {
     return text.mid(start, end - start);
 }
 
+// Whether `text`, lowered, contains `query` (already lowered). Names, paths and branches
+// are nearly always ASCII: those are lowered a character at a time as they are compared,
+// with no lowered copy per field per row; anything else takes the full lowering.
+bool lowerContains(const QString& text, QStringView query) {
+    const char16_t* t = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    char16_t wide = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        wide |= t[i];
+    if (wide >= 0x80)
+        return text.toLower().contains(query);
+    const qsizetype m = query.size();
+    if (m > n)
+        return false;
+    const char16_t* q = query.utf16();
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype j = 0;
+        while (j < m && lower(t[i + j]) == q[j])
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+// The filter, trimmed and lowered once a refresh, and whether each host's display name
+// matches it: many workspaces share few hosts.
+struct SidebarModel::Query {
+    QString text;
+    std::unordered_map<QStringView, bool, StringViewHash> hostMatches;
+
+    explicit Query(const SidebarModel& model) : text(trimSpaces(model.filter).toLower()) {
+        if (text.isEmpty())
+            return;
+        // The hosts model's hosts come first, as in `host`: the first with an id wins.
+        for (const QList<AgentHost>* list : {model.modelHosts, model.appHosts}) {
+            if (!list)
+                continue;
+            for (const AgentHost& h : *list)
+                hostMatches.emplace(h.id, lowerContains(hostDisplayName(h), text));
+        }
+    }
+};
 
 bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
     if (workspace.status != WorkspaceStatus::failed &&
@@ -57,21 +102,21 @@ QList<const Workspace*> SidebarModel::recoverable() const {
 }
 
 bool SidebarModel::include(const Workspace& w) const {
-    return include(w, trimSpaces(filter).toLower());
+    return include(w, Query(*this));
 }
 
-bool SidebarModel::include(const Workspace& w, const QString& query) const {
+bool SidebarModel::include(const Workspace& w, const Query& query) const {
     if (isRecoverable(w, now))
         return false;
-    if (query.isEmpty())
+    if (query.text.isEmpty())
         return true;
-    auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    auto has = [&query](const QString& text) { return lowerContains(text, query.text); };
     if (has(w.name) || has(w.cliAgent) || has(w.path) || has(w.agentHostHostname))
         return true;
     if ((w.branch && has(*w.branch)) || (w.repositoryName && has(*w.repositoryName)))
         return true;
-    const AgentHost* h = host(w.agentHostId);
-    return h && has(hostDisplayName(*h));
+    const auto found = query.hostMatches.find(w.agentHostId);
+    return found != query.hostMatches.end() && found->second;
 }
 
 QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
@@ -79,7 +124,7 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     if (!workspaces)
         return groups;
     std::unordered_map<QStringView, qsizetype, StringViewHash> index;
-    const QString query = trimSpaces(filter).toLower();  // once, not once a workspace
+    const Query query(*this);  // once, not once a workspace
     // Host lookups are memoised per refresh: large organisations list many workspaces
     // on few hosts.
     for (const Workspace& w : *workspaces) {

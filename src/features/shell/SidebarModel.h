@@ -59,8 +59,9 @@ struct SidebarModel {
                                               qsizetype recoverableCount) const;
 
 private:
+    struct Query;
     // `include` with the filter already trimmed and lowered.
-    bool include(const Workspace& workspace, const QString& query) const;
+    bool include(const Workspace& workspace, const Query& query) const;
 };
 
 // The tag beside a host group's title: none for "online", "ENROL" for "enrolling", else

@@ -6,6 +6,7 @@
 namespace varnu {
 namespace {
 
+using namespace Qt::StringLiterals;
 using test::ago;
 using test::host;
 using test::kNow;
@@ -118,6 +119,67 @@ TEST(SidebarModel, FilterFromFourWorkspaces) {
               QString("Nothing matches “xyz”."));
     m.filter = "  ";
     EXPECT_EQ(m.nothingMatchesNote(m.grouped(), 0), std::nullopt);
+}
+
+// The filter lowers both sides (it does not fold case): accented and other non-ASCII names,
+// ASCII punctuation beside the letters, matches at a field's end and hosts known twice.
+TEST(SidebarModel, FilterLowersNonAsciiAndAsciiAlike) {
+    QList<Workspace> ws;
+    const QString names[] = {u"Ärger"_s,    u"straße"_s,    u"ſtudio"_s,   u"200 \u212A"_s,
+                             u"ΟΔΥΣΣΕΥΣ"_s, u"user@Host"_s, u"Project-X"_s};
+    for (const QString& name : names) {
+        Workspace w = workspace(QString::number(ws.size() + 1));
+        w.name = name;
+        w.cliAgent = "cli";
+        w.path = "/";
+        ws << w;
+    }
+    ws[6].branch = "feature/x-END";
+    ws << workspace("8", WorkspaceStatus::running, "hb")
+       << workspace("9", WorkspaceStatus::running, "hm");
+    QList<AgentHost> appHosts{host("hb"), host("hm")};
+    appHosts[0].nickname = u"Büro"_s;
+    appHosts[1].nickname = "Beta";
+    QList<AgentHost> modelHosts{host("hm")};
+    modelHosts[0].nickname = "Alpha";  // the hosts model's entry wins
+
+    SidebarModel m{&ws, &appHosts, &modelHosts, true, {}, kNow};
+    struct Case {
+        QString filter;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {u"ä"_s, {"1"}},       // accented, as typed
+        {u"ÄRGER"_s, {"1"}},   // accented capitals lowered
+        {u"straße"_s, {"2"}},  // sharp s, as typed
+        {u"STRAẞE"_s, {"2"}},  // capital sharp s lowers to ß
+        {"STRASSE", {}},       // ß is not expanded
+        {"s", {"2", "6"}},     // plain s, not the long s
+        {u"ſ"_s, {"3"}},       // long s stays itself
+        {"k", {"4"}},          // the Kelvin sign lowers to k
+        {u"ΟΔΥ"_s, {"5"}},     // Greek capitals lowered
+        {u"οδυ"_s, {"5"}},     // Greek, as typed
+        {"@h", {"6"}},         // punctuation beside a capital
+        {"`", {}},             // one step from @ in ASCII, never its lowercase
+        {"ECT-x", {"7"}},      // mixed case within a name
+        {"x-end", {"7"}},      // the branch's very end
+        {"x-endx", {}},        // one past the end
+        {u"büro"_s, {"8"}},    // a non-ASCII host nickname
+        {"alpha", {"9"}},      // the hosts model's nickname
+        {"beta", {}},          // the app's nickname for the same host
+        {"hm.LOCAL", {"9"}},   // the workspace's own host name
+    };
+    for (const Case& c : cases) {
+        m.filter = c.filter;
+        QStringList listed;
+        for (const auto& g : m.grouped()) {
+            for (const Workspace* w : g.items)
+                listed << w->id;
+        }
+        EXPECT_EQ(listed, c.listed) << c.filter.toStdString();
+        for (const Workspace& w : ws)
+            EXPECT_EQ(m.include(w), c.listed.contains(w.id)) << c.filter.toStdString();
+    }
 }
 
 TEST(SidebarModel, EmptyNoteOnlyAfterTheFirstLoad) {
