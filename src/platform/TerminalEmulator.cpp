@@ -1,5 +1,4 @@
 #include "platform/TerminalEmulator.h"
-#include "platform/TurnBudget.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "platform/TerminalParser.h"
 #include "platform/TerminalScreen.h"
 #include "platform/TerminalState.h"
+#include "platform/TurnBudget.h"
 
 namespace varnu {
 

@@ -12,6 +12,16 @@ using test::host;
 using test::kNow;
 using test::workspace;
 
+// The ids of the workspaces the sidebar lists, in order.
+QStringList listedIds(const SidebarModel& m) {
+    QStringList listed;
+    for (const auto& g : m.grouped()) {
+        for (const Workspace* w : g.items)
+            listed << w->id;
+    }
+    return listed;
+}
+
 TEST(SidebarModel, RecoverableRule) {
     struct Case {
         WorkspaceStatus status;
@@ -102,12 +112,7 @@ TEST(SidebarModel, FilterFromFourWorkspaces) {
     };
     for (const Case& c : cases) {
         m.filter = c.filter;
-        QStringList listed;
-        for (const auto& g : m.grouped()) {
-            for (const Workspace* w : g.items)
-                listed << w->id;
-        }
-        EXPECT_EQ(listed, c.listed) << c.filter.toStdString();
+        EXPECT_EQ(listedIds(m), c.listed) << c.filter.toStdString();
     }
 
     // "Nothing matches" only when nothing is recoverable either.
@@ -171,12 +176,7 @@ TEST(SidebarModel, FilterLowersNonAsciiAndAsciiAlike) {
     };
     for (const Case& c : cases) {
         m.filter = c.filter;
-        QStringList listed;
-        for (const auto& g : m.grouped()) {
-            for (const Workspace* w : g.items)
-                listed << w->id;
-        }
-        EXPECT_EQ(listed, c.listed) << c.filter.toStdString();
+        EXPECT_EQ(listedIds(m), c.listed) << c.filter.toStdString();
         for (const Workspace& w : ws)
             EXPECT_EQ(m.include(w), c.listed.contains(w.id)) << c.filter.toStdString();
     }

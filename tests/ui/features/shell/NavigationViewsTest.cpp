@@ -50,6 +50,15 @@ protected:
         return {};
     }
 
+    // Enough rows that the sidebar's list scrolls, shown.
+    void showScrolling(Sidebar& sidebar) {
+        for (int i = 0; i < 30; ++i)
+            data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
+        sidebar.resize(248, 400);
+        sidebar.setData(data);
+        sidebar.show();
+    }
+
     QTemporaryDir dir;
     QSettings settings;
     TabsModel tabs;
@@ -167,12 +176,8 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
 // pointer, and the keyboard carries on from that row: so a popover opened from it gives the
 // focus back to it when it closes.
 TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
-    for (int i = 0; i < 30; ++i)
-        data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
     Sidebar sidebar(tabs, {});
-    sidebar.resize(248, 400);
-    sidebar.setData(data);
-    sidebar.show();
+    showScrolling(sidebar);
     QApplication::setActiveWindow(&sidebar);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
     settle();
@@ -195,13 +200,9 @@ TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
 }
 
 TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
-    // Enough rows that the list scrolls; the person acts on the first one.
-    for (int i = 0; i < 30; ++i)
-        data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
+    // The list scrolls; the person acts on the first row.
     Sidebar sidebar(tabs, {});
-    sidebar.resize(248, 400);
-    sidebar.setData(data);
-    sidebar.show();
+    showScrolling(sidebar);
     settle();
     SidebarListView* list = sidebar.list();
     auto lineIndex = [&] {
