@@ -14,6 +14,13 @@ public:
     // Whatever is held, decoded (an incomplete sequence becomes U+FFFD); empties the stream.
     QString flush();
 
+    // The same as append() and flush(), answered as UTF-8: always what the text's toUtf8()
+    // would be (each replacement is EF BF BD), sharing the one carry with them. A chunk whose
+    // complete part is well-formed comes back as it is: the chunk itself (no copy) when
+    // nothing is carried in or out, else one copy.
+    QByteArray appendUtf8(const QByteArray& chunk);
+    QByteArray flushUtf8();
+
     const QByteArray& carry() const { return m_carry; }
 
 private:

@@ -132,24 +132,114 @@ TEST(E2EUTF8Stream, BrokenBytesAreReplacedAtOnceAndFlushEmpties) {
 namespace varnu {
 namespace {
 
-TEST(E2EUTF8Stream, OneReplacementPerMaximalSubpart) {
-    struct Case {
-        QByteArray bytes;
-        QString text;
-    };
+struct MaximalSubpartCase {
+    QByteArray bytes;
+    QString text;
+};
+
+// Decoded whole; the boundaries of each lead's first continuation byte on both sides.
+const QList<MaximalSubpartCase>& maximalSubpartCases() {
     const QChar r(0xfffd);
-    const Case cases[] = {
+    static const QList<MaximalSubpartCase> cases = {
         {"\xe2\x94x", QString(r) + "x"},
         {"\xed\xa0\x80", QString(3, r)},      // a surrogate: every byte on its own
         {"\xf0\x9f\x98", QString(r)},         // an incomplete four-byte character
         {"\xf4\x90\x80\x80", QString(4, r)},  // beyond U+10FFFF
         {"\xc3\xa9\xe2\x82\xac", "\u00e9\u20ac"},
+        {"\xc0\x80\xc1\xbf", QString(4, r)},          // overlong two-byte forms
+        {"\xe0\x80\x80\xe0\x9f\xbf", QString(6, r)},  // overlong three-byte forms
+        {"\xf0\x80\x80\x80\xf0\x8f\xbf\xbf", QString(8, r)},
+        {"\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80", QString::fromUcs4(U"\u0800\ud7ff\ue000", 3)},
+        {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", QString::fromUcs4(U"\U00010000\U0010ffff", 2)},
+        {"\xf5\x80\xff\xfe", QString(4, r)},
+        {"\xe2\x94\xf0\x9f\x98\xe2", QString(3, r)},  // truncated one after another
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(E2EUTF8Stream, OneReplacementPerMaximalSubpart) {
+    for (const MaximalSubpartCase& c : maximalSubpartCases()) {
         E2EUTF8Stream s;
         const QString head = s.append(c.bytes);
         EXPECT_EQ(head + s.flush(), c.text) << c.bytes.toHex().toStdString();
     }
+}
+
+// The bytes answer is the text answer's UTF-8 for any cut of the input, across the carry,
+// and with both kinds of call on one stream.
+TEST(E2EUTF8Stream, Utf8AnswersAreTheTextsUtf8) {
+    QList<QByteArray> inputs;
+    for (const MaximalSubpartCase& c : maximalSubpartCases())
+        inputs << c.bytes;
+    for (const char* tail : {"\xc0", "\xc1", "\xf5", "\xff", "\x80"})
+        inputs << QByteArray("a") + tail;
+    inputs << "\xe2\x94\x8c\xe2\x94\x80 x"
+           << "A\xef\xbb\xbf"
+              "B\xef\xbb\xbf\xf0\x9f\x98\x80\xef\xbb\xbf"
+           << "ok \xe2\x94\x80\xed\xa0\x80 \xf0\x9f\x98\x80\xf4\x90\xc3\xa9\xe0\x80 z\xe2";
+    // Past the vector steps: a character or a fault at each offset of a longer ASCII run.
+    for (const char* inner : {"\xe2\x94\x80", "\xe0\x80\xbf", "\x80", "\xf0\x9f\x98"})
+        for (int at = 0; at <= 70; ++at)
+            inputs << QByteArray(at, 'a') + inner + QByteArray(70 - at, 'b');
+
+    const auto check = [](const QByteArray& in, const QList<qsizetype>& cuts) {
+        E2EUTF8Stream text, bytes, mixed;
+        QByteArray fromText, fromBytes, fromMixed;
+        qsizetype at = 0;
+        for (int i = 0; i <= cuts.size(); ++i) {
+            const qsizetype end = i < cuts.size() ? cuts[i] : in.size();
+            const QByteArray chunk = in.mid(at, end - at);
+            at = end;
+            fromText += text.append(chunk).toUtf8();
+            fromBytes += bytes.appendUtf8(chunk);
+            fromMixed += i % 2 ? mixed.appendUtf8(chunk) : mixed.append(chunk).toUtf8();
+            ASSERT_EQ(bytes.carry(), text.carry());
+            ASSERT_EQ(mixed.carry(), text.carry());
+        }
+        fromText += text.flush().toUtf8();
+        fromBytes += bytes.flushUtf8();
+        fromMixed += mixed.flushUtf8();
+        EXPECT_TRUE(bytes.carry().isEmpty());
+        const std::string where = in.toHex(' ').toStdString() + " cut at " +
+                                  QByteArray::number(cuts.value(0, -1)).toStdString() + "," +
+                                  QByteArray::number(cuts.value(1, -1)).toStdString();
+        ASSERT_EQ(fromBytes, fromText) << where;
+        ASSERT_EQ(fromMixed, fromText) << where;
+        ASSERT_TRUE(QUtf8StringView(fromBytes).isValidUtf8()) << where;
+    };
+    for (const QByteArray& in : inputs) {
+        // Whole, in two pieces, and in three for the short ones (a carry carried on).
+        for (qsizetype i = 0; i <= in.size(); ++i)
+            for (qsizetype j = i; j <= in.size(); j += in.size() > 40 ? in.size() : 1)
+                check(in, {i, j});
+        QList<qsizetype> single;
+        for (qsizetype i = 1; i < in.size(); ++i)
+            single << i;
+        check(in, single);
+        if (HasFatalFailure())
+            return;  // the first input that differs says enough
+    }
+    for (const MaximalSubpartCase& c : maximalSubpartCases()) {
+        E2EUTF8Stream s;
+        const QByteArray head = s.appendUtf8(c.bytes);
+        EXPECT_EQ(head + s.flushUtf8(), c.text.toUtf8()) << c.bytes.toHex().toStdString();
+    }
+}
+
+// Well-formed output is handed back as the caller's own bytes: no copy on the hot path.
+TEST(E2EUTF8Stream, WellFormedChunkIsAnsweredWithoutCopy) {
+    const QByteArray chunk = QByteArray(16 * 1024, 'a') + "\xe2\x94\x80\xf0\x9f\x98\x80 end";
+    E2EUTF8Stream s;
+    const QByteArray same = s.appendUtf8(chunk);
+    EXPECT_EQ(same.constData(), chunk.constData());
+    EXPECT_EQ(same, chunk);
+
+    // With a character cut in two: its head is held, the complete part answered.
+    const QByteArray cut = chunk + "\xe2\x94";
+    EXPECT_EQ(s.appendUtf8(cut), chunk);
+    EXPECT_EQ(s.carry(), QByteArray("\xe2\x94"));
+    EXPECT_EQ(s.appendUtf8("\x80z"), QByteArray("\xe2\x94\x80z"));
+    EXPECT_TRUE(s.carry().isEmpty());
 }
 
 // U+FEFF inside output is a character like any other (a zero-width no-break space), at the
