@@ -219,13 +219,26 @@ qsizetype asciiPrefix(const unsigned char* p, qsizetype n) {
 }
 
 // How many leading bytes are whole, well-formed characters; an ill-formed sequence (a
-// truncated one included) starts right after them, unless they are all n.
+// truncated one included) starts right after them, unless they are all n. One look at the
+// next sixteen bytes tells a short ASCII run (between box drawing, or words of another
+// script), stepped over at once, from a long one, left to the vector steps.
 qsizetype wellFormedPrefix(const unsigned char* p, qsizetype n) {
     qsizetype i = 0;
     while (i < n) {
-        i += asciiPrefix(p + i, n - i);
-        if (i >= n)
-            break;
+        if (p[i] < 0x80) {
+#if defined(__SSE2__)
+            if (i + 16 <= n) {
+                const int high =
+                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+                i += high != 0 ? __builtin_ctz(unsigned(high))
+                               : 16 + asciiPrefix(p + i + 16, n - i - 16);
+                continue;
+            }
+#endif
+            while (i < n && p[i] < 0x80)
+                ++i;
+            continue;
+        }
         bool whole = false;
         const qsizetype length = sequenceLength(p + i, n - i, whole);
         if (!whole)
