@@ -60,6 +60,21 @@ void checkText(const QString& text) {
         FUZZ_CHECK(whole.has_value() == restRead);
         FUZZ_CHECK(!whole || *whole == prefix + rest);
     }
+    // Reading the frame's UTF-8 takes the same frames to the same values, the payload
+    // decoded whole unless the strict decoder refuses it.
+    QByteArray ctBytes;
+    qsizetype ctUnits = 0;
+    std::optional<E2EInboundFrame> fromBytes = e2eScanSimpleFrameUtf8(utf8, ctBytes, ctUnits);
+    FUZZ_CHECK(fromBytes.has_value() == quick.has_value());
+    if (fromBytes && ctUnits == kWholePayloadDecoded) {
+        FUZZ_CHECK(fromBytes->enc && quick->enc && fromBytes->enc->ct.isEmpty());
+        FUZZ_CHECK(e2eBase64Decode(quick->enc->ct) == ctBytes);
+        fromBytes->enc->ct = quick->enc->ct;
+    } else if (fromBytes) {
+        FUZZ_CHECK(ctUnits == 0);
+        FUZZ_CHECK(!quick->enc || quick->enc->ct.isEmpty() || !e2eBase64Decode(quick->enc->ct));
+    }
+    FUZZ_CHECK(fromBytes == quick);
     (void)E2EUploadAckPayload::decode(utf8);
 }
 

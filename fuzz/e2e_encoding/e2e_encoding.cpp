@@ -83,6 +83,25 @@ void checkDecoders(QStringView text) {
     const std::optional<QByteArray> rest = e2eBase64Decode(text.mid(units));
     FUZZ_CHECK(rest.has_value() == expected.has_value());
     FUZZ_CHECK(!expected || blocks + *rest == *expected);
+
+    // The same from the text's UTF-8 (a frame as received): anything but ASCII is refused
+    // there as it is in the text, and ASCII is the same bytes either way.
+    const QByteArray utf8 = text.toUtf8();
+    for (E2ESimd level : kLevels) {
+        QByteArray fromBytes = "left over";
+        FUZZ_CHECK(e2eBase64DecodeInto(QByteArrayView(utf8), fromBytes, level) ==
+                   expected.has_value());
+        FUZZ_CHECK(fromBytes == expected.value_or(QByteArray()));
+    }
+    QByteArray byteBlocks(utf8.size() / 4 * 3, Qt::Uninitialized);
+    const qsizetype byteUnits = e2eBase64DecodeBlocks(
+        utf8.constData(), utf8.size(), reinterpret_cast<unsigned char*>(byteBlocks.data()));
+    FUZZ_CHECK(byteUnits % 32 == 0 && byteUnits <= utf8.size());
+    byteBlocks.truncate(byteUnits / 4 * 3);
+    QByteArray byteRest;
+    FUZZ_CHECK(e2eBase64DecodeInto(QByteArrayView(utf8).sliced(byteUnits), byteRest) ==
+               expected.has_value());
+    FUZZ_CHECK(!expected || byteBlocks + byteRest == *expected);
     // Typed input's UTF-8 is Qt's.
     FUZZ_CHECK(e2eUtf8(text) == text.toUtf8());
 
@@ -116,6 +135,9 @@ void checkEncoders(const QByteArray& bytes) {
         QString framed(e2eBase64Length(bytes.size()) + 1, u'#');
         e2eBase64Into(bytes, reinterpret_cast<char16_t*>(framed.data()), level);
         FUZZ_CHECK(framed.chopped(1) == encoded && framed.back() == u'#');
+        QByteArray asBytes(e2eBase64Length(bytes.size()) + 1, '#');
+        e2eBase64Into(bytes, asBytes.data(), level);
+        FUZZ_CHECK(asBytes.chopped(1) == encoded.toLatin1() && asBytes.back() == '#');
     }
     for (E2ESimd level : kLevels)
         FUZZ_CHECK(e2eBase64Decode(encoded, level) == bytes);

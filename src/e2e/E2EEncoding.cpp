@@ -83,10 +83,15 @@ bool hasSsse3() {
     return has;
 }
 
+// Text is written and read either as UTF-16 (QString) or as bytes (the UTF-8 of a frame):
+// `Unit` is char16_t or unsigned char. Narrowing a UTF-16 step to bytes saturates anything
+// above 255 to 255, which is outside the alphabet like every byte above 127.
+
 // Twelve bytes into sixteen characters per step, sixteen bytes read: the caller leaves at
 // least four bytes after the last step. Answers how many input bytes were consumed.
+template <typename Unit>
 __attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, qsizetype n,
-                                                       char16_t* out) {
+                                                       Unit* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lut =
         _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
@@ -104,8 +109,12 @@ __attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, 
         __m128i index = _mm_subs_epu8(values, _mm_set1_epi8(51));
         index = _mm_sub_epi8(index, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
         const __m128i text = _mm_add_epi8(values, _mm_shuffle_epi8(lut, index));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(text, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(text, zero));
+        if constexpr (sizeof(Unit) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(text, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(text, zero));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+        }
     }
     return i;
 }
@@ -113,7 +122,8 @@ __attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, 
 // Sixteen characters into twelve bytes per step, stopping before any group that holds a
 // character outside the alphabet (a unit above 255 saturates to 0 or 255, both outside);
 // the scalar loop then takes over and refuses it. Answers how many characters were used.
-__attribute__((target("ssse3"))) qsizetype decodeSsse3(const char16_t* in, qsizetype n,
+template <typename Unit>
+__attribute__((target("ssse3"))) qsizetype decodeSsse3(const Unit* in, qsizetype n,
                                                        unsigned char* out) {
     const __m128i lutLo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                         0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
@@ -124,9 +134,14 @@ __attribute__((target("ssse3"))) qsizetype decodeSsse3(const char16_t* in, qsize
     const __m128i zero = _mm_setzero_si128();
     qsizetype i = 0;
     for (; i + 16 <= n; i += 16, out += 12) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        __m128i v = _mm_packus_epi16(a, b);
+        __m128i v;
+        if constexpr (sizeof(Unit) == 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            v = _mm_packus_epi16(a, b);
+        } else {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        }
         const __m128i hiNibbles = _mm_and_si128(_mm_srli_epi32(v, 4), mask2F);
         const __m128i loNibbles = _mm_and_si128(v, mask2F);
         const __m128i hi = _mm_shuffle_epi8(lutHi, hiNibbles);
@@ -154,8 +169,9 @@ bool hasAvx2() {
 
 // The same two steps as below on twice the width: each 128-bit half works on its own
 // twelve bytes / sixteen characters.
+template <typename Unit>
 __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qsizetype n,
-                                                     char16_t* out) {
+                                                     Unit* out) {
     const __m256i lut = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0));
     const __m256i spread = _mm256_broadcastsi128_si256(
@@ -174,15 +190,20 @@ __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qs
         __m256i index = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
         index = _mm256_sub_epi8(index, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
         const __m256i text = _mm256_add_epi8(values, _mm256_shuffle_epi8(lut, index));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(text)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
-                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(text, 1)));
+        if constexpr (sizeof(Unit) == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(text)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(text, 1)));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
+        }
     }
     return i;
 }
 
-__attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizetype n,
+template <typename Unit>
+__attribute__((target("avx2"))) qsizetype decodeAvx2(const Unit* in, qsizetype n,
                                                      unsigned char* out) {
     const __m256i lutLo =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
@@ -200,10 +221,15 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const char16_t* in, qsizety
     // Each half's twelve bytes go out as one sixteen-byte store, the second overwriting the
     // first's four spare bytes: so the loop stops while the answer still has room after them.
     for (; i + 40 <= n; i += 32, out += 24) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
-        // Packing works per half; put the 32 bytes back in order.
-        __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        __m256i v;
+        if constexpr (sizeof(Unit) == 2) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+            // Packing works per half; put the 32 bytes back in order.
+            v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        }
         const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
         const __m256i loNibbles = _mm256_and_si256(v, mask2F);
         const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
@@ -239,6 +265,114 @@ __attribute__((target("avx2"))) qsizetype narrowAsciiAvx2(const char16_t* in, qs
     return i;
 }
 #endif
+
+// The vector steps the processor has, then the scalar tail: the same answer at every level.
+template <typename Unit>
+void encodeInto(QByteArrayView bytes, Unit* o, E2ESimd simd) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#ifdef VARNU_BASE64_SSSE3
+    if (simd >= E2ESimd::avx2 && hasAvx2()) {
+        i = encodeAvx2(p, n, o);
+        o += i / 3 * 4;
+    }
+    if (simd >= E2ESimd::sse && hasSsse3()) {
+        const qsizetype done = encodeSsse3(p + i, n - i, o);
+        i += done;
+        o += done / 3 * 4;
+    }
+#else
+    Q_UNUSED(simd);
+#endif
+    const auto& pairs = base64Pairs();
+    for (; i + 3 <= n; i += 3) {
+        const quint32 triple = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+        const auto& a = pairs[triple >> 12];
+        const auto& b = pairs[triple & 0xfff];
+        o[0] = Unit(a[0]);
+        o[1] = Unit(a[1]);
+        o[2] = Unit(b[0]);
+        o[3] = Unit(b[1]);
+        o += 4;
+    }
+    if (i < n) {
+        const quint32 triple = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+        *o++ = Unit(kAlphabet[(triple >> 18) & 63]);
+        *o++ = Unit(kAlphabet[(triple >> 12) & 63]);
+        *o++ = i + 1 < n ? Unit(kAlphabet[(triple >> 6) & 63]) : Unit('=');
+        *o++ = Unit('=');
+    }
+}
+
+template <typename Unit>
+qsizetype decodeBlocks(const Unit* in, qsizetype n, unsigned char* out) {
+    qsizetype done = 0;
+#ifdef VARNU_BASE64_SSSE3
+    if (hasAvx2())
+        done = decodeAvx2(in, n, out);
+#else
+    Q_UNUSED(in);
+    Q_UNUSED(n);
+    Q_UNUSED(out);
+#endif
+    return done;
+}
+
+// Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded once
+// per chunk. A unit at or above 256 is caught by its high byte, the rest by the invalid bit
+// of the tables; "=" is outside the alphabet, so it is only accepted as the padding counted
+// here.
+template <typename Unit>
+bool decodeInto(const Unit* p, qsizetype n, QByteArray& out, E2ESimd simd) {
+    const auto& t = base64Shifted();
+    out.resize(0);
+    if (n % 4 != 0)
+        return false;
+    if (n == 0)
+        return true;
+    const qsizetype padding = p[n - 1] != Unit('=') ? 0 : (p[n - 2] == Unit('=') ? 2 : 1);
+    out.resize((n / 4) * 3 - padding);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const qsizetype full = padding ? n - 4 : n;
+    quint32 bad = 0;
+    qsizetype i = 0;
+#ifdef VARNU_BASE64_SSSE3
+    if (simd >= E2ESimd::avx2 && hasAvx2()) {
+        i = decodeAvx2(p, full, o);
+        o += i / 4 * 3;
+    }
+    if (simd >= E2ESimd::sse && hasSsse3()) {
+        const qsizetype done = decodeSsse3(p + i, full - i, o);
+        i += done;
+        o += done / 4 * 3;
+    }
+#else
+    Q_UNUSED(simd);
+#endif
+    for (; i < full; i += 4) {
+        const quint32 a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff] | t[3][d & 0xff];
+        bad |= triple | ((a | b | c | d) >> 8 << 24);
+        o[0] = static_cast<unsigned char>(triple >> 16);
+        o[1] = static_cast<unsigned char>(triple >> 8);
+        o[2] = static_cast<unsigned char>(triple);
+        o += 3;
+    }
+    if (padding) {
+        const quint32 a = p[n - 4], b = p[n - 3], c = padding == 2 ? quint32('A') : p[n - 2];
+        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff];
+        bad |= triple | ((a | b | c) >> 8 << 24);
+        *o++ = static_cast<unsigned char>(triple >> 16);
+        if (padding == 1)
+            *o++ = static_cast<unsigned char>(triple >> 8);
+    }
+    if (bad >> 24) {
+        out.resize(0);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -282,38 +416,19 @@ QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
 }
 
 void e2eBase64Into(QByteArrayView bytes, char16_t* o) {
-    e2eBase64Into(bytes, o, E2ESimd::avx2);
+    encodeInto(bytes, o, E2ESimd::avx2);
 }
 
 void e2eBase64Into(QByteArrayView bytes, char16_t* o, E2ESimd simd) {
-    const auto& pairs = base64Pairs();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-#ifdef VARNU_BASE64_SSSE3
-    if (simd >= E2ESimd::avx2 && hasAvx2()) {
-        i = encodeAvx2(p, n, o);
-        o += i / 3 * 4;
-    }
-    if (simd >= E2ESimd::sse && hasSsse3()) {
-        const qsizetype done = encodeSsse3(p + i, n - i, o);
-        i += done;
-        o += done / 3 * 4;
-    }
-#endif
-    for (; i + 3 <= n; i += 3) {
-        const quint32 triple = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        std::memcpy(o, pairs[triple >> 12].data(), 2 * sizeof(char16_t));
-        std::memcpy(o + 2, pairs[triple & 0xfff].data(), 2 * sizeof(char16_t));
-        o += 4;
-    }
-    if (i < n) {
-        const quint32 triple = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
-        *o++ = char16_t(kAlphabet[(triple >> 18) & 63]);
-        *o++ = char16_t(kAlphabet[(triple >> 12) & 63]);
-        *o++ = i + 1 < n ? char16_t(kAlphabet[(triple >> 6) & 63]) : u'=';
-        *o++ = u'=';
-    }
+    encodeInto(bytes, o, simd);
+}
+
+void e2eBase64Into(QByteArrayView bytes, char* o) {
+    encodeInto(bytes, reinterpret_cast<unsigned char*>(o), E2ESimd::avx2);
+}
+
+void e2eBase64Into(QByteArrayView bytes, char* o, E2ESimd simd) {
+    encodeInto(bytes, reinterpret_cast<unsigned char*>(o), simd);
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
@@ -328,73 +443,28 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
 }
 
 qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out) {
-#ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2())
-        return decodeAvx2(in, n, out);
-#else
-    Q_UNUSED(in);
-    Q_UNUSED(n);
-    Q_UNUSED(out);
-#endif
-    return 0;
+    return decodeBlocks(in, n, out);
+}
+
+qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out) {
+    return decodeBlocks(reinterpret_cast<const unsigned char*>(in), n, out);
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out) {
-    return e2eBase64DecodeInto(text, out, E2ESimd::avx2);
+    return decodeInto(text.utf16(), text.size(), out, E2ESimd::avx2);
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd) {
-    // Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded
-    // once per chunk. A unit at or above 256 is caught by its high byte, the rest by the
-    // invalid bit of the tables; "=" is outside the alphabet, so it is only accepted as the
-    // padding counted here.
-    const auto& t = base64Shifted();
-    const qsizetype n = text.size();
-    out.resize(0);
-    if (n % 4 != 0)
-        return false;
-    if (n == 0)
-        return true;
-    const char16_t* p = text.utf16();
-    const qsizetype padding = p[n - 1] != u'=' ? 0 : (p[n - 2] == u'=' ? 2 : 1);
-    out.resize((n / 4) * 3 - padding);
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    const qsizetype full = padding ? n - 4 : n;
-    quint32 bad = 0;
-    qsizetype i = 0;
-#ifdef VARNU_BASE64_SSSE3
-    if (simd >= E2ESimd::avx2 && hasAvx2()) {
-        i = decodeAvx2(p, full, o);
-        o += i / 4 * 3;
-    }
-    if (simd >= E2ESimd::sse && hasSsse3()) {
-        const qsizetype done = decodeSsse3(p + i, full - i, o);
-        i += done;
-        o += done / 4 * 3;
-    }
-#endif
-    for (; i < full; i += 4) {
-        const char16_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
-        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff] | t[3][d & 0xff];
-        bad |= triple | (quint32(a | b | c | d) >> 8 << 24);
-        o[0] = static_cast<unsigned char>(triple >> 16);
-        o[1] = static_cast<unsigned char>(triple >> 8);
-        o[2] = static_cast<unsigned char>(triple);
-        o += 3;
-    }
-    if (padding) {
-        const char16_t a = p[n - 4], b = p[n - 3], c = padding == 2 ? u'A' : p[n - 2];
-        const quint32 triple = t[0][a & 0xff] | t[1][b & 0xff] | t[2][c & 0xff];
-        bad |= triple | (quint32(a | b | c) >> 8 << 24);
-        *o++ = static_cast<unsigned char>(triple >> 16);
-        if (padding == 1)
-            *o++ = static_cast<unsigned char>(triple >> 8);
-    }
-    if (bad >> 24) {
-        out.resize(0);
-        return false;
-    }
-    return true;
+    return decodeInto(text.utf16(), text.size(), out, simd);
+}
+
+bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out) {
+    return decodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out,
+                      E2ESimd::avx2);
+}
+
+bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out, E2ESimd simd) {
+    return decodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, simd);
 }
 
 QString e2eBase64URL(QByteArrayView bytes) {

@@ -30,6 +30,9 @@ constexpr qsizetype e2eBase64Length(qsizetype size) {
 // frames are built with their payload encoded in place.
 void e2eBase64Into(QByteArrayView bytes, char16_t* out);
 void e2eBase64Into(QByteArrayView bytes, char16_t* out, E2ESimd simd);
+// The same as bytes, for frames built as UTF-8.
+void e2eBase64Into(QByteArrayView bytes, char* out);
+void e2eBase64Into(QByteArrayView bytes, char* out, E2ESimd simd);
 // Strict standard Base64: characters outside the alphabet, whitespace, a length that is
 // not a multiple of four or misplaced padding give nothing.
 std::optional<QByteArray> e2eBase64Decode(QStringView text);
@@ -38,12 +41,16 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd);
 // for text the strict decoder refuses.
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out);
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd);
+// The same from the bytes of UTF-8 text: any byte above 127 is outside the alphabet.
+bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out);
+bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out, E2ESimd simd);
 // Decodes the longest run of whole 32-character blocks of the alphabet at `in` (no padding,
 // nothing else in them) into `out`, which has room for n / 4 * 3 bytes; answers the
 // characters read, a multiple of 32 (0 without vector instructions). A reader that does not
 // know yet where its text ends decodes most of it this way, then the rest with the strict
 // decoder.
 qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out);
+qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out);
 // UTF-8 of `text`, as QString::toUtf8: runs of ASCII (most typed input) are narrowed 32
 // units at a time, the rest by Qt.
 QByteArray e2eUtf8(QStringView text);

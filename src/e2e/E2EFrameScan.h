@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 #include <optional>
 
@@ -26,5 +27,15 @@ std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString&
 std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text,
                                                                   QByteArray& ctBytes,
                                                                   qsizetype& ctUnits);
+
+// `ctUnits` when the whole of "ct" was decoded into `ctBytes`.
+constexpr qsizetype kWholePayloadDecoded = -1;
+
+// The same over the UTF-8 bytes of a frame as received. Nothing can point into bytes, so
+// "ct" is decoded whole on the way: `ctUnits` is then kWholePayloadDecoded and the
+// envelope's `ct` is empty. A "ct" the strict decoder refuses is copied into the envelope
+// instead (`ctUnits` 0), so the opener refuses it as it refuses any malformed payload.
+std::optional<E2EInboundFrame> e2eScanSimpleFrameUtf8(QByteArrayView utf8, QByteArray& ctBytes,
+                                                      qsizetype& ctUnits);
 
 }  // namespace varnu

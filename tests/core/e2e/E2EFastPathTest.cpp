@@ -36,6 +36,24 @@ std::optional<QByteArray> referenceDecode(const QString& text) {
 // narrower ones on the tails.
 constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2};
 
+// The Base64 of `bytes` written as bytes, with a guard after it that must stay untouched.
+QByteArray encodedAsBytes(const QByteArray& bytes, E2ESimd level) {
+    QByteArray out(e2eBase64Length(bytes.size()) + 1, '#');
+    e2eBase64Into(bytes, out.data(), level);
+    EXPECT_EQ(out.back(), '#');
+    out.chop(1);
+    return out;
+}
+
+std::optional<QByteArray> decodedFromBytes(const QByteArray& text, E2ESimd level) {
+    QByteArray out = "left over";
+    if (!e2eBase64DecodeInto(QByteArrayView(text), out, level)) {
+        EXPECT_TRUE(out.isEmpty());
+        return std::nullopt;
+    }
+    return out;
+}
+
 QByteArray randomBytes(qsizetype n, quint32 seed) {
     QRandomGenerator random(seed);
     QByteArray bytes(n, Qt::Uninitialized);
@@ -54,6 +72,10 @@ TEST(E2EFastPath, Base64EncodesLikeTheStandardEncoderAtEveryLength) {
                 << n << " level " << int(level);
             EXPECT_EQ(e2eBase64Decode(e2eBase64(bytes), level), bytes)
                 << n << " level " << int(level);
+            EXPECT_EQ(encodedAsBytes(bytes, level), bytes.toBase64())
+                << n << " level " << int(level);
+            EXPECT_EQ(decodedFromBytes(bytes.toBase64(), level), bytes)
+                << n << " level " << int(level);
         }
     }
     // Every byte value in every position of a vector step.
@@ -61,8 +83,10 @@ TEST(E2EFastPath, Base64EncodesLikeTheStandardEncoderAtEveryLength) {
     for (int i = 0; i < all.size(); ++i)
         all[i] = char((i * 7 + i / 256) & 0xff);
     EXPECT_EQ(e2eBase64(all), QString::fromLatin1(all.toBase64()));
-    for (E2ESimd level : kLevels)
+    for (E2ESimd level : kLevels) {
         EXPECT_EQ(e2eBase64(all, level), QString::fromLatin1(all.toBase64())) << int(level);
+        EXPECT_EQ(encodedAsBytes(all, level), all.toBase64()) << int(level);
+    }
 }
 
 TEST(E2EFastPath, Base64DecodeRefusesExactlyWhatTheStrictRulesRefuse) {
@@ -80,18 +104,28 @@ TEST(E2EFastPath, Base64DecodeRefusesExactlyWhatTheStrictRulesRefuse) {
             QString text = good;
             text[at] = QChar(u);
             const std::optional<QByteArray> expected = referenceDecode(text);
-            for (E2ESimd level : kLevels)
+            for (E2ESimd level : kLevels) {
                 ASSERT_EQ(e2eBase64Decode(text, level), expected)
                     << "position " << at << " unit " << int(u) << " level " << int(level);
+                // As bytes, every unit below 256 is one byte: those above 127 are no
+                // ASCII and outside the alphabet.
+                if (u < 0x100) {
+                    ASSERT_EQ(decodedFromBytes(text.toLatin1(), level), expected)
+                        << "position " << at << " byte " << int(u) << " level " << int(level);
+                }
+            }
         }
     }
     // Padding and length mistakes around vector-sized texts.
     for (const QString& text :
          {good.left(good.size() - 1), good + "====", good.left(64) + "QQ==" + good.left(64),
           good.left(60) + "Q===", good.left(64) + " ", good.left(62) + "==", good.left(63) + "="})
-        for (E2ESimd level : kLevels)
+        for (E2ESimd level : kLevels) {
             EXPECT_EQ(e2eBase64Decode(text, level), referenceDecode(text))
                 << text.toStdString() << " level " << int(level);
+            EXPECT_EQ(decodedFromBytes(text.toLatin1(), level), referenceDecode(text))
+                << text.toStdString() << " level " << int(level);
+        }
 }
 
 TEST(E2EFastPath, PlainPrefixStopsAtTheFirstCharacterNeedingCare) {
@@ -142,6 +176,29 @@ TEST(E2EFastPath, JsonStringsGoInPlainOrEscapedAndReadBack) {
     }
 }
 
+// The reading of a frame's UTF-8 takes what the reading of its text takes, to the same
+// values, with the payload decoded whole unless the strict decoder refuses it.
+void expectSameUtf8Reading(const QString& text, const std::optional<E2EInboundFrame>& scanned) {
+    QByteArray ct = "left over";
+    qsizetype units = 7;
+    std::optional<E2EInboundFrame> read = e2eScanSimpleFrameUtf8(text.toUtf8(), ct, units);
+    ASSERT_EQ(read.has_value(), scanned.has_value()) << text.toStdString();
+    if (!read)
+        return;
+    if (units == kWholePayloadDecoded) {
+        ASSERT_TRUE(read->enc && scanned->enc);
+        EXPECT_TRUE(read->enc->ct.isEmpty());
+        EXPECT_EQ(ct, e2eBase64Decode(scanned->enc->ct)) << text.toStdString();
+        read->enc->ct = scanned->enc->ct;
+    } else {
+        EXPECT_EQ(units, 0);
+        if (scanned->enc && !scanned->enc->ct.isEmpty()) {
+            EXPECT_FALSE(e2eBase64Decode(scanned->enc->ct)) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(*read, *scanned) << text.toStdString();
+}
+
 // The in-place reading either declines (the full parser decides) or reads exactly what the
 // full parser reads.
 void expectSameReading(const QString& text, std::optional<bool> quick = std::nullopt) {
@@ -154,6 +211,7 @@ void expectSameReading(const QString& text, std::optional<bool> quick = std::nul
         ASSERT_TRUE(full.has_value()) << text.toStdString();
         EXPECT_EQ(*scanned, *full) << text.toStdString();
     }
+    expectSameUtf8Reading(text, scanned);
 }
 
 const QString kOutput = QStringLiteral(
@@ -265,6 +323,7 @@ TEST(E2EFastPath, PayloadDecodedOnTheWayGivesTheStrictDecodersBytes) {
         if (e2eBase64DecodeInto(QStringView(ct).mid(units), rest))
             whole = bytes + rest;
         EXPECT_EQ(whole, referenceDecode(ct)) << ct.size();
+        expectSameUtf8Reading(frame, read);
     }
 }
 
