@@ -56,7 +56,7 @@ struct ReadyDriver {
         };
         driver = std::make_unique<E2EAttachDriver>(s, SystemClock::shared());
         QStringList hello;
-        driver->sendRaw = [&hello](const QString& frame) { hello << frame; };
+        driver->sendRaw = [&hello](const QByteArray& frame) { hello << QString::fromUtf8(frame); };
         AttachTarget target{kWorkspace, true, false, {}};
         auto preflight = driver->preflight(target);
         if (!driver->hasSession())
@@ -64,14 +64,14 @@ struct ReadyDriver {
         driver->socketOpened();
         for (const QString& frame : hello)
             for (const QString& reply : agent.handleClientFrame(frame))
-                auto consumed = driver->consume(reply);
+                auto consumed = driver->consume(reply.toUtf8());
         if (!driver->session()->isReady())
             qFatal("bench driver did not become ready");
-        driver->sendRaw = [this](const QString& frame) {
+        driver->sendRaw = [this](const QByteArray& frame) {
             benchmark::DoNotOptimize(frame);
             ++sentFrames;
         };
-        driver->writeOutput = [this](const QString& text) { written += text.size(); };
+        driver->writeOutput = [this](const QByteArray& text) { written += text.size(); };
     }
 };
 
@@ -102,7 +102,8 @@ BENCHMARK(BM_DriverKeystroke);
 void BM_DriverSealAndOpen16K(benchmark::State& state) {
     ReadyDriver ready;
     const QString text = textChunk();
-    const QString output = ready.agent.sealOutput(text.toUtf8());
+    // As the socket hands frames over: UTF-8.
+    const QByteArray output = ready.agent.sealOutput(text.toUtf8()).toUtf8();
     for (auto _ : state) {
         ready.driver->sendInput(text);
         auto consumed = ready.driver->consume(output);
@@ -134,22 +135,41 @@ void printFigures() {
     bench::figure("keystroke to sealed frame (driver)", "< 1 ms", keyMs < 1.0, "%.3f ms", keyMs);
 
     const QString text = textChunk();
-    const QString output = ready.agent.sealOutput(text.toUtf8());
+    const QByteArray output = ready.agent.sealOutput(text.toUtf8()).toUtf8();
     RawPair raw;
     std::vector<double> ratios;
-    for (int round = 0; round < 30; ++round) {
-        const double d = secondsOf([&] {
-            for (int i = 0; i < 20; ++i) {
+    const qint64 writtenBefore = ready.written;
+    constexpr int kRounds = 30;
+    constexpr int kPairs = 20;
+    const auto driverPairs = [&] {
+        return secondsOf([&] {
+            for (int i = 0; i < kPairs; ++i) {
                 ready.driver->sendInput(text);
                 auto consumed = ready.driver->consume(output);
             }
         });
-        const double r = secondsOf([&] {
-            for (int i = 0; i < 20; ++i)
+    };
+    const auto rawPairs = [&] {
+        return secondsOf([&] {
+            for (int i = 0; i < kPairs; ++i)
                 raw.run();
         });
+    };
+    // Alternating which goes first, so neither side always runs on what the other left
+    // behind in the caches and the clock.
+    for (int round = 0; round < kRounds; ++round) {
+        double d = 0, r = 0;
+        if (round % 2) {
+            r = rawPairs();
+            d = driverPairs();
+        } else {
+            d = driverPairs();
+            r = rawPairs();
+        }
         ratios.push_back(r / d);
     }
+    if (ready.written - writtenBefore != qint64(kRounds) * kPairs * kChunk)
+        qFatal("the driver did not write every opened chunk");
     const double ratio = bench::median(ratios);
     bench::figure("seal+open 16 KiB through the driver vs raw OpenSSL", ">= 0.70", ratio >= 0.70,
                   "%.2f", ratio);

@@ -44,7 +44,7 @@ struct ReadySession {
     HostKeyIdentity host{"h", Crypto::ed25519PublicKey(agentSeed), Crypto::x25519PublicKey(agentX),
                          e2eFingerprint(Crypto::x25519PublicKey(agentX))};
     E2ESession session{kWorkspace, identity, host.fingerprint, host, SystemClock::shared()};
-    QString outputFrame;
+    QByteArray outputFrame;  // as the socket hands it over: UTF-8
 
     ReadySession() {
         session.socketOpened();
@@ -67,8 +67,7 @@ struct ReadySession {
             E2EAAD::agentToClient(kWorkspace, identity.kidHex, E2EAAD::kOutputChunk, 7);
         const QByteArray ct = Crypto::aes256GcmSeal(key, nonce, chunk(), aad.toUtf8());
         EncBlock enc{1, EncBlock::kAlgorithm, e2eBase64(nonce), e2eBase64(ct), "", ""};
-        outputFrame = QStringLiteral(R"({"type":"output","seq":7,"enc":)") +
-                      QString::fromUtf8(enc.toJsonText()) + u'}';
+        outputFrame = R"({"type":"output","seq":7,"enc":)" + enc.toJsonText() + '}';
         session.takeOutbound();
     }
 };
@@ -80,7 +79,7 @@ struct RawPair : bench::RawAesGcmPair {
 // Seal one chunk into a JSON "input" frame, and open one 16 KiB "output" frame.
 bool sessionPair(ReadySession& ready, const QByteArray& data, qint64 seq) {
     benchmark::DoNotOptimize(ready.session.sealedInputFrame(data, seq));
-    const E2EInbound in = ready.session.receive(ready.outputFrame);
+    const E2EInbound in = ready.session.receive(QByteArrayView(ready.outputFrame));
     benchmark::DoNotOptimize(in);
     return std::holds_alternative<E2EInbound::Output>(in.value);
 }

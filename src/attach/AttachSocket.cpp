@@ -92,12 +92,16 @@ void AttachSocket::release() {
 }
 
 void AttachSocket::send(const QString& text) {
+    send(text.toUtf8());
+}
+
+void AttachSocket::send(const QByteArray& utf8) {
     if (!m_socket)
         return;
     if (m_upgraded)
-        m_socket->sendText(text.toUtf8());
+        m_socket->sendText(utf8);
     else
-        m_outbox.push_back(text.toUtf8());  // sent once the handshake completes
+        m_outbox.push_back(utf8);  // sent once the handshake completes
 }
 
 void AttachSocket::setReadingPaused(bool paused) {

@@ -41,6 +41,8 @@ public:
     // Forgets a connection that already closed by itself.
     void release();
     void send(const QString& text);
+    // The same for text already in UTF-8, as frames are built.
+    void send(const QByteArray& utf8);
     // The largest message (and frame) the next connection takes; kMaxMessage unless a test
     // needs the limit reached without moving 64 MiB.
     void setMaxMessage(qint64 bytes) { m_maxMessage = bytes; }

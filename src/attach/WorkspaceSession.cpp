@@ -81,13 +81,13 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
                 receive({ticket, true, {}, code, reason});
             });
     QPointer<WorkspaceSession> self(this);
-    m_e2e->sendRaw = [self](const QString& text) {
+    m_e2e->sendRaw = [self](const QByteArray& utf8) {
         if (self)
-            self->sendRaw(text);
+            self->m_socket.send(utf8);
     };
-    m_e2e->writeOutput = [self](const QString& text) {
+    m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (self)
-            self->deliverOutput(text);
+            self->deliverOutputBytes(utf8);
     };
     m_e2e->clearScreen = [self] {
         if (self)
@@ -358,7 +358,7 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
             continue;
         }
         EncryptionDriver* driver = self->m_e2e.get();
-        auto consuming = driver->consume(QString::fromUtf8(bytes));
+        auto consuming = driver->consume(bytes);
         slice.reset();  // waiting for the driver is not work of this turn
         const EncryptionDriver::Disposition disposition = co_await consuming;
         slice.emplace();

@@ -85,8 +85,8 @@ void E2EAttachDriver::drainOutbound() {
     if (!m_session)
         return;
     QPointer<E2EAttachDriver> self(this);
-    const QStringList frames = m_session->takeOutbound();
-    for (const QString& frame : frames) {
+    const QList<QByteArray> frames = m_session->takeOutboundUtf8();
+    for (const QByteArray& frame : frames) {
         if (!self)
             return;
         if (sendRaw)
@@ -117,25 +117,25 @@ void E2EAttachDriver::teardown() {
     m_gate.teardown();
     m_session.reset();
     m_encrypted = false;
-    const QString tail = m_utf8.flush();
+    const QByteArray tail = m_utf8.flushUtf8();
     if (!tail.isEmpty() && writeOutput)
         writeOutput(tail);
 }
 
 // ---- inbound -----------------------------------------------------------------------------
 
-QCoro::Task<EncryptionDriver::Disposition> E2EAttachDriver::consume(QString text) {
+QCoro::Task<EncryptionDriver::Disposition> E2EAttachDriver::consume(QByteArray utf8) {
     // Everything the session does is synchronous: nothing here waits.
     if (!m_session)
         co_return Disposition::forward;
     std::shared_ptr<E2ESession> session = m_session;
     QPointer<E2EAttachDriver> self(this);
     const bool wasReady = session->isReady();
-    const E2EInbound inbound = session->receive(text);
+    const E2EInbound inbound = session->receive(QByteArrayView(utf8));
     if (!self)
         co_return Disposition::consumed;
     if (const auto* output = std::get_if<E2EInbound::Output>(&inbound.value)) {
-        const QString decoded = m_utf8.append(output->bytes);
+        const QByteArray decoded = m_utf8.appendUtf8(output->bytes);
         if (!decoded.isEmpty() && writeOutput)
             writeOutput(decoded);
         co_return Disposition::consumed;
@@ -192,7 +192,7 @@ void E2EAttachDriver::drawSnapshot(const EncBlock& enc, qint64 seq) {
         E2ELog::note(QStringLiteral("snapshot open failed: ") + QString::fromUtf8(error.what()));
         return;
     }
-    const QString text = m_utf8.append(bytes);
+    const QByteArray text = m_utf8.appendUtf8(bytes);
     if (text.isEmpty())
         return;
     if (clearScreen)

@@ -36,7 +36,7 @@ public:
 
     QCoro::Task<Preflight> preflight(AttachTarget target) override;
     void socketOpened() override;
-    QCoro::Task<Disposition> consume(QString text) override;
+    QCoro::Task<Disposition> consume(QByteArray utf8) override;
     void socketClosed() override;
     void teardown() override;
     void openSnapshot(EncBlock enc, qint64 seq) override;

@@ -44,22 +44,29 @@ qint64 E2ESession::nowMs() const {
 
 // ---- streams ----------------------------------------------------------------------------
 
-QStringList E2ESession::takeOutbound() {
+QList<QByteArray> E2ESession::takeOutboundUtf8() {
     return std::exchange(m_outbound, {});
+}
+
+QStringList E2ESession::takeOutbound() {
+    QStringList frames;
+    for (const QByteArray& frame : std::exchange(m_outbound, {}))
+        frames.append(QString::fromUtf8(frame));
+    return frames;
 }
 
 QList<E2EChannelState> E2ESession::takeStates() {
     return std::exchange(m_states, {});
 }
 
-void E2ESession::emitFrame(const QByteArray& json) {
-    emitFrame(QString::fromUtf8(json));
+void E2ESession::emitFrame(const QString& frame) {
+    emitFrame(frame.toUtf8());
 }
 
-void E2ESession::emitFrame(QString frame) {
+void E2ESession::emitFrame(QByteArray utf8) {
     if (m_streamsEnded)
         return;
-    m_outbound.append(std::move(frame));
+    m_outbound.append(std::move(utf8));
     Q_EMIT outboundAvailable();
 }
 

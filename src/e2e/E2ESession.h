@@ -65,7 +65,9 @@ public:
     // Done for good: drop key and held input, end both streams.
     void shutdown();
 
-    // One inbound text frame exactly as received; what became of it. Never throws.
+    // One inbound text frame exactly as received, as its UTF-8 bytes or as text; what
+    // became of it. Never throws.
+    E2EInbound receive(QByteArrayView utf8);
     E2EInbound receive(const QString& text);
     // Sends typed input sealed, or holds it until a key is installed.
     void sendInput(const QString& text);
@@ -77,14 +79,17 @@ public:
     EncBlock seal(const QByteArray& plaintext, const QString& type, qint64 seq) const;
     // The whole "input" frame for `plaintext` under `seq`, the same text as
     // E2ESealedInputFrame, with the Base64 written straight into it. Throws as `seal`.
-    QString sealedInputFrame(const QByteArray& plaintext, qint64 seq) const;
+    // UTF-8, as it goes on the socket.
+    QByteArray sealedInputFrame(const QByteArray& plaintext, qint64 seq) const;
 
     // Sends one file as a sealed begin frame, sealed chunks and a plain end frame; answers
     // `uploadId` once the last frame is queued (delivery is confirmed by "upload_ack").
     // Throws E2EUploadError when refused before sending, or the sealing error midway.
     QCoro::Task<QString> upload(QString filename, QByteArray bytes, QString uploadId);
 
-    // The two streams: everything queued since the last take, in order.
+    // The two streams: everything queued since the last take, in order. Frames are kept as
+    // the UTF-8 that goes on the socket; `takeOutbound` answers them as text.
+    QList<QByteArray> takeOutboundUtf8();
     QStringList takeOutbound();
     QList<E2EChannelState> takeStates();
     bool streamsEnded() const { return m_streamsEnded; }
@@ -107,9 +112,11 @@ private:
     E2EInbound handleSessionKey(const E2EInboundFrame& frame);
     E2EInbound handleInvalidated(const E2EInboundFrame& frame);
     // The same for an envelope whose "ct" the frame reader already decoded in part: the
-    // scratch buffer holds the bytes of its first `decodedUnits` characters.
+    // scratch buffer holds the bytes of its first `decodedUnits` characters, or of all of
+    // them when that is kWholePayloadDecoded.
     QByteArray open(const EncBlock& enc, const QString& type, qint64 seq,
                     qsizetype decodedUnits) const;
+    E2EInbound dispatch(const E2EInboundFrame& frame, qsizetype decodedUnits);
     E2EInbound handleOutput(const E2EInboundFrame& frame, qsizetype decodedUnits);
     E2EInbound handleUploadAck(const E2EInboundFrame& frame, qsizetype decodedUnits);
     void sealAndSendInput(const QByteArray& bytes);
@@ -117,8 +124,8 @@ private:
     QString noteOpenFailure(const QString& what);
     void fail(const E2EBlock& block);
     void publish(const E2EChannelState& state);
-    void emitFrame(const QByteArray& json);
-    void emitFrame(QString frame);
+    void emitFrame(QByteArray utf8);
+    void emitFrame(const QString& frame);
     void installKey(const QByteArray& key);
     void dropKey();
     QByteArray sealed(const QByteArray& plaintext, const QString& type, qint64 seq,
@@ -139,7 +146,7 @@ private:
     QByteArray m_hostEd25519;
     Clock& m_clock;
 
-    QStringList m_outbound;
+    QList<QByteArray> m_outbound;
     QList<E2EChannelState> m_states;
     bool m_streamsEnded = false;
 

@@ -1,6 +1,9 @@
 // The traffic half of E2ESession: inbound dispatch, sealing and opening, typed input, and
 // sealed uploads.
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
@@ -16,10 +19,22 @@
 
 namespace varnu {
 
+E2EInbound E2ESession::receive(QByteArrayView utf8) {
+    // Output frames carry 22 KB of Base64: read the plain common form as it comes, decoding
+    // the payload on the way, and only hand anything else to the full JSON parser.
+    qsizetype decodedUnits = 0;
+    std::optional<E2EInboundFrame> frame =
+        e2eScanSimpleFrameUtf8(utf8, m_openScratch, decodedUnits);
+    if (!frame)
+        frame = E2EInboundFrame::decode(utf8);
+    if (!frame)
+        return E2EInbound::passthrough();
+    return dispatch(*frame, decodedUnits);
+}
+
 E2EInbound E2ESession::receive(const QString& text) {
-    // Output frames carry 22 KB of Base64: read the plain common form in place, and only
-    // hand anything else to the full JSON parser. The envelope is opened before this returns
-    // and never kept, so its payload may point into `text`.
+    // The same from text. The envelope is opened before this returns and never kept, so its
+    // payload may point into `text`.
     qsizetype decodedUnits = 0;
     std::optional<E2EInboundFrame> frame =
         e2eScanSimpleFrameBorrowingPayload(text, m_openScratch, decodedUnits);
@@ -27,25 +42,29 @@ E2EInbound E2ESession::receive(const QString& text) {
         frame = E2EInboundFrame::decode(text.toUtf8());
     if (!frame)
         return E2EInbound::passthrough();
-    const QString& type = frame->type;
+    return dispatch(*frame, decodedUnits);
+}
+
+E2EInbound E2ESession::dispatch(const E2EInboundFrame& frame, qsizetype decodedUnits) {
+    const QString& type = frame.type;
     if (type == QLatin1String("session_key"))
-        return handleSessionKey(*frame);
+        return handleSessionKey(frame);
     if (type == QLatin1String("session_key_invalidated"))
-        return handleInvalidated(*frame);
+        return handleInvalidated(frame);
     if (type == QLatin1String("session_key_refused")) {
-        fail(E2EBlock::sessionKeyRefused(frame->reason.value_or(QStringLiteral("agent_error")),
-                                         frame->message));
+        fail(E2EBlock::sessionKeyRefused(frame.reason.value_or(QStringLiteral("agent_error")),
+                                         frame.message));
         return E2EInbound::passthrough();
     }
     if (type == QLatin1String("error")) {
-        if (frame->code == QStringLiteral("device_not_registered"))
+        if (frame.code == QStringLiteral("device_not_registered"))
             fail(E2EBlock::of(E2EBlock::Kind::deviceRejected));
         return E2EInbound::passthrough();
     }
     if (type == QLatin1String("output"))
-        return handleOutput(*frame, decodedUnits);
+        return handleOutput(frame, decodedUnits);
     if (type == QLatin1String("upload_ack"))
-        return handleUploadAck(*frame, decodedUnits);
+        return handleUploadAck(frame, decodedUnits);
     return E2EInbound::passthrough();
 }
 
@@ -112,7 +131,9 @@ QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
     QByteArray nonce;
     bool decoded = e2eBase64DecodeInto(enc.nonce, nonce);
-    if (decoded && decodedUnits > 0) {
+    if (decodedUnits == kWholePayloadDecoded) {
+        // The scratch already holds the whole ciphertext.
+    } else if (decoded && decodedUnits > 0) {
         QByteArray rest;
         decoded = e2eBase64DecodeInto(QStringView(enc.ct).mid(decodedUnits), rest);
         m_openScratch.append(rest);
@@ -138,10 +159,22 @@ QByteArray E2ESession::sealed(const QByteArray& plaintext, const QString& type, 
     return sealPayload(*m_sessionKey, nonce, plaintext, aad(m_aadToAgent, type, seq));
 }
 
+namespace {
+
+// The decimal digits of `value`, written into `buffer` without an allocation.
+QByteArrayView decimal(qint64 value, std::array<char, 24>& buffer) {
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return QByteArrayView(buffer.data(), end - buffer.data());
+}
+
+}  // namespace
+
 QByteArray E2ESession::aad(const QByteArray& head, const QString& type, qint64 seq) {
+    std::array<char, 24> digits;
+    const QByteArrayView number = decimal(seq, digits);
     QByteArray out;
-    out.reserve(head.size() + type.size() + 24);
-    out.append(head).append(type.toUtf8()).append('|').append(QByteArray::number(seq));
+    out.reserve(head.size() + type.size() * 3 + 1 + number.size());
+    out.append(head).append(type.toUtf8()).append('|').append(number);
     return out;
 }
 
@@ -170,25 +203,27 @@ QByteArray E2ESession::freshNonce() const {
     return nonce;
 }
 
-QString E2ESession::sealedInputFrame(const QByteArray& plaintext, qint64 seq) const {
+QByteArray E2ESession::sealedInputFrame(const QByteArray& plaintext, qint64 seq) const {
     QByteArray nonce;
     const QByteArray ct = sealed(plaintext, QLatin1String(E2EAAD::kInput), seq, nonce);
     // The kid is Base64 of our own key id: nothing in it needs escaping.
-    static constexpr QLatin1StringView head(
+    static constexpr QByteArrayView head(
         R"({"type":"input","enc":{"v":1,"alg":"x25519-hkdf-aes256gcm","nonce":")");
-    static constexpr QLatin1StringView middle(R"(","ct":")");
-    static constexpr QLatin1StringView kidStart(R"(","salt":"","kid":")");
-    const QString tail =
-        m_identity.kidB64 + QStringLiteral(R"("},"seq":)") + QString::number(seq) + u'}';
+    static constexpr QByteArrayView middle(R"(","ct":")");
+    static constexpr QByteArrayView kidStart(R"(","salt":"","kid":")");
+    std::array<char, 24> digits;
+    const QByteArrayView number = decimal(seq, digits);
+    static constexpr QByteArrayView seqStart(R"("},"seq":)");
+    const qsizetype kidLength = m_identity.kidB64.size();
     const qsizetype nonceLength = e2eBase64Length(nonce.size());
     const qsizetype ctLength = e2eBase64Length(ct.size());
-    QString frame(
-        head.size() + nonceLength + middle.size() + ctLength + kidStart.size() + tail.size(),
-        Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(frame.data());
-    const auto put = [&out](QLatin1StringView text) {
-        for (char c : text)
-            *out++ = char16_t(uchar(c));
+    QByteArray frame(head.size() + nonceLength + middle.size() + ctLength + kidStart.size() +
+                         kidLength + seqStart.size() + number.size() + 1,
+                     Qt::Uninitialized);
+    char* out = frame.data();
+    const auto put = [&out](QByteArrayView text) {
+        std::memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
     };
     put(head);
     e2eBase64Into(nonce, out);
@@ -197,7 +232,11 @@ QString E2ESession::sealedInputFrame(const QByteArray& plaintext, qint64 seq) co
     e2eBase64Into(ct, out);
     out += ctLength;
     put(kidStart);
-    std::copy(tail.utf16(), tail.utf16() + tail.size(), out);
+    for (QChar c : m_identity.kidB64)
+        *out++ = char(c.unicode());
+    put(seqStart);
+    put(number);
+    *out = '}';
     return frame;
 }
 

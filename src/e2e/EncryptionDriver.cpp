@@ -41,7 +41,7 @@ QCoro::Task<EncryptionDriver::Preflight> PassThroughDriver::preflight(AttachTarg
     co_return Preflight{};
 }
 
-QCoro::Task<EncryptionDriver::Disposition> PassThroughDriver::consume(QString) {
+QCoro::Task<EncryptionDriver::Disposition> PassThroughDriver::consume(QByteArray) {
     co_return Disposition::forward;
 }
 

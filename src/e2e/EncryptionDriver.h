@@ -44,7 +44,8 @@ public:
 
     virtual QCoro::Task<Preflight> preflight(AttachTarget target) = 0;
     virtual void socketOpened() = 0;
-    virtual QCoro::Task<Disposition> consume(QString text) = 0;
+    // One incoming frame as the socket received it (UTF-8).
+    virtual QCoro::Task<Disposition> consume(QByteArray utf8) = 0;
     virtual void socketClosed() = 0;
     virtual void teardown() = 0;
     virtual void openSnapshot(EncBlock enc, qint64 seq) = 0;
@@ -62,9 +63,10 @@ public:
     // channel's banner; none for a driver that never encrypts.
     virtual E2EGate* gate() { return nullptr; }
 
-    // Set by the owner of the socket.
-    std::function<void(const QString&)> sendRaw;
-    std::function<void(const QString&)> writeOutput;
+    // Set by the owner of the socket. Frames and terminal output are UTF-8 (output always
+    // well-formed), as the socket and the terminal take them.
+    std::function<void(const QByteArray&)> sendRaw;
+    std::function<void(const QByteArray&)> writeOutput;
     std::function<void()> clearScreen;
     std::function<void()> keyReady;
     std::function<void(const E2EBlock&)> mustDisconnect;
@@ -79,7 +81,7 @@ public:
     explicit PassThroughDriver(SealedMemory* sealed = nullptr) : m_sealed(sealed) {}
     QCoro::Task<Preflight> preflight(AttachTarget target) override;
     void socketOpened() override {}
-    QCoro::Task<Disposition> consume(QString text) override;
+    QCoro::Task<Disposition> consume(QByteArray utf8) override;
     void socketClosed() override {}
     void teardown() override {}
     void openSnapshot(EncBlock, qint64) override {}

@@ -44,8 +44,8 @@ class FakeEncryptionDriver final : public EncryptionDriver {
 public:
     QCoro::Task<Preflight> preflight(AttachTarget) override { co_return answer; }
     void socketOpened() override { ++opened; }
-    QCoro::Task<Disposition> consume(QString text) override {
-        if (consumeMarker.has_value() && text.contains(*consumeMarker))
+    QCoro::Task<Disposition> consume(QByteArray utf8) override {
+        if (consumeMarker.has_value() && QString::fromUtf8(utf8).contains(*consumeMarker))
             co_return Disposition::consumed;
         co_return Disposition::forward;
     }

@@ -57,8 +57,8 @@ struct Rig {
     explicit Rig(test::ManualClock& clock) : agent(kWorkspace, test::vectorHostKeys()) {
         Diagnostics::setSink([this](const QByteArray& line) { lines << line; });
         driver = std::make_unique<E2EAttachDriver>(services(clock), clock);
-        driver->sendRaw = [this](const QString& t) { sent << t; };
-        driver->writeOutput = [this](const QString& t) { screen += t; };
+        driver->sendRaw = [this](const QByteArray& t) { sent << QString::fromUtf8(t); };
+        driver->writeOutput = [this](const QByteArray& t) { screen += QString::fromUtf8(t); };
         driver->clearScreen = [this] { ++clears; };
         driver->requestSnapshot = [this] { ++snapshotRequests; };
         driver->keyReady = [this] { ++keyReadies; };
@@ -123,7 +123,7 @@ struct Rig {
         return t;
     }
     EncryptionDriver::Disposition consume(const QString& frame) {
-        return runTask(driver->consume(frame));
+        return runTask(driver->consume(frame.toUtf8()));
     }
     // Delivers what the driver sent to the agent, and the agent's answers back.
     void pump() {

@@ -123,11 +123,11 @@ TEST(E2ESessionTraffic, TheInputFrameIsTheRecordsTextForItsEnvelope) {
     h.connect();
     qint64 seq = 41;
     for (const QByteArray& typed : {QByteArray(), QByteArray("ls\r"), QByteArray(16384, 'z')}) {
-        const QString frame = h.session->sealedInputFrame(typed, ++seq);
-        const auto decoded = E2EInboundFrame::decode(frame.toUtf8());
+        const QByteArray frame = h.session->sealedInputFrame(typed, ++seq);
+        const auto decoded = E2EInboundFrame::decode(frame);
         ASSERT_TRUE(decoded && decoded->enc);
-        EXPECT_EQ(frame, QString::fromUtf8(E2ESealedInputFrame{*decoded->enc, seq}.toJsonText()));
-        EXPECT_EQ(h.agent.handleClientFrame(frame), QStringList());
+        EXPECT_EQ(frame, (E2ESealedInputFrame{*decoded->enc, seq}.toJsonText()));
+        EXPECT_EQ(h.agent.handleClientFrame(QString::fromUtf8(frame)), QStringList());
     }
     EXPECT_EQ(h.agent.inputs, (QList<QByteArray>{QByteArray(), "ls\r", QByteArray(16384, 'z')}));
     EXPECT_EQ(h.agent.openFailures, 0);
