@@ -68,18 +68,11 @@ QString SingleInstance::yieldText(qint64 ownerPid) {
 }
 
 bool SingleInstance::tryLock(qint64& holderPid) {
-    auto lock = std::make_unique<QLockFile>(lockPath());
-    // The lock lasts as long as its holder: never stale by age, only when the holder died.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        return true;
-    }
-    holderPid = 0;
-    QString host, app;
-    if (!lock->getLockInfo(&holderPid, &host, &app))
-        holderPid = 0;
-    return false;
+    auto lock = std::make_unique<InstanceLock>(lockPath());
+    if (!lock->tryLock(holderPid))
+        return false;
+    m_lock = std::move(lock);
+    return true;
 }
 
 QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
@@ -126,10 +119,7 @@ void SingleInstance::release() {
         delete m_server;
         m_server = nullptr;
     }
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
-    }
+    m_lock.reset();
 }
 
 void SingleInstance::acceptConnections() {

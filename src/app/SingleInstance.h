@@ -2,7 +2,6 @@
 
 #include <qcoro/qcorotask.h>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/InstanceLock.h"
 #include "platform/Clock.h"
 
 namespace varnu {
@@ -82,7 +82,7 @@ private:
 
     Clock& m_clock;
     QString m_directory;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_alone = false;  // running without the hand-over
 };
