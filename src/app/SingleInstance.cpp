@@ -76,7 +76,8 @@ bool SingleInstance::tryLock(qint64& holderPid) {
 }
 
 QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
-                                                          std::optional<qint64> waitForPid) {
+                                                          std::optional<qint64> waitForPid,
+                                                          Listening listening) {
     QPointer<SingleInstance> self(this);
     if (const std::optional<QString> unfit = PrivateFolder::ensure(m_directory)) {
         Diagnostics::line(QStringLiteral("[varnu] "),
@@ -96,11 +97,14 @@ QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
         if (!self)
             co_return Result{Outcome::Yielded, holder};
     }
-    listen();
+    if (listening == Listening::Now)
+        listen();
     co_return Result{Outcome::Primary, QCoreApplication::applicationPid()};
 }
 
 void SingleInstance::listen() {
+    if (!m_lock || m_server)
+        return;
     // Holding the lock, any socket file left here belongs to a copy that died.
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);

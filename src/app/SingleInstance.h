@@ -58,9 +58,18 @@ public:
     // while it still holds the lock, this copy waits (at most kRelaunchWait) before it
     // decides, so a relaunch never ends with both copies gone. On Yielded the older copy
     // has been asked to come forward and given `url` (when not empty).
-    QCoro::Task<Result> claim(QString url, std::optional<qint64> waitForPid);
+    //
+    // With `Listening::Later` a primary copy holds the lock but opens its socket only when
+    // listen() is called: a later copy started meanwhile keeps trying to reach it (as it
+    // does while a holder is still starting up), so start-up may put the socket off until
+    // its window is up.
+    enum class Listening { Now, Later };
+    QCoro::Task<Result> claim(QString url, std::optional<qint64> waitForPid,
+                              Listening listening = Listening::Now);
+    // Opens the socket of a primary copy that claimed with Listening::Later (once).
+    void listen();
 
-    bool isPrimary() const { return m_server != nullptr || m_alone; }
+    bool isPrimary() const { return m_lock != nullptr || m_alone; }
     // Lets go of the lock and the socket (a relaunch does this before quitting).
     void release();
 
@@ -75,7 +84,6 @@ Q_SIGNALS:
 
 private:
     bool tryLock(qint64& holderPid);
-    void listen();
     void acceptConnections();
     void readMessage(QLocalSocket* socket);
     QCoro::Task<> notifyOwner(QString url);

@@ -4,7 +4,12 @@
 
 namespace varnu {
 
-SystemReachability::SystemReachability(QObject* parent) : Reachability(parent) {
+SystemReachability::SystemReachability(QObject* parent) : Reachability(parent) {}
+
+void SystemReachability::load() {
+    if (m_tried)
+        return;
+    m_tried = true;
     m_loaded =
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (!m_loaded)
@@ -14,6 +19,8 @@ SystemReachability::SystemReachability(QObject* parent) : Reachability(parent) {
 }
 
 bool SystemReachability::isOnline() const {
+    // Asked before load(): the answer is the backend's all the same.
+    const_cast<SystemReachability*>(this)->load();
     if (!m_loaded || !QNetworkInformation::instance())
         return true;
     return QNetworkInformation::instance()->reachability() !=
