@@ -131,8 +131,8 @@ void VarnuApp::startUp() {
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();
     // What the first screen does not show waits until it is on screen: the network report
-    // (a request made before then loads it itself), the hand-over socket (a later copy keeps
-    // trying to reach this one meanwhile) and the tray icon.
+    // (a request made before then waits for it, loaded from the event loop), the hand-over
+    // socket (a later copy keeps trying to reach this one meanwhile) and the tray icon.
     QPointer<VarnuApp> self(this);
     afterFirstPaint(m_main, [self] {
         if (self)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/DevServerFixture.h"
 #include "wire/SystemReachability.h"
 
 namespace varnu {
@@ -9,11 +10,26 @@ namespace {
 // itself, so no answer ever comes from anything but the backend.
 TEST(SystemReachability, LoadsItsBackendWhenFirstAskedAtTheLatest) {
     SystemReachability reachability;
-    EXPECT_FALSE(reachability.isLoaded());
+    EXPECT_FALSE(reachability.isReady());
     const bool online = reachability.isOnline();
-    EXPECT_TRUE(reachability.isLoaded());
+    EXPECT_TRUE(reachability.isReady());
     reachability.load();
     EXPECT_EQ(reachability.isOnline(), online);
+}
+
+// A request waiting for the report has it loaded from the event loop, never inside the
+// request, and hears once it is ready.
+TEST(SystemReachability, PreparingLoadsFromTheEventLoopThenSaysReady) {
+    SystemReachability reachability;
+    int ready = 0;
+    QObject::connect(&reachability, &Reachability::ready, [&] { ++ready; });
+    reachability.prepare();
+    reachability.prepare();
+    EXPECT_FALSE(reachability.isReady());
+    ASSERT_TRUE(test::spinUntil([&] { return ready == 1; }));
+    EXPECT_TRUE(reachability.isReady());
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(ready, 1);
 }
 
 }  // namespace
