@@ -68,22 +68,16 @@ QString SingleInstance::yieldText(qint64 ownerPid) {
 }
 
 bool SingleInstance::tryLock(qint64& holderPid) {
-    auto lock = std::make_unique<QLockFile>(lockPath());
-    // The lock lasts as long as its holder: never stale by age, only when the holder died.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        return true;
-    }
-    holderPid = 0;
-    QString host, app;
-    if (!lock->getLockInfo(&holderPid, &host, &app))
-        holderPid = 0;
-    return false;
+    auto lock = std::make_unique<InstanceLock>(lockPath());
+    if (!lock->tryLock(holderPid))
+        return false;
+    m_lock = std::move(lock);
+    return true;
 }
 
 QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
-                                                          std::optional<qint64> waitForPid) {
+                                                          std::optional<qint64> waitForPid,
+                                                          Listening listening) {
     QPointer<SingleInstance> self(this);
     if (const std::optional<QString> unfit = PrivateFolder::ensure(m_directory)) {
         Diagnostics::line(QStringLiteral("[varnu] "),
@@ -103,11 +97,14 @@ QCoro::Task<SingleInstance::Result> SingleInstance::claim(QString url,
         if (!self)
             co_return Result{Outcome::Yielded, holder};
     }
-    listen();
+    if (listening == Listening::Now)
+        listen();
     co_return Result{Outcome::Primary, QCoreApplication::applicationPid()};
 }
 
 void SingleInstance::listen() {
+    if (!m_lock || m_server)
+        return;
     // Holding the lock, any socket file left here belongs to a copy that died.
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
@@ -126,10 +123,7 @@ void SingleInstance::release() {
         delete m_server;
         m_server = nullptr;
     }
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
-    }
+    m_lock.reset();
 }
 
 void SingleInstance::acceptConnections() {

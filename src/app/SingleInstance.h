@@ -2,7 +2,6 @@
 
 #include <qcoro/qcorotask.h>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/InstanceLock.h"
 #include "platform/Clock.h"
 
 namespace varnu {
@@ -58,9 +58,18 @@ public:
     // while it still holds the lock, this copy waits (at most kRelaunchWait) before it
     // decides, so a relaunch never ends with both copies gone. On Yielded the older copy
     // has been asked to come forward and given `url` (when not empty).
-    QCoro::Task<Result> claim(QString url, std::optional<qint64> waitForPid);
+    //
+    // With `Listening::Later` a primary copy holds the lock but opens its socket only when
+    // listen() is called: a later copy started meanwhile keeps trying to reach it (as it
+    // does while a holder is still starting up), so start-up may put the socket off until
+    // its window is up.
+    enum class Listening { Now, Later };
+    QCoro::Task<Result> claim(QString url, std::optional<qint64> waitForPid,
+                              Listening listening = Listening::Now);
+    // Opens the socket of a primary copy that claimed with Listening::Later (once).
+    void listen();
 
-    bool isPrimary() const { return m_server != nullptr || m_alone; }
+    bool isPrimary() const { return m_lock != nullptr || m_alone; }
     // Lets go of the lock and the socket (a relaunch does this before quitting).
     void release();
 
@@ -75,14 +84,13 @@ Q_SIGNALS:
 
 private:
     bool tryLock(qint64& holderPid);
-    void listen();
     void acceptConnections();
     void readMessage(QLocalSocket* socket);
     QCoro::Task<> notifyOwner(QString url);
 
     Clock& m_clock;
     QString m_directory;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_alone = false;  // running without the hand-over
 };

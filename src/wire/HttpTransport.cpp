@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <coroutine>
+#include <memory>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Reachability.h"
@@ -61,6 +63,25 @@ struct ReplyFinished {
         QObject::connect(
             reply, &QNetworkReply::finished, reply, [handle]() { handle.resume(); },
             Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Resumes the awaiting coroutine once the network report is ready to ask, or is gone.
+// Trivially destructible on purpose, as above.
+struct ReportReady {
+    Reachability* reachability;
+    bool await_ready() const noexcept { return reachability->isReady(); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [handle, resumed] {
+            if (!std::exchange(*resumed, true))
+                handle.resume();
+        };
+        QObject::connect(reachability, &Reachability::ready, reachability, resume,
+                         Qt::SingleShotConnection);
+        QObject::connect(reachability, &QObject::destroyed, resume);
+        reachability->prepare();
     }
     void await_resume() const noexcept {}
 };
@@ -170,6 +191,13 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     if (!request.url.isValid())
         throw APIError(0, QStringLiteral("invalid_request"),
                        QStringLiteral("The request names something that can't be sent."));
+    if (m_reachability && m_clock && !m_reachability->isReady()) {
+        QPointer<HttpTransport> self(this);
+        const Generation::Ticket ticket = m_waits.current();
+        co_await ReportReady{m_reachability.data()};
+        if (!self || !self->m_waits.isCurrent(ticket))
+            throw APIError::transport(QNetworkReply::OperationCanceledError);
+    }
     if (m_reachability && m_clock && !m_reachability->isOnline()) {
         QPointer<HttpTransport> self(this);
         const Generation::Ticket ticket = m_waits.current();

@@ -17,6 +17,9 @@ constexpr int kArcDegrees = 90;
 
 SplashView::SplashView(QWidget* parent) : QWidget(parent) {
     setObjectName("launchSplash");
+    // It fills every pixel with the (opaque) background itself, so the window does not paint
+    // the area first: the first frame of a cold start writes it once.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Loading"));
     m_spin.setInterval(kFrameMs);
     connect(&m_spin, &QTimer::timeout, this, [this] {

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "app/AppServices.h"
+#include "app/ui/AfterFirstPaint.h"
 #include "app/ui/NativeTray.h"
 #include "app/ui/WindowChrome.h"
 #include "design/Theme.h"
@@ -62,8 +63,8 @@ void VarnuApp::launch() {
 
 QCoro::Task<> VarnuApp::run() {
     QPointer<VarnuApp> self(this);
-    const SingleInstance::Result result =
-        co_await m_instance.claim(m_options.url, m_options.relaunchedFrom);
+    const SingleInstance::Result result = co_await m_instance.claim(
+        m_options.url, m_options.relaunchedFrom, SingleInstance::Listening::Later);
     if (!self)
         co_return;
     if (result.outcome == SingleInstance::Outcome::Yielded) {
@@ -118,8 +119,6 @@ void VarnuApp::startUp() {
     m_appearance = std::make_unique<PortalAppearance>();
     m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
     Theme::install(m_theme.get());
-    m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
-                                          [] { QCoreApplication::quit(); });
 
     // A single sign-on callback comes back as a URL handed over by a later copy; the session
     // takes it only while a trip waits for one.
@@ -131,6 +130,14 @@ void VarnuApp::startUp() {
     if (!m_options.url.isEmpty())
         Q_EMIT urlReceived(m_options.url);
     openMainWindow();
+    // What the first screen does not show waits until it is on screen: the network report
+    // (a request made before then waits for it, loaded from the event loop), the hand-over
+    // socket (a later copy keeps trying to reach this one meanwhile) and the tray icon.
+    QPointer<VarnuApp> self(this);
+    afterFirstPaint(m_main, [self] {
+        if (self)
+            self->finishStartUp();
+    });
 
     // Items under older service names are cleaned once per profile, after the window is up
     // and off this thread: each look costs a keyring round trip. Settings objects are not
@@ -140,6 +147,15 @@ void VarnuApp::startUp() {
         QSettings settings;
         VarnuKeychain(*secrets).potaUnaVolta(settings);
     });
+}
+
+void VarnuApp::finishStartUp() {
+    if (m_tray)
+        return;
+    m_reachability->load();
+    m_instance.listen();
+    m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
+                                          [] { QCoreApplication::quit(); });
 }
 
 WorkerRunner VarnuApp::keyringRunner() {

@@ -27,7 +27,7 @@ class E2EDeviceRegistry;
 class HostTrustService;
 class HostTrustStore;
 class LiveAuthService;
-class Reachability;
+class SystemReachability;
 class SealedMemory;
 class SecretStore;
 class SystemAppearance;
@@ -40,7 +40,9 @@ class Theme;
 // or the network), window chrome, fonts; then the app-wide state (the app model, whose client
 // has not read the stored session yet, then the theme) and the main window, whose first task
 // boots the session. The keyring is read only on a worker of its own: the stored session when
-// the boot asks for it, and the once-per-profile clean-up of older names.
+// the boot asks for it, and the once-per-profile clean-up of older names. What the first
+// screen does not show waits for the window's first paint: the system's network report, the
+// single-instance socket (the lock is held from the check on) and the tray icon.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +75,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> run();
     void startUp();
+    void finishStartUp();
     RootScreens screens();
     WorkerRunner keyringRunner();
 
@@ -83,7 +86,7 @@ private:
     // The user defaults: one store for the whole app.
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
-    std::unique_ptr<Reachability> m_reachability;
+    std::unique_ptr<SystemReachability> m_reachability;
     std::unique_ptr<E2EDeviceRegistry> m_devices;
     std::unique_ptr<HostTrustStore> m_pins;
     std::unique_ptr<HostTrustService> m_trust;

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -12,6 +13,7 @@
 
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/DeferredIcon.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 
@@ -265,6 +267,24 @@ int VarnuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
         default:
             return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+}
+
+QIcon VarnuStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                               const QWidget* widget) const {
+    // Every menu bar makes its overflow button's icon at once, which reads the stock image
+    // through every image-format plugin; the button shows only when the menus do not fit.
+    if (!option && (icon == SP_ToolBarHorizontalExtensionButton ||
+                    icon == SP_ToolBarVerticalExtensionButton)) {
+        QPointer<const QStyle> base = baseStyle();
+        QPointer<const QWidget> owner = widget;
+        const bool hadOwner = widget != nullptr;
+        return deferredIcon([base, owner, hadOwner, icon] {
+            if (!base || (hadOwner && !owner))
+                return QIcon();
+            return base->standardIcon(icon, nullptr, owner.data());
+        });
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 }  // namespace varnu

@@ -109,6 +109,42 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
     EXPECT_TRUE(instance.isPrimary());
 }
 
+// Start-up may take the lock first and open the socket once its window is up: a copy
+// started in between keeps trying, and reaches it as soon as it listens.
+TEST_F(SingleInstanceTest, ACopyThatListensLaterIsReachedOnceItListens) {
+    SingleInstance first(clock, dir.path());
+    std::optional<SingleInstance::Result> claimed;
+    auto claimFirst = [&]() -> QCoro::Task<> {
+        claimed = co_await first.claim({}, std::nullopt, SingleInstance::Listening::Later);
+    };
+    auto firstTask = claimFirst();
+    ASSERT_TRUE(test::spinUntil([&] { return claimed.has_value(); }));
+    EXPECT_EQ(claimed->outcome, Outcome::Primary);
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_FALSE(QFile::exists(first.socketPath()));
+    QSignalSpy urls(&first, &SingleInstance::urlReceived);
+
+    SingleInstance second(clock, dir.path());
+    std::optional<SingleInstance::Result> result;
+    auto run = [&]() -> QCoro::Task<> {
+        result = co_await second.claim(QStringLiteral("varnu://later"), std::nullopt);
+    };
+    auto task = run();
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(result.has_value()) << "gave up while the first copy was still starting";
+
+    first.listen();
+    first.listen();  // once is enough; a second call changes nothing
+    for (int pause = 0; pause < 3 && !result; ++pause) {
+        clock.advance(std::chrono::milliseconds(100));
+        test::spinUntil([&] { return result.has_value(); }, 500);
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (SingleInstance::Result{Outcome::Yielded, me}));
+    ASSERT_TRUE(test::spinUntil([&] { return urls.count() == 1; }));
+    EXPECT_EQ(urls.at(0).at(0).toString(), "varnu://later");
+}
+
 TEST_F(SingleInstanceTest, ARelaunchedCopyWaitsForTheCopyThatStartedIt) {
     auto old = std::make_unique<SingleInstance>(clock, dir.path());
     ASSERT_EQ(claimNow(*old)->outcome, Outcome::Primary);

@@ -170,5 +170,53 @@ TEST(HttpTransportConnectivity, CancellingWhileWaitingIsACancellationAndAnOnline
     EXPECT_EQ(r.clock.sleeperCount(), 0);
 }
 
+// A report that has to load first (the system's, early in start-up) is made ready from the
+// event loop; a request made before then is sent once it is, and one made after is not held.
+struct EarlyRequest {
+    HostileServer server{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", 2};
+    test::FakeReachability reachability;
+    test::ManualClock clock;
+    HttpTransport transport;
+    std::shared_ptr<test::TaskProbe<QByteArray>> probe;
+
+    EarlyRequest() {
+        reachability.setReady(false);
+        transport.waitForConnectivity(&reachability, &clock);
+        probe = test::startTask(transport.send(APIRequest::get(server.url()), {}));
+    }
+};
+
+TEST(HttpTransportConnectivity, ARequestMadeBeforeTheReportIsReadyIsSentOnceItIs) {
+    EarlyRequest r;
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(r.probe->done);
+    EXPECT_FALSE(r.server.wasReached());
+    EXPECT_EQ(r.reachability.prepared, 1);
+
+    r.reachability.setReady(true);
+    ASSERT_TRUE(test::spinUntil([&] { return r.probe->done; }));
+    EXPECT_EQ(r.probe->get(), "xx");
+    // The server answers one request a connection: the next goes to a fresh one.
+    HostileServer next{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", 2};
+    EXPECT_EQ(test::runTask(r.transport.send(APIRequest::get(next.url()), {})), "xx");
+    EXPECT_EQ(r.reachability.prepared, 1);
+    EXPECT_EQ(r.clock.sleeperCount(), 0);
+}
+
+TEST(HttpTransportConnectivity, CancellingWhileTheReportLoadsIsACancellation) {
+    EarlyRequest r;
+    r.transport.cancelAll();
+    r.reachability.setReady(true);
+    ASSERT_TRUE(test::spinUntil([&] { return r.probe->done; }));
+    try {
+        r.probe->get();
+        ADD_FAILURE() << "the cancelled request succeeded";
+    } catch (const APIError& e) {
+        EXPECT_TRUE(e.isCancelled());
+    }
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(r.server.wasReached());
+}
+
 }  // namespace
 }  // namespace varnu
