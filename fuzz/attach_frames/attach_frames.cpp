@@ -42,39 +42,27 @@ void checkText(const QString& text) {
     }
 
     const std::optional<E2EInboundFrame> full = E2EInboundFrame::decode(utf8);
-    const std::optional<E2EInboundFrame> quick = e2eScanSimpleFrame(text);
+    const std::optional<E2EInboundFrame> quick = e2eScanSimpleFrame(utf8);
     if (quick) {
         FUZZ_CHECK(full.has_value());
         FUZZ_CHECK(*quick == *full);
     }
-    // The reading that points into the text reads the same values.
-    FUZZ_CHECK(e2eScanSimpleFrameBorrowingPayload(text) == quick);
-    // Decoding the payload on the way changes neither the reading nor the bytes.
-    QByteArray prefix;
-    qsizetype units = 0;
-    FUZZ_CHECK(e2eScanSimpleFrameBorrowingPayload(text, prefix, units) == quick);
-    if (quick && quick->enc && units > 0) {
-        QByteArray rest;
-        const std::optional<QByteArray> whole = e2eBase64Decode(quick->enc->ct);
-        const bool restRead = e2eBase64DecodeInto(QStringView(quick->enc->ct).mid(units), rest);
-        FUZZ_CHECK(whole.has_value() == restRead);
-        FUZZ_CHECK(!whole || *whole == prefix + rest);
-    }
-    // Reading the frame's UTF-8 takes the same frames to the same values, the payload
+    // Decoding the payload on the way changes neither the reading nor the bytes: it is
     // decoded whole unless the strict decoder refuses it.
     QByteArray ctBytes;
-    qsizetype ctUnits = 0;
-    std::optional<E2EInboundFrame> fromBytes = e2eScanSimpleFrameUtf8(utf8, ctBytes, ctUnits);
-    FUZZ_CHECK(fromBytes.has_value() == quick.has_value());
-    if (fromBytes && ctUnits == kWholePayloadDecoded) {
-        FUZZ_CHECK(fromBytes->enc && quick->enc && fromBytes->enc->ct.isEmpty());
+    bool ctDecoded = false;
+    std::optional<E2EInboundFrame> decoding =
+        e2eScanSimpleFrameDecodingPayload(utf8, ctBytes, ctDecoded);
+    FUZZ_CHECK(decoding.has_value() == quick.has_value());
+    if (decoding && ctDecoded) {
+        FUZZ_CHECK(decoding->enc && quick->enc && decoding->enc->ct.isEmpty());
         FUZZ_CHECK(e2eBase64Decode(quick->enc->ct) == ctBytes);
-        fromBytes->enc->ct = quick->enc->ct;
-    } else if (fromBytes) {
-        FUZZ_CHECK(ctUnits == 0);
+        decoding->enc->ct = quick->enc->ct;
+    } else if (decoding) {
+        FUZZ_CHECK(ctBytes.isEmpty());
         FUZZ_CHECK(!quick->enc || quick->enc->ct.isEmpty() || !e2eBase64Decode(quick->enc->ct));
     }
-    FUZZ_CHECK(fromBytes == quick);
+    FUZZ_CHECK(decoding == quick);
     (void)E2EUploadAckPayload::decode(utf8);
 }
 

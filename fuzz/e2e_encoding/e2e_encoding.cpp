@@ -74,18 +74,9 @@ void checkDecoders(QStringView text) {
     FUZZ_CHECK(e2eBase64DecodeInto(text, reused) == expected.has_value());
     FUZZ_CHECK(reused == expected.value_or(QByteArray()));
 
-    // Decoding whole blocks first, then the rest strictly, gives the same bytes.
-    QByteArray blocks(text.size() / 4 * 3, Qt::Uninitialized);
-    const qsizetype units = e2eBase64DecodeBlocks(text.utf16(), text.size(),
-                                                  reinterpret_cast<unsigned char*>(blocks.data()));
-    FUZZ_CHECK(units % 32 == 0 && units <= text.size());
-    blocks.truncate(units / 4 * 3);
-    const std::optional<QByteArray> rest = e2eBase64Decode(text.mid(units));
-    FUZZ_CHECK(rest.has_value() == expected.has_value());
-    FUZZ_CHECK(!expected || blocks + *rest == *expected);
-
     // The same from the text's UTF-8 (a frame as received): anything but ASCII is refused
-    // there as it is in the text, and ASCII is the same bytes either way.
+    // there as it is in the text, and ASCII is the same bytes either way. Decoding whole
+    // blocks first, then the rest strictly, gives the same bytes.
     const QByteArray utf8 = text.toUtf8();
     for (E2ESimd level : kLevels) {
         QByteArray fromBytes = "left over";

@@ -86,7 +86,7 @@ bool hasSsse3() {
 // Text is written and read either as UTF-16 (QString) or as bytes (the UTF-8 of a frame):
 // `Unit` is char16_t or unsigned char. Narrowing a UTF-16 step to bytes saturates anything
 // above 255 to 255, which is outside the alphabet like every byte above 127.
-
+//
 // Twelve bytes into sixteen characters per step, sixteen bytes read: the caller leaves at
 // least four bytes after the last step. Answers how many input bytes were consumed.
 template <typename Unit>
@@ -305,20 +305,6 @@ void encodeInto(QByteArrayView bytes, Unit* o, E2ESimd simd) {
     }
 }
 
-template <typename Unit>
-qsizetype decodeBlocks(const Unit* in, qsizetype n, unsigned char* out) {
-    qsizetype done = 0;
-#ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2())
-        done = decodeAvx2(in, n, out);
-#else
-    Q_UNUSED(in);
-    Q_UNUSED(n);
-    Q_UNUSED(out);
-#endif
-    return done;
-}
-
 // Table-driven, branch-free and strict: the frames carry 22 KB Base64 texts, decoded once
 // per chunk. A unit at or above 256 is caught by its high byte, the rest by the invalid bit
 // of the tables; "=" is outside the alphabet, so it is only accepted as the padding counted
@@ -442,12 +428,16 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
     return out;
 }
 
-qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out) {
-    return decodeBlocks(in, n, out);
-}
-
 qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out) {
-    return decodeBlocks(reinterpret_cast<const unsigned char*>(in), n, out);
+#ifdef VARNU_BASE64_SSSE3
+    if (hasAvx2())
+        return decodeAvx2(reinterpret_cast<const unsigned char*>(in), n, out);
+#else
+    Q_UNUSED(in);
+    Q_UNUSED(n);
+    Q_UNUSED(out);
+#endif
+    return 0;
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out) {

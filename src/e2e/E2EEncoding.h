@@ -49,7 +49,6 @@ bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out, E2ESimd simd);
 // characters read, a multiple of 32 (0 without vector instructions). A reader that does not
 // know yet where its text ends decodes most of it this way, then the rest with the strict
 // decoder.
-qsizetype e2eBase64DecodeBlocks(const char16_t* in, qsizetype n, unsigned char* out);
 qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out);
 // UTF-8 of `text`, as QString::toUtf8: runs of ASCII (most typed input) are narrowed 32
 // units at a time, the rest by Qt.

@@ -6,37 +6,23 @@
 #endif
 
 #include "e2e/E2EEncoding.h"
-#include "e2e/E2EJsonText.h"
 
 namespace varnu {
 namespace {
 
-// A run of text inside the frame: UTF-16 units of a QString, or bytes of its UTF-8.
-template <typename Unit>
+// A run of bytes inside the frame.
 struct Span {
-    const Unit* p = nullptr;
+    const char* p = nullptr;
     qsizetype size = 0;
 
-    bool operator==(QLatin1StringView key) const {
-        if constexpr (sizeof(Unit) == 2)
-            return QStringView(p, size) == key;
-        else
-            return QLatin1StringView(reinterpret_cast<const char*>(p), size) == key;
-    }
-    // A copy; or for UTF-16, a QString over the frame's own storage.
-    QString text(bool borrow = false) const {
-        if constexpr (sizeof(Unit) == 2)
-            return borrow ? QString::fromRawData(reinterpret_cast<const QChar*>(p), size)
-                          : QStringView(p, size).toString();
-        else
-            return QString::fromLatin1(reinterpret_cast<const char*>(p), size);
-    }
+    bool operator==(QLatin1StringView key) const { return QLatin1StringView(p, size) == key; }
+    // The text of a run the scanner has checked is ASCII.
+    QString text() const { return QString::fromLatin1(p, size); }
 };
 
-// The leading bytes that are printable ASCII other than '"' and '\\', as e2ePlainPrefix
-// reads UTF-16: sixteen at a time, where one signed comparison catches both the controls
-// and every byte above 127.
-qsizetype plainPrefix(const unsigned char* in, qsizetype n) {
+// The leading bytes that are printable ASCII other than '"' and '\\': sixteen at a time,
+// where one signed comparison catches both the controls and every byte above 127.
+qsizetype plainPrefix(const char* in, qsizetype n) {
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi8(0x20);
@@ -52,29 +38,16 @@ qsizetype plainPrefix(const unsigned char* in, qsizetype n) {
     }
 #endif
     for (; i < n; ++i) {
-        const unsigned char c = in[i];
+        const auto c = static_cast<unsigned char>(in[i]);
         if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
             return i;
     }
     return n;
 }
 
-qsizetype plainPrefix(const char16_t* in, qsizetype n) {
-    return e2ePlainPrefix(in, n, nullptr);
-}
-
-qsizetype decodeBlocks(const char16_t* in, qsizetype n, unsigned char* out) {
-    return e2eBase64DecodeBlocks(in, n, out);
-}
-
-qsizetype decodeBlocks(const unsigned char* in, qsizetype n, unsigned char* out) {
-    return e2eBase64DecodeBlocks(reinterpret_cast<const char*>(in), n, out);
-}
-
-template <typename Unit>
 class Scanner {
 public:
-    Scanner(const Unit* text, qsizetype size) : m_p(text), m_end(text + size) {}
+    explicit Scanner(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
     bool atEnd() {
         skipSpace();
@@ -83,19 +56,19 @@ public:
 
     bool take(char c) {
         skipSpace();
-        if (m_p == m_end || *m_p != Unit(c))
+        if (m_p == m_end || *m_p != (c))
             return false;
         ++m_p;
         return true;
     }
 
     // A string of printable ASCII without escapes; the view points into the text.
-    bool string(Span<Unit>& out) {
+    bool string(Span& out) {
         if (!take('"'))
             return false;
-        const Unit* start = m_p;
+        const char* start = m_p;
         m_p += plainPrefix(m_p, m_end - m_p);
-        if (m_p == m_end || *m_p != Unit('"'))
+        if (m_p == m_end || *m_p != ('"'))
             return false;
         out = {start, m_p - start};
         ++m_p;
@@ -106,13 +79,13 @@ public:
     bool integer(qint64& out) {
         skipSpace();
         bool negative = false;
-        if (m_p != m_end && *m_p == Unit('-')) {
+        if (m_p != m_end && *m_p == ('-')) {
             negative = true;
             ++m_p;
         }
-        if (m_p == m_end || *m_p < Unit('0') || *m_p > Unit('9'))
+        if (m_p == m_end || *m_p < ('0') || *m_p > ('9'))
             return false;
-        if (*m_p == Unit('0')) {
+        if (*m_p == ('0')) {
             ++m_p;
             if (negative)
                 return false;
@@ -121,10 +94,10 @@ public:
         }
         qint64 value = 0;
         int digits = 0;
-        while (m_p != m_end && *m_p >= Unit('0') && *m_p <= Unit('9')) {
+        while (m_p != m_end && *m_p >= ('0') && *m_p <= ('9')) {
             if (++digits > 15)
                 return false;
-            value = value * 10 + (*m_p - Unit('0'));
+            value = value * 10 + (*m_p - ('0'));
             ++m_p;
         }
         out = negative ? -value : value;
@@ -133,44 +106,49 @@ public:
 
     bool null() {
         skipSpace();
-        if (m_end - m_p < 4 || m_p[0] != Unit('n') || m_p[1] != Unit('u') || m_p[2] != Unit('l') ||
-            m_p[3] != Unit('l'))
+        if (m_end - m_p < 4 || m_p[0] != ('n') || m_p[1] != ('u') || m_p[2] != ('l') ||
+            m_p[3] != ('l'))
             return false;
         m_p += 4;
         return true;
     }
 
-    // A Base64 payload string, read in place: its whole blocks are decoded into `bytes` on
-    // the way (`units` of its characters), so the text is walked once; the rest is read as
-    // any string and left to the strict decoder.
-    bool payloadString(Span<Unit>& out, QByteArray& bytes, qsizetype& units) {
+    // A Base64 payload string: its whole blocks are decoded into `bytes` on the way, so the
+    // text is walked once, and the rest is read as any string and decoded strictly. When the
+    // strict decoder refuses the payload, `decoded` is false and `bytes` empty.
+    bool payloadString(Span& out, QByteArray& bytes, bool& decoded) {
         if (!take('"'))
             return false;
-        const Unit* start = m_p;
+        const char* start = m_p;
         const qsizetype room = m_end - m_p;
         bytes.resize(room / 4 * 3);
         const qsizetype done =
-            decodeBlocks(m_p, room, reinterpret_cast<unsigned char*>(bytes.data()));
+            e2eBase64DecodeBlocks(m_p, room, reinterpret_cast<unsigned char*>(bytes.data()));
         bytes.resize(done / 4 * 3);
         m_p += done;
         m_p += plainPrefix(m_p, m_end - m_p);
-        if (m_p == m_end || *m_p != Unit('"'))
+        if (m_p == m_end || *m_p != '"')
             return false;
         out = {start, m_p - start};
-        units = done;
         ++m_p;
+        QByteArray rest;
+        decoded = e2eBase64DecodeInto(QByteArrayView(start + done, out.size - done), rest);
+        if (decoded)
+            bytes.append(rest);
+        else
+            bytes.clear();
         return true;
     }
 
-    bool optionalString(std::optional<QString>& out, bool borrow = false) {
+    bool optionalString(std::optional<QString>& out) {
         if (null()) {
             out.reset();
             return true;
         }
-        Span<Unit> view;
+        Span view;
         if (!string(view))
             return false;
-        out = view.text(borrow);
+        out = view.text();
         return true;
     }
 
@@ -196,7 +174,7 @@ public:
             return true;
         unsigned seen = 0;
         do {
-            Span<Unit> key;
+            Span key;
             if (!string(key) || !take(':'))
                 return false;
             size_t index = 0;
@@ -213,27 +191,26 @@ public:
 
 private:
     void skipSpace() {
-        while (m_p != m_end && (*m_p == Unit(' ') || *m_p == Unit('\t') || *m_p == Unit('\n') ||
-                                *m_p == Unit('\r')))
+        while (m_p != m_end &&
+               (*m_p == (' ') || *m_p == ('\t') || *m_p == ('\n') || *m_p == ('\r')))
             ++m_p;
     }
 
-    const Unit* m_p;
-    const Unit* m_end;
+    const char* m_p;
+    const char* m_end;
 };
 
 constexpr QLatin1StringView k(const char* s) {
     return QLatin1StringView(s);
 }
 
-// Where the borrowing reader puts the part of "ct" it decoded on the way.
-struct DecodedPrefix {
+// Where the reader that decodes the payload on the way puts it.
+struct DecodedPayload {
     QByteArray& bytes;
-    qsizetype& units;
+    bool& decoded;
 };
 
-template <typename Unit>
-bool scanEnc(Scanner<Unit>& s, std::optional<EncBlock>& out, bool borrow, DecodedPrefix* prefix) {
+bool scanEnc(Scanner& s, std::optional<EncBlock>& out, DecodedPayload* payload) {
     if (s.null()) {
         out.reset();
         return true;
@@ -252,44 +229,25 @@ bool scanEnc(Scanner<Unit>& s, std::optional<EncBlock>& out, bool borrow, Decode
                 return true;
             }
             case 3:
-                // A null payload reads as an empty one, as the reading without a prefix
-                // does; testing for it must not use it up before that reading.
-                if (prefix && s.null()) {
-                    b.ct = QString();
-                    return true;
-                }
-                if (prefix) {
-                    Span<Unit> view;
-                    if (!s.payloadString(view, prefix->bytes, prefix->units))
+                // A null payload reads as an empty one, as it does without decoding.
+                if (payload && !s.null()) {
+                    // Decoded whole, the envelope's text is left empty; a payload the strict
+                    // decoder refuses is kept as text, for the opener to refuse.
+                    Span view;
+                    if (!s.payloadString(view, payload->bytes, payload->decoded))
                         return false;
-                    if constexpr (sizeof(Unit) == 2) {
-                        b.ct = view.text(true);
-                        return true;
-                    }
-                    // Bytes cannot be borrowed as text: the rest is decoded here too, and
-                    // only a payload the strict decoder refuses is kept, for the opener to
-                    // refuse.
-                    QByteArray rest;
-                    const qsizetype done = prefix->units;
-                    if (e2eBase64DecodeInto(
-                            QByteArrayView(reinterpret_cast<const char*>(view.p) + done,
-                                           view.size - done),
-                            rest)) {
-                        prefix->bytes.append(rest);
-                        prefix->units = kWholePayloadDecoded;
-                    } else {
-                        prefix->bytes.clear();
-                        prefix->units = 0;
+                    if (!payload->decoded)
                         b.ct = view.text();
-                    }
                     return true;
                 }
+                if (payload)
+                    return true;
                 [[fallthrough]];
             case 1:
             case 2:
             case 4:
             case 5:
-                if (!s.optionalString(text, borrow && (key == 2 || key == 3)))
+                if (!s.optionalString(text))
                     return false;
                 (key == 1   ? b.alg
                  : key == 2 ? b.nonce
@@ -306,13 +264,11 @@ bool scanEnc(Scanner<Unit>& s, std::optional<EncBlock>& out, bool borrow, Decode
     return true;
 }
 
-template <typename Unit>
-std::optional<E2EInboundFrame> scanFrame(const Unit* text, qsizetype size, bool borrow,
-                                         DecodedPrefix* prefix = nullptr) {
+std::optional<E2EInboundFrame> scanFrame(QByteArrayView text, DecodedPayload* payload = nullptr) {
     static const std::array<QLatin1StringView, 11> keys{
         k("type"),     k("seq"),  k("code"),           k("message"), k("reason"), k("enc"),
         k("uploadId"), k("salt"), k("agentX25519Pub"), k("sig"),     k("ts")};
-    Scanner<Unit> s(text, size);
+    Scanner s(text);
     E2EInboundFrame f;
     const bool ok = s.object(keys, [&](size_t key) {
         switch (key) {
@@ -332,7 +288,7 @@ std::optional<E2EInboundFrame> scanFrame(const Unit* text, qsizetype size, bool 
             case 4:
                 return s.optionalString(f.reason);
             case 5:
-                return scanEnc(s, f.enc, borrow, prefix);
+                return scanEnc(s, f.enc, payload);
             case 6:
                 return s.optionalString(f.uploadId);
             case 7:
@@ -351,39 +307,19 @@ std::optional<E2EInboundFrame> scanFrame(const Unit* text, qsizetype size, bool 
     return f;
 }
 
-const char16_t* units(QStringView text) {
-    return reinterpret_cast<const char16_t*>(text.data());
-}
-
 }  // namespace
 
-std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text) {
-    return scanFrame(units(text), text.size(), false);
+std::optional<E2EInboundFrame> e2eScanSimpleFrame(QByteArrayView utf8) {
+    return scanFrame(utf8);
 }
 
-std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text) {
-    return scanFrame(units(text), text.size(), true);
-}
-
-std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text,
-                                                                  QByteArray& ctBytes,
-                                                                  qsizetype& ctUnits) {
-    ctUnits = 0;
-    DecodedPrefix prefix{ctBytes, ctUnits};
-    std::optional<E2EInboundFrame> frame = scanFrame(units(text), text.size(), true, &prefix);
+std::optional<E2EInboundFrame> e2eScanSimpleFrameDecodingPayload(QByteArrayView utf8,
+                                                                 QByteArray& ct, bool& ctDecoded) {
+    ctDecoded = false;
+    DecodedPayload payload{ct, ctDecoded};
+    std::optional<E2EInboundFrame> frame = scanFrame(utf8, &payload);
     if (!frame || !frame->enc)
-        ctUnits = 0;
-    return frame;
-}
-
-std::optional<E2EInboundFrame> e2eScanSimpleFrameUtf8(QByteArrayView utf8, QByteArray& ctBytes,
-                                                      qsizetype& ctUnits) {
-    ctUnits = 0;
-    DecodedPrefix prefix{ctBytes, ctUnits};
-    std::optional<E2EInboundFrame> frame =
-        scanFrame(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), true, &prefix);
-    if (!frame || !frame->enc)
-        ctUnits = 0;
+        ctDecoded = false;
     return frame;
 }
 

@@ -2,40 +2,25 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringView>
 #include <optional>
 
 #include "e2e/E2EFrames.h"
 
 namespace varnu {
 
-// The quick reading of the common inbound frame, straight from the received text: one
+// The quick reading of the common inbound frame, straight from its UTF-8 as received: one
 // object holding only the keys the session reads (and "enc" one level down, with only the
 // envelope's keys), each at most once, whose strings are printable ASCII without escapes
 // and whose numbers are plain integers of at most 15 digits, or null. Anything else gives
-// nothing and the caller reads the text with the full JSON parser: this never refuses a
-// frame, it only reads the texts the full parser reads, to the same values.
-std::optional<E2EInboundFrame> e2eScanSimpleFrame(QStringView text);
+// nothing and the caller reads the frame with the full JSON parser: this never refuses a
+// frame, it only reads the frames the full parser reads, to the same values.
+std::optional<E2EInboundFrame> e2eScanSimpleFrame(QByteArrayView utf8);
 
-// The same, but the envelope's "nonce" and "ct" are not copied: they point into `text`, so
-// the frame must not outlive it, and nothing may keep a copy of those two strings. For the
-// reader that opens the envelope on the spot (output frames carry 22 KB of Base64).
-std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text);
-// The same, decoding most of "ct" while walking it: `ctBytes` then holds the bytes of its
-// first `ctUnits` characters (a multiple of four; 0 when nothing was decoded), and the
-// strict decoder reads only the rest.
-std::optional<E2EInboundFrame> e2eScanSimpleFrameBorrowingPayload(const QString& text,
-                                                                  QByteArray& ctBytes,
-                                                                  qsizetype& ctUnits);
-
-// `ctUnits` when the whole of "ct" was decoded into `ctBytes`.
-constexpr qsizetype kWholePayloadDecoded = -1;
-
-// The same over the UTF-8 bytes of a frame as received. Nothing can point into bytes, so
-// "ct" is decoded whole on the way: `ctUnits` is then kWholePayloadDecoded and the
-// envelope's `ct` is empty. A "ct" the strict decoder refuses is copied into the envelope
-// instead (`ctUnits` 0), so the opener refuses it as it refuses any malformed payload.
-std::optional<E2EInboundFrame> e2eScanSimpleFrameUtf8(QByteArrayView utf8, QByteArray& ctBytes,
-                                                      qsizetype& ctUnits);
+// The same, decoding the envelope's "ct" while walking it (output frames carry 22 KB of
+// Base64): when the strict decoder takes it, `ct` holds its bytes, `ctDecoded` is true and
+// the envelope's `ct` is left empty. A payload the strict decoder refuses stays in the
+// envelope as text (`ctDecoded` false), so the opener refuses it as any malformed payload.
+std::optional<E2EInboundFrame> e2eScanSimpleFrameDecodingPayload(QByteArrayView utf8,
+                                                                 QByteArray& ct, bool& ctDecoded);
 
 }  // namespace varnu

@@ -111,14 +111,12 @@ private:
     void handshakeTimedOut();
     E2EInbound handleSessionKey(const E2EInboundFrame& frame);
     E2EInbound handleInvalidated(const E2EInboundFrame& frame);
-    // The same for an envelope whose "ct" the frame reader already decoded in part: the
-    // scratch buffer holds the bytes of its first `decodedUnits` characters, or of all of
-    // them when that is kWholePayloadDecoded.
-    QByteArray open(const EncBlock& enc, const QString& type, qint64 seq,
-                    qsizetype decodedUnits) const;
-    E2EInbound dispatch(const E2EInboundFrame& frame, qsizetype decodedUnits);
-    E2EInbound handleOutput(const E2EInboundFrame& frame, qsizetype decodedUnits);
-    E2EInbound handleUploadAck(const E2EInboundFrame& frame, qsizetype decodedUnits);
+    // The same for an envelope whose "ct" the frame reader may have decoded already: then
+    // (`ctDecoded`) the scratch buffer holds its bytes.
+    QByteArray open(const EncBlock& enc, const QString& type, qint64 seq, bool ctDecoded) const;
+    E2EInbound dispatch(const E2EInboundFrame& frame, bool ctDecoded);
+    E2EInbound handleOutput(const E2EInboundFrame& frame, bool ctDecoded);
+    E2EInbound handleUploadAck(const E2EInboundFrame& frame, bool ctDecoded);
     void sealAndSendInput(const QByteArray& bytes);
     void flushQueue();
     QString noteOpenFailure(const QString& what);

@@ -22,30 +22,22 @@ namespace varnu {
 E2EInbound E2ESession::receive(QByteArrayView utf8) {
     // Output frames carry 22 KB of Base64: read the plain common form as it comes, decoding
     // the payload on the way, and only hand anything else to the full JSON parser.
-    qsizetype decodedUnits = 0;
+    bool ctDecoded = false;
     std::optional<E2EInboundFrame> frame =
-        e2eScanSimpleFrameUtf8(utf8, m_openScratch, decodedUnits);
+        e2eScanSimpleFrameDecodingPayload(utf8, m_openScratch, ctDecoded);
     if (!frame)
         frame = E2EInboundFrame::decode(utf8);
     if (!frame)
         return E2EInbound::passthrough();
-    return dispatch(*frame, decodedUnits);
+    return dispatch(*frame, ctDecoded);
 }
 
 E2EInbound E2ESession::receive(const QString& text) {
-    // The same from text. The envelope is opened before this returns and never kept, so its
-    // payload may point into `text`.
-    qsizetype decodedUnits = 0;
-    std::optional<E2EInboundFrame> frame =
-        e2eScanSimpleFrameBorrowingPayload(text, m_openScratch, decodedUnits);
-    if (!frame)
-        frame = E2EInboundFrame::decode(text.toUtf8());
-    if (!frame)
-        return E2EInbound::passthrough();
-    return dispatch(*frame, decodedUnits);
+    const QByteArray utf8 = text.toUtf8();
+    return receive(QByteArrayView(utf8));
 }
 
-E2EInbound E2ESession::dispatch(const E2EInboundFrame& frame, qsizetype decodedUnits) {
+E2EInbound E2ESession::dispatch(const E2EInboundFrame& frame, bool ctDecoded) {
     const QString& type = frame.type;
     if (type == QLatin1String("session_key"))
         return handleSessionKey(frame);
@@ -62,20 +54,20 @@ E2EInbound E2ESession::dispatch(const E2EInboundFrame& frame, qsizetype decodedU
         return E2EInbound::passthrough();
     }
     if (type == QLatin1String("output"))
-        return handleOutput(frame, decodedUnits);
+        return handleOutput(frame, ctDecoded);
     if (type == QLatin1String("upload_ack"))
-        return handleUploadAck(frame, decodedUnits);
+        return handleUploadAck(frame, ctDecoded);
     return E2EInbound::passthrough();
 }
 
-E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame, qsizetype decodedUnits) {
+E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame, bool ctDecoded) {
     if (!frame.enc)
         return E2EInbound::dropped(
             QStringLiteral("cleartext output frame on an encrypted workspace"));
     const qint64 seq = frame.seq.value_or(0);
     try {
         QByteArray plaintext =
-            open(*frame.enc, QLatin1String(E2EAAD::kOutputChunk), seq, decodedUnits);
+            open(*frame.enc, QLatin1String(E2EAAD::kOutputChunk), seq, ctDecoded);
         m_openFailures.clear();
         return E2EInbound::output(std::move(plaintext));
     } catch (const std::exception&) {
@@ -83,7 +75,7 @@ E2EInbound E2ESession::handleOutput(const E2EInboundFrame& frame, qsizetype deco
     }
 }
 
-E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame, qsizetype decodedUnits) {
+E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame, bool ctDecoded) {
     if (!frame.enc)
         return E2EInbound::passthrough();
     const qint64 seq = frame.seq.value_or(0);
@@ -92,7 +84,7 @@ E2EInbound E2ESession::handleUploadAck(const E2EInboundFrame& frame, qsizetype d
     std::optional<E2EUploadAckPayload> payload;
     try {
         const QByteArray plaintext =
-            open(*frame.enc, QLatin1String(E2EAAD::kUploadAck), seq, decodedUnits);
+            open(*frame.enc, QLatin1String(E2EAAD::kUploadAck), seq, ctDecoded);
         m_openFailures.clear();
         payload = E2EUploadAckPayload::decode(plaintext);
     } catch (const std::exception&) {
@@ -120,26 +112,19 @@ QString E2ESession::noteOpenFailure(const QString& what) {
 }
 
 QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq) const {
-    return open(enc, type, seq, 0);
+    return open(enc, type, seq, false);
 }
 
 QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq,
-                            qsizetype decodedUnits) const {
+                            bool ctDecoded) const {
     if (enc.v != EncBlock::kVersion || enc.alg != QLatin1String(EncBlock::kAlgorithm))
         throw E2ECryptoError(E2ECryptoError::Code::unsupportedEnvelope);
     if (!m_sessionKey)
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
     QByteArray nonce;
     bool decoded = e2eBase64DecodeInto(enc.nonce, nonce);
-    if (decodedUnits == kWholePayloadDecoded) {
-        // The scratch already holds the whole ciphertext.
-    } else if (decoded && decodedUnits > 0) {
-        QByteArray rest;
-        decoded = e2eBase64DecodeInto(QStringView(enc.ct).mid(decodedUnits), rest);
-        m_openScratch.append(rest);
-    } else if (decoded) {
+    if (decoded && !ctDecoded)
         decoded = e2eBase64DecodeInto(enc.ct, m_openScratch);
-    }
     // A ciphertext of exactly the tag is an empty plaintext, which the agent may seal.
     if (!decoded || nonce.size() != Crypto::kGcmNonceSize ||
         m_openScratch.size() < Crypto::kGcmTagSize)

@@ -176,33 +176,33 @@ TEST(E2EFastPath, JsonStringsGoInPlainOrEscapedAndReadBack) {
     }
 }
 
-// The reading of a frame's UTF-8 takes what the reading of its text takes, to the same
-// values, with the payload decoded whole unless the strict decoder refuses it.
-void expectSameUtf8Reading(const QString& text, const std::optional<E2EInboundFrame>& scanned) {
+// The reading that decodes the payload on the way takes what the plain reading takes, to
+// the same values, with the payload decoded whole unless the strict decoder refuses it.
+void expectSamePayloadReading(const QString& text, const std::optional<E2EInboundFrame>& scanned) {
     QByteArray ct = "left over";
-    qsizetype units = 7;
-    std::optional<E2EInboundFrame> read = e2eScanSimpleFrameUtf8(text.toUtf8(), ct, units);
+    bool decoded = true;
+    std::optional<E2EInboundFrame> read =
+        e2eScanSimpleFrameDecodingPayload(text.toUtf8(), ct, decoded);
     ASSERT_EQ(read.has_value(), scanned.has_value()) << text.toStdString();
-    if (!read)
+    if (!read) {
+        EXPECT_FALSE(decoded);
         return;
-    if (units == kWholePayloadDecoded) {
+    }
+    if (decoded) {
         ASSERT_TRUE(read->enc && scanned->enc);
         EXPECT_TRUE(read->enc->ct.isEmpty());
         EXPECT_EQ(ct, e2eBase64Decode(scanned->enc->ct)) << text.toStdString();
         read->enc->ct = scanned->enc->ct;
-    } else {
-        EXPECT_EQ(units, 0);
-        if (scanned->enc && !scanned->enc->ct.isEmpty()) {
-            EXPECT_FALSE(e2eBase64Decode(scanned->enc->ct)) << text.toStdString();
-        }
+    } else if (scanned->enc && !scanned->enc->ct.isEmpty()) {
+        EXPECT_FALSE(e2eBase64Decode(scanned->enc->ct)) << text.toStdString();
     }
     EXPECT_EQ(*read, *scanned) << text.toStdString();
 }
 
-// The in-place reading either declines (the full parser decides) or reads exactly what the
+// The quick reading either declines (the full parser decides) or reads exactly what the
 // full parser reads.
 void expectSameReading(const QString& text, std::optional<bool> quick = std::nullopt) {
-    const std::optional<E2EInboundFrame> scanned = e2eScanSimpleFrame(text);
+    const std::optional<E2EInboundFrame> scanned = e2eScanSimpleFrame(text.toUtf8());
     const std::optional<E2EInboundFrame> full = E2EInboundFrame::decode(text.toUtf8());
     if (quick) {
         EXPECT_EQ(scanned.has_value(), *quick) << text.toStdString();
@@ -211,7 +211,7 @@ void expectSameReading(const QString& text, std::optional<bool> quick = std::nul
         ASSERT_TRUE(full.has_value()) << text.toStdString();
         EXPECT_EQ(*scanned, *full) << text.toStdString();
     }
-    expectSameUtf8Reading(text, scanned);
+    expectSamePayloadReading(text, scanned);
 }
 
 const QString kOutput = QStringLiteral(
@@ -308,22 +308,22 @@ TEST(E2EFastPath, PayloadDecodedOnTheWayGivesTheStrictDecodersBytes) {
         const QString frame = QStringLiteral(R"({"type":"output","seq":1,"enc":{"v":1,"ct":")") +
                               ct + QStringLiteral(R"(","nonce":"AAECAwQFBgcICQoL"}})");
         QByteArray bytes = "left over";
-        qsizetype units = -1;
-        const auto read = e2eScanSimpleFrameBorrowingPayload(frame, bytes, units);
-        EXPECT_EQ(read, e2eScanSimpleFrame(frame)) << ct.left(40).toStdString();
+        bool decoded = false;
+        auto read = e2eScanSimpleFrameDecodingPayload(frame.toUtf8(), bytes, decoded);
+        const std::optional<E2EInboundFrame> plain = e2eScanSimpleFrame(frame.toUtf8());
+        ASSERT_EQ(read.has_value(), plain.has_value()) << ct.left(40).toStdString();
         if (!read) {
-            EXPECT_EQ(units, 0);
+            EXPECT_FALSE(decoded);
             continue;
         }
-        ASSERT_EQ(units % 32, 0);
-        ASSERT_LE(units, ct.size());
-        EXPECT_EQ(bytes.size(), units / 4 * 3);
         std::optional<QByteArray> whole;
-        QByteArray rest;
-        if (e2eBase64DecodeInto(QStringView(ct).mid(units), rest))
-            whole = bytes + rest;
+        if (decoded) {
+            whole = bytes;
+        } else {
+            EXPECT_TRUE(bytes.isEmpty());
+        }
         EXPECT_EQ(whole, referenceDecode(ct)) << ct.size();
-        expectSameUtf8Reading(frame, read);
+        expectSamePayloadReading(frame, plain);
     }
 }
 
