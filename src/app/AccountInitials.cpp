@@ -1,7 +1,8 @@
 #include "app/AccountInitials.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
+
+#include "platform/Graphemes.h"
 
 namespace varnu {
 
@@ -20,18 +21,6 @@ QString trimBlanks(const std::optional<QString>& text) {
     return s.mid(start, end - start);
 }
 
-// The first `count` user-perceived characters of `text`.
-QString leading(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
 }  // namespace
 
 QString accountInitials(const std::optional<AccountNames>& user) {
@@ -40,15 +29,15 @@ QString accountInitials(const std::optional<AccountNames>& user) {
     const QString first = trimBlanks(user->firstName);
     const QString last = trimBlanks(user->lastName);
     if (!first.isEmpty() || !last.isEmpty())
-        return (leading(first, 1) + leading(last, 1)).toUpper();
+        return (graphemePrefix(first, 1) + graphemePrefix(last, 1)).toUpper();
     const QString name = trimBlanks(user->displayName);
     if (!name.isEmpty()) {
         const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() >= 2)
-            return (leading(words[0], 1) + leading(words[1], 1)).toUpper();
-        return leading(words.value(0), 2).toUpper();
+            return (graphemePrefix(words[0], 1) + graphemePrefix(words[1], 1)).toUpper();
+        return graphemePrefix(words.value(0), 2).toUpper();
     }
-    return leading(user->email, 2).toUpper();
+    return graphemePrefix(user->email, 2).toUpper();
 }
 
 }  // namespace varnu

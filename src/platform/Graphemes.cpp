@@ -18,6 +18,18 @@ QStringList graphemes(const QString& text, qsizetype limit) {
     return out;
 }
 
+QString graphemePrefix(const QString& text, qsizetype count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
 int graphemeCount(const QString& text) {
     if (text.isEmpty())
         return 0;

@@ -1,6 +1,5 @@
 #include "features/auth/AuthChecks.h"
 
-#include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -55,18 +54,11 @@ std::optional<QString> signUpProblem(const QString& trimmedEmail, const QString&
 bool inviteCodeCharactersAllowed(const QString& code) {
     // Judge each user-perceived character by its first code point, so a letter with a
     // combining accent counts as the letter it is.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, code);
-    qsizetype start = 0;
-    while (start < code.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = code.size();
-        const QList<uint> points = code.mid(start, end - start).toUcs4();
+    for (const QString& character : graphemes(code)) {
+        const QList<uint> points = character.toUcs4();
         const char32_t first = points.isEmpty() ? 0 : points.front();
-        const bool ok = first == U'-' || first == U'_' || QChar::isLetterOrNumber(first);
-        if (!ok)
+        if (!(first == U'-' || first == U'_' || QChar::isLetterOrNumber(first)))
             return false;
-        start = end;
     }
     return true;
 }

@@ -7,9 +7,6 @@
 
 namespace varnu::AuthChecks {
 
-// Characters as the person sees them: a composed character counts once.
-using ::varnu::graphemeCount;
-
 // Trimmed of white space and line breaks at both ends; nothing else changes.
 QString trimmed(const QString& text);
 

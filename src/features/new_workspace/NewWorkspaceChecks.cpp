@@ -46,7 +46,7 @@ std::optional<QString> NewWorkspaceModel::blockingReason() const {
         if (graphemeCount(arg) > kMaxArgLength)
             return QStringLiteral("One CLI argument is longer than %1 characters: %2\u2026")
                 .arg(kMaxArgLength)
-                .arg(graphemes(arg, 24).join(QString()));
+                .arg(graphemePrefix(arg, 24));
     return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "features/workspace/WorkspaceRename.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
+#include "platform/Graphemes.h"
 #include "wire/APIError.h"
 
 namespace varnu {
@@ -16,13 +16,7 @@ WorkspaceRename::WorkspaceRename(Send send, Reload reload, QObject* parent)
     : QObject(parent), m_send(std::move(send)), m_reload(std::move(reload)) {}
 
 QString WorkspaceRename::capped(const QString& text, int max) {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() >= 0) {
-        if (++count == max)
-            return text.left(graphemes.position());
-    }
-    return text;
+    return graphemePrefix(text, max);
 }
 
 void WorkspaceRename::start(const Workspace& workspace) {

@@ -18,6 +18,11 @@ TEST(AuthChecks, GraphemesCountComposedCharactersOnce) {
     EXPECT_EQ(graphemeCount(QStringLiteral("e\u0301")), 1);   // e + combining acute
     EXPECT_EQ(graphemeCount(QStringLiteral("👍🏽")), 1);  // emoji + skin tone: 4 UTF-16 units
     EXPECT_EQ(graphemeCount(QStringLiteral("👨‍👩‍👧")), 1);  // family joined by ZWJ
+    // A prefix never cuts a character in two.
+    EXPECT_EQ(graphemePrefix(QStringLiteral("e\u0301x"), 1), QStringLiteral("e\u0301"));
+    EXPECT_EQ(graphemePrefix(QStringLiteral("👍🏽ab"), 2), QStringLiteral("👍🏽a"));
+    EXPECT_EQ(graphemePrefix(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    EXPECT_EQ(graphemePrefix(QStringLiteral("ab"), 0), QString());
 }
 
 TEST(AuthChecks, ResetTokenComesFromTheLinkOrIsTheTextItself) {
