@@ -18,18 +18,6 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Four hex digits at `p` (the caller made sure they are there).
-int hex4(const char* p) {
-    int v = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int d = hexDigitValue(p[i]);
-        if (d < 0)
-            return -1;
-        v = (v << 4) | d;
-    }
-    return v;
-}
-
 class Scanner {
 public:
     explicit Scanner(QByteArrayView s) : m_s(s) {}
@@ -90,14 +78,14 @@ public:
             }
             if (m_at + 6 > size)
                 return std::nullopt;
-            const int unit = hex4(data + m_at + 2);
+            const int unit = hex4Value(data + m_at + 2);
             if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
                 return std::nullopt;
             m_at += 6;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 if (m_at + 6 > size || data[m_at] != '\\' || data[m_at + 1] != 'u')
                     return std::nullopt;
-                const int low = hex4(data + m_at + 2);
+                const int low = hex4Value(data + m_at + 2);
                 if (low < 0xDC00 || low > 0xDFFF)
                     return std::nullopt;
                 m_at += 6;
@@ -196,10 +184,10 @@ qsizetype unescape(const char* in, qsizetype size, char* out) {
                 *out++ = '\t';
                 break;
             case 'u': {
-                char32_t cp = char32_t(hex4(in));
+                char32_t cp = char32_t(hex4Value(in));
                 in += 4;
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    const char32_t low = char32_t(hex4(in + 2));
+                    const char32_t low = char32_t(hex4Value(in + 2));
                     in += 6;
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }

@@ -13,4 +13,16 @@ constexpr int hexDigitValue(char32_t c) {
     return -1;
 }
 
+// The value of the four hexadecimal digits at `p` (a JSON \u escape); -1 when one is not.
+constexpr int hex4Value(const char* p) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigitValue(static_cast<unsigned char>(p[i]));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 }  // namespace varnu

@@ -113,13 +113,10 @@ bool JsonScanner::readEscapedString(QString& out) {
     auto hex4 = [this, &p](char32_t& c) {
         if (m_end - p < 4)
             return false;
-        c = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = hexDigitValue(p[i]);
-            if (d < 0)
-                return false;
-            c = c * 16 + char32_t(d);
-        }
+        const int value = hex4Value(p);
+        if (value < 0)
+            return false;
+        c = char32_t(value);
         p += 4;
         return true;
     };
