@@ -3,6 +3,17 @@
 #include <QObject>
 #include <QThreadPool>
 
+namespace varnu {
+
+void runOn(const WorkerRunner& runner, std::function<void()> job) {
+    if (runner)
+        runner(std::move(job));
+    else
+        QThreadPool::globalInstance()->start(std::move(job));
+}
+
+}  // namespace varnu
+
 namespace varnu::detail {
 
 void WorkerLaunch::start(std::coroutine_handle<> waiter) {
@@ -19,10 +30,7 @@ void WorkerLaunch::start(std::coroutine_handle<> waiter) {
             },
             Qt::QueuedConnection);
     };
-    if (runner)
-        runner(std::move(finish));
-    else
-        QThreadPool::globalInstance()->start(std::move(finish));
+    runOn(runner, std::move(finish));
 }
 
 }  // namespace varnu::detail

@@ -25,6 +25,9 @@ namespace varnu {
 // worker of the process-wide pool. Tests pass one that holds jobs back to choose the moment.
 using WorkerRunner = std::function<void(std::function<void()>)>;
 
+// Hands `job` to `runner`, or to the process-wide pool when it is empty.
+void runOn(const WorkerRunner& runner, std::function<void()> job);
+
 namespace detail {
 
 // What one hand-off needs while the coroutine waits; lives in the coroutine frame.

@@ -1,14 +1,13 @@
 #include "state/AppModel.h"
 
 #include <QPointer>
-#include <QThreadPool>
-#include <functional>
 #include <utility>
 
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/E2EGate.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Worker.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 
@@ -353,11 +352,7 @@ void AppModel::retire(QList<Workspace> list) {
     // Someone else still holding it frees it when they let go.
     if (list.isEmpty() || !list.isDetached())
         return;
-    std::function<void()> job = [list = std::move(list)]() mutable { list = QList<Workspace>(); };
-    if (m_listDecoder)
-        m_listDecoder(std::move(job));
-    else
-        QThreadPool::globalInstance()->start(std::move(job));
+    runOn(m_listDecoder, [list = std::move(list)]() mutable { list = QList<Workspace>(); });
 }
 
 }  // namespace varnu
