@@ -45,6 +45,20 @@ TEST(AfterFirstPaint, RunsOnceWhenTheWholeFirstPaintIsDone) {
     EXPECT_EQ(runs, 1);
 }
 
+// A window that is up but never drawn (started minimised) holds the work back only so long.
+TEST(AfterFirstPaint, AWindowNeverPaintedHoldsTheWorkBackOnlyUntilTheLatest) {
+    QWidget window;
+    int runs = 0;
+    afterFirstPaint(
+        &window, [&] { ++runs; }, std::chrono::milliseconds(100));
+    test::spinUntil([] { return false; }, 30);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(test::spinUntil([&] { return runs == 1; }, 2000));
+    window.show();
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(runs, 1) << "ran again at the paint that came after";
+}
+
 TEST(AfterFirstPaint, RunsEvenWhenNoWindowEverPaints) {
     int runs = 0;
     auto* window = new QWidget;
