@@ -3,24 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "features/shell/FilterText.h"
 #include "features/shell/NameCollation.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
 namespace {
-
-QString trimSpaces(const QString& text) {
-    auto isSpace = [](QChar c) {
-        return c.isSpace() && c != QChar('\n') && c != QChar('\r') && c != QChar(0x0B) &&
-               c != QChar(0x0C) && c != QChar(0x85) && c != QChar(0x2028) && c != QChar(0x2029);
-    };
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isLive(const Workspace& w) {
     return sessionExists(w.status);
@@ -143,8 +131,8 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     QList<Row> out;
     if (!workspaces)
         return out;
-    const QString query = trimSpaces(filter).toLower();
-    auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    const QString query = FilterText::trimSpaces(filter).toLower();
+    auto has = [&query](const QString& text) { return FilterText::lowerContains(text, query); };
     out.reserve(workspaces->size());
     for (const Workspace& w : *workspaces) {
         const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
