@@ -43,10 +43,14 @@ inline double threadCpuMs() {
     return threadCpuSeconds() * 1e3;
 }
 
-// The median of `runs` timings of `step`, in milliseconds of this thread's processor time.
-inline double medianMsOf(int runs, const std::function<void()>& step) {
+// The median of `runs` timings of `step`, in milliseconds of this thread's processor time;
+// `prepare`, when given, runs untimed before each.
+inline double medianMsOf(int runs, const std::function<void()>& step,
+                         const std::function<void()>& prepare = {}) {
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         const double start = threadCpuMs();
         step();
         samples.push_back(threadCpuMs() - start);

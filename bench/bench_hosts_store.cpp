@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <ctime>
 
 #include "BenchFigure.h"
 
@@ -48,17 +47,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     const QList<AgentHost> hosts = makeHosts();
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) {
-        const double start = bench::threadCpuMs();
+    const double ms = bench::medianMsOf(15, [&hosts] {
         const QList<AgentHost> sorted = HostsModel::sorted(hosts);
         qsizetype upgradable = 0;
         for (const AgentHost& h : sorted)
             upgradable += h.updateAvailable.value_or(false) && h.status == "online" ? 1 : 0;
         benchmark::DoNotOptimize(upgradable);
-        runs.push_back(bench::threadCpuMs() - start);
-    }
-    const double ms = varnu::bench::median(runs);
+    });
     varnu::bench::figure("hosts store: sort and facts of 2,000 hosts", "< 10 ms", ms < 10.0,
                          "%.2f ms", ms);
     return 0;

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <ctime>
 #include <functional>
 
 #include "BenchFigure.h"
@@ -180,28 +179,11 @@ void BM_DashboardView(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardView)->Unit(benchmark::kMillisecond);
 
-// Processor time of this thread: a busy machine preempts the benchmark, and wall time would
-// count the waits.
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 // The median of several runs of one step, after one run that warms caches and fonts.
 void stepFigure(const char* name, const std::function<void()>& step,
                 const std::function<void()>& prepare = {}) {
-    constexpr int kRuns = 7;
     step();
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        const double start = threadMs();
-        step();
-        times.push_back(threadMs() - start);
-    }
-    const double ms = varnu::bench::median(times);
+    const double ms = varnu::bench::medianMsOf(7, step, prepare);
     varnu::bench::figure(name, "< 50 ms", ms < 50, "%.1f ms", ms);
 }
 

@@ -244,8 +244,8 @@ void WorkspaceListView::openAccountCentre() {
     layout->addLayout(buttons);
     QPointer<WorkspaceListView> self(this);
     auto close = [self] {
-        if (self && self->m_accountCentre)
-            self->m_accountCentre->deleteLater();
+        if (self)
+            SheetHost::takeDown(self->m_accountCentre);
     };
     connect(done, &QAbstractButton::clicked, this, close);
     m_accountCentre = new SheetHost(this, card, close);
@@ -375,8 +375,8 @@ void WorkspaceListView::openEnrol() {
         active.isHost() ? m_hosts->host(active.payload()) : std::nullopt;
     QPointer<WorkspaceListView> self(this);
     auto close = [self] {
-        if (self && self->m_enrolSheet)
-            self->m_enrolSheet->deleteLater();
+        if (self)
+            SheetHost::takeDown(self->m_enrolSheet);
     };
     m_enrolSheet = new SheetHost(
         this, new HostEnrolSheet(*m_hosts, m_context.clock, host, false, close), close);

@@ -1,26 +1,16 @@
 #include "features/shell/OverviewModel.h"
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 #include <vector>
 
+#include "features/shell/FilterText.h"
 #include "features/shell/NameCollation.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
 namespace {
-
-QString trimSpaces(const QString& text) {
-    auto isSpace = [](QChar c) {
-        return c.isSpace() && c != QChar('\n') && c != QChar('\r') && c != QChar(0x0B) &&
-               c != QChar(0x0C) && c != QChar(0x85) && c != QChar(0x2028) && c != QChar(0x2029);
-    };
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isLive(const Workspace& w) {
     return sessionExists(w.status);
@@ -143,8 +133,8 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     QList<Row> out;
     if (!workspaces)
         return out;
-    const QString query = trimSpaces(filter).toLower();
-    auto has = [&query](const QString& text) { return text.toLower().contains(query); };
+    const QString query = FilterText::trimSpaces(filter).toLower();
+    auto has = [&query](const QString& text) { return FilterText::lowerContains(text, query); };
     out.reserve(workspaces->size());
     for (const Workspace& w : *workspaces) {
         const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
@@ -179,20 +169,17 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         names.push_back(row.workspace->displayNameView());
     std::optional<NameCollation> once;
     const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
-    // A counting sort on (rank, place): stable, and linear in the rows.
-    const std::size_t span =
-        places.empty() ? 1 : std::size_t(*std::max_element(places.begin(), places.end())) + 1;
-    std::vector<qsizetype> start(3 * span + 1, 0);
-    auto bucket = [&](qsizetype i) {
-        return std::size_t(rank(out[i].signal)) * span + std::size_t(places[std::size_t(i)]);
-    };
+    // Sorted on (rank, place), equal keys keeping the list's order: a comparison sort costs
+    // what the rows do, whatever ranks there are and however many names are remembered.
+    std::vector<int> ranks(std::size_t(out.size()));
     for (qsizetype i = 0; i < out.size(); ++i)
-        ++start[bucket(i) + 1];
-    for (std::size_t b = 1; b < start.size(); ++b)
-        start[b] += start[b - 1];
+        ranks[std::size_t(i)] = rank(out[i].signal);
     std::vector<qsizetype> order(std::size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i)
-        order[std::size_t(start[bucket(i)]++)] = i;
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const auto ia = std::size_t(a), ib = std::size_t(b);
+        return std::pair(ranks[ia], places[ia]) < std::pair(ranks[ib], places[ib]);
+    });
     QList<Row> sorted;
     sorted.reserve(out.size());
     for (const qsizetype i : order)

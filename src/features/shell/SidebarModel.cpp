@@ -1,51 +1,19 @@
 #include "features/shell/SidebarModel.h"
 #include "state/NavigationData.h"
 
+#include <array>
 #include <unordered_map>
 
+#include "features/shell/FilterText.h"
 #include "platform/StringViewHash.h"
 
 namespace varnu {
 namespace {
 
-// Spaces and tabs (and other non-breaking white space) at both ends; line breaks stay.
-QString trimSpaces(const QString& text) {
-    auto isSpace = [](QChar c) {
-        return c != QChar('\n') && c != QChar('\r') && c != QChar(0x2028) && c != QChar(0x2029) &&
-               c != QChar(0x0B) && c != QChar(0x0C) && c != QChar(0x85) && c.isSpace();
-    };
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-// Whether `text`, lowered, contains `query` (already lowered). Names, paths and branches
-// are nearly always ASCII: those are lowered a character at a time as they are compared,
-// with no lowered copy per field per row; anything else takes the full lowering.
-bool lowerContains(const QString& text, QStringView query) {
-    const char16_t* t = QStringView(text).utf16();
-    const qsizetype n = text.size();
-    char16_t wide = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        wide |= t[i];
-    if (wide >= 0x80)
-        return text.toLower().contains(query);
-    const qsizetype m = query.size();
-    if (m > n)
-        return false;
-    const char16_t* q = query.utf16();
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        qsizetype j = 0;
-        while (j < m && lower(t[i + j]) == q[j])
-            ++j;
-        if (j == m)
-            return true;
-    }
-    return false;
+// Where a host id is looked up: the hosts model's hosts first, then the app's; the first
+// host with the id is that host.
+std::array<const QList<AgentHost>*, 2> hostLists(const SidebarModel& model) {
+    return {model.modelHosts, model.appHosts};
 }
 
 }  // namespace
@@ -56,15 +24,16 @@ struct SidebarModel::Query {
     QString text;
     std::unordered_map<QStringView, bool, StringViewHash> hostMatches;
 
-    explicit Query(const SidebarModel& model) : text(trimSpaces(model.filter).toLower()) {
+    explicit Query(const SidebarModel& model)
+        : text(FilterText::trimSpaces(model.filter).toLower()) {
         if (text.isEmpty())
             return;
-        // The hosts model's hosts come first, as in `host`: the first with an id wins.
-        for (const QList<AgentHost>* list : {model.modelHosts, model.appHosts}) {
+        // As `host` finds them: a later host with an id already seen is not that host.
+        for (const QList<AgentHost>* list : hostLists(model)) {
             if (!list)
                 continue;
             for (const AgentHost& h : *list)
-                hostMatches.emplace(h.id, lowerContains(hostDisplayName(h), text));
+                hostMatches.emplace(h.id, FilterText::lowerContains(hostDisplayName(h), text));
         }
     }
 };
@@ -79,7 +48,7 @@ bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
 }
 
 const AgentHost* SidebarModel::host(const QString& id) const {
-    for (const QList<AgentHost>* list : {modelHosts, appHosts}) {
+    for (const QList<AgentHost>* list : hostLists(*this)) {
         if (!list)
             continue;
         for (const AgentHost& h : *list) {
@@ -110,7 +79,9 @@ bool SidebarModel::include(const Workspace& w, const Query& query) const {
         return false;
     if (query.text.isEmpty())
         return true;
-    auto has = [&query](const QString& text) { return lowerContains(text, query.text); };
+    auto has = [&query](const QString& text) {
+        return FilterText::lowerContains(text, query.text);
+    };
     if (has(w.name) || has(w.cliAgent) || has(w.path) || has(w.agentHostHostname))
         return true;
     if ((w.branch && has(*w.branch)) || (w.repositoryName && has(*w.repositoryName)))

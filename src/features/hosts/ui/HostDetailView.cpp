@@ -334,17 +334,12 @@ namespace {
 // closed and another one opened leaves the other one up.
 using SheetSlot = std::shared_ptr<QPointer<SheetHost>>;
 std::function<void()> closerOf(SheetSlot slot) {
-    return [slot] {
-        if (*slot)
-            (*slot)->deleteLater();
-    };
+    return [slot] { SheetHost::takeDown(*slot); };
 }
 }  // namespace
 
 void HostDetailView::closeSheet() {
-    if (m_sheet)
-        m_sheet->deleteLater();
-    m_sheet = nullptr;
+    SheetHost::takeDown(m_sheet);
 }
 
 void HostDetailView::openRename() {

@@ -686,10 +686,6 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
         return;
     const qsizetype index =
         m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
-    // The keyboard carries on from the row pressed, and a popover opened from it gives the
-    // focus back there.
-    if (rowAction(index))
-        setCurrent(index);
     // A press on the row's actions button opens the menu, not the tab.
     if (hit->action == Action::openWorkspace) {
         const QRect button =
@@ -698,6 +694,13 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
             hit->action = Action::workspaceMenu;
             hit->anchor = QRect(viewport()->mapToGlobal(button.topLeft()), button.size());
         }
+    }
+    // The keyboard carries on from the row pressed, and a popover opened from it gives the
+    // focus back there. The row is under the pointer, so it is marked without scrolling: a
+    // row cut off at an edge stays where it was pressed, and the menu opens at its button.
+    if (rowAction(index)) {
+        m_current = index;
+        viewport()->update();
     }
     Q_EMIT activated(*hit);
 }

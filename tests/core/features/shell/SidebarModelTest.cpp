@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/shell/OverviewModel.h"
 #include "features/shell/SidebarModel.h"
 #include "support/NavFixtures.h"
 
@@ -127,7 +128,8 @@ TEST(SidebarModel, FilterFromFourWorkspaces) {
 }
 
 // The filter lowers both sides (it does not fold case): accented and other non-ASCII names,
-// ASCII punctuation beside the letters, matches at a field's end and hosts known twice.
+// ASCII punctuation beside the letters, matches at a field's end and hosts known twice. The
+// dashboard's filter matches the same way over its own fields (no host nicknames).
 TEST(SidebarModel, FilterLowersNonAsciiAndAsciiAlike) {
     QList<Workspace> ws;
     const QString names[] = {u"Ärger"_s,    u"straße"_s,    u"ſtudio"_s,   u"200 \u212A"_s,
@@ -149,36 +151,43 @@ TEST(SidebarModel, FilterLowersNonAsciiAndAsciiAlike) {
     modelHosts[0].nickname = "Alpha";  // the hosts model's entry wins
 
     SidebarModel m{&ws, &appHosts, &modelHosts, true, {}, kNow};
+    const OverviewModel dashboard{&ws, &appHosts, true, kNow};
     struct Case {
         QString filter;
         QStringList listed;
+        std::optional<QStringList> onDashboard = std::nullopt;  // none: as listed
     };
     const Case cases[] = {
-        {u"ä"_s, {"1"}},       // accented, as typed
-        {u"ÄRGER"_s, {"1"}},   // accented capitals lowered
-        {u"straße"_s, {"2"}},  // sharp s, as typed
-        {u"STRAẞE"_s, {"2"}},  // capital sharp s lowers to ß
-        {"STRASSE", {}},       // ß is not expanded
-        {"s", {"2", "6"}},     // plain s, not the long s
-        {u"ſ"_s, {"3"}},       // long s stays itself
-        {"k", {"4"}},          // the Kelvin sign lowers to k
-        {u"ΟΔΥ"_s, {"5"}},     // Greek capitals lowered
-        {u"οδυ"_s, {"5"}},     // Greek, as typed
-        {"@h", {"6"}},         // punctuation beside a capital
-        {"`", {}},             // one step from @ in ASCII, never its lowercase
-        {"ECT-x", {"7"}},      // mixed case within a name
-        {"x-end", {"7"}},      // the branch's very end
-        {"x-endx", {}},        // one past the end
-        {u"büro"_s, {"8"}},    // a non-ASCII host nickname
-        {"alpha", {"9"}},      // the hosts model's nickname
-        {"beta", {}},          // the app's nickname for the same host
-        {"hm.LOCAL", {"9"}},   // the workspace's own host name
+        {u"ä"_s, {"1"}},                    // accented, as typed
+        {u"ÄRGER"_s, {"1"}},                // accented capitals lowered
+        {u"straße"_s, {"2"}},               // sharp s, as typed
+        {u"STRAẞE"_s, {"2"}},               // capital sharp s lowers to ß
+        {"STRASSE", {}},                    // ß is not expanded
+        {"s", {"2", "6"}},                  // plain s, not the long s
+        {u"ſ"_s, {"3"}},                    // long s stays itself
+        {"k", {"4"}},                       // the Kelvin sign lowers to k
+        {u"ΟΔΥ"_s, {"5"}},                  // Greek capitals lowered
+        {u"οδυ"_s, {"5"}},                  // Greek, as typed
+        {"@h", {"6"}},                      // punctuation beside a capital
+        {"`", {}},                          // one step from @ in ASCII, never its lowercase
+        {"ECT-x", {"7"}},                   // mixed case within a name
+        {"x-end", {"7"}},                   // the branch's very end
+        {"x-endx", {}},                     // one past the end
+        {u"büro"_s, {"8"}, QStringList{}},  // a non-ASCII host nickname
+        {"alpha", {"9"}, QStringList{}},    // the hosts model's nickname
+        {"beta", {}},                       // the app's nickname for the same host
+        {"hm.LOCAL", {"9"}},                // the workspace's own host name
     };
     for (const Case& c : cases) {
         m.filter = c.filter;
         EXPECT_EQ(listedIds(m), c.listed) << c.filter.toStdString();
         for (const Workspace& w : ws)
             EXPECT_EQ(m.include(w), c.listed.contains(w.id)) << c.filter.toStdString();
+        QStringList shown;
+        for (const OverviewModel::Row& row : dashboard.rows(OverviewModel::Lens::all, c.filter))
+            shown << row.workspace->id;
+        shown.sort();
+        EXPECT_EQ(shown, c.onDashboard.value_or(c.listed)) << c.filter.toStdString();
     }
 }
 

@@ -199,6 +199,79 @@ TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
     EXPECT_EQ(list->current(), target);
 }
 
+// A press on a row cut off at the list's top or bottom edge acts on what was under the
+// pointer: the row's actions button opens the menu, the rest of the row opens the workspace,
+// however the row then comes into view.
+TEST_F(NavigationViews, APressOnAClippedRowActsOnThePartUnderThePointer) {
+    QStringList menus;
+    SidebarActions actions;
+    actions.workspaceMenu = [&](const Workspace& w, QPoint) { menus << w.id; };
+    Sidebar sidebar(tabs, actions);
+    showScrolling(sidebar);
+    settle();
+    SidebarListView* list = sidebar.list();
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(0);
+    qsizetype row = -1;
+    for (qsizetype i = list->list().items.size() / 2; i < list->list().items.size() && row < 0; ++i)
+        if (list->list().items[i].kind == SidebarItem::Kind::workspaceRow)
+            row = i;
+    ASSERT_GE(row, 0);
+    const QString id = list->list().items[row].workspace->id;
+    // Where the row and its actions button sit with the list scrolled to its top.
+    const int top = list->list().tops[row];
+    const QRect button =
+        list->partRect(row, SidebarListView::Action::workspaceMenu).translated(0, -top);
+    const int height = list->list().items[row].height;
+    ASSERT_GT(button.top(), 4);
+    ASSERT_LT(button.bottom(), height - 5);
+
+    struct Case {
+        const char* name;
+        bool clipAtTop;  // else at the bottom
+        QPoint at;       // relative to the row's top left
+        bool menu;
+    };
+    const QList<Case> cases = {
+        {"on the button, row cut at the bottom",
+         false,
+         {button.center().x(), button.bottom() - 1},
+         true},
+        {"above the button, row cut at the bottom",
+         false,
+         {button.center().x(), button.top() - 2},
+         false},
+        {"on the button, row cut at the top", true, {button.center().x(), button.top() + 1}, true},
+        {"below the button, row cut at the top",
+         true,
+         {button.center().x(), button.bottom() + 2},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The edge runs just beyond the button, so the button shows whole and the row does not.
+        const int value = c.clipAtTop ? top + button.top() - 2
+                                      : top + button.bottom() + 3 - list->viewport()->height();
+        bar->setValue(value);
+        ASSERT_EQ(bar->value(), value);
+        const QRect rect = list->itemRect(row);
+        ASSERT_FALSE(list->viewport()->rect().contains(rect));
+        ASSERT_TRUE(list->viewport()->rect().contains(
+            list->partRect(row, SidebarListView::Action::workspaceMenu)));
+        menus.clear();
+        tabs.setActive(VarnuTab::overview());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.topLeft() + c.at);
+        if (c.menu) {
+            EXPECT_EQ(menus, QStringList{id});
+            EXPECT_EQ(tabs.active(), VarnuTab::overview());
+        } else {
+            EXPECT_TRUE(menus.isEmpty());
+            EXPECT_EQ(tabs.active(), VarnuTab::workspace(id));
+        }
+        EXPECT_EQ(list->current(), row);
+    }
+}
+
 TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
     // The list scrolls; the person acts on the first row.
     Sidebar sidebar(tabs, {});
