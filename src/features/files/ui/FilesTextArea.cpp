@@ -170,10 +170,6 @@ qsizetype FilesTextArea::lineAtY(int viewportY) const {
     return std::min<qsizetype>(y / m_lineHeight, m_lines.count() - 1);
 }
 
-qsizetype FilesTextArea::firstVisibleLine() const {
-    return lineAtY(0);
-}
-
 FilesTextArea::Row& FilesTextArea::rowOf(qsizetype line) const {
     auto found = m_rows.find(line);
     if (found != m_rows.end())

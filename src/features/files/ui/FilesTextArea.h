@@ -44,8 +44,6 @@ public:
     QRect caretRect(qsizetype offset) const;
     // Scrolls so the caret position `offset` is in view, with the inset around it.
     void ensureVisible(qsizetype offset);
-    // The first line at least partly in view.
-    qsizetype firstVisibleLine() const;
 
     static constexpr int kInset = 8;
 
