@@ -64,7 +64,7 @@ void FilesTextAccessible::selection(int selectionIndex, int* startOffset, int* e
 }
 
 int FilesTextAccessible::selectionCount() const {
-    return area()->selectionEnd() > area()->selectionStart() ? 1 : 0;
+    return area()->hasSelection() ? 1 : 0;
 }
 
 void FilesTextAccessible::addSelection(int startOffset, int endOffset) {

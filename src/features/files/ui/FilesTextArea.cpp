@@ -148,7 +148,7 @@ void FilesTextArea::selectAll() {
 }
 
 void FilesTextArea::copy() const {
-    if (selectionEnd() > selectionStart())
+    if (hasSelection())
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
@@ -541,7 +541,7 @@ void FilesTextArea::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_dragging = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && selectionEnd() > selectionStart())
+    if (clipboard->supportsSelection() && hasSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
@@ -569,7 +569,7 @@ void FilesTextArea::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copying = menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
-    copying->setEnabled(selectionEnd() > selectionStart());
+    copying->setEnabled(hasSelection());
     menu->addAction(QStringLiteral("Select All"), this, [this] { selectAll(); });
     menu->popup(event->globalPos());
 }

@@ -30,6 +30,7 @@ public:
     qsizetype caret() const { return m_caret; }
     qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
     qsizetype selectionEnd() const { return std::max(m_anchor, m_caret); }
+    bool hasSelection() const { return m_anchor != m_caret; }
     QString selectedText() const;
     // Selects from `anchor` to `caret` (clamped to the text) and scrolls the caret into view.
     void select(qsizetype anchor, qsizetype caret);
