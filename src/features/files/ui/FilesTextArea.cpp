@@ -14,6 +14,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
+#include "features/files/ui/BringIntoView.h"
 #include "features/files/ui/FilesTextAccessible.h"
 
 namespace varnu {
@@ -390,19 +391,10 @@ void FilesTextArea::paintGutter(QPainter& p, const QRect& area) {
 void FilesTextArea::ensureVisible(qsizetype offset) {
     const qsizetype line = m_lines.lineAt(offset);
     const int top = kInset + int(line) * m_lineHeight;
-    QScrollBar* v = verticalScrollBar();
-    const int height = viewport()->height();
-    if (top - kInset < v->value())
-        v->setValue(top - kInset);
-    else if (top + m_lineHeight + kInset > v->value() + height)
-        v->setValue(top + m_lineHeight + kInset - height);
+    bringIntoView(verticalScrollBar(), top - kInset, top + m_lineHeight + kInset,
+                  viewport()->height());
     const int x = kInset + int(xOfColumn(line, offset - m_lines.start(line)));
-    QScrollBar* h = horizontalScrollBar();
-    const int width = viewport()->width();
-    if (x - kInset < h->value())
-        h->setValue(x - kInset);
-    else if (x + kInset > h->value() + width)
-        h->setValue(x + kInset - width);
+    bringIntoView(horizontalScrollBar(), x - kInset, x + kInset, viewport()->width());
 }
 
 void FilesTextArea::selectionMoved(bool caretMoved) {
