@@ -146,6 +146,7 @@ void FilesTextArea::selectAll() {
     m_anchor = 0;
     m_caret = m_text.size();
     selectionMoved(caretMoved);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::copy() const {
@@ -410,6 +411,12 @@ void FilesTextArea::selectionMoved(bool caretMoved) {
     QAccessible::updateAccessibility(&event);
 }
 
+void FilesTextArea::publishPrimarySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection() && hasSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
 void FilesTextArea::moveCaret(qsizetype to, bool keepAnchor) {
     const qsizetype anchor = keepAnchor ? m_anchor : to;
     if (to == m_caret && anchor == m_anchor)
@@ -506,6 +513,8 @@ void FilesTextArea::keyPressEvent(QKeyEvent* event) {
         const qreal goal = m_goalX;
         moveCaret(stepped(b.step), extend);
         m_goalX = vertical ? goal : -1;
+        if (extend)
+            publishPrimarySelection();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -532,9 +541,7 @@ void FilesTextArea::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && hasSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -555,6 +562,7 @@ void FilesTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
         to = text.size();
     m_dragging = false;
     select(start + from, start + to);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::contextMenuEvent(QContextMenuEvent* event) {

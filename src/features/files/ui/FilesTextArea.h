@@ -99,6 +99,9 @@ private:
     void fitGutter();
     void paintGutter(QPainter& p, const QRect& area);
     void selectionMoved(bool caretMoved);
+    // Offers a selection the person has finished making as the primary selection, for a
+    // middle-click paste elsewhere; an empty one, or a system without one, leaves it alone.
+    void publishPrimarySelection() const;
 
     QString m_text;
     FilesTextLines m_lines;

@@ -179,6 +179,44 @@ TEST_F(FilesTextViewTest, KeyboardAndMouseSelectAndCopy) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
+// Every way of finishing a selection offers it for a middle-click paste: a drag, a double
+// click, Select All and a keyboard selection; a plain click selects nothing and offers nothing.
+// Only where the platform has a primary selection (not the offscreen one).
+TEST_F(FilesTextViewTest, FinishedSelectionsBecomeThePrimarySelection) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no primary selection";
+    const QString text = QStringLiteral("first line\nsecond\nthird");
+    view.setText(text);
+    area()->setFocus();
+    const QString untouched = QStringLiteral("untouched");
+    auto primary = [&] { return clipboard->text(QClipboard::Selection); };
+
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, pointAt(2));
+    EXPECT_EQ(primary(), untouched);
+
+    QTest::mouseDClick(area()->viewport(), Qt::LeftButton, {}, pointAt(13));
+    EXPECT_EQ(primary(), "second");
+
+    QTest::keyClick(area(), Qt::Key_Home, Qt::ControlModifier);
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::keyClick(area(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(area(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(primary(), "fi");
+    QTest::keyClick(area(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(primary(), "first line\nse");
+
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(primary(), text);
+
+    QTest::mousePress(area()->viewport(), Qt::LeftButton, {}, pointAt(6));
+    QTest::mouseMove(area()->viewport(), pointAt(20));
+    QTest::mouseRelease(area()->viewport(), Qt::LeftButton, {}, pointAt(20));
+    EXPECT_EQ(primary(), text.mid(6, 14));
+}
+
 // A long line is laid out in pieces as the view reaches them; the pieces line up as one line:
 // tabs keep to the four-cell grid past a piece's edge, a click finds the character under it,
 // the caret crosses from piece to piece one character at a time, and no character is cut.
