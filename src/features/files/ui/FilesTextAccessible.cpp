@@ -30,7 +30,8 @@ void FilesTextAccessible::install() {
 }
 
 FilesTextArea* FilesTextAccessible::area() const {
-    return static_cast<FilesTextArea*>(widget());
+    // Null once the view's own destructor has run, so nothing reads a half-destroyed view.
+    return qobject_cast<FilesTextArea*>(object());
 }
 
 void* FilesTextAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -64,7 +65,8 @@ void FilesTextAccessible::selection(int selectionIndex, int* startOffset, int* e
 }
 
 int FilesTextAccessible::selectionCount() const {
-    return area()->hasSelection() ? 1 : 0;
+    const FilesTextArea* view = area();
+    return view && view->hasSelection() ? 1 : 0;
 }
 
 void FilesTextAccessible::addSelection(int startOffset, int endOffset) {
@@ -72,25 +74,32 @@ void FilesTextAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void FilesTextAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0)
-        area()->select(area()->caret(), area()->caret());
+    FilesTextArea* view = area();
+    if (view && selectionIndex == 0)
+        view->select(view->caret(), view->caret());
 }
 
 void FilesTextAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0)
-        area()->select(startOffset, endOffset);
+    FilesTextArea* view = area();
+    if (view && selectionIndex == 0)
+        view->select(startOffset, endOffset);
 }
 
 int FilesTextAccessible::cursorPosition() const {
-    return int(area()->caret());
+    const FilesTextArea* view = area();
+    return view ? int(view->caret()) : 0;
 }
 
 void FilesTextAccessible::setCursorPosition(int position) {
-    area()->select(position, position);
+    if (FilesTextArea* view = area())
+        view->select(position, position);
 }
 
 QString FilesTextAccessible::text(int startOffset, int endOffset) const {
-    const QString& all = area()->text();
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const QString& all = view->text();
     const qsizetype from = std::clamp<qsizetype>(startOffset, 0, all.size());
     const qsizetype to = std::clamp<qsizetype>(endOffset, from, all.size());
     return all.mid(from, to - from);
@@ -98,42 +107,57 @@ QString FilesTextAccessible::text(int startOffset, int endOffset) const {
 
 QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                           int* startOffset, int* endOffset) const {
+    const FilesTextArea* view = area();
+    if (!view) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
     // Lines come straight from the index; the general answer would scan the whole text.
     if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
         return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
-    const FilesTextLines& lines = area()->lines();
-    const qsizetype line = lines.lineAt(std::clamp<qsizetype>(offset, 0, area()->text().size()));
+    const FilesTextLines& lines = view->lines();
+    const qsizetype line = lines.lineAt(std::clamp<qsizetype>(offset, 0, view->text().size()));
     const qsizetype start = lines.start(line);
     const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) : lines.end(line);
     *startOffset = int(start);
     *endOffset = int(end);
-    return area()->text().mid(start, end - start);
+    return view->text().mid(start, end - start);
 }
 
 int FilesTextAccessible::characterCount() const {
-    return int(area()->text().size());
+    const FilesTextArea* view = area();
+    return view ? int(view->text().size()) : 0;
 }
 
 QRect FilesTextAccessible::characterRect(int offset) const {
-    const QRect caret = area()->caretRect(std::clamp<qsizetype>(offset, 0, area()->text().size()));
-    const QRect next =
-        area()->caretRect(std::clamp<qsizetype>(offset + 1, 0, area()->text().size()));
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const QRect caret = view->caretRect(std::clamp<qsizetype>(offset, 0, n));
+    const QRect next = view->caretRect(std::clamp<qsizetype>(offset + 1, 0, n));
     const int width = next.top() == caret.top() ? std::max(1, next.x() - caret.x()) : 1;
-    const QPoint origin = area()->viewport()->mapToGlobal(QPoint(caret.x(), caret.y()));
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(caret.x(), caret.y()));
     return QRect(origin, QSize(width, caret.height()));
 }
 
 int FilesTextAccessible::offsetAtPoint(const QPoint& point) const {
-    const QPoint local = area()->viewport()->mapFromGlobal(point);
-    if (!area()->viewport()->rect().contains(local))
+    const FilesTextArea* view = area();
+    if (!view)
         return -1;
-    return int(area()->offsetAt(local));
+    const QPoint local = view->viewport()->mapFromGlobal(point);
+    if (!view->viewport()->rect().contains(local))
+        return -1;
+    return int(view->offsetAt(local));
 }
 
 void FilesTextAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    const qsizetype n = area()->text().size();
-    area()->ensureVisible(std::clamp<qsizetype>(endIndex, 0, n));
-    area()->ensureVisible(std::clamp<qsizetype>(startIndex, 0, n));
+    FilesTextArea* view = area();
+    if (!view)
+        return;
+    const qsizetype n = view->text().size();
+    view->ensureVisible(std::clamp<qsizetype>(endIndex, 0, n));
+    view->ensureVisible(std::clamp<qsizetype>(startIndex, 0, n));
 }
 
 QString FilesTextAccessible::attributes(int offset, int* startOffset, int* endOffset) const {

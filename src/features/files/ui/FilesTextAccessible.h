@@ -8,7 +8,8 @@ class FilesTextArea;
 
 // What a screen reader reads of the preview: read-only multi-line text with a caret and one
 // selection. Every answer reads the area's text and line index directly, so a large preview
-// costs nothing until a reader asks, and then only the range it asks for.
+// costs nothing until a reader asks, and then only the range it asks for. Once the view is
+// being destroyed every answer is empty.
 class FilesTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit FilesTextAccessible(FilesTextArea* area);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "design/ui/Themed.h"
+#include "features/files/ui/FilesTextAccessible.h"
 #include "features/files/ui/FilesTextArea.h"
 #include "support/ScopedTheme.h"
 
@@ -306,6 +307,45 @@ TEST_F(FilesTextViewTest, ScreenReadersReadLinesAndTheSelection) {
     EXPECT_EQ(start, 19);
     EXPECT_EQ(end, 20);
     EXPECT_EQ(reading->offsetAtPoint(area()->viewport()->mapToGlobal(pointAt(14))), 14);
+}
+
+// A reader's interface can outlive its view, or be asked while the view is being destroyed:
+// here, while the view's children go, after its own destructor has run. It answers empty and
+// never reads the half-destroyed or gone view.
+TEST_F(FilesTextViewTest, AReaderAskingAsTheViewGoesGetsEmptyAnswers) {
+    auto* doomed = new FilesTextArea;
+    doomed->setText(QStringLiteral("first line\nsecond"));
+    doomed->select(0, 5);
+    FilesTextAccessible face(doomed);
+    QAccessibleTextInterface* reading = face.textInterface();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->characterCount(), 17);
+    auto expectEmpty = [reading] {
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(reading->characterCount(), 0);
+        EXPECT_EQ(reading->text(0, 5), "");
+        EXPECT_EQ(reading->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "");
+        EXPECT_EQ(start, -1);
+        EXPECT_EQ(end, -1);
+        EXPECT_EQ(reading->textAtOffset(3, QAccessible::WordBoundary, &start, &end), "");
+        EXPECT_EQ(reading->selectionCount(), 0);
+        EXPECT_EQ(reading->cursorPosition(), 0);
+        EXPECT_EQ(reading->characterRect(2), QRect());
+        EXPECT_EQ(reading->offsetAtPoint(QPoint(0, 0)), -1);
+        reading->setSelection(0, 1, 2);
+        reading->setCursorPosition(1);
+        reading->removeSelection(0);
+        reading->scrollToSubstring(0, 3);
+    };
+    bool asked = false;
+    QObject::connect(doomed->viewport(), &QObject::destroyed, [&] {
+        asked = true;
+        expectEmpty();
+    });
+    delete doomed;
+    EXPECT_TRUE(asked);
+    expectEmpty();
 }
 
 }  // namespace
