@@ -1,6 +1,7 @@
 #include "features/files/ui/FilesTextAccessible.h"
 
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "features/files/ui/FilesTextArea.h"
@@ -14,6 +15,28 @@ QAccessibleInterface* filesTextFactory(const QString& className, QObject* object
             return new FilesTextAccessible(area);
     }
     return nullptr;
+}
+
+// The boundary finder's unit for a reader's boundary other than a line's.
+QTextBoundaryFinder::BoundaryType finderType(QAccessible::TextBoundaryType boundary) {
+    switch (boundary) {
+        case QAccessible::WordBoundary:
+            return QTextBoundaryFinder::Word;
+        case QAccessible::SentenceBoundary:
+            return QTextBoundaryFinder::Sentence;
+        default:
+            return QTextBoundaryFinder::Grapheme;
+    }
+}
+
+// Where a character, word or sentence starts or ends, not merely a place it could break.
+bool isItemEdge(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+bool isLine(QAccessible::TextBoundaryType boundary) {
+    return boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary;
 }
 
 }  // namespace
@@ -105,23 +128,94 @@ QString FilesTextAccessible::text(int startOffset, int endOffset) const {
     return all.mid(from, to - from);
 }
 
-QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
-                                          int* startOffset, int* endOffset) const {
-    const FilesTextArea* view = area();
-    if (!view) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    // Lines come straight from the index; the general answer would scan the whole text.
-    if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
-        return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
-    const FilesTextLines& lines = view->lines();
-    const qsizetype line = lines.lineAt(std::clamp<qsizetype>(offset, 0, view->text().size()));
+QString FilesTextAccessible::lineText(qsizetype line, int* startOffset, int* endOffset) const {
+    const FilesTextLines& lines = area()->lines();
     const qsizetype start = lines.start(line);
     const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) : lines.end(line);
     *startOffset = int(start);
     *endOffset = int(end);
-    return view->text().mid(start, end - start);
+    return area()->text().mid(start, end - start);
+}
+
+QString FilesTextAccessible::itemAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type,
+                                    int* startOffset, int* endOffset) const {
+    // Only the line holding the offset, its break included, is searched, so a question costs a
+    // line however long the text. A line's start always begins an item: a run of spaces or an
+    // empty line never reaches back into the line before.
+    const FilesTextLines& lines = area()->lines();
+    const qsizetype line = lines.lineAt(offset);
+    int lineStart = 0;
+    int lineEnd = 0;
+    const QString text = lineText(line, &lineStart, &lineEnd);
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(offset - lineStart);
+    // Back to where the item holding the offset begins, then on to where it ends.
+    while (!isItemEdge(finder) && finder.toPreviousBoundary() > 0) {
+    }
+    const qsizetype from = std::max<qsizetype>(0, finder.position());
+    finder.setPosition(from);
+    while (finder.toNextBoundary() >= 0 && finder.position() < text.size() && !isItemEdge(finder)) {
+    }
+    const qsizetype to = finder.position() < 0 ? text.size() : finder.position();
+    *startOffset = int(lineStart + from);
+    *endOffset = int(lineStart + to);
+    return text.mid(from, to - from);
+}
+
+QString FilesTextAccessible::textBeside(int offset, QAccessible::TextBoundaryType boundary,
+                                        int step, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = -1;
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const qsizetype at = offset == -1 ? n : offset;
+    if (at < 0 || at > n || boundary == QAccessible::NoBoundary)
+        return {};
+    if (isLine(boundary)) {
+        const qsizetype line = view->lines().lineAt(at) + step;
+        return line >= 0 && line < view->lines().count() ? lineText(line, startOffset, endOffset)
+                                                         : QString();
+    }
+    // The item that ends where the one holding the offset begins, or begins where it ends.
+    int start = 0;
+    int end = 0;
+    itemAt(at, finderType(boundary), &start, &end);
+    if (step < 0 ? start == 0 : end >= n)
+        return {};
+    return itemAt(step < 0 ? start - 1 : end, finderType(boundary), startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                              int* startOffset, int* endOffset) const {
+    return textBeside(offset, boundary, -1, startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                          int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = -1;
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const qsizetype at = offset == -1 ? n : offset;
+    if (boundary == QAccessible::NoBoundary) {
+        *startOffset = 0;
+        *endOffset = int(n);
+        return view->text();
+    }
+    if (isLine(boundary))
+        return lineText(view->lines().lineAt(std::clamp<qsizetype>(at, 0, n)), startOffset,
+                        endOffset);
+    // No character follows the text's end.
+    if (at < 0 || at > n || (at == n && boundary == QAccessible::CharBoundary))
+        return {};
+    return itemAt(at, finderType(boundary), startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                             int* startOffset, int* endOffset) const {
+    return textBeside(offset, boundary, 1, startOffset, endOffset);
 }
 
 int FilesTextAccessible::characterCount() const {

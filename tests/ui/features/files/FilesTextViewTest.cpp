@@ -348,5 +348,75 @@ TEST_F(FilesTextViewTest, AReaderAskingAsTheViewGoesGetsEmptyAnswers) {
     expectEmpty();
 }
 
+// A reader asks for the line, word or character before, at or after an offset. Lines are the
+// view's own, whatever ends them; a word or character is looked for in its line, so an empty
+// line is an item of its own, and nothing lies before the first or after the last.
+TEST_F(FilesTextViewTest, ScreenReadersStepByLineWordAndCharacter) {
+    // Lines: "alpha beta\r\n" 0-12, "gamma\r" 12-18, an empty line ended by U+2028 18-19,
+    // "delta" 19-24.
+    const QString text = QStringLiteral("alpha beta\r\ngamma\r\u2028delta");
+    view.setText(text);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(area());
+    ASSERT_NE(face, nullptr);
+    QAccessibleTextInterface* reading = face->textInterface();
+    ASSERT_NE(reading, nullptr);
+
+    enum Where { before, at, after };
+    struct Case {
+        Where where;
+        QAccessible::TextBoundaryType boundary;
+        int offset;
+        QString text;
+        int start;
+        int end;
+    };
+    const QString emptyLine(QChar(0x2028));
+    const Case cases[] = {
+        {before, QAccessible::LineBoundary, 0, "", -1, -1},
+        {before, QAccessible::LineBoundary, 14, "alpha beta\r\n", 0, 12},
+        {before, QAccessible::LineBoundary, 21, emptyLine, 18, 19},
+        {before, QAccessible::LineBoundary, 24, emptyLine, 18, 19},
+        {at, QAccessible::LineBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::LineBoundary, 17, "gamma\r", 12, 18},
+        {after, QAccessible::LineBoundary, 3, "gamma\r", 12, 18},
+        {after, QAccessible::LineBoundary, 14, emptyLine, 18, 19},
+        {after, QAccessible::LineBoundary, 21, "", -1, -1},
+        {after, QAccessible::ParagraphBoundary, 3, "gamma\r", 12, 18},
+        {before, QAccessible::WordBoundary, 8, " ", 5, 6},
+        {before, QAccessible::WordBoundary, 12, "\r\n", 10, 12},
+        {before, QAccessible::WordBoundary, 21, emptyLine, 18, 19},
+        {at, QAccessible::WordBoundary, 2, "alpha", 0, 5},
+        {at, QAccessible::WordBoundary, 5, " ", 5, 6},
+        {at, QAccessible::WordBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::WordBoundary, 22, "delta", 19, 24},
+        {after, QAccessible::WordBoundary, 2, " ", 5, 6},
+        {after, QAccessible::WordBoundary, 14, "\r", 17, 18},
+        {after, QAccessible::WordBoundary, 21, "", -1, -1},
+        {before, QAccessible::CharBoundary, 0, "", -1, -1},
+        {before, QAccessible::CharBoundary, 12, "\r\n", 10, 12},
+        {before, QAccessible::CharBoundary, 24, "a", 23, 24},
+        {at, QAccessible::CharBoundary, 11, "\r\n", 10, 12},
+        {at, QAccessible::CharBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::CharBoundary, 24, "", -1, -1},
+        {after, QAccessible::CharBoundary, 0, "l", 1, 2},
+        {after, QAccessible::CharBoundary, 17, emptyLine, 18, 19},
+        {after, QAccessible::CharBoundary, 23, "", -1, -1},
+    };
+    for (const Case& c : cases) {
+        int start = -2;
+        int end = -2;
+        const QString got =
+            c.where == before ? reading->textBeforeOffset(c.offset, c.boundary, &start, &end)
+            : c.where == at   ? reading->textAtOffset(c.offset, c.boundary, &start, &end)
+                              : reading->textAfterOffset(c.offset, c.boundary, &start, &end);
+        const std::string label = std::to_string(c.where) + " boundary " +
+                                  std::to_string(c.boundary) + " offset " +
+                                  std::to_string(c.offset);
+        EXPECT_EQ(got, c.text) << label;
+        EXPECT_EQ(start, c.start) << label;
+        EXPECT_EQ(end, c.end) << label;
+    }
+}
+
 }  // namespace
 }  // namespace varnu
