@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 #include "BenchFigure.h"
@@ -22,13 +21,7 @@ using namespace varnu;
 
 void stepFigure(const char* name, const char* goal, double limit,
                 const std::function<void()>& step) {
-    std::vector<double> samples;
-    for (int i = 0; i < 15; ++i) {
-        const double start = bench::threadCpuMs();
-        step();
-        samples.push_back(bench::threadCpuMs() - start);
-    }
-    const double ms = bench::median(samples);
+    const double ms = bench::medianMsOf(15, step);
     bench::figure(name, goal, ms < limit, "%.1f ms", ms);
 }
 

@@ -3,7 +3,6 @@
 // each step painted. Goal: no step over 16 ms. Times are this thread's processor time.
 #include <QApplication>
 #include <QImage>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <algorithm>
 #include <vector>
@@ -15,10 +14,6 @@
 namespace {
 
 using namespace varnu;
-
-double cpuMs() {
-    return bench::threadCpuSeconds() * 1e3;
-}
 
 // Source-like lines of varied length, as much of them as `bytes`.
 QString sourceText(qsizetype bytes) {
@@ -53,19 +48,19 @@ int main(int argc, char** argv) {
         view.resize(size);
         view.show();
         QCoreApplication::processEvents();
-        const double start = cpuMs();
+        const double start = bench::threadCpuMs();
         view.setText(shown);
         QCoreApplication::processEvents();
         view.render(&canvas);
-        opens.push_back(cpuMs() - start);
+        opens.push_back(bench::threadCpuMs() - start);
 
         QScrollBar* bar = view.editor()->verticalScrollBar();
         while (bar->value() < bar->maximum()) {
-            const double t = cpuMs();
+            const double t = bench::threadCpuMs();
             bar->setValue(bar->value() + bar->pageStep());
             QCoreApplication::processEvents();
             view.render(&canvas);
-            const double step = cpuMs() - t;
+            const double step = bench::threadCpuMs() - t;
             scrolls.push_back(step);
             worstScroll = std::max(worstScroll, step);
         }

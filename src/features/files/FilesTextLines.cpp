@@ -16,8 +16,8 @@ FilesTextLines::FilesTextLines(QStringView text) {
     qsizetype cells = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        // Everything above U+2029 and most of what is below it is an ordinary character; test
-        // that first so the common case costs one comparison.
+        // Nearly every unit is an ordinary character, neither a break nor a low control: test
+        // for that first, so the common case is settled by this one condition.
         if (c > u'\r' && c != 0x85 && c != 0x2028 && c != 0x2029) {
             if (!QChar::isLowSurrogate(c))
                 ++cells;

@@ -10,6 +10,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
+#include "features/files/ui/BringIntoView.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -79,11 +80,7 @@ int FilesListView::rowAt(int y) const {
 
 void FilesListView::ensureVisible(int row) {
     const int top = kListInsetY + row * kRowHeight;
-    QScrollBar* bar = verticalScrollBar();
-    if (top < bar->value())
-        bar->setValue(top);
-    else if (top + kRowHeight > bar->value() + viewport()->height())
-        bar->setValue(top + kRowHeight - viewport()->height());
+    bringIntoView(verticalScrollBar(), top, top + kRowHeight, viewport()->height());
 }
 
 void FilesListView::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #include "features/files/ui/FilesTextAccessible.h"
 
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "features/files/ui/FilesTextArea.h"
@@ -14,6 +15,28 @@ QAccessibleInterface* filesTextFactory(const QString& className, QObject* object
             return new FilesTextAccessible(area);
     }
     return nullptr;
+}
+
+// The boundary finder's unit for a reader's boundary other than a line's.
+QTextBoundaryFinder::BoundaryType finderType(QAccessible::TextBoundaryType boundary) {
+    switch (boundary) {
+        case QAccessible::WordBoundary:
+            return QTextBoundaryFinder::Word;
+        case QAccessible::SentenceBoundary:
+            return QTextBoundaryFinder::Sentence;
+        default:
+            return QTextBoundaryFinder::Grapheme;
+    }
+}
+
+// Where a character, word or sentence starts or ends, not merely a place it could break.
+bool isItemEdge(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+bool isLine(QAccessible::TextBoundaryType boundary) {
+    return boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary;
 }
 
 }  // namespace
@@ -30,7 +53,8 @@ void FilesTextAccessible::install() {
 }
 
 FilesTextArea* FilesTextAccessible::area() const {
-    return static_cast<FilesTextArea*>(widget());
+    // Null once the view's own destructor has run, so nothing reads a half-destroyed view.
+    return qobject_cast<FilesTextArea*>(object());
 }
 
 void* FilesTextAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -64,7 +88,8 @@ void FilesTextAccessible::selection(int selectionIndex, int* startOffset, int* e
 }
 
 int FilesTextAccessible::selectionCount() const {
-    return area()->selectionEnd() > area()->selectionStart() ? 1 : 0;
+    const FilesTextArea* view = area();
+    return view && view->hasSelection() ? 1 : 0;
 }
 
 void FilesTextAccessible::addSelection(int startOffset, int endOffset) {
@@ -72,37 +97,39 @@ void FilesTextAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void FilesTextAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0)
-        area()->select(area()->caret(), area()->caret());
+    FilesTextArea* view = area();
+    if (view && selectionIndex == 0)
+        view->select(view->caret(), view->caret());
 }
 
 void FilesTextAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0)
-        area()->select(startOffset, endOffset);
+    FilesTextArea* view = area();
+    if (view && selectionIndex == 0)
+        view->select(startOffset, endOffset);
 }
 
 int FilesTextAccessible::cursorPosition() const {
-    return int(area()->caret());
+    const FilesTextArea* view = area();
+    return view ? int(view->caret()) : 0;
 }
 
 void FilesTextAccessible::setCursorPosition(int position) {
-    area()->select(position, position);
+    if (FilesTextArea* view = area())
+        view->select(position, position);
 }
 
 QString FilesTextAccessible::text(int startOffset, int endOffset) const {
-    const QString& all = area()->text();
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const QString& all = view->text();
     const qsizetype from = std::clamp<qsizetype>(startOffset, 0, all.size());
     const qsizetype to = std::clamp<qsizetype>(endOffset, from, all.size());
     return all.mid(from, to - from);
 }
 
-QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
-                                          int* startOffset, int* endOffset) const {
-    // Lines come straight from the index; the general answer would scan the whole text.
-    if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary)
-        return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+QString FilesTextAccessible::lineText(qsizetype line, int* startOffset, int* endOffset) const {
     const FilesTextLines& lines = area()->lines();
-    const qsizetype line = lines.lineAt(std::clamp<qsizetype>(offset, 0, area()->text().size()));
     const qsizetype start = lines.start(line);
     const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) : lines.end(line);
     *startOffset = int(start);
@@ -110,30 +137,121 @@ QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
     return area()->text().mid(start, end - start);
 }
 
+QString FilesTextAccessible::itemAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type,
+                                    int* startOffset, int* endOffset) const {
+    // Only the line holding the offset, its break included, is searched, so a question costs a
+    // line however long the text. A line's start always begins an item: a run of spaces or an
+    // empty line never reaches back into the line before.
+    const FilesTextLines& lines = area()->lines();
+    const qsizetype line = lines.lineAt(offset);
+    int lineStart = 0;
+    int lineEnd = 0;
+    const QString text = lineText(line, &lineStart, &lineEnd);
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(offset - lineStart);
+    // Back to where the item holding the offset begins, then on to where it ends.
+    while (!isItemEdge(finder) && finder.toPreviousBoundary() > 0) {
+    }
+    const qsizetype from = std::max<qsizetype>(0, finder.position());
+    finder.setPosition(from);
+    while (finder.toNextBoundary() >= 0 && finder.position() < text.size() && !isItemEdge(finder)) {
+    }
+    const qsizetype to = finder.position() < 0 ? text.size() : finder.position();
+    *startOffset = int(lineStart + from);
+    *endOffset = int(lineStart + to);
+    return text.mid(from, to - from);
+}
+
+QString FilesTextAccessible::textBeside(int offset, QAccessible::TextBoundaryType boundary,
+                                        int step, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = -1;
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const qsizetype at = offset == -1 ? n : offset;
+    if (at < 0 || at > n || boundary == QAccessible::NoBoundary)
+        return {};
+    if (isLine(boundary)) {
+        const qsizetype line = view->lines().lineAt(at) + step;
+        return line >= 0 && line < view->lines().count() ? lineText(line, startOffset, endOffset)
+                                                         : QString();
+    }
+    // The item that ends where the one holding the offset begins, or begins where it ends.
+    int start = 0;
+    int end = 0;
+    itemAt(at, finderType(boundary), &start, &end);
+    if (step < 0 ? start == 0 : end >= n)
+        return {};
+    return itemAt(step < 0 ? start - 1 : end, finderType(boundary), startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                              int* startOffset, int* endOffset) const {
+    return textBeside(offset, boundary, -1, startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                          int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = -1;
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const qsizetype at = offset == -1 ? n : offset;
+    if (boundary == QAccessible::NoBoundary) {
+        *startOffset = 0;
+        *endOffset = int(n);
+        return view->text();
+    }
+    if (isLine(boundary))
+        return lineText(view->lines().lineAt(std::clamp<qsizetype>(at, 0, n)), startOffset,
+                        endOffset);
+    // No character follows the text's end.
+    if (at < 0 || at > n || (at == n && boundary == QAccessible::CharBoundary))
+        return {};
+    return itemAt(at, finderType(boundary), startOffset, endOffset);
+}
+
+QString FilesTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                             int* startOffset, int* endOffset) const {
+    return textBeside(offset, boundary, 1, startOffset, endOffset);
+}
+
 int FilesTextAccessible::characterCount() const {
-    return int(area()->text().size());
+    const FilesTextArea* view = area();
+    return view ? int(view->text().size()) : 0;
 }
 
 QRect FilesTextAccessible::characterRect(int offset) const {
-    const QRect caret = area()->caretRect(std::clamp<qsizetype>(offset, 0, area()->text().size()));
-    const QRect next =
-        area()->caretRect(std::clamp<qsizetype>(offset + 1, 0, area()->text().size()));
+    const FilesTextArea* view = area();
+    if (!view)
+        return {};
+    const qsizetype n = view->text().size();
+    const QRect caret = view->caretRect(std::clamp<qsizetype>(offset, 0, n));
+    const QRect next = view->caretRect(std::clamp<qsizetype>(offset + 1, 0, n));
     const int width = next.top() == caret.top() ? std::max(1, next.x() - caret.x()) : 1;
-    const QPoint origin = area()->viewport()->mapToGlobal(QPoint(caret.x(), caret.y()));
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(caret.x(), caret.y()));
     return QRect(origin, QSize(width, caret.height()));
 }
 
 int FilesTextAccessible::offsetAtPoint(const QPoint& point) const {
-    const QPoint local = area()->viewport()->mapFromGlobal(point);
-    if (!area()->viewport()->rect().contains(local))
+    const FilesTextArea* view = area();
+    if (!view)
         return -1;
-    return int(area()->offsetAt(local));
+    const QPoint local = view->viewport()->mapFromGlobal(point);
+    if (!view->viewport()->rect().contains(local))
+        return -1;
+    return int(view->offsetAt(local));
 }
 
 void FilesTextAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    const qsizetype n = area()->text().size();
-    area()->ensureVisible(std::clamp<qsizetype>(endIndex, 0, n));
-    area()->ensureVisible(std::clamp<qsizetype>(startIndex, 0, n));
+    FilesTextArea* view = area();
+    if (!view)
+        return;
+    const qsizetype n = view->text().size();
+    view->ensureVisible(std::clamp<qsizetype>(endIndex, 0, n));
+    view->ensureVisible(std::clamp<qsizetype>(startIndex, 0, n));
 }
 
 QString FilesTextAccessible::attributes(int offset, int* startOffset, int* endOffset) const {

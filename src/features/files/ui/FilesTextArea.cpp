@@ -14,6 +14,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
+#include "features/files/ui/BringIntoView.h"
 #include "features/files/ui/FilesTextAccessible.h"
 
 namespace varnu {
@@ -145,10 +146,11 @@ void FilesTextArea::selectAll() {
     m_anchor = 0;
     m_caret = m_text.size();
     selectionMoved(caretMoved);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::copy() const {
-    if (selectionEnd() > selectionStart())
+    if (hasSelection())
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
@@ -168,10 +170,6 @@ qsizetype FilesTextArea::lineAtY(int viewportY) const {
     if (y < 0)
         return 0;
     return std::min<qsizetype>(y / m_lineHeight, m_lines.count() - 1);
-}
-
-qsizetype FilesTextArea::firstVisibleLine() const {
-    return lineAtY(0);
 }
 
 FilesTextArea::Row& FilesTextArea::rowOf(qsizetype line) const {
@@ -394,19 +392,10 @@ void FilesTextArea::paintGutter(QPainter& p, const QRect& area) {
 void FilesTextArea::ensureVisible(qsizetype offset) {
     const qsizetype line = m_lines.lineAt(offset);
     const int top = kInset + int(line) * m_lineHeight;
-    QScrollBar* v = verticalScrollBar();
-    const int height = viewport()->height();
-    if (top - kInset < v->value())
-        v->setValue(top - kInset);
-    else if (top + m_lineHeight + kInset > v->value() + height)
-        v->setValue(top + m_lineHeight + kInset - height);
+    bringIntoView(verticalScrollBar(), top - kInset, top + m_lineHeight + kInset,
+                  viewport()->height());
     const int x = kInset + int(xOfColumn(line, offset - m_lines.start(line)));
-    QScrollBar* h = horizontalScrollBar();
-    const int width = viewport()->width();
-    if (x - kInset < h->value())
-        h->setValue(x - kInset);
-    else if (x + kInset > h->value() + width)
-        h->setValue(x + kInset - width);
+    bringIntoView(horizontalScrollBar(), x - kInset, x + kInset, viewport()->width());
 }
 
 void FilesTextArea::selectionMoved(bool caretMoved) {
@@ -420,6 +409,12 @@ void FilesTextArea::selectionMoved(bool caretMoved) {
     QAccessibleTextSelectionEvent event(this, int(selectionStart()), int(selectionEnd()));
     event.setCursorPosition(int(m_caret));
     QAccessible::updateAccessibility(&event);
+}
+
+void FilesTextArea::publishPrimarySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection() && hasSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void FilesTextArea::moveCaret(qsizetype to, bool keepAnchor) {
@@ -518,6 +513,8 @@ void FilesTextArea::keyPressEvent(QKeyEvent* event) {
         const qreal goal = m_goalX;
         moveCaret(stepped(b.step), extend);
         m_goalX = vertical ? goal : -1;
+        if (extend)
+            publishPrimarySelection();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -544,9 +541,7 @@ void FilesTextArea::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && selectionEnd() > selectionStart())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -567,13 +562,14 @@ void FilesTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
         to = text.size();
     m_dragging = false;
     select(start + from, start + to);
+    publishPrimarySelection();
 }
 
 void FilesTextArea::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copying = menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
-    copying->setEnabled(selectionEnd() > selectionStart());
+    copying->setEnabled(hasSelection());
     menu->addAction(QStringLiteral("Select All"), this, [this] { selectAll(); });
     menu->popup(event->globalPos());
 }

@@ -30,6 +30,7 @@ public:
     qsizetype caret() const { return m_caret; }
     qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
     qsizetype selectionEnd() const { return std::max(m_anchor, m_caret); }
+    bool hasSelection() const { return m_anchor != m_caret; }
     QString selectedText() const;
     // Selects from `anchor` to `caret` (clamped to the text) and scrolls the caret into view.
     void select(qsizetype anchor, qsizetype caret);
@@ -44,8 +45,6 @@ public:
     QRect caretRect(qsizetype offset) const;
     // Scrolls so the caret position `offset` is in view, with the inset around it.
     void ensureVisible(qsizetype offset);
-    // The first line at least partly in view.
-    qsizetype firstVisibleLine() const;
 
     static constexpr int kInset = 8;
 
@@ -100,6 +99,9 @@ private:
     void fitGutter();
     void paintGutter(QPainter& p, const QRect& area);
     void selectionMoved(bool caretMoved);
+    // Offers a selection the person has finished making as the primary selection, for a
+    // middle-click paste elsewhere; an empty one, or a system without one, leaves it alone.
+    void publishPrimarySelection() const;
 
     QString m_text;
     FilesTextLines m_lines;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "design/ui/Themed.h"
+#include "features/files/ui/FilesTextAccessible.h"
 #include "features/files/ui/FilesTextArea.h"
 #include "support/ScopedTheme.h"
 
@@ -179,6 +180,44 @@ TEST_F(FilesTextViewTest, KeyboardAndMouseSelectAndCopy) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
+// Every way of finishing a selection offers it for a middle-click paste: a drag, a double
+// click, Select All and a keyboard selection; a plain click selects nothing and offers nothing.
+// Only where the platform has a primary selection (not the offscreen one).
+TEST_F(FilesTextViewTest, FinishedSelectionsBecomeThePrimarySelection) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no primary selection";
+    const QString text = QStringLiteral("first line\nsecond\nthird");
+    view.setText(text);
+    area()->setFocus();
+    const QString untouched = QStringLiteral("untouched");
+    auto primary = [&] { return clipboard->text(QClipboard::Selection); };
+
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, pointAt(2));
+    EXPECT_EQ(primary(), untouched);
+
+    QTest::mouseDClick(area()->viewport(), Qt::LeftButton, {}, pointAt(13));
+    EXPECT_EQ(primary(), "second");
+
+    QTest::keyClick(area(), Qt::Key_Home, Qt::ControlModifier);
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::keyClick(area(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(area(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(primary(), "fi");
+    QTest::keyClick(area(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(primary(), "first line\nse");
+
+    clipboard->setText(untouched, QClipboard::Selection);
+    QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(primary(), text);
+
+    QTest::mousePress(area()->viewport(), Qt::LeftButton, {}, pointAt(6));
+    QTest::mouseMove(area()->viewport(), pointAt(20));
+    QTest::mouseRelease(area()->viewport(), Qt::LeftButton, {}, pointAt(20));
+    EXPECT_EQ(primary(), text.mid(6, 14));
+}
+
 // A long line is laid out in pieces as the view reaches them; the pieces line up as one line:
 // tabs keep to the four-cell grid past a piece's edge, a click finds the character under it,
 // the caret crosses from piece to piece one character at a time, and no character is cut.
@@ -268,6 +307,115 @@ TEST_F(FilesTextViewTest, ScreenReadersReadLinesAndTheSelection) {
     EXPECT_EQ(start, 19);
     EXPECT_EQ(end, 20);
     EXPECT_EQ(reading->offsetAtPoint(area()->viewport()->mapToGlobal(pointAt(14))), 14);
+}
+
+// A reader's interface can outlive its view, or be asked while the view is being destroyed:
+// here, while the view's children go, after its own destructor has run. It answers empty and
+// never reads the half-destroyed or gone view.
+TEST_F(FilesTextViewTest, AReaderAskingAsTheViewGoesGetsEmptyAnswers) {
+    auto* doomed = new FilesTextArea;
+    doomed->setText(QStringLiteral("first line\nsecond"));
+    doomed->select(0, 5);
+    FilesTextAccessible face(doomed);
+    QAccessibleTextInterface* reading = face.textInterface();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->characterCount(), 17);
+    auto expectEmpty = [reading] {
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(reading->characterCount(), 0);
+        EXPECT_EQ(reading->text(0, 5), "");
+        EXPECT_EQ(reading->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "");
+        EXPECT_EQ(start, -1);
+        EXPECT_EQ(end, -1);
+        EXPECT_EQ(reading->textAtOffset(3, QAccessible::WordBoundary, &start, &end), "");
+        EXPECT_EQ(reading->selectionCount(), 0);
+        EXPECT_EQ(reading->cursorPosition(), 0);
+        EXPECT_EQ(reading->characterRect(2), QRect());
+        EXPECT_EQ(reading->offsetAtPoint(QPoint(0, 0)), -1);
+        reading->setSelection(0, 1, 2);
+        reading->setCursorPosition(1);
+        reading->removeSelection(0);
+        reading->scrollToSubstring(0, 3);
+    };
+    bool asked = false;
+    QObject::connect(doomed->viewport(), &QObject::destroyed, [&] {
+        asked = true;
+        expectEmpty();
+    });
+    delete doomed;
+    EXPECT_TRUE(asked);
+    expectEmpty();
+}
+
+// A reader asks for the line, word or character before, at or after an offset. Lines are the
+// view's own, whatever ends them; a word or character is looked for in its line, so an empty
+// line is an item of its own, and nothing lies before the first or after the last.
+TEST_F(FilesTextViewTest, ScreenReadersStepByLineWordAndCharacter) {
+    // Lines: "alpha beta\r\n" 0-12, "gamma\r" 12-18, an empty line ended by U+2028 18-19,
+    // "delta" 19-24.
+    const QString text = QStringLiteral("alpha beta\r\ngamma\r\u2028delta");
+    view.setText(text);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(area());
+    ASSERT_NE(face, nullptr);
+    QAccessibleTextInterface* reading = face->textInterface();
+    ASSERT_NE(reading, nullptr);
+
+    enum Where { before, at, after };
+    struct Case {
+        Where where;
+        QAccessible::TextBoundaryType boundary;
+        int offset;
+        QString text;
+        int start;
+        int end;
+    };
+    const QString emptyLine(QChar(0x2028));
+    const Case cases[] = {
+        {before, QAccessible::LineBoundary, 0, "", -1, -1},
+        {before, QAccessible::LineBoundary, 14, "alpha beta\r\n", 0, 12},
+        {before, QAccessible::LineBoundary, 21, emptyLine, 18, 19},
+        {before, QAccessible::LineBoundary, 24, emptyLine, 18, 19},
+        {at, QAccessible::LineBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::LineBoundary, 17, "gamma\r", 12, 18},
+        {after, QAccessible::LineBoundary, 3, "gamma\r", 12, 18},
+        {after, QAccessible::LineBoundary, 14, emptyLine, 18, 19},
+        {after, QAccessible::LineBoundary, 21, "", -1, -1},
+        {after, QAccessible::ParagraphBoundary, 3, "gamma\r", 12, 18},
+        {before, QAccessible::WordBoundary, 8, " ", 5, 6},
+        {before, QAccessible::WordBoundary, 12, "\r\n", 10, 12},
+        {before, QAccessible::WordBoundary, 21, emptyLine, 18, 19},
+        {at, QAccessible::WordBoundary, 2, "alpha", 0, 5},
+        {at, QAccessible::WordBoundary, 5, " ", 5, 6},
+        {at, QAccessible::WordBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::WordBoundary, 22, "delta", 19, 24},
+        {after, QAccessible::WordBoundary, 2, " ", 5, 6},
+        {after, QAccessible::WordBoundary, 14, "\r", 17, 18},
+        {after, QAccessible::WordBoundary, 21, "", -1, -1},
+        {before, QAccessible::CharBoundary, 0, "", -1, -1},
+        {before, QAccessible::CharBoundary, 12, "\r\n", 10, 12},
+        {before, QAccessible::CharBoundary, 24, "a", 23, 24},
+        {at, QAccessible::CharBoundary, 11, "\r\n", 10, 12},
+        {at, QAccessible::CharBoundary, 18, emptyLine, 18, 19},
+        {at, QAccessible::CharBoundary, 24, "", -1, -1},
+        {after, QAccessible::CharBoundary, 0, "l", 1, 2},
+        {after, QAccessible::CharBoundary, 17, emptyLine, 18, 19},
+        {after, QAccessible::CharBoundary, 23, "", -1, -1},
+    };
+    for (const Case& c : cases) {
+        int start = -2;
+        int end = -2;
+        const QString got =
+            c.where == before ? reading->textBeforeOffset(c.offset, c.boundary, &start, &end)
+            : c.where == at   ? reading->textAtOffset(c.offset, c.boundary, &start, &end)
+                              : reading->textAfterOffset(c.offset, c.boundary, &start, &end);
+        const std::string label = std::to_string(c.where) + " boundary " +
+                                  std::to_string(c.boundary) + " offset " +
+                                  std::to_string(c.offset);
+        EXPECT_EQ(got, c.text) << label;
+        EXPECT_EQ(start, c.start) << label;
+        EXPECT_EQ(end, c.end) << label;
+    }
 }
 
 }  // namespace
