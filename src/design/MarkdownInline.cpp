@@ -195,6 +195,7 @@ private:
             return;
         if (!m_nodes.empty()) {
             Node& last = m_nodes.back();
+            // Only plain text that touches joins: nothing after a link may merge into it.
             if (last.type == Type::text && last.link < 0 && last.pos + last.len == pos) {
                 last.len += len;
                 return;
@@ -444,10 +445,6 @@ private:
             // No link inside a link: earlier brackets can no longer open one.
             m_inactiveBelow = m_brackets.size();
         }
-        // Nothing after the link may merge into it.
-        Node fence;
-        fence.pos = end;
-        m_nodes.push_back(fence);
         return end;
     }
 
@@ -508,9 +505,6 @@ private:
         node.len = len;
         node.link = int(m_links.size() - 1);
         m_nodes.push_back(node);
-        Node fence;
-        fence.pos = pos + len;
-        m_nodes.push_back(fence);
     }
 
     void unlink(int d) {
