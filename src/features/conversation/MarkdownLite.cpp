@@ -48,20 +48,15 @@ qsizetype trimmedStart(QStringView s) {
 }
 
 QStringView trimLine(QStringView s) {
-    qsizetype b = 0;
+    const qsizetype b = trimmedStart(s);
     qsizetype e = s.size();
-    while (b < e && isTrimmable(s[b]))
-        ++b;
     while (e > b && isTrimmable(s[e - 1]))
         --e;
     return s.mid(b, e - b);
 }
 
 bool isBlank(QStringView s) {
-    for (const QChar c : s)
-        if (!isTrimmable(c))
-            return false;
-    return true;
+    return trimmedStart(s) == s.size();
 }
 
 // Three `c` at p.
@@ -246,16 +241,7 @@ QStringList cells(QStringView line) {
 
 // The line with every run of three `mark` taken out, left to right, then trimmed.
 QString withoutFences(QStringView line, char16_t mark) {
-    QString out;
-    out.reserve(line.size());
-    for (qsizetype p = 0; p < line.size();) {
-        if (three(line, p, mark)) {
-            p += 3;
-            continue;
-        }
-        out += line[p++];
-    }
-    return trimLine(out).toString();
+    return trimLine(line.toString().remove(QString(3, QChar(mark)))).toString();
 }
 
 // Lines next to each other in the text, with the line feeds between them.
