@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace varnu {
 
 namespace {
@@ -263,39 +259,17 @@ QString joined(const std::vector<QStringView>& lines) {
     return out;
 }
 
-// The pieces between line feeds, found eight units at a time where the processor allows:
-// one pass over the text instead of a search per line. `crlf` tells whether a carriage
-// return came right before a line feed.
+// The pieces between line feeds. `crlf` tells whether a carriage return came right before a
+// line feed.
 std::vector<QStringView> splitLines(QStringView all, bool* crlf) {
-    const char16_t* const d = all.utf16();
-    const qsizetype n = all.size();
     std::vector<QStringView> lines;
-    lines.reserve(size_t(n / 16 + 1));
+    lines.reserve(size_t(all.size() / 16 + 1));
     qsizetype from = 0;
-    qsizetype k = 0;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    for (; k + 8 <= n; k += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        // Two mask bits per unit; the even ones are enough.
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, feed))) & 0x5555u;
-        while (mask != 0) {
-            const qsizetype at = k + __builtin_ctz(mask) / 2;
-            *crlf = *crlf || (at > 0 && d[at - 1] == u'\r');
-            lines.emplace_back(d + from, at - from);
-            from = at + 1;
-            mask &= mask - 1;
-        }
+    for (qsizetype at = 0; (at = all.indexOf(u'\n', from)) >= 0; from = at + 1) {
+        *crlf = *crlf || (at > 0 && all[at - 1] == u'\r');
+        lines.emplace_back(all.data() + from, at - from);
     }
-#endif
-    for (; k < n; ++k) {
-        if (d[k] == u'\n') {
-            *crlf = *crlf || (k > 0 && d[k - 1] == u'\r');
-            lines.emplace_back(d + from, k - from);
-            from = k + 1;
-        }
-    }
-    lines.emplace_back(d + from, n - from);
+    lines.emplace_back(all.data() + from, all.size() - from);
     return lines;
 }
 
