@@ -1,7 +1,6 @@
 #include "features/conversation/MarkdownLite.h"
 
 #include <algorithm>
-#include <array>
 
 namespace varnu {
 
@@ -144,25 +143,6 @@ bool isContinuation(QStringView s) {
     return p >= 2 && p < s.size();
 }
 
-// Whether the line's first character that is not whitespace is one that no block but a
-// paragraph (or a table, which the next line decides) can begin with: then the tests for
-// fence, blank, rule, heading, list, quote and block start all fail at once.
-bool plainStart(QStringView s) {
-    static constexpr std::array<bool, 128> kMarks = [] {
-        std::array<bool, 128> t{};
-        for (const char c : {'`', '~', '-', '*', '_', '#', '>', '+'})
-            t[size_t(c)] = true;
-        for (char c = '0'; c <= '9'; ++c)
-            t[size_t(c)] = true;
-        return t;
-    }();
-    const qsizetype p = skipWs(s, 0);
-    if (p >= s.size())
-        return false;
-    const char16_t c = s[p].unicode();
-    return c < 0x80 && !kMarks[c];
-}
-
 // ^\s*(```|~~~|#{1,6}\s|>|[-*+]\s|\d+[.)]\s)
 bool isBlockStart(QStringView s) {
     const qsizetype p = skipWs(s, 0);
@@ -296,9 +276,7 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     // From line i, which begins it, to the line before the first that ends it.
     const auto paragraph = [&](size_t& i) {
         const size_t first = i++;
-        while (i < count &&
-               (plainStart(lines[i]) ||
-                (!isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]))) &&
+        while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]) &&
                !startsTable(i))
             ++i;
         Block& b = out.emplace_back();
@@ -308,10 +286,6 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     size_t i = 0;
     while (i < count) {
         const QStringView line = lines[i];
-        if (plainStart(line) && !startsTable(i)) {
-            paragraph(i);
-            continue;
-        }
         if (isFence(line)) {
             const char16_t mark = line.contains(u"~~~") ? u'~' : u'`';
             Block& b = out.emplace_back();
