@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QScrollBar>
-#include <ctime>
-#include <functional>
 
 #include "BenchFigure.h"
 

@@ -1,9 +1,13 @@
 // The agent's prose is Markdown from outside: every text scans into blocks that hold only
 // text of the source, inline parsing of every block keeps to its text, and a link is only
-// ever an http or https address.
+// ever an http or https address. The inline scanner's vector path stops where the scalar one
+// does, from every start.
+
+#include <algorithm>
 
 #include "common/FuzzCheck.h"
 #include "design/MarkdownInline.h"
+#include "design/MarkdownInlineScan.h"
 #include "features/conversation/MarkdownLite.h"
 
 using namespace varnu;
@@ -24,12 +28,27 @@ void checkInline(const QString& text) {
     FUZZ_CHECK(chars <= text.size());
 }
 
+// From every start, over an end a few vector steps away (varied, so every tail length comes
+// up), so that a long plain text stays linear.
+void checkScan(const QString& text) {
+    const auto* d = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (const bool strike : {false, true}) {
+        for (qsizetype from = 0; from <= n; ++from) {
+            const qsizetype end = std::min(n, from + 40 + from % 23);
+            FUZZ_CHECK(markdownNextSpecial(d, from, end, strike, markdownSimdBest()) ==
+                       markdownNextSpecial(d, from, end, strike, MarkdownSimd::scalar));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString source = size % 2 == 1 ? fuzz::units(data + 1, size - 1)
                                          : QString::fromUtf8(fuzz::bytes(data, size));
     const QString normal = QString(source).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    checkScan(source);
     const std::vector<MarkdownLite::Block> blocks = MarkdownLite::blocks(source);
     FUZZ_CHECK(blocks == MarkdownLite::blocks(source));
     for (const MarkdownLite::Block& b : blocks) {

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "design/MarkdownInlineScan.h"
+
 namespace varnu {
 
 namespace {
@@ -61,10 +63,16 @@ bool isSpecial(char16_t u, bool strike) {
     return u < 0x80 && kSpecial[u] && (u != u'~' || strike);
 }
 
-// The first special character at or after `from`, or `n`. Eight units at a time where the
-// processor allows: prose is mostly plain, and code blocks are long.
-qsizetype nextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
+qsizetype nextSpecialScalar(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
+    while (from < n && !isSpecial(d[from], strike))
+        ++from;
+    return from;
+}
+
 #ifdef __SSE2__
+// Eight units at a time, the last few one by one: prose is mostly plain, and code blocks are
+// long.
+qsizetype nextSpecialSse2(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
     // "[", "\", "]", "^", "_" and "`" are one range; "^" is let through and skipped below.
     const __m128i rangeLow = _mm_set1_epi16(0x5b);
     const __m128i rangeWidth = _mm_set1_epi16(0x60 - 0x5b);
@@ -86,14 +94,21 @@ qsizetype nextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strik
             from += __builtin_ctz(unsigned(mask)) / 2;
             if (isSpecial(d[from], strike))
                 return from;
-            // A "^": look on from the next unit.
+            // A "^": the next eight start right after it.
             from -= 7;
         }
     }
+    return nextSpecialScalar(d, from, n, strike);
+}
 #endif
-    while (from < n && !isSpecial(d[from], strike))
-        ++from;
-    return from;
+
+// The first special character at or after `from`, or `n`, by the fastest path there is.
+qsizetype nextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strike) {
+#ifdef __SSE2__
+    return nextSpecialSse2(d, from, n, strike);
+#else
+    return nextSpecialScalar(d, from, n, strike);
+#endif
 }
 
 enum class Type : unsigned char { text, delim, code, bracket };
@@ -195,6 +210,7 @@ private:
             return;
         if (!m_nodes.empty()) {
             Node& last = m_nodes.back();
+            // Only plain text that touches joins: nothing after a link may merge into it.
             if (last.type == Type::text && last.link < 0 && last.pos + last.len == pos) {
                 last.len += len;
                 return;
@@ -444,10 +460,6 @@ private:
             // No link inside a link: earlier brackets can no longer open one.
             m_inactiveBelow = m_brackets.size();
         }
-        // Nothing after the link may merge into it.
-        Node fence;
-        fence.pos = end;
-        m_nodes.push_back(fence);
         return end;
     }
 
@@ -508,9 +520,6 @@ private:
         node.len = len;
         node.link = int(m_links.size() - 1);
         m_nodes.push_back(node);
-        Node fence;
-        fence.pos = pos + len;
-        m_nodes.push_back(fence);
     }
 
     void unlink(int d) {
@@ -709,6 +718,24 @@ private:
 };
 
 }  // namespace
+
+MarkdownSimd markdownSimdBest() {
+#ifdef __SSE2__
+    return MarkdownSimd::sse2;
+#else
+    return MarkdownSimd::scalar;
+#endif
+}
+
+qsizetype markdownNextSpecial(const char16_t* d, qsizetype from, qsizetype n, bool strike,
+                              MarkdownSimd simd) {
+#ifdef __SSE2__
+    if (simd == MarkdownSimd::sse2)
+        return nextSpecialSse2(d, from, n, strike);
+#endif
+    Q_UNUSED(simd);
+    return nextSpecialScalar(d, from, n, strike);
+}
 
 QList<ProseRun> MarkdownInline::parse(const QString& text) {
     return parse(text, Options{});

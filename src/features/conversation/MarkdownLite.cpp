@@ -1,11 +1,6 @@
 #include "features/conversation/MarkdownLite.h"
 
 #include <algorithm>
-#include <array>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace varnu {
 
@@ -48,20 +43,15 @@ qsizetype trimmedStart(QStringView s) {
 }
 
 QStringView trimLine(QStringView s) {
-    qsizetype b = 0;
+    const qsizetype b = trimmedStart(s);
     qsizetype e = s.size();
-    while (b < e && isTrimmable(s[b]))
-        ++b;
     while (e > b && isTrimmable(s[e - 1]))
         --e;
     return s.mid(b, e - b);
 }
 
 bool isBlank(QStringView s) {
-    for (const QChar c : s)
-        if (!isTrimmable(c))
-            return false;
-    return true;
+    return trimmedStart(s) == s.size();
 }
 
 // Three `c` at p.
@@ -153,25 +143,6 @@ bool isContinuation(QStringView s) {
     return p >= 2 && p < s.size();
 }
 
-// Whether the line's first character that is not whitespace is one that no block but a
-// paragraph (or a table, which the next line decides) can begin with: then the tests for
-// fence, blank, rule, heading, list, quote and block start all fail at once.
-bool plainStart(QStringView s) {
-    static constexpr std::array<bool, 128> kMarks = [] {
-        std::array<bool, 128> t{};
-        for (const char c : {'`', '~', '-', '*', '_', '#', '>', '+'})
-            t[size_t(c)] = true;
-        for (char c = '0'; c <= '9'; ++c)
-            t[size_t(c)] = true;
-        return t;
-    }();
-    const qsizetype p = skipWs(s, 0);
-    if (p >= s.size())
-        return false;
-    const char16_t c = s[p].unicode();
-    return c < 0x80 && !kMarks[c];
-}
-
 // ^\s*(```|~~~|#{1,6}\s|>|[-*+]\s|\d+[.)]\s)
 bool isBlockStart(QStringView s) {
     const qsizetype p = skipWs(s, 0);
@@ -246,16 +217,7 @@ QStringList cells(QStringView line) {
 
 // The line with every run of three `mark` taken out, left to right, then trimmed.
 QString withoutFences(QStringView line, char16_t mark) {
-    QString out;
-    out.reserve(line.size());
-    for (qsizetype p = 0; p < line.size();) {
-        if (three(line, p, mark)) {
-            p += 3;
-            continue;
-        }
-        out += line[p++];
-    }
-    return trimLine(out).toString();
+    return trimLine(line.toString().remove(QString(3, QChar(mark)))).toString();
 }
 
 // Lines next to each other in the text, with the line feeds between them.
@@ -277,39 +239,17 @@ QString joined(const std::vector<QStringView>& lines) {
     return out;
 }
 
-// The pieces between line feeds, found eight units at a time where the processor allows:
-// one pass over the text instead of a search per line. `crlf` tells whether a carriage
-// return came right before a line feed.
+// The pieces between line feeds. `crlf` tells whether a carriage return came right before a
+// line feed.
 std::vector<QStringView> splitLines(QStringView all, bool* crlf) {
-    const char16_t* const d = all.utf16();
-    const qsizetype n = all.size();
     std::vector<QStringView> lines;
-    lines.reserve(size_t(n / 16 + 1));
+    lines.reserve(size_t(all.size() / 16 + 1));
     qsizetype from = 0;
-    qsizetype k = 0;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    for (; k + 8 <= n; k += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        // Two mask bits per unit; the even ones are enough.
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, feed))) & 0x5555u;
-        while (mask != 0) {
-            const qsizetype at = k + __builtin_ctz(mask) / 2;
-            *crlf = *crlf || (at > 0 && d[at - 1] == u'\r');
-            lines.emplace_back(d + from, at - from);
-            from = at + 1;
-            mask &= mask - 1;
-        }
+    for (qsizetype at = 0; (at = all.indexOf(u'\n', from)) >= 0; from = at + 1) {
+        *crlf = *crlf || (at > 0 && all[at - 1] == u'\r');
+        lines.emplace_back(all.data() + from, at - from);
     }
-#endif
-    for (; k < n; ++k) {
-        if (d[k] == u'\n') {
-            *crlf = *crlf || (k > 0 && d[k - 1] == u'\r');
-            lines.emplace_back(d + from, k - from);
-            from = k + 1;
-        }
-    }
-    lines.emplace_back(d + from, n - from);
+    lines.emplace_back(all.data() + from, all.size() - from);
     return lines;
 }
 
@@ -336,9 +276,7 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     // From line i, which begins it, to the line before the first that ends it.
     const auto paragraph = [&](size_t& i) {
         const size_t first = i++;
-        while (i < count &&
-               (plainStart(lines[i]) ||
-                (!isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]))) &&
+        while (i < count && !isBlank(lines[i]) && !isBlockStart(lines[i]) && !isRule(lines[i]) &&
                !startsTable(i))
             ++i;
         Block& b = out.emplace_back();
@@ -348,10 +286,6 @@ std::vector<Block> MarkdownLite::blocks(const QString& source) {
     size_t i = 0;
     while (i < count) {
         const QStringView line = lines[i];
-        if (plainStart(line) && !startsTable(i)) {
-            paragraph(i);
-            continue;
-        }
         if (isFence(line)) {
             const char16_t mark = line.contains(u"~~~") ? u'~' : u'`';
             Block& b = out.emplace_back();
