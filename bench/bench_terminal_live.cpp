@@ -156,7 +156,7 @@ void run() {
     session.setAttachUrl([port](const QString&) {
         return QUrl(QStringLiteral("ws://127.0.0.1:%1/attach").arg(port));
     });
-    TimedView view(session.terminal()->emulator());
+    TimedView view(session.terminal()->emulator(), varnu::SystemClock::shared());
     view.resize(1000, 700);
     view.show();
     session.open(varnu::AttachTarget{"bench", false, false, {}});

@@ -3,11 +3,19 @@
 #include <QCoreApplication>
 
 #include "attach/WorkspaceSession.h"
+#include "design/Theme.h"
 #include "e2e/E2EAttachDriver.h"
+#include "e2e/E2EDeviceRegistry.h"
+#include "e2e/E2EPeerChannels.h"
+#include "e2e/HostTrustService.h"
+#include "e2e/HostTrustStore.h"
+#include "e2e/SealedMemory.h"
 #include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "platform/ReduceMotion.h"
 #include "platform/SystemSleeps.h"
+#include "platform/VarnuKeychain.h"
 #include "platform/WebAuthSession.h"
 #include "platform/ui/ExternalLinks.h"
 #include "state/AppModel.h"
@@ -18,24 +26,60 @@
 
 namespace varnu {
 
-AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
-                         E2EDeviceRegistry* devices, SealedMemory* sealed, HostTrustService* trust,
-                         HostTrustStore* pins, VarnuNative::Desktop desktop, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_attachAuth(*m_api) {
+AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
+    Clock& clock = system.clock;
+    const QString service = VarnuKeychain::service();
+
+    // The keyring's side first: the client reports this computer's key fingerprint when it
+    // signs out, and reads the stored session either now or when the boot asks for it.
+    m_devices = std::make_unique<E2EDeviceRegistry>(system.secrets, service, clock);
+    E2EDeviceRegistry* devices = m_devices.get();
+    APIClient::DeviceFingerprint fingerprint = [devices] {
+        return devices->fingerprintIfAvailable();
+    };
+    if (system.keyring)
+        m_api = std::make_unique<APIClient>(APIClient::LoadLater{system.keyring}, system.secrets,
+                                            clock, std::move(fingerprint));
+    else
+        m_api = std::make_unique<APIClient>(system.secrets, clock, std::move(fingerprint));
+    m_guest = std::make_unique<GuestAPI>();
+    if (system.reachability) {
+        // Requests made while the system reports no network wait for one.
+        m_api->waitForConnectivity(system.reachability);
+        m_guest->waitForConnectivity(system.reachability, clock);
+    }
+    m_sealed = std::make_unique<SealedMemory>(system.secrets, service);
+    m_pins = std::make_unique<HostTrustStore>(system.secrets, service, clock);
+    m_trust = std::make_unique<HostTrustService>(*m_pins);
+    m_peers = std::make_unique<E2EPeerChannels>();
+
+    // What the views read while they paint: the reduce-motion switch and the theme.
+    m_motion = std::make_unique<ReduceMotion>();
+    ReduceMotion::install(m_motion.get());
+    if (system.appearance) {
+        m_theme = std::make_unique<Theme>(&system.settings, *system.appearance);
+        Theme::install(m_theme.get());
+    }
+
+    m_attachAuth = std::make_unique<APIClientAttachAuth>(*m_api);
     m_model = std::make_unique<AppModel>(*m_api, devices);
+    HostTrustService* trust = m_trust.get();
+    HostTrustStore* pins = m_pins.get();
+    SealedMemory* sealed = m_sealed.get();
     m_model->idleE2EGate().setServices(
         E2EGateServices::live(*m_api, devices, trust, pins, sealed, clock));
 
     // Every session admits its workspace through a driver of its own: plain workspaces
     // attach as they are, encrypted ones through their sealed channel.
-    APIClientAttachAuth* auth = &m_attachAuth;
+    APIClientAttachAuth* auth = m_attachAuth.get();
     Clock* sessionClock = &clock;
     APIClient* client = m_api.get();
+    E2EPeerChannels* peers = m_peers.get();
     m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock, client, devices, trust, pins, sealed] {
+        [auth, sessionClock, client, devices, trust, pins, sealed, peers] {
             auto driver = std::make_unique<E2EAttachDriver>(
                 E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
-                *sessionClock);
+                *sessionClock, peers);
             return std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
         },
         clock);
@@ -54,14 +98,15 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
     m_navigation = std::make_unique<NavigationFeed>(*m_model);
     m_webAuth =
         std::make_unique<WebAuthSession>([](const QUrl& url) { return ExternalLinks::open(url); });
-    m_auth = std::make_unique<LiveAuthService>(*m_api, GuestAPI::shared(),
-                                               [model] { return model->reload(); });
+    m_auth =
+        std::make_unique<LiveAuthService>(*m_api, *m_guest, [model] { return model->reload(); });
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();
-    m_context = std::make_unique<AppContext>(
-        AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
-    m_native = std::make_unique<VarnuNative>(settings, clock, desktop);
+    m_context =
+        std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
+                                                *m_sessions, *m_navigation, m_teardown, *m_motion});
+    m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
 }
 
@@ -80,6 +125,11 @@ AppServices::~AppServices() {
     m_sessionControls.reset();
     m_sessions.reset();
     m_model.reset();
+    m_attachAuth.reset();
+    if (m_theme && &Theme::current() == m_theme.get())
+        Theme::install(nullptr);
+    if (&ReduceMotion::current() == m_motion.get())
+        ReduceMotion::install(nullptr);
 }
 
 }  // namespace varnu

@@ -5,6 +5,7 @@
 
 #include "attach/APIClientAttachAuth.h"
 #include "features/native/VarnuNative.h"
+#include "platform/Worker.h"
 #include "state/AppContext.h"
 #include "state/StoreTeardown.h"
 
@@ -16,44 +17,76 @@ class APIClient;
 class AppModel;
 class Clock;
 class E2EDeviceRegistry;
+class E2EPeerChannels;
+class GuestAPI;
 class HostTrustService;
 class HostTrustStore;
-class LiveAuthService;
-class WebAuthSession;
 class InvitationInbox;
+class LiveAuthService;
 class NavigationFeed;
+class Reachability;
+class ReduceMotion;
 class SealedMemory;
+class SecretStore;
 class SessionControlsModel;
 class SessionStore;
+class SystemAppearance;
+class Theme;
+class WebAuthSession;
 
 // The composition root: builds every long-lived service of the app once, in dependency
-// order, and hands each screen what it needs. Owns the control-plane client, the app
-// model, the sign-in service, the live sessions, the session commands, the navigation
-// feed and the order in
-// which signing out empties the stores. Stores that later features add (uploads, shares,
-// hosts) are created here too and register their teardown step in `teardown()`.
+// order, from what the desktop lends it (`System`), and hands each screen what it needs.
+// Owns the control-plane clients, this computer's encryption key and the memory of hosts'
+// keys, the app model, the sign-in service, the live sessions, the session commands, the
+// navigation feed, the theme, the reduce-motion switch and the order in which signing out
+// empties the stores. Stores that later features add are created here too and register
+// their teardown step in `teardown()`.
 //
 // Destroyed in reverse: everything that calls the client goes before the client.
 class AppServices : public QObject {
     Q_OBJECT
 public:
-    // `devices`, when given, registers this computer's encryption key at every boot and
-    // must outlive the services. `sealed`, when given, is the memory of encrypted
-    // workspaces every session consults before it attaches; it must outlive them too.
-    // `trust` and `pins` check hosts' keys for encrypted workspaces (and outlive them).
-    AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Clock& clock,
-                E2EDeviceRegistry* devices = nullptr, SealedMemory* sealed = nullptr,
-                HostTrustService* trust = nullptr, HostTrustStore* pins = nullptr,
-                VarnuNative::Desktop desktop = {}, QObject* parent = nullptr);
+    // The operating system's side of the services: the application object gives the real
+    // ones (see DesktopSystem), a test gives fakes. Each must outlive the services.
+    struct System {
+        QSettings& settings;  // the one store of user defaults
+        Clock& clock;
+        SecretStore& secrets;  // the keyring: the stored session, the device key, the pins
+        // Where the keyring is read, in order, off this thread: the client then reads the
+        // stored session only when the boot asks for it. Empty: it reads it at once.
+        WorkerRunner keyring = {};
+        // The system's network report: requests made while it says offline wait for a
+        // network. None: requests never wait.
+        Reachability* reachability = nullptr;
+        // The desktop's light or dark: the app's theme follows it (and is installed for the
+        // views). None: no theme is installed and the views keep the built-in light one.
+        SystemAppearance* appearance = nullptr;
+        // The desktop's notification server, launcher badge and autostart entry.
+        VarnuNative::Desktop desktop = {};
+    };
+
+    explicit AppServices(System system, QObject* parent = nullptr);
     ~AppServices() override;
 
     APIClient& api() const { return *m_api; }
+    // The calls that need nobody signed in (sign-up, password reset, invitations).
+    GuestAPI& guest() const { return *m_guest; }
     AppModel& model() const { return *m_model; }
     SessionStore& sessions() const { return *m_sessions; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
     NavigationFeed& navigation() const { return *m_navigation; }
+    // This computer's encryption key, the workspaces known to be encrypted, the hosts' keys
+    // it pinned and the trust decisions over them.
+    E2EDeviceRegistry& devices() const { return *m_devices; }
+    SealedMemory& sealed() const { return *m_sealed; }
+    HostTrustStore& pins() const { return *m_pins; }
+    HostTrustService& trust() const { return *m_trust; }
+    // The encrypted channels of this process's sessions, which re-announce the device to
+    // each other.
+    E2EPeerChannels& peers() const { return *m_peers; }
+    // The app's reduce-motion switch (installed for the design system's animations).
+    ReduceMotion& motion() const { return *m_motion; }
     // The desktop coordinator: background refresh, badge, notifications, window requests.
-    // `desktop` gives it the desktop's notification server, badge and autostart entry.
     VarnuNative& native() const { return *m_native; }
     // The signed-out screens' calls: sign-in through the client, then the model's reload.
     LiveAuthService& auth() const { return *m_auth; }
@@ -75,8 +108,16 @@ public:
     void quit();
 
 private:
+    std::unique_ptr<E2EDeviceRegistry> m_devices;
     std::unique_ptr<APIClient> m_api;
-    APIClientAttachAuth m_attachAuth;
+    std::unique_ptr<GuestAPI> m_guest;
+    std::unique_ptr<SealedMemory> m_sealed;
+    std::unique_ptr<HostTrustStore> m_pins;
+    std::unique_ptr<HostTrustService> m_trust;
+    std::unique_ptr<E2EPeerChannels> m_peers;
+    std::unique_ptr<ReduceMotion> m_motion;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<APIClientAttachAuth> m_attachAuth;
     StoreTeardown m_teardown;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SessionStore> m_sessions;

@@ -7,8 +7,9 @@
 
 namespace varnu {
 
-E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, QObject* parent)
-    : QObject(parent), m_gate(std::move(services)), m_clock(clock) {
+E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, E2EPeerChannels* peers,
+                                 QObject* parent)
+    : QObject(parent), m_gate(std::move(services)), m_clock(clock), m_peers(peers) {
     QPointer<E2EAttachDriver> self(this);
     m_gate.onMustDisconnect = [self](const E2EBlock& block) {
         if (!self)
@@ -25,7 +26,8 @@ E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, QObject
 
 E2EAttachDriver::~E2EAttachDriver() {
     m_rehello.cancel();
-    E2EPeerChannels::shared().forget(this);
+    if (m_peers)
+        m_peers->forget(this);
     stopPumps();
 }
 
@@ -54,11 +56,13 @@ QCoro::Task<EncryptionDriver::Preflight> E2EAttachDriver::preflight(AttachTarget
         self->m_encrypted = true;
         self->m_session = ready->session;
         self->startPumps();
-        E2EPeerChannels::shared().registerDriver(self, target.id);
+        if (self->m_peers)
+            self->m_peers->registerDriver(self, target.id);
         co_return Preflight{Readiness::ready, {}};
     }
     self->m_session.reset();
-    E2EPeerChannels::shared().forget(self);
+    if (self->m_peers)
+        self->m_peers->forget(self);
     if (std::holds_alternative<E2EReadiness::NotEncrypted>(readiness.value)) {
         self->m_encrypted = false;
         co_return Preflight{Readiness::notEncrypted, {}};
@@ -111,7 +115,8 @@ void E2EAttachDriver::teardown() {
     announceDetachToPeers();
     m_rehello.cancel();
     m_preflight.cancel();
-    E2EPeerChannels::shared().forget(this);
+    if (m_peers)
+        m_peers->forget(this);
     m_workspaceId.reset();
     stopPumps();
     m_gate.teardown();
@@ -231,7 +236,8 @@ void E2EAttachDriver::announceDetachToPeers() {
     if (!m_announced || !m_workspaceId)
         return;
     m_announced = false;
-    E2EPeerChannels::shared().deviceDetached(*m_workspaceId, this);
+    if (m_peers)
+        m_peers->deviceDetached(*m_workspaceId, this);
 }
 
 void E2EAttachDriver::peerDeviceDetached() {

@@ -17,6 +17,7 @@
 namespace varnu {
 
 class Clock;
+class E2EPeerChannels;
 
 // Sits between one attach socket and its workspace's encrypted channel for the socket
 // owner's whole life: admits every connect through its own gate, pumps the session's
@@ -31,7 +32,10 @@ public:
     static constexpr std::chrono::milliseconds kRehelloWindow{30000};
     static constexpr int kRehelloBudget = 3;
 
-    E2EAttachDriver(E2EGateServices services, Clock& clock, QObject* parent = nullptr);
+    // `peers` are this process's other drivers, which hear when this one's channel ends
+    // (and it of theirs); it must outlive the driver. Without it the driver stands alone.
+    E2EAttachDriver(E2EGateServices services, Clock& clock, E2EPeerChannels* peers = nullptr,
+                    QObject* parent = nullptr);
     ~E2EAttachDriver() override;
 
     QCoro::Task<Preflight> preflight(AttachTarget target) override;
@@ -72,6 +76,7 @@ private:
 
     E2EGate m_gate;
     Clock& m_clock;
+    E2EPeerChannels* m_peers;
     std::shared_ptr<E2ESession> m_session;
     QMetaObject::Connection m_outboundWatch;
     E2EUTF8Stream m_utf8;

@@ -4,11 +4,6 @@
 
 namespace varnu {
 
-E2EPeerChannels& E2EPeerChannels::shared() {
-    static E2EPeerChannels instance;
-    return instance;
-}
-
 void E2EPeerChannels::registerDriver(E2EAttachDriver* driver, const QString& workspaceId) {
     forget(driver);
     m_byWorkspace[workspaceId].insert(driver, QPointer<E2EAttachDriver>(driver));

@@ -11,11 +11,10 @@ class E2EAttachDriver;
 // The drivers of this process that hold an encrypted channel, by workspace. All of them
 // speak for the one device key of this computer, so when one detaches from a workspace the
 // agent counts the device as gone for its siblings too: they say hello again. Holds the
-// drivers weakly; one instance for the process, main thread only.
+// drivers weakly; the composition root keeps one for the process and hands it to every
+// driver it makes. Main thread only.
 class E2EPeerChannels {
 public:
-    static E2EPeerChannels& shared();
-
     void registerDriver(E2EAttachDriver* driver, const QString& workspaceId);
     void forget(E2EAttachDriver* driver);
     // `driver`'s channel on the workspace ended: every other live driver there re-announces.

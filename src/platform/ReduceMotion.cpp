@@ -10,14 +10,22 @@
 
 namespace varnu {
 
-ReduceMotion& ReduceMotion::shared() {
-    // Read once, on first use, from the desktop when it says anything.
-    static ReduceMotion& instance = []() -> ReduceMotion& {
-        static ReduceMotion motion;
-        motion.readFromDesktop();
-        return motion;
-    }();
-    return instance;
+namespace {
+ReduceMotion*& installed() {
+    static ReduceMotion* motion = nullptr;
+    return motion;
+}
+}  // namespace
+
+ReduceMotion& ReduceMotion::current() {
+    if (ReduceMotion* motion = installed())
+        return *motion;
+    static ReduceMotion fallback;
+    return fallback;
+}
+
+void ReduceMotion::install(ReduceMotion* motion) {
+    installed() = motion;
 }
 
 void ReduceMotion::setOn(bool on) {

@@ -5,14 +5,19 @@
 
 namespace varnu {
 
-// The app-wide "reduce motion" switch. Off by default; read once at start-up from the
-// desktop's animation setting when the desktop exposes one. Every repeating animation of
-// the design system checks it and stops while it is on.
+// The app-wide "reduce motion" switch. Off by default; the composition root makes the app's
+// one, reads it once at start-up from the desktop's animation setting when the desktop
+// exposes one, and installs it. Every repeating animation of the design system checks it
+// and stops while it is on.
 class ReduceMotion final : public QObject {
     Q_OBJECT
 public:
-    // The app's switch; its first use starts the one read of the desktop's setting.
-    static ReduceMotion& shared();
+    // The switch views read: the installed one; before the app installs one (and in tests
+    // that install none), a built-in switch that reads nothing.
+    static ReduceMotion& current();
+    // Installs the app's switch (none: back to the built-in one). The installer keeps it
+    // alive while installed.
+    static void install(ReduceMotion* motion);
 
     bool isOn() const { return m_on; }
     void setOn(bool on);

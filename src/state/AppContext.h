@@ -8,6 +8,7 @@ class APIClient;
 class AppModel;
 class Clock;
 class NavigationFeed;
+class ReduceMotion;
 class SessionStore;
 class StoreTeardown;
 
@@ -21,6 +22,7 @@ struct AppContext {
     SessionStore& sessions;      // the live terminal sessions by workspace
     NavigationFeed& navigation;  // what the sidebar, tab bar and dashboard read
     StoreTeardown& teardown;     // empties the stores (an organisation switch)
+    ReduceMotion& motion;        // the app's reduce-motion switch
 };
 
 }  // namespace varnu

@@ -1,6 +1,5 @@
 #include "wire/GuestAPI.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "wire/Endpoints.h"
@@ -25,13 +24,6 @@ struct ResetConfirmBody {
 };
 
 }  // namespace
-
-GuestAPI& GuestAPI::shared() {
-    static QPointer<GuestAPI> instance;
-    if (!instance)
-        instance = new GuestAPI(QCoreApplication::instance());
-    return *instance;
-}
 
 GuestAPI::GuestAPI(QObject* parent) : QObject(parent), m_transport(new HttpTransport(this)) {}
 

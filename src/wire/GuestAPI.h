@@ -25,8 +25,6 @@ class Reachability;
 class GuestAPI : public QObject {
     Q_OBJECT
 public:
-    // The process's one instance, made on first use and owned by the application object.
-    static GuestAPI& shared();
     explicit GuestAPI(QObject* parent = nullptr);
     ~GuestAPI() override;  // cancels what is in flight
     // Calls made while `reachability` reports no network wait for one (see HttpTransport).

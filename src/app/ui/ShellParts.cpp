@@ -106,14 +106,14 @@ QWidget* makeSidebar(ShellContext& context) {
         menu->popup(global);
     };
     // The row's actions button: the popover of the workspace's actions under the button.
-    actions.workspaceActions = [owner, targetOf](const Workspace& workspace, QRect anchor) {
+    actions.workspaceActions = [owner, targetOf, &clock](const Workspace& workspace, QRect anchor) {
         if (!*owner)
             return;
-        auto* popover = new WorkspaceActionsMenu(targetOf(workspace), false, {}, {}, *owner);
+        auto* popover = new WorkspaceActionsMenu(targetOf(workspace), false, {}, {}, *owner, clock);
         popover->popUpBelow(anchor);
     };
     context.newWorkspace = actions.newWorkspace;
-    auto* sidebar = new Sidebar(context.tabs, std::move(actions));
+    auto* sidebar = new Sidebar(context.tabs, std::move(actions), context.pulse);
     *owner = sidebar;
     context.sidebar = sidebar;
     // The line under a row shows the command the sidebar started on it, then its outcome.

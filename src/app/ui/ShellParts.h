@@ -9,6 +9,7 @@
 
 namespace varnu {
 
+class AttentionPulse;
 class HostsModel;
 class NotificationSubscriptions;
 class SessionControlsModel;
@@ -21,6 +22,8 @@ struct ShellContext {
     AppContext& app;
     SessionControlsModel& sessionControls;
     TabsModel& tabs;
+    // Times the attention dots of the shell's sidebar.
+    AttentionPulse& pulse;
     // The sidebar once made: a page shows the line of a command issued from a sidebar row
     // that the list no longer shows.
     QPointer<Sidebar> sidebar;

@@ -6,34 +6,23 @@
 #include <QThreadPool>
 
 #include "app/AppServices.h"
+#include "app/DesktopSystem.h"
 #include "app/ui/AfterFirstPaint.h"
 #include "app/ui/NativeTray.h"
 #include "app/ui/WindowChrome.h"
-#include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "design/ui/VarnuStyle.h"
-#include "e2e/E2EDeviceRegistry.h"
-#include "e2e/HostTrustService.h"
-#include "e2e/HostTrustStore.h"
-#include "e2e/SealedMemory.h"
-#include "features/auth/LiveAuthService.h"
 #include "features/native/VarnuNative.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
-#include "platform/DesktopNotifications.h"
 #include "platform/Diagnostics.h"
-#include "platform/LaunchAtLogin.h"
-#include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
-#include "platform/SystemAppearance.h"
 #include "platform/VarnuKeychain.h"
 #include "platform/WebAuthSession.h"
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
-#include "wire/GuestAPI.h"
-#include "wire/SystemReachability.h"
 
 namespace varnu {
 
@@ -53,8 +42,8 @@ VarnuApp::~VarnuApp() {
     m_keyring.waitForDone();
     delete m_main;
     delete m_status;
-    if (m_theme)
-        Theme::install(nullptr);
+    // The services (and the theme they installed) go before the desktop's side they use.
+    m_services.reset();
 }
 
 void VarnuApp::launch() {
@@ -80,45 +69,23 @@ QCoro::Task<> VarnuApp::run() {
 void VarnuApp::startUp() {
     // Window chrome needs no observers here: the desktop draws the title bar, and each
     // window gets its identity and sizes when it is made (WindowChrome).
-    m_secrets = std::make_unique<LibsecretStore>();
     ensureBundledResources();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
     // Menus, scroll bars and focus rings come from the design system, never the stock look.
     QApplication::setStyle(new VarnuStyle);
     FocusRing::install();
 
-    // The long-lived state, in this order: the app model (its client reads the stored
-    // session), then the theme.
-    m_settings = std::make_unique<QSettings>();
-    m_devices = std::make_unique<E2EDeviceRegistry>(*m_secrets, VarnuKeychain::service(),
-                                                    SystemClock::shared());
-    E2EDeviceRegistry* devices = m_devices.get();
-    // Nothing reads the keyring before the window is up: the stored session is read when the
-    // window's boot asks for it, on the one keyring worker, as the clean-up below is.
-    auto api = std::make_unique<APIClient>(APIClient::LoadLater{keyringRunner()}, *m_secrets,
-                                           SystemClock::shared(),
-                                           [devices] { return devices->fingerprintIfAvailable(); });
-    // Requests made while the system reports no network wait for one.
-    m_reachability = std::make_unique<SystemReachability>();
-    api->waitForConnectivity(m_reachability.get());
-    GuestAPI::shared().waitForConnectivity(m_reachability.get(), SystemClock::shared());
-    m_sealed = std::make_unique<SealedMemory>(*m_secrets, VarnuKeychain::service());
-    m_pins = std::make_unique<HostTrustStore>(*m_secrets, VarnuKeychain::service(),
-                                              SystemClock::shared());
-    m_trust = std::make_unique<HostTrustService>(*m_pins);
-    m_notificationServer = std::make_unique<DesktopNotifications>();
-    m_badge = std::make_unique<LauncherBadge>();
-    m_launchAtLogin = std::make_unique<LaunchAtLogin>();
-    m_services = std::make_unique<AppServices>(
-        std::move(api), *m_settings, SystemClock::shared(), m_devices.get(), m_sealed.get(),
-        m_trust.get(), m_pins.get(),
-        VarnuNative::Desktop{m_notificationServer.get(), m_badge.get(), m_launchAtLogin.get()});
+    // The desktop's side, then every long-lived service, built once by the composition
+    // root. Nothing reads the keyring before the window is up: the stored session is read
+    // when the window's boot asks for it, on the one keyring worker, as the clean-up below is.
+    m_system = std::make_unique<DesktopSystem>();
+    m_services =
+        std::make_unique<AppServices>(m_system->system(SystemClock::shared(), keyringRunner()));
+    // Animations stop when the desktop asks for less motion.
+    m_services->motion().readFromDesktop();
     // The coordinator brings the main window forward through the one path that also makes
     // it again after it was closed.
     m_services->native().setWindowOpener([this] { openMainWindow(); });
-    m_appearance = std::make_unique<PortalAppearance>();
-    m_theme = std::make_unique<Theme>(m_settings.get(), *m_appearance);
-    Theme::install(m_theme.get());
 
     // A single sign-on callback comes back as a URL handed over by a later copy; the session
     // takes it only while a trip waits for one.
@@ -142,7 +109,7 @@ void VarnuApp::startUp() {
     // Items under older service names are cleaned once per profile, after the window is up
     // and off this thread: each look costs a keyring round trip. Settings objects are not
     // shared between threads, so the job opens its own on the same file.
-    SecretStore* secrets = m_secrets.get();
+    SecretStore* secrets = &m_system->secrets();
     keyringRunner()([secrets] {
         QSettings settings;
         VarnuKeychain(*secrets).potaUnaVolta(settings);
@@ -152,7 +119,7 @@ void VarnuApp::startUp() {
 void VarnuApp::finishStartUp() {
     if (m_tray)
         return;
-    m_reachability->load();
+    m_system->reachability().load();
     m_instance.listen();
     m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
                                           [] { QCoreApplication::quit(); });

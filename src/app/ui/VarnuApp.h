@@ -13,36 +13,24 @@
 #include "app/ui/RootScreens.h"
 #include "platform/Worker.h"
 
-class QSettings;
-
 namespace varnu {
 
 class AppModel;
 class AppServices;
-class DesktopNotifications;
-class LaunchAtLogin;
-class LauncherBadge;
+class DesktopSystem;
 class NativeTray;
-class E2EDeviceRegistry;
-class HostTrustService;
-class HostTrustStore;
-class LiveAuthService;
-class SystemReachability;
-class SealedMemory;
-class SecretStore;
-class SystemAppearance;
-class Theme;
 
 // The application object: makes sure only one copy runs, performs the start-up steps that
 // come before any window, then creates the long-lived state and opens the main window.
 //
 // Order: single-instance check (a copy that yields exits 0 before it touches the keyring
-// or the network), window chrome, fonts; then the app-wide state (the app model, whose client
-// has not read the stored session yet, then the theme) and the main window, whose first task
-// boots the session. The keyring is read only on a worker of its own: the stored session when
-// the boot asks for it, and the once-per-profile clean-up of older names. What the first
-// screen does not show waits for the window's first paint: the system's network report, the
-// single-instance socket (the lock is held from the check on) and the tray icon.
+// or the network), window chrome, fonts; then the desktop's side (DesktopSystem) and the
+// composition root built on it (AppServices: the client, which has not read the stored session
+// yet, the app model, the theme, ...) and the main window, whose first task boots the session. The
+// keyring is read only on a worker of its own: the stored session when the boot asks for it, and
+// the once-per-profile clean-up of older names. What the first screen does not show waits for the
+// window's first paint: the system's network report, the single-instance socket (the lock is held
+// from the check on) and the tray icon.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
@@ -83,21 +71,9 @@ private:
     // The keyring worker: one thread, drained before the store goes.
     QThreadPool m_keyring;
     SingleInstance m_instance;
-    // The user defaults: one store for the whole app.
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<SecretStore> m_secrets;
-    std::unique_ptr<SystemReachability> m_reachability;
-    std::unique_ptr<E2EDeviceRegistry> m_devices;
-    std::unique_ptr<HostTrustStore> m_pins;
-    std::unique_ptr<HostTrustService> m_trust;
-    std::unique_ptr<SealedMemory> m_sealed;
-    // The desktop's notification server, launcher badge and autostart entry.
-    std::unique_ptr<DesktopNotifications> m_notificationServer;
-    std::unique_ptr<LauncherBadge> m_badge;
-    std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
+    // The settings file, the keyring, the network report and the desktop's services.
+    std::unique_ptr<DesktopSystem> m_system;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<SystemAppearance> m_appearance;
-    std::unique_ptr<Theme> m_theme;
     std::unique_ptr<NativeTray> m_tray;
     QPointer<MainWindow> m_main;
     QPointer<QWidget> m_status;

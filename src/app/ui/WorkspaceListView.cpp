@@ -25,6 +25,7 @@
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
@@ -71,8 +72,17 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     m_hosts = std::make_unique<HostsModel>(context.clock);
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{
-        context, controls, *m_tabs, {}, m_hosts.get(), [this] { openNewWorkspace(); }, {}, {}, {}});
+    m_pulse = new AttentionPulse(context.motion, this);
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{context,
+                                                                 controls,
+                                                                 *m_tabs,
+                                                                 *m_pulse,
+                                                                 {},
+                                                                 m_hosts.get(),
+                                                                 [this] { openNewWorkspace(); },
+                                                                 {},
+                                                                 {},
+                                                                 {}});
     m_shellContext->enrol = [this] { openEnrol(); };
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
     // Another organisation's hosts: what is still in flight belongs to the old one.

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace varnu {
 
+class AttentionPulse;
 class HostsModel;
 class SessionCommandDialogs;
 class SessionControlsModel;
@@ -95,6 +96,8 @@ private:
     std::unique_ptr<TabsModel> m_tabs;
     // Polled from the moment the shell is shown until it goes away.
     std::unique_ptr<HostsModel> m_hosts;
+    // The breathing of the sidebar's attention dots (a child: it goes with the shell).
+    AttentionPulse* m_pulse;
     std::unique_ptr<ShellContext> m_shellContext;
     std::unique_ptr<ShellCoordinator> m_coordinator;
     TitleStrip* m_strip;

@@ -319,8 +319,7 @@ void TerminalPane::ensureView() {
     m_buffer = m_session->terminal();
     if (!m_buffer)
         return;
-    m_view = new TerminalView(m_buffer->emulator(), this);
-    m_view->setClock(m_clock);
+    m_view = new TerminalView(m_buffer->emulator(), m_clock, this);
     m_view->setTerminalFont(VarnuFont::monospace(kTerminalFontPoints));
     // The cursor shows where typing goes; a ring around the whole terminal would only frame it.
     m_view->setProperty("varnuNoFocusRing", true);

@@ -20,12 +20,12 @@ BillingSpinner::BillingSpinner(QWidget* parent) : QWidget(parent) {
         m_step = (m_step + 1) % kSpinnerSteps;
         update();
     });
-    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &BillingSpinner::updateTimer);
+    connect(&ReduceMotion::current(), &ReduceMotion::changed, this, &BillingSpinner::updateTimer);
     followTheme(this);
 }
 
 void BillingSpinner::updateTimer() {
-    if (isVisible() && !ReduceMotion::shared().isOn())
+    if (isVisible() && !ReduceMotion::current().isOn())
         m_timer.start();
     else
         m_timer.stop();

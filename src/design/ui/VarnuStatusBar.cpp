@@ -20,7 +20,7 @@ VarnuStatusBar::VarnuStatusBar(WorkspaceSignal signal, qreal height, bool stretc
     setSizePolicy(QSizePolicy::Fixed, stretch ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     m_timer.setInterval(kFrameMs);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this,
+    connect(&ReduceMotion::current(), &ReduceMotion::changed, this,
             &VarnuStatusBar::updateAnimation);
     followTheme(this);
     updateAnimation();
@@ -36,7 +36,7 @@ void VarnuStatusBar::setSignal(WorkspaceSignal signal) {
 
 void VarnuStatusBar::updateAnimation() {
     const bool animating =
-        Breathing::animating(WorkspaceSignals::pulses(m_signal), ReduceMotion::shared().isOn());
+        Breathing::animating(WorkspaceSignals::pulses(m_signal), ReduceMotion::current().isOn());
     if (animating && !m_timer.isActive()) {
         // Every start begins at full opacity.
         m_clock.start();

@@ -112,11 +112,8 @@ bool isWordChar(const QString& text) {
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalEmulator& emulator, QWidget* parent)
-    : QWidget(parent),
-      m_emulator(emulator),
-      m_clock(&SystemClock::shared()),
-      m_seenPushed(emulator.linesPushed()) {
+TerminalView::TerminalView(TerminalEmulator& emulator, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_emulator(emulator), m_clock(&clock), m_seenPushed(emulator.linesPushed()) {
     setObjectName(QStringLiteral("terminalView"));
     setAccessibleName(QStringLiteral("Terminal"));
     setFocusPolicy(Qt::StrongFocus);

@@ -34,7 +34,8 @@ public:
     static constexpr int kIndicatorMinLength = 12;
     static constexpr qreal kIndicatorOpacity = 0.35;
 
-    explicit TerminalView(TerminalEmulator& emulator, QWidget* parent = nullptr);
+    // `clock` times the settling of resize bursts and the frames.
+    TerminalView(TerminalEmulator& emulator, Clock& clock, QWidget* parent = nullptr);
     ~TerminalView() override;
 
     TerminalEmulator& emulator() { return m_emulator; }
@@ -42,9 +43,6 @@ public:
 
     void setColors(const TerminalColors& colors);
     void setTerminalFont(const QFont& font);
-    // The clock that times the settling of resize bursts and the frames (the system clock by
-    // default).
-    void setClock(Clock& clock) { m_clock = &clock; }
 
     QSize cellSize() const { return {int(m_cellWidth), m_cellHeight}; }
     qreal cellWidth() const { return m_cellWidth; }  // exact: cells need not be whole pixels

@@ -54,9 +54,10 @@ HostTrustPrompt firstUsePrompt() {
 // One driver of the vector workspace over fake services, wired to a simulated agent: what
 // the driver sends goes to the agent and the agent's answers come back through `consume`.
 struct Rig {
-    explicit Rig(test::ManualClock& clock) : agent(kWorkspace, test::vectorHostKeys()) {
+    explicit Rig(test::ManualClock& clock, E2EPeerChannels* peers = nullptr)
+        : agent(kWorkspace, test::vectorHostKeys()) {
         Diagnostics::setSink([this](const QByteArray& line) { lines << line; });
-        driver = std::make_unique<E2EAttachDriver>(services(clock), clock);
+        driver = std::make_unique<E2EAttachDriver>(services(clock), clock, peers);
         driver->sendRaw = [this](const QByteArray& t) { sent << QString::fromUtf8(t); };
         driver->writeOutput = [this](const QByteArray& t) { screen += QString::fromUtf8(t); };
         driver->clearScreen = [this] { ++clears; };
@@ -335,11 +336,12 @@ TEST(E2EAttachDriver, TypingHeldPastTheNoticeShowsTheWaitingBanner) {
 
 TEST(E2EPeerChannels, ASiblingsDetachMakesTheOthersSayHelloAgainWithinBudget) {
     test::ManualClock clock;
-    Rig a(clock);
-    Rig b(clock);
+    E2EPeerChannels peers;
+    Rig a(clock, &peers);
+    Rig b(clock, &peers);
     a.connect();
     b.connect();
-    ASSERT_EQ(E2EPeerChannels::shared().entries(Rig::kWorkspace), 2);
+    ASSERT_EQ(peers.entries(Rig::kWorkspace), 2);
     a.driver->socketClosed();
     clock.advance(799ms);
     EXPECT_TRUE(b.sent.isEmpty());
@@ -370,20 +372,21 @@ TEST(E2EPeerChannels, ASiblingsDetachMakesTheOthersSayHelloAgainWithinBudget) {
 
     b.driver->teardown();
     a.driver->teardown();
-    EXPECT_FALSE(E2EPeerChannels::shared().knows(Rig::kWorkspace));
+    EXPECT_FALSE(peers.knows(Rig::kWorkspace));
 }
 
 TEST(E2EPeerChannels, ADriverGoneWithoutTeardownIsPrunedAtTheNextDetach) {
     test::ManualClock clock;
-    Rig a(clock);
-    auto b = std::make_unique<Rig>(clock);
+    E2EPeerChannels peers;
+    Rig a(clock, &peers);
+    auto b = std::make_unique<Rig>(clock, &peers);
     a.connect();
     b->connect();
     b.reset();
     a.driver->socketClosed();
-    EXPECT_EQ(E2EPeerChannels::shared().entries(Rig::kWorkspace), 1);
+    EXPECT_EQ(peers.entries(Rig::kWorkspace), 1);
     a.driver->teardown();
-    EXPECT_FALSE(E2EPeerChannels::shared().knows(Rig::kWorkspace));
+    EXPECT_FALSE(peers.knows(Rig::kWorkspace));
 }
 
 // Cancelling while a confirmation is on its way is a real decline.

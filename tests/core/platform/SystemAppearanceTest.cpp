@@ -121,12 +121,10 @@ TEST_F(PortalTest, FallsBackToTheOlderReadMethod) {
 }
 
 TEST_F(PortalTest, ReduceMotionFollowsTheDesktopAnimationSetting) {
-    ReduceMotion& motion = ReduceMotion::shared();
-    motion.setOn(false);
+    ReduceMotion motion;
     portal.animations = false;
     motion.readFromDesktop(service);
     EXPECT_TRUE(test::spinUntil([&] { return motion.isOn(); }));
-    motion.setOn(false);
 }
 
 TEST(PortalAppearanceWithoutPortal, StaysLight) {

@@ -42,8 +42,7 @@ protected:
         demo.user(dev::DemoState::kDemoUserId)->currentAccountId.reset();
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         root = std::make_unique<RootView>(services->context(), RootScreens::defaults(*services));
         root->resize(1100, 760);
         root->show();

@@ -37,8 +37,7 @@ protected:
         DevServerFixture::SetUp();
         Endpoints::setApiBaseForTesting(base());
         settings = std::make_unique<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         // The real main window: its menu bar carries the session commands' keys. It boots
         // the session itself.
         window =

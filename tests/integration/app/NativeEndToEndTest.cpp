@@ -62,8 +62,13 @@ protected:
                 subscribeToWorkspaceNotifications(first, kDemo, NotificationSubRequest{}));
         }
         services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock, nullptr,
-            nullptr, nullptr, nullptr, VarnuNative::Desktop{desktop.get(), &badge, nullptr});
+            AppServices::System{*settings,
+                                clock,
+                                secrets,
+                                {},
+                                nullptr,
+                                nullptr,
+                                VarnuNative::Desktop{desktop.get(), &badge, nullptr}});
         // What the application object does: the one way to the main window, made again
         // when it was closed.
         services->native().setWindowOpener([this] { openMainWindow(); });

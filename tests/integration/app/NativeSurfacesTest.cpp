@@ -76,8 +76,13 @@ protected:
         delete main;
         services.reset();
         services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock, nullptr,
-            nullptr, nullptr, nullptr, VarnuNative::Desktop{&desktop, &badge, login.get()});
+            AppServices::System{*settings,
+                                clock,
+                                secrets,
+                                {},
+                                nullptr,
+                                nullptr,
+                                VarnuNative::Desktop{&desktop, &badge, login.get()}});
         services->native().setWindowOpener([this] { openMainWindow(); });
     }
     void openMainWindow() {

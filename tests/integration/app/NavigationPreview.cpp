@@ -84,8 +84,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
     }
     {
-        AppServices services(std::make_unique<APIClient>(secrets, SystemClock::shared()), settings,
-                             clock);
+        AppServices services(AppServices::System{settings, clock, secrets});
         AppModel& model = services.model();
         SessionControlsModel& controls = services.sessionControls();
         test::runTask(model.boot());

@@ -59,8 +59,7 @@ protected:
         DevServerFixture::TearDown();
     }
     void makeServices() {
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         model = &services->model();
         context = &services->context();
     }

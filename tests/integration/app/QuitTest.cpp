@@ -40,9 +40,8 @@ TEST_F(QuitChild, QuitWithALiveSession) {
     MemorySecretStore secrets;
     APIClient first(secrets, SystemClock::shared());
     test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-    auto services =
-        std::make_unique<AppServices>(std::make_unique<APIClient>(secrets, SystemClock::shared()),
-                                      settings, SystemClock::shared());
+    auto services = std::make_unique<AppServices>(
+        AppServices::System{settings, SystemClock::shared(), secrets});
     test::runTask(services->model().boot());
     auto shell =
         std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());

@@ -50,8 +50,7 @@ protected:
     }
 
     void makeServices() {
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         model = &services->model();
         context = &services->context();
     }

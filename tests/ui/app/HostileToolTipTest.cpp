@@ -15,8 +15,10 @@
 #include "app/ui/WindowBand.h"
 #include "design/ui/AgentMark.h"
 #include "design/ui/PlainToolTip.h"
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "platform/ReduceMotion.h"
 #include "support/NavFixtures.h"
 
 namespace varnu {
@@ -82,7 +84,8 @@ protected:
 };
 
 TEST_F(HostileToolTips, HoveringASidebarRowShowsTheNameAsWritten) {
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
@@ -128,7 +131,8 @@ TEST_F(HostileToolTips, WidgetsShowOutsideTextAsWritten) {
     me.accounts = {org};
     NavigationData withMe = data;
     withMe.me = me;
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     sidebar.setData(withMe);
     auto* organisation = sidebar.findChild<QAbstractButton*>("organisation");
     ASSERT_TRUE(organisation);

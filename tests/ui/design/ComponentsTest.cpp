@@ -39,7 +39,7 @@ class ComponentsTest : public ::testing::Test {
 protected:
     void TearDown() override {
         ExternalLinks::setHandler({});
-        ReduceMotion::shared().setOn(false);
+        ReduceMotion::current().setOn(false);
     }
     template <typename W>
     W* shown(W* widget) {
@@ -279,10 +279,10 @@ TEST_F(ComponentsTest, LinksOpenOnlyWebAddresses) {
 TEST_F(ComponentsTest, AttentionBarBreathesUnlessReduceMotion) {
     auto* bar = shown(new VarnuStatusBar(WorkspaceSignal::Attention, 20, false));
     EXPECT_TRUE(bar->isBreathing());
-    ReduceMotion::shared().setOn(true);
+    ReduceMotion::current().setOn(true);
     EXPECT_FALSE(bar->isBreathing());
     EXPECT_DOUBLE_EQ(bar->opacity(), 1.0);
-    ReduceMotion::shared().setOn(false);
+    ReduceMotion::current().setOn(false);
     EXPECT_TRUE(bar->isBreathing());
     bar->setSignal(WorkspaceSignal::Live);  // stops at full opacity
     EXPECT_FALSE(bar->isBreathing());

@@ -22,7 +22,6 @@ namespace {
 class TerminalViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        view.setClock(clock);
         view.resize(640, 400);
         view.show();
         clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
@@ -42,7 +41,7 @@ protected:
 
     test::ManualClock clock;
     TerminalEmulator emulator{24, 80};
-    TerminalView view{emulator};
+    TerminalView view{emulator, clock};
 };
 
 // Keys as xterm sends them by default: no modified-key extensions, Alt as an escape prefix.
@@ -385,8 +384,7 @@ TEST(TerminalViewShortcuts, CtrlKeysGoToTheProgramAndCtrlShiftAndTabSteppingToTh
     test::ManualClock clock;
     TerminalEmulator emulator(24, 80);
     QWidget window;
-    auto* view = new TerminalView(emulator, &window);
-    view->setClock(clock);
+    auto* view = new TerminalView(emulator, clock, &window);
     int closeTab = 0;
     int newTab = 0;
     int nextTab = 0;
@@ -421,8 +419,7 @@ TEST(TerminalViewShortcuts, RefreshAndSettingsReachTheWindowOrElseTheProgram) {
     test::ManualClock clock;
     TerminalEmulator emulator(24, 80);
     QWidget window;
-    auto* view = new TerminalView(emulator, &window);
-    view->setClock(clock);
+    auto* view = new TerminalView(emulator, clock, &window);
     window.show();
     QApplication::setActiveWindow(&window);
     view->setFocus();

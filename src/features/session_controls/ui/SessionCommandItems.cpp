@@ -118,9 +118,4 @@ void SessionCommandItems::fill(QMenu& menu, const SessionCommandTarget& target, 
     new ItemsBinding(menu, target, showsShortcuts, clock);
 }
 
-void SessionCommandItems::fill(QMenu& menu, const SessionCommandTarget& target,
-                               bool showsShortcuts) {
-    fill(menu, target, showsShortcuts, SystemClock::shared());
-}
-
 }  // namespace varnu

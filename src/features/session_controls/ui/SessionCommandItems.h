@@ -18,8 +18,6 @@ public:
     // `showsShortcuts`. Availability is judged at `clock`'s time whenever the menu shows.
     static void fill(QMenu& menu, const SessionCommandTarget& target, bool showsShortcuts,
                      const Clock& clock);
-    // The same on the system clock.
-    static void fill(QMenu& menu, const SessionCommandTarget& target, bool showsShortcuts);
 };
 
 }  // namespace varnu

@@ -177,12 +177,6 @@ protected:
 
 WorkspaceActionsMenu::WorkspaceActionsMenu(SessionCommandTarget target, bool isLive,
                                            std::function<void()> onRefreshViewport,
-                                           std::function<void()> onReportProblem, QWidget* parent)
-    : WorkspaceActionsMenu(std::move(target), isLive, std::move(onRefreshViewport),
-                           std::move(onReportProblem), parent, SystemClock::shared()) {}
-
-WorkspaceActionsMenu::WorkspaceActionsMenu(SessionCommandTarget target, bool isLive,
-                                           std::function<void()> onRefreshViewport,
                                            std::function<void()> onReportProblem, QWidget* parent,
                                            Clock& clock)
     : QFrame(parent, Qt::Popup),

@@ -33,9 +33,6 @@ public:
     // out. The refresh row also needs `isLive`. Availability is judged at `clock`'s time.
     WorkspaceActionsMenu(SessionCommandTarget target, bool isLive,
                          std::function<void()> onRefreshViewport,
-                         std::function<void()> onReportProblem, QWidget* parent = nullptr);
-    WorkspaceActionsMenu(SessionCommandTarget target, bool isLive,
-                         std::function<void()> onRefreshViewport,
                          std::function<void()> onReportProblem, QWidget* parent, Clock& clock);
     ~WorkspaceActionsMenu() override;
 

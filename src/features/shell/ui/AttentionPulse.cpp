@@ -13,19 +13,15 @@ constexpr int kFrameMs = 50;
 
 }  // namespace
 
-AttentionPulse& AttentionPulse::shared() {
-    static AttentionPulse* pulse = new AttentionPulse;  // lives as long as the app
-    return *pulse;
-}
-
-AttentionPulse::AttentionPulse() {
+AttentionPulse::AttentionPulse(ReduceMotion& motion, QObject* parent)
+    : QObject(parent), m_motion(motion) {
     m_clock.start();
     m_timer.setInterval(kFrameMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         for (QWidget* w : std::as_const(m_widgets))
             w->update();
     });
-    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] { sync(); });
+    connect(&m_motion, &ReduceMotion::changed, this, [this] { sync(); });
 }
 
 void AttentionPulse::setPulsing(QWidget* widget, bool pulsing) {
@@ -42,13 +38,13 @@ void AttentionPulse::setPulsing(QWidget* widget, bool pulsing) {
 }
 
 qreal AttentionPulse::opacity() const {
-    if (ReduceMotion::shared().isOn())
+    if (m_motion.isOn())
         return 1.0;
     return Breathing::opacityAt(std::chrono::milliseconds(m_clock.elapsed()));
 }
 
 void AttentionPulse::sync() {
-    const bool run = !m_widgets.isEmpty() && !ReduceMotion::shared().isOn();
+    const bool run = !m_widgets.isEmpty() && !m_motion.isOn();
     if (run && !m_timer.isActive())
         m_timer.start();
     else if (!run)

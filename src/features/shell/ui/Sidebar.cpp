@@ -97,7 +97,8 @@ constexpr int kCollapsedSpacing = 8;
 
 class AttentionDot : public QWidget {
 public:
-    AttentionDot(const QString& help, QWidget* parent) : QWidget(parent) {
+    AttentionDot(const QString& help, AttentionPulse& pulse, QWidget* parent)
+        : QWidget(parent), m_pulse(&pulse) {
         setFixedSize(kDotSide + 2 * kDotInset, kDotSide + 2 * kDotInset);
         setToolTip(help);
     }
@@ -108,11 +109,20 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::current().palette().warning);
-        p.setOpacity(AttentionPulse::shared().opacity());
+        p.setOpacity(m_pulse ? m_pulse->opacity() : 1.0);
         p.drawEllipse(QRectF(kDotInset, kDotInset, kDotSide, kDotSide));
     }
-    void showEvent(QShowEvent*) override { AttentionPulse::shared().setPulsing(this, true); }
-    void hideEvent(QHideEvent*) override { AttentionPulse::shared().setPulsing(this, false); }
+    void showEvent(QShowEvent*) override {
+        if (m_pulse)
+            m_pulse->setPulsing(this, true);
+    }
+    void hideEvent(QHideEvent*) override {
+        if (m_pulse)
+            m_pulse->setPulsing(this, false);
+    }
+
+private:
+    QPointer<AttentionPulse> m_pulse;  // gone once its owner went first
 };
 
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.
@@ -343,8 +353,8 @@ QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
 
 }  // namespace
 
-Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
-    : QWidget(parent), m_tabs(tabs), m_actions(std::move(actions)) {
+Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse, QWidget* parent)
+    : QWidget(parent), m_tabs(tabs), m_actions(std::move(actions)), m_pulse(pulse) {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
     setAutoFillBackground(false);
@@ -380,7 +390,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     auto* middle = new QVBoxLayout(m_middle);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    m_tabsSwitch = new SidebarTabs(m_middle);
+    m_tabsSwitch = new SidebarTabs(m_pulse, m_middle);
     connect(m_tabsSwitch, &SidebarTabs::modeChosen, this,
             [this](SidebarMode mode) { setMode(mode); });
     middle->addWidget(m_tabsSwitch);
@@ -471,8 +481,8 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent)
     show->setObjectName(QStringLiteral("showSidebar"));
     connect(show, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(false); });
     narrow->addWidget(show, 0, Qt::AlignHCenter);
-    m_attentionDot =
-        new AttentionDot(QStringLiteral("Something needs you — open the sidebar"), m_collapsedRail);
+    m_attentionDot = new AttentionDot(QStringLiteral("Something needs you — open the sidebar"),
+                                      m_pulse, m_collapsedRail);
     m_attentionDot->setObjectName(QStringLiteral("attention"));
     narrow->addWidget(m_attentionDot, 0, Qt::AlignHCenter);
     narrow->addStretch(1);

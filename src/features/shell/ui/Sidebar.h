@@ -20,6 +20,7 @@ class QFrame;
 namespace varnu {
 
 class SidebarTabs;
+class AttentionPulse;
 class SymbolButton;
 class NavRowButton;
 class OrganisationControl;
@@ -55,7 +56,9 @@ public:
     static constexpr int kFullWidth = 248;
     static constexpr int kCollapsedWidth = 44;
 
-    Sidebar(TabsModel& tabs, SidebarActions actions, QWidget* parent = nullptr);
+    // `pulse` times the attention dots.
+    Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
+            QWidget* parent = nullptr);
 
     void setData(const NavigationData& data);
     void setHosts(const HostsState& hosts);
@@ -99,6 +102,7 @@ private:
 
     TabsModel& m_tabs;
     SidebarActions m_actions;
+    AttentionPulse& m_pulse;
     SidebarViewState m_state;
     int m_unreadNews = 0;
     int m_broadcasts = 0;

@@ -39,7 +39,8 @@ QString help(SidebarMode mode) {
 
 }  // namespace
 
-SidebarTabs::SidebarTabs(QWidget* parent) : QWidget(parent) {
+SidebarTabs::SidebarTabs(AttentionPulse& pulse, QWidget* parent)
+    : QWidget(parent), m_pulse(&pulse) {
     setObjectName(QStringLiteral("sidebarTabs"));
     setAccessibleName(QStringLiteral("Workspaces or agents"));
     setCursor(Qt::PointingHandCursor);
@@ -54,7 +55,8 @@ void SidebarTabs::setState(const State& state) {
     if (state == m_state)
         return;
     m_state = state;
-    AttentionPulse::shared().setPulsing(this, m_state.workspaceAttention || m_state.agentAttention);
+    if (m_pulse)
+        m_pulse->setPulsing(this, m_state.workspaceAttention || m_state.agentAttention);
     update();
 }
 
@@ -137,7 +139,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
         if (attention) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette.warning);
-            p.setOpacity(AttentionPulse::shared().opacity());
+            p.setOpacity(m_pulse ? m_pulse->opacity() : 1.0);
             p.drawEllipse(dotRect(mode));
             p.setOpacity(1.0);
         }

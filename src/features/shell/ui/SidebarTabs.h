@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 #include "features/shell/SidebarModel.h"
 
 namespace varnu {
+
+class AttentionPulse;
 
 // The Workspaces / Agents switch: two segments with their counts and attention dots. It
 // holds no state of its own: the sidebar passes everything in; pressing a segment asks
@@ -22,7 +25,8 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    explicit SidebarTabs(QWidget* parent = nullptr);
+    // `pulse` times the attention dots.
+    explicit SidebarTabs(AttentionPulse& pulse, QWidget* parent = nullptr);
     void setState(const State& state);
     const State& state() const { return m_state; }
 
@@ -43,6 +47,7 @@ protected:
 private:
     QRectF dotRect(SidebarMode mode) const;
 
+    QPointer<AttentionPulse> m_pulse;  // gone once its owner went first
     State m_state;
 };
 

@@ -428,7 +428,7 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_split->setObjectName(QStringLiteral("terminalSplit"));
     m_split->setChildrenCollapsible(false);
     m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_split);
-    m_pane->setReduceMotion(ReduceMotion::shared().isOn());
+    m_pane->setReduceMotion(m_context.motion.isOn());
     m_split->addWidget(m_pane);
     columnRow->addWidget(m_split, 1);
     m_diffHolder = sidePanel(column, kDiffWidth, "diffSlot");
@@ -474,8 +474,7 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     });
 
     connect(&Theme::notifier(), &Theme::changed, this, &WorkspaceDetail::followTheme);
-    connect(&ReduceMotion::shared(), &ReduceMotion::changed, m_pane,
-            &TerminalPane::setReduceMotion);
+    connect(&m_context.motion, &ReduceMotion::changed, m_pane, &TerminalPane::setReduceMotion);
     connect(&context.model, &AppModel::meChanged, this, &WorkspaceDetail::followUser);
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceDetail::followWorkspaces);
     connect(m_session, &WorkspaceSession::changed, this, &WorkspaceDetail::refresh);

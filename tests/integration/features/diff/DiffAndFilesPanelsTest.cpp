@@ -43,8 +43,7 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         test::runTask(services->model().boot());
         shell =
             std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());

@@ -68,9 +68,13 @@ TEST_P(NativeGallery, OfferQuickOpenSettingsAndTray) {
     }
     test::RecordingNotifications desktop;
     LaunchAtLogin login(nullptr, dir.filePath("autostart"), QStringLiteral("/usr/bin/varnu"));
-    AppServices services(std::make_unique<APIClient>(secrets, SystemClock::shared()), settings,
-                         clock, nullptr, nullptr, nullptr, nullptr,
-                         VarnuNative::Desktop{&desktop, nullptr, &login});
+    AppServices services(AppServices::System{settings,
+                                             clock,
+                                             secrets,
+                                             {},
+                                             nullptr,
+                                             nullptr,
+                                             VarnuNative::Desktop{&desktop, nullptr, &login}});
     VarnuNative& native = services.native();
     test::runTask(services.model().boot());
     WorkspaceListView shell(services.context(), services.sessionControls());

@@ -45,8 +45,7 @@ TEST_P(NewWorkspaceGallery, SheetOptionsAndPicker) {
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
     }
-    AppServices services(std::make_unique<APIClient>(secrets, SystemClock::shared()), settings,
-                         clock);
+    AppServices services(AppServices::System{settings, clock, secrets});
     test::runTask(services.model().boot());
     WorkspaceListView shell(services.context(), services.sessionControls());
     shell.resize(1200, 860);

@@ -39,8 +39,7 @@ protected:
         settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
         APIClient first(secrets, SystemClock::shared());
         test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings, clock);
+        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
         test::runTask(services->model().boot());
         ASSERT_TRUE(services->model().hasLoadedWorkspaces());
         shell =

@@ -41,8 +41,7 @@ protected:
     }
     void makeServices() {
         services = std::make_unique<AppServices>(
-            std::make_unique<APIClient>(secrets, SystemClock::shared()), *settings,
-            SystemClock::shared());
+            AppServices::System{*settings, SystemClock::shared(), secrets});
         model = &services->model();
     }
     void TearDown() override {

@@ -26,8 +26,7 @@ using O = SessionCommandOrigin;
 class SessionCommandsMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        view = new TerminalView(emulator, &window);
-        view->setClock(clock);
+        view = new TerminalView(emulator, clock, &window);
         window.setCentralWidget(view);
         menu = new SessionCommandsMenu([this] { return focused; }, clock, &window);
         window.menuBar()->addMenu(menu);

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/ItemViewAccessible.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
+#include "platform/ReduceMotion.h"
 #include "support/NavFixtures.h"
 
 namespace varnu {
@@ -70,7 +72,8 @@ TEST_F(ListAccessibility, SidebarItemsReadAndPressLikeTheRows) {
     actions.resume = [&](const Workspace& w) { resumed << w.id; };
     actions.dismiss = [&](const Workspace& w) { dismissed << w.id; };
     actions.workspaceMenu = [&](const Workspace& w, QPoint at) { menus << qMakePair(w.id, at); };
-    Sidebar sidebar(tabs, actions);
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
@@ -188,7 +191,8 @@ TEST_F(ListAccessibility, SidebarSharesAndAgentsReadTheirButtons) {
     QStringList enrolled;
     SidebarActions actions;
     actions.enrol = [&] { enrolled << "enrol"; };
-    Sidebar sidebar(tabs, actions);
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
     sidebar.resize(248, 700);
     sidebar.setData(data);
     SharedConversation pending{"s1", "w9", "Fix login", "ana@example.com", true, false, false};

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarTabs.h"
 #include "features/shell/ui/TabBar.h"
+#include "platform/ReduceMotion.h"
 #include "support/NavFixtures.h"
 
 namespace varnu {
@@ -107,7 +109,8 @@ TEST_F(NavigationViews, TabBarIsEmptyUntilLoadedThenKeepsTabsInStep) {
 }
 
 TEST_F(NavigationViews, SidebarRowsOpenTabsAndGroupsFold) {
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
@@ -148,7 +151,8 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
     QStringList resumed;
     SidebarActions actions;
     actions.resume = [&](const Workspace& w) { resumed << w.id; };
-    Sidebar sidebar(tabs, actions);
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
@@ -176,7 +180,8 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
 // pointer, and the keyboard carries on from that row: so a popover opened from it gives the
 // focus back to it when it closes.
 TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     showScrolling(sidebar);
     QApplication::setActiveWindow(&sidebar);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
@@ -206,7 +211,8 @@ TEST_F(NavigationViews, APressOnAClippedRowActsOnThePartUnderThePointer) {
     QStringList menus;
     SidebarActions actions;
     actions.workspaceMenu = [&](const Workspace& w, QPoint) { menus << w.id; };
-    Sidebar sidebar(tabs, actions);
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
     showScrolling(sidebar);
     settle();
     SidebarListView* list = sidebar.list();
@@ -274,7 +280,8 @@ TEST_F(NavigationViews, APressOnAClippedRowActsOnThePartUnderThePointer) {
 
 TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
     // The list scrolls; the person acts on the first row.
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     showScrolling(sidebar);
     settle();
     SidebarListView* list = sidebar.list();
@@ -316,7 +323,8 @@ TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     QList<QSet<QString>> kept;
     SidebarActions actions;
     actions.keepUploads = [&](const QSet<QString>& ids) { kept << ids; };
-    Sidebar sidebar(tabs, actions);
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
     QSignalSpy collapse(&sidebar, &Sidebar::collapsedChanged);
     sidebar.setData(data);
     sidebar.show();
@@ -348,7 +356,8 @@ TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
 }
 
 TEST_F(NavigationViews, SidebarSwitchCountsAndOrganisationFooter) {
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     sidebar.setData(data);
     auto* sw = sidebar.findChild<SidebarTabs*>("sidebarTabs");
     EXPECT_EQ(sw->state().workspaceCount, 4);
