@@ -7,7 +7,7 @@
 
 #include "BenchFigure.h"
 
-#include "state/HostsModel.h"
+#include "features/hosts/HostsModel.h"
 #include "state/NavigationFeed.h"
 
 namespace {

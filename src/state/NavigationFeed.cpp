@@ -1,7 +1,6 @@
 #include "state/NavigationFeed.h"
 
 #include "state/AppModel.h"
-#include "state/HostsModel.h"
 
 namespace varnu {
 
@@ -20,20 +19,6 @@ NavigationData NavigationFeed::from(const AppModel& model) {
     data.hosts = model.hosts();
     data.me = model.me();
     return data;
-}
-
-HostsState NavigationFeed::hosts(const HostsModel& store) {
-    HostsState state;
-    state.hosts = store.hosts();
-    state.hasLoaded = store.hasLoaded();
-    state.loadFailure = store.loadFailure();
-    state.latestAgentBuild = store.latestAgentBuild();
-    state.lastLoadedAt = store.lastLoadedAt();
-    state.listing = store.isBusy(HostsTask{HostsTask::Kind::list, {}, {}});
-    for (const IncomingInvitation& invite : store.myInvites())
-        state.invites.append(
-            HostInvitation{invite.token, invite.invitedBy, invite.hostName, invite.unixUsername});
-    return state;
 }
 
 }  // namespace varnu

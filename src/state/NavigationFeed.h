@@ -7,19 +7,15 @@
 namespace varnu {
 
 class AppModel;
-class HostsModel;
 
 // Follows the app model and hands the navigation views what they read of it as one value,
-// each time any of it changes. The agents list reads the hosts store through `hosts()`.
+// each time any of it changes.
 class NavigationFeed : public QObject {
     Q_OBJECT
 public:
     explicit NavigationFeed(AppModel& model, QObject* parent = nullptr);
 
     const NavigationData& data() const { return m_data; }
-    // What the agents list shows of the hosts store.
-    static HostsState hosts(const HostsModel& store);
-
     // The app model's fields as the views read them.
     static NavigationData from(const AppModel& model);
 

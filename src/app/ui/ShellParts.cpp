@@ -10,6 +10,7 @@
 #include "features/conversation/ui/ConversationPaneHost.h"
 #include "features/diff/ui/DiffPanel.h"
 #include "features/files/ui/FilesBrowser.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
@@ -22,13 +23,27 @@
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/UserDefaults.h"
 #include "state/AppModel.h"
-#include "state/HostsModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
 
 namespace varnu::ShellParts {
 
 namespace {
+// What the agents list shows of the hosts store.
+HostsState hostsStateOf(const HostsModel& store) {
+    HostsState state;
+    state.hosts = store.hosts();
+    state.hasLoaded = store.hasLoaded();
+    state.loadFailure = store.loadFailure();
+    state.latestAgentBuild = store.latestAgentBuild();
+    state.lastLoadedAt = store.lastLoadedAt();
+    state.listing = store.isBusy(HostsTask{HostsTask::Kind::list, {}, {}});
+    for (const IncomingInvitation& invite : store.myInvites())
+        state.invites.append(
+            HostInvitation{invite.token, invite.invitedBy, invite.hostName, invite.unixUsername});
+    return state;
+}
+
 QCoro::Task<> refreshHostsOf(QPointer<HostsModel> store) {
     if (!store)
         co_return;
@@ -135,7 +150,7 @@ QWidget* makeSidebar(ShellContext& context) {
     apply();
     QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
     if (hosts) {
-        auto applyHosts = [sidebar, hosts] { sidebar->setHosts(NavigationFeed::hosts(*hosts)); };
+        auto applyHosts = [sidebar, hosts] { sidebar->setHosts(hostsStateOf(*hosts)); };
         applyHosts();
         QObject::connect(hosts, &HostsModel::changed, sidebar, applyHosts);
     }

@@ -15,6 +15,7 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/native/VarnuNative.h"
@@ -30,7 +31,6 @@
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
-#include "state/HostsModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "features/hosts/HostFacts.h"
-#include "state/HostsFailure.h"
+#include "features/hosts/HostsFailure.h"
 #include "wire/WireEnrolment.h"
 
 namespace varnu {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "design/BillingFormat.h"
-#include "state/HostsFailure.h"
+#include "features/hosts/HostsFailure.h"
 #include "wire/WireEnrolment.h"
 
 namespace varnu {

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "state/HostsNotice.h"
+#include "features/hosts/HostsNotice.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {

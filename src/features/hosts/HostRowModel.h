@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "design/WorkspaceSignal.h"
-#include "state/HostsNotice.h"
+#include "features/hosts/HostsNotice.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {

@@ -12,6 +12,7 @@
 #include "features/auth/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
 #include "features/hosts/HostPageTexts.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/PeopleRights.h"
 #include "features/hosts/ui/HostPageContext.h"
 #include "features/hosts/ui/HostsButton.h"
@@ -21,7 +22,6 @@
 #include "features/hosts/ui/HostsSection.h"
 #include "features/hosts/ui/HostsText.h"
 #include "platform/Cancellation.h"
-#include "state/HostsModel.h"
 
 namespace varnu {
 

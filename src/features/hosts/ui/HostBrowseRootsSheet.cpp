@@ -8,12 +8,12 @@
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/auth/ui/VarnuField.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostSheetParts.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsRule.h"
 #include "features/hosts/ui/HostsText.h"
 #include "platform/Cancellation.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu {

@@ -6,13 +6,13 @@
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/HostPageTexts.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/HostsTime.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsKeyValue.h"
 #include "features/hosts/ui/HostsRule.h"
 #include "features/hosts/ui/HostsSection.h"
 #include "features/hosts/ui/HostsText.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu::HostDetailSections {

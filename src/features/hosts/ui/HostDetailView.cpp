@@ -18,6 +18,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/HostPageTexts.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/HostsTime.h"
 #include "features/hosts/PeopleRights.h"
 #include "features/hosts/ui/HostBrowseRootsSheet.h"
@@ -31,7 +32,6 @@
 #include "features/hosts/ui/HostsSection.h"
 #include "features/hosts/ui/HostsText.h"
 #include "platform/Clock.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu {

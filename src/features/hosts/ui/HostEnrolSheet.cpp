@@ -9,6 +9,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuSegment.h"
 #include "features/auth/ui/VarnuField.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/HostsTime.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsCopyButton.h"
@@ -18,7 +19,6 @@
 #include "features/hosts/ui/HostsText.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu {

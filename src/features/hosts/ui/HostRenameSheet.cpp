@@ -6,11 +6,11 @@
 #include "design/ui/ThemedLabel.h"
 #include "features/auth/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostSheetParts.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsText.h"
 #include "platform/Cancellation.h"
-#include "state/HostsModel.h"
 
 namespace varnu {
 

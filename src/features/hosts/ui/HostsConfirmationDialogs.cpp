@@ -10,7 +10,7 @@
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
-#include "state/HostsModel.h"
+#include "features/hosts/HostsModel.h"
 
 namespace varnu {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "design/Palette.h"
-#include "state/HostsNotice.h"
+#include "features/hosts/HostsNotice.h"
 
 namespace varnu {
 

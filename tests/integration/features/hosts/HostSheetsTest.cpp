@@ -14,12 +14,12 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/VarnuSegment.h"
 #include "features/auth/ui/VarnuField.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostBrowseRootsSheet.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
 #include "features/hosts/ui/HostRenameSheet.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsRule.h"
-#include "state/HostsModel.h"
 
 namespace varnu {
 namespace {

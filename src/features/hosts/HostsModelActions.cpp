@@ -1,8 +1,8 @@
 // The per-host actions on the host itself: agent updates, tokens, removing, disconnecting
 // and leaving, ping, nickname and device codes.
+#include "features/hosts/HostsModel.h"
+#include "features/hosts/HostsTexts.h"
 #include "state/AppModel.h"
-#include "state/HostsModel.h"
-#include "state/HostsTexts.h"
 #include "state/NavigationData.h"
 #include "wire/WireErrorCode.h"
 

@@ -1,4 +1,4 @@
-#include "state/HostsTexts.h"
+#include "features/hosts/HostsTexts.h"
 
 #include "state/NavigationData.h"
 

@@ -1,4 +1,4 @@
-#include "state/HostsModel.h"
+#include "features/hosts/HostsModel.h"
 
 #include <QCollator>
 #include <QTimer>

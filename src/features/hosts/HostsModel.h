@@ -17,12 +17,12 @@
 #include <variant>
 #include <vector>
 
+#include "features/hosts/HostsFailure.h"
+#include "features/hosts/HostsNotice.h"
+#include "features/hosts/HostsTask.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Deadline.h"
-#include "state/HostsFailure.h"
-#include "state/HostsNotice.h"
-#include "state/HostsTask.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireAgentUsers.h"

@@ -1,9 +1,9 @@
 // The failure sentences of hosts actions and the count-dependent questions and notices.
 #include <gtest/gtest.h>
 
-#include "state/HostsFailure.h"
-#include "state/HostsModel.h"
-#include "state/HostsTexts.h"
+#include "features/hosts/HostsFailure.h"
+#include "features/hosts/HostsModel.h"
+#include "features/hosts/HostsTexts.h"
 
 namespace varnu {
 namespace {

@@ -1,6 +1,6 @@
 // Per-host details the host page shows: browse roots, the coding-agent scan and orphan
 // sessions.
-#include "state/HostsModel.h"
+#include "features/hosts/HostsModel.h"
 #include "state/NavigationData.h"
 #include "wire/WireErrorCode.h"
 

@@ -6,7 +6,7 @@
 
 #include "../wire/DomainFixture.h"
 #include "devserver/HostSimulation.h"
-#include "state/HostsModel.h"
+#include "features/hosts/HostsModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "state/HostsNotice.h"
+#include "features/hosts/HostsNotice.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireHostLifecycle.h"
 #include "wire/WireWorkspaces.h"

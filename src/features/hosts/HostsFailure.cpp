@@ -1,4 +1,4 @@
-#include "state/HostsFailure.h"
+#include "features/hosts/HostsFailure.h"
 
 #include "wire/WireErrorCode.h"
 

@@ -3,8 +3,8 @@
 #include <QCollator>
 #include <algorithm>
 
+#include "features/hosts/HostsModel.h"
 #include "state/AppModel.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 #include "wire/WireAgentHosts.h"
 
