@@ -1,13 +1,17 @@
 #include "state/AppModel.h"
 
+#include <QCollator>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/E2EGate.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Worker.h"
+#include "state/NavigationData.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 
@@ -201,7 +205,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
     // Both lists are replaced together, only when both answered.
     commit.workspaces = std::move(workspaces.workspaces);
     commit.hasLoadedWorkspaces = true;
-    commit.hosts = std::move(hosts.hosts);
+    commit.hosts = sortedHosts(std::move(hosts.hosts));
     co_return Outcome::Loaded;
 }
 
@@ -346,6 +350,43 @@ void AppModel::commit(Commit c) {
         Q_EMIT changed();
     if (self)
         retire(std::move(retired));
+}
+
+bool AppModel::takeHosts(QList<AgentHost> hosts, const std::optional<QString>& account,
+                         Generation::Ticket since) {
+    if (!m_epoch.isCurrent(since))
+        return false;
+    // The lists are one organisation's: the one they were loaded for, or, before they
+    // were, the signed-in user's.
+    const std::optional<QString> lists = m_listsAccountId ? m_listsAccountId : accountId(m_me);
+    if (lists != account)
+        return false;
+    hosts = sortedHosts(std::move(hosts));
+    if (hosts == m_hosts)
+        return true;
+    Commit c;
+    c.hosts = std::move(hosts);
+    commit(std::move(c));
+    return true;
+}
+
+QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
+    // One sort key per host, computed once: comparing keys is far cheaper than asking the
+    // collator for every pair. Keys are made of the case-folded name, as not every
+    // collation backend honours case insensitivity in its keys.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(hosts.size()));
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<AgentHost> out;
+    out.reserve(hosts.size());
+    for (const auto& k : keys)
+        out.append(hosts[k.second]);
+    return out;
 }
 
 void AppModel::retire(QList<Workspace> list) {

@@ -24,10 +24,12 @@ class E2EGate;
 
 // The single app-wide state of the client: where the app stands with the session, the
 // signed-in user, the current organisation's workspaces and hosts, and the last load
-// failure. Lives on the main thread for the whole process.
+// failure. Lives on the main thread for the whole process. Its host list is the app's one
+// list of hosts: the hosts store polls it fresh and hands its answers in (`takeHosts`).
 //
-// Only boot, reload, refreshWorkspaces and the sign-out write the observed fields, each in
-// one commit: the fields change together, their own signals follow, then one `changed()`.
+// Only boot, reload, refreshWorkspaces, the sign-out and `takeHosts` write the observed
+// fields, each in one commit: the fields change together, their own signals follow, then
+// one `changed()`.
 // Every feature that changed something on the server awaits `reload()` and reads the
 // outcome from the fields; neither load ever throws.
 class AppModel : public QObject {
@@ -45,6 +47,7 @@ public:
     // Implicitly shared: whoever keeps a copy shares the records, copying none.
     const QList<Workspace>& workspaces() const { return m_workspaces; }
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
+    // In ascending order of display name (`sortedHosts`).
     const QList<AgentHost>& hosts() const { return m_hosts; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     // The organisation the workspace and host lists were loaded for; none before the first
@@ -72,6 +75,19 @@ public:
     QCoro::Task<> reload();
     // The lighter background variant: the two lists only (a reload when nothing is loaded).
     QCoro::Task<> refreshWorkspaces();
+
+    // A fresher host list that the hosts store fetched for the organisation `accountId` (none
+    // while no user is known) while `since` (a `loadTicket()`) was current. Taken in a commit
+    // of its own, the workspaces untouched, unless a sign-out or an organisation change came
+    // in between or the lists are another organisation's; an equal list changes nothing.
+    // Answers whether it was taken.
+    bool takeHosts(QList<AgentHost> hosts, const std::optional<QString>& accountId,
+                   Generation::Ticket since);
+    // The ticket of the loads under way; `invalidateLoads()` ends it.
+    Generation::Ticket loadTicket() const { return m_epoch.current(); }
+    // Hosts in ascending order of display name, compared case-insensitively in the user's
+    // locale; equal names keep their order.
+    static QList<AgentHost> sortedHosts(QList<AgentHost> hosts);
 
     // Every load under way when this is called drops its answers: nothing it fetched is
     // written afterwards. Signing out and a change of the current organisation do it; the

@@ -1,6 +1,5 @@
 #include "features/hosts/HostsModel.h"
 
-#include <QCollator>
 #include <QTimer>
 #include <algorithm>
 
@@ -51,15 +50,58 @@ HostsModel::~HostsModel() {
 }
 
 void HostsModel::attach(AppModel& app, APIClient& api) {
-    m_app = &app;
+    followApp(&app);
     m_api = &api;
     emitField(&HostsModel::attachedChanged);
 }
 
 void HostsModel::attach(APIClient& api) {
-    m_app = nullptr;
+    followApp(nullptr);
     m_api = &api;
     emitField(&HostsModel::attachedChanged);
+}
+
+void HostsModel::followApp(AppModel* app) {
+    if (m_app == app)
+        return;
+    if (m_app)
+        disconnect(m_app.data(), &AppModel::hostsChanged, this, nullptr);
+    const QList<AgentHost> before = hosts();
+    m_app = app;
+    if (app)
+        connect(app, &AppModel::hostsChanged, this, [this] {
+            if (!m_publishing)
+                emitField(&HostsModel::hostsChanged);
+        });
+    if (hosts() != before)
+        emitField(&HostsModel::hostsChanged);
+}
+
+const QList<AgentHost>& HostsModel::hosts() const {
+    return m_app ? m_app->hosts() : m_hosts;
+}
+
+std::optional<QString> HostsModel::accountOfApp() const {
+    if (!m_app || !m_app->me() || !m_app->me()->currentAccount)
+        return std::nullopt;
+    return m_app->me()->currentAccount->id;
+}
+
+void HostsModel::publishHosts(QList<AgentHost> list, const std::optional<QString>& account,
+                              Generation::Ticket since) {
+    if (m_app) {
+        // The app state announces its own change; the store announces one below.
+        const bool publishing = std::exchange(m_publishing, true);
+        QPointer<HostsModel> self(this);
+        m_app->takeHosts(std::move(list), account, since);
+        if (!self)
+            return;
+        m_publishing = publishing;
+    } else {
+        m_hosts = sorted(std::move(list));
+    }
+    // Readers hear of every publication, also of an equal list.
+    emitField(&HostsModel::hostsChanged);
 }
 
 void HostsModel::emitField(void (HostsModel::*signal)()) {
@@ -155,7 +197,7 @@ QCoro::Task<> HostsModel::reloadApp() {
 std::optional<AgentHost> HostsModel::host(const std::optional<QString>& id) const {
     if (!id)
         return std::nullopt;
-    for (const AgentHost& h : m_hosts)
+    for (const AgentHost& h : hosts())
         if (h.id == *id)
             return h;
     return std::nullopt;
@@ -216,22 +258,7 @@ bool HostsModel::isClosingAnyOrphan(const QString& hostId) const {
 }
 
 QList<AgentHost> HostsModel::sorted(QList<AgentHost> hosts) {
-    // One sort key per host, computed once: comparing keys is far cheaper than asking the
-    // collator for every pair. Keys are made of the case-folded name, as not every
-    // collation backend honours case insensitivity in its keys.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(size_t(hosts.size()));
-    for (qsizetype i = 0; i < hosts.size(); ++i)
-        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-    QList<AgentHost> out;
-    out.reserve(hosts.size());
-    for (const auto& k : keys)
-        out.append(hosts[k.second]);
-    return out;
+    return AppModel::sortedHosts(std::move(hosts));
 }
 
 // Refresh and polling.
@@ -255,6 +282,10 @@ QCoro::Task<> HostsModel::run() {
 QCoro::Task<> HostsModel::refresh() {
     QPointer<HostsModel> self(this);
     const Generation::Ticket request = m_listRequests.begin();
+    // The answer belongs to the organisation and the app state's loads of now.
+    const QPointer<AppModel> app = m_app;
+    const std::optional<QString> account = accountOfApp();
+    const Generation::Ticket since = app ? app->loadTicket() : 0;
     QCoro::Task<HostsResult<AgentHostsResponse>> listing =
         perform<AgentHostsResponse>(HostsTask{HostsTask::Kind::list, {}, {}}, kDeadline,
                                     [](APIClient& api) { return fetchAgentHosts(api); });
@@ -263,8 +294,12 @@ QCoro::Task<> HostsModel::refresh() {
     if (!self || result.cancelled() || !m_listRequests.isCurrent(request))
         co_return;
     if (result.ok()) {
-        m_hosts = sorted(result.value->hosts);
-        emitField(&HostsModel::hostsChanged);
+        // Re-attached meanwhile: the answer is no longer this app state's to take.
+        if (m_app == app) {
+            publishHosts(std::move(result.value->hosts), account, since);
+            if (!self)
+                co_return;
+        }
         setIfChanged(m_latestAgentBuild, result.value->latestAgentBuild,
                      &HostsModel::latestAgentBuildChanged);
         setIfChanged(m_lastLoadedAt, std::optional<QDateTime>(m_clock.now()),

@@ -109,15 +109,18 @@ public:
     ~HostsModel() override;
 
     // Reaches the control plane through the app state's client; actions that change hosts,
-    // people or workspaces reload the app state afterwards. Re-attaching swaps both.
+    // people or workspaces reload the app state afterwards. The host list is then the app
+    // state's: a refresh hands its answer to it (`AppModel::takeHosts`) and `hosts()` reads
+    // it, so every screen shows the same hosts. Re-attaching swaps both.
     void attach(AppModel& app, APIClient& api);
-    // Without an app state (tests, or a store that only reads).
+    // Without an app state (tests, or a store that only reads): the store keeps the list.
     void attach(APIClient& api);
 
     // Every request in flight drops its answer, silently; keys leave `busy` as they end.
     void cancelInFlight() { m_epoch.cancel(); }
 
-    const QList<AgentHost>& hosts() const { return m_hosts; }
+    // In ascending order of display name.
+    const QList<AgentHost>& hosts() const;
     const std::optional<qint64>& latestAgentBuild() const { return m_latestAgentBuild; }
     const std::optional<QDateTime>& lastLoadedAt() const { return m_lastLoadedAt; }
     bool hasLoaded() const { return m_hasLoaded; }
@@ -235,6 +238,13 @@ private:
     // Holds `question` until it is answered; true only for the confirming answer.
     QCoro::Task<bool> confirm(HostsConfirmation question);
     QCoro::Task<> reloadApp();
+    // Makes `hosts` (as fetched, or the list less a removed host) the list: the app state's
+    // when attached to one and it takes them, the store's own otherwise. `account` and
+    // `since` say which organisation and which of the app state's loads they belong to.
+    void publishHosts(QList<AgentHost> hosts, const std::optional<QString>& account,
+                      Generation::Ticket since);
+    std::optional<QString> accountOfApp() const;
+    void followApp(AppModel* app);
     void expectChangeFor(std::chrono::seconds window);
     void settleUpgradeWatches();
     void acceptedUpdate(const AgentHost& host);
@@ -257,7 +267,8 @@ private:
     Clock& m_clock;
     QPointer<APIClient> m_api;
     QPointer<AppModel> m_app;
-    QList<AgentHost> m_hosts;
+    QList<AgentHost> m_hosts;   // without an app state only
+    bool m_publishing = false;  // handing a list to the app state: its signal is ours
     std::optional<qint64> m_latestAgentBuild;
     std::optional<QDateTime> m_lastLoadedAt;
     bool m_hasLoaded = false;

@@ -158,8 +158,9 @@ QCoro::Task<> HostsModel::remove(AgentHost host) {
         co_return;
     }
     post(std::nullopt, QStringLiteral("%1 removed.").arg(hostDisplayName(host)), HostsTone::done);
-    m_hosts.removeIf([&id](const AgentHost& h) { return h.id == id; });
-    emitField(&HostsModel::hostsChanged);
+    QList<AgentHost> rest = hosts();
+    rest.removeIf([&id](const AgentHost& h) { return h.id == id; });
+    publishHosts(std::move(rest), accountOfApp(), m_app ? m_app->loadTicket() : 0);
     QCoro::Task<> refreshing = refresh();
     co_await std::move(refreshing);
     if (!self)
