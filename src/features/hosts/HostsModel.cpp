@@ -185,6 +185,24 @@ QCoro::Task<> HostsModel::askThen(HostsConfirmation question, std::function<QCor
     co_await std::move(running);
 }
 
+QCoro::Task<> HostsModel::follow(Reloads reloads) {
+    QPointer<HostsModel> self(this);
+    for (const std::function<QCoro::Task<>()>& load : reloads.loads) {
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
+        if (!self)
+            co_return;
+    }
+    if (!reloads.hostsAndApp)
+        co_return;
+    QCoro::Task<> refreshing = refresh();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> reload = reloadApp();
+    co_await std::move(reload);
+}
+
 QCoro::Task<> HostsModel::reloadApp() {
     if (QPointer<AppModel> app = m_app) {
         QCoro::Task<> reload = app->reload();
@@ -374,32 +392,15 @@ QCoro::Task<HostsDone> acceptCall(APIClient& api, QString token) {
 }  // namespace
 
 QCoro::Task<> HostsModel::acceptInvite(IncomingInvitation invitation) {
-    QPointer<HostsModel> self(this);
     const QString token = invitation.token;
-    QCoro::Task<HostsResult<HostsDone>> accepting =
-        perform<HostsDone>(HostsTask{HostsTask::Kind::inviteAccept, token, {}}, kDeadline,
-                           [token](APIClient& api) { return acceptCall(api, token); });
-    HostsResult<HostsDone> result = co_await std::move(accepting);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, std::nullopt);
-        co_return;
-    }
-    post(std::nullopt,
-         QStringLiteral("You can now work on %1 as %2.")
-             .arg(invitation.hostName, invitation.unixUsername),
-         HostsTone::done);
-    QCoro::Task<> invites = loadMyInvites();
-    co_await std::move(invites);
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+    const QString text = QStringLiteral("You can now work on %1 as %2.")
+                             .arg(invitation.hostName, invitation.unixUsername);
+    QCoro::Task<> acting = act<HostsDone>(
+        HostsTask{HostsTask::Kind::inviteAccept, token, {}}, kDeadline,
+        [token](APIClient& api) { return acceptCall(api, token); }, std::nullopt,
+        [this, text](HostsDone&) { post(std::nullopt, text, HostsTone::done); },
+        Reloads{{[this] { return loadMyInvites(); }}});
+    co_await std::move(acting);
 }
 
 }  // namespace varnu

@@ -231,6 +231,22 @@ private:
     template <typename T>
     QCoro::Task<HostsResult<T>> perform(HostsTask task, std::chrono::milliseconds limit,
                                         std::function<QCoro::Task<T>(APIClient&)> body);
+    // What an action brings up to date once it succeeded, each awaited in turn: its own
+    // loads, then (with `hostsAndApp`) the host list and the app state.
+    struct Reloads {
+        std::vector<std::function<QCoro::Task<>()>> loads;
+        bool hostsAndApp = true;
+    };
+    // The common action: `body` in the frame under `task` and `limit`; a failure is
+    // reported for `hostId`; on success `done` is given the answer (it posts the outcome),
+    // then `reloads` follow. Nothing more once the request was cancelled or the store is
+    // gone.
+    template <typename T>
+    QCoro::Task<> act(HostsTask task, std::chrono::milliseconds limit,
+                      std::function<QCoro::Task<T>(APIClient&)> body, std::optional<QString> hostId,
+                      std::function<void(T&)> done, Reloads reloads);
+    // The reloads alone.
+    QCoro::Task<> follow(Reloads reloads);
     // A failed notice for the host; silent for a 401.
     void report(const HostsFailure& failure, std::optional<QString> hostId);
     void post(std::optional<QString> hostId, QString text, HostsTone tone,
@@ -329,6 +345,28 @@ QCoro::Task<HostsResult<T>> HostsModel::perform(HostsTask task, std::chrono::mil
         co_return HostsResult<T>{};
     result.failure = std::move(failure);
     co_return result;
+}
+
+template <typename T>
+QCoro::Task<> HostsModel::act(HostsTask task, std::chrono::milliseconds limit,
+                              std::function<QCoro::Task<T>(APIClient&)> body,
+                              std::optional<QString> hostId, std::function<void(T&)> done,
+                              Reloads reloads) {
+    QPointer<HostsModel> self(this);
+    QCoro::Task<HostsResult<T>> performing = perform<T>(task, limit, std::move(body));
+    HostsResult<T> result = co_await std::move(performing);
+    if (!self || result.cancelled())
+        co_return;
+    if (!result.ok()) {
+        report(*result.failure, std::move(hostId));
+        co_return;
+    }
+    if (done)
+        done(*result.value);
+    if (!self)
+        co_return;
+    QCoro::Task<> following = follow(std::move(reloads));
+    co_await std::move(following);
 }
 
 }  // namespace varnu

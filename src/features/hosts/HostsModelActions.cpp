@@ -147,26 +147,19 @@ QCoro::Task<> HostsModel::remove(AgentHost host) {
     if (!self || !yes)
         co_return;
     const QString id = host.id;
-    QCoro::Task<HostsResult<HostsDone>> removing =
-        perform<HostsDone>(HostsTask{HostsTask::Kind::remove, id, {}}, kDeadline,
-                           [id](APIClient& api) { return discard(deleteHost(api, id)); });
-    HostsResult<HostsDone> result = co_await std::move(removing);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, host.id);
-        co_return;
-    }
-    post(std::nullopt, QStringLiteral("%1 removed.").arg(hostDisplayName(host)), HostsTone::done);
-    QList<AgentHost> rest = hosts();
-    rest.removeIf([&id](const AgentHost& h) { return h.id == id; });
-    publishHosts(std::move(rest), accountOfApp(), m_app ? m_app->loadTicket() : 0);
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reloadAfter = reloadApp();
-    co_await std::move(reloadAfter);
+    const QString name = hostDisplayName(host);
+    QCoro::Task<> acting = act<HostsDone>(
+        HostsTask{HostsTask::Kind::remove, id, {}}, kDeadline,
+        [id](APIClient& api) { return discard(deleteHost(api, id)); }, id,
+        [this, id, name](HostsDone&) {
+            post(std::nullopt, QStringLiteral("%1 removed.").arg(name), HostsTone::done);
+            // Off the list at once; the refresh that follows confirms it.
+            QList<AgentHost> rest = hosts();
+            rest.removeIf([&id](const AgentHost& h) { return h.id == id; });
+            publishHosts(std::move(rest), accountOfApp(), m_app ? m_app->loadTicket() : 0);
+        },
+        Reloads{});
+    co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::revokeToken(AgentHost host) {
@@ -176,27 +169,19 @@ QCoro::Task<> HostsModel::revokeToken(AgentHost host) {
     if (!self || !yes)
         co_return;
     const QString id = host.id;
-    QCoro::Task<HostsResult<HostsDone>> revoking =
-        perform<HostsDone>(HostsTask{HostsTask::Kind::revoke, id, {}}, kDeadline,
-                           [id](APIClient& api) { return discard(revokeHost(api, id)); });
-    HostsResult<HostsDone> result = co_await std::move(revoking);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, host.id);
-        co_return;
-    }
-    post(host.id,
-         QStringLiteral("Token revoked. Run varnu-agent login on %1 to reconnect it.")
-             .arg(host.hostname),
-         HostsTone::waiting);
-    expectChangeFor(std::chrono::seconds(60));
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+    const QString hostname = host.hostname;
+    QCoro::Task<> acting = act<HostsDone>(
+        HostsTask{HostsTask::Kind::revoke, id, {}}, kDeadline,
+        [id](APIClient& api) { return discard(revokeHost(api, id)); }, id,
+        [this, id, hostname](HostsDone&) {
+            post(id,
+                 QStringLiteral("Token revoked. Run varnu-agent login on %1 to reconnect it.")
+                     .arg(hostname),
+                 HostsTone::waiting);
+            expectChangeFor(std::chrono::seconds(60));
+        },
+        Reloads{});
+    co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
@@ -206,24 +191,14 @@ QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
     if (!self || !yes)
         co_return;
     const QString id = host.id;
-    QCoro::Task<HostsResult<std::optional<LeaveHostResponse>>> leaving =
-        perform<std::optional<LeaveHostResponse>>(
-            HostsTask{HostsTask::Kind::leave, id, {}}, kDeadline,
-            [id](APIClient& api) { return leaveHost(api, id); });
-    HostsResult<std::optional<LeaveHostResponse>> result = co_await std::move(leaving);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, host.id);
-        co_return;
-    }
-    setNotice(HostsTexts::leftHost(host, *result.value));
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+    QCoro::Task<> acting = act<std::optional<LeaveHostResponse>>(
+        HostsTask{HostsTask::Kind::leave, id, {}}, kDeadline,
+        [id](APIClient& api) { return leaveHost(api, id); }, id,
+        [this, host](std::optional<LeaveHostResponse>& left) {
+            setNotice(HostsTexts::leftHost(host, left));
+        },
+        Reloads{});
+    co_await std::move(acting);
 }
 
 // Ping.
@@ -254,34 +229,25 @@ QCoro::Task<> HostsModel::ping(AgentHost host) {
 // Nickname.
 
 QCoro::Task<> HostsModel::rename(AgentHost host, std::optional<QString> nickname) {
-    QPointer<HostsModel> self(this);
     if (nickname) {
         nickname = nickname->trimmed();
         if (nickname->isEmpty())
             nickname.reset();
     }
     const QString id = host.id;
-    QCoro::Task<HostsResult<HostsDone>> renaming = perform<HostsDone>(
+    const QString hostname = host.hostname;
+    QCoro::Task<> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::rename, id, {}}, kDeadline,
-        [id, nickname](APIClient& api) { return discard(renameHost(api, id, nickname)); });
-    HostsResult<HostsDone> result = co_await std::move(renaming);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, host.id);
-        co_return;
-    }
-    post(host.id,
-         nickname ? QStringLiteral("Renamed to %1.").arg(*nickname)
-                  : QStringLiteral("Nickname cleared — this machine shows as %1 again.")
-                        .arg(host.hostname),
-         HostsTone::done);
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+        [id, nickname](APIClient& api) { return discard(renameHost(api, id, nickname)); }, id,
+        [this, id, nickname, hostname](HostsDone&) {
+            post(id,
+                 nickname ? QStringLiteral("Renamed to %1.").arg(*nickname)
+                          : QStringLiteral("Nickname cleared — this machine shows as %1 again.")
+                                .arg(hostname),
+                 HostsTone::done);
+        },
+        Reloads{});
+    co_await std::move(acting);
 }
 
 // Device codes.
@@ -302,12 +268,8 @@ QCoro::Task<HostsResult<ApproveDeviceResponse>> HostsModel::approveDeviceCode(QS
     if (!self || !result.ok())
         co_return result;
     expectChangeFor(std::chrono::seconds(120));
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return result;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+    QCoro::Task<> following = follow(Reloads{});
+    co_await std::move(following);
     co_return result;
 }
 

@@ -106,65 +106,30 @@ QCoro::Task<> HostsModel::loadCandidates(QString hostId, bool force) {
 
 QCoro::Task<> HostsModel::setStatus(QString status, AgentUserRow row, AgentHost host,
                                     QString success) {
-    QPointer<HostsModel> self(this);
     const QString hostId = host.id;
     const QString userId = row.userId;
-    QCoro::Task<HostsResult<HostsDone>> sending = perform<HostsDone>(
+    QCoro::Task<> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::userStatus, hostId, row.id}, kDeadline,
         [hostId, userId, status](APIClient& api) {
             return discardAnswer(setAgentUserStatus(api, hostId, userId, status));
-        });
-    HostsResult<HostsDone> result = co_await std::move(sending);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, hostId);
-        co_return;
-    }
-    post(hostId, success, HostsTone::done);
-    QCoro::Task<> users = loadUsers(hostId, true);
-    co_await std::move(users);
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+        },
+        hostId, [this, hostId, success](HostsDone&) { post(hostId, success, HostsTone::done); },
+        Reloads{{[this, hostId] { return loadUsers(hostId, true); }}});
+    co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::removeRow(AgentUserRow row, AgentHost host, QString success) {
-    QPointer<HostsModel> self(this);
     const QString hostId = host.id;
     const QString rowId = row.id;
-    QCoro::Task<HostsResult<HostsDone>> sending =
-        perform<HostsDone>(HostsTask{HostsTask::Kind::userRemove, hostId, rowId}, kDeadline,
-                           [hostId, rowId](APIClient& api) {
-                               return discardAnswer(removeAgentUser(api, hostId, rowId));
-                           });
-    HostsResult<HostsDone> result = co_await std::move(sending);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, hostId);
-        co_return;
-    }
-    post(hostId, success, HostsTone::done);
-    QCoro::Task<> users = loadUsers(hostId, true);
-    co_await std::move(users);
-    if (!self)
-        co_return;
-    QCoro::Task<> candidates = loadCandidates(hostId, true);
-    co_await std::move(candidates);
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+    QCoro::Task<> acting = act<HostsDone>(
+        HostsTask{HostsTask::Kind::userRemove, hostId, rowId}, kDeadline,
+        [hostId, rowId](APIClient& api) {
+            return discardAnswer(removeAgentUser(api, hostId, rowId));
+        },
+        hostId, [this, hostId, success](HostsDone&) { post(hostId, success, HostsTone::done); },
+        Reloads{{[this, hostId] { return loadUsers(hostId, true); },
+                 [this, hostId] { return loadCandidates(hostId, true); }}});
+    co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::approve(AgentUserRow row, AgentHost host) {
@@ -276,37 +241,21 @@ QCoro::Task<> HostsModel::addMapping(QString userId, QString email, QString unix
     }
     const QString hostId = host.id;
     const AddAgentUserRequest request{userId, name};
-    QCoro::Task<HostsResult<AddAgentUserResponse>> adding = perform<AddAgentUserResponse>(
+    QCoro::Task<> acting = act<AddAgentUserResponse>(
         HostsTask{HostsTask::Kind::userAdd, hostId, {}}, kSlowDeadline,
-        [hostId, request](APIClient& api) { return addAgentUser(api, hostId, request); });
-    HostsResult<AddAgentUserResponse> result = co_await std::move(adding);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, hostId);
-        co_return;
-    }
-    if (result.value->warning)
-        post(hostId, *result.value->warning, HostsTone::waiting);
-    else
-        post(hostId,
-             arg(QStringLiteral("%1 is mapped to %2 (uid %3) on %4."),
-                 {email, name, QString::number(result.value->unixUid), hostName}),
-             HostsTone::done);
-    QCoro::Task<> users = loadUsers(hostId, true);
-    co_await std::move(users);
-    if (!self)
-        co_return;
-    QCoro::Task<> candidates = loadCandidates(hostId, true);
-    co_await std::move(candidates);
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
+        [hostId, request](APIClient& api) { return addAgentUser(api, hostId, request); }, hostId,
+        [this, hostId, email, name, hostName](AddAgentUserResponse& added) {
+            if (added.warning)
+                post(hostId, *added.warning, HostsTone::waiting);
+            else
+                post(hostId,
+                     arg(QStringLiteral("%1 is mapped to %2 (uid %3) on %4."),
+                         {email, name, QString::number(added.unixUid), hostName}),
+                     HostsTone::done);
+        },
+        Reloads{{[this, hostId] { return loadUsers(hostId, true); },
+                 [this, hostId] { return loadCandidates(hostId, true); }}});
+    co_await std::move(acting);
 }
 
 // E-mail invitations to a host.
@@ -327,59 +276,50 @@ QCoro::Task<> HostsModel::loadInvites(QString hostId) {
 }
 
 QCoro::Task<> HostsModel::sendInvite(AgentHost host, QString email, QString unixUsername) {
-    QPointer<HostsModel> self(this);
     const QString hostId = host.id;
+    const QString hostName = hostDisplayName(host);
     const SendAgentInvitationRequest request{email, unixUsername};
-    QCoro::Task<HostsResult<SendAgentInvitationResponse>> sending =
-        perform<SendAgentInvitationResponse>(HostsTask{HostsTask::Kind::inviteSend, hostId, {}},
-                                             kSlowDeadline, [hostId, request](APIClient& api) {
-                                                 return sendAgentInvitation(api, hostId, request);
-                                             });
-    HostsResult<SendAgentInvitationResponse> result = co_await std::move(sending);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, hostId);
-        co_return;
-    }
-    if (result.value->emailSent) {
-        post(hostId,
-             arg(QStringLiteral("Invitation sent to %1. Nothing changes on %2 until they accept."),
-                 {result.value->email, hostDisplayName(host)}),
-             HostsTone::done);
-    } else {
-        if (m_copy)
-            m_copy(result.value->acceptUrl);
-        post(hostId,
-             arg(QStringLiteral("Could not send the email — the invitation link is on your "
-                                "clipboard. Pass it to %1 yourself."),
-                 {result.value->email}),
-             HostsTone::waiting);
-    }
-    QCoro::Task<> reload = loadInvites(hostId);
-    co_await std::move(reload);
+    QCoro::Task<> acting = act<SendAgentInvitationResponse>(
+        HostsTask{HostsTask::Kind::inviteSend, hostId, {}}, kSlowDeadline,
+        [hostId, request](APIClient& api) { return sendAgentInvitation(api, hostId, request); },
+        hostId,
+        [this, hostId, hostName](SendAgentInvitationResponse& sent) {
+            if (sent.emailSent) {
+                post(hostId,
+                     arg(QStringLiteral(
+                             "Invitation sent to %1. Nothing changes on %2 until they accept."),
+                         {sent.email, hostName}),
+                     HostsTone::done);
+                return;
+            }
+            if (m_copy)
+                m_copy(sent.acceptUrl);
+            post(hostId,
+                 arg(QStringLiteral("Could not send the email — the invitation link is on your "
+                                    "clipboard. Pass it to %1 yourself."),
+                     {sent.email}),
+                 HostsTone::waiting);
+        },
+        Reloads{{[this, hostId] { return loadInvites(hostId); }}, false});
+    co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::withdrawInvite(AgentHost host, AgentInvitation invitation) {
-    QPointer<HostsModel> self(this);
     const QString hostId = host.id;
     const QString invitationId = invitation.id;
-    QCoro::Task<HostsResult<HostsDone>> withdrawing = perform<HostsDone>(
+    const QString email = invitation.email;
+    QCoro::Task<> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::inviteWithdraw, hostId, invitationId}, kDeadline,
         [hostId, invitationId](APIClient& api) {
             return discardAnswer(withdrawAgentInvitation(api, hostId, invitationId));
-        });
-    HostsResult<HostsDone> result = co_await std::move(withdrawing);
-    if (!self || result.cancelled())
-        co_return;
-    if (!result.ok()) {
-        report(*result.failure, hostId);
-        co_return;
-    }
-    post(hostId, arg(QStringLiteral("The invitation to %1 was withdrawn."), {invitation.email}),
-         HostsTone::done);
-    QCoro::Task<> reload = loadInvites(hostId);
-    co_await std::move(reload);
+        },
+        hostId,
+        [this, hostId, email](HostsDone&) {
+            post(hostId, arg(QStringLiteral("The invitation to %1 was withdrawn."), {email}),
+                 HostsTone::done);
+        },
+        Reloads{{[this, hostId] { return loadInvites(hostId); }}, false});
+    co_await std::move(acting);
 }
 
 }  // namespace varnu
