@@ -7,6 +7,7 @@
 #include "../wire/DomainFixture.h"
 #include "devserver/HostSimulation.h"
 #include "features/hosts/HostsModel.h"
+#include "state/AppModel.h"
 #include "state/NavigationData.h"
 
 namespace varnu {
@@ -82,6 +83,61 @@ TEST_F(HostsModelTest, AHostTakenOfflineShowsOfflineAtTheNextPoll) {
     clock.advance(15s);
     ASSERT_TRUE(spinUntil([&] { return demoHost() && demoHost()->status == "offline"; }));
     store->stopPolling();
+}
+
+// Attached to the app state the store keeps no list of its own: what its refresh fetched is
+// what every screen reading the app state shows, and the app state's reload reaches the
+// store's readers.
+TEST_F(HostsModelTest, AttachedToTheAppStateTheStoreShowsItsOneList) {
+    AppModel app(*client);
+    runTask(app.reload());
+    ASSERT_EQ(app.hosts().size(), 2);
+    store->attach(app, *client);
+    EXPECT_EQ(&store->hosts(), &app.hosts());
+    auto appStatus = [&] {
+        for (const AgentHost& h : app.hosts())
+            if (h.id == dev::DemoState::kDemoHostId)
+                return h.status;
+        return QString();
+    };
+
+    dev::setHostStatus(*server, dev::DemoState::kDemoHostId, "offline");
+    QSignalSpy appHosts(&app, &AppModel::hostsChanged);
+    runTask(store->refresh());
+    EXPECT_EQ(appHosts.count(), 1);
+    EXPECT_EQ(appStatus(), "offline");
+    EXPECT_EQ(demoHost()->status, "offline");
+
+    // An unchanged list leaves the app state quiet; the store's readers still hear of it.
+    QSignalSpy storeHosts(store.get(), &HostsModel::hostsChanged);
+    runTask(store->refresh());
+    EXPECT_EQ(appHosts.count(), 1);
+    EXPECT_EQ(storeHosts.count(), 1);
+
+    dev::setHostStatus(*server, dev::DemoState::kDemoHostId, "online");
+    runTask(app.reload());
+    EXPECT_EQ(storeHosts.count(), 2);
+    EXPECT_EQ(demoHost()->status, "online");
+}
+
+// A list fetched while the app state was still on its old loads (before a sign-out or an
+// organisation change), or for another organisation, is not taken.
+TEST_F(HostsModelTest, TheAppStateTakesOnlyAListOfItsOwnLoadsAndOrganisation) {
+    AppModel app(*client);
+    runTask(app.reload());
+    const QList<AgentHost> before = app.hosts();
+    ASSERT_EQ(before, AppModel::sortedHosts(before));
+    QList<AgentHost> fewer = before;
+    fewer.removeLast();
+    const QString account = app.me()->currentAccount->id;
+    const Generation::Ticket since = app.loadTicket();
+    app.invalidateLoads();
+    EXPECT_FALSE(app.takeHosts(fewer, account, since));
+    EXPECT_FALSE(app.takeHosts(fewer, QStringLiteral("acct_elsewhere"), app.loadTicket()));
+    EXPECT_FALSE(app.takeHosts(fewer, std::nullopt, app.loadTicket()));
+    EXPECT_EQ(app.hosts(), before);
+    EXPECT_TRUE(app.takeHosts(fewer, account, app.loadTicket()));
+    EXPECT_EQ(app.hosts(), fewer);
 }
 
 TEST_F(HostsModelTest, TheNewestRefreshWinsOverAnOlderOneAnsweringLate) {
