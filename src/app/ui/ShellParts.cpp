@@ -8,6 +8,7 @@
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/conversation/ui/ConversationPaneHost.h"
+#include "features/diff/DiffCalls.h"
 #include "features/diff/ui/DiffPanel.h"
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
@@ -207,7 +208,8 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         WorkspacePageSlots slots;
         AppContext& app = context.app;
         slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
-            return new DiffPanel(app, w, std::move(close));
+            return new DiffPanel(DiffCalls::live(app.api), app.model, app.clock, w,
+                                 std::move(close));
         };
         slots.conversationPane = [&app](const Workspace& w, WorkspaceSession& s,
                                         std::function<void()> showTerminal) {

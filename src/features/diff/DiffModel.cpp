@@ -14,10 +14,6 @@ DiffModel::DiffModel(Fetch fetch, Clock& clock, Workspace workspace, QObject* pa
       m_clock(clock),
       m_workspace(std::move(workspace)) {}
 
-DiffModel::Fetch DiffModel::liveFetch(APIClient& api) {
-    return [&api](QString workspaceId) { return workspaceDiff(api, std::move(workspaceId)); };
-}
-
 DiffModel::Gate DiffModel::gate() const {
     if (!m_workspace.isGit)
         return Gate::notGit;

@@ -16,7 +16,6 @@
 
 namespace varnu {
 
-class APIClient;
 class Clock;
 
 // The diff of one workspace's worktree: whether it may be read, the last answer as file
@@ -32,8 +31,6 @@ public:
     static constexpr std::chrono::milliseconds kDeadline{12000};
 
     DiffModel(Fetch fetch, Clock& clock, Workspace workspace, QObject* parent = nullptr);
-    // The live model: reads through the app's control-plane client.
-    static Fetch liveFetch(APIClient& api);
 
     Gate gate() const;
     const std::vector<DiffEntry>& entries() const { return m_entries; }

@@ -16,12 +16,12 @@
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "features/diff/DiffCalls.h"
 #include "features/diff/DiffModel.h"
 #include "features/diff/DiffPanelPresentation.h"
 #include "features/diff/ui/DiffIconButton.h"
 #include "features/diff/ui/DiffListView.h"
 #include "platform/Clock.h"
-#include "state/AppContext.h"
 #include "state/AppModel.h"
 
 namespace varnu {
@@ -168,13 +168,15 @@ QWidget* centredPage(QWidget* parent, QVBoxLayout** column) {
 
 }  // namespace
 
-DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, std::function<void()> onClose,
-                     QWidget* parent)
-    : QWidget(parent), m_context(context), m_workspace(workspace) {
+DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Clock& clock,
+                     const Workspace& workspace, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_app(model), m_clock(clock), m_workspace(workspace) {
     setObjectName(QStringLiteral("diffPanel"));
     setMinimumWidth(kMinWidth);
-    m_factory = [&context](const Workspace& w, QObject* owner) {
-        return new DiffModel(DiffModel::liveFetch(context.api), context.clock, w, owner);
+    m_factory = [calls = std::move(calls), &clock](const Workspace& w, QObject* owner) {
+        return new DiffModel(
+            [calls](QString workspaceId) { return calls->workspaceDiff(std::move(workspaceId)); },
+            clock, w, owner);
     };
     followTheme(this);
 
@@ -358,7 +360,7 @@ DiffPanel::DiffPanel(AppContext& context, const Workspace& workspace, std::funct
     });
     connect(m_list, &DiffListView::copied, this,
             [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    connect(&context.model, &AppModel::workspacesChanged, this, [this] { followWorkspaces(); });
+    connect(&model, &AppModel::workspacesChanged, this, [this] { followWorkspaces(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (m_model)
@@ -399,7 +401,7 @@ void DiffPanel::paintEvent(QPaintEvent*) {
 }
 
 void DiffPanel::followWorkspaces() {
-    for (const Workspace& w : m_context.model.workspaces()) {
+    for (const Workspace& w : m_app.workspaces()) {
         if (w.id != m_workspace.id)
             continue;
         const bool statusChanged = w.status != m_workspace.status;
@@ -424,7 +426,7 @@ void DiffPanel::watchTheWait() {
         self->m_waitIsLong = true;
         self->refresh();
     };
-    detach(wait(QPointer<DiffPanel>(this), m_context.clock, ticket), "diff wait");
+    detach(wait(QPointer<DiffPanel>(this), m_clock, ticket), "diff wait");
 }
 
 void DiffPanel::refreshFailureBlock(QWidget* block, bool withSnapshotNote) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Cancellation.h"
@@ -15,7 +16,9 @@ class QVBoxLayout;
 
 namespace varnu {
 
-struct AppContext;
+class AppModel;
+class Clock;
+class DiffCalls;
 class DiffIconButton;
 class DiffListView;
 class DiffModel;
@@ -30,9 +33,11 @@ class ThemedLabel;
 class DiffPanel : public QWidget {
     Q_OBJECT
 public:
-    // `onClose`, when given, is the action of a close control in the header; without it
-    // there is no such control.
-    DiffPanel(AppContext& context, const Workspace& workspace, std::function<void()> onClose = {},
+    // Reads the diff through `calls`, follows the workspace in `model`'s list and times its
+    // waits on `clock`; `model` and `clock` outlive the panel. `onClose`, when given, is the
+    // action of a close control in the header; without it there is no such control.
+    DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Clock& clock,
+              const Workspace& workspace, std::function<void()> onClose = {},
               QWidget* parent = nullptr);
     ~DiffPanel() override;
 
@@ -54,7 +59,8 @@ private:
     void followWorkspaces();
     void watchTheWait();
 
-    AppContext& m_context;
+    const AppModel& m_app;
+    Clock& m_clock;
     Workspace m_workspace;
     ModelFactory m_factory;
     QPointer<DiffModel> m_model;
