@@ -10,6 +10,7 @@
 #include "features/conversation/ui/ConversationPaneHost.h"
 #include "features/diff/DiffCalls.h"
 #include "features/diff/ui/DiffPanel.h"
+#include "features/files/FilesCalls.h"
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
@@ -216,7 +217,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return makeConversationPane(app, w, s, std::move(showTerminal));
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
-            return new FilesBrowser(app, w);
+            return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
         };
         slots.notifications = context.notifications;
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,

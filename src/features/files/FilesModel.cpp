@@ -30,21 +30,6 @@ FilesModel::Context FilesModel::Context::of(const Workspace& workspace,
     return c;
 }
 
-FilesModel::List FilesModel::liveList(APIClient& api) {
-    return [&api](FilesRoute route, QString hostId, QString path) {
-        if (route == FilesRoute::project)
-            return hostListing(api, std::move(hostId), std::move(path));
-        return browseHost(api, std::move(hostId),
-                          path.isEmpty() ? std::nullopt : std::optional<QString>(path));
-    };
-}
-
-FilesModel::Read FilesModel::liveRead(APIClient& api) {
-    return [&api](QString hostId, QString path) {
-        return readHostFile(api, std::move(hostId), std::move(path), kFilePreviewMaxBytes);
-    };
-}
-
 FilesModel::FilesModel(List list, Read read, Clock& clock, Context context, QObject* parent)
     : QObject(parent),
       m_list(std::move(list)),

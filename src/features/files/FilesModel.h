@@ -15,7 +15,6 @@
 
 namespace varnu {
 
-class APIClient;
 class Clock;
 struct Workspace;
 
@@ -61,8 +60,6 @@ public:
     using List =
         std::function<QCoro::Task<FSBrowseResponse>(FilesRoute, QString hostId, QString path)>;
     using Read = std::function<QCoro::Task<FSFileResponse>(QString hostId, QString path)>;
-    static List liveList(APIClient& api);
-    static Read liveRead(APIClient& api);
 
     static constexpr std::chrono::milliseconds kListingGiveUp{35000};
     static constexpr std::chrono::milliseconds kPreviewGiveUp{45000};

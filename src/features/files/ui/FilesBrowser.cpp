@@ -19,11 +19,11 @@
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "features/files/FilesCalls.h"
 #include "features/files/FilesPanePresentation.h"
 #include "features/files/ui/FilesListView.h"
 #include "features/files/ui/FilesTextView.h"
 #include "platform/ui/Symbols.h"
-#include "state/AppContext.h"
 #include "state/AppModel.h"
 
 namespace varnu {
@@ -171,14 +171,21 @@ QString sortTitle(FilesSort sort) {
 
 }  // namespace
 
-FilesBrowser::FilesBrowser(AppContext& context, const Workspace& workspace, QWidget* parent,
-                           ModelFactory factory)
-    : QWidget(parent), m_context(context), m_workspace(workspace), m_factory(std::move(factory)) {
+FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& model, Clock& clock,
+                           const Workspace& workspace, QWidget* parent, ModelFactory factory)
+    : QWidget(parent), m_app(model), m_workspace(workspace), m_factory(std::move(factory)) {
     setObjectName(QStringLiteral("filesBrowser"));
     if (!m_factory) {
-        m_factory = [&context](const FilesModel::Context& c, QObject* owner) {
-            return new FilesModel(FilesModel::liveList(context.api),
-                                  FilesModel::liveRead(context.api), context.clock, c, owner);
+        m_factory = [calls = std::move(calls), &clock](const FilesModel::Context& c,
+                                                       QObject* owner) {
+            return new FilesModel(
+                [calls](FilesRoute route, QString hostId, QString path) {
+                    return calls->list(route, std::move(hostId), std::move(path));
+                },
+                [calls](QString hostId, QString path) {
+                    return calls->read(std::move(hostId), std::move(path));
+                },
+                clock, c, owner);
         };
     }
     followTheme(this);
@@ -391,8 +398,8 @@ FilesBrowser::FilesBrowser(AppContext& context, const Workspace& workspace, QWid
             if (const auto* p = std::get_if<FilesPreview>(&m_model->previewPhase()))
                 QGuiApplication::clipboard()->setText(p->path);
     });
-    connect(&context.model, &AppModel::changed, this, [this] {
-        for (const Workspace& w : m_context.model.workspaces()) {
+    connect(&model, &AppModel::changed, this, [this] {
+        for (const Workspace& w : m_app.workspaces()) {
             if (w.id == m_workspace.id)
                 m_workspace = w;
         }
@@ -405,7 +412,7 @@ FilesBrowser::FilesBrowser(AppContext& context, const Workspace& workspace, QWid
 }
 
 FilesModel::Context FilesBrowser::currentContext() const {
-    return FilesModel::Context::of(m_workspace, m_context.model.youAre(m_workspace.agentHostId));
+    return FilesModel::Context::of(m_workspace, m_app.youAre(m_workspace.agentHostId));
 }
 
 void FilesBrowser::showEvent(QShowEvent* event) {

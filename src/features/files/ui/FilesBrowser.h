@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "features/files/FilesModel.h"
 #include "wire/WireWorkspaces.h"
@@ -15,7 +16,9 @@ class QAbstractButton;
 
 namespace varnu {
 
-struct AppContext;
+class AppModel;
+class Clock;
+class FilesCalls;
 class FilesListView;
 class FilesTextView;
 class ElidedLabel;
@@ -30,8 +33,11 @@ class FilesBrowser : public QWidget {
 public:
     using ModelFactory = std::function<FilesModel*(const FilesModel::Context&, QObject* parent)>;
 
-    FilesBrowser(AppContext& context, const Workspace& workspace, QWidget* parent = nullptr,
-                 ModelFactory factory = {});
+    // Lists and reads through `calls`, follows the workspace and the caller's identity on
+    // its host in `model`, and times its give-ups on `clock`; `model` and `clock` outlive
+    // the browser. `factory`, when given, makes the models instead (tests).
+    FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& model, Clock& clock,
+                 const Workspace& workspace, QWidget* parent = nullptr, ModelFactory factory = {});
 
     FilesModel* model() const { return m_model; }
     FilesListView* list() const { return m_list; }
@@ -54,7 +60,7 @@ private:
     void runAction(int action);
     void openSortMenu();
 
-    AppContext& m_context;
+    const AppModel& m_app;
     Workspace m_workspace;
     ModelFactory m_factory;
     QPointer<FilesModel> m_model;
