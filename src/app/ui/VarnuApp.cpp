@@ -18,11 +18,13 @@
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
+#include "platform/ReduceMotion.h"
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
 #include "platform/WebAuthSession.h"
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
+#include "wire/SystemReachability.h"
 
 namespace varnu {
 
