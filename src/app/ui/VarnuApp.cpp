@@ -13,6 +13,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/HostTrustService.h"
@@ -86,6 +87,8 @@ void VarnuApp::startUp() {
     // Menus, scroll bars and focus rings come from the design system, never the stock look.
     QApplication::setStyle(new VarnuStyle);
     FocusRing::install();
+    // Tooltips show outside names: never as rich text.
+    PlainToolTips::install();
 
     // The long-lived state, in this order: the app model (its client reads the stored
     // session), then the theme.
