@@ -108,9 +108,11 @@ QUrl Endpoints::baseFromEnvironment(const std::optional<QString>& value) {
         return hosted;
     const QUrl candidate(*value, QUrl::StrictMode);
     const QString scheme = candidate.scheme().toLower();
-    // A user name or password in the base would ride along on every request.
+    // A user name or password in the base would ride along on every request; a query or
+    // fragment would be glued onto every path the client appends to the base.
     const bool ok = candidate.isValid() && !candidate.host().isEmpty() &&
-                    candidate.userInfo(QUrl::FullyEncoded).isEmpty() &&
+                    candidate.userInfo(QUrl::FullyEncoded).isEmpty() && !candidate.hasQuery() &&
+                    !candidate.hasFragment() &&
                     (scheme == QLatin1StringView("https") ||
                      (scheme == QLatin1StringView("http") && isLoopbackHost(candidate.host())));
     if (ok)
@@ -118,8 +120,8 @@ QUrl Endpoints::baseFromEnvironment(const std::optional<QString>& value) {
     // The value is not echoed: it may hold credentials.
     Diagnostics::line(QStringLiteral("[varnu] "),
                       QStringLiteral("VARNU_API is ignored: it must be an https URL, or http on "
-                                     "this computer's loopback, without a user name or "
-                                     "password; using ") +
+                                     "this computer's loopback, without a user name, "
+                                     "password, query or fragment; using ") +
                           hosted.toString());
     return hosted;
 }

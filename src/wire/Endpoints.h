@@ -24,9 +24,9 @@ public:
     using Query = QMap<QString, QString>;  // sorted by key
     enum class AttachKind { agent, shell };
 
-    // VARNU_API when it is https, or http on a loopback host, and carries no user name or
-    // password; else the hosted base (with a line on standard error when VARNU_API was set
-    // to something else). Read once.
+    // VARNU_API when it is https, or http on a loopback host, and carries no user name,
+    // password, query or fragment; else the hosted base (with a line on standard error when
+    // VARNU_API was set to something else). Read once.
     static QUrl apiBase();
     static constexpr const char kHostedBase[] = "https://api.varnu.dev";
 

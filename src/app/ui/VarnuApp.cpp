@@ -13,6 +13,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/PlaceholderScreen.h"
+#include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
 #include "features/native/VarnuNative.h"
 #include "platform/BundledResources.h"
@@ -76,6 +77,8 @@ void VarnuApp::startUp() {
     // Menus, scroll bars and focus rings come from the design system, never the stock look.
     QApplication::setStyle(new VarnuStyle);
     FocusRing::install();
+    // Tooltips show outside names: never as rich text.
+    PlainToolTips::install();
 
     // The desktop's side, then every long-lived service, built once by the composition
     // root. Nothing reads the keyring before the window is up: the stored session is read

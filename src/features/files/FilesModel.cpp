@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "wire/APIError.h"
 #include "wire/WireWorkspaces.h"
@@ -109,7 +108,7 @@ void FilesModel::update(const Context& context) {
 void FilesModel::clearPreview() {
     m_selection.reset();
     m_previewPhase = PreviewNone{};
-    ++m_previewGeneration;
+    m_previews.cancel();
 }
 
 void FilesModel::navigate(const QString& path, bool record) {
@@ -183,15 +182,15 @@ void FilesModel::backToProjectRoute() {
 
 void FilesModel::beginListing(const QString& path) {
     m_path = path;
-    const quint64 g = ++m_generation;
+    const Generation::Ticket ticket = m_listing.begin();
     m_phase = Phase::loading;
     m_failure.reset();
     Q_EMIT changed();
-    detach(listTask(g, path), "file listing");
-    detach(listGiveUp(g, path), "file listing deadline");
+    detach(listTask(ticket, path), "file listing");
+    detach(listGiveUp(ticket), "file listing deadline");
 }
 
-QCoro::Task<> FilesModel::listTask(quint64 g, QString requested) {
+QCoro::Task<> FilesModel::listTask(Generation::Ticket ticket, QString requested) {
     QPointer<FilesModel> self(this);
     std::optional<FSBrowseResponse> answer;
     std::exception_ptr error;
@@ -201,7 +200,7 @@ QCoro::Task<> FilesModel::listTask(quint64 g, QString requested) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || g != m_generation)
+    if (!self || !m_listing.isCurrent(ticket))
         co_return;
     if (answer) {
         apply(*answer, requested);
@@ -225,16 +224,15 @@ QCoro::Task<> FilesModel::listTask(quint64 g, QString requested) {
     Q_EMIT changed();
 }
 
-QCoro::Task<> FilesModel::listGiveUp(quint64 g, QString requested) {
+QCoro::Task<> FilesModel::listGiveUp(Generation::Ticket ticket) {
     QPointer<FilesModel> self(this);
     QCoro::Task<> wait = m_clock.sleep(kListingGiveUp);
     co_await std::move(wait);
-    if (!self || g != m_generation || m_phase != Phase::loading)
+    if (!self || !m_listing.isCurrent(ticket) || m_phase != Phase::loading)
         co_return;
-    ++m_generation;
+    m_listing.cancel();
     m_phase = Phase::failed;
     m_failure = FilesFailure::gaveUp(kListingGiveUp.count() / 1000, m_context.hostLabel);
-    (void)requested;
     Q_EMIT changed();
 }
 
@@ -263,7 +261,7 @@ FilesFailure FilesModel::describe(const std::exception_ptr& error, const QString
 void FilesModel::stopWaiting() {
     if (m_phase != Phase::loading)
         return;
-    ++m_generation;
+    m_listing.cancel();
     m_phase = m_entries.empty() ? Phase::idle : Phase::loaded;
     Q_EMIT changed();
 }
@@ -348,6 +346,11 @@ std::optional<FSEntry> FilesModel::selectedEntry() const {
 }
 
 void FilesModel::activate(FSEntry entry) {
+    if (!FilesPath::isPlainName(entry.name)) {
+        m_selection = entry.name;
+        refuseName(entry);
+        return;
+    }
     if (entry.isDir) {
         navigate(FilesPath::join(m_listedPath, entry.name), true);
         return;
@@ -358,7 +361,13 @@ void FilesModel::activate(FSEntry entry) {
 
 void FilesModel::selectionChanged() {
     const std::optional<FSEntry> entry = selectedEntry();
-    if (!entry || entry->isDir)
+    if (!entry)
+        return;
+    if (!FilesPath::isPlainName(entry->name)) {
+        refuseName(*entry);
+        return;
+    }
+    if (entry->isDir)
         return;
     if (previewedPath() == FilesPath::join(m_listedPath, entry->name))
         return;
@@ -377,32 +386,43 @@ std::optional<QString> FilesModel::previewedPath() const {
         m_previewPhase);
 }
 
+void FilesModel::refuseName(const FSEntry& entry) {
+    // The name is not joined to anything: the refusal is filed under the bare name.
+    m_previews.cancel();
+    m_previewPhase = PreviewRefused{entry.name, FilesRefusal::unsafeName(entry.name)};
+    Q_EMIT changed();
+}
+
 void FilesModel::preview(FSEntry entry) {
+    if (!FilesPath::isPlainName(entry.name)) {
+        refuseName(entry);
+        return;
+    }
     if (entry.isDir)
         return;
     const QString target = FilesPath::join(m_listedPath, entry.name);
     if (const std::optional<FilesRefusal> refusal = FilesRefusal::before(entry)) {
-        ++m_previewGeneration;
+        m_previews.cancel();
         m_previewPhase = PreviewRefused{target, *refusal};
         Q_EMIT changed();
         return;
     }
-    const quint64 g = ++m_previewGeneration;
+    const Generation::Ticket ticket = m_previews.begin();
     m_previewPhase = PreviewLoading{target};
     Q_EMIT changed();
-    detach(readTask(g, entry, target), "file preview");
-    detach(readGiveUp(g, target), "file preview deadline");
+    detach(readTask(ticket, entry, target), "file preview");
+    detach(readGiveUp(ticket, target), "file preview deadline");
 }
 
 void FilesModel::stopPreviewWaiting() {
     if (!std::holds_alternative<PreviewLoading>(m_previewPhase))
         return;
-    ++m_previewGeneration;
+    m_previews.cancel();
     m_previewPhase = PreviewNone{};
     Q_EMIT changed();
 }
 
-QCoro::Task<> FilesModel::readTask(quint64 g, FSEntry entry, QString target) {
+QCoro::Task<> FilesModel::readTask(Generation::Ticket ticket, FSEntry entry, QString target) {
     QPointer<FilesModel> self(this);
     std::optional<FSFileResponse> answer;
     std::exception_ptr error;
@@ -412,7 +432,7 @@ QCoro::Task<> FilesModel::readTask(quint64 g, FSEntry entry, QString target) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || g != m_previewGeneration)
+    if (!self || !m_previews.isCurrent(ticket))
         co_return;
     if (!answer) {
         bool unauthorised = false;
@@ -425,7 +445,7 @@ QCoro::Task<> FilesModel::readTask(quint64 g, FSEntry entry, QString target) {
         // A 401 has outlived the client's renewal: the session is over, and waiting out the
         // give-up would only show a wrong reason later. End the preview now.
         if (unauthorised) {
-            ++m_previewGeneration;
+            m_previews.cancel();
             m_previewPhase = PreviewNone{};
         } else {
             m_previewPhase = PreviewFailed{target, describe(error, target)};
@@ -433,30 +453,38 @@ QCoro::Task<> FilesModel::readTask(quint64 g, FSEntry entry, QString target) {
         Q_EMIT changed();
         co_return;
     }
-    const QByteArray utf8 = answer->content.toUtf8();
-    const bool binary = (answer->encoding && answer->encoding->toLower() == u"binary") ||
-                        utf8.left(kSniffBytes).contains('\0');
+    // The host is asked for the first 512 KiB; one that sends more is cut here, so the view
+    // never holds more than it would lay out for an honest one.
+    QString content = std::move(answer->content);
+    bool clipped = false;
+    if (std::optional<QString> start = FilesPreview::clipped(content, kFilePreviewMaxBytes)) {
+        content = std::move(*start);
+        clipped = true;
+    }
+    const QByteArray head = QStringView(content).left(kSniffBytes).toUtf8().left(kSniffBytes);
+    const bool binary =
+        (answer->encoding && answer->encoding->toLower() == u"binary") || head.contains('\0');
     if (binary) {
         m_previewPhase = PreviewRefused{
             target, FilesRefusal::binary(entry.name, answer->size ? answer->size : entry.size)};
     } else {
-        const bool truncated = answer->truncated || utf8.size() >= kFilePreviewMaxBytes;
-        m_previewPhase = FilesPreview::make(
-            answer->path.isEmpty() ? target : answer->path, entry.name, answer->content,
-            answer->size ? answer->size : std::optional<qint64>(entry.size), truncated,
-            entry.mtime);
+        FilesPreview preview = FilesPreview::make(
+            answer->path.isEmpty() ? target : answer->path, entry.name, std::move(content),
+            answer->size ? answer->size : std::optional<qint64>(entry.size), false, entry.mtime);
+        preview.truncated = answer->truncated || clipped || preview.bytes >= kFilePreviewMaxBytes;
+        m_previewPhase = std::move(preview);
     }
     Q_EMIT changed();
 }
 
-QCoro::Task<> FilesModel::readGiveUp(quint64 g, QString target) {
+QCoro::Task<> FilesModel::readGiveUp(Generation::Ticket ticket, QString target) {
     QPointer<FilesModel> self(this);
     QCoro::Task<> wait = m_clock.sleep(kPreviewGiveUp);
     co_await std::move(wait);
-    if (!self || g != m_previewGeneration ||
+    if (!self || !m_previews.isCurrent(ticket) ||
         !std::holds_alternative<PreviewLoading>(m_previewPhase))
         co_return;
-    ++m_previewGeneration;
+    m_previews.cancel();
     m_previewPhase = PreviewFailed{
         target, FilesFailure::gaveUp(kPreviewGiveUp.count() / 1000, m_context.hostLabel)};
     Q_EMIT changed();

@@ -10,6 +10,7 @@
 
 #include "features/files/FilesFailure.h"
 #include "features/files/FilesTypes.h"
+#include "platform/Cancellation.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireFiles.h"
 
@@ -20,7 +21,10 @@ struct Workspace;
 
 // The remote file browser's state: one folder of the workspace's host at a time, a back
 // and forward history, a filter and sort for display, the selection and a text preview.
-// Requests are numbered; an answer whose number is no longer current changes nothing.
+// Listings and previews each take a ticket of their own generation; an answer whose ticket is
+// no longer current changes nothing. Names come from the host: an entry whose name is not a
+// single file name (a slash, a NUL, "." or "..") is listed but never opened or joined to a
+// path, and selecting it says why.
 class FilesModel : public QObject {
     Q_OBJECT
 public:
@@ -123,10 +127,11 @@ Q_SIGNALS:
 private:
     void beginListing(const QString& path);
     void clearPreview();
-    QCoro::Task<> listTask(quint64 generation, QString requested);
-    QCoro::Task<> listGiveUp(quint64 generation, QString requested);
-    QCoro::Task<> readTask(quint64 generation, FSEntry entry, QString target);
-    QCoro::Task<> readGiveUp(quint64 generation, QString target);
+    QCoro::Task<> listTask(Generation::Ticket ticket, QString requested);
+    QCoro::Task<> listGiveUp(Generation::Ticket ticket);
+    QCoro::Task<> readTask(Generation::Ticket ticket, FSEntry entry, QString target);
+    QCoro::Task<> readGiveUp(Generation::Ticket ticket, QString target);
+    void refuseName(const FSEntry& entry);
     void apply(const FSBrowseResponse& answer, const QString& requested);
     FilesFailure describe(const std::exception_ptr& error, const QString& target) const;
 
@@ -151,8 +156,8 @@ private:
     std::optional<QString> m_selection;
     std::vector<QString> m_history;
     int m_cursor = -1;
-    quint64 m_generation = 0;
-    quint64 m_previewGeneration = 0;
+    Generation m_listing;
+    Generation m_previews;
 };
 
 }  // namespace varnu

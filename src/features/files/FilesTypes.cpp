@@ -39,6 +39,26 @@ FilesPreview FilesPreview::make(QString path, QString name, QString text,
     return p;
 }
 
+std::optional<QString> FilesPreview::clipped(const QString& text, qint64 maxBytes) {
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        qint64 width = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            width = 4;
+            units = 2;
+        }
+        if (bytes + width > maxBytes)
+            return text.left(i);
+        bytes += width;
+        i += units - 1;
+    }
+    return std::nullopt;
+}
+
 QString FilesIdentity::statusLine() const {
     switch (kind) {
         case Kind::mapped:
@@ -67,6 +87,26 @@ const QSet<QString>& binaryExtensions() {
 }
 
 }  // namespace
+
+FilesRefusal FilesRefusal::unsafeName(const QString& name) {
+    QString shown = name;
+    shown.replace(QChar(0), QChar(0xFFFD));
+    QString why;
+    if (name.isEmpty())
+        why = QStringLiteral("The host listed an entry without a name.");
+    else if (name == u"." || name == u"..")
+        why = QStringLiteral("\"") + name +
+              QStringLiteral("\" names a folder, not an entry of this one.");
+    else if (name.contains(QChar(0)))
+        why = QStringLiteral("Its name holds a NUL character, which no file name can.");
+    else
+        why = QStringLiteral("Its name holds a slash, so it would lead out of this folder.");
+    return FilesRefusal{
+        (name.isEmpty() ? QStringLiteral("This entry") : shown) +
+            QStringLiteral(" can't be opened."),
+        why + QStringLiteral(" The host sent a name no file can have, so Varnu shows it but "
+                             "won't open it or build a path from it.")};
+}
 
 QString fileSizeText(qint64 bytes) {
     if (bytes < 1000)
@@ -150,6 +190,11 @@ QString join(const QString& folder, const QString& name) {
     if (folder.endsWith(u'/'))
         return folder + name;
     return folder + u'/' + name;
+}
+
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
 }
 
 }  // namespace FilesPath

@@ -32,6 +32,9 @@ struct FilesPreview {
     static FilesPreview make(QString path, QString name, QString text,
                              std::optional<qint64> totalBytes, bool truncated,
                              std::optional<QDateTime> modified);
+    // The longest start of `text` that takes at most `maxBytes` in UTF-8, never ending inside
+    // a character; nullopt when the whole text fits. A host may send more than was asked.
+    static std::optional<QString> clipped(const QString& text, qint64 maxBytes);
     bool operator==(const FilesPreview&) const = default;
 };
 
@@ -68,6 +71,8 @@ struct FilesRefusal {
     // Refused without asking the host: an empty file, or a name that marks it binary.
     static std::optional<FilesRefusal> before(const FSEntry& entry);
     static FilesRefusal binary(const QString& name, std::optional<qint64> size);
+    // An entry whose name could not be a file's (see `FilesPath::isPlainName`).
+    static FilesRefusal unsafeName(const QString& name);
     bool operator==(const FilesRefusal&) const = default;
 };
 
@@ -79,6 +84,9 @@ std::vector<FilesCrumb> crumbs(const QString& path);
 std::optional<QString> parent(const QString& path);
 bool isInside(const QString& path, const QString& root);
 QString join(const QString& folder, const QString& name);
+// Whether a name from a listing names one entry of that folder: not empty, not "." or "..",
+// and holding no slash and no NUL. Only such names are joined to a folder's path.
+bool isPlainName(const QString& name);
 }  // namespace FilesPath
 
 }  // namespace varnu

@@ -34,10 +34,29 @@ QString AttentionItem::alertTitle() const {
 }
 
 QString AttentionItem::alertBody() const {
+    // Notification servers that announce "body-markup" read the body as markup, and the host
+    // name is enrolled by someone else: a name holding a tag would become a link or an image.
+    const QString host = escapedMarkup(hostName);
     if (status == WorkspaceStatus::awaitingInput)
-        return QStringLiteral("The agent stopped for input on ") + hostName + QStringLiteral(".");
-    return QStringLiteral("The agent is done on ") + hostName +
+        return QStringLiteral("The agent stopped for input on ") + host + QStringLiteral(".");
+    return QStringLiteral("The agent is done on ") + host +
            QStringLiteral(". Open it when you can.");
+}
+
+QString AttentionItem::escapedMarkup(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace varnu

@@ -28,7 +28,10 @@ struct AttentionItem {
 
     // The notification's texts; they depend on the status only.
     QString alertTitle() const;
+    // The body goes out as markup: outside names in it have `&`, `<` and `>` escaped.
     QString alertBody() const;
+
+    static QString escapedMarkup(const QString& text);
 };
 
 }  // namespace varnu

@@ -120,6 +120,13 @@ TEST_F(EndpointsTest, BaseFromEnvironmentAcceptsHttpsOrLoopbackHttpOnly) {
         {QString("https://alice@api.example.test"), hosted, true},
         {QString("https://:s3cret@api.example.test"), hosted, true},
         {QString("http://alice:pw@127.0.0.1:8080"), hosted, true},
+        // A query or fragment would be glued onto every request path.
+        {QString("https://h.test/base?q=1#f"), hosted, true},
+        {QString("https://h.test/base?q=1"), hosted, true},
+        {QString("https://h.test/base?"), hosted, true},
+        {QString("https://h.test/base#f"), hosted, true},
+        {QString("https://h.test/base#"), hosted, true},
+        {QString("http://127.0.0.1:8080/?token=s3cret"), hosted, true},
     };
     for (const Case& c : cases) {
         lines.clear();

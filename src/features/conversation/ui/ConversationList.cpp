@@ -1,13 +1,17 @@
 #include "features/conversation/ui/ConversationList.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -473,7 +477,7 @@ void ConversationList::mousePressEvent(QMouseEvent* event) {
         }
     }
     if (const std::optional<QUrl> link = p.linkAt(local, offsets)) {
-        ExternalLinks::open(*link);
+        m_linkPress = LinkPress{*link, event->position()};
         return;
     }
     if (const std::optional<QString> action = p.actionAt(local)) {
@@ -488,6 +492,9 @@ void ConversationList::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConversationList::mouseMoveEvent(QMouseEvent* event) {
+    if (m_linkPress && (event->position() - m_linkPress->at).manhattanLength() >=
+                           QApplication::startDragDistance())
+        m_linkPress.reset();
     const auto at = hit(event->position());
     if (m_drag && m_drag->block < m_blocks.size()) {
         const BlockPicture& p = picture(m_drag->block);
@@ -516,11 +523,41 @@ void ConversationList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ConversationList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        m_drag.reset();
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_drag.reset();
+    const std::optional<LinkPress> press = std::exchange(m_linkPress, std::nullopt);
+    // Opens only what was pressed, still under the pointer, without a drag in between.
+    if (press &&
+        (event->position() - press->at).manhattanLength() < QApplication::startDragDistance() &&
+        linkAt(event->position()) == press->link)
+        ExternalLinks::open(press->link);
+}
+
+std::optional<QUrl> ConversationList::linkAt(QPointF viewportPoint) {
+    const auto at = hit(viewportPoint);
+    if (!at)
+        return std::nullopt;
+    const auto [i, local] = *at;
+    const auto found = m_sideways.constFind(m_blocks[i].id());
+    return picture(i).linkAt(local, found == m_sideways.constEnd() ? nullptr : &*found);
+}
+
+QString ConversationList::linkTip(const QUrl& link) {
+    return link.toString(QUrl::FullyEncoded);
 }
 
 bool ConversationList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<QUrl> link = linkAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), linkTip(*link), viewport());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -24,6 +24,8 @@ class ConversationModel;
 // events arriving, heights corrected), and jumps to the bottom when the model asks. Code
 // wells and tables wider than the column scroll sideways on their own (a sideways or
 // Shift+wheel, or dragging their bar); "Load earlier messages" is a button that takes focus.
+// A link shows where it goes when the pointer rests on it, and opens when a click on it is
+// released over it, not when the button goes down: a press that becomes a drag opens nothing.
 class ConversationList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     qreal contentHeight() const;
     const std::vector<ConversationBlock>& blocks() const { return m_blocks; }
     QAbstractButton* loadEarlierButton() const { return m_loadEarlier; }
+    // What the tip over a link says: its whole address, encoded, so that look-alike letters in
+    // the host and hidden characters in the path show as what they are.
+    static QString linkTip(const QUrl& link);
     // How far a block's sideways strips are scrolled (tests).
     BlockPicture::Offsets sideways(const QString& blockId) const {
         return m_sideways.value(blockId);
@@ -84,6 +89,7 @@ private:
     // The block and its local point under a viewport point.
     std::optional<std::pair<size_t, QPointF>> hit(QPointF viewportPoint) const;
     bool scrollSideways(size_t index, size_t strip, qreal offset);
+    std::optional<QUrl> linkAt(QPointF viewportPoint);
 
     ConversationModel& m_model;
     bool m_attention = false;
@@ -113,6 +119,11 @@ private:
         qreal grabOffset = 0;
     };
     std::optional<Drag> m_drag;
+    struct LinkPress {
+        QUrl link;
+        QPointF at;  // viewport point of the press
+    };
+    std::optional<LinkPress> m_linkPress;
 };
 
 }  // namespace varnu

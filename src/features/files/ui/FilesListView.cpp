@@ -212,10 +212,12 @@ bool FilesListView::viewportEvent(QEvent* event) {
         const int row = rowAt(help->pos().y());
         if (row >= 0) {
             const FSEntry& e = m_entries[size_t(row)];
-            QToolTip::showText(
-                help->globalPos(),
-                e.isDir ? QStringLiteral("Open ") + e.name : FilesPath::join(m_folder, e.name),
-                viewport());
+            // A name that is not a single file name is never joined to the folder's path.
+            const QString tip = !FilesPath::isPlainName(e.name)
+                                    ? FilesRefusal::unsafeName(e.name).headline
+                                : e.isDir ? QStringLiteral("Open ") + e.name
+                                          : FilesPath::join(m_folder, e.name);
+            QToolTip::showText(help->globalPos(), tip, viewport());
         } else {
             QToolTip::hideText();
         }

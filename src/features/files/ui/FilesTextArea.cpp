@@ -32,6 +32,10 @@ constexpr size_t kLayoutSlack = 256;
 // A line is laid out a piece of at most this many code units at a time, and only as far as
 // the view reaches, so a line thousands of characters long costs what its visible part does.
 constexpr qsizetype kPieceUnits = 256;
+// A cut moves back at most this far to keep a character whole. Real characters are far
+// shorter (a well-formed text has at most 30 marks in a row); a longer run of marks is hostile
+// and is cut anyway, so no piece is shorter than kPieceUnits less this.
+constexpr qsizetype kLongestCharacter = 32;
 constexpr char16_t kJoiner = 0x200D;
 }  // namespace
 
@@ -112,6 +116,7 @@ void FilesTextArea::setText(const QString& text) {
     m_text = text;
     m_lines = FilesTextLines(m_text);
     m_rows.clear();
+    m_piecesLaidOut = 0;
     m_widest = m_lines.widestCells() * m_advance;
     m_anchor = m_caret = 0;
     m_goalX = -1;
@@ -187,14 +192,24 @@ FilesTextArea::Row& FilesTextArea::rowOf(qsizetype line) const {
 
 void FilesTextArea::layOutNext(Row& row) const {
     const qsizetype from = row.pieces.empty() ? 0 : row.pieces.back()->to;
-    qsizetype to = std::min(row.length, from + kPieceUnits);
+    const qsizetype cut = std::min(row.length, from + kPieceUnits);
     // Never cut a character in two: not between the halves of a pair, before a combining
-    // mark, or either side of a joiner.
+    // mark, or either side of a joiner; unless no character is that long.
     const QChar* text = m_text.constData() + row.start;
-    while (to < row.length && to > from + 1 &&
-           (text[to].isLowSurrogate() || text[to].isMark() || text[to] == QChar(kJoiner) ||
-            text[to - 1] == QChar(kJoiner)))
+    const auto inside = [&](qsizetype at) {
+        return at < row.length && (text[at].isLowSurrogate() || text[at].isMark() ||
+                                   text[at] == QChar(kJoiner) || text[at - 1] == QChar(kJoiner));
+    };
+    const qsizetype lowest = std::max(from + 1, cut - kLongestCharacter);
+    qsizetype to = cut;
+    while (to > lowest && inside(to))
         --to;
+    if (to == lowest && inside(to) && lowest > from + 1) {
+        to = cut;
+        if (text[to].isLowSurrogate())
+            --to;
+    }
+    ++m_piecesLaidOut;
     auto piece = std::make_unique<Piece>();
     piece->from = from;
     piece->to = to;
@@ -238,11 +253,18 @@ size_t FilesTextArea::pieceAtColumn(Row& row, qsizetype column) const {
     return after == row.pieces.end() ? row.pieces.size() - 1 : size_t(after - row.pieces.begin());
 }
 
-size_t FilesTextArea::pieceAtX(Row& row, qreal x) const {
-    if (row.pieces.empty())
+size_t FilesTextArea::pieceAtX(Row& row, qreal x, int* budget) const {
+    const auto spend = [budget] { return !budget || (*budget)-- > 0; };
+    if (row.pieces.empty()) {
+        if (!spend())
+            return kOutOfBudget;
         layOutNext(row);
-    while (!row.complete() && row.right() <= x)
+    }
+    while (!row.complete() && row.right() <= x) {
+        if (!spend())
+            return kOutOfBudget;
         layOutNext(row);
+    }
     const auto after =
         std::upper_bound(row.pieces.begin(), row.pieces.end(), x,
                          [](qreal at, const auto& p) { return at < p->x + p->width; });
@@ -343,15 +365,31 @@ void FilesTextArea::paintEvent(QPaintEvent* event) {
     const qreal seenTo = area.right() + 1 - left;
     const bool caretShown = hasFocus();
     const qsizetype caretLine = m_lines.lineAt(m_caret);
+    // A paint lays out a bounded number of pieces: one for each line in view, which is all an
+    // unscrolled view of ordinary text needs, and a few more. What it leaves (a line of
+    // zero-width marks that fills no width however much of it is laid out, a far sideways
+    // jump) comes in the next paints, asked for below, with the events between them handled.
+    const qsizetype before = m_piecesLaidOut;
+    int budget = int(last - first + 1) + kPiecesPerPaint;
+    bool unfinished = false;
     for (qsizetype line = first; line <= last; ++line) {
         Row& row = rowOf(line);
         const qsizetype start = row.start;
         const qsizetype end = start + row.length;
         const int top = lineTop(line);
-        for (size_t i = pieceAtX(row, seenFrom);; ++i) {
+        const size_t firstSeen = pieceAtX(row, seenFrom, &budget);
+        if (firstSeen == kOutOfBudget) {
+            unfinished = true;
+            continue;
+        }
+        for (size_t i = firstSeen;; ++i) {
             if (i == row.pieces.size()) {
                 if (row.complete())
                     break;
+                if (budget-- <= 0) {
+                    unfinished = true;
+                    break;
+                }
                 layOutNext(row);
             }
             const Piece& piece = *row.pieces[i];
@@ -373,6 +411,9 @@ void FilesTextArea::paintEvent(QPaintEvent* event) {
         if (from < to && from <= end && to > end && line + 1 < m_lines.count() && row.complete())
             p.fillRect(QRectF(left + row.right(), top, m_advance, m_lineHeight), pal.selection);
     }
+    m_piecesLastPaint = int(m_piecesLaidOut - before);
+    if (unfinished)
+        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 void FilesTextArea::paintGutter(QPainter& p, const QRect& area) {

@@ -47,6 +47,12 @@ public:
     void ensureVisible(qsizetype offset);
 
     static constexpr int kInset = 8;
+    // The most pieces of lines one paint lays out, beyond one for each line in view.
+    static constexpr int kPiecesPerPaint = 64;
+
+    // For tests and benchmarks: pieces laid out since the text was set, and by the last paint.
+    qsizetype piecesLaidOut() const { return m_piecesLaidOut; }
+    int piecesLastPaint() const { return m_piecesLastPaint; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,7 +91,10 @@ private:
     // The piece holding a column (the last for the line's end), or a line-relative x; laid
     // out on demand.
     size_t pieceAtColumn(Row& row, qsizetype column) const;
-    size_t pieceAtX(Row& row, qreal x) const;
+    // With a budget, spends one for each piece it lays out and answers kOutOfBudget when
+    // the budget ends before the piece is reached.
+    size_t pieceAtX(Row& row, qreal x, int* budget = nullptr) const;
+    static constexpr size_t kOutOfBudget = size_t(-1);
     qsizetype columnAtX(qsizetype line, qreal x) const;
     qreal xOfColumn(qsizetype line, qsizetype column) const;
     qsizetype nextPosition(qsizetype line, qsizetype column, QTextLayout::CursorMode mode) const;
@@ -109,6 +118,8 @@ private:
     mutable std::unordered_map<qsizetype, std::unique_ptr<Row>> m_rows;
     // The widest line known: estimated from the line index, widened as lines are laid out.
     mutable qreal m_widest = 0;
+    mutable qsizetype m_piecesLaidOut = 0;
+    int m_piecesLastPaint = 0;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     // The x the caret keeps while it moves up and down, or negative when unset.

@@ -227,6 +227,81 @@ TEST_F(FilesModelTest, PreviewRefusalsBinaryTruncationAndSupersededAnswers) {
     EXPECT_EQ(std::get<FilesPreview>(m->previewPhase()).text, "B");
 }
 
+// The host is asked for 512 KiB but may send far more; the preview keeps the cap and no
+// more, cut at a character's edge, and says it is cut.
+TEST_F(FilesModelTest, APreviewLargerThanTheCapIsCutToIt) {
+    host.folder("/srv/app", {});
+    const qsizetype cap = qsizetype(kFilePreviewMaxBytes);
+    host.files["/srv/app/marks"] = {100ms, text(QString(cap * 64, QChar(0x0301)))};
+    // One byte short of the cap, then a four-byte character that would cross it.
+    host.files["/srv/app/emoji"] = {100ms,
+                                    text(QString(cap - 1, u'a') + QStringLiteral("\U0001F600b"))};
+    host.files["/srv/app/exact"] = {100ms, text(QString(cap, u'a'))};
+    auto m = make();
+    m->start(context);
+    clock.advance(100ms);
+
+    m->preview(file("marks"));
+    clock.advance(100ms);
+    const FilesPreview& marks = std::get<FilesPreview>(m->previewPhase());
+    EXPECT_TRUE(marks.truncated);
+    EXPECT_EQ(marks.bytes, cap);  // two bytes a mark
+    EXPECT_EQ(marks.text.size(), cap / 2);
+
+    m->preview(file("emoji"));
+    clock.advance(100ms);
+    const FilesPreview& emoji = std::get<FilesPreview>(m->previewPhase());
+    EXPECT_TRUE(emoji.truncated);
+    EXPECT_EQ(emoji.text, QString(cap - 1, u'a'));
+
+    m->preview(file("exact"));
+    clock.advance(100ms);
+    EXPECT_EQ(std::get<FilesPreview>(m->previewPhase()).text.size(), cap);
+}
+
+// Names come from the host. One that is not a single file name is listed, but opening or
+// selecting it asks the host for nothing and says why.
+TEST_F(FilesModelTest, NamesThatAreNotFileNamesAreNeverOpenedOrJoined) {
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    host.folder("/srv/app", {file("../../etc", 0, true), file("a/b.txt"), file("/etc/passwd"),
+                             file(nul), file("..", 0, true), file(".", 0, true), file("ok.txt")});
+    host.files["/srv/app/ok.txt"] = {100ms, text("fine")};
+    auto m = make();
+    m->start(context);
+    clock.advance(100ms);
+    ASSERT_EQ(m->entries().size(), 7u);  // shown all the same
+    const QHash<QString, QString> why = {
+        {"../../etc", "Its name holds a slash"},   {"a/b.txt", "Its name holds a slash"},
+        {"/etc/passwd", "Its name holds a slash"}, {nul, "Its name holds a NUL character"},
+        {"..", "\"..\" names a folder"},           {".", "\".\" names a folder"},
+    };
+    const QStringList asked = host.asked;
+    for (const FSEntry& e : m->entries()) {
+        if (e.name == u"ok.txt")
+            continue;
+        SCOPED_TRACE(e.name.toStdString());
+        m->activate(e);
+        const auto* refused = std::get_if<FilesModel::PreviewRefused>(&m->previewPhase());
+        ASSERT_NE(refused, nullptr);
+        EXPECT_TRUE(refused->refusal.headline.endsWith(" can't be opened."));
+        EXPECT_TRUE(refused->refusal.explanation.startsWith(why.value(e.name)))
+            << refused->refusal.explanation.toStdString();
+        EXPECT_TRUE(refused->refusal.explanation.contains("won't open it or build a path"));
+        EXPECT_EQ(refused->path, e.name);
+        EXPECT_EQ(m->path(), "/srv/app");
+        m->setSelection(e.name);
+        m->selectionChanged();
+        m->preview(e);
+        EXPECT_TRUE(std::holds_alternative<FilesModel::PreviewRefused>(m->previewPhase()));
+    }
+    clock.advance(1s);
+    EXPECT_EQ(host.asked, asked);
+
+    m->activate(file("ok.txt"));
+    clock.advance(100ms);
+    EXPECT_EQ(host.asked.last(), "read /srv/app/ok.txt");
+}
+
 // A 401 that outlived the client's renewal ends the preview at once instead of leaving it
 // loading until the 45 s give-up names the wrong reason.
 TEST_F(FilesModelTest, UnauthorisedPreviewEndsAtOnce) {

@@ -63,6 +63,33 @@ TEST(AttentionItem, TextsDependOnTheStatusOnly) {
     }
 }
 
+// The body is markup on servers that announce "body-markup": a host name enrolled by
+// someone else must not become a tag there.
+TEST(AttentionItem, BodyEscapesMarkupInTheHostName) {
+    struct Case {
+        const char* host;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"devbox", "The agent stopped for input on devbox."},
+        {"<a href=\"https://evil.test\">x</a>",
+         "The agent stopped for input on &lt;a href=\"https://evil.test\"&gt;x&lt;/a&gt;."},
+        {"a&b", "The agent stopped for input on a&amp;b."},
+        {"&lt;", "The agent stopped for input on &amp;lt;."},
+        {"<img src=x>", "The agent stopped for input on &lt;img src=x&gt;."},
+        {"", "The agent stopped for input on ."},
+    };
+    for (const Case& c : cases) {
+        AttentionItem asking = item("api", S::awaitingInput);
+        asking.hostName = QString::fromUtf8(c.host);
+        EXPECT_EQ(asking.alertBody(), QString::fromUtf8(c.body)) << c.host;
+        AttentionItem done = asking;
+        done.status = S::completed;
+        EXPECT_FALSE(done.alertBody().contains(u'<')) << c.host;
+        EXPECT_TRUE(done.alertBody().endsWith(". Open it when you can.")) << c.host;
+    }
+}
+
 // One workspace's course through a primed ledger, step by step.
 TEST(AttentionLedger, AnnouncesEachNewTurnAndWithdrawsWhatLeaves) {
     struct Step {

@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
+#include "design/ui/PlainToolTips.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
+#include "devserver/Sandbox.h"
 #include "features/diff/DiffModel.h"
 #include "features/diff/ui/DiffListView.h"
 #include "features/diff/ui/DiffPanel.h"
@@ -170,6 +178,56 @@ TEST_F(DiffAndFilesPanelsTest, Gallery) {
         const QString suffix = dark ? "dark" : "light";
         EXPECT_TRUE(panel->grab().save(out + "/diff-panel-" + suffix + ".png"));
         EXPECT_TRUE(browser->grab().save(out + "/file-browser-" + suffix + ".png"));
+    }
+}
+
+// A host's listing with a name made to be read as markup, and an entry whose name would lead
+// out of the folder: the row and its tip show the name as text, opening the other says why
+// it is not opened. Written beside the test binary to be looked at.
+TEST_F(DiffAndFilesPanelsTest, HostileNamesGallery) {
+    PlainToolTips::install();
+    const QString hostile = QStringLiteral("<img src=\"&#47;tmp&#47;fifo\"><b>notes.txt");
+    QFile seeded(dev::sandbox(*server).localPath(dev::Sandbox::demoProject()) + u'/' + hostile);
+    ASSERT_TRUE(seeded.open(QIODevice::WriteOnly));
+    seeded.write("hello\n");
+    seeded.close();
+    page->setShowingFiles(true);
+    auto* browser = page->findChild<FilesBrowser*>("filesBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return browser->model() && browser->model()->phase() == FilesModel::Phase::loaded;
+    }));
+    FSEntry outside;
+    outside.name = QStringLiteral("../../etc");
+    outside.isDir = true;
+    browser->model()->activate(outside);
+    QWidget* rows = browser->list()->viewport();
+    const QPoint at = browser->list()->rowRect(hostile).center();
+    ASSERT_FALSE(browser->list()->rowRect(hostile).isEmpty());
+    const QString out =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("gallery-diff-files");
+    QDir().mkpath(out);
+    for (const bool dark : {false, true}) {
+        themed.appearance.setDark(dark);
+        QCoreApplication::processEvents();
+        QHelpEvent help(QEvent::ToolTip, at, rows->mapToGlobal(at));
+        QApplication::sendEvent(rows, &help);
+        QLabel* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = qobject_cast<QLabel*>(w);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(tip->text().endsWith(hostile));
+        QPixmap picture = browser->grab();
+        {
+            QPainter p(&picture);
+            p.drawPixmap(tip->pos() - browser->mapToGlobal(QPoint(0, 0)), tip->grab());
+        }
+        EXPECT_TRUE(
+            picture.save(out + "/file-browser-hostile-" + (dark ? "dark" : "light") + ".png"));
+        QToolTip::hideText();
+        delete tip;
     }
 }
 

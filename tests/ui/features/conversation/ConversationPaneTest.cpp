@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "design/ui/PlainToolTips.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ui/BlockPicture.h"
 #include "features/conversation/ui/ConversationList.h"
@@ -144,6 +150,63 @@ QString onePage(const QString& text, bool hasMore = false) {
                                                        {"hasMore", hasMore},
                                                        {"start", hasMore ? 40 : 0}}}})
             .toJson(QJsonDocument::Compact));
+}
+
+void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(to->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+    QApplication::sendEvent(to, &event);
+}
+
+// A link opens when the click is released over it, never on the press nor after a drag, and
+// resting on it shows where it goes, spelled the way it will be reached.
+TEST(ConversationPane, ALinkOpensOnReleaseAndShowsItsDestination) {
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    model.ingest(onePage(QStringLiteral("[the docs](https://ex\u00e4mple.com/a)")));
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    ConversationList list(model);
+    list.resize(600, 400);
+    list.grab();
+    QWidget* view = list.viewport();
+    std::optional<QPoint> on;
+    for (int y = 0; y < 120 && !on; y += 3)
+        for (int x = 20; x < 200 && !on; x += 4) {
+            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+            if (!opened.isEmpty())
+                on = QPoint(x, y);
+        }
+    ASSERT_TRUE(on);
+    opened.clear();
+
+    sendMouse(view, QEvent::MouseButtonPress, *on, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());  // nothing yet on the press
+    sendMouse(view, QEvent::MouseButtonRelease, *on, Qt::NoButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().host(), "xn--exmple-cua.com");
+
+    // A press that travels is a drag: it opens nothing, even released back on the link.
+    opened.clear();
+    sendMouse(view, QEvent::MouseButtonPress, *on, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, *on + QPoint(0, 40), Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, *on, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, *on, Qt::NoButton);
+    // Pressed elsewhere and released on the link: nothing either.
+    sendMouse(view, QEvent::MouseButtonPress, QPoint(590, 390), Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, *on, Qt::NoButton);
+    EXPECT_TRUE(opened.isEmpty());
+    ExternalLinks::setHandler({});
+
+    QHelpEvent help(QEvent::ToolTip, *on, view->mapToGlobal(*on));
+    QApplication::sendEvent(view, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "https://xn--exmple-cua.com/a");
+    QToolTip::hideText();
+
+    EXPECT_EQ(ConversationList::linkTip(QUrl("https://h.test/a b/\u202Egnp.exe")),
+              "https://h.test/a%20b/%E2%80%AEgnp.exe");
 }
 
 const QString kLongLine = QStringLiteral("let total = ") + QString(30, u'x') +
@@ -413,6 +476,42 @@ TEST_P(ConversationGallery, RichConversation) {
     empty.ingest(
         R"({"type":"transcript_state","available":false,"reason":"e2e_cleartext_dropped"})");
     save(loading, QStringLiteral("reason"));
+}
+
+// Resting on a link: the tip names where it goes. The tip is a window of its own, so it is
+// drawn onto the list's picture where it appeared.
+TEST_P(ConversationGallery, LinkHover) {
+    PlainToolTips::install();
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    model.ingest(onePage(QStringLiteral(
+        "The setup is described in [the docs](https://ex\u00e4mple.com/guide?step=2), and the "
+        "rest in [the readme](https://example.com/readme).")));
+    ConversationList list(model);
+    list.resize(640, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* view = list.viewport();
+    QLabel* tip = nullptr;
+    for (int y = 0; y < 120 && !tip; y += 3)
+        for (int x = 20; x < 400 && !tip; x += 4) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(x, y), view->mapToGlobal(QPoint(x, y)));
+            QApplication::sendEvent(view, &help);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = qobject_cast<QLabel*>(w);
+        }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+    QPixmap picture = list.grab();
+    {
+        QPainter p(&picture);
+        p.drawPixmap(tip->pos() - list.mapToGlobal(QPoint(0, 0)), tip->grab());
+    }
+    EXPECT_TRUE(picture.save(
+        QStringLiteral("%1/link-hover-%2.png").arg(outDir(), GetParam() ? "dark" : "light")));
+    QToolTip::hideText();
+    delete tip;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConversationGallery, ::testing::Bool());

@@ -265,6 +265,38 @@ TEST_F(FilesTextViewTest, LongLinesLineUpAcrossTheirPieces) {
     EXPECT_GT(area()->caretRect(pair + 2).x(), area()->caretRect(pair).x());
 }
 
+// A host can send a line of nothing but combining marks (the whole 512 KiB preview of them).
+// Marks take no width, so the first paint never reaches the view's right edge: it must still
+// lay out only a few pieces, each of some size, and leave the rest to later paints.
+TEST_F(FilesTextViewTest, ALineOfCombiningMarksIsLaidOutAFewPiecesAPaint) {
+    const qsizetype marks = 262144;
+    view.setText(QString(marks, QChar(0x0301)) + QStringLiteral("\nafter"));
+    // One piece for each of the two lines in view, and the few more a paint may lay out.
+    const int bound = 2 + FilesTextArea::kPiecesPerPaint;
+    area()->viewport()->grab();
+    EXPECT_GT(area()->piecesLastPaint(), 0);
+    EXPECT_LE(area()->piecesLastPaint(), bound);
+    // The next paints were asked for, and each is as bounded.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        area()->viewport()->grab();
+        EXPECT_GT(area()->piecesLastPaint(), 0);
+        EXPECT_LE(area()->piecesLastPaint(), bound);
+    }
+
+    // Reaching the line's end lays out the whole line, in pieces that are not one mark each.
+    area()->setFocus();
+    QTest::keyClick(area(), Qt::Key_End);
+    EXPECT_EQ(area()->caret(), marks);
+    EXPECT_LT(area()->piecesLaidOut(), marks / 200);
+    // An ordinary combining character is still never cut from its letter.
+    const QString accented = QString(255, u'x') + QStringLiteral("e\u0301\u0302z");
+    view.setText(accented);
+    area()->select(255, 255);
+    QTest::keyClick(area(), Qt::Key_Right);
+    EXPECT_EQ(area()->caret(), 258);
+}
+
 // A screen reader reads ranges and lines of the text, follows and sets the selection.
 TEST_F(FilesTextViewTest, ScreenReadersReadLinesAndTheSelection) {
     const QString text = QStringLiteral("first line\r\nsecond\n\tthird");
