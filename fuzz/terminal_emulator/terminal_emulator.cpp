@@ -1,17 +1,36 @@
-// Program output into the terminal emulator, with the grid resized between pieces.
+// Program output into the terminal emulator, with the grid resized between pieces and the
+// person's side (pastes, the mouse, selections) mixed in.
 //
-// Input: bytes as a program would print them. 0xFE followed by two bytes resizes the grid
-// (rows, columns); 0xFD ends one write and starts the next, so sequences are cut across
-// writes. Neither byte appears in UTF-8 text.
+// Input: bytes as a program would print them, cut into writes by these bytes, none of
+// which appears in UTF-8 text:
+//   0xFD            ends one write and starts the next, so sequences are cut across writes
+//   0xFE r c        resizes the grid (rows up to 200, columns up to 400)
+//   0xFC n ...      pastes the next n & 0x7F bytes: as UTF-8, or as Latin-1 when n & 0x80
+//                   (C1 controls then come as they are)
+//   0xFB a b r c    a mouse event at a cell, on or off the grid
+//   0xFA a b c d    reads the text between two points, on or off the lines
+//   0xF9            the next write is replayed output
+//
+// Checked: the cursor stays on the grid; every line reads as wide as the grid; the whole
+// screen reads back as its rows; a paste carries no control character but tab and CR, and
+// when bracketed exactly one end marker, at its end; answers to queries take only the fixed
+// forms of a report (never bytes of the output), and replayed output gets none.
 #include <QCoreApplication>
+#include <QObject>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/TerminalEmulator.h"
 
 namespace {
-constexpr std::uint8_t kResize = 0xFE;
+constexpr std::uint8_t kReplay = 0xF9;
+constexpr std::uint8_t kSelect = 0xFA;
+constexpr std::uint8_t kMouse = 0xFB;
+constexpr std::uint8_t kPaste = 0xFC;
 constexpr std::uint8_t kCut = 0xFD;
+constexpr std::uint8_t kResize = 0xFE;
 
 void check(bool ok) {
     if (!ok)
@@ -22,6 +41,69 @@ void checkCursor(const varnu::TerminalEmulator& t) {
     check(t.cursorRow() >= 0 && t.cursorRow() < t.rows());
     check(t.cursorCol() >= 0 && t.cursorCol() < t.cols());
 }
+
+// 1 to `max`: one step at a time up to 128, coarser past it.
+int gridSize(std::uint8_t b, int max) {
+    return b < 128 ? 1 + b : 129 + (b - 128) * (max - 129) / 127;
+}
+
+// Reads a decimal number of one to four digits in [1, max].
+bool number(QByteArrayView& in, int max) {
+    qsizetype n = 0;
+    int value = 0;
+    while (n < in.size() && n < 5 && in[n] >= '0' && in[n] <= '9')
+        value = value * 10 + (in[n++] - '0');
+    in = in.sliced(n);
+    return n > 0 && n <= 4 && value >= 1 && value <= max;
+}
+
+bool take(QByteArrayView& in, QByteArrayView prefix) {
+    if (!in.startsWith(prefix))
+        return false;
+    in = in.sliced(prefix.size());
+    return true;
+}
+
+// Answers, one after another: device attributes, status, cursor position (on the grid) and
+// settings, whose bodies hold only digits and separators.
+bool answersWellFormed(QByteArrayView in, int rows, int cols) {
+    while (!in.isEmpty()) {
+        if (take(in, "\x1b[?1;2c") || take(in, "\x1b[>0;100;0c") || take(in, "\x1b[0n") ||
+            take(in, "\x1bP0$r\x1b\\"))
+            continue;
+        if (take(in, "\x1bP1$r")) {
+            while (!in.isEmpty() &&
+                   ((in[0] >= '0' && in[0] <= '9') || in[0] == ';' || in[0] == ':'))
+                in = in.sliced(1);
+            if (!(take(in, "m") || take(in, "r") || take(in, "s") || take(in, " q") ||
+                  take(in, "\"q")) ||
+                !take(in, "\x1b\\"))
+                return false;
+            continue;
+        }
+        if (!take(in, "\x1b["))
+            return false;
+        take(in, "?");
+        if (!number(in, rows) || !take(in, ";") || !number(in, cols) || !take(in, "R"))
+            return false;
+    }
+    return true;
+}
+
+// What a paste sent: the text, bracketed or not, with no control character in it but tab
+// and carriage return, and no C1 control (UTF-8 C2 80 to C2 9F).
+void checkPaste(const QByteArray& sent) {
+    QByteArrayView text(sent);
+    if (text.startsWith("\x1b[200~")) {
+        check(text.endsWith("\x1b[201~"));
+        text = text.sliced(6, text.size() - 12);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = std::uint8_t(text[i]);
+        check(b >= 0x20 || b == '\t' || b == '\r');
+        check(!(b == 0xC2 && i + 1 < text.size() && std::uint8_t(text[i + 1]) < 0xA0));
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,23 +113,73 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QCoreApplication app(argc, argv);
 
     varnu::TerminalEmulator t(12, 40, 32);
+    QByteArray typed;
+    int replies = 0;
+    QObject::connect(&t, &varnu::TerminalEmulator::bytesOut,
+                     [&](const QByteArray& bytes) { typed += bytes; });
+    QObject::connect(&t, &varnu::TerminalEmulator::replyOut, [&](const QByteArray& bytes) {
+        check(!bytes.isEmpty() && answersWellFormed(bytes, t.rows(), t.cols()));
+        ++replies;
+    });
+
+    const auto* bytes = reinterpret_cast<const char*>(data);
     std::size_t start = 0;
     std::size_t i = 0;
+    bool replay = false;
     auto flush = [&](std::size_t end) {
-        if (end > start)
-            t.write(QByteArrayView(reinterpret_cast<const char*>(data) + start,
-                                   qsizetype(end - start)));
+        if (end > start) {
+            const QByteArrayView piece(bytes + start, qsizetype(end - start));
+            if (replay) {
+                const int before = replies;
+                t.feedReplay(piece.toByteArray());
+                t.drainQueue();
+                check(replies == before);
+            } else {
+                t.write(piece);
+            }
+            replay = false;
+        }
         checkCursor(t);
     };
     while (i < size) {
-        if (data[i] == kCut) {
+        const std::uint8_t op = data[i];
+        if (op == kCut || op == kReplay) {
             flush(i);
+            replay = op == kReplay;
             start = ++i;
-        } else if (data[i] == kResize && i + 2 < size) {
+        } else if (op == kResize && i + 2 < size) {
             flush(i);
-            t.resize(1 + data[i + 1] % 30, 1 + data[i + 2] % 90);
+            t.resize(gridSize(data[i + 1], 200), gridSize(data[i + 2], 400));
             checkCursor(t);
             i += 3;
+            start = i;
+        } else if (op == kPaste && i + 1 < size) {
+            flush(i);
+            const std::size_t n = std::min<std::size_t>(data[i + 1] & 0x7F, size - i - 2);
+            const char* text = bytes + i + 2;
+            typed.clear();
+            t.paste(data[i + 1] & 0x80 ? QString::fromLatin1(text, qsizetype(n))
+                                       : QString::fromUtf8(text, qsizetype(n)));
+            checkPaste(typed);
+            i += 2 + n;
+            start = i;
+        } else if (op == kMouse && i + 4 < size) {
+            flush(i);
+            const std::uint8_t a = data[i + 1], b = data[i + 2];
+            t.sendMouse(varnu::TerminalMouseAction(a % 3), varnu::TerminalMouseButton(b % 6),
+                        int(data[i + 3]) - 4, int(data[i + 4]) * 2 - 8, (a >> 2) & 7);
+            i += 5;
+            start = i;
+        } else if (op == kSelect && i + 4 < size) {
+            flush(i);
+            const int lines = t.lineCount() + 4, cols = t.cols() + 4;
+            const varnu::TerminalPoint from{data[i + 1] * lines / 256 - 2,
+                                            data[i + 2] * cols / 256 - 2};
+            const varnu::TerminalPoint to{data[i + 3] * lines / 256 - 2,
+                                          data[i + 4] * cols / 256 - 2};
+            const QString text = t.text(from, to);
+            check(text.count(u'\n') <= std::abs(to.line - from.line));
+            i += 5;
             start = i;
         } else {
             ++i;
@@ -59,6 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int line : {0, t.historySize() - 1, t.historySize(), t.historySize() + t.cursorRow(),
                      t.lineCount() - 1})
         check(int(t.line(line).size()) == t.cols());
+    // The whole screen as a selection reads as its rows.
+    const QString screen = t.text({t.historySize(), 0}, {t.lineCount() - 1, t.cols()});
+    check(screen.count(u'\n') == t.rows() - 1);
+    check(screen == t.screenText());
     t.takeDamage();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "attach/TerminalBuffer.h"
 
 #include <QStringDecoder>
+#include <utility>
 
 namespace varnu {
 
@@ -27,11 +28,25 @@ TerminalBuffer::TerminalBuffer(QObject* parent) : QObject(parent), m_emulator(kR
 TerminalBuffer::~TerminalBuffer() = default;
 
 void TerminalBuffer::write(const QString& text) {
-    m_emulator.feed(text.toUtf8());
+    feed(text.toUtf8());
 }
 
 void TerminalBuffer::writeBytes(const QByteArray& utf8) {
-    m_emulator.feed(utf8);
+    feed(utf8);
+}
+
+void TerminalBuffer::clearForReplay() {
+    m_emulator.feed(QByteArray(kScreenClear));
+    m_replayNext = true;
+}
+
+void TerminalBuffer::feed(const QByteArray& utf8) {
+    if (utf8.isEmpty())
+        return;
+    if (std::exchange(m_replayNext, false))
+        m_emulator.feedReplay(utf8);
+    else
+        m_emulator.feed(utf8);
 }
 
 void TerminalBuffer::installColors(TerminalColors colors, bool isDark) {

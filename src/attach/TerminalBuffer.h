@@ -17,6 +17,8 @@ class TerminalBuffer final : public QObject {
 public:
     static constexpr int kRows = 24;
     static constexpr int kCols = 80;
+    // Erase display, erase scrollback, cursor home: what precedes a replay.
+    static constexpr char kScreenClear[] = "\x1b[2J\x1b[3J\x1b[H";
 
     explicit TerminalBuffer(QObject* parent = nullptr);
     ~TerminalBuffer() override;
@@ -28,6 +30,11 @@ public:
     void write(const QString& text);
     // The same as UTF-8 bytes, kept as they are until parsed (no copy).
     void writeBytes(const QByteArray& utf8);
+    // A replay of the program's screen follows (the screen at attach, a snapshot): clears the
+    // screen and the scrollback now, and the next write is that replay. The queries in it
+    // were answered long ago by whichever terminal showed them then; answered again, the
+    // answers would land at today's prompt as typed text, so the replay goes unanswered.
+    void clearForReplay();
 
     // Installs a palette's colours; the 16-colour table only when the darkness it was made
     // for changed, so a program's look does not jump on every palette refresh.
@@ -40,7 +47,10 @@ Q_SIGNALS:
     void input(const QString& text);
 
 private:
+    void feed(const QByteArray& utf8);
+
     TerminalEmulator m_emulator;
+    bool m_replayNext = false;
     std::optional<bool> m_installedIsDark;
     int m_tableInstalls = 0;
 };

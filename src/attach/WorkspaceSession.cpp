@@ -91,7 +91,7 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
     };
     m_e2e->clearScreen = [self] {
         if (self)
-            self->emit_(QString::fromLatin1(kScreenClear));
+            self->m_terminal->clearForReplay();
     };
     m_e2e->keyReady = [self] {
         if (self)
@@ -434,7 +434,7 @@ void WorkspaceSession::handle(const ServerFrame& frame) {
         setState(State::ready(true));
     } else if (auto* snapshot = std::get_if<ServerFrame::LateSnapshot>(&frame.value)) {
         if (!snapshot->content.isEmpty() && !encrypted) {
-            emit_(QString::fromLatin1(kScreenClear));
+            m_terminal->clearForReplay();
             emit_(snapshot->content);
         } else if (!snapshot->content.isEmpty()) {
             dropClear("snapshot");
@@ -471,7 +471,7 @@ void WorkspaceSession::handleAttached(const ServerFrame::Attached& attached) {
     // On an encrypted workspace only a sealed snapshot may paint the screen.
     const bool writeClear = !attached.initialContent.isEmpty() && !encrypted;
     if (writeClear) {
-        emit_(QString::fromLatin1(kScreenClear));
+        m_terminal->clearForReplay();
         emit_(attached.initialContent);
     } else if (!attached.initialContent.isEmpty()) {
         dropClear("initial content");

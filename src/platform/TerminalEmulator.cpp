@@ -1,6 +1,7 @@
 #include "platform/TerminalEmulator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/TerminalHistory.h"
 #include "platform/TerminalParser.h"
@@ -57,9 +58,10 @@ struct TerminalEmulator::Hosts final : TerminalScreen::Host, TerminalState::Host
         return self.m_history->pop(cells, cols, self.blankCell());
     }
 
-    // Answers go out at once, each on its own; none is longer than a few dozen bytes.
+    // Answers are gathered while output is parsed and go out together once it is.
     void stateReply(const QByteArray& bytes) override {
-        Q_EMIT self.replyOut(bytes.left(kMaxReplyBytes));
+        if (self.m_answering)
+            self.m_replies += bytes.left(kMaxReplyBytes);
     }
     void stateBell() override { Q_EMIT self.bell(); }
     void stateTitle(const QString& title) override {
@@ -127,21 +129,38 @@ void TerminalEmulator::setColors(const TerminalColors& colors) {
     Q_EMIT damaged();
 }
 
-void TerminalEmulator::parse(QByteArrayView bytes) {
-    if (!bytes.isEmpty())
-        m_parser->write(bytes, *m_state);
+void TerminalEmulator::parse(QByteArrayView bytes, bool answer) {
+    if (bytes.isEmpty())
+        return;
+    m_answering = answer;
+    m_parser->write(bytes, *m_state);
+    m_answering = true;
+}
+
+void TerminalEmulator::flushReplies() {
+    if (!m_replies.isEmpty())
+        Q_EMIT replyOut(std::exchange(m_replies, QByteArray()));
 }
 
 void TerminalEmulator::write(QByteArrayView bytes) {
     drainQueue();
     parse(bytes);
+    flushReplies();
     Q_EMIT damaged();
 }
 
 void TerminalEmulator::feed(const QByteArray& bytes) {
+    enqueue(bytes, true);
+}
+
+void TerminalEmulator::feedReplay(const QByteArray& bytes) {
+    enqueue(bytes, false);
+}
+
+void TerminalEmulator::enqueue(const QByteArray& bytes, bool answer) {
     if (bytes.isEmpty())
         return;
-    m_queue.push_back(bytes);
+    m_queue.push_back({bytes, answer});
     m_queuedBytes += bytes.size();
     // A small write with nothing queued is parsed at once: no extra turn for a keystroke echo.
     if (m_queue.size() == 1 && bytes.size() <= kSliceBytes) {
@@ -155,18 +174,19 @@ void TerminalEmulator::feed(const QByteArray& bytes) {
 void TerminalEmulator::runSlice() {
     const TurnBudget::Slice slice;
     while (!m_queue.empty()) {
-        QByteArray& front = m_queue.front();
-        const qsizetype n = std::min(kSliceBytes, front.size() - m_queueOffset);
-        parse(QByteArrayView(front).sliced(m_queueOffset, n));
+        const Queued& front = m_queue.front();
+        const qsizetype n = std::min(kSliceBytes, front.bytes.size() - m_queueOffset);
+        parse(QByteArrayView(front.bytes).sliced(m_queueOffset, n), front.answer);
         m_queueOffset += n;
         m_queuedBytes -= n;
-        if (m_queueOffset >= front.size()) {
+        if (m_queueOffset >= front.bytes.size()) {
             m_queue.pop_front();
             m_queueOffset = 0;
         }
         if (slice.exhausted())
             break;
     }
+    flushReplies();
     Q_EMIT damaged();
     if (!m_queue.empty())
         m_sliceTimer.start();
@@ -175,11 +195,12 @@ void TerminalEmulator::runSlice() {
 void TerminalEmulator::drainQueue() {
     m_sliceTimer.stop();
     while (!m_queue.empty()) {
-        parse(QByteArrayView(m_queue.front()).sliced(m_queueOffset));
+        parse(QByteArrayView(m_queue.front().bytes).sliced(m_queueOffset), m_queue.front().answer);
         m_queue.pop_front();
         m_queueOffset = 0;
     }
     m_queuedBytes = 0;
+    flushReplies();
 }
 
 void TerminalEmulator::resize(int rows, int cols) {
@@ -538,20 +559,47 @@ void TerminalEmulator::clearScrollback() {
     Q_EMIT damaged();
 }
 
+namespace {
+// Pasted text as it may reach the program: no control character but tab and the line
+// breaks (an escape or a ^U in a paste would edit the command line, or end the bracketed
+// paste, as if typed), line breaks as carriage returns, as typed Enter would be.
+//
+// The bracket markers go first, in one pass that also removes the markers their removal
+// leaves behind ("ESC [20ESC [201~1~" is one), so that a pasted marker leaves no "[201~"
+// behind; the escapes go after, so none can be rebuilt.
+QString pastable(const QString& text) {
+    static const QString kMarkers[] = {QStringLiteral("\x1b[200~"), QStringLiteral("\x1b[201~")};
+    QString unmarked;
+    unmarked.reserve(text.size());
+    for (const QChar c : text) {
+        unmarked += c;
+        for (const QString& marker : kMarkers)
+            if (unmarked.endsWith(marker))
+                unmarked.chop(marker.size());
+    }
+    QString out;
+    out.reserve(unmarked.size());
+    for (qsizetype i = 0; i < unmarked.size(); ++i) {
+        const char16_t c = unmarked[i].unicode();
+        if (c == u'\r' && i + 1 < unmarked.size() && unmarked[i + 1] == u'\n')
+            continue;  // CR LF is one break
+        if (c == u'\n' || c == u'\r')
+            out += u'\r';
+        else if (c == u'\t' || (c >= 0x20 && c < 0x80) || c >= 0xA0)
+            out += QChar(c);
+    }
+    return out;
+}
+}  // namespace
+
 void TerminalEmulator::paste(const QString& text) {
-    if (text.isEmpty())
+    const QString pasted = pastable(text);
+    if (pasted.isEmpty())
         return;
-    // Pasted line breaks are carriage returns, as typed Enter would be.
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    normalized.replace('\n', '\r');
-    // A pasted end marker would let the pasted text pose as typed input.
-    normalized.remove(QStringLiteral("\x1b[201~"));
-    normalized.remove(QStringLiteral("\x1b[200~"));
     if (m_state->bracketedPaste())
-        sendKeyBytes("\x1b[200~" + normalized.toUtf8() + "\x1b[201~");
+        sendKeyBytes("\x1b[200~" + pasted.toUtf8() + "\x1b[201~");
     else
-        sendKeyBytes(normalized.toUtf8());
+        sendKeyBytes(pasted.toUtf8());
 }
 
 }  // namespace varnu

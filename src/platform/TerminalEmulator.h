@@ -101,6 +101,10 @@ public:
 
     void write(QByteArrayView bytes);
     void feed(const QByteArray& bytes);
+    // Output shown again (the screen at attach, a snapshot), parsed as `feed` parses, but its
+    // queries go unanswered: they were asked of another terminal long ago and answered then,
+    // and an answer now would reach today's shell as if typed.
+    void feedReplay(const QByteArray& bytes);
     bool hasQueuedInput() const { return m_queuedBytes > 0; }
     // Bytes the queue holds: what is not parsed yet, and the parsed part of a write still
     // being parsed (its buffer goes only when all of it is).
@@ -162,9 +166,10 @@ public:
 Q_SIGNALS:
     // What the person typed or pasted, encoded for the program.
     void bytesOut(const QByteArray& bytes);
-    // Answers to the program's queries (device attributes, cursor position, settings),
-    // emitted while its output is parsed, right after the query; they go to the program
-    // like typed bytes but are not the person's typing.
+    // Answers to the program's queries (device attributes, cursor position, settings); they
+    // go to the program like typed bytes but are not the person's typing. The answers of one
+    // write, or of one turn's slices of fed output, go out together, in order, as soon as
+    // it is parsed: a burst of queries makes one answer, not one per query.
     void replyOut(const QByteArray& bytes);
     void damaged();
     void bell();
@@ -174,8 +179,10 @@ private:
     struct Hosts;
     friend struct Hosts;
 
-    void parse(QByteArrayView bytes);
+    void parse(QByteArrayView bytes, bool answer = true);
+    void enqueue(const QByteArray& bytes, bool answer);
     void runSlice();
+    void flushReplies();
     void damageRows(int first, int last);
     GridCell blankCell() const;
     Rgb resolveColor(std::uint32_t packed, bool foreground) const;
@@ -203,7 +210,13 @@ private:
     bool m_damagedCursorVisible = true;
     int m_damageFirst = 1;
     int m_damageLast = 0;
-    std::deque<QByteArray> m_queue;
+    struct Queued {
+        QByteArray bytes;
+        bool answer = true;  // false for replayed output
+    };
+    std::deque<Queued> m_queue;
+    bool m_answering = true;      // whether what is being parsed now is answered
+    QByteArray m_replies;         // answers not sent yet
     qsizetype m_queueOffset = 0;  // bytes of m_queue.front() already parsed
     qsizetype m_queuedBytes = 0;
     QTimer m_sliceTimer;

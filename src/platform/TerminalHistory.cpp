@@ -13,9 +13,12 @@ constexpr std::size_t kRunWords = 3;
 
 }  // namespace
 
-void TerminalHistory::push(const GridCell* cells, int cols, bool reverse) {
-    if (m_limit == 0)
-        return;
+std::size_t TerminalHistory::blockBytes(const Block& block) {
+    // The block's words, its handle in the deque and the allocator's header.
+    return block.capacity() * sizeof(std::uint32_t) + sizeof(Block) + 16;
+}
+
+void TerminalHistory::encode(const GridCell* cells, int cols, bool reverse) {
     const std::uint32_t flip = reverse ? std::uint32_t(GridCell::kReverse) : 0;
     auto drawnAttrs = [flip](const GridCell& c) { return (c.attrs & GridCell::kDrawnMask) ^ flip; };
     // Trailing blanks on the default background are not kept.
@@ -27,20 +30,7 @@ void TerminalHistory::push(const GridCell* cells, int cols, bool reverse) {
         --used;
     }
 
-    std::size_t at;
-    if (std::size_t(m_count) < m_lines.size()) {
-        at = slot(m_count);
-        ++m_count;
-    } else if (m_lines.size() < std::size_t(m_limit)) {
-        m_lines.emplace_back();
-        at = m_lines.size() - 1;
-        ++m_count;
-    } else {
-        // Full: the oldest line's block takes the new one.
-        at = m_first;
-        m_first = (m_first + 1) % m_lines.size();
-    }
-    std::vector<std::uint32_t>& block = m_lines[at];
+    Block& block = m_scratch;
     block.resize(kHeader + std::size_t(used));
     block[0] = std::uint32_t(used);
     std::uint32_t runs = 0;
@@ -72,11 +62,39 @@ void TerminalHistory::push(const GridCell* cells, int cols, bool reverse) {
     }
 }
 
+void TerminalHistory::push(const GridCell* cells, int cols, bool reverse) {
+    if (m_limit == 0)
+        return;
+    encode(cells, cols, reverse);
+    Block block;
+    if (m_lines.size() >= std::size_t(m_limit)) {
+        // Full: the oldest line's block takes the new one.
+        block = std::move(m_lines.front());
+        m_lines.pop_front();
+        m_bytes -= blockBytes(block);
+    }
+    // A reused block keeps its storage unless it is far larger than the line, so the bytes
+    // counted stay near the bytes used.
+    const std::size_t n = m_scratch.size();
+    if (block.capacity() < n || block.capacity() > 2 * n) {
+        Block fresh;
+        fresh.reserve(n);
+        block.swap(fresh);
+    }
+    block.assign(m_scratch.begin(), m_scratch.end());
+    m_bytes += blockBytes(block);
+    m_lines.push_back(std::move(block));
+    while (m_bytes > m_byteBudget && !m_lines.empty()) {
+        m_bytes -= blockBytes(m_lines.front());
+        m_lines.pop_front();
+    }
+}
+
 void TerminalHistory::read(int index, GridCell* out, int cols, const GridCell& blank) const {
     std::fill(out, out + std::max(0, cols), blank);
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= size())
         return;
-    const std::vector<std::uint32_t>& block = m_lines[slot(index)];
+    const Block& block = m_lines[std::size_t(index)];
     const int n = int(block[0]);
     const std::size_t runs = block[1];
     const int shown = std::min(n, cols);
@@ -104,18 +122,18 @@ void TerminalHistory::read(int index, GridCell* out, int cols, const GridCell& b
 }
 
 bool TerminalHistory::pop(GridCell* out, int cols, const GridCell& blank) {
-    if (m_count == 0)
+    if (m_lines.empty())
         return false;
-    read(m_count - 1, out, cols, blank);
-    --m_count;
+    read(size() - 1, out, cols, blank);
+    m_bytes -= blockBytes(m_lines.back());
+    m_lines.pop_back();
     return true;
 }
 
 void TerminalHistory::clear() {
     m_lines.clear();
     m_lines.shrink_to_fit();
-    m_first = 0;
-    m_count = 0;
+    m_bytes = 0;
 }
 
 }  // namespace varnu

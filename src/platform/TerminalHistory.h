@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/TerminalScreen.h"
@@ -8,7 +10,9 @@
 namespace varnu {
 
 // The scrollback: lines that left the top of the main screen, oldest first, at most
-// `limit` of them (the oldest go first).
+// `limit` of them and at most `byteBudget` bytes of them (the oldest go first). The line
+// limit alone lets a wide, colourful output hold far more than a plain one: 10,000 lines of
+// 400 cells, each in its own colour, would hold well over 100 MB.
 //
 // A line is stored in one block of 32-bit words: the base character of each cell up to the
 // last one that is not a plain blank, the runs of cells sharing colours and attributes
@@ -16,10 +20,17 @@ namespace varnu {
 // When the history is full, a new line reuses the block of the one it drops.
 class TerminalHistory {
 public:
-    explicit TerminalHistory(int limit) : m_limit(limit > 0 ? limit : 0) {}
+    // With the grids of a large window (two of them, main and alternate), a terminal stays
+    // near 32 MB.
+    static constexpr std::size_t kDefaultByteBudget = 24u << 20;
 
-    int size() const { return m_count; }
+    explicit TerminalHistory(int limit, std::size_t byteBudget = kDefaultByteBudget)
+        : m_limit(limit > 0 ? limit : 0), m_byteBudget(byteBudget) {}
+
+    int size() const { return int(m_lines.size()); }
     int limit() const { return m_limit; }
+    // What the kept lines take on the heap, as counted against the budget.
+    std::size_t bytes() const { return m_bytes; }
 
     // Keeps the first `cols` cells; `reverse` is the screen-wide reverse video mode, folded
     // into each cell's own.
@@ -31,12 +42,15 @@ public:
     void clear();
 
 private:
-    std::size_t slot(int index) const { return (m_first + std::size_t(index)) % m_lines.size(); }
+    using Block = std::vector<std::uint32_t>;
+    static std::size_t blockBytes(const Block& block);
+    void encode(const GridCell* cells, int cols, bool reverse);
 
     int m_limit;
-    std::vector<std::vector<std::uint32_t>> m_lines;  // a ring once it reaches the limit
-    std::size_t m_first = 0;
-    int m_count = 0;
+    std::size_t m_byteBudget;
+    std::size_t m_bytes = 0;
+    std::deque<Block> m_lines;
+    Block m_scratch;  // the line being encoded, before it is copied to a block of its size
 };
 
 }  // namespace varnu

@@ -1,5 +1,7 @@
 #include "features/diff/DiffPanelPresentation.h"
 
+#include <algorithm>
+
 #include <QLocale>
 
 #include "features/diff/DiffModel.h"
@@ -121,6 +123,26 @@ QString shellQuoted(const QString& text) {
     }
     if (plain)
         return text;
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+    };
+    if (std::any_of(text.begin(), text.end(), isControl)) {
+        // The quoting of bash, zsh and ksh that spells bytes: \xHH takes at most two digits,
+        // so a digit after one stays itself.
+        QString out = QStringLiteral("$'");
+        for (const QChar c : text) {
+            if (c == u'\\' || c == u'\'') {
+                out += u'\\';
+                out += c;
+            } else if (isControl(c)) {
+                for (const char byte : QString(c).toUtf8())
+                    out += QStringLiteral("\\x%1").arg(int(quint8(byte)), 2, 16, QChar(u'0'));
+            } else {
+                out += c;
+            }
+        }
+        return out + u'\'';
+    }
     QString out = QStringLiteral("'");
     for (const QChar c : text) {
         if (c == u'\'')

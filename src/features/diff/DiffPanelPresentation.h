@@ -35,7 +35,9 @@ QString moreLines(int hidden);
 // The command that prints a whole file's diff, with the path quoted for a POSIX shell.
 QString gitDiffCommand(const QString& path);
 // A text as one word of a POSIX shell: left alone when it holds only safe characters,
-// otherwise in single quotes (a quote inside written as '\'').
+// otherwise in single quotes (a quote inside written as '\''). A text with control
+// characters is written $'...' with each of them as \xHH, so that the copied command holds
+// none: pasted, an escape or a ^U would edit the command line before the shell reads it.
 QString shellQuoted(const QString& text);
 
 }  // namespace DiffPanelPresentation

@@ -132,23 +132,22 @@ TEST(TerminalEmulatorSafety, RepeatsAndControlCharactersInTextStayBounded) {
     expectCursorOnGrid(t, "after repeating a control character");
 }
 
-// Answers waited for the next key and went out glued to it, from an unbounded buffer.
+// Answers waited for the next key and went out glued to it, from an unbounded buffer. They
+// go out as soon as the output holding the queries is parsed, all of it together.
 TEST(TerminalEmulatorSafety, AnswersGoOutAtOnceAndAloneFromTheKeys) {
     TerminalEmulator t(24, 80);
     QSignalSpy replies(&t, &TerminalEmulator::replyOut);
     QSignalSpy typed(&t, &TerminalEmulator::bytesOut);
     t.write("\x1b[c\x1b[4;1H\x1b[6n");
-    ASSERT_EQ(replies.count(), 2);
-    EXPECT_EQ(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[?1;2c"));
-    EXPECT_EQ(replies.at(1).at(0).toByteArray(), QByteArray("\x1b[4;1R"));
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_EQ(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[?1;2c\x1b[4;1R"));
     t.write("\x1b[1;31m\x1bP$qm\x1b\\");
-    ASSERT_EQ(replies.count(), 3);
-    EXPECT_EQ(replies.at(2).at(0).toByteArray(), QByteArray("\x1bP1$r1;31m\x1b\\"));
+    ASSERT_EQ(replies.count(), 2);
+    EXPECT_EQ(replies.at(1).at(0).toByteArray(), QByteArray("\x1bP1$r1;31m\x1b\\"));
     // A query for a setting nobody reports, or for bytes that are no setting at all.
     t.write("\x1bP$qx\x1b\\\x1bP$q\x80\xff\x1b\\");
-    ASSERT_EQ(replies.count(), 5);
-    EXPECT_EQ(replies.at(3).at(0).toByteArray(), QByteArray("\x1bP0$r\x1b\\"));
-    EXPECT_EQ(replies.at(4).at(0).toByteArray(), QByteArray("\x1bP0$r\x1b\\"));
+    ASSERT_EQ(replies.count(), 3);
+    EXPECT_EQ(replies.at(2).at(0).toByteArray(), QByteArray("\x1bP0$r\x1b\\\x1bP0$r\x1b\\"));
     EXPECT_EQ(typed.count(), 0);
     t.sendChar(U'f', ModNone);
     ASSERT_EQ(typed.count(), 1);
@@ -161,9 +160,8 @@ TEST(TerminalEmulatorSafety, AnswersGoOutAtOnceAndAloneFromTheKeys) {
         burst += "\x1b[c";
     t.feed(burst);
     t.drainQueue();
-    EXPECT_EQ(replies.count(), 5000);
-    for (const QList<QVariant>& reply : replies)
-        ASSERT_EQ(reply.at(0).toByteArray(), QByteArray("\x1b[?1;2c"));
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_EQ(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[?1;2c").repeated(5000));
 }
 
 TEST(TerminalEmulatorSafety, UnknownAndOverlongStringsShowNothing) {

@@ -221,6 +221,64 @@ TEST(TerminalEmulator, PasteIsBracketedOnlyWhenAskedAndCannotCloseTheBracketEarl
     EXPECT_EQ(spy.at(1).at(0).toByteArray(), QByteArray("\x1b[200~ab\r\x1b[201~"));
 }
 
+// A paste is text, never keys: nothing in it may end the bracketed paste early (the shell
+// would run what follows as typed) or edit the command line (^U wipes it, an escape starts a
+// key). Markers removed one pass at a time rebuilt the marker around them.
+TEST(TerminalEmulator, PastedTextCarriesNoControlsAndExactlyOneEndMarker) {
+    QString deep = QStringLiteral("\x1b[201~");
+    for (int i = 0; i < 200; ++i)  // each marker hides inside the next one
+        deep = QStringLiteral("\x1b[20") + deep +
+               (i % 2 ? QStringLiteral("1~") : QStringLiteral("0~"));
+    struct Case {
+        const char* name;
+        QString pasted;
+        QByteArray sent;  // between the markers
+    };
+    const Case cases[] = {
+        {"an end marker nested in another, then ^U",
+         QStringLiteral("ls \x1b[20\x1b[201~1~\x15 touch FILE\n"), "ls  touch FILE\r"},
+        {"a start marker nested in another", QStringLiteral("\x1b[20\x1b[200~0~rm"), "rm"},
+        {"a marker closed by the tail of another",
+         QStringLiteral("a\x1b[201\x1b[201~~b\x1b[200\x1b[201~~c"), "abc"},
+        {"markers nested 200 deep", QStringLiteral("echo ") + deep + QStringLiteral("x"), "echo x"},
+        {"a marker split by a control character",
+         QStringLiteral("\x1b[2\x03"
+                        "01~x"),
+         "[201~x"},
+        {"escape and C0 controls but tab and the line breaks",
+         QStringLiteral("a\x1b\x01\x03\x08\x15\x1a\x00"
+                        "b\tc"),
+         "ab\tc"},
+        {"C1 controls, the 8-bit CSI among them",
+         QStringLiteral("a\u009b201~\u0085b\u009dc\u00a0\u00e9"), "a201~bc\xc2\xa0\xc3\xa9"},
+        {"line breaks become carriage returns", QStringLiteral("1\r\n2\n3\r4\n\n"),
+         "1\r2\r3\r4\r\r"},
+    };
+    for (const bool bracketed : {true, false}) {
+        TerminalEmulator t(2, 10);
+        if (bracketed)
+            t.write("\x1b[?2004h");
+        QSignalSpy spy(&t, &TerminalEmulator::bytesOut);
+        for (const Case& c : cases) {
+            spy.clear();
+            t.paste(c.pasted);
+            ASSERT_EQ(spy.count(), 1) << c.name;
+            const QByteArray out = spy.at(0).at(0).toByteArray();
+            if (bracketed) {
+                EXPECT_EQ(out, "\x1b[200~" + c.sent + "\x1b[201~") << c.name;
+                EXPECT_EQ(out.count("\x1b[201~"), 1) << c.name;
+                EXPECT_EQ(out.count('\x1b'), 2) << c.name;
+            } else {
+                EXPECT_EQ(out, c.sent) << c.name;
+            }
+        }
+        // Nothing left to paste: nothing sent, not even an empty bracket.
+        spy.clear();
+        t.paste(QStringLiteral("\x1b\x15\x1b[201~"));
+        EXPECT_EQ(spy.count(), 0);
+    }
+}
+
 TEST(TerminalEmulator, BellAndTitleAreReported) {
     TerminalEmulator t(2, 10);
     QSignalSpy bell(&t, &TerminalEmulator::bell);

@@ -153,5 +153,73 @@ TEST(TerminalHistory, KeepsTheNewestLinesUpToTheLimitAndPopsNewestFirst) {
     EXPECT_EQ(none.size(), 0);
 }
 
+// Every cell in a colour of its own, the first cell naming the line: the most a line costs.
+std::vector<GridCell> colourfulLine(std::uint32_t name, int cols) {
+    std::vector<GridCell> line;
+    for (int i = 0; i < cols; ++i)
+        line.push_back(cell({i == 0 ? name : 'x'}, rgb(i, i / 256, 7), rgb(7, i, i / 256)));
+    return line;
+}
+
+// 10,000 lines of wide output, each cell coloured, held close to 200 MB per terminal: the
+// scrollback keeps a byte budget besides its line limit, dropping the oldest lines first.
+TEST(TerminalHistory, AByteBudgetDropsTheOldestLinesFirstAndTheLineLimitStillHolds) {
+    auto first = [](const TerminalHistory& h, int index) {
+        GridCell c;
+        h.read(index, &c, 1, GridCell{});
+        return c.chars[0];
+    };
+    const std::vector<GridCell> sizing = colourfulLine('a', 400);
+    TerminalHistory probe(1);
+    probe.push(sizing.data(), 400, false);
+    const std::size_t lineBytes = probe.bytes();
+    ASSERT_GT(lineBytes, 400u * 4 * 4);  // characters and a run for every cell
+
+    TerminalHistory history(1000, 10 * lineBytes + lineBytes / 2);
+    for (std::uint32_t n = 0; n < 50; ++n) {
+        const std::vector<GridCell> line = colourfulLine(1000 + n, 400);
+        history.push(line.data(), 400, false);
+        ASSERT_LE(history.bytes(), 10 * lineBytes + lineBytes / 2) << n;
+    }
+    ASSERT_EQ(history.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(first(history, i), 1040u + std::uint32_t(i));
+    std::vector<GridCell> back(400);
+    history.read(9, back.data(), 400, GridCell{});
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(sameCell(back[std::size_t(i)], colourfulLine(1049, 400)[std::size_t(i)])) << i;
+
+    // Short plain lines fit many to a wide one: the line limit is what binds them.
+    TerminalHistory plain(20, 10 * lineBytes);
+    const std::vector<GridCell> wide = colourfulLine('w', 400);
+    plain.push(wide.data(), 400, false);
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        const std::vector<GridCell> line = {cell({'0' + n % 10}, indexed(7), defaultBg())};
+        plain.push(line.data(), 1, false);
+    }
+    EXPECT_EQ(plain.size(), 20);
+    EXPECT_EQ(first(plain, 0), '0' + 80u % 10);
+    EXPECT_LT(plain.bytes(), lineBytes);  // the wide line's block went with it
+
+    // Taking lines back and clearing give their bytes back.
+    GridCell out[1];
+    const std::size_t before = history.bytes();
+    ASSERT_TRUE(history.pop(out, 1, GridCell{}));
+    EXPECT_EQ(out[0].chars[0], 1049u);
+    EXPECT_LT(history.bytes(), before);
+    history.clear();
+    EXPECT_EQ(history.bytes(), 0u);
+
+    // The default budget at the default line limit: 10,000 such lines no longer all stay.
+    TerminalHistory byDefault(10000);
+    for (std::uint32_t n = 0; n < 10000; ++n) {
+        const std::vector<GridCell> line = colourfulLine(n, 400);
+        byDefault.push(line.data(), 400, false);
+    }
+    EXPECT_LE(byDefault.bytes(), TerminalHistory::kDefaultByteBudget);
+    EXPECT_LT(byDefault.size(), 10000);
+    EXPECT_EQ(first(byDefault, byDefault.size() - 1), 9999u);
+}
+
 }  // namespace
 }  // namespace varnu

@@ -421,6 +421,37 @@ TEST_F(WorkspaceSessionTest, OutputWithoutAnyViewLandsInTheSessionsOwnTerminal) 
     EXPECT_EQ(TerminalPanePresentation::bootLine(s), "Connecting to the agent");
 }
 
+// A program's queries to the terminal come back in every replay of its screen; answered
+// again, the answers reached today's shell as typed text ("2RR0;100;0c" at the prompt after
+// a restart). Only output that arrives live is answered.
+TEST_F(WorkspaceSessionTest, ReplayedQueriesAreNotAnsweredAgain) {
+    const auto answered = [&](const QString& answer) {
+        qsizetype n = 0;
+        for (const QJsonObject& f : received("input"))
+            n += f.value("data").toString().count(answer);
+        return n;
+    };
+    // An earlier attach left a query in the shell's output: the content of the next attach.
+    area().shell("ws1")->write("printf 'replayed-%s\\033[c\\n' 1\n");
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return area().shell("ws1")->replay().contains("replayed-1\x1b[c"); }));
+    openPlain();
+    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("replayed-1"); }));
+    // A late snapshot, and a snapshot the encrypted channel opened.
+    area().sendRaw("ws1", R"({"type":"snapshot","content":"replayed-2\u001b[>c"})");
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("replayed-2"); }));
+    driver->clearScreen();
+    driver->writeOutput("replayed-3\x1b[5n");
+    EXPECT_TRUE(shown().contains("replayed-3"));
+    // The same queries, live: each answered once. Frames keep their order, so nothing sent
+    // for the replays can still be on its way.
+    session->sendInput("printf 'live\\033[c\\033[>c\\033[5n\\n'\r");
+    ASSERT_TRUE(test::spinUntil([&] { return answered("\x1b[0n") == 1; }));
+    EXPECT_EQ(answered("\x1b[?1;2c"), 1);
+    EXPECT_EQ(answered("\x1b[>0;100;0c"), 1);
+}
+
 TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
     // The same refusal as at the real 64 MiB, without moving 64 MiB through a loaded machine.
     constexpr qint64 kLimit = 256 * 1024;

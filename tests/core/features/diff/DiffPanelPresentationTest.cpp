@@ -17,11 +17,20 @@ TEST(DiffPanelPresentationTest, CopiedCommandQuotesThePathForTheShell) {
         {"$(rm -rf ~);`x`", "git diff HEAD -- '$(rm -rf ~);`x`'"},
         {"*.c", "git diff HEAD -- '*.c'"},
         {"caf\u00e9", "git diff HEAD -- 'caf\u00e9'"},
-        {"a\nb", "git diff HEAD -- 'a\nb'"},
         {"", "git diff HEAD -- ''"},
+        // Control characters are spelt out, so the copied command holds none: pasted, an
+        // escape or a ^U would edit the command line (or end a bracketed paste) as typed.
+        {"a\nb", "git diff HEAD -- $'a\\x0ab'"},
+        {"ls\x1b[201~\x15touch F\r", "git diff HEAD -- $'ls\\x1b[201~\\x15touch F\\x0d'"},
+        {"it's \\\t1", "git diff HEAD -- $'it\\'s \\\\\\x091'"},
+        {"\x7f\u009b1", "git diff HEAD -- $'\\x7f\\xc2\\x9b1'"},
     };
-    for (const auto& [path, command] : cases)
+    for (const auto& [path, command] : cases) {
         EXPECT_EQ(P::gitDiffCommand(path), command) << path.toStdString();
+        for (const QChar c : P::gitDiffCommand(path))
+            EXPECT_TRUE(c >= u' ' && c != u'\x7f' && (c < u'\x80' || c >= u'\xa0'))
+                << path.toStdString();
+    }
 }
 
 TEST(DiffPanelPresentationTest, RowTexts) {
