@@ -15,7 +15,7 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/FolderPickerModel.h"
 #include "features/new_workspace/ui/NewWorkspaceControls.h"
 #include "features/new_workspace/ui/NewWorkspaceFolderPicker.h"
