@@ -1,7 +1,6 @@
 #include "design/BillingFormat.h"
 
 #include "platform/Graphemes.h"
-#include "platform/ui/ExternalLinks.h"
 
 #include <QRegularExpression>
 
@@ -24,10 +23,6 @@ QString datePattern(const QLocale& locale) {
 
 QList<ProseRun> BillingFormat::prose(const QString& text) {
     return MarkdownInline::parse(text, {.strikethrough = false});
-}
-
-bool BillingFormat::isOpenableLink(const QUrl& url) {
-    return ExternalLinks::isOpenable(url);
 }
 
 QString BillingFormat::day(const std::optional<QDateTime>& date, const QLocale& locale) {

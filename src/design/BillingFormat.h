@@ -19,9 +19,6 @@ struct BillingFormat {
     // A link whose target is not http or https keeps its text but is no link.
     static QList<ProseRun> prose(const QString& text);
 
-    // Only these links are ever opened from server-supplied text.
-    static bool isOpenableLink(const QUrl& url);
-
     // "—" without a date; otherwise year, abbreviated month and day in the locale's order.
     static QString day(const std::optional<QDateTime>& date, const QLocale& locale = QLocale());
     // As `day`, plus hour and minute.

@@ -4,10 +4,9 @@
 #include <QUuid>
 #include <optional>
 
-namespace varnu {
+#include "platform/Tone.h"
 
-// The colour of a page-kit status line: its bar and its text.
-enum class BillingRuleTone { Failed, Waiting, Done, Quiet };
+namespace varnu {
 
 // The load state of one piece of page data. Every page starts idle.
 template <typename T>
@@ -59,11 +58,11 @@ struct BillingNotice {
     QUuid id;
     QString text;
     std::optional<QString> detail;
-    BillingRuleTone tone = BillingRuleTone::Quiet;
+    Tone tone = Tone::quiet;
     bool refreshable = false;
 
     // A notice with a fresh random id.
-    static BillingNotice make(QString text, std::optional<QString> detail, BillingRuleTone tone,
+    static BillingNotice make(QString text, std::optional<QString> detail, Tone tone,
                               bool refreshable = false) {
         return {QUuid::createUuid(), std::move(text), std::move(detail), tone, refreshable};
     }

@@ -12,6 +12,7 @@
 #endif
 
 #include "design/MarkdownInlineScan.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 
@@ -44,8 +45,7 @@ bool isPunct(QChar c) {
 
 bool openableLink(const QString& target, QUrl* out) {
     const QUrl url(target, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!ExternalLinks::isOpenable(url))
         return false;
     *out = url;
     return true;

@@ -61,13 +61,13 @@ ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
     m_error->setFont(VarnuFont::monospace(kErrorPoints));
     m_error->hide();
 
-    m_retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::Ink, this);
+    m_retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::ink, this);
     m_retry->setObjectName("troubleRetry");
     m_retry->setBusyTitle(QStringLiteral("Retrying…"));
     m_relaunch =
-        new BillingButton(QStringLiteral("Relaunch Varnu"), BillingButton::Kind::Quiet, this);
+        new BillingButton(QStringLiteral("Relaunch Varnu"), BillingButton::Kind::quiet, this);
     m_relaunch->setObjectName("troubleRelaunch");
-    m_status = new BillingButton(QStringLiteral("Varnu status"), BillingButton::Kind::Link, this);
+    m_status = new BillingButton(QStringLiteral("Varnu status"), BillingButton::Kind::link, this);
     m_status->setObjectName("troubleStatus");
     for (BillingButton* b : {m_retry, m_relaunch, m_status})
         b->setAccessibleName(b->title());

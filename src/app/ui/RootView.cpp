@@ -155,7 +155,7 @@ void RootView::updateBands() {
     for (const WindowBandSpec& spec : specs) {
         auto* band = new WindowBand(spec, m_bands);
         if (spec.kind == WindowBandSpec::Kind::CantReach) {
-            auto* retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::Link);
+            auto* retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::link);
             retry->setObjectName("bandRetry");
             retry->setAccessibleName(QStringLiteral("Retry now"));
             retry->setBusyTitle(QStringLiteral("Retrying…"));

@@ -1,30 +1,15 @@
 #pragma once
 
-#include <QWidget>
-
-class QVBoxLayout;
+#include "design/ui/KitCard.h"
 
 namespace varnu {
 
-// A card of the page kit: content stacked 8 pt apart inside 12 pt padding on a rounded
-// (radius 12) bgElev fill, hairline border and card shadow; selected cards take the
-// selection fill and a stronger border.
-class BillingCard : public QWidget {
+// A card of the page kit: content stacked 8 pt apart inside 12 pt padding, a hairline border
+// at rest; selected cards take the selection fill and a stronger border.
+class BillingCard : public KitCard {
     Q_OBJECT
 public:
     explicit BillingCard(bool selected = false, QWidget* parent = nullptr);
-
-    void addWidget(QWidget* child);
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    QRectF cardRect() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool m_selected;
-    QVBoxLayout* m_stack;
 };
 
 }  // namespace varnu

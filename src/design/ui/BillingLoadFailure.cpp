@@ -12,7 +12,7 @@ QList<BillingRuleAction> retryActions(std::function<void()> retry) {
 
 BillingLoadFailure::BillingLoadFailure(const QString& message, std::function<void()> retry,
                                        QWidget* parent)
-    : BillingRule(message, Tone::Failed, std::nullopt, retryActions(std::move(retry)), parent) {
+    : BillingRule(message, Tone::failed, std::nullopt, retryActions(std::move(retry)), parent) {
     setObjectName(QStringLiteral("billingLoadFailure"));
 }
 

@@ -23,7 +23,7 @@ BillingNeedsSession::BillingNeedsSession(bool isLaunching, std::function<void()>
             QStringLiteral("Varnu is still starting up. This page needs your session before it "
                            "can show anything."),
             this));
-        m_retry = new BillingButton(QStringLiteral("Try again"), BillingButton::Kind::Quiet, this);
+        m_retry = new BillingButton(QStringLiteral("Try again"), BillingButton::Kind::quiet, this);
         m_retry->setObjectName(QStringLiteral("billingNeedsSessionRetry"));
         connect(m_retry, &QAbstractButton::clicked, this, [retry = std::move(retry)] {
             if (retry)

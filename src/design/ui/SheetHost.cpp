@@ -118,20 +118,33 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QList<QWidget*> SheetHost::focusChain() const {
+QList<QWidget*> SheetHost::focusChain(const QWidget* card) {
     QList<QWidget*> chain;
     // The card's own tab order: follow nextInFocusChain from the card and keep its children.
-    QWidget* w = m_card;
+    const QWidget* w = card;
     do {
-        if (inside(w, m_card) && takesKeyboardFocus(w) && !chain.contains(w))
-            chain.append(w);
+        if (inside(w, card) && takesKeyboardFocus(w) && !chain.contains(w))
+            chain.append(const_cast<QWidget*>(w));
         w = w->nextInFocusChain();
-    } while (w && w != m_card);
+    } while (w && w != card);
     return chain;
 }
 
+QWidget* SheetHost::nextFocus(const QWidget* card, bool next) {
+    const QList<QWidget*> chain = focusChain(card);
+    if (chain.isEmpty())
+        return nullptr;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : chain.size() - 1;
+    else
+        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    return chain[to];
+}
+
 void SheetHost::focusFirst() {
-    const QList<QWidget*> chain = focusChain();
+    const QList<QWidget*> chain = focusChain(m_card);
     if (!chain.isEmpty()) {
         chain.first()->setFocus(Qt::TabFocusReason);
         return;
@@ -146,7 +159,7 @@ void SheetHost::focusLateControls() {
     const QWidget* focus = QApplication::focusWidget();
     if (!isVisible() || (focus && focus != m_card))
         return;
-    if (const QList<QWidget*> chain = focusChain(); !chain.isEmpty())
+    if (const QList<QWidget*> chain = focusChain(m_card); !chain.isEmpty())
         chain.first()->setFocus(Qt::TabFocusReason);
 }
 
@@ -156,19 +169,13 @@ bool SheetHost::focusNextPrevChild(bool next) {
         restoreFocus();
         return true;
     }
-    const QList<QWidget*> chain = focusChain();
-    if (chain.isEmpty()) {
+    QWidget* to = nextFocus(m_card, next);
+    if (!to) {
         // The focused control went and its replacement is not shown yet.
         focusFirst();
         return true;
     }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    qsizetype to = 0;
-    if (at < 0)
-        to = next ? 0 : chain.size() - 1;
-    else
-        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

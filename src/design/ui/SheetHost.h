@@ -40,6 +40,12 @@ public:
     // `host` is cleared first, so nothing reaches it on the way down.
     static void takeDown(QPointer<SheetHost>& host);
 
+    // Where Tab (`next`) or Backtab moves the focus inside `card`: along the card's own tab
+    // order, wrapping at either end, from its first (or last) control when the focus is
+    // elsewhere. Null when nothing in the card takes the keyboard. Every overlay that keeps
+    // the focus to itself cycles through this.
+    static QWidget* nextFocus(const QWidget* card, bool next);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -54,7 +60,7 @@ private:
     void restoreFocus();
     void keepFocusInside(QWidget* now);
     bool isUnder(const SheetHost* other) const;
-    QList<QWidget*> focusChain() const;
+    static QList<QWidget*> focusChain(const QWidget* card);
 
     QWidget* m_card;
     OnCancel m_onCancel;

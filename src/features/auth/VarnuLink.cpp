@@ -1,5 +1,6 @@
 #include "features/auth/VarnuLink.h"
 #include "platform/Hex.h"
+#include "platform/ui/ExternalLinks.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -196,8 +197,7 @@ std::optional<QString> VarnuLink::invitationToken(const QString& pasted) {
     if (url.isValid()) {
         if (const auto link = parse(text); link && link->kind == Kind::invitation)
             return link->value;
-        const QString scheme = url.scheme().toLower();
-        if (scheme == u"http" || scheme == u"https") {
+        if (ExternalLinks::isOpenable(url)) {
             const QStringList pieces = segmentsOf(url.path(QUrl::FullyEncoded));
             for (qsizetype i = 0; i < pieces.size(); ++i) {
                 const QString lowered = pieces[i].toLower();

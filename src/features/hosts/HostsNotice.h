@@ -4,10 +4,12 @@
 #include <QUuid>
 #include <optional>
 
+#include "platform/Tone.h"
+
 namespace varnu {
 
-// The tone of a line the host screens show: in this order of urgency.
-enum class HostsTone { failed, waiting, done, quiet };
+// The tone of a line the host screens show.
+using HostsTone = Tone;
 
 // The banner of the last hosts action's outcome. Every notice has a fresh id, so a second
 // notice with the same words still shows as new.

@@ -140,8 +140,8 @@ TEST(BillingLoad, PagesLoadOnceUnlessForcedAndNeverTwiceAtATime) {
     EXPECT_TRUE(Load::failed(QStringLiteral("x")).shouldStart(false));
     EXPECT_EQ(*Load::loaded(3).value(), 3);
     EXPECT_EQ(Load::failed(QStringLiteral("x")).failure(), QStringLiteral("x"));
-    const auto a = BillingNotice::make(QStringLiteral("t"), std::nullopt, BillingRuleTone::Failed);
-    const auto b = BillingNotice::make(QStringLiteral("t"), std::nullopt, BillingRuleTone::Failed);
+    const auto a = BillingNotice::make(QStringLiteral("t"), std::nullopt, Tone::failed);
+    const auto b = BillingNotice::make(QStringLiteral("t"), std::nullopt, Tone::failed);
     EXPECT_NE(a.id, b.id);
     EXPECT_NE(a, b);
 }
@@ -209,14 +209,6 @@ TEST(BillingFormat, ProseAppliesInlineMarkdownOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BillingFormat::prose(QString::fromUtf8(c.in)), c.out) << c.in;
-}
-
-TEST(BillingFormat, OnlyWebLinksOpen) {
-    EXPECT_TRUE(BillingFormat::isOpenableLink(QUrl("https://status.varnu.dev/x?y=1")));
-    EXPECT_TRUE(BillingFormat::isOpenableLink(QUrl("HTTP://example.com")));
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c",
-                            "varnu://callback", "https://", "ftp://example.com", ""})
-        EXPECT_FALSE(BillingFormat::isOpenableLink(QUrl(QString::fromUtf8(bad)))) << bad;
 }
 
 TEST(BillingInput, CountsGraphemesAndPicksTheBorder) {

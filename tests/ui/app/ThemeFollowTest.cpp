@@ -9,7 +9,7 @@
 
 #include "app/ui/WindowBand.h"
 #include "design/Palette.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu {

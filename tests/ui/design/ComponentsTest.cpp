@@ -122,7 +122,7 @@ TEST_F(ComponentsTest, ButtonIsLiveOnlyWhenEnabledAndNotBusy) {
         {false, false, QStringLiteral("Sending…"), QStringLiteral("Send"), false},
     };
     for (const auto& c : cases) {
-        auto* button = shown(new BillingButton(QStringLiteral("Send"), BillingButton::Kind::Ink));
+        auto* button = shown(new BillingButton(QStringLiteral("Send"), BillingButton::Kind::ink));
         button->setBusyTitle(c.busyTitle);
         button->setAllowed(c.allowed);
         button->setBusy(c.busy);
@@ -205,8 +205,7 @@ TEST_F(ComponentsTest, SegmentsReportClicksAndLeaveTheSelectionToTheCaller) {
 
 TEST_F(ComponentsTest, RuleShowsDetailAndActionsOnlyWhenThereAreAny) {
     int first = 0, second = 0;
-    auto* rule = shown(new BillingRule(QStringLiteral("Failed."), BillingRuleTone::Failed,
-                                       QStringLiteral(""),
+    auto* rule = shown(new BillingRule(QStringLiteral("Failed."), Tone::failed, QStringLiteral(""),
                                        {BillingRuleAction::make("Dismiss", [&] { ++first; }),
                                         BillingRuleAction::make("Dismiss", [&] { ++second; })}));
     EXPECT_EQ(rule->detailLabel(), nullptr);
@@ -217,12 +216,12 @@ TEST_F(ComponentsTest, RuleShowsDetailAndActionsOnlyWhenThereAreAny) {
     EXPECT_EQ(rule->barColor(), Palette::light().danger);
     EXPECT_EQ(rule->textLabel()->role(), Role::Text);
 
-    BillingRule quiet(QStringLiteral("Nothing new."), BillingRuleTone::Quiet);
+    BillingRule quiet(QStringLiteral("Nothing new."), Tone::quiet);
     EXPECT_EQ(quiet.barColor(), Palette::light().bgLine);
     EXPECT_EQ(quiet.textLabel()->role(), Role::TextMid);
     EXPECT_TRUE(quiet.actionButtons().isEmpty());
     // Outside text is never markup.
-    BillingRule markup(QStringLiteral("<b>x</b>"), BillingRuleTone::Done);
+    BillingRule markup(QStringLiteral("<b>x</b>"), Tone::done);
     EXPECT_EQ(markup.textLabel()->textFormat(), Qt::PlainText);
 
     BillingLoadFailure noRetry(QStringLiteral("Can't reach Varnu."));

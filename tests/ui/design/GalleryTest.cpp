@@ -201,16 +201,16 @@ QWidget* pageKit() {
     auto* bl = new QHBoxLayout(buttons);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(10);
-    bl->addWidget(new BillingButton("Send", BillingButton::Kind::Ink));
-    auto* busy = new BillingButton("Send", BillingButton::Kind::Ink);
+    bl->addWidget(new BillingButton("Send", BillingButton::Kind::ink));
+    auto* busy = new BillingButton("Send", BillingButton::Kind::ink);
     busy->setBusyTitle(QString("Sending…"));
     busy->setBusy(true);
     bl->addWidget(busy);
-    bl->addWidget(new BillingButton("Refresh", BillingButton::Kind::Quiet));
-    auto* off = new BillingButton("Refresh", BillingButton::Kind::Quiet);
+    bl->addWidget(new BillingButton("Refresh", BillingButton::Kind::quiet));
+    auto* off = new BillingButton("Refresh", BillingButton::Kind::quiet);
     off->setAllowed(false);
     bl->addWidget(off);
-    bl->addWidget(new BillingButton("Dismiss", BillingButton::Kind::Link));
+    bl->addWidget(new BillingButton("Dismiss", BillingButton::Kind::link));
     bl->addWidget(new BillingWebLink("status.varnu.dev", QUrl("https://status.varnu.dev/?x=1")));
     bl->addWidget(new BillingChip("feature request"));
     bl->addWidget(new BillingDot(currentPalette().success));
@@ -223,13 +223,12 @@ QWidget* pageKit() {
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(14);
     rl->addWidget(new BillingRule(
-        "Sending failed. Nothing was sent.", BillingRuleTone::Failed,
+        "Sending failed. Nothing was sent.", Tone::failed,
         QString("HTTP 500: upstream timeout after 30s"),
         {BillingRuleAction::make("Try again", {}), BillingRuleAction::make("Dismiss", {})}));
-    rl->addWidget(
-        new BillingRule("Scheduled maintenance tonight at 22:00 UTC.", BillingRuleTone::Waiting));
-    rl->addWidget(new BillingRule("Sent. We'll reply by e-mail.", BillingRuleTone::Done));
-    rl->addWidget(new BillingRule("Nothing new.", BillingRuleTone::Quiet, QString("")));
+    rl->addWidget(new BillingRule("Scheduled maintenance tonight at 22:00 UTC.", Tone::waiting));
+    rl->addWidget(new BillingRule("Sent. We'll reply by e-mail.", Tone::done));
+    rl->addWidget(new BillingRule("Nothing new.", Tone::quiet, QString("")));
     rl->addWidget(
         new BillingLoadFailure("Can't reach Varnu. Check your connection, then try again.", [] {}));
     rl->addWidget(new BillingWorking("Loading your submissions…"));

@@ -4,7 +4,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 
 namespace varnu {
 

@@ -9,13 +9,13 @@
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "design/ui/Wordmark.h"
 #include "features/auth/InvitationAcceptModel.h"
 #include "features/auth/SsoCopy.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
 #include "features/auth/ui/AuthNote.h"
-#include "features/auth/ui/VarnuField.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/VarnuField.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
-#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 

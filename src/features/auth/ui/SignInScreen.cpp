@@ -6,6 +6,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "features/auth/SignInModel.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
@@ -13,7 +14,6 @@
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
 #include "features/auth/ui/SsoButtons.h"
-#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 

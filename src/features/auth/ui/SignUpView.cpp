@@ -11,6 +11,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/SignUpModel.h"
@@ -20,7 +21,6 @@
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
-#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 

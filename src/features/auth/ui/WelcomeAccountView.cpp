@@ -6,12 +6,12 @@
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "features/auth/WelcomeAccountModel.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
-#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 

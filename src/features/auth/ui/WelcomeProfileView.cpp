@@ -6,6 +6,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/WelcomeProfileModel.h"
 #include "features/auth/ui/AuthButtons.h"
@@ -14,7 +15,6 @@
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
-#include "features/auth/ui/VarnuField.h"
 
 namespace varnu {
 

@@ -9,7 +9,7 @@
 #include "design/Shapes.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
 #include "features/hosts/HostPageTexts.h"
 #include "features/hosts/HostsModel.h"

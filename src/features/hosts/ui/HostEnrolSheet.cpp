@@ -7,8 +7,8 @@
 
 #include "design/ui/ProseView.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
 #include "design/ui/VarnuSegment.h"
-#include "features/auth/ui/VarnuField.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/HostsTime.h"
 #include "features/hosts/ui/HostsButton.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/ui/ThemedLabel.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostSheetParts.h"

@@ -24,7 +24,7 @@ QWidget* goneNote(std::function<void()> close, QWidget* parent) {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(kGap);
-    l->addWidget(new HostsRule(goneText(), HostsTone::waiting));
+    l->addWidget(new HostsRule(goneText(), HostsRule::Tone::waiting));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* button = new HostsButton(QStringLiteral("Close"), HostsButton::Kind::quiet, w);

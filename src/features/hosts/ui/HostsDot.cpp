@@ -1,8 +1,6 @@
 #include "features/hosts/ui/HostsDot.h"
 
-#include <QPainter>
-
-#include "design/ui/Themed.h"
+#include "design/Palette.h"
 
 namespace varnu {
 
@@ -10,12 +8,6 @@ namespace {
 constexpr int kDotSide = 6;
 constexpr int kPipSide = 5;
 }  // namespace
-
-HostsDot::HostsDot(Colour colour, int side, QWidget* parent)
-    : QWidget(parent), m_colour(std::move(colour)) {
-    setFixedSize(side, side);
-    followTheme(this);
-}
 
 HostsDot* HostsDot::statusDot(Colour colour, QWidget* parent) {
     auto* dot = new HostsDot(std::move(colour), kDotSide, parent);
@@ -27,14 +19,6 @@ HostsDot* HostsDot::pip(QWidget* parent) {
     auto* dot = new HostsDot([](const Palette& p) { return p.warning; }, kPipSide, parent);
     dot->setObjectName(QStringLiteral("hostsPip"));
     return dot;
-}
-
-void HostsDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_colour(currentPalette()));
-    p.drawEllipse(QRectF(rect()));
 }
 
 }  // namespace varnu

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
-#include <functional>
+#include "design/ui/KitDot.h"
 
 namespace varnu {
 
-struct Palette;
-
-// A filled circle: the status dot of a host (6 pt, in a colour the caller picks from the
-// palette) or the pip that says a host needs the person (5 pt, warning, no number).
-class HostsDot : public QWidget {
+// A host's dots: the status dot (6 pt, in a colour the caller picks from the palette) or the
+// pip that says a host needs the person (5 pt, warning, no number).
+class HostsDot : public KitDot {
     Q_OBJECT
 public:
-    using Colour = std::function<QColor(const Palette&)>;
-
-    HostsDot(Colour colour, int side, QWidget* parent = nullptr);
+    using KitDot::KitDot;
     static HostsDot* statusDot(Colour colour, QWidget* parent = nullptr);
     static HostsDot* pip(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    Colour m_colour;
 };
 
 }  // namespace varnu

@@ -10,7 +10,7 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/CLIFlagCatalogue.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
 #include "features/new_workspace/ui/NewWorkspaceControls.h"

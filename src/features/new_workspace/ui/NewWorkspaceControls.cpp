@@ -11,7 +11,7 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {

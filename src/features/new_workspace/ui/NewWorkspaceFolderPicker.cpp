@@ -13,7 +13,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/ui/NewWorkspaceControls.h"
 #include "features/new_workspace/ui/NewWorkspaceLayout.h"
 #include "platform/Cancellation.h"

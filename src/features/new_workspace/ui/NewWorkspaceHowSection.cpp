@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/ui/BillingWebLink.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
 #include "features/new_workspace/ui/NWCliAgentTiles.h"
 #include "features/new_workspace/ui/NewWorkspaceCLIOptions.h"

@@ -15,7 +15,7 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/FolderPickerModel.h"
 #include "features/new_workspace/ui/NewWorkspaceControls.h"
 #include "features/new_workspace/ui/NewWorkspaceFolderPicker.h"
@@ -57,20 +57,9 @@ protected:
     // Tab and Backtab cycle through the picker only: the sheet beneath is out of reach while
     // the picker is up.
     bool focusNextPrevChild(bool next) override {
-        QList<QWidget*> chain;
-        QWidget* w = m_picker;
-        do {
-            if (m_picker->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !chain.contains(w))
-                chain.append(w);
-            w = w->nextInFocusChain();
-        } while (w && w != m_picker);
-        if (chain.isEmpty())
+        QWidget* target = SheetHost::nextFocus(m_picker, next);
+        if (!target)
             return true;
-        const qsizetype at = chain.indexOf(QApplication::focusWidget());
-        const qsizetype to = at < 0 ? (next ? 0 : chain.size() - 1)
-                                    : (at + (next ? 1 : chain.size() - 1)) % chain.size();
-        QWidget* target = chain[to];
         for (QWidget* p = target->parentWidget(); p && p != m_picker; p = p->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(p))
                 area->ensureWidgetVisible(target);

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "devserver/SignInArea.h"
 #include "features/auth/LiveAuthService.h"
@@ -18,7 +19,6 @@
 #include "features/auth/ui/PasswordResetView.h"
 #include "features/auth/ui/SignInScreen.h"
 #include "features/auth/ui/SignUpView.h"
-#include "features/auth/ui/VarnuField.h"
 #include "platform/SecretStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "design/ui/VarnuField.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthCheckbox.h"
 #include "features/auth/ui/AuthShell.h"
-#include "features/auth/ui/VarnuField.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "design/ui/VarnuField.h"
 #include "features/auth/LoginRouter.h"
 #include "features/auth/SignInModel.h"
 #include "features/auth/ui/AuthButtons.h"
@@ -15,7 +16,6 @@
 #include "features/auth/ui/SignInScreen.h"
 #include "features/auth/ui/SignUpView.h"
 #include "features/auth/ui/SsoInviteView.h"
-#include "features/auth/ui/VarnuField.h"
 #include "support/FakeAuthService.h"
 #include "support/ManualClock.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
 #include "features/new_workspace/ui/NWCliAgentTiles.h"
 #include "features/new_workspace/ui/NewWorkspaceCLIOptions.h"

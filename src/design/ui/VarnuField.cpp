@@ -1,4 +1,4 @@
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
 
 #include <utility>
 

@@ -1,0 +1,55 @@
+#include "design/ui/KitCard.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Shapes.h"
+#include "design/ui/Themed.h"
+#include "design/ui/VarnuPanel.h"
+
+namespace varnu {
+
+namespace {
+constexpr qreal kRadius = 12;
+}  // namespace
+
+KitCard::KitCard(const Look& look, bool selected, QWidget* parent)
+    : QWidget(parent), m_look(look), m_selected(selected) {
+    setObjectName(QLatin1String(look.objectName));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const int pad = look.padding;
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(cardShadowMargins() + QMargins(pad, pad, pad, pad));
+    m_stack->setSpacing(look.spacing);
+    followTheme(this);
+}
+
+void KitCard::addWidget(QWidget* child) {
+    m_stack->addWidget(child);
+}
+
+void KitCard::setSelected(bool selected) {
+    m_selected = selected;
+    update();
+}
+
+QRectF KitCard::cardRect() const {
+    return QRectF(rect()).marginsRemoved(QMarginsF(cardShadowMargins()));
+}
+
+void KitCard::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::current();
+    const Palette& pal = theme.palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()));
+    // The selection fill is translucent; an opaque card under it keeps the shadow from
+    // showing through.
+    Shapes::fill(p, card, kRadius, pal.bgElev);
+    if (m_selected)
+        Shapes::fill(p, card, kRadius, pal.selected);
+    Shapes::strokeInside(p, card, kRadius, m_selected ? pal.border : pal.color(m_look.restBorder));
+}
+
+}  // namespace varnu
