@@ -1,14 +1,13 @@
 #include "e2e/E2EAttachDriver.h"
 
 #include "e2e/E2EEncoding.h"
-#include "e2e/E2EPeerChannels.h"
 #include "e2e/E2ESession.h"
 #include "platform/Clock.h"
 
 namespace varnu {
 
 E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, QObject* parent)
-    : QObject(parent), m_gate(std::move(services)), m_clock(clock) {
+    : E2EChannelPeer(parent), m_gate(std::move(services)), m_clock(clock) {
     QPointer<E2EAttachDriver> self(this);
     m_gate.onMustDisconnect = [self](const E2EBlock& block) {
         if (!self)
