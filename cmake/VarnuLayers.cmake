@@ -1,5 +1,6 @@
-# One static library per layer, each linking only what its layer may use, so that an include
-# from a higher layer (or of Qt Gui below the design system) fails to build.
+# One static library per layer, each linking only what its layer may use, so that Qt Gui
+# below the design system (or Qt Widgets below the views) fails to build; an include from a
+# higher or a sibling layer is refused by scripts/check-includes, which the build runs.
 #
 #   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, OpenSSL, libsecret
 #   varnu_platform_ui   src/platform/ui: the adapters that need Qt Gui (symbols, links, terminal view)
@@ -9,8 +10,11 @@
 #   varnu_design        src/design minus ui/: + Qt Gui, Svg
 #   varnu_state         src/state: the app-wide models, beside the design system
 #   varnu_feature_<f>   src/features/<f> minus ui/: a feature's models
-#   varnu_views         every other ui/ folder: + Qt Widgets
-#   varnu_app           src/app, views included: start-up, routing, composition
+#   varnu_app_core      src/app minus ui/: the services and start-up, no widget
+#   varnu_design_ui     src/design/ui: the design kit's widgets, + Qt Widgets
+#   varnu_attach_ui     src/attach/ui, varnu_e2e_ui src/e2e/ui: on the design kit
+#   varnu_views_<f>     src/features/<f>/ui: a feature's views
+#   varnu_app           src/app/ui: windows, routing, composition
 #
 # Sources are found by glob per folder; a folder that does not exist yields no library.
 
@@ -41,11 +45,14 @@ function(varnu_layer name pch)
   target_include_directories(${name} PUBLIC ${VARNU_SRC})
   target_link_libraries(${name} PUBLIC varnu_flags)
   # A precompiled header costs about as much as parsing its headers once; it pays from a few
-  # translation units on.
+  # translation units on, or at once when the libraries of its kind share one
+  # (varnu_pch_holder).
   set(units ${ARGN})
   list(FILTER units INCLUDE REGEX "\\.cpp$")
   list(LENGTH units count)
-  if(count GREATER_EQUAL 4)
+  if(VARNU_PCH AND TARGET varnu_pch_${pch})
+    target_precompile_headers(${name} REUSE_FROM varnu_pch_${pch})
+  elseif(count GREATER_EQUAL 4)
     varnu_pch(${name} ${pch})
   endif()
 endfunction()

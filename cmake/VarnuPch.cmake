@@ -18,3 +18,18 @@ function(varnu_pch target kind)
     target_precompile_headers(${target} PRIVATE ${VARNU_PCH_${kind}})
   endif()
 endfunction()
+
+# One precompiled header shared by every library of a kind whose libraries all compile with
+# the same flags (the views: one per feature, most of them small). `name` is a library of a
+# single empty file that makes it, linked like those libraries; varnu_layer reuses it.
+function(varnu_pch_holder name kind)
+  if(NOT VARNU_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Makes the precompiled header its libraries share.\n")
+  add_library(${name} STATIC ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(${name} PRIVATE ${VARNU_PCH_${kind}})
+endfunction()

@@ -1,7 +1,6 @@
 #include "e2e/E2EAttachDriver.h"
 
 #include "e2e/E2EEncoding.h"
-#include "e2e/E2EPeerChannels.h"
 #include "e2e/E2ESession.h"
 #include "platform/Clock.h"
 
@@ -9,7 +8,7 @@ namespace varnu {
 
 E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, E2EPeerChannels* peers,
                                  QObject* parent)
-    : QObject(parent), m_gate(std::move(services)), m_clock(clock), m_peers(peers) {
+    : E2EChannelPeer(parent), m_gate(std::move(services)), m_clock(clock), m_peers(peers) {
     QPointer<E2EAttachDriver> self(this);
     m_gate.onMustDisconnect = [self](const E2EBlock& block) {
         if (!self)

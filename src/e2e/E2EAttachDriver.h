@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "e2e/E2EGate.h"
+#include "e2e/E2EPeerChannels.h"
 #include "e2e/E2EUTF8Stream.h"
 #include "e2e/EncryptionDriver.h"
 #include "platform/Cancellation.h"
@@ -25,7 +26,7 @@ class E2EPeerChannels;
 // text, asks for a fresh snapshot when output was lost, and seals keystrokes in the order
 // typed. Several drivers on one workspace re-announce this device when one of them detaches
 // (E2EPeerChannels). Main thread only.
-class E2EAttachDriver final : public QObject, public EncryptionDriver {
+class E2EAttachDriver final : public E2EChannelPeer, public EncryptionDriver {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRehelloDelay{800};
@@ -63,7 +64,7 @@ public:
     std::function<void(const E2EChannelState&)> channelStateChanged;
 
     // A sibling driver of the same workspace detached: say hello again, within budget.
-    void peerDeviceDetached();
+    void peerDeviceDetached() override;
 
 private:
     void announceDetachToPeers();

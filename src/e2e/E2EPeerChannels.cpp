@@ -1,15 +1,13 @@
 #include "e2e/E2EPeerChannels.h"
 
-#include "e2e/E2EAttachDriver.h"
-
 namespace varnu {
 
-void E2EPeerChannels::registerDriver(E2EAttachDriver* driver, const QString& workspaceId) {
+void E2EPeerChannels::registerDriver(E2EChannelPeer* driver, const QString& workspaceId) {
     forget(driver);
-    m_byWorkspace[workspaceId].insert(driver, QPointer<E2EAttachDriver>(driver));
+    m_byWorkspace[workspaceId].insert(driver, QPointer<E2EChannelPeer>(driver));
 }
 
-void E2EPeerChannels::forget(E2EAttachDriver* driver) {
+void E2EPeerChannels::forget(E2EChannelPeer* driver) {
     const QList<QString> ids = m_byWorkspace.keys();
     for (const QString& id : ids) {
         auto it = m_byWorkspace.find(id);
@@ -19,13 +17,13 @@ void E2EPeerChannels::forget(E2EAttachDriver* driver) {
     }
 }
 
-void E2EPeerChannels::deviceDetached(const QString& workspaceId, E2EAttachDriver* except) {
+void E2EPeerChannels::deviceDetached(const QString& workspaceId, E2EChannelPeer* except) {
     auto it = m_byWorkspace.find(workspaceId);
     if (it == m_byWorkspace.end())
         return;
     // Copied first: a sibling's reaction may register or forget drivers.
-    const QHash<const void*, QPointer<E2EAttachDriver>> entries = *it;
-    QHash<const void*, QPointer<E2EAttachDriver>> alive;
+    const QHash<const void*, QPointer<E2EChannelPeer>> entries = *it;
+    QHash<const void*, QPointer<E2EChannelPeer>> alive;
     for (auto e = entries.begin(); e != entries.end(); ++e) {
         if (!e.value())
             continue;

@@ -178,4 +178,13 @@ QString JSONValue::displayText() const {
     return {};
 }
 
+// The tree as a field of a record: any JSON value, so it never fails.
+JSONValue JsonCodec<JSONValue>::decode(const QJsonValue& v, const JsonPath&) {
+    return JSONValue::fromQJsonValue(v);
+}
+
+QJsonValue JsonCodec<JSONValue>::encode(const JSONValue& v) {
+    return v.toQJsonValue();
+}
+
 }  // namespace varnu

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "wire/Iso8601.h"
-#include "wire/JSONValue.h"
 
 namespace varnu {
 
@@ -259,14 +258,6 @@ QDateTime JsonCodec<QDateTime>::decode(QJsonValueConstRef v, const JsonPath& at)
 
 QJsonValue JsonCodec<QDateTime>::encode(const QDateTime& d) {
     return Iso8601::format(d);
-}
-
-JSONValue JsonCodec<JSONValue>::decode(const QJsonValue& v, const JsonPath&) {
-    return JSONValue::fromQJsonValue(v);
-}
-
-QJsonValue JsonCodec<JSONValue>::encode(const JSONValue& v) {
-    return v.toQJsonValue();
 }
 
 }  // namespace varnu

@@ -3,7 +3,6 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 #include "wire/Iso8601.h"
-#include "wire/WireListScan.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -77,10 +76,6 @@ QJsonObject AgentHost::toJson() const {
         .setIfPresent("youAre", youAre)
         .set("pendingUsers", pendingUsers)
         .object();
-}
-
-std::optional<AgentHostsResponse> AgentHostsResponse::scan(QByteArrayView bytes) {
-    return WireListScan::hosts(bytes);
 }
 
 AgentHostsResponse AgentHostsResponse::fromJson(const JsonReader& r) {

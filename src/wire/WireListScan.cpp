@@ -411,4 +411,13 @@ std::optional<AgentHostsResponse> WireListScan::hosts(QByteArrayView bytes) {
     return out;
 }
 
+// The records' own entry points: a list record is read here when its bytes allow it.
+std::optional<WorkspaceListResponse> WorkspaceListResponse::scan(QByteArrayView bytes) {
+    return WireListScan::workspaces(bytes);
+}
+
+std::optional<AgentHostsResponse> AgentHostsResponse::scan(QByteArrayView bytes) {
+    return WireListScan::hosts(bytes);
+}
+
 }  // namespace varnu

@@ -2,7 +2,6 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
-#include "wire/WireListScan.h"
 
 namespace varnu {
 
@@ -171,10 +170,6 @@ WorkspaceEnvelope WorkspaceEnvelope::fromJson(const JsonReader& r) {
 }
 QJsonObject WorkspaceEnvelope::toJson() const {
     return JsonWriter().set("workspace", workspace).object();
-}
-
-std::optional<WorkspaceListResponse> WorkspaceListResponse::scan(QByteArrayView bytes) {
-    return WireListScan::workspaces(bytes);
 }
 
 WorkspaceListResponse WorkspaceListResponse::fromJson(const JsonReader& r) {

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QSettings>
 
-#include "app/ui/RootScreens.h"
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/conversation/ui/ConversationPaneHost.h"

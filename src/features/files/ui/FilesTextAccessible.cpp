@@ -44,7 +44,7 @@ bool isLine(QAccessible::TextBoundaryType boundary) {
 FilesTextAccessible::FilesTextAccessible(FilesTextArea* area)
     : QAccessibleWidget(area, QAccessible::EditableText) {}
 
-void FilesTextAccessible::install() {
+void installFilesTextAccessible() {
     static const bool installed = [] {
         QAccessible::installFactory(filesTextFactory);
         return true;

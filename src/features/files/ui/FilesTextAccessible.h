@@ -15,8 +15,6 @@ class FilesTextArea;
 class FilesTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit FilesTextAccessible(FilesTextArea* area);
-    // Registers the factory that gives every FilesTextArea this interface; once per process.
-    static void install();
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

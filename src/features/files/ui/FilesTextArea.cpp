@@ -15,7 +15,6 @@
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/BringIntoView.h"
-#include "features/files/ui/FilesTextAccessible.h"
 
 namespace varnu {
 
@@ -78,7 +77,7 @@ FilesTextArea::FilesTextArea(QWidget* parent)
       m_font(VarnuFont::monospace(kTextPoints)),
       m_gutterFont(VarnuFont::monospace(kGutterPoints)),
       m_gutter(new Gutter(this)) {
-    FilesTextAccessible::install();
+    installFilesTextAccessible();
     setObjectName(QStringLiteral("filesTextView"));
     setAccessibleName(QStringLiteral("File preview"));
     setFrameShape(QFrame::NoFrame);

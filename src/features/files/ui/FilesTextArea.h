@@ -134,4 +134,9 @@ private:
     Gutter* m_gutter;
 };
 
+// Gives every FilesTextArea its accessible face. The face (FilesTextAccessible) reads the area,
+// so it is declared above it and defined there; the area's constructor calls this, and only the
+// first call installs anything.
+void installFilesTextAccessible();
+
 }  // namespace varnu

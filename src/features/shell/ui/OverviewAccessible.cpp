@@ -25,7 +25,7 @@ OverviewAccessible::OverviewAccessible(OverviewTable* table)
     watch(QObject::connect(table, &OverviewTable::rowsChanged, table, [this] { reset(); }));
 }
 
-void OverviewAccessible::install() {
+void installOverviewAccessible() {
     static const bool installed = [] {
         QAccessible::installFactory(overviewFactory);
         return true;

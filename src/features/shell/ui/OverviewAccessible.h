@@ -12,9 +12,6 @@ class OverviewAccessible : public ItemViewAccessible {
 public:
     explicit OverviewAccessible(OverviewTable* table);
 
-    // Registers the factory that gives every OverviewTable this face (once).
-    static void install();
-
     int itemCount() const override;
     int itemAt(const QPoint& viewportPos) const override;
     AccessibleItemInfo describe(int index) const override;

@@ -23,7 +23,6 @@
 #include "design/ui/VarnuSearchField.h"
 #include "design/ui/VarnuSegment.h"
 #include "design/ui/VarnuStatCard.h"
-#include "features/shell/ui/OverviewAccessible.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
 
@@ -308,7 +307,7 @@ void OverviewDashboard::paintEvent(QPaintEvent*) {
 
 OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
     // Before anything asks for this widget's accessible face, which is then kept.
-    OverviewAccessible::install();
+    installOverviewAccessible();
     setObjectName(QStringLiteral("overviewTable"));
     setAccessibleName(QStringLiteral("Workspaces"));
     setFrameShape(QFrame::NoFrame);

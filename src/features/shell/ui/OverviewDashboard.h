@@ -105,4 +105,9 @@ private:
     QDateTime m_now;
 };
 
+// Gives every OverviewTable its accessible face. The face (OverviewAccessible) reads the table,
+// so it is declared above it and defined there; the table's constructor calls this, and only the
+// first call installs anything.
+void installOverviewAccessible();
+
 }  // namespace varnu

@@ -125,7 +125,7 @@ SidebarAccessible::SidebarAccessible(SidebarListView* view)
     watch(QObject::connect(view, &SidebarListView::listChanged, view, [this] { reset(); }));
 }
 
-void SidebarAccessible::install() {
+void installSidebarAccessible() {
     static const bool installed = [] {
         QAccessible::installFactory(sidebarFactory);
         return true;

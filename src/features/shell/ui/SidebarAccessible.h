@@ -12,9 +12,6 @@ class SidebarAccessible : public ItemViewAccessible {
 public:
     explicit SidebarAccessible(SidebarListView* view);
 
-    // Registers the factory that gives every SidebarListView this face (once).
-    static void install();
-
     int itemCount() const override;
     int itemAt(const QPoint& viewportPos) const override;
     AccessibleItemInfo describe(int index) const override;

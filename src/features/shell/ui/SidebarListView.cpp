@@ -19,7 +19,6 @@
 #include "design/ui/SlimScrollBars.h"
 #include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/WorkspaceRowModel.h"
-#include "features/shell/ui/SidebarAccessible.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
 #include "state/NavigationData.h"
@@ -168,7 +167,7 @@ void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor&
 
 SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) {
     // Before anything asks for this widget's accessible face, which is then kept.
-    SidebarAccessible::install();
+    installSidebarAccessible();
     setObjectName(QStringLiteral("sidebarList"));
     setAccessibleName(QStringLiteral("Sidebar list"));
     setFrameShape(QFrame::NoFrame);

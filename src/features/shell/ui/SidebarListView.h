@@ -123,4 +123,9 @@ private:
     qsizetype m_current = -1;  // the row the keyboard is on
 };
 
+// Gives every SidebarListView its accessible face. The face (SidebarAccessible) reads the list,
+// so it is declared above it and defined there; the list's constructor calls this, and only the
+// first call installs anything.
+void installSidebarAccessible();
+
 }  // namespace varnu
