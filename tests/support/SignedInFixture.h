@@ -9,6 +9,7 @@
 #include "devserver/DemoState.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
+#include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
