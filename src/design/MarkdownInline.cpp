@@ -7,12 +7,9 @@
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "design/MarkdownInlineScan.h"
 #include "platform/ui/ExternalLinks.h"
+#include "platform/VectorCode.h"
 
 namespace varnu {
 
@@ -82,16 +79,16 @@ qsizetype nextSpecialSse2(const char16_t* d, qsizetype from, qsizetype n, bool s
     const __m128i angle = _mm_set1_epi16(u'<');
     const __m128i zero = _mm_setzero_si128();
     for (; from + 8 <= n; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const __m128i v = vector::load128(d + from);
         const __m128i inRange =
             _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, rangeLow), rangeWidth), zero);
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(inRange, _mm_cmpeq_epi16(v, star)),
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tilde), _mm_cmpeq_epi16(v, bang)),
                          _mm_cmpeq_epi16(v, angle)));
-        const int mask = _mm_movemask_epi8(hit);
+        const unsigned mask = vector::topBits128(hit);
         if (mask != 0) {
-            from += __builtin_ctz(unsigned(mask)) / 2;
+            from += vector::firstLane(mask) / 2;
             if (isSpecial(d[from], strike))
                 return from;
             // A "^": the next eight start right after it.

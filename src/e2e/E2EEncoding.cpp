@@ -2,13 +2,11 @@
 
 #include <array>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "platform/Crypto.h"
 #include "platform/Diagnostics.h"
 #include "platform/Hex.h"
+#include "platform/VectorCode.h"
 
 namespace varnu {
 QString e2eHexLowercase(QByteArrayView bytes) {
@@ -75,13 +73,8 @@ const std::array<std::array<quint32, 256>, 4>& base64Shifted() {
     return table;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef VARNU_VECTOR_X86
 #define VARNU_BASE64_SSSE3 1
-
-bool hasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 
 // Text is written and read either as UTF-16 (QString) or as bytes (the UTF-8 of a frame):
 // `Unit` is char16_t or unsigned char. Narrowing a UTF-16 step to bytes saturates anything
@@ -92,12 +85,11 @@ bool hasSsse3() {
 template <typename Unit>
 __attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, qsizetype n,
                                                        Unit* out) {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i lut =
         _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
     qsizetype i = 0;
     for (; i + 16 <= n; i += 12, out += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i v = vector::load128(in + i);
         // Spread each three bytes over four 32-bit lanes' worth of 6-bit fields.
         v = _mm_shuffle_epi8(v, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
         const __m128i t0 = _mm_and_si128(v, _mm_set1_epi32(0x0FC0FC00));
@@ -109,12 +101,10 @@ __attribute__((target("ssse3"))) qsizetype encodeSsse3(const unsigned char* in, 
         __m128i index = _mm_subs_epu8(values, _mm_set1_epi8(51));
         index = _mm_sub_epi8(index, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
         const __m128i text = _mm_add_epi8(values, _mm_shuffle_epi8(lut, index));
-        if constexpr (sizeof(Unit) == 2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(text, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(text, zero));
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
-        }
+        if constexpr (sizeof(Unit) == 2)
+            vector::widen128(text, out);
+        else
+            vector::store128(out, text);
     }
     return i;
 }
@@ -135,18 +125,15 @@ __attribute__((target("ssse3"))) qsizetype decodeSsse3(const Unit* in, qsizetype
     qsizetype i = 0;
     for (; i + 16 <= n; i += 16, out += 12) {
         __m128i v;
-        if constexpr (sizeof(Unit) == 2) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-            v = _mm_packus_epi16(a, b);
-        } else {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        }
+        if constexpr (sizeof(Unit) == 2)
+            v = vector::narrow128(in + i);
+        else
+            v = vector::load128(in + i);
         const __m128i hiNibbles = _mm_and_si128(_mm_srli_epi32(v, 4), mask2F);
         const __m128i loNibbles = _mm_and_si128(v, mask2F);
         const __m128i hi = _mm_shuffle_epi8(lutHi, hiNibbles);
         const __m128i lo = _mm_shuffle_epi8(lutLo, loNibbles);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lo, hi), zero)) != 0xFFFF)
+        if (vector::topBits128(_mm_cmpeq_epi8(_mm_and_si128(lo, hi), zero)) != 0xFFFF)
             break;
         const __m128i eq2F = _mm_cmpeq_epi8(v, mask2F);
         v = _mm_add_epi8(v, _mm_shuffle_epi8(lutRoll, _mm_add_epi8(eq2F, hiNibbles)));
@@ -162,11 +149,6 @@ __attribute__((target("ssse3"))) qsizetype decodeSsse3(const Unit* in, qsizetype
     return i;
 }
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The same two steps as below on twice the width: each 128-bit half works on its own
 // twelve bytes / sixteen characters.
 template <typename Unit>
@@ -178,8 +160,8 @@ __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qs
         _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
     qsizetype i = 0;
     for (; i + 28 <= n; i += 24, out += 32) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12));
+        const __m128i lo = vector::load128(in + i);
+        const __m128i hi = vector::load128(in + i + 12);
         __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
         v = _mm256_shuffle_epi8(v, spread);
         const __m256i t0 = _mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00));
@@ -190,14 +172,10 @@ __attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char* in, qs
         __m256i index = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
         index = _mm256_sub_epi8(index, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
         const __m256i text = _mm256_add_epi8(values, _mm256_shuffle_epi8(lut, index));
-        if constexpr (sizeof(Unit) == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(text)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
-                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(text, 1)));
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
-        }
+        if constexpr (sizeof(Unit) == 2)
+            vector::widen256(text, out);
+        else
+            vector::store256(out, text);
     }
     return i;
 }
@@ -222,27 +200,23 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const Unit* in, qsizetype n
     // first's four spare bytes: so the loop stops while the answer still has room after them.
     for (; i + 40 <= n; i += 32, out += 24) {
         __m256i v;
-        if constexpr (sizeof(Unit) == 2) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
-            // Packing works per half; put the 32 bytes back in order.
-            v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        } else {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        }
+        if constexpr (sizeof(Unit) == 2)
+            v = vector::narrow256(in + i);
+        else
+            v = vector::load256(in + i);
         const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
         const __m256i loNibbles = _mm256_and_si256(v, mask2F);
         const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
         const __m256i lo = _mm256_shuffle_epi8(lutLo, loNibbles);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)) != -1)
+        if (vector::topBits256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero)) != ~0u)
             break;
         const __m256i eq2F = _mm256_cmpeq_epi8(v, mask2F);
         v = _mm256_add_epi8(v, _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(eq2F, hiNibbles)));
         v = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
         v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00011000));
         v = _mm256_shuffle_epi8(v, pack);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(v, 1));
+        vector::store128(out, _mm256_castsi256_si128(v));
+        vector::store128(out + 12, _mm256_extracti128_si256(v, 1));
     }
     return i;
 }
@@ -255,12 +229,11 @@ __attribute__((target("avx2"))) qsizetype narrowAsciiAvx2(const char16_t* in, qs
     const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
     qsizetype i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        const __m256i a = vector::load256(in + i);
+        const __m256i b = vector::load256(in + i + 16);
         if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii))
             break;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        vector::store256(out + i, vector::narrow256(a, b));
     }
     return i;
 }
@@ -273,11 +246,11 @@ void encodeInto(QByteArrayView bytes, Unit* o, E2ESimd simd) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (simd >= E2ESimd::avx2 && hasAvx2()) {
+    if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
         i = encodeAvx2(p, n, o);
         o += i / 3 * 4;
     }
-    if (simd >= E2ESimd::sse && hasSsse3()) {
+    if (simd >= E2ESimd::sse && vector::hasSsse3()) {
         const qsizetype done = encodeSsse3(p + i, n - i, o);
         i += done;
         o += done / 3 * 4;
@@ -324,11 +297,11 @@ bool decodeInto(const Unit* p, qsizetype n, QByteArray& out, E2ESimd simd) {
     quint32 bad = 0;
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (simd >= E2ESimd::avx2 && hasAvx2()) {
+    if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
         i = decodeAvx2(p, full, o);
         o += i / 4 * 3;
     }
-    if (simd >= E2ESimd::sse && hasSsse3()) {
+    if (simd >= E2ESimd::sse && vector::hasSsse3()) {
         const qsizetype done = decodeSsse3(p + i, full - i, o);
         i += done;
         o += done / 4 * 3;
@@ -366,7 +339,7 @@ QByteArray e2eUtf8(QStringView text) {
     qsizetype done = 0;
     QByteArray out;
 #ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2() && text.size() >= 32) {
+    if (vector::hasAvx2() && text.size() >= 32) {
         out.resize(text.size());
         done = narrowAsciiAvx2(text.utf16(), text.size(), out.data());
         out.truncate(done);
@@ -383,9 +356,9 @@ QByteArray e2eUtf8(QStringView text) {
 
 E2ESimd e2eSimdBest() {
 #ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2())
+    if (vector::hasAvx2())
         return E2ESimd::avx2;
-    if (hasSsse3())
+    if (vector::hasSsse3())
         return E2ESimd::sse;
 #endif
     return E2ESimd::scalar;
@@ -430,7 +403,7 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
 
 qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out) {
 #ifdef VARNU_BASE64_SSSE3
-    if (hasAvx2())
+    if (vector::hasAvx2())
         return decodeAvx2(reinterpret_cast<const unsigned char*>(in), n, out);
 #else
     Q_UNUSED(in);

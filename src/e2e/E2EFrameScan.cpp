@@ -1,11 +1,9 @@
 #include "e2e/E2EFrameScan.h"
 
 #include <array>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "e2e/E2EEncoding.h"
+#include "platform/VectorCode.h"
 
 namespace varnu {
 namespace {
@@ -25,16 +23,9 @@ struct Span {
 qsizetype plainPrefix(const char* in, qsizetype n) {
     qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i stop =
-            _mm_or_si128(_mm_cmplt_epi8(v, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        if (const int mask = _mm_movemask_epi8(stop))
-            return i + __builtin_ctz(unsigned(mask));
+        if (const unsigned mask = vector::topBits128(vector::jsonStops128(vector::load128(in + i))))
+            return i + vector::firstLane(mask);
     }
 #endif
     for (; i < n; ++i) {

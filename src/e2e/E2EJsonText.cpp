@@ -2,9 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+
+#include "platform/VectorCode.h"
 
 namespace varnu {
 namespace {
@@ -97,30 +96,17 @@ E2EJsonText& E2EJsonText::raw(QLatin1StringView name, const QByteArray& json) {
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
+#ifdef VARNU_VECTOR_X86
 // Thirty-two units per step, as the SSE2 loop below; answers where it stopped.
 __attribute__((target("avx2"))) qsizetype plainPrefixAvx2(const char16_t* in, qsizetype n,
                                                           char* out) {
-    const __m256i space = _mm256_set1_epi8(0x20);
-    const __m256i quote = _mm256_set1_epi8('"');
-    const __m256i backslash = _mm256_set1_epi8('\\');
     qsizetype i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
-        const __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        const __m256i stop = _mm256_or_si256(
-            _mm256_cmpgt_epi8(space, v),
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)));
+        const __m256i v = vector::narrow256(in + i);
         if (out)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-        if (const unsigned mask = unsigned(_mm256_movemask_epi8(stop)))
-            return i + __builtin_ctz(mask);
+            vector::store256(out + i, v);
+        if (const unsigned mask = vector::topBits256(vector::jsonStops256(v)))
+            return i + vector::firstLane(mask);
     }
     return i;
 }
@@ -134,8 +120,8 @@ qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out) {
 
 qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd simd) {
     qsizetype i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (simd >= E2ESimd::avx2 && hasAvx2()) {
+#ifdef VARNU_VECTOR_X86
+    if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
         i = plainPrefixAvx2(in, n, out);
         if (i + 32 <= n)
             return i;
@@ -144,20 +130,12 @@ qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd sim
 #ifdef __SSE2__
     // Sixteen units per step: packing with unsigned saturation turns anything above 255
     // into 0 or 255, and one signed comparison then catches both those and the controls.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
     for (; simd >= E2ESimd::sse && i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        const __m128i v = _mm_packus_epi16(a, b);
-        const __m128i stop =
-            _mm_or_si128(_mm_cmplt_epi8(v, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const __m128i v = vector::narrow128(in + i);
         if (out)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-        if (const int mask = _mm_movemask_epi8(stop))
-            return i + __builtin_ctz(unsigned(mask));
+            vector::store128(out + i, v);
+        if (const unsigned mask = vector::topBits128(vector::jsonStops128(v)))
+            return i + vector::firstLane(mask);
     }
 #endif
     for (; i < n; ++i) {

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "platform/VectorCode.h"
 
 namespace varnu {
 namespace {
@@ -89,24 +87,16 @@ qsizetype completeLength(const QByteArray& buffer) {
 // Unicode Standard's recommended practice): "E2 94" is one replacement, not two. Written
 // straight into the answer's storage: no byte gives more than one UTF-16 unit (a four-byte
 // sequence gives two), and terminal output is mostly runs of ASCII copied in a tight loop.
-#if defined(__x86_64__) || defined(__i386__)
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
+#ifdef VARNU_VECTOR_X86
 // Thirty-two bytes a step; answers how many leading bytes were ASCII and widened.
 __attribute__((target("avx2"))) qsizetype widenAsciiAvx2(const unsigned char* in, qsizetype n,
                                                          char16_t* out) {
     qsizetype i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        if (_mm256_movemask_epi8(chunk) != 0)
+        const __m256i chunk = vector::load256(in + i);
+        if (vector::topBits256(chunk) != 0)
             break;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
-                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+        vector::widen256(chunk, out + i);
     }
     return i;
 }
@@ -116,14 +106,13 @@ __attribute__((target("avx2"))) qsizetype widenAsciiAvx2(const unsigned char* in
 __attribute__((target("avx2"))) qsizetype asciiPrefixAvx2(const unsigned char* in, qsizetype n) {
     qsizetype i = 0;
     for (; i + 64 <= n; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
-        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0)
+        const __m256i a = vector::load256(in + i);
+        const __m256i b = vector::load256(in + i + 32);
+        if (vector::topBits256(_mm256_or_si256(a, b)) != 0)
             break;
     }
     for (; i + 32 <= n; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        if (_mm256_movemask_epi8(a) != 0)
+        if (vector::topBits256(vector::load256(in + i)) != 0)
             break;
     }
     return i;
@@ -138,21 +127,19 @@ QString decodeReplacing(const char* data, qsizetype size) {
     qsizetype i = 0;
     while (i < size) {
         // ASCII is checked and widened in one pass, thirty-two or sixteen bytes at a time.
-#if defined(__x86_64__) || defined(__i386__)
-        if (hasAvx2()) {
+#ifdef VARNU_VECTOR_X86
+        if (vector::hasAvx2()) {
             const qsizetype done = widenAsciiAvx2(p + i, size - i, out);
             i += done;
             out += done;
         }
 #endif
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
         while (i + 16 <= size) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(chunk) != 0)
+            const __m128i chunk = vector::load128(p + i);
+            if (vector::topBits128(chunk) != 0)
                 break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+            vector::widen128(chunk, out);
             out += 16;
             i += 16;
         }
@@ -202,14 +189,13 @@ QString decodeReplacing(const char* data, qsizetype size) {
 // How many leading bytes are ASCII.
 qsizetype asciiPrefix(const unsigned char* p, qsizetype n) {
     qsizetype i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2())
+#ifdef VARNU_VECTOR_X86
+    if (vector::hasAvx2())
         i = asciiPrefixAvx2(p, n);
 #endif
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(chunk) != 0)
+        if (vector::topBits128(vector::load128(p + i)) != 0)
             break;
     }
 #endif
@@ -228,10 +214,8 @@ qsizetype wellFormedPrefix(const unsigned char* p, qsizetype n) {
         if (p[i] < 0x80) {
 #if defined(__SSE2__)
             if (i + 16 <= n) {
-                const int high =
-                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-                i += high != 0 ? __builtin_ctz(unsigned(high))
-                               : 16 + asciiPrefix(p + i + 16, n - i - 16);
+                const unsigned high = vector::topBits128(vector::load128(p + i));
+                i += high != 0 ? vector::firstLane(high) : 16 + asciiPrefix(p + i + 16, n - i - 16);
                 continue;
             }
 #endif

@@ -47,12 +47,12 @@ APIClient::APIClient(LoadLater later, SecretStore& secrets, Clock& clock,
 QCoro::Task<> APIClient::loadStoredSession() {
     if (!m_loadLater)
         co_return;
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     const TokenStore tokens = m_tokens;
     QCoro::Task<std::optional<StoredSession>> reading =
         onWorker<std::optional<StoredSession>>([tokens] { return tokens.load(); }, *m_loadLater);
     const std::optional<StoredSession> stored = co_await std::move(reading);
-    if (!*alive || !m_loadLater)
+    if (!hold.alive() || !m_loadLater)
         co_return;
     m_loadLater.reset();
     if (!m_session)
@@ -77,7 +77,7 @@ void APIClient::keep(const StoredSession& session) {
 }
 
 APIClient::~APIClient() {
-    *m_alive = false;
+    m_lifetime.cancel();
     m_transport->cancelAll();
 }
 
@@ -121,10 +121,10 @@ std::optional<QString> APIClient::deviceFingerprint() const {
 // ---- request pipeline ----
 
 QCoro::Task<QByteArray> APIClient::sendRaw(APIRequest request) {
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     // Any transfer failure that is not a cancellation tells the observer we are cut off.
-    std::function<void()> onTransport = [this, alive]() {
-        if (*alive)
+    std::function<void()> onTransport = [this, hold]() {
+        if (hold.alive())
             report(SessionState::reconnecting);
     };
     QCoro::Task<QByteArray> sent = m_transport->send(std::move(request), std::move(onTransport));
@@ -146,8 +146,8 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
                                                             BodyForSession bodyFor) {
     if (!m_session)
         throw APIError(401, QStringLiteral("not_signed_in"));
-    std::shared_ptr<bool> alive = m_alive;
-    const quint64 owner = m_accountGeneration;
+    const Hold hold = this->hold();
+    const Generation::Ticket owner = m_accountGeneration.current();
 
     const QString sentToken = m_session->accessToken;
     APIRequest first = request;
@@ -164,9 +164,9 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
             throw;
         unauthorised = e;
     }
-    if (!*alive)
+    if (!hold.alive())
         throw cancelled();
-    if (m_accountGeneration != owner)
+    if (!m_accountGeneration.isCurrent(owner))
         throw *unauthorised;  // signed out or in as someone else meanwhile
 
     // A 401 that comes back after another call already refreshed the session is answered
@@ -177,9 +177,9 @@ QCoro::Task<QByteArray> APIClient::sendAuthenticatedRawWith(APIRequest request,
     } else {
         QCoro::Task<StoredSession> refreshing = refresh();
         fresh = co_await std::move(refreshing);
-        if (!*alive)
+        if (!hold.alive())
             throw cancelled();
-        if (m_accountGeneration != owner)
+        if (!m_accountGeneration.isCurrent(owner))
             throw *unauthorised;
     }
 
@@ -209,7 +209,7 @@ QCoro::Task<StoredSession> APIClient::refresh() {
     }
     std::shared_ptr<RefreshFlight> flight = std::make_shared<RefreshFlight>();
     m_refreshFlight = flight;
-    detach(runRefresh(flight, *m_session, m_generation), "session refresh");
+    detach(runRefresh(flight, *m_session, m_generation.current()), "session refresh");
     co_await FlightAwaiter{flight.get()};
     if (flight->error)
         std::rethrow_exception(flight->error);
@@ -217,8 +217,8 @@ QCoro::Task<StoredSession> APIClient::refresh() {
 }
 
 QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, StoredSession from,
-                                    quint64 generation) {
-    std::shared_ptr<bool> alive = m_alive;
+                                    Generation::Ticket generation) {
+    const Hold hold = this->hold();
     std::optional<StoredSession> fresh;
     std::exception_ptr error;
     try {
@@ -227,7 +227,7 @@ QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, Store
                                    Wire::encode(RefreshRequest{from.refreshToken}));
         QCoro::Task<RefreshResponse> sent = send<RefreshResponse>(std::move(request));
         const RefreshResponse answer = co_await std::move(sent);
-        if (!*alive)
+        if (!hold.alive())
             throw cancelled();
         fresh = StoredSession{answer.accessToken,  m_clock.now().addSecs(answer.expiresIn),
                               answer.refreshToken, answer.refreshExpiresAt,
@@ -235,7 +235,7 @@ QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, Store
     } catch (...) {
         error = std::current_exception();
     }
-    if (*alive) {
+    if (hold.alive()) {
         settleRefresh(*flight, std::move(fresh), error, generation);
     } else {
         flight->error = std::make_exception_ptr(cancelled());
@@ -247,10 +247,10 @@ QCoro::Task<> APIClient::runRefresh(std::shared_ptr<RefreshFlight> flight, Store
 }
 
 void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession> fresh,
-                              std::exception_ptr error, quint64 generation) {
+                              std::exception_ptr error, Generation::Ticket generation) {
     if (m_refreshFlight.get() == &flight)
         m_refreshFlight.reset();
-    if (generation != m_generation) {
+    if (!m_generation.isCurrent(generation)) {
         // The session this refresh started from was replaced (a new sign-in) or dropped
         // (sign-out) meanwhile: its outcome changes nothing, and the calls that waited for
         // it belonged to that session, so they fail.
@@ -258,7 +258,7 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
         return;
     }
     if (fresh) {
-        ++m_generation;
+        m_generation.cancel();
         m_session = fresh;
         keep(*fresh);
         flight.session = std::move(fresh);
@@ -278,8 +278,8 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
 }
 
 void APIClient::forceSignOut() {
-    ++m_generation;
-    ++m_accountGeneration;
+    m_generation.cancel();
+    m_accountGeneration.cancel();
     m_session.reset();
     m_refreshFlight.reset();  // a refresh in flight finishes unheeded
     m_tokens.clear();
@@ -311,8 +311,8 @@ QCoro::Task<> APIClient::refreshNow() {
 // ---- sign-in and session commands ----
 
 void APIClient::adopt(const LoginResponse& grant) {
-    ++m_generation;
-    ++m_accountGeneration;
+    m_generation.cancel();
+    m_accountGeneration.cancel();
     m_session = StoredSession{grant.accessToken,  m_clock.now().addSecs(grant.expiresIn),
                               grant.refreshToken, grant.refreshExpiresAt,
                               grant.user.id,      grant.user.email};
@@ -321,14 +321,14 @@ void APIClient::adopt(const LoginResponse& grant) {
 }
 
 QCoro::Task<> APIClient::logIn(QString email, QString password) {
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     APIRequest request =
         APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("auth/login")),
                                Wire::encode(LoginRequest{std::move(email), std::move(password)}));
     request.setHeader("X-Varnu-Client", "mobile");
     QCoro::Task<LoginResponse> sent = send<LoginResponse>(std::move(request));
     const LoginResponse grant = co_await std::move(sent);
-    if (!*alive)
+    if (!hold.alive())
         throw cancelled();
     adopt(grant);
 }
@@ -339,27 +339,27 @@ QCoro::Task<SsoProvidersResponse> APIClient::ssoProviders() {
 }
 
 QCoro::Task<> APIClient::exchangeSso(QString code, QString codeVerifier) {
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     APIRequest request = APIRequest::withMethod(
         "POST", Endpoints::url(QStringLiteral("auth/sso/exchange")),
         Wire::encode(SsoExchangeRequest{std::move(code), std::move(codeVerifier)}));
     QCoro::Task<LoginResponse> sent = send<LoginResponse>(std::move(request));
     const LoginResponse grant = co_await std::move(sent);
-    if (!*alive)
+    if (!hold.alive())
         throw cancelled();
     adopt(grant);
 }
 
 QCoro::Task<APIClient::SsoCompletion> APIClient::completeSso(QString requestId, QString inviteCode,
                                                              QString codeVerifier) {
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     APIRequest request = APIRequest::withMethod(
         "POST", Endpoints::url(QStringLiteral("auth/sso/complete")),
         Wire::encode(SsoCompleteRequest{std::move(requestId), std::move(inviteCode),
                                         std::move(codeVerifier)}));
     QCoro::Task<QByteArray> sent = sendRaw(std::move(request));
     const QByteArray bytes = co_await std::move(sent);
-    if (!*alive)
+    if (!hold.alive())
         throw cancelled();
     std::optional<LoginResponse> grant;
     try {
@@ -381,7 +381,7 @@ QCoro::Task<APIClient::SsoCompletion> APIClient::completeSso(QString requestId, 
 }
 
 QCoro::Task<> APIClient::logOut() {
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     if (m_session) {
         const LogoutRequest body{m_session->refreshToken, deviceFingerprint()};
         APIRequest request = APIRequest::withMethod(
@@ -392,7 +392,7 @@ QCoro::Task<> APIClient::logOut() {
             co_await std::move(sent);
         } catch (...) {
         }
-        if (!*alive)
+        if (!hold.alive())
             co_return;
     }
     forceSignOut();
@@ -401,7 +401,7 @@ QCoro::Task<> APIClient::logOut() {
 QCoro::Task<> APIClient::revokeOtherSessions() {
     if (!m_session)
         co_return;
-    std::shared_ptr<bool> alive = m_alive;
+    const Hold hold = this->hold();
     const std::optional<QString> fingerprint = deviceFingerprint();
     // The body names the refresh token of the session each attempt is sent with, so the
     // retry after a refresh keeps the refreshed session, not the replaced one.
@@ -414,7 +414,7 @@ QCoro::Task<> APIClient::revokeOtherSessions() {
         APIRequest::withMethod("POST", Endpoints::url(QStringLiteral("me/sessions/revoke-others")));
     QCoro::Task<QByteArray> sent = sendAuthenticatedRawWith(std::move(request), bodyFor);
     const QByteArray bytes = co_await std::move(sent);
-    if (!*alive)
+    if (!hold.alive())
         throw cancelled();
     const RevokeOtherSessionsResponse answer =
         Wire::decodeStrict<RevokeOtherSessionsResponse>(bytes);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <coroutine>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Cancellation.h"
 #include "wire/APIError.h"
 #include "wire/APIRequest.h"
 #include "wire/TokenStore.h"
@@ -187,31 +189,41 @@ private:
     }
     QCoro::Task<StoredSession> refresh();
     QCoro::Task<> runRefresh(std::shared_ptr<RefreshFlight> flight, StoredSession from,
-                             quint64 generation);
+                             Generation::Ticket generation);
     void settleRefresh(RefreshFlight& flight, std::optional<StoredSession> fresh,
-                       std::exception_ptr error, quint64 generation);
+                       std::exception_ptr error, Generation::Ticket generation);
     void adopt(const LoginResponse& grant);
     void forceSignOut();
     void report(SessionState state);
     std::optional<QString> deviceFingerprint() const;
+
+    // A coroutine's hold on its client, checked after every wait: false once the client is
+    // being destroyed or gone.
+    struct Hold {
+        QPointer<APIClient> client;
+        Generation::Ticket ticket;
+        bool alive() const { return client && client->m_lifetime.isCurrent(ticket); }
+    };
+    Hold hold() { return Hold{this, m_lifetime.current()}; }
 
     std::optional<StoredSession> m_session;
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     StateObserver m_observer;
     // Bumped whenever the held session is replaced or dropped, so a refresh that finishes
     // late never puts back a session that is no longer the one held.
-    quint64 m_generation = 0;
+    Generation m_generation;
     // Bumped only by a sign-in or a sign-out: a call made for one signed-in user is never
     // retried with another user's token.
-    quint64 m_accountGeneration = 0;
+    Generation m_accountGeneration;
     TokenStore m_tokens;
     Clock& m_clock;
     DeviceFingerprint m_fingerprint;
     HttpTransport* m_transport;
     bool m_toldNotRemembered = false;
     std::optional<WorkerRunner> m_loadLater;  // set until the stored session has been read
-    // Cleared first thing in the destructor; coroutines check it after every wait.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Cancelled first thing in the destructor: a coroutine resumed while the client is being
+    // torn down (its transfers are aborted there) sees it as gone, as it does once destroyed.
+    Generation m_lifetime;
 };
 
 }  // namespace varnu

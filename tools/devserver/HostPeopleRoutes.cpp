@@ -6,6 +6,7 @@
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/Routes.h"
 #include "wire/WireAgentUsers.h"
 #include "wire/WireEnrolment.h"
@@ -43,7 +44,19 @@ struct HostPeopleArea {
     };
     std::vector<Invitation> invitations;
     std::vector<DeviceCode> deviceCodes;
+    // Enrolment and join tokens minted for the client, until an agent redeems them.
+    struct AgentToken {
+        QString token;
+        std::optional<QString> joinHostId;  // absent for an enrolment token
+        QString accountId;
+        QDateTime expiresAt;
+        bool used = false;
+    };
+    std::vector<AgentToken> agentTokens;
 };
+
+// How long a minted enrolment or join token can be redeemed.
+constexpr qint64 kAgentTokenLifetimeSeconds = 15 * 60;
 
 HostPeopleArea& people(DevServer& server) {
     HostPeopleArea& area = server.area<HostPeopleArea>();
@@ -277,19 +290,24 @@ void registerLeave(DevServer& server) {
 
 void registerEnrolment(DevServer& server) {
     server.route(
-        "POST", "agent/enrollment-token", signedInCaller(server, [](const Request&, const Caller&) {
+        "POST", "agent/enrollment-token",
+        signedInCaller(server, [&server](const Request&, const Caller& me) {
             const QString token = newId("enr");
+            const QDateTime expires = DemoState::now().addSecs(kAgentTokenLifetimeSeconds);
+            people(server).agentTokens.push_back({token, std::nullopt, me.accountId, expires});
             AgentTokenResponse out{
-                token, DemoState::now().addSecs(15 * 60), "varnu-agent enroll --token " + token,
+                token, expires, "varnu-agent enroll --token " + token,
                 "curl -fsSL https://varnu.dev/install.sh | sh -s -- --token " + token};
             return answer(out, 201);
         }));
     server.route("POST", "agent/hosts/{id}/join-token",
-                 onHost(server, [](const Request&, const Caller&, AgentHost& host) {
+                 onHost(server, [&server](const Request&, const Caller& me, AgentHost& host) {
                      const QString token = newId("join");
+                     const QDateTime expires = DemoState::now().addSecs(kAgentTokenLifetimeSeconds);
+                     people(server).agentTokens.push_back({token, host.id, me.accountId, expires});
                      AgentTokenResponse out{
-                         token, DemoState::now().addSecs(15 * 60),
-                         "varnu-agent join --host " + host.id + " --token " + token, std::nullopt};
+                         token, expires, "varnu-agent join --host " + host.id + " --token " + token,
+                         std::nullopt};
                      return answer(out, 201);
                  }));
     server.route("GET", "agent/device/peek",
@@ -353,6 +371,33 @@ void registerEnrolment(DevServer& server) {
 }
 
 }  // namespace
+
+int redeemAgentToken(DevServer& server, const QString& token, const QString& hostname,
+                     const QDateTime& at) {
+    for (HostPeopleArea::AgentToken& t : people(server).agentTokens) {
+        if (t.token != token)
+            continue;
+        if (t.used)
+            return 409;
+        if (!(at < t.expiresAt))
+            return 410;
+        t.used = true;
+        if (!t.joinHostId) {
+            DemoState& state = demo(server);
+            AgentHost host;
+            host.id = newId("h");
+            host.hostname = hostname;
+            host.status = QStringLiteral("online");
+            host.lastSeenAt = at;
+            host.createdAt = at;
+            host.isOwner = true;
+            state.hosts.push_back(host);
+            state.hostAccount[host.id] = t.accountId;
+        }
+        return 201;
+    }
+    return 404;
+}
 
 void registerHostPeopleRoutes(DevServer& server) {
     registerMappings(server);

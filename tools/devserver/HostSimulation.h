@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace varnu::dev {
@@ -12,5 +13,12 @@ void startHostUpgrade(DevServer& server, const QString& hostId, qint64 target);
 void advanceHostSimulation(DevServer& server);
 // "online" or "offline": what the host list reports for the host from now on.
 void setHostStatus(DevServer& server, const QString& hostId, const QString& status);
+
+// A simulated agent redeeming an enrolment or join token the client minted, at `at`: an
+// enrolment token registers a new host `hostname` with the minter's organisation; a join
+// token lets the agent take its teammate's request. Answers the status the agent gets: 201,
+// 410 once the token's fifteen minutes are over, 409 when it was used, 404 when unknown.
+int redeemAgentToken(DevServer& server, const QString& token, const QString& hostname,
+                     const QDateTime& at);
 
 }  // namespace varnu::dev

@@ -110,10 +110,8 @@ HostsConfirmation leaveHost(const AgentHost& host) {
 
 HostsNotice leftHost(const AgentHost& host, const std::optional<LeaveHostResponse>& answer) {
     const QString name = hostDisplayName(host);
-    if (!answer)
-        return HostsNotice::make(host.id, QStringLiteral("You left %1.").arg(name),
-                                 HostsTone::done);
-    const qint64 left = answer->workspacesLeftRunning;
+    // An answer without its counts says nothing about workspaces left running.
+    const qint64 left = answer ? answer->workspacesLeftRunning : 0;
     if (left >= 1)
         return HostsNotice::make(
             host.id,
@@ -122,7 +120,8 @@ HostsNotice leftHost(const AgentHost& host, const std::optional<LeaveHostRespons
                 .arg(name, QString::number(left),
                      left == 1 ? QStringLiteral("is") : QStringLiteral("are")),
             HostsTone::waiting);
-    return HostsNotice::make(host.id, QStringLiteral("You left %1.").arg(name), HostsTone::done);
+    // Waiting, not done: the host list and the workspaces are still being reloaded.
+    return HostsNotice::make(host.id, QStringLiteral("You left %1.").arg(name), HostsTone::waiting);
 }
 
 }  // namespace varnu::HostsTexts

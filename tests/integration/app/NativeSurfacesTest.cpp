@@ -37,6 +37,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "support/StandInNotificationServer.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
@@ -49,27 +50,21 @@ using test::spinUntil;
 
 const QString kDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
 
-class NativeSurfacesTest : public test::DevServerFixture {
+class NativeSurfacesTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
         clock.setNow(QDateTime::currentDateTimeUtc());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        {
-            APIClient first(secrets, SystemClock::shared());
-            test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-            test::runTask(
-                subscribeToWorkspaceNotifications(first, kDemo, NotificationSubRequest{}));
-        }
+        SignedInFixture::SetUp();
         login = std::make_unique<LaunchAtLogin>(nullptr, dir.filePath("autostart"),
                                                 QStringLiteral("/opt/varnu/bin/varnu"));
         makeServices();
     }
+    void whileSignedIn(APIClient& first) override {
+        test::runTask(subscribeToWorkspaceNotifications(first, kDemo, NotificationSubRequest{}));
+    }
     void TearDown() override {
         delete main;
-        services.reset();
-        DevServerFixture::TearDown();
+        SignedInFixture::TearDown();
     }
     // The app's long-lived objects, as a new start of the app makes them.
     void makeServices() {
@@ -114,14 +109,9 @@ protected:
         return in->findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
 
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    test::ManualClock clock;
     test::RecordingNotifications desktop;
     LauncherBadge badge{nullptr, QStringLiteral("no-such-bus")};
     std::unique_ptr<LaunchAtLogin> login;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
     QPointer<MainWindow> main;
 };
 

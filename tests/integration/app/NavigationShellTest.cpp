@@ -34,6 +34,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -41,32 +42,21 @@ namespace varnu {
 namespace {
 
 // The navigation in the real main-window shell, against the development control plane.
-class NavigationShellTest : public test::DevServerFixture {
+class NavigationShellTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        SignedInFixture::SetUp();
         makeServices();
         test::runTask(model->boot());
         ASSERT_TRUE(model->hasLoadedWorkspaces());
     }
-    void TearDown() override {
-        shell.reset();
-        services.reset();
-        DevServerFixture::TearDown();
-    }
     void makeServices() {
-        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
+        SignedInFixture::makeServices();
         model = &services->model();
         context = &services->context();
     }
     void makeShell() {
-        shell = std::make_unique<WorkspaceListView>(*context, services->sessionControls());
-        shell->resize(1200, 800);
-        shell->show();
+        showShell(QSize(1200, 800));
         QCoreApplication::processEvents();
     }
     Sidebar* sidebar() const { return shell->findChild<Sidebar*>("sidebar"); }
@@ -116,15 +106,9 @@ protected:
         return ready ? page->pane()->terminalView() : nullptr;
     }
 
-    // The switch's deadlines wait on this clock; destroyed last, it ends their waits.
-    test::ManualClock clock;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
+    // The switch's deadlines wait on the fixture's clock; destroyed last, it ends their waits.
     AppModel* model = nullptr;
     AppContext* context = nullptr;
-    std::unique_ptr<WorkspaceListView> shell;
 };
 
 TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {

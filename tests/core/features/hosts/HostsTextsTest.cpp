@@ -109,9 +109,10 @@ TEST(HostsTextsTest, LeaveNoticeAgreesInNumberAndNeverInventsCounts) {
          "You left Desk, but 2 of your workspaces are still running there: the machine was "
          "offline.",
          HostsTone::waiting},
-        {LeaveHostResponse{3, 0, true}, "You left Desk.", HostsTone::done},
+        // The short notice waits too: the host list has yet to catch up with the leave.
+        {LeaveHostResponse{3, 0, true}, "You left Desk.", HostsTone::waiting},
         // An answer without its counts: the host was left; nothing is said about counts.
-        {std::nullopt, "You left Desk.", HostsTone::done},
+        {std::nullopt, "You left Desk.", HostsTone::waiting},
     };
     for (const Case& c : cases) {
         const HostsNotice n = HostsTexts::leftHost(host, c.answer);

@@ -37,44 +37,26 @@
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
 namespace varnu {
 namespace {
 
-class DiffAndFilesPanelsTest : public test::DevServerFixture {
+class DiffAndFilesPanelsTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
-        test::runTask(services->model().boot());
-        shell =
-            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
-        shell->resize(1600, 900);
-        shell->show();
+        SignedInFixture::SetUp();
+        bootServices();
+        showShell(QSize(1600, 900));
         shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         page = qobject_cast<WorkspaceDetail*>(shell->page());
         ASSERT_NE(page, nullptr);
     }
-    void TearDown() override {
-        shell.reset();
-        services.reset();
-        DevServerFixture::TearDown();
-    }
 
     test::ScopedTheme themed{false};
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    test::ManualClock clock;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<WorkspaceListView> shell;
     WorkspaceDetail* page = nullptr;
 };
 

@@ -33,6 +33,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -41,30 +42,17 @@ namespace {
 
 using test::spinUntil;
 
-class HostPageTest : public test::DevServerFixture {
+class HostPageTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
         clock.setNow(QDateTime::currentDateTimeUtc());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
-        test::runTask(services->model().boot());
-        shell =
-            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
-        shell->resize(1200, 900);
-        shell->show();
+        SignedInFixture::SetUp();
+        bootServices();
+        showShell(QSize(1200, 900));
         ASSERT_TRUE(spinUntil([&] { return shell->hosts().hasLoaded(); }));
         // The hosts and "Add agent" are in the sidebar's agents list.
         shell->findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
         QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        shell.reset();
-        services.reset();
-        DevServerFixture::TearDown();
     }
     SidebarListView* sidebarList() const { return shell->findChild<Sidebar*>("sidebar")->list(); }
     qsizetype itemOf(SidebarItem::Kind kind, qsizetype index = -1) const {
@@ -74,13 +62,6 @@ protected:
                 return i;
         return -1;
     }
-
-    test::ManualClock clock;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<WorkspaceListView> shell;
 };
 
 TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable) {

@@ -277,7 +277,7 @@ TEST_F(HostsModelTest, LeaveWhoseAnswerDoesNotDecodeIsDoneWithoutCounts) {
     store->answerConfirmation(store->confirmation()->id, true);
     ASSERT_TRUE(spinUntil([&] { return leaving->done; }));
     ASSERT_TRUE(store->notice());
-    EXPECT_EQ(store->notice()->tone, HostsTone::done);
+    EXPECT_EQ(store->notice()->tone, HostsTone::waiting);
     EXPECT_EQ(store->notice()->text, "You left " + hostDisplayName(host) + ".");
 }
 

@@ -24,6 +24,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -31,27 +32,14 @@ namespace varnu {
 namespace {
 
 // The new-workspace sheet in the real shell, against the development control plane.
-class NewWorkspaceSheetTest : public test::DevServerFixture {
+class NewWorkspaceSheetTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
-        test::runTask(services->model().boot());
+        SignedInFixture::SetUp();
+        bootServices();
         ASSERT_TRUE(services->model().hasLoadedWorkspaces());
-        shell =
-            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
-        shell->resize(1200, 860);
-        shell->show();
+        showShell(QSize(1200, 860));
         QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        shell.reset();
-        services.reset();
-        DevServerFixture::TearDown();
     }
 
     void settle() {
@@ -124,14 +112,6 @@ protected:
         QTest::keyClick(focus, key);
         settle();
     }
-
-    // Destroyed last: it ends whatever still waits on it.
-    test::ManualClock clock;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<WorkspaceListView> shell;
 };
 
 TEST_F(NewWorkspaceSheetTest, FromTheDashboardToALiveShellInTheNewFolder) {

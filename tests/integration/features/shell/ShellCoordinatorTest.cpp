@@ -15,20 +15,17 @@
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
 namespace varnu {
 namespace {
 
-class ShellCoordinatorTest : public test::DevServerFixture {
+class ShellCoordinatorTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        SignedInFixture::SetUp();
         makeServices();
         test::runTask(model->boot());
         ASSERT_TRUE(model->me().has_value());
@@ -40,15 +37,13 @@ protected:
         services->teardown().set(StoreTeardown::Step::Shares, [this] { order << "shares"; });
     }
     void makeServices() {
-        services = std::make_unique<AppServices>(
-            AppServices::System{*settings, SystemClock::shared(), secrets});
+        SignedInFixture::makeServices(SystemClock::shared());
         model = &services->model();
     }
     void TearDown() override {
         coordinator.reset();
         tabs.reset();
-        services.reset();
-        DevServerFixture::TearDown();
+        SignedInFixture::TearDown();
     }
     dev::DemoUser& user() { return *dev::demo(*server).user(dev::DemoState::kDemoUserId); }
     void addOrganisation(const QString& id) {
@@ -61,10 +56,6 @@ protected:
         demo.memberships.push_back({id, dev::DemoState::kDemoUserId, "owner"});
     }
 
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
     AppModel* model = nullptr;
     std::unique_ptr<TabsModel> tabs;
     std::unique_ptr<ShellCoordinator> coordinator;

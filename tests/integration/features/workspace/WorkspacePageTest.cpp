@@ -25,6 +25,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -32,27 +33,14 @@ namespace varnu {
 namespace {
 
 // The workspace page in the real shell, against the development control plane.
-class WorkspacePageTest : public test::DevServerFixture {
+class WorkspacePageTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
-        DevServerFixture::SetUp();
-        Endpoints::setApiBaseForTesting(base());
-        settings = std::make_unique<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat);
-        APIClient first(secrets, SystemClock::shared());
-        test::runTask(first.logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
-        services = std::make_unique<AppServices>(AppServices::System{*settings, clock, secrets});
+        SignedInFixture::SetUp();
+        bootServices();
         model = &services->model();
-        test::runTask(model->boot());
-        shell =
-            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
-        shell->resize(1200, 800);
-        shell->show();
+        showShell(QSize(1200, 800));
         QApplication::setActiveWindow(shell.get());
-    }
-    void TearDown() override {
-        shell.reset();
-        services.reset();
-        DevServerFixture::TearDown();
     }
 
     WorkspaceDetail* open(const QString& id) {
@@ -82,13 +70,7 @@ protected:
         return n;
     }
 
-    test::ManualClock clock;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
     AppModel* model = nullptr;
-    std::unique_ptr<WorkspaceListView> shell;
 };
 
 TEST_F(WorkspacePageTest, RenameInPlaceThenTheSidebarShowsTheStoredName) {

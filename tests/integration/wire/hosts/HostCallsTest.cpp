@@ -7,7 +7,9 @@
 
 #include "../DomainFixture.h"
 #include "devserver/HostKeys.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/Sandbox.h"
+#include "wire/WireAgentHosts.h"
 #include "wire/WireAgentUsers.h"
 #include "wire/WireEnrolment.h"
 #include "wire/WireFiles.h"
@@ -172,6 +174,29 @@ TEST_F(HostCallsTest, EnrolmentTokensAndDeviceCodes) {
 
     EXPECT_EQ(failure(peekDeviceCode(*client, "NOPE")).status, 404);
     EXPECT_EQ(failure(approveDeviceCode(*client, "OLD-0000")).code, "device_code_expired");
+}
+
+// A minted token lets an agent in for fifteen minutes, once: after that the agent is refused.
+TEST_F(HostCallsTest, EnrolmentAndJoinTokensExpireAfterFifteenMinutes) {
+    const QDateTime minted = QDateTime::currentDateTimeUtc();
+    const AgentTokenResponse enrol = runTask(mintEnrollmentToken(*client));
+    EXPECT_LE(enrol.expiresAt, minted.addSecs(15 * 60 + 5));
+    EXPECT_GE(enrol.expiresAt, minted.addSecs(15 * 60 - 5));
+    const qsizetype hostsBefore = runTask(fetchAgentHosts(*client)).hosts.size();
+    EXPECT_EQ(dev::redeemAgentToken(*server, enrol.token, "late-box", enrol.expiresAt), 410);
+    EXPECT_EQ(dev::redeemAgentToken(*server, enrol.token, "late-box", enrol.expiresAt.addSecs(60)),
+              410);
+    EXPECT_EQ(runTask(fetchAgentHosts(*client)).hosts.size(), hostsBefore);
+    EXPECT_EQ(dev::redeemAgentToken(*server, enrol.token, "new-box", enrol.expiresAt.addSecs(-1)),
+              201);
+    EXPECT_EQ(runTask(fetchAgentHosts(*client)).hosts.size(), hostsBefore + 1);
+    EXPECT_EQ(dev::redeemAgentToken(*server, enrol.token, "new-box", enrol.expiresAt.addSecs(-1)),
+              409);
+
+    const AgentTokenResponse join = runTask(mintJoinToken(*client, host));
+    EXPECT_EQ(dev::redeemAgentToken(*server, join.token, {}, join.expiresAt.addSecs(1)), 410);
+    EXPECT_EQ(dev::redeemAgentToken(*server, join.token, {}, join.expiresAt.addSecs(-60)), 201);
+    EXPECT_EQ(dev::redeemAgentToken(*server, "enr_unknown", {}, minted), 404);
 }
 
 TEST_F(HostCallsTest, RepositoriesAreListedAndRegisteredOnce) {

@@ -15,6 +15,7 @@
 #include "features/session_controls/ui/SessionConfirmationSheet.h"
 #include "support/FakeSessionCommandCalls.h"
 #include "support/ScopedTheme.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -25,14 +26,14 @@ using C = SessionCommand;
 using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
 
-class SessionCommandDialogsTest : public ::testing::Test {
+class SessionCommandDialogsTest : public test::SessionControlsFixture<> {
 protected:
     void SetUp() override {
         window.resize(800, 600);
         window.show();
     }
     void TearDown() override {
-        clock.advance(5s);  // let any command in flight finish
+        SessionControlsFixture::TearDown();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     SessionConfirmationSheet* shownSheet() {
@@ -49,10 +50,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
     QWidget window;
     SessionCommandDialogs dialogs{model, &window};
 };

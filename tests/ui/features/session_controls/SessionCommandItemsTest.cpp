@@ -7,6 +7,7 @@
 #include "core/features/session_controls/SessionFixtures.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -17,16 +18,10 @@ using C = SessionCommand;
 using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
 
-class SessionCommandItemsMenuTest : public ::testing::Test {
+class SessionCommandItemsMenuTest : public test::SessionControlsFixture<> {
 protected:
-    void TearDown() override { clock.advance(5s); }
-
     SessionCommandTarget target(S status) {
-        SessionCommandTarget t;
-        t.context = sessionContext(status);
-        t.controls = &model;
-        t.origin = O::sidebar;
-        return t;
+        return SessionControlsFixture::target(status, O::sidebar);
     }
     QAction* action(QMenu& menu, const QString& name) {
         for (QAction* a : menu.actions())
@@ -34,11 +29,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
 };
 
 TEST_F(SessionCommandItemsMenuTest, FillsTheMenuInOrderWithTooltipsAndSymbols) {

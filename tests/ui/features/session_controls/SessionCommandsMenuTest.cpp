@@ -13,6 +13,7 @@
 #include "platform/TerminalEmulator.h"
 #include "platform/ui/TerminalView.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -23,7 +24,7 @@ using O = SessionCommandOrigin;
 
 // A main window with the Session menu in its menu bar and a focused terminal as its
 // content, like a workspace page.
-class SessionCommandsMenuTest : public ::testing::Test {
+class SessionCommandsMenuTest : public test::SessionControlsFixture<> {
 protected:
     void SetUp() override {
         view = new TerminalView(emulator, clock, &window);
@@ -36,20 +37,9 @@ protected:
         view->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    void TearDown() override { clock.advance(5s); }
-
     SessionCommandTarget target() {
-        SessionCommandTarget t;
-        t.context = test::sessionContext(WorkspaceStatus::running);
-        t.controls = &model;
-        t.origin = O::pane;
-        return t;
+        return SessionControlsFixture::target(WorkspaceStatus::running, O::pane);
     }
-
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
     std::optional<SessionCommandTarget> focused;
     TerminalEmulator emulator{24, 80};
     QMainWindow window;

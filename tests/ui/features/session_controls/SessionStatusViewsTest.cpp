@@ -12,6 +12,7 @@
 #include "features/session_controls/ui/SessionCommandStatusLine.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "support/FakeSessionCommandCalls.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -23,7 +24,7 @@ using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
 
 // One page bar for w1 and sidebar lines for w1 and w2, as a window would hold them.
-class SessionStatusViewsTest : public ::testing::Test {
+class SessionStatusViewsTest : public test::SessionControlsFixture<> {
 protected:
     void SetUp() override {
         auto* layout = new QVBoxLayout(&page);
@@ -38,7 +39,6 @@ protected:
         page.show();
         QApplication::processEvents();
     }
-    void TearDown() override { clock.advance(5s); }
 
     static QString shown(SessionStatusView* view) {
         QApplication::processEvents();
@@ -57,10 +57,6 @@ protected:
         ASSERT_TRUE(model.phase().isRunning());
     }
 
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
     QWidget page;
     SessionNoticeBar* bar = nullptr;
     SessionCommandStatusLine* line = nullptr;

@@ -15,6 +15,7 @@
 #include "support/FakeNotificationSubscriptions.h"
 #include "support/FakeSessionCommandCalls.h"
 #include "support/GalleryFixture.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -27,13 +28,10 @@ using S = WorkspaceStatus;
 
 // Renders the workspace actions popover, light and dark, to PNG files under the build
 // folder (workspace-actions-gallery/), to be looked at.
-class WorkspaceActionsGallery : public test::GalleryFixture {
+class WorkspaceActionsGallery : public test::SessionControlsFixture<test::GalleryFixture> {
 protected:
-    WorkspaceActionsGallery() : GalleryFixture(QStringLiteral("workspace-actions-gallery")) {}
-    void TearDown() override {
-        GalleryFixture::TearDown();
-        clock.advance(5s);
-    }
+    WorkspaceActionsGallery()
+        : SessionControlsFixture(QStringLiteral("workspace-actions-gallery")) {}
 
     void shoot(const SessionCommandTarget& target, bool fromPage, const QString& name,
                const QStringList& expected, const QString& hovered = {}) {
@@ -53,18 +51,12 @@ protected:
         delete menu.data();
     }
     SessionCommandTarget target(S status) {
-        SessionCommandTarget t;
-        t.context = sessionContext(status);
-        t.controls = &model;
+        SessionCommandTarget t = SessionControlsFixture::target(status);
         t.notifications = &subs;
         t.onRename = [] {};
         return t;
     }
 
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
     test::FakeNotificationSubscriptions subs;
 };
 

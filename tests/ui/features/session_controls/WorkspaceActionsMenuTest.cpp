@@ -14,6 +14,7 @@
 #include "support/FakeNotificationSubscriptions.h"
 #include "support/FakeSessionCommandCalls.h"
 #include "support/ScopedTheme.h"
+#include "support/SessionControlsFixture.h"
 
 namespace varnu {
 namespace {
@@ -24,20 +25,17 @@ using C = SessionCommand;
 using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
 
-class WorkspaceActionsMenuTest : public ::testing::Test {
+class WorkspaceActionsMenuTest : public test::SessionControlsFixture<> {
 protected:
     void SetUp() override { VarnuFont::registerBundledFonts(); }
     void TearDown() override {
         delete menu.data();
-        clock.advance(5s);
+        SessionControlsFixture::TearDown();
     }
 
     SessionCommandTarget target(S status) {
-        SessionCommandTarget t;
-        t.context = sessionContext(status);
-        t.controls = &model;
+        SessionCommandTarget t = SessionControlsFixture::target(status, O::pane);
         t.notifications = &subs;
-        t.origin = O::pane;
         t.onRename = [this] { events << "rename"; };
         return t;
     }
@@ -70,10 +68,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    test::ManualClock clock{test::kSessionNow};
-    std::shared_ptr<test::FakeSessionCommandCalls> calls =
-        std::make_shared<test::FakeSessionCommandCalls>(clock);
-    SessionControlsModel model{calls, clock};
     test::FakeNotificationSubscriptions subs;
     QStringList events;
     QPointer<WorkspaceActionsMenu> menu;
