@@ -6,6 +6,7 @@
 #include "e2e/E2EAttachDriver.h"
 #include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "platform/SystemSleeps.h"
 #include "platform/WebAuthSession.h"
@@ -62,6 +63,9 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
     m_context = std::make_unique<AppContext>(
         AppContext{*m_model, settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown});
     m_native = std::make_unique<VarnuNative>(settings, clock, desktop);
+    m_update =
+        std::make_unique<AppUpdate>([] { return GuestAPI::shared().latestBuild(); }, clock,
+                                    AppUpdate::compiledBuild(), AppUpdate::compiledShortVersion());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
 }
 
@@ -72,6 +76,7 @@ void AppServices::quit() {
 
 AppServices::~AppServices() {
     // Views of the feed, sessions and commands go before the client they use.
+    m_update.reset();
     m_native.reset();
     m_context.reset();
     m_auth.reset();

@@ -13,6 +13,7 @@ class QSettings;
 namespace varnu {
 
 class APIClient;
+class AppUpdate;
 class AppModel;
 class Clock;
 class E2EDeviceRegistry;
@@ -55,6 +56,8 @@ public:
     // The desktop coordinator: background refresh, badge, notifications, window requests.
     // `desktop` gives it the desktop's notification server, badge and autostart entry.
     VarnuNative& native() const { return *m_native; }
+    // Whether a newer build is published; its loop starts once the first window is up.
+    AppUpdate& update() const { return *m_update; }
     // The signed-out screens' calls: sign-in through the client, then the model's reload.
     LiveAuthService& auth() const { return *m_auth; }
     // The browser trips of single sign-on; a callback handed over by a later copy of the
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<LiveAuthService> m_auth;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
+    std::unique_ptr<AppUpdate> m_update;
 };
 
 }  // namespace varnu

@@ -1,6 +1,7 @@
 #include "app/ui/VarnuApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QSettings>
 #include <QThreadPool>
@@ -19,7 +20,9 @@
 #include "e2e/HostTrustStore.h"
 #include "e2e/SealedMemory.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
+#include "platform/AppIdentity.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/DesktopNotifications.h"
@@ -154,6 +157,10 @@ void VarnuApp::finishStartUp() {
         return;
     m_reachability->load();
     m_instance.listen();
+    m_services->update().start();
+    // The window's icon: the installed theme's, else the one built in.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kBundleId),
+                                                 QIcon(QStringLiteral(":/varnu/icons/app.svg"))));
     m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
                                           [] { QCoreApplication::quit(); });
 }
