@@ -12,6 +12,7 @@
 #include "e2e/SealedMemory.h"
 #include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemSleeps.h"
@@ -107,6 +108,10 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
         std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
                                                 *m_sessions, *m_navigation, m_teardown, *m_motion});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
+    GuestAPI* guest = m_guest.get();
+    m_update =
+        std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
+                                    AppUpdate::compiledBuild(), AppUpdate::compiledShortVersion());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
 }
 
@@ -117,6 +122,7 @@ void AppServices::quit() {
 
 AppServices::~AppServices() {
     // Views of the feed, sessions and commands go before the client they use.
+    m_update.reset();
     m_native.reset();
     m_context.reset();
     m_auth.reset();

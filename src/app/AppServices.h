@@ -14,6 +14,7 @@ class QSettings;
 namespace varnu {
 
 class APIClient;
+class AppUpdate;
 class AppModel;
 class Clock;
 class E2EDeviceRegistry;
@@ -88,6 +89,8 @@ public:
     ReduceMotion& motion() const { return *m_motion; }
     // The desktop coordinator: background refresh, badge, notifications, window requests.
     VarnuNative& native() const { return *m_native; }
+    // Whether a newer build is published; its loop starts once the first window is up.
+    AppUpdate& update() const { return *m_update; }
     // The signed-out screens' calls: sign-in through the client, then the model's reload.
     LiveAuthService& auth() const { return *m_auth; }
     // The browser trips of single sign-on; a callback handed over by a later copy of the
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<LiveAuthService> m_auth;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
+    std::unique_ptr<AppUpdate> m_update;
 };
 
 }  // namespace varnu

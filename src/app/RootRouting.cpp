@@ -33,7 +33,8 @@ QString suspendedText(const std::optional<QString>& suspendedReason) {
     return start + QStringLiteral(" Read-only mode is active.");
 }
 
-QString updateBandText(const QString& runningShortVersion, int runningBuild, int offeredBuild) {
+QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
+                       qint64 offeredBuild) {
     return QStringLiteral("Varnu ") + runningShortVersion + QStringLiteral(" (build ") +
            QString::number(runningBuild) + QStringLiteral(") is running; ") +
            QStringLiteral("build ") + QString::number(offeredBuild) +

@@ -49,9 +49,9 @@ struct BandFacts {
     std::optional<QString> accountStatus;
     std::optional<QString> suspendedReason;
     // An update on offer that the person has not dismissed.
-    std::optional<int> offeredBuild;
+    std::optional<qint64> offeredBuild;
     QString runningShortVersion;
-    int runningBuild = 0;
+    qint64 runningBuild = 0;
     std::optional<QString> loadError;
     // The keyring refused to keep the sign-in: the next start asks for it again.
     bool sessionNotRemembered = false;
@@ -61,7 +61,8 @@ struct BandFacts {
 // condition holds.
 std::vector<WindowBandSpec> windowBands(const BandFacts& facts);
 QString suspendedText(const std::optional<QString>& suspendedReason);
-QString updateBandText(const QString& runningShortVersion, int runningBuild, int offeredBuild);
+QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
+                       qint64 offeredBuild);
 
 // The connection-trouble screen's words, which follow the phase.
 struct ConnectionTroubleTexts {

@@ -67,8 +67,9 @@ void DesktopNotifications::send(const QString& key, const Content& content) {
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kBundleId));
     // The default action is what a click on the notification's body runs.
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
-    call << QString::fromLatin1(kAppName) << m_ids.value(key, 0u) << QString() << content.title
-         << content.body << actions << hints << kServerDefaultTimeout;
+    // The app's icon, by its name in the icon theme (the desktop entry installs it).
+    call << QString::fromLatin1(kAppName) << m_ids.value(key, 0u) << QString::fromLatin1(kBundleId)
+         << content.title << content.body << actions << hints << kServerDefaultTimeout;
     m_inFlight.insert(key);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     QPointer<DesktopNotifications> self(this);

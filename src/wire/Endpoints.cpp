@@ -47,6 +47,11 @@ BaseState& baseState() {
     return state;
 }
 
+BaseState& downloadsState() {
+    static BaseState state;
+    return state;
+}
+
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
         return true;
@@ -102,10 +107,13 @@ QByteArray Endpoints::encodeQueryValue(const QString& value) {
     return percentEncode(value, kQueryExtras);
 }
 
-QUrl Endpoints::baseFromEnvironment(const std::optional<QString>& value) {
-    const QUrl hosted(QString::fromLatin1(kHostedBase));
+namespace {
+
+// A base URL named in the environment, or `fallback`: https, or http on this computer's
+// loopback, with a host and without a user name or password.
+QUrl checkedBase(const std::optional<QString>& value, const QUrl& fallback, const char* variable) {
     if (!value || value->isEmpty())
-        return hosted;
+        return fallback;
     const QUrl candidate(*value, QUrl::StrictMode);
     const QString scheme = candidate.scheme().toLower();
     // A user name or password in the base would ride along on every request; a query or
@@ -119,11 +127,18 @@ QUrl Endpoints::baseFromEnvironment(const std::optional<QString>& value) {
         return candidate;
     // The value is not echoed: it may hold credentials.
     Diagnostics::line(QStringLiteral("[varnu] "),
-                      QStringLiteral("VARNU_API is ignored: it must be an https URL, or http on "
-                                     "this computer's loopback, without a user name, "
-                                     "password, query or fragment; using ") +
-                          hosted.toString());
-    return hosted;
+                      QString::fromLatin1(variable) +
+                          QStringLiteral(" is ignored: it must be an https URL, or http on "
+                                         "this computer's loopback, without a user name, "
+                                         "password, query or fragment; using ") +
+                          fallback.toString());
+    return fallback;
+}
+
+}  // namespace
+
+QUrl Endpoints::baseFromEnvironment(const std::optional<QString>& value) {
+    return checkedBase(value, QUrl(QString::fromLatin1(kHostedBase)), "VARNU_API");
 }
 
 QUrl Endpoints::apiBase() {
@@ -140,6 +155,40 @@ QUrl Endpoints::apiBase() {
 void Endpoints::setApiBaseForTesting(const QUrl& base) {
     apiBase();
     baseState().overridden = base;
+}
+
+QUrl Endpoints::downloadsFromEnvironment(const std::optional<QString>& value) {
+    QUrl base = checkedBase(value, QUrl(QString::fromLatin1(kHostedDownloads)), "VARNU_DOWNLOADS");
+    // The files sit inside the base, never beside it, and take nothing else of it along.
+    base.setQuery(QString());
+    base.setFragment(QString());
+    if (!base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path() + QLatin1Char('/'));
+    return base;
+}
+
+QUrl Endpoints::downloadsBase() {
+    BaseState& state = downloadsState();
+    std::call_once(state.once, [&state] {
+        std::optional<QString> value;
+        if (qEnvironmentVariableIsSet("VARNU_DOWNLOADS"))
+            value = qEnvironmentVariable("VARNU_DOWNLOADS");
+        state.base = downloadsFromEnvironment(value);
+    });
+    return state.overridden.value_or(state.base);
+}
+
+void Endpoints::setDownloadsBaseForTesting(const QUrl& base) {
+    downloadsBase();
+    downloadsState().overridden = base;
+}
+
+QUrl Endpoints::latestBuild() {
+    return downloadsBase().resolved(QUrl(QStringLiteral("linux-latest.txt")));
+}
+
+QUrl Endpoints::appDownload() {
+    return downloadsBase().resolved(QUrl(QStringLiteral("Varnu-x86_64.AppImage")));
 }
 
 QUrl Endpoints::url(const QString& path, const Query& query) {

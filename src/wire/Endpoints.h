@@ -47,6 +47,16 @@ public:
     // The base that a value of VARNU_API gives (nullopt value: unset). Pure apart from the
     // standard-error line; apiBase() calls it once.
     static QUrl baseFromEnvironment(const std::optional<QString>& value);
+
+    // Where the app's builds are published: VARNU_DOWNLOADS under the same rules as
+    // VARNU_API, else the hosted download host. Read once.
+    static QUrl downloadsBase();
+    static constexpr const char kHostedDownloads[] = "https://downloads.varnu.dev/";
+    static QUrl downloadsFromEnvironment(const std::optional<QString>& value);
+    // The newest build's number, as plain text; and the newest build itself.
+    static QUrl latestBuild();
+    static QUrl appDownload();
+    static void setDownloadsBaseForTesting(const QUrl& base);
     // Tests and tools point the process at a devserver; replaces the base for later calls.
     static void setApiBaseForTesting(const QUrl& base);
 

@@ -5,10 +5,13 @@
 #include "wire/Endpoints.h"
 #include "wire/HttpTransport.h"
 #include "wire/WireAuth.h"
+#include "wire/WireUpdate.h"
 
 namespace varnu {
 
 namespace {
+
+constexpr int kLatestBuildTimeoutMs = 15000;
 
 std::optional<QString> unlessEmpty(const QString& s) {
     return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
@@ -84,6 +87,19 @@ QCoro::Task<BetaInviteCheckResponse> GuestAPI::checkBetaInvite(QString code) {
 
 QCoro::Task<PublicStatusResponse> GuestAPI::publicStatus() {
     return read<PublicStatusResponse>(Endpoints::url(QStringLiteral("public/status")));
+}
+
+QCoro::Task<std::optional<qint64>> GuestAPI::latestBuild() {
+    APIRequest request = APIRequest::get(Endpoints::latestBuild());
+    request.timeoutMs = kLatestBuildTimeoutMs;
+    request.onlyOk = true;
+    QCoro::Task<QByteArray> sent = m_transport->send(std::move(request), {});
+    try {
+        const QByteArray body = co_await std::move(sent);
+        co_return parseBuildNumber(body, true);
+    } catch (const APIError&) {
+        co_return std::nullopt;
+    }
 }
 
 }  // namespace varnu

@@ -39,6 +39,9 @@ public:
     QCoro::Task<InvitationPreview> invitationPreview(QString token);
     QCoro::Task<BetaInviteCheckResponse> checkBetaInvite(QString code);
     QCoro::Task<PublicStatusResponse> publicStatus();
+    // The newest published build's number, from the download host; nullopt on any failure
+    // (no answer within 15 seconds, a status other than 200, a body that is not a number).
+    QCoro::Task<std::optional<qint64>> latestBuild();
 
 private:
     QCoro::Task<QByteArray> send(QByteArray method, QUrl url, std::optional<QByteArray> body);

@@ -170,7 +170,10 @@ int HttpTransport::inFlight() const {
 
 QNetworkReply* HttpTransport::start(const APIRequest& request) {
     QNetworkRequest r(request.url);
-    r.setTransferTimeout(m_timeoutMs);
+    r.setTransferTimeout(request.timeoutMs ? std::min(*request.timeoutMs, m_timeoutMs)
+                                           : m_timeoutMs);
+    // Nothing is cached here; a request never reads an answer kept from an earlier one.
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -213,6 +216,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
             throw APIError::transport(QNetworkReply::TimeoutError);
         }
     }
+    const bool onlyOk = request.onlyOk;
     QNetworkReply* reply = start(request);
     co_await ReplyFinished{reply};
     // From here on only the reply is touched: the transport may be gone (it aborts its
@@ -241,7 +245,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     }
     const qint64 status = statusAttribute.toLongLong();
     const QByteArray body = reply->readAll();
-    if (status >= 200 && status <= 299)
+    if (status >= 200 && status <= 299 && (!onlyOk || status == 200))
         co_return body;
     throw errorFromAnswer(status, body, reply->rawHeader("Retry-After"));
 }

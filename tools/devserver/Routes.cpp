@@ -24,6 +24,7 @@ void registerAllRoutes(DevServer& server) {
     registerSignInRoutes(server);
     registerSessionCommandRoutes(server);
     registerAttentionRoutes(server);
+    registerDownloadRoutes(server);
 }
 
 }  // namespace varnu::dev

@@ -24,6 +24,7 @@ void registerShareRoutes(DevServer& server);
 void registerSignInRoutes(DevServer& server);
 void registerSessionCommandRoutes(DevServer& server);
 void registerAttentionRoutes(DevServer& server);
+void registerDownloadRoutes(DevServer& server);
 
 void registerAllRoutes(DevServer& server);
 

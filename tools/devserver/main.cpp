@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devserver/DevServer.h"
+#include "devserver/DownloadsArea.h"
 #include "devserver/WorkspaceAttention.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,10 @@ int main(int argc, char** argv) {
         "seconds");
     parser.addOption(portOption);
     parser.addOption(portFileOption);
+    QCommandLineOption latestOption(
+        "latest-build", "The build number the download host publishes as the newest.", "number");
     parser.addOption(attentionOption);
+    parser.addOption(latestOption);
     parser.process(app);
 
     varnu::dev::DevServer server;
@@ -36,6 +40,9 @@ int main(int argc, char** argv) {
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(QByteArray::number(port));
     }
+    if (parser.isSet(latestOption))
+        server.area<varnu::dev::DownloadsArea>().latest =
+            parser.value(latestOption).toUtf8() + '\n';
     if (parser.isSet(attentionOption)) {
         const int seconds = parser.value(attentionOption).toInt();
         if (seconds > 0)

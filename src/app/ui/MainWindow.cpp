@@ -17,14 +17,15 @@ MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent
     : QMainWindow(parent) {
     WindowChrome::configureMain(this);
     VarnuNative* native = screens.native;
+    AppUpdate* update = screens.update;
     m_root = new RootView(context, std::move(screens), this);
     setCentralWidget(m_root);
-    buildMenuBar(context, native);
+    buildMenuBar(context, native, update);
     // The model outlives every window; the boot is not tied to this one.
     detach(context.model.boot(), "boot");
 }
 
-void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native) {
+void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdate* update) {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     auto addMenu = [bar](const QString& title, const char* name) {
@@ -34,7 +35,8 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native) {
     };
 
     QMenu* file = addMenu(QStringLiteral("File"), "menu.file");
-    NativeCommands* commands = native ? new NativeCommands(*native, context.model, this) : nullptr;
+    NativeCommands* commands =
+        native ? new NativeCommands(*native, context.model, update, this) : nullptr;
     if (commands) {
         file->addAction(commands->newWorkspace());
         file->addAction(commands->settings());
@@ -82,6 +84,8 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native) {
         window->addAction(commands->mainWindow());
 
     m_help = addMenu(QStringLiteral("Help"), "menu.help");
+    if (commands && commands->checkForUpdates())
+        m_help->addAction(commands->checkForUpdates());
     // Menus whose items have not arrived yet stay in their place, greyed out.
     for (QMenu* menu : {m_edit, m_view, m_help})
         menu->menuAction()->setEnabled(!menu->isEmpty());

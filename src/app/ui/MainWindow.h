@@ -9,6 +9,7 @@ namespace varnu {
 
 class RootView;
 class SessionCommandsMenu;
+class AppUpdate;
 class VarnuNative;
 
 // The main window ("varnu.main"). Its content is the root view, which routes on the app
@@ -28,7 +29,7 @@ public:
     QMenu* helpMenu() const { return m_help; }
 
 private:
-    void buildMenuBar(AppContext& context, VarnuNative* native);
+    void buildMenuBar(AppContext& context, VarnuNative* native, AppUpdate* update);
 
     RootView* m_root;
     QMenu* m_edit = nullptr;

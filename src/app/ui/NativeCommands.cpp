@@ -1,6 +1,10 @@
 #include "app/ui/NativeCommands.h"
 
+#include <QPointer>
+
+#include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
+#include "platform/Cancellation.h"
 #include "state/AppModel.h"
 
 namespace varnu {
@@ -16,8 +20,9 @@ QAction* makeAction(QObject* parent, const QString& title, const char* name, QKe
 }
 }  // namespace
 
-NativeCommands::NativeCommands(VarnuNative& native, AppModel& model, QObject* parent)
-    : QObject(parent), m_native(native), m_model(model) {
+NativeCommands::NativeCommands(VarnuNative& native, AppModel& model, AppUpdate* update,
+                               QObject* parent)
+    : QObject(parent), m_native(native), m_model(model), m_update(update) {
     m_newWorkspace = makeAction(this, QStringLiteral("New Workspace…"), "menu.newWorkspace",
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     m_settings = makeAction(this, QStringLiteral("Settings…"), "menu.settings",
@@ -37,6 +42,12 @@ NativeCommands::NativeCommands(VarnuNative& native, AppModel& model, QObject* pa
     connect(m_refresh, &QAction::triggered, this, [coordinator] { coordinator->refreshNow(); });
     connect(m_mainWindow, &QAction::triggered, this,
             [coordinator] { coordinator->openMainWindow(); });
+    if (m_update) {
+        m_checkForUpdates = makeAction(this, QStringLiteral("Check for Updates\u2026"),
+                                       "menu.checkForUpdates", QKeySequence());
+        connect(m_checkForUpdates, &QAction::triggered, this,
+                [this] { detach(check(), "check for updates"); });
+    }
     connect(&model, &AppModel::phaseChanged, this, &NativeCommands::follow);
     connect(&native, &VarnuNative::changed, this, &NativeCommands::follow);
     follow();
@@ -50,6 +61,22 @@ void NativeCommands::follow() {
     m_findWorkspace->setEnabled(ready);
     m_refresh->setEnabled(ready && !refreshing);
     m_refresh->setText(refreshing ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));
+}
+
+QCoro::Task<> NativeCommands::check() {
+    if (m_checking || !m_update)
+        co_return;
+    QPointer<NativeCommands> self(this);
+    m_checking = true;
+    m_checkForUpdates->setText(QStringLiteral("Checking for Updates\u2026"));
+    m_checkForUpdates->setEnabled(false);
+    QCoro::Task<> pass = m_update->checkNow();
+    co_await std::move(pass);
+    if (!self)
+        co_return;
+    m_checking = false;
+    m_checkForUpdates->setText(QStringLiteral("Check for Updates\u2026"));
+    m_checkForUpdates->setEnabled(true);
 }
 
 }  // namespace varnu

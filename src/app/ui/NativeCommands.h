@@ -1,11 +1,13 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QAction>
 #include <QObject>
 
 namespace varnu {
 
 class AppModel;
+class AppUpdate;
 class VarnuNative;
 
 // The desktop coordinator's items in the menu bar: "New Workspace…" (Ctrl+Shift+N),
@@ -13,19 +15,26 @@ class VarnuNative;
 // (Ctrl+Shift+0). Every item acts through the app's one coordinator, so it works the same
 // from any window. The four that need a signed-in organisation are disabled while signed
 // out or launching; "Refresh" also while a refresh runs, when it reads "Refreshing…".
+// "Check for Updates…" runs one update check and reads "Checking for Updates…" (disabled)
+// until it ends; what it found shows in the update band, nowhere else.
 class NativeCommands : public QObject {
     Q_OBJECT
 public:
-    NativeCommands(VarnuNative& native, AppModel& model, QObject* parent = nullptr);
+    NativeCommands(VarnuNative& native, AppModel& model, AppUpdate* update = nullptr,
+                   QObject* parent = nullptr);
 
     QAction* newWorkspace() const { return m_newWorkspace; }
     QAction* settings() const { return m_settings; }
     QAction* findWorkspace() const { return m_findWorkspace; }
     QAction* refresh() const { return m_refresh; }
     QAction* mainWindow() const { return m_mainWindow; }
+    // None without an update check.
+    QAction* checkForUpdates() const { return m_checkForUpdates; }
+    bool isChecking() const { return m_checking; }
 
 private:
     void follow();
+    QCoro::Task<> check();
 
     VarnuNative& m_native;
     AppModel& m_model;
@@ -34,6 +43,9 @@ private:
     QAction* m_findWorkspace;
     QAction* m_refresh;
     QAction* m_mainWindow;
+    AppUpdate* m_update;
+    QAction* m_checkForUpdates = nullptr;
+    bool m_checking = false;
 };
 
 }  // namespace varnu

@@ -10,6 +10,8 @@
 #include "design/ui/Themed.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
+#include "features/native/ui/NativeWorkspaceRow.h"
+#include "platform/Clock.h"
 #include "platform/LauncherBadge.h"
 #include "platform/ui/Symbols.h"
 #include "state/AppModel.h"
@@ -23,27 +25,36 @@ constexpr int kTileInset = 2;
 constexpr qreal kTileRadius = 14;
 constexpr qreal kBadgePoints = 28;
 constexpr int kBadgePad = 5;
+constexpr qreal kMenuSymbolPoints = 12;
 
-bool isReady(const AppModel& app) {
-    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
+const char* commandName(MenuBarEntry::Command command) {
+    using Command = MenuBarEntry::Command;
+    switch (command) {
+        case Command::openMainWindow:
+            return "tray.open";
+        case Command::findWorkspace:
+            return "tray.find";
+        case Command::newWorkspace:
+            return "tray.new";
+        case Command::refresh:
+            return "tray.refresh";
+        case Command::turnOnNotifications:
+            return "tray.notifications";
+        case Command::notificationSettings:
+            return "tray.notificationsOff";
+        case Command::settings:
+            return "tray.settings";
+        case Command::quit:
+            return "tray.quit";
+        default:
+            break;
+    }
+    return "tray.command";
 }
 
-QString summary(const AppModel& app, qsizetype waiting) {
-    if (app.phase().is(AppPhase::Kind::SignedOut))
-        return QStringLiteral("not signed in");
-    if (app.phase().is(AppPhase::Kind::Launching))
-        return QStringLiteral("starting\u2026");
-    if (waiting == 0)
-        return QStringLiteral("nothing needs you");
-    return QStringLiteral("%1 waiting").arg(waiting);
-}
-
-QAction* addItem(QMenu* menu, const QString& title, const char* name, QKeySequence keys = {}) {
+QAction* addItem(QMenu* menu, const QString& title, const char* name) {
     QAction* action = menu->addAction(title);
     action->setObjectName(QString::fromLatin1(name));
-    // Shown as a hint only: the window's own actions own the shortcuts.
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetShortcut);
     return action;
 }
@@ -154,79 +165,156 @@ void NativeTray::follow() {
     m_icon->show();
 }
 
+MenuBarFacts NativeTray::facts() const {
+    MenuBarFacts facts;
+    facts.phase = m_app.phase();
+    if (const std::optional<MeResponse>& me = m_app.me()) {
+        facts.hasMe = true;
+        facts.profileComplete = me->user.isProfileComplete();
+        facts.hasCurrentAccount = me->currentAccount.has_value();
+    }
+    facts.workspaceCount = int(m_app.workspaces().size());
+    facts.attention = m_native.attention();
+    facts.lastRefreshedAt = m_native.lastRefreshedAt();
+    facts.lastRefreshFailure = m_native.lastRefreshFailure();
+    facts.isRefreshing = m_native.isRefreshing();
+    facts.notice = m_native.notice();
+    const NativeNotifier& notifier = m_native.notifier();
+    facts.notificationsAvailable = notifier.isAvailable();
+    facts.notificationsUnavailableReason = notifier.unavailableReason();
+    facts.consent = notifier.consent();
+    facts.now = m_native.clock().now();
+    return facts;
+}
+
+QString NativeTray::menuText(const QString& text) {
+    constexpr qsizetype kLine = 60;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QString out;
+    qsizetype lineStart = 0;
+    const QStringList words = escaped.split(QLatin1Char(' '));
+    for (const QString& word : words) {
+        if (!out.isEmpty()) {
+            if (out.size() - lineStart + 1 + word.size() > kLine) {
+                out += QLatin1Char('\n');
+                lineStart = out.size();
+            } else {
+                out += QLatin1Char(' ');
+            }
+        }
+        out += word;
+    }
+    return out;
+}
+
 void NativeTray::rebuildMenu() {
+    using Kind = MenuBarEntry::Kind;
+    using Command = MenuBarEntry::Command;
     QMenu* menu = m_menu.get();
     menu->clear();
     VarnuNative* native = &m_native;
-    const QList<AttentionItem>& attention = m_native.attention();
-    const bool ready = isReady(m_app);
+    const Palette& pal = currentPalette();
+    auto symbolIcon = [&pal](const QString& name, const QColor& tint) {
+        return QIcon(Symbols::pixmap(name, tint, kMenuSymbolPoints));
+    };
+    auto run = [this, native](const MenuBarEntry& entry) -> std::function<void()> {
+        NativeNotifier* notifier = &native->notifier();
+        switch (entry.command) {
+            case Command::openMainWindow:
+                return [native] { native->openMainWindow(); };
+            case Command::dismissNotice:
+                return [native] { native->setNotice(std::nullopt); };
+            case Command::focusWorkspace:
+                return [native, id = entry.workspaceId] { native->focus(id); };
+            case Command::findWorkspace:
+                return [native] { native->openQuickOpen(); };
+            case Command::newWorkspace:
+                return [native] { native->openNewWorkspace(); };
+            case Command::refresh:
+                return [native] { native->refreshNow(); };
+            case Command::turnOnNotifications:
+                return [notifier] { notifier->setAllowed(true); };
+            case Command::notificationSettings:
+            case Command::settings:
+                return [native] { native->openSettings(); };
+            case Command::quit:
+                return [this] {
+                    if (m_quit)
+                        m_quit();
+                };
+            case Command::none:
+                break;
+        }
+        return {};
+    };
+    auto add = [&](const QString& text, const MenuBarEntry& entry, const char* name) {
+        QAction* action = addItem(menu, menuText(text), name);
+        action->setEnabled(entry.enabled && entry.command != Command::none);
+        if (std::function<void()> act = run(entry))
+            connect(action, &QAction::triggered, this, std::move(act));
+        return action;
+    };
+    auto note = [&](const QString& text, const char* name) {
+        MenuBarEntry plain;
+        plain.enabled = false;
+        return add(text, plain, name);
+    };
 
-    QAction* header =
-        addItem(menu, QStringLiteral("Varnu \u2014 %1").arg(summary(m_app, attention.size())),
-                "tray.header");
-    header->setEnabled(false);
-    if (ready) {
-        if (!attention.isEmpty()) {
-            menu->addSection(QStringLiteral("Waiting for you"));
-            for (const AttentionItem& item : attention) {
-                const QString why = item.status == WorkspaceStatus::awaitingInput
-                                        ? QStringLiteral("asking permission")
-                                        : QStringLiteral("finished its turn");
-                QAction* row = addItem(
-                    menu,
-                    QStringLiteral("%1 \u2014 %2 \u00b7 %3").arg(item.name, item.hostName, why),
-                    "tray.workspace");
-                row->setData(item.id);
-                const QString id = item.id;
-                connect(row, &QAction::triggered, native, [native, id] { native->focus(id); });
+    for (const MenuBarEntry& entry : MenuBarPanel::entries(facts())) {
+        switch (entry.kind) {
+            case Kind::header:
+                note(entry.text + QStringLiteral(" \u2014 ") + entry.detail, "tray.header");
+                break;
+            case Kind::notice: {
+                note(entry.text, "tray.notice")
+                    ->setIcon(symbolIcon(QStringLiteral("exclamationmark.triangle"), pal.warning));
+                add(QStringLiteral("Dismiss"), entry, "tray.noticeDismiss");
+                break;
             }
-        }
-        if (const std::optional<QString>& failure = m_native.lastRefreshFailure()) {
-            QAction* stale = addItem(menu,
-                                     QStringLiteral("Can't reach Varnu \u2014 showing what we knew "
-                                                    "(%1)")
-                                         .arg(*failure),
-                                     "tray.stale");
-            stale->setEnabled(false);
+            case Kind::message:
+                note(entry.text, "tray.message");
+                if (entry.command != Command::none)
+                    add(entry.detail, entry, "tray.messageAction");
+                break;
+            case Kind::section:
+                menu->addSection(menuText(entry.text))
+                    ->setObjectName(QStringLiteral("tray.section"));
+                break;
+            case Kind::workspace: {
+                QAction* row = add(entry.text + QStringLiteral(" \u2014 ") + entry.detail, entry,
+                                   "tray.workspace");
+                row->setData(entry.workspaceId);
+                if (entry.locked) {
+                    row->setIcon(symbolIcon(QStringLiteral("lock.fill"), pal.textFaint));
+                    row->setToolTip(NativeWorkspaceRow::lockTip());
+                }
+                break;
+            }
+            case Kind::empty:
+                note(entry.text, "tray.empty");
+                note(entry.detail, "tray.emptyDetail");
+                break;
+            case Kind::stale:
+                note(entry.text, "tray.stale");
+                break;
+            case Kind::note:
+                note(entry.text, "tray.notificationsUnavailable");
+                break;
+            case Kind::command: {
+                QAction* action = add(entry.text, entry, commandName(entry.command));
+                if (entry.symbol)
+                    action->setIcon(symbolIcon(*entry.symbol, pal.textMid));
+                if (entry.shortcut)
+                    // Shown as a hint only: the window's own actions own the shortcuts.
+                    action->setShortcut(QKeySequence(*entry.shortcut));
+                break;
+            }
+            case Kind::divider:
+                menu->addSeparator();
+                break;
         }
     }
-    menu->addSeparator();
-    connect(addItem(menu, QStringLiteral("Open Varnu"), "tray.open"), &QAction::triggered, native,
-            [native] { native->openMainWindow(); });
-    QAction* find = addItem(menu, QStringLiteral("Find workspace\u2026"), "tray.find",
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
-    find->setEnabled(ready);
-    connect(find, &QAction::triggered, native, [native] { native->openQuickOpen(); });
-    QAction* create = addItem(menu, QStringLiteral("New workspace\u2026"), "tray.new",
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    create->setEnabled(ready);
-    connect(create, &QAction::triggered, native, [native] { native->openNewWorkspace(); });
-    QAction* refresh = addItem(
-        menu,
-        m_native.isRefreshing() ? QStringLiteral("Refreshing\u2026") : QStringLiteral("Refresh"),
-        "tray.refresh", QKeySequence(Qt::Key_F5));
-    refresh->setEnabled(ready && !m_native.isRefreshing());
-    connect(refresh, &QAction::triggered, native, [native] { native->refreshNow(); });
-
-    NativeNotifier* notifier = &m_native.notifier();
-    using Consent = NativeNotifier::Consent;
-    if (!notifier->isAvailable()) {
-        addItem(menu, notifier->unavailableReason(), "tray.notificationsUnavailable")
-            ->setEnabled(false);
-    } else if (notifier->consent() != Consent::granted) {
-        connect(addItem(menu, QStringLiteral("Turn on notifications\u2026"), "tray.notifications"),
-                &QAction::triggered, notifier, [notifier] { notifier->setAllowed(true); });
-    }
-    menu->addSeparator();
-    connect(addItem(menu, QStringLiteral("Settings\u2026"), "tray.settings",
-                    QKeySequence(Qt::CTRL | Qt::Key_Comma)),
-            &QAction::triggered, native, [native] { native->openSettings(); });
-    connect(addItem(menu, QStringLiteral("Quit Varnu"), "tray.quit",
-                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)),
-            &QAction::triggered, this, [this] {
-                if (m_quit)
-                    m_quit();
-            });
 }
 
 }  // namespace varnu

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "features/native/MenuBarPanel.h"
+
 class QMenu;
 class QSystemTrayIcon;
 
@@ -29,6 +31,12 @@ public:
     static QString accessibleText(int count);
     // The icon for a count, in the theme's colours, with the launcher badge's label.
     static QIcon icon(int count);
+
+    // What the menu shows now, as plain values.
+    MenuBarFacts facts() const;
+    // Menu items show one line each: a long text is broken at spaces, and an ampersand
+    // stays an ampersand (never a keyboard accelerator).
+    static QString menuText(const QString& text);
 
     // Whether the icon is on the desktop's tray now.
     bool isShown() const;

@@ -43,6 +43,7 @@ RootScreens RootScreens::defaults(AppServices& services) {
         return shell;
     };
     screens.native = &services.native();
+    screens.update = &services.update();
     return screens;
 }
 

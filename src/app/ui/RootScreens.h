@@ -10,6 +10,7 @@
 namespace varnu {
 
 class AppServices;
+class AppUpdate;
 class VarnuNative;
 
 // The screens the root view routes to that other parts of the app build. Each factory
@@ -33,6 +34,8 @@ struct RootScreens {
 
     // The desktop coordinator the menu commands act through; none leaves them out.
     VarnuNative* native = nullptr;
+    // The update check the update band and "Check for Updates…" read; none leaves them out.
+    AppUpdate* update = nullptr;
 
     static RootScreens defaults(AppServices& services);
 };

@@ -5,11 +5,19 @@
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/SplashView.h"
 #include "app/ui/WindowBand.h"
+#include "features/native/AppUpdate.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/ui/NativeNotice.h"
 #include "platform/Cancellation.h"
+#include "platform/ui/ExternalLinks.h"
 #include "state/AppModel.h"
 #include "wire/APIClient.h"
 
 namespace varnu {
+
+namespace {
+constexpr int kNoticeMargin = 8;
+}  // namespace
 
 RouteFacts RootView::routeFacts(const AppModel& model) {
     RouteFacts facts{model.phase(), false, std::nullopt, false};
@@ -21,13 +29,17 @@ RouteFacts RootView::routeFacts(const AppModel& model) {
     return facts;
 }
 
-BandFacts RootView::bandFacts(const AppModel& model) {
+BandFacts RootView::bandFacts(const AppModel& model, const AppUpdate* update) {
     BandFacts facts;
     if (model.me() && model.me()->currentAccount) {
         facts.accountStatus = model.me()->currentAccount->status;
         facts.suspendedReason = model.me()->currentAccount->suspendedReason;
     }
-    // The update band comes with the update check.
+    if (update) {
+        facts.offeredBuild = update->offeredBuild();
+        facts.runningBuild = update->runningBuild();
+        facts.runningShortVersion = update->runningShortVersion();
+    }
     facts.loadError = model.loadError();
     return facts;
 }
@@ -51,6 +63,18 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
 
     connect(&context.model, &AppModel::changed, this, &RootView::scheduleFollow);
     connect(&context.api, &APIClient::sessionNotRemembered, this, &RootView::updateBands);
+    if (m_screens.update)
+        connect(m_screens.update, &AppUpdate::changed, this, &RootView::updateBands);
+    if (m_screens.native) {
+        m_notice =
+            new NativeNotice(QString(), NativeNotice::Tone::waiting,
+                             [native = m_screens.native] { native->setNotice(std::nullopt); });
+        m_notice->setObjectName(QStringLiteral("rootNotice"));
+        m_notice->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
+        m_notice->hide();
+        m_layout->addWidget(m_notice);
+        connect(m_screens.native, &VarnuNative::changed, this, &RootView::updateNotice);
+    }
     follow();
     if (m_screens.decorate)
         m_screens.decorate(this);
@@ -87,6 +111,7 @@ void RootView::follow() {
         m_trouble->setLoadError(model.loadError());
     }
     updateBands();
+    updateNotice();
     m_retry.setActive(rootShouldAutoRetry(route, model.phase()));
 }
 
@@ -135,7 +160,7 @@ void RootView::showRoute(RootRoute route) {
 void RootView::updateBands() {
     std::vector<WindowBandSpec> specs;
     if (m_route == RootRoute::WorkspaceList) {
-        BandFacts facts = bandFacts(m_context.model);
+        BandFacts facts = bandFacts(m_context.model, m_screens.update);
         facts.sessionNotRemembered = m_context.api.isSessionNotRemembered();
         specs = windowBands(facts);
     }
@@ -165,6 +190,8 @@ void RootView::updateBands() {
             band->addControl(retry);
             m_retryButton = retry;
         }
+        if (spec.kind == WindowBandSpec::Kind::Update)
+            addUpdateControls(band);
         m_bandLayout->addWidget(band);
     }
     m_bands->setVisible(!specs.empty());
@@ -183,6 +210,40 @@ QCoro::Task<> RootView::retryNow() {
     m_retrying = false;
     if (m_retryButton)
         m_retryButton->setBusy(false);
+}
+
+QWidget* RootView::noticeView() const {
+    return m_notice;
+}
+
+void RootView::updateNotice() {
+    if (!m_notice)
+        return;
+    // The main window shell shows the notice in its own banner.
+    const std::optional<QString>& notice = m_screens.native->notice();
+    const bool shown = notice && m_route != RootRoute::WorkspaceList;
+    if (shown)
+        m_notice->setText(*notice);
+    m_notice->setVisible(shown);
+}
+
+void RootView::addUpdateControls(WindowBand* band) {
+    AppUpdate* update = m_screens.update;
+    auto* download = new BillingButton(QStringLiteral("Download"), BillingButton::Kind::Link);
+    download->setObjectName("bandDownload");
+    download->setAccessibleName(QStringLiteral("Download"));
+    // The person fetches and installs the build; the app only opens its address.
+    connect(download, &BillingButton::clicked, this,
+            [] { ExternalLinks::open(AppUpdate::downloadURL()); });
+    band->addControl(download);
+    auto* later = new BillingButton(QStringLiteral("Not now"), BillingButton::Kind::Link);
+    later->setObjectName("bandNotNow");
+    later->setAccessibleName(QStringLiteral("Not now"));
+    connect(later, &BillingButton::clicked, this, [update] {
+        if (update)
+            update->dismiss();
+    });
+    band->addControl(later);
 }
 
 }  // namespace varnu

@@ -16,6 +16,8 @@ class QVBoxLayout;
 namespace varnu {
 
 class ConnectionTroubleView;
+class NativeNotice;
+class WindowBand;
 
 // The whole content of the main window. Routes on the app model's phase and user (first
 // rule wins, see rootRoute), stacks the window bands above the main window shell, and
@@ -34,7 +36,9 @@ public:
 
     // The facts the routing and the bands read from the model.
     static RouteFacts routeFacts(const AppModel& model);
-    static BandFacts bandFacts(const AppModel& model);
+    static BandFacts bandFacts(const AppModel& model, const AppUpdate* update = nullptr);
+    // The coordinator's notice, where no main window shell shows it (signed out, first run).
+    QWidget* noticeView() const;
 
 Q_SIGNALS:
     // A new screen is up.
@@ -45,6 +49,8 @@ private:
     void follow();
     void showRoute(RootRoute route);
     void updateBands();
+    void updateNotice();
+    void addUpdateControls(WindowBand* band);
     QCoro::Task<> retryNow();
     QCoro::Task<> reloadModel();
 
@@ -58,6 +64,7 @@ private:
     bool m_followPending = false;
     QVBoxLayout* m_layout;
     QWidget* m_bands;
+    NativeNotice* m_notice = nullptr;
     QVBoxLayout* m_bandLayout;
     QPointer<QWidget> m_screen;
     QPointer<ConnectionTroubleView> m_trouble;

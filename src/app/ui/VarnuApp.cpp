@@ -1,6 +1,7 @@
 #include "app/ui/VarnuApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QSettings>
 #include <QThreadPool>
@@ -15,7 +16,9 @@
 #include "design/ui/PlaceholderScreen.h"
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
+#include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
+#include "platform/AppIdentity.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
@@ -126,6 +129,10 @@ void VarnuApp::finishStartUp() {
         return;
     m_system->reachability().load();
     m_instance.listen();
+    m_services->update().start();
+    // The window's icon: the installed theme's, else the one built in.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kBundleId),
+                                                 QIcon(QStringLiteral(":/varnu/icons/app.svg"))));
     m_tray = std::make_unique<NativeTray>(m_services->native(), m_services->model(),
                                           [] { QCoreApplication::quit(); });
 }

@@ -60,6 +60,7 @@ public:
     ~VarnuNative() override;
 
     NativeNotifier& notifier() { return *m_notifier; }
+    Clock& clock() const { return m_clock; }
     WorkspaceNotificationSubscriptions& notifications() { return *m_notifications; }
     LaunchAtLogin* launchAtLogin() const { return m_desktop.launchAtLogin; }
 

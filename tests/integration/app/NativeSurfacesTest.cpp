@@ -14,13 +14,17 @@
 
 #include "app/AppServices.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/NativeCommands.h"
 #include "app/ui/NativeTray.h"
 #include "app/ui/RootScreens.h"
 #include "app/ui/RootView.h"
+#include "app/ui/WindowBand.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/SheetButton.h"
 #include "devserver/DemoState.h"
+#include "devserver/DownloadsArea.h"
 #include "devserver/WorkspaceAttention.h"
+#include "features/native/AppUpdate.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
@@ -29,6 +33,7 @@
 #include "features/native/ui/NativeQuickOpenPanel.h"
 #include "features/native/ui/NativeSettingsSection.h"
 #include "features/native/ui/NativeSwitch.h"
+#include "features/native/ui/NativeWorkspaceRow.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
@@ -41,6 +46,7 @@
 #include "support/StandInNotificationServer.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/GuestAPI.h"
 #include "wire/WireNotifications.h"
 
 namespace varnu {
@@ -55,6 +61,7 @@ protected:
     void SetUp() override {
         clock.setNow(QDateTime::currentDateTimeUtc());
         SignedInFixture::SetUp();
+        Endpoints::setDownloadsBaseForTesting(base().resolved(QUrl("downloads/")));
         login = std::make_unique<LaunchAtLogin>(nullptr, dir.filePath("autostart"),
                                                 QStringLiteral("/opt/varnu/bin/varnu"));
         makeServices();
@@ -347,6 +354,183 @@ TEST_F(NativeSurfacesTest, TheTrayMenuListsWhatWaitsAndActsThroughTheCoordinator
     ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
     item("tray.quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(NativeSurfacesTest, TheLatestBuildIsReadFromTheDownloadHostOrNotAtAll) {
+    GuestAPI guest;
+    std::optional<QByteArray>& published = server->area<dev::DownloadsArea>().latest;
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> body;
+        std::optional<qint64> want;
+    };
+    const Case cases[] = {
+        {"trimmed", QByteArray("  1234\n"), 1234},
+        {"signed", QByteArray("+17"), 17},
+        {"dotted", QByteArray("1.2.3"), std::nullopt},
+        {"word", QByteArray("build 12"), std::nullopt},
+        {"empty", QByteArray(""), std::nullopt},
+        {"missing", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        published = c.body;
+        EXPECT_EQ(test::runTask(guest.latestBuild()), c.want) << c.name;
+    }
+    published = QByteArray("99\n");
+    server->failNext("GET", "downloads/linux-latest.txt", 500, "boom");
+    EXPECT_EQ(test::runTask(guest.latestBuild()), std::nullopt);
+    // A success that is not 200 does not carry the file.
+    dev::Script partial;
+    partial.respond = dev::Response::text("99\n", 203);
+    server->scriptNext("GET", "downloads/linux-latest.txt", partial);
+    EXPECT_EQ(test::runTask(guest.latestBuild()), std::nullopt);
+    EXPECT_EQ(test::runTask(guest.latestBuild()), 99);
+    // Nobody listening: no number, no error.
+    Endpoints::setDownloadsBaseForTesting(QUrl("http://127.0.0.1:9/downloads/"));
+    EXPECT_EQ(test::runTask(guest.latestBuild()), std::nullopt);
+}
+
+TEST_F(NativeSurfacesTest, TheUpdateBandOffersANewerBuildAndCheckForUpdatesRunsOnePass) {
+    openReady();
+    AppUpdate& update = services->update();
+    const qint64 running = update.runningBuild();
+    auto band = [&] { return main->findChild<WindowBand*>("bandUpdate"); };
+    QAction* check = main->findChild<QAction*>("menu.checkForUpdates");
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(main->findChild<QMenu*>("menu.help")->menuAction()->isEnabled());
+
+    // The same build: nothing to offer, and the command shows nothing either.
+    server->area<dev::DownloadsArea>().latest = QByteArray::number(running) + '\n';
+    server->holdNext("GET", "downloads/linux-latest.txt");
+    check->trigger();
+    EXPECT_EQ(check->text(), "Checking for Updates\u2026");
+    EXPECT_FALSE(check->isEnabled());
+    check->trigger();  // disabled: no second pass
+    server->releaseHeld();
+    ASSERT_TRUE(spinUntil([&] { return check->isEnabled(); }));
+    EXPECT_EQ(check->text(), "Check for Updates\u2026");
+    EXPECT_EQ(update.state(), AppUpdateState::current(running));
+    EXPECT_FALSE(band());
+
+    // A newer build: the band, with its text, until "Not now".
+    server->area<dev::DownloadsArea>().latest = QByteArray::number(running + 1) + '\n';
+    check->trigger();
+    ASSERT_TRUE(spinUntil([&] { return band() && band()->isVisibleTo(main); }));
+    EXPECT_EQ(band()->spec().text,
+              updateBandText(update.runningShortVersion(), running, running + 1));
+    auto* later = band()->findChild<QAbstractButton*>("bandNotNow");
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(band()->findChild<QAbstractButton*>("bandDownload"));
+    later->click();
+    ASSERT_TRUE(spinUntil([&] { return !band(); }));
+    // The same offer again stays hidden; a later build shows again.
+    test::runTask(update.checkNow());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(band());
+    server->area<dev::DownloadsArea>().latest = QByteArray::number(running + 2) + '\n';
+    test::runTask(update.checkNow());
+    ASSERT_TRUE(spinUntil([&] { return band(); }));
+    // The host going quiet changes nothing.
+    server->area<dev::DownloadsArea>().latest.reset();
+    test::runTask(update.checkNow());
+    EXPECT_EQ(update.offeredBuild(), running + 2);
+}
+
+TEST_F(NativeSurfacesTest, TheTrayMenuSaysWhyItListsNothingInEachState) {
+    NativeTray tray(native(), services->model(), [] {});
+    auto texts = [&] {
+        QStringList out;
+        for (QAction* a : tray.menu()->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    auto item = [&](const char* name) {
+        return tray.menu()->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    // Before the first window: the model is still starting.
+    ASSERT_TRUE(spinUntil([&] { return item("tray.header"); }));
+    EXPECT_TRUE(texts().contains("Varnu is starting up.")) << texts().join('|').toStdString();
+    EXPECT_EQ(item("tray.header")->text(), "Varnu \u2014 starting\u2026");
+    EXPECT_FALSE(item("tray.find")->isEnabled());
+    EXPECT_TRUE(item("tray.settings")->isEnabled());
+
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return item("tray.workspace"); }));
+    // A sealed workspace waiting shows the lock.
+    bool lockShown = false;
+    for (QAction* a : tray.menu()->findChildren<QAction*>("tray.workspace"))
+        lockShown |= !a->icon().isNull() && a->toolTip() == NativeWorkspaceRow::lockTip();
+    const bool anySealed = std::any_of(native().attention().begin(), native().attention().end(),
+                                       [](const AttentionItem& i) { return i.e2eEnabled; });
+    EXPECT_EQ(lockShown, anySealed);
+    EXPECT_EQ(item("tray.refresh")->text().startsWith("Refresh"), true);
+
+    // The coordinator's notice comes first, and the menu dismisses it.
+    native().setNotice(QStringLiteral("Settings & more couldn't open."));
+    ASSERT_TRUE(spinUntil([&] { return item("tray.notice"); }));
+    EXPECT_EQ(item("tray.notice")->text(), "Settings && more couldn't open.");
+    item("tray.noticeDismiss")->trigger();
+    EXPECT_FALSE(native().notice());
+
+    // Signed out: the message and the way back in.
+    test::runTask(services->api().logOut());
+    ASSERT_TRUE(spinUntil([&] { return item("tray.message"); }));
+    EXPECT_EQ(item("tray.message")->text(), "Sign in to see your workspaces.");
+    EXPECT_EQ(item("tray.messageAction")->text(), "Open Varnu");
+    EXPECT_EQ(item("tray.header")->text(), "Varnu \u2014 not signed in");
+    EXPECT_FALSE(item("tray.workspace"));
+    EXPECT_FALSE(item("tray.new")->isEnabled());
+}
+
+TEST_F(NativeSurfacesTest, QuickOpenBuildsOnlyTheRowsInView) {
+    std::vector<Workspace>& seeded = dev::demo(*server).workspaces;
+    for (int i = 0; i < 2000; ++i) {
+        Workspace w;
+        w.id = QStringLiteral("wq-%1").arg(i);
+        w.name = QStringLiteral("bulk-%1").arg(i);
+        w.agentHostId = QString::fromLatin1(dev::DemoState::kDemoHostId);
+        w.agentHostHostname = QStringLiteral("studio");
+        w.status = WorkspaceStatus::idle;
+        seeded.push_back(w);
+    }
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return services->model().workspaces().size() > 2000; }));
+    native().openQuickOpen();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    auto* panel = shell()->quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->listedIds().size(), services->model().workspaces().size());
+    EXPECT_LT(panel->builtRowCount(), 20);
+    // Walking to the end builds the rows there, still only a screenful.
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(panel->searchField(), Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), 40);
+    EXPECT_LT(panel->builtRowCount(), 20);
+    bool highlightedBuilt = false;
+    for (auto* row : panel->findChildren<NativeWorkspaceRow*>("quickOpenRow"))
+        highlightedBuilt |= row->isSelected() && row->isVisible();
+    EXPECT_TRUE(highlightedBuilt);
+    QTest::keyClicks(panel->searchField(), "bulk-1999");
+    ASSERT_FALSE(panel->listedIds().isEmpty());
+    EXPECT_EQ(panel->listedIds().first(), "wq-1999");
+}
+
+TEST_F(NativeSurfacesTest, TheNoticeShowsWhereNoShellIsUp) {
+    test::runTask(services->api().logOut());
+    openMainWindow();
+    RootView* root = main->rootView();
+    ASSERT_TRUE(spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    ASSERT_TRUE(root->noticeView());
+    EXPECT_FALSE(root->noticeView()->isVisibleTo(main));
+    native().setNotice(QStringLiteral("Varnu couldn't open Settings from here."));
+    ASSERT_TRUE(spinUntil([&] { return root->noticeView()->isVisibleTo(main); }));
+    auto* close = root->noticeView()->findChild<QAbstractButton*>("nativeNoticeDismiss");
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_FALSE(native().notice());
+    ASSERT_TRUE(spinUntil([&] { return !root->noticeView()->isVisibleTo(main); }));
 }
 
 }  // namespace

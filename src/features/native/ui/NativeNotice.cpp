@@ -5,7 +5,6 @@
 #include <QToolButton>
 
 #include "design/VarnuFont.h"
-#include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "platform/ui/Symbols.h"
@@ -13,32 +12,26 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadH = 10;
-constexpr int kPadV = 8;
+constexpr int kBarWidth = 2;
 constexpr int kSpacing = 8;
-constexpr qreal kRadius = 8;
 constexpr qreal kTextPoints = 12;
-constexpr qreal kIconPoints = 12;
-constexpr qreal kFillAlpha = 0.10;
-constexpr qreal kStrokeAlpha = 0.35;
+constexpr qreal kDismissPoints = 9;
 }  // namespace
 
 NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()> onDismiss,
                            QWidget* parent)
     : QWidget(parent), m_tone(tone) {
     setObjectName(QStringLiteral("nativeNotice"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+    // The bar is painted in the leading margin.
+    row->setContentsMargins(kBarWidth + kSpacing, 0, 0, 0);
     row->setSpacing(kSpacing);
-    const Role role = tone == Tone::failed ? Role::Danger : Role::Warning;
-    row->addWidget(new SymbolView(tone == Tone::failed ? QStringLiteral("xmark.circle")
-                                                       : QStringLiteral("exclamationmark.triangle"),
-                                  kIconPoints, role, this),
-                   0, Qt::AlignTop);
     m_label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kTextPoints),
                               Role::Text, this);
+    m_label->setObjectName(QStringLiteral("nativeNoticeText"));
     m_label->setWordWrap(true);
-    row->addWidget(m_label, 1);
+    row->addWidget(m_label, 1, Qt::AlignTop);
     if (onDismiss) {
         auto* close = new QToolButton(this);
         close->setObjectName(QStringLiteral("nativeNoticeDismiss"));
@@ -47,8 +40,8 @@ NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()>
         close->setAccessibleName(QStringLiteral("Dismiss"));
         close->setCursor(Qt::PointingHandCursor);
         auto paintIcon = [close] {
-            close->setIcon(QIcon(
-                Symbols::pixmap(QStringLiteral("xmark"), currentPalette().textDim, kIconPoints)));
+            close->setIcon(QIcon(Symbols::pixmap(QStringLiteral("xmark"), currentPalette().textDim,
+                                                 kDismissPoints)));
         };
         paintIcon();
         followTheme(close, paintIcon);
@@ -68,13 +61,9 @@ QString NativeNotice::text() const {
 }
 
 void NativeNotice::paintEvent(QPaintEvent*) {
-    const Palette& pal = currentPalette();
-    const QColor tint = m_tone == Tone::failed ? pal.danger : pal.warning;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withAlpha(tint, kStrokeAlpha), 1));
-    p.setBrush(withAlpha(tint, kFillAlpha));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.fillRect(QRect(0, 0, kBarWidth, height()),
+               currentPalette().color(NativeKit::noticeBar(m_tone)));
 }
 
 }  // namespace varnu

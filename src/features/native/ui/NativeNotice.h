@@ -3,22 +3,26 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/native/NativeKit.h"
+
 namespace varnu {
 
 class ThemedLabel;
 
-// A short message in a tinted box: `waiting` (amber) for what needs a look, `failed` (red)
-// for what went wrong. With a dismiss action it has a close button.
+// A one-paragraph notice: a thin bar in the tone's colour, the text wrapped to as many
+// lines as it needs, and with a dismiss action a close button. The notice never hides
+// itself: whoever placed it removes it.
 class NativeNotice final : public QWidget {
     Q_OBJECT
 public:
-    enum class Tone { waiting, failed };
+    using Tone = NativeKit::NoticeTone;
 
     NativeNotice(const QString& text, Tone tone, std::function<void()> onDismiss = {},
                  QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const;
+    Tone tone() const { return m_tone; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -19,6 +19,7 @@
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/native/NativeSearch.h"
+#include "features/native/ui/NativeWorkspaceRow.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "platform/Clock.h"
 #include "platform/ui/Symbols.h"
@@ -34,10 +35,6 @@ constexpr int kSearchSpacing = 8;
 constexpr int kFooterSpacing = 12;
 constexpr int kListPadding = 4;
 constexpr int kRowSpacing = 1;
-constexpr int kRowHeight = 40;
-constexpr int kRowPadH = 10;
-constexpr int kDot = 7;
-constexpr qreal kRowRadius = 6;
 constexpr int kEmptyPadding = 20;
 constexpr int kEmptySpacing = 4;
 constexpr qreal kFieldPoints = 15;
@@ -45,93 +42,25 @@ constexpr qreal kIconPoints = 12;
 constexpr qreal kHintPoints = 11;
 const QString kSeparator = QStringLiteral(" \u00b7 ");
 
-QColor dotColour(WorkspaceSignal signal, const Palette& pal) {
+Role dotRole(WorkspaceSignal signal) {
     switch (signal) {
         case WorkspaceSignal::Attention:
-            return pal.warning;
+            return Role::Warning;
         case WorkspaceSignal::Failed:
-            return pal.danger;
+            return Role::Danger;
         case WorkspaceSignal::Live:
-            return pal.success;
+            return Role::Success;
         case WorkspaceSignal::Still:
-            return pal.textDim;
+            return Role::TextDim;
         case WorkspaceSignal::Ended:
-            return pal.textFaint;
+            return Role::TextFaint;
     }
-    return pal.textDim;
+    return Role::TextDim;
 }
 
-// One workspace of the list: a dot in its state's colour, the name over the subtitle, a
-// lock when it is encrypted; filled while highlighted or under the pointer.
-class QuickOpenRow final : public QAbstractButton {
-public:
-    QuickOpenRow(const Workspace& workspace, WorkspaceSignal signal, QString subtitle,
-                 QWidget* parent)
-        : QAbstractButton(parent),
-          m_signal(signal),
-          m_subtitle(std::move(subtitle)),
-          m_locked(workspace.e2eEnabled) {
-        setText(workspace.name);
-        setObjectName(QStringLiteral("quickOpenRow"));
-        setProperty("workspaceId", workspace.id);
-        setAccessibleName(workspace.name);
-        setFixedHeight(kRowHeight);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-    void setSelected(bool selected) {
-        if (selected != m_selected) {
-            m_selected = selected;
-            update();
-        }
-    }
-    bool isSelected() const { return m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Palette& pal = currentPalette();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_selected || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(m_selected ? pal.selected : pal.surfaceHover);
-            p.drawRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
-        }
-        const int mid = height() / 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(dotColour(m_signal, pal));
-        p.drawEllipse(QRect(kRowPadH, mid - kDot / 2, kDot, kDot));
-        int right = width() - kRowPadH;
-        if (m_locked) {
-            const qreal side = Symbols::boxSide(kIconPoints);
-            Symbols::paint(p, QRectF(right - side, mid - side / 2, side, side),
-                           QStringLiteral("lock.fill"), pal.textDim);
-            right -= int(side) + kRowPadH;
-        }
-        const int left = kRowPadH + kDot + kRowPadH;
-        const QFont title = VarnuFont::font(VarnuFont::Face::Medium, 13);
-        const QFont sub = VarnuFont::font(VarnuFont::Face::Regular, 11);
-        const QFontMetrics tm(title);
-        const QFontMetrics sm(sub);
-        const int top = (height() - tm.height() - sm.height()) / 2;
-        p.setFont(title);
-        p.setPen(pal.text);
-        p.drawText(QRect(left, top, right - left, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   tm.elidedText(text(), Qt::ElideRight, right - left));
-        p.setFont(sub);
-        p.setPen(pal.textDim);
-        p.drawText(QRect(left, top + tm.height(), right - left, sm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(m_subtitle, Qt::ElideRight, right - left));
-    }
-
-private:
-    WorkspaceSignal m_signal;
-    QString m_subtitle;
-    bool m_locked;
-    bool m_selected = false;
-};
+int rowPitch() {
+    return NativeWorkspaceRow::kHeight + kRowSpacing;
+}
 
 ThemedLabel* hint(const QString& text, QWidget* parent) {
     return new ThemedLabel(text, VarnuFont::monospace(kHintPoints), Role::TextFaint, parent);
@@ -210,17 +139,19 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     m_scroll = new QScrollArea(m_content);
     m_scroll->setObjectName(QStringLiteral("quickOpenList"));
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     SlimScrollBars::apply(m_scroll);
+    // The host is as tall as every row would make it; rows exist only where the viewport
+    // shows them, so a list of ten thousand builds a dozen.
     m_rowsHost = new QWidget;
     m_rowsHost->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(m_rowsHost);
-    m_rows->setContentsMargins(kListPadding, kListPadding, kListPadding, kListPadding);
-    m_rows->setSpacing(kRowSpacing);
-    m_rows->addStretch(1);
     m_scroll->setWidget(m_rowsHost);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &NativeQuickOpenPanel::placeRows);
     m_content->addWidget(m_scroll);
 
     auto* empty = new QWidget(m_content);
@@ -278,26 +209,27 @@ QList<Workspace> NativeQuickOpenPanel::results() const {
 
 QStringList NativeQuickOpenPanel::listedIds() const {
     QStringList out;
-    for (QWidget* row : m_rowWidgets)
-        out << row->property("workspaceId").toString();
+    out.reserve(m_results.size());
+    for (const Workspace& workspace : m_results)
+        out << workspace.id;
     return out;
 }
 
+int NativeQuickOpenPanel::builtRowCount() const {
+    return int(m_built.size());
+}
+
 void NativeQuickOpenPanel::rebuild() {
-    for (QWidget* row : std::as_const(m_rowWidgets))
+    m_results = results();
+    m_now = m_clock.now();
+    // Every row shows another workspace now: none is kept.
+    for (NativeWorkspaceRow* row : std::as_const(m_built))
         delete row;
-    m_rowWidgets.clear();
-    const QList<Workspace> list = results();
-    const QDateTime now = m_clock.now();
-    for (const Workspace& workspace : list) {
-        auto* row = new QuickOpenRow(workspace, WorkspaceRowModel::signal(workspace, now),
-                                     subtitle(workspace, now), m_rowsHost);
-        const QString id = workspace.id;
-        connect(row, &QAbstractButton::clicked, this, [this, id] { open(id); });
-        m_rows->insertWidget(m_rows->count() - 1, row);
-        m_rowWidgets.append(row);
-    }
-    if (list.isEmpty()) {
+    m_built.clear();
+    const qsizetype n = m_results.size();
+    const int height = n == 0 ? 0 : 2 * kListPadding + int(n) * rowPitch() - kRowSpacing;
+    m_rowsHost->resize(m_scroll->viewport()->width(), height);
+    if (n == 0) {
         if (m_app.workspaces().isEmpty()) {
             m_emptyTitle->setText(QStringLiteral("No workspaces in this organisation yet."));
             m_emptyDetail->setText(
@@ -314,27 +246,65 @@ void NativeQuickOpenPanel::rebuild() {
         m_count->hide();
     } else {
         m_content->setCurrentIndex(0);
-        m_count->setText(
-            QStringLiteral("%1 of %2").arg(list.size()).arg(m_app.workspaces().size()));
+        m_count->setText(QStringLiteral("%1 of %2").arg(n).arg(m_app.workspaces().size()));
         m_count->show();
     }
+    placeRows();
     showHighlight(false);
 }
 
+void NativeQuickOpenPanel::placeRows() {
+    const qsizetype n = m_results.size();
+    const int width = m_scroll->viewport()->width();
+    if (m_rowsHost->width() != width)
+        m_rowsHost->resize(width, m_rowsHost->height());
+    const int top = m_scroll->verticalScrollBar()->value() - kListPadding;
+    const int bottom = top + m_scroll->viewport()->height();
+    // One row beyond each edge, so a step of the arrows never shows a gap.
+    const qsizetype first = std::max<qsizetype>(0, top / rowPitch() - 1);
+    const qsizetype last = std::min<qsizetype>(n - 1, bottom / rowPitch() + 1);
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it.key() < first || it.key() > last) {
+            delete it.value();
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (qsizetype i = first; i <= last; ++i) {
+        NativeWorkspaceRow*& row = m_built[i];
+        if (!row) {
+            const Workspace& workspace = m_results[i];
+            const QString id = workspace.id;
+            row = new NativeWorkspaceRow(
+                workspace.name, subtitle(workspace, m_now),
+                dotRole(WorkspaceRowModel::signal(workspace, m_now)), i == m_highlighted,
+                workspace.e2eEnabled, [this, id] { open(id); }, m_rowsHost);
+            row->setObjectName(QStringLiteral("quickOpenRow"));
+            row->setProperty("workspaceId", id);
+            // The search field keeps the keyboard; the arrows move the highlight.
+            row->setFocusPolicy(Qt::NoFocus);
+            row->show();
+        }
+        row->setGeometry(kListPadding, kListPadding + int(i) * rowPitch(), width - 2 * kListPadding,
+                         NativeWorkspaceRow::kHeight);
+    }
+}
+
 void NativeQuickOpenPanel::showHighlight(bool scroll) {
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i)
-        static_cast<QuickOpenRow*>(m_rowWidgets[i])->setSelected(i == m_highlighted);
-    if (!scroll || m_highlighted < 0 || m_highlighted >= m_rowWidgets.size())
+    for (auto it = m_built.begin(); it != m_built.end(); ++it)
+        it.value()->setSelected(it.key() == m_highlighted);
+    if (!scroll || m_highlighted < 0 || m_highlighted >= m_results.size())
         return;
     // The highlighted row in the middle of the list, as far as the list scrolls.
-    QWidget* row = m_rowWidgets[m_highlighted];
-    const int centre = row->y() + row->height() / 2 - m_scroll->viewport()->height() / 2;
+    const int centre = kListPadding + m_highlighted * rowPitch() + NativeWorkspaceRow::kHeight / 2 -
+                       m_scroll->viewport()->height() / 2;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     bar->setValue(std::clamp(centre, bar->minimum(), bar->maximum()));
 }
 
 void NativeQuickOpenPanel::move(int delta) {
-    const qsizetype count = m_rowWidgets.size();
+    const qsizetype count = m_results.size();
     if (count == 0)
         return;
     m_highlighted = int(std::clamp<qsizetype>(m_highlighted + delta, 0, count - 1));
@@ -358,6 +328,8 @@ void NativeQuickOpenPanel::open(const QString& id) {
 }
 
 bool NativeQuickOpenPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeRows();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QWidget>
 #include <functional>
 
@@ -16,6 +18,7 @@ namespace varnu {
 
 class AppModel;
 class Clock;
+class NativeWorkspaceRow;
 class ThemedLabel;
 
 // Quick open: a search field over the organisation's workspaces, best match first. The
@@ -37,6 +40,8 @@ public:
     int highlighted() const { return m_highlighted; }
     // The ids listed, in order.
     QStringList listedIds() const;
+    // How many rows exist now: only those in or next to the viewport are built.
+    int builtRowCount() const;
     QLineEdit* searchField() const { return m_field; }
 
     QSize sizeHint() const override { return kSize; }
@@ -53,6 +58,8 @@ private:
     void openHighlighted();
     void open(const QString& id);
     void showHighlight(bool scroll);
+    // Builds the rows the viewport shows (and one beyond each edge), drops the others.
+    void placeRows();
 
     AppModel& m_app;
     Clock& m_clock;
@@ -64,11 +71,12 @@ private:
     QStackedWidget* m_content;
     QScrollArea* m_scroll;
     QWidget* m_rowsHost;
-    QVBoxLayout* m_rows;
     ThemedLabel* m_emptyTitle;
     ThemedLabel* m_emptyDetail;
     ThemedLabel* m_count;
-    QList<QWidget*> m_rowWidgets;
+    QList<Workspace> m_results;
+    QDateTime m_now;
+    QMap<qsizetype, NativeWorkspaceRow*> m_built;
 };
 
 }  // namespace varnu

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "design/Palette.h"
+
+namespace varnu::NativeKit {
+
+// The tones of the native panel kit, and the palette role each one draws with.
+enum class CommandTone { normal, quiet };
+enum class LabelTone { quiet, waiting, failed };
+enum class NoticeTone { neutral, waiting, failed };
+
+// A command row's title: text or textMid by tone while enabled, textFaint when disabled.
+Role commandTitle(CommandTone tone, bool enabled);
+Role sectionLabel(LabelTone tone);
+// The bar at a notice's leading edge.
+Role noticeBar(NoticeTone tone);
+
+// A compact button's colours: prominent ones are filled (text on bg), the others outlined.
+struct ButtonColours {
+    Role text;
+    std::optional<Role> fill;
+    std::optional<Role> outline;
+    bool operator==(const ButtonColours&) const = default;
+};
+ButtonColours button(bool prominent, bool enabled);
+
+}  // namespace varnu::NativeKit
