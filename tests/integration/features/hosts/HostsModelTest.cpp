@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "../wire/DomainFixture.h"
+#include "../../wire/DomainFixture.h"
 #include "devserver/HostSimulation.h"
 #include "features/hosts/HostsModel.h"
 #include "state/AppModel.h"
