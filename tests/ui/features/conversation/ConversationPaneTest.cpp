@@ -185,7 +185,7 @@ TEST(ConversationPane, ALinkOpensOnReleaseAndShowsItsDestination) {
     EXPECT_TRUE(opened.isEmpty());  // nothing yet on the press
     sendMouse(view, QEvent::MouseButtonRelease, *on, Qt::NoButton);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front().host(), "xn--exmple-cua.com");
+    EXPECT_EQ(opened.front().host(QUrl::EncodeUnicode), "xn--exmple-cua.com");
 
     // A press that travels is a drag: it opens nothing, even released back on the link.
     opened.clear();
