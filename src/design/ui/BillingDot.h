@@ -11,6 +11,7 @@ public:
     explicit BillingDot(const QColor& color, QWidget* parent = nullptr);
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
+    QSize sizeHint() const override { return QSize(6, 6); }
 
 private:
     QColor m_color;

@@ -17,7 +17,6 @@ public:
 
     KitDot(Colour colour, int side, QWidget* parent = nullptr);
     void setColour(Colour colour);
-    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
