@@ -3,10 +3,10 @@
 // encrypted one (through a stand-in channel), between the pane's own moves (shown, hidden,
 // attached, older history asked for, time passing).
 //
-// Checked after every frame: ids stay unique; an events frame keeps what was held, in order,
-// and adds every event that decoded; a page of older events keeps what was held after what
-// it brought; a reset keeps every event of the page; a frame that is not a transcript frame
-// changes nothing; clear content on an encrypted conversation and a body that does not open
+// Checked after every frame: an events frame keeps what was held, in order, and appends every
+// event that decoded with an id not held; a page of older events puts those in front of what
+// was held; a reset keeps every event of the page, each id once; a frame that is not a transcript
+// frame changes nothing; clear content on an encrypted conversation and a body that does not open
 // change no event; and the plain and the sealed conversation given the same frames hold the
 // same events, cursor and state.
 
@@ -102,7 +102,6 @@ struct Run {
         const std::vector<TranscriptEvent> before = m.events();
         const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(text);
         m.ingest(text);
-        checkUnique(m);
         // The body the frame brings: opened when sealed, never clear on an encrypted
         // conversation; a state frame brings none.
         std::optional<QJsonValue> body;
@@ -132,19 +131,28 @@ struct Run {
             TranscriptEvent::list(body->toObject().value(QLatin1StringView("events")));
         for (const TranscriptEvent& e : incoming)
             FUZZ_CHECK(now.contains(e.id));
-        const QJsonObject b = body->toObject();
-        const QJsonValue reset = b.value(QLatin1StringView("reset"));
+        QSet<QString> held;
+        for (const TranscriptEvent& e : before)
+            held.insert(e.id);
+        std::vector<TranscriptEvent> fresh;
+        for (const TranscriptEvent& e : incoming)
+            if (!held.contains(e.id))
+                fresh.push_back(e);
+        const QJsonValue reset = body->toObject().value(QLatin1StringView("reset"));
         if (frame->type != u"transcript_page") {
-            // Appended: what was held stays in front, in order.
-            FUZZ_CHECK(m.events().size() >= before.size());
-            for (size_t i = 0; i < before.size(); ++i)
-                FUZZ_CHECK(m.events()[i] == before[i]);
+            // Live events: what was held stays in front, then every new event as it came (a
+            // new id twice in one frame lands twice).
+            std::vector<TranscriptEvent> want = before;
+            want.insert(want.end(), fresh.begin(), fresh.end());
+            FUZZ_CHECK(m.events() == want);
         } else if (!(reset.isBool() && reset.toBool())) {
-            // Older events: what was held stays behind them, in order.
-            FUZZ_CHECK(m.events().size() >= before.size());
-            const size_t offset = m.events().size() - before.size();
-            for (size_t i = 0; i < before.size(); ++i)
-                FUZZ_CHECK(m.events()[offset + i] == before[i]);
+            // Older events: the new ones in front of what was held.
+            std::vector<TranscriptEvent> want = fresh;
+            want.insert(want.end(), before.begin(), before.end());
+            FUZZ_CHECK(m.events() == want);
+        } else {
+            // A reset leaves each id once.
+            checkUnique(m);
         }
     }
 

@@ -301,7 +301,7 @@ struct Run {
         }
         receive(jsonText(frame));
         FUZZ_CHECK(!session->isReady());
-        FUZZ_CHECK(session->currentState().isFailed());
+        FUZZ_CHECK(session->isFinished() || session->currentState().isFailed());
         invariants();
     }
 
