@@ -37,7 +37,9 @@ QTcpServer* server() {
 }
 
 template <typename Done>
-bool spinUntil(Done done, int ms = 3000) {
+// Generous: on a loaded machine loopback delivery can stall for seconds, and a run is only
+// stopped by libFuzzer's own timeout (30 s) after this.
+bool spinUntil(Done done, int ms = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
