@@ -162,6 +162,9 @@ void E2ESession::handshakeTimedOut() {
 }
 
 E2EInbound E2ESession::handleSessionKey(const E2EInboundFrame& frame) {
+    // Done for good: an answer still on its way when the session ended installs no key.
+    if (m_finished)
+        return E2EInbound::handled();
     cancelHandshakeTimeout();
     if (!frame.salt || !frame.agentX25519Pub || !frame.sig || !frame.ts) {
         fail(E2EBlock::sessionKeyUntrusted(kUntrustedMissing));

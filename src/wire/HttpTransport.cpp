@@ -99,14 +99,17 @@ std::optional<qint64> parseRetryAfter(const QByteArray& header) {
     }
     if (i >= header.size())
         return std::nullopt;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     quint64 magnitude = 0;
     for (; i < header.size(); ++i) {
         const char c = header[i];
         if (c < '0' || c > '9')
             return std::nullopt;
-        magnitude = magnitude * 10 + quint64(c - '0');
-        if (magnitude > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+        const quint64 digit = quint64(c - '0');
+        // Checked before the step: past 2^64 the product would wrap around to a small number.
+        if (magnitude > (limit - digit) / 10)
             return std::nullopt;
+        magnitude = magnitude * 10 + digit;
     }
     if (negative)
         return magnitude == quint64(std::numeric_limits<qint64>::max()) + 1

@@ -298,6 +298,19 @@ TEST(E2ESessionHandshake, ShutdownEndsTheStreamsForGood) {
     EXPECT_TRUE(h.session->takeStates().isEmpty());
 }
 
+TEST(E2ESessionHandshake, AKeyAnswerArrivingAfterShutdownInstallsNothing) {
+    E2ESessionHarness h;
+    h.session->socketOpened();
+    const QStringList hello = h.session->takeOutbound();
+    ASSERT_EQ(hello.size(), 1);
+    h.session->shutdown();
+    for (const QString& answer : h.agent.handleClientFrame(hello.front()))
+        h.session->receive(answer);
+    EXPECT_FALSE(h.session->isReady());
+    const E2EInbound late = h.session->receive(h.agent.sealOutput("late"));
+    EXPECT_FALSE(std::holds_alternative<E2EInbound::Output>(late.value));
+}
+
 TEST(E2ESessionHandshake, AFailureAlreadyShownIsNotPublishedAgainAndHeldInputIsDropped) {
     E2ESessionHarness h;
     h.agent.refuseReason = "no_salt";

@@ -130,9 +130,12 @@ TEST(RetryAfter, HeaderIsAWholeDecimalNumberOnly) {
          {Case{"120", 120}, Case{"+7", 7}, Case{"-3", -3}, Case{"0", 0},
           Case{"9223372036854775807", std::numeric_limits<qint64>::max()},
           Case{"-9223372036854775808", std::numeric_limits<qint64>::min()},
-          Case{"9223372036854775808", std::nullopt}, Case{"", std::nullopt},
-          Case{"+", std::nullopt}, Case{" 5", std::nullopt}, Case{"5 ", std::nullopt},
-          Case{"1.5", std::nullopt}, Case{"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}})
+          Case{"9223372036854775808", std::nullopt}, Case{"-9223372036854775809", std::nullopt},
+          // Past 2^64 the digits must not wrap around into a small number.
+          Case{"7955995106010035257000", std::nullopt}, Case{"-18446744073709551617", std::nullopt},
+          Case{"", std::nullopt}, Case{"+", std::nullopt}, Case{" 5", std::nullopt},
+          Case{"5 ", std::nullopt}, Case{"1.5", std::nullopt},
+          Case{"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}})
         EXPECT_EQ(parseRetryAfter(c.header), c.value) << c.header;
 
     const APIError bodyWins =
