@@ -41,6 +41,12 @@ QCoro::Task<T> answer(T value) {
 }
 
 // What the services answer the next admission, chosen by the script.
+// The process's registry of encrypted channels, as the composition root keeps one.
+E2EPeerChannels& peerRegistry() {
+    static E2EPeerChannels registry;
+    return registry;
+}
+
 struct Answers {
     SealedMemory::Verdict verdict = SealedMemory::Verdict::sealed;
     E2EDeviceRegistry::Registration registration =
@@ -129,7 +135,7 @@ struct Run {
     }
 
     void makeDriver(Pane& pane) {
-        pane.driver = std::make_unique<E2EAttachDriver>(services(), clock);
+        pane.driver = std::make_unique<E2EAttachDriver>(services(), clock, &peerRegistry());
         pane.agent = std::make_unique<dev::SimulatedAgentCrypto>(kWorkspace, hostKeys());
         pane.live = false;
         pane.encrypted = false;
@@ -298,7 +304,7 @@ struct Run {
                 session && gate->session() == session && !session->streamsEnded())
                 FUZZ_CHECK(!gate->channel() || *gate->channel() == session->currentState());
         }
-        FUZZ_CHECK(E2EPeerChannels::shared().entries(kWorkspace) == live);
+        FUZZ_CHECK(peerRegistry().entries(kWorkspace) == live);
     }
 
     void step(Pane& pane) {
@@ -409,6 +415,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // Every driver is gone: the registry of peers keeps none of them.
-    FUZZ_CHECK(E2EPeerChannels::shared().entries(kWorkspace) == 0);
+    FUZZ_CHECK(peerRegistry().entries(kWorkspace) == 0);
     return 0;
 }
