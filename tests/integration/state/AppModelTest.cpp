@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTimer>
 #include <functional>
@@ -110,7 +112,12 @@ TEST_F(AppModelTest, BootWithAStoredSessionLoadsMeWorkspacesHostsInTurn) {
     const auto expected = demo().workspacesFor(dev::DemoState::kDemoUserId);
     ASSERT_EQ(model->workspaces().size(), expected.size());
     EXPECT_EQ(model->workspaces().front().id, expected.front().id);
-    EXPECT_EQ(model->youAre(dev::DemoState::kDemoHostId), model->hosts().front().youAre);
+    // Hosts in order of display name: the demo host is looked up by its id.
+    const auto demoHost =
+        std::find_if(model->hosts().begin(), model->hosts().end(),
+                     [](const AgentHost& h) { return h.id == dev::DemoState::kDemoHostId; });
+    ASSERT_NE(demoHost, model->hosts().end());
+    EXPECT_EQ(model->youAre(dev::DemoState::kDemoHostId), demoHost->youAre);
     EXPECT_FALSE(model->youAre("no-such-host").has_value());
 }
 

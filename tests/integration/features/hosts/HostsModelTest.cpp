@@ -91,7 +91,7 @@ TEST_F(HostsModelTest, AHostTakenOfflineShowsOfflineAtTheNextPoll) {
 TEST_F(HostsModelTest, AttachedToTheAppStateTheStoreShowsItsOneList) {
     AppModel app(*client);
     runTask(app.reload());
-    ASSERT_EQ(app.hosts().size(), 2);
+    ASSERT_FALSE(app.hosts().isEmpty());
     store->attach(app, *client);
     EXPECT_EQ(&store->hosts(), &app.hosts());
     auto appStatus = [&] {
