@@ -16,6 +16,7 @@
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "devserver/HostSimulation.h"
+#include "e2e/DeviceKeyStore.h"
 #include "features/hosts/HostsModel.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
@@ -42,6 +43,36 @@ namespace varnu {
 namespace {
 
 // The navigation in the real main-window shell, against the development control plane.
+// The keyring of a computer that cannot keep this app's device key; every other item reads
+// and writes through to `inner`.
+class NoDeviceKeyring final : public SecretStore {
+public:
+    explicit NoDeviceKeyring(SecretStore& inner) : m_inner(inner) {}
+    SecretRead read(const QString& service, const QString& account) override {
+        if (account == QLatin1String(DeviceKeyStore::kAccount))
+            return SecretRead::refusal(kUnavailable, QStringLiteral("the keyring is locked"));
+        return m_inner.read(service, account);
+    }
+    SecretWrite add(const QString& service, const QString& account,
+                    const QByteArray& data) override {
+        if (account == QLatin1String(DeviceKeyStore::kAccount))
+            return {false, kUnavailable, QStringLiteral("the keyring is locked")};
+        return m_inner.add(service, account, data);
+    }
+    SecretWrite update(const QString& service, const QString& account,
+                       const QByteArray& data) override {
+        if (account == QLatin1String(DeviceKeyStore::kAccount))
+            return {false, kUnavailable, QStringLiteral("the keyring is locked")};
+        return m_inner.update(service, account, data);
+    }
+    SecretWrite remove(const QString& service, const QString& account) override {
+        return m_inner.remove(service, account);
+    }
+
+private:
+    SecretStore& m_inner;
+};
+
 class NavigationShellTest : public test::SignedInFixture {
 protected:
     void SetUp() override {
@@ -189,6 +220,13 @@ TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
 }
 
 TEST_F(NavigationShellTest, AnEncryptedWorkspaceThatCannotSealSaysWhyAndNeverAttaches) {
+    // This computer cannot keep a device key, so it can seal nothing.
+    NoDeviceKeyring keyring(secrets);
+    services.reset();
+    services = std::make_unique<AppServices>(AppServices::System{*settings, clock, keyring});
+    model = &services->model();
+    context = &services->context();
+    test::runTask(model->boot());
     makeShell();
     shell->tabs().openWorkspace("w_nav_live");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -201,6 +239,8 @@ TEST_F(NavigationShellTest, AnEncryptedWorkspaceThatCannotSealSaysWhyAndNeverAtt
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), page->session()->state().block.title());
     EXPECT_FALSE(title->text().isEmpty());
+    shell.reset();
+    services.reset();
 }
 
 TEST_F(NavigationShellTest, ResumeOnARecoveredRowRunsTheWorkspaceAgain) {
