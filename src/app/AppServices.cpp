@@ -36,7 +36,10 @@ AppServices::AppServices(std::unique_ptr<APIClient> api, QSettings& settings, Cl
             auto driver = std::make_unique<E2EAttachDriver>(
                 E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
                 *sessionClock);
-            return std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
+            auto session =
+                std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
+            session->setHealthProbe(SessionStore::healthProbe(GuestAPI::shared()));
+            return session;
         },
         clock);
     SessionStore* sessions = m_sessions.get();

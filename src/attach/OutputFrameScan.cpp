@@ -94,42 +94,126 @@ public:
         return std::nullopt;
     }
     QByteArrayView text(Span span) const { return m_s.sliced(span.begin, span.end - span.begin); }
+    qsizetype at() const { return m_at; }
+    void rewind(qsizetype at) { m_at = at; }
 
+    // Passes over one value without checking its insides: the decoder the frame goes to
+    // next reads it whole. Strings are skipped by their closing quote, nested values by
+    // their depth.
+    bool skipValue() {
+        skipSpace();
+        if (m_at >= m_s.size())
+            return false;
+        const char first = m_s[m_at];
+        if (first == '"')
+            return skipString();
+        if (first != '{' && first != '[') {
+            const qsizetype begin = m_at;
+            while (m_at < m_s.size() && !isSpace(m_s[m_at]) && !std::strchr(",}]", m_s[m_at]))
+                ++m_at;
+            return m_at > begin;
+        }
+        int depth = 0;
+        while (m_at < m_s.size()) {
+            const char c = m_s[m_at];
+            if (c == '"') {
+                if (!skipString())
+                    return false;
+                continue;
+            }
+            ++m_at;
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // At an opening quote: moves past the closing one (a quote after an even run of
+    // backslashes).
+    bool skipString() {
+        const char* const data = m_s.data();
+        qsizetype from = m_at + 1;
+        while (from < m_s.size()) {
+            const auto* quote = static_cast<const char*>(
+                std::memchr(data + from, '"', std::size_t(m_s.size() - from)));
+            if (!quote)
+                return false;
+            qsizetype backslashes = 0;
+            while (quote - backslashes > data + from && quote[-backslashes - 1] == '\\')
+                ++backslashes;
+            from = quote - data + 1;
+            if (backslashes % 2 == 0) {
+                m_at = from;
+                return true;
+            }
+        }
+        return false;
+    }
+
+public:
 private:
     QByteArrayView m_s;
     qsizetype m_at = 0;
 };
 
-// The content's span when `json` is a plain output frame.
-std::optional<Span> find(QByteArrayView json) {
+// The one reading of a frame's head: the "type" member, and the content's span when the
+// frame is plain output. It stops as soon as the type is known and the frame cannot be plain
+// output; whatever it passes over unchecked is checked by the decoder the frame goes to.
+struct Found {
+    std::optional<Span> type;
+    std::optional<Span> content;  // plain output only
+};
+
+Found find(QByteArrayView json) {
     Scanner s(json);
+    Found found;
     if (!s.take('{'))
-        return std::nullopt;
+        return found;
     std::optional<Span> content;
-    bool typed = false;
-    for (int member = 0; member < 2; ++member) {
-        if (member == 1 && !s.take(','))
-            return std::nullopt;
+    bool plain = true;  // so far: nothing but "type" and "content", each once, as strings
+    int members = 0;
+    for (;;) {
+        if (members > 0 && !s.take(','))
+            break;
         const std::optional<Span> key = s.string();
         if (!key || !s.take(':'))
-            return std::nullopt;
-        const std::optional<Span> value = s.string();
-        if (!value)
-            return std::nullopt;
+            break;
+        ++members;
         const QByteArrayView name = s.text(*key);
-        if (name == QByteArrayView("type") && !typed) {
-            if (s.text(*value) != QByteArrayView("output"))
-                return std::nullopt;
-            typed = true;
+        if (name == QByteArrayView("type") && !found.type) {
+            found.type = s.string();
+            // A type written with escapes is left to the full parser.
+            if (!found.type || s.text(*found.type).contains('\\')) {
+                found.type.reset();
+                return found;
+            }
+            if (s.text(*found.type) != QByteArrayView("output"))
+                return found;
         } else if (name == QByteArrayView("content") && !content) {
-            content = value;
+            const qsizetype at = s.at();
+            content = s.string();
+            if (!content) {
+                plain = false;
+                s.rewind(at);
+                if (!s.skipValue())
+                    break;
+            }
         } else {
-            return std::nullopt;
+            plain = false;
+            if (!s.skipValue())
+                break;
         }
+        if (found.type && !plain)
+            return found;
     }
-    if (!s.take('}') || !s.atEnd())
-        return std::nullopt;
-    return content;
+    if (plain && found.type && content && members == 2 && s.take('}') && s.atEnd())
+        found.content = content;
+    return found;
 }
 
 void putUtf8(char*& out, char32_t cp) {
@@ -205,7 +289,7 @@ qsizetype unescape(const char* in, qsizetype size, char* out) {
 }  // namespace
 
 std::optional<QByteArray> OutputFrameScan::content(QByteArrayView json) {
-    const std::optional<Span> span = find(json);
+    const std::optional<Span> span = find(json).content;
     if (!span)
         return std::nullopt;
     QByteArray out(span->end - span->begin, Qt::Uninitialized);
@@ -214,12 +298,21 @@ std::optional<QByteArray> OutputFrameScan::content(QByteArrayView json) {
 }
 
 bool OutputFrameScan::takeContent(QByteArray& message) {
-    const std::optional<Span> span = find(message);
-    if (!span)
-        return false;
-    char* data = message.data();
-    message.truncate(unescape(data + span->begin, span->end - span->begin, data));
-    return true;
+    return readHead(message).kind == Head::Kind::plainOutput;
+}
+
+OutputFrameScan::Head OutputFrameScan::readHead(QByteArray& message) {
+    const Found found = find(message);
+    if (found.content) {
+        char* data = message.data();
+        message.truncate(
+            unescape(data + found.content->begin, found.content->end - found.content->begin, data));
+        return {Head::Kind::plainOutput, {}};
+    }
+    if (!found.type)
+        return {};
+    return {Head::Kind::typed,
+            QByteArrayView(message).sliced(found.type->begin, found.type->end - found.type->begin)};
 }
 
 }  // namespace varnu

@@ -94,4 +94,15 @@ QCoro::Task<PublicStatusResponse> GuestAPI::publicStatus() {
     return read<PublicStatusResponse>(Endpoints::url(QStringLiteral("public/status")));
 }
 
+QCoro::Task<bool> GuestAPI::controlPlaneDown(std::chrono::milliseconds timeout) {
+    try {
+        QCoro::Task<QByteArray> sent =
+            m_transport->send(APIRequest::get(Endpoints::health()), {}, int(timeout.count()));
+        co_await std::move(sent);
+        co_return false;
+    } catch (const APIError&) {
+        co_return true;
+    }
+}
+
 }  // namespace varnu

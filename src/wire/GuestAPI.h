@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 #include "wire/APIRequest.h"
@@ -41,6 +42,12 @@ public:
     QCoro::Task<InvitationPreview> invitationPreview(QString token);
     QCoro::Task<BetaInviteCheckResponse> checkBetaInvite(QString code);
     QCoro::Task<PublicStatusResponse> publicStatus();
+    // Whether the control plane itself is down, asked of its health endpoint: true when it
+    // cannot be reached within `timeout` or does not answer 2xx. A live session asks while
+    // its socket keeps failing, to tell "the service is updating" from "the agent is not
+    // answering". Never throws.
+    static constexpr std::chrono::milliseconds kHealthTimeout{4000};
+    QCoro::Task<bool> controlPlaneDown(std::chrono::milliseconds timeout = kHealthTimeout);
 
 private:
     QCoro::Task<QByteArray> send(QByteArray method, QUrl url, std::optional<QByteArray> body);

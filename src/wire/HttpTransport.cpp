@@ -168,9 +168,9 @@ int HttpTransport::inFlight() const {
     return n;
 }
 
-QNetworkReply* HttpTransport::start(const APIRequest& request) {
+QNetworkReply* HttpTransport::start(const APIRequest& request, int timeoutMs) {
     QNetworkRequest r(request.url);
-    r.setTransferTimeout(m_timeoutMs);
+    r.setTransferTimeout(timeoutMs);
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -188,6 +188,12 @@ QNetworkReply* HttpTransport::start(const APIRequest& request) {
 
 QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
                                             std::function<void()> onTransportFailure) {
+    return send(std::move(request), std::move(onTransportFailure), m_timeoutMs);
+}
+
+QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
+                                            std::function<void()> onTransportFailure,
+                                            int timeoutMs) {
     if (!request.url.isValid())
         throw APIError(0, QStringLiteral("invalid_request"),
                        QStringLiteral("The request names something that can't be sent."));
@@ -202,7 +208,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
         QPointer<HttpTransport> self(this);
         const Generation::Ticket ticket = m_waits.current();
         QCoro::Task<bool> wait =
-            waitUntilOnline(m_reachability.data(), *m_clock, std::chrono::milliseconds(m_timeoutMs),
+            waitUntilOnline(m_reachability.data(), *m_clock, std::chrono::milliseconds(timeoutMs),
                             [self, ticket] { return self && self->m_waits.isCurrent(ticket); });
         const bool online = co_await std::move(wait);
         if (!self || !self->m_waits.isCurrent(ticket))
@@ -213,7 +219,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
             throw APIError::transport(QNetworkReply::TimeoutError);
         }
     }
-    QNetworkReply* reply = start(request);
+    QNetworkReply* reply = start(request, timeoutMs);
     co_await ReplyFinished{reply};
     // From here on only the reply is touched: the transport may be gone (it aborts its
     // replies as it goes, which lands here as a cancellation).

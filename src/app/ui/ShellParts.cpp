@@ -194,9 +194,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
             return new DiffPanel(app, w, std::move(close));
         };
-        slots.conversationPane = [&app](const Workspace& w, WorkspaceSession& s,
+        slots.conversationPane = [&app](const Workspace& w, WorkspaceLive& live,
                                         std::function<void()> showTerminal) {
-            return makeConversationPane(app, w, s, std::move(showTerminal));
+            return makeConversationPane(app, w, live, std::move(showTerminal));
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(app, w);
