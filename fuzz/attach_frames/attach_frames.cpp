@@ -29,9 +29,10 @@ void checkPlainOutput(const QByteArray& json) {
     FUZZ_CHECK((head.kind == OutputFrameScan::Head::Kind::plainOutput) == quick.has_value());
     if (head.kind == OutputFrameScan::Head::Kind::typed) {
         FUZZ_CHECK(headed == json);
-        if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(json))
+        if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(json)) {
             FUZZ_CHECK(raw->type.toUtf8() == head.type || json.count("\"type\"") > 1 ||
                        json.contains("\\u"));
+        }
     }
     if (!quick)
         return;

@@ -114,8 +114,9 @@ TEST(OutputFrameScan, ReadsTheTypeOfEveryOtherFrameOnce) {
         }
         // Where the full parser reads a type, it is the same one.
         if (c.kind == Kind::typed) {
-            if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(c.json))
+            if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(c.json)) {
                 EXPECT_EQ(raw->type.toUtf8(), c.type);
+            }
         }
     }
 }
