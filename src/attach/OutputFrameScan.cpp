@@ -42,15 +42,18 @@ public:
     std::optional<Span> string() {
         if (!take('"'))
             return std::nullopt;
-        const qsizetype begin = m_at;
+        // The walk keeps its place in a local, whatever the compiler inlines: this loop runs
+        // over every byte of every output frame.
+        qsizetype at = m_at;
+        const qsizetype begin = at;
         const char* const data = m_s.data();
         const qsizetype size = m_s.size();
         bool ascii = true;
-        while (m_at < size) {
-            const unsigned char c = static_cast<unsigned char>(data[m_at]);
+        while (at < size) {
+            const unsigned char c = static_cast<unsigned char>(data[at]);
             if (c == '"') {
-                const Span span{begin, m_at};
-                ++m_at;
+                const Span span{begin, at};
+                m_at = at + 1;
                 if (!ascii && !WebSocketFrameReader::isValidUtf8(
                                   m_s.sliced(span.begin, span.end - span.begin)))
                     return std::nullopt;
@@ -60,35 +63,35 @@ public:
                 return std::nullopt;
             if (c >= 0x80) {
                 ascii = false;
-                ++m_at;
+                ++at;
                 continue;
             }
             if (c != '\\') {
-                ++m_at;
+                ++at;
                 continue;
             }
-            if (m_at + 1 >= size)
+            if (at + 1 >= size)
                 return std::nullopt;
-            const char e = data[m_at + 1];
+            const char e = data[at + 1];
             if (e != 'u') {
                 if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
                     return std::nullopt;
-                m_at += 2;
+                at += 2;
                 continue;
             }
-            if (m_at + 6 > size)
+            if (at + 6 > size)
                 return std::nullopt;
-            const int unit = hex4Value(data + m_at + 2);
+            const int unit = hex4Value(data + at + 2);
             if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
                 return std::nullopt;
-            m_at += 6;
+            at += 6;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (m_at + 6 > size || data[m_at] != '\\' || data[m_at + 1] != 'u')
+                if (at + 6 > size || data[at] != '\\' || data[at + 1] != 'u')
                     return std::nullopt;
-                const int low = hex4Value(data + m_at + 2);
+                const int low = hex4Value(data + at + 2);
                 if (low < 0xDC00 || low > 0xDFFF)
                     return std::nullopt;
-                m_at += 6;
+                at += 6;
             }
         }
         return std::nullopt;
@@ -169,11 +172,64 @@ struct Found {
     std::optional<Span> content;  // plain output only
 };
 
+// The type of a frame that lists it last, read from the end: `"type" : "<printable ASCII>" }`.
+// In JSON that parses, the string right before the closing brace is a member of the outer
+// object, so a frame whose long body comes first is not walked to find its type.
+std::optional<Span> lastType(QByteArrayView s) {
+    qsizetype at = s.size();
+    const auto back = [&] {
+        while (at > 0 && isSpace(s[at - 1]))
+            --at;
+    };
+    const auto step = [&](char c) {
+        back();
+        if (at == 0 || s[at - 1] != c)
+            return false;
+        --at;
+        return true;
+    };
+    if (!step('}') || !step('"'))
+        return std::nullopt;
+    const qsizetype end = at;
+    while (at > 0 && s[at - 1] != '"') {
+        const auto c = static_cast<unsigned char>(s[at - 1]);
+        if (c < 0x20 || c >= 0x80 || c == '\\')
+            return std::nullopt;
+        --at;
+    }
+    if (at == 0)
+        return std::nullopt;
+    const Span value{at, end};
+    --at;
+    constexpr QByteArrayView kKey = "\"type\"";
+    if (!step(':'))
+        return std::nullopt;
+    back();
+    if (at < kKey.size() || s.sliced(at - kKey.size(), kKey.size()) != kKey)
+        return std::nullopt;
+    at -= kKey.size();
+    back();
+    if (at == 0 || (s[at - 1] != ',' && s[at - 1] != '{'))
+        return std::nullopt;
+    return value;
+}
+
 Found find(QByteArrayView json) {
     Scanner s(json);
     Found found;
     if (!s.take('{'))
         return found;
+    // Plain output names "type" or "content" first; any other frame listing its type last
+    // is read from the end.
+    const qsizetype start = s.at();
+    if (const std::optional<Span> first = s.string()) {
+        const QByteArrayView name = s.text(*first);
+        if (name != QByteArrayView("type") && name != QByteArrayView("content")) {
+            if ((found.type = lastType(json)))
+                return found;
+        }
+    }
+    s.rewind(start);
     std::optional<Span> content;
     bool plain = true;  // so far: nothing but "type" and "content", each once, as strings
     int members = 0;
