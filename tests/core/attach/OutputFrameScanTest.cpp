@@ -98,7 +98,10 @@ TEST(OutputFrameScan, ReadsTheTypeOfEveryOtherFrameOnce) {
         {"no type", R"({"content":"x","seq":1})", Kind::unread, ""},
         {"an escaped type", R"({"type":"transcript\u005fpage"})", Kind::unread, ""},
         {"a type that is not a string", R"({"type":1})", Kind::unread, ""},
-        {"unclosed before the type", R"({"body":{"a":"b","type":"pong"})", Kind::unread, ""},
+        // Read from the end as the frame says it; the full parser refuses it later.
+        {"unclosed before a type listed last", R"({"body":{"a":"b","type":"pong"})", Kind::typed,
+         "pong"},
+        {"a last type with escapes, walked", R"({"body":1,"type":"po\u006eg"})", Kind::unread, ""},
         {"unterminated string before the type", R"({"body":"abc)", Kind::unread, ""},
         {"not an object", R"(["type","pong"])", Kind::unread, ""},
         {"empty", "", Kind::unread, ""},
