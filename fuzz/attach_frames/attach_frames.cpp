@@ -1,6 +1,7 @@
 // Attach server frames: the frame decoders take any text, and the quick scans of the
-// common inbound frames (sealed and plain output) never disagree with the full JSON parser:
-// whatever they read, the full parser reads too, to the same values.
+// common inbound frames (sealed and plain output, and the head every frame is routed by)
+// never disagree with the full JSON parser: whatever they read, the full parser reads too, to
+// the same values.
 
 #include "attach/OutputFrameScan.h"
 #include "attach/ServerFrame.h"
@@ -20,6 +21,19 @@ void checkPlainOutput(const QByteArray& json) {
     QByteArray inPlace = json;
     FUZZ_CHECK(OutputFrameScan::takeContent(inPlace) == quick.has_value());
     FUZZ_CHECK(inPlace == quick.value_or(json));
+    // The one reading of the head agrees: plain output exactly when the quick scan reads it,
+    // any other frame untouched and, where the full parser reads it, of the same type (a
+    // frame naming its type twice, once with escapes perhaps, may be read either way).
+    QByteArray headed = json;
+    const OutputFrameScan::Head head = OutputFrameScan::readHead(headed);
+    FUZZ_CHECK((head.kind == OutputFrameScan::Head::Kind::plainOutput) == quick.has_value());
+    if (head.kind == OutputFrameScan::Head::Kind::typed) {
+        FUZZ_CHECK(headed == json);
+        if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(json)) {
+            FUZZ_CHECK(raw->type.toUtf8() == head.type || json.count("\"type\"") > 1 ||
+                       json.contains("\\u"));
+        }
+    }
     if (!quick)
         return;
     const std::optional<RawServerFrame> raw = RawServerFrame::decode(json);

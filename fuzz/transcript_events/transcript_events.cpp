@@ -18,7 +18,7 @@ using namespace varnu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole frame as the model reads it: decoding twice gives the same members.
-    const QString text = QString::fromUtf8(fuzz::bytes(data, size));
+    const QByteArray text = fuzz::bytes(data, size);
     if (const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(text)) {
         const std::optional<TranscriptFrame> again = TranscriptFrame::decode(text);
         FUZZ_CHECK(again && again->type == frame->type && again->seq == frame->seq &&

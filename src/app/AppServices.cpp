@@ -76,12 +76,16 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     Clock* sessionClock = &clock;
     APIClient* client = m_api.get();
     E2EPeerChannels* peers = m_peers.get();
+    GuestAPI* guest = m_guest.get();
     m_sessions = std::make_unique<SessionStore>(
-        [auth, sessionClock, client, devices, trust, pins, sealed, peers] {
+        [auth, sessionClock, client, devices, trust, pins, sealed, peers, guest] {
             auto driver = std::make_unique<E2EAttachDriver>(
                 E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
                 *sessionClock, peers);
-            return std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
+            auto session =
+                std::make_unique<WorkspaceSession>(*auth, std::move(driver), *sessionClock);
+            session->setHealthProbe(SessionStore::healthProbe(*guest));
+            return session;
         },
         clock);
     SessionStore* sessions = m_sessions.get();
@@ -108,7 +112,6 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
         std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
                                                 *m_sessions, *m_navigation, m_teardown, *m_motion});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
-    GuestAPI* guest = m_guest.get();
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
                                     AppUpdate::compiledBuild(), AppUpdate::compiledShortVersion());

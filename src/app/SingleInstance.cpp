@@ -12,6 +12,8 @@
 #include "platform/Cancellation.h"
 #include "platform/Diagnostics.h"
 #include "platform/PrivateFolder.h"
+#include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 
 namespace varnu {
 
@@ -137,6 +139,23 @@ void SingleInstance::acceptConnections() {
     }
 }
 
+namespace {
+
+// What another copy says: bring the window forward, and a URL to hand on. Each member read on
+// its own: one of another type is as good as absent.
+struct InstanceMessage {
+    bool activate = false;
+    QString url;
+    static InstanceMessage fromJson(const JsonReader& r) {
+        InstanceMessage m;
+        m.activate = readLeniently<bool>(r, "activate").value_or(false);
+        m.url = readLeniently<QString>(r, "url").value_or(QString());
+        return m;
+    }
+};
+
+}  // namespace
+
 void SingleInstance::readMessage(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaxMessageBytes)
@@ -145,16 +164,13 @@ void SingleInstance::readMessage(QLocalSocket* socket) {
     }
     const QByteArray line = socket->readLine(kMaxMessageBytes + 1);
     socket->disconnectFromServer();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<InstanceMessage> message = decodeIfFits<InstanceMessage>(line.trimmed());
+    if (!message)
         return;
-    const QJsonObject message = doc.object();
-    if (message.value("activate").toBool())
+    if (message->activate)
         Q_EMIT activationRequested();
-    const QString url = message.value("url").toString();
-    if (!url.isEmpty())
-        Q_EMIT urlReceived(url);
+    if (!message->url.isEmpty())
+        Q_EMIT urlReceived(message->url);
 }
 
 QCoro::Task<> SingleInstance::notifyOwner(QString url) {

@@ -9,7 +9,7 @@ namespace varnu {
 // The frames the client writes on a terminal attach socket, each one JSON text message.
 struct ClientFrame {
     struct Input {
-        QString data;
+        QByteArray data;  // UTF-8
         bool operator==(const Input&) const = default;
     };
     struct Resize {
@@ -27,7 +27,7 @@ struct ClientFrame {
 
     std::variant<Input, Resize, Ping, SnapshotRequest> value;
 
-    static ClientFrame input(QString data) { return {Input{std::move(data)}}; }
+    static ClientFrame input(QByteArray utf8) { return {Input{std::move(utf8)}}; }
     static ClientFrame resize(int cols, int rows) { return {Resize{cols, rows}}; }
     static ClientFrame ping(int seq) { return {Ping{seq}}; }
     static ClientFrame snapshotRequest() { return {SnapshotRequest{}}; }

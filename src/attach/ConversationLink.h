@@ -19,7 +19,8 @@ public:
     virtual void setAttached(bool attached) = 0;
     virtual void setKeyReady(bool ready) = 0;
     virtual void subscribe() = 0;
-    virtual void ingest(const QString& frame) = 0;
+    // One transcript frame as received (UTF-8).
+    virtual void ingest(const QByteArray& frame) = 0;
     // The person has the conversation open; showing subscribes, hiding unsubscribes.
     virtual void show() = 0;
     virtual void hide() = 0;

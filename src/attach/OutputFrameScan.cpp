@@ -42,15 +42,18 @@ public:
     std::optional<Span> string() {
         if (!take('"'))
             return std::nullopt;
-        const qsizetype begin = m_at;
+        // The walk keeps its place in a local, whatever the compiler inlines: this loop runs
+        // over every byte of every output frame.
+        qsizetype at = m_at;
+        const qsizetype begin = at;
         const char* const data = m_s.data();
         const qsizetype size = m_s.size();
         bool ascii = true;
-        while (m_at < size) {
-            const unsigned char c = static_cast<unsigned char>(data[m_at]);
+        while (at < size) {
+            const unsigned char c = static_cast<unsigned char>(data[at]);
             if (c == '"') {
-                const Span span{begin, m_at};
-                ++m_at;
+                const Span span{begin, at};
+                m_at = at + 1;
                 if (!ascii && !WebSocketFrameReader::isValidUtf8(
                                   m_s.sliced(span.begin, span.end - span.begin)))
                     return std::nullopt;
@@ -60,76 +63,213 @@ public:
                 return std::nullopt;
             if (c >= 0x80) {
                 ascii = false;
-                ++m_at;
+                ++at;
                 continue;
             }
             if (c != '\\') {
-                ++m_at;
+                ++at;
                 continue;
             }
-            if (m_at + 1 >= size)
+            if (at + 1 >= size)
                 return std::nullopt;
-            const char e = data[m_at + 1];
+            const char e = data[at + 1];
             if (e != 'u') {
                 if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
                     return std::nullopt;
-                m_at += 2;
+                at += 2;
                 continue;
             }
-            if (m_at + 6 > size)
+            if (at + 6 > size)
                 return std::nullopt;
-            const int unit = hex4Value(data + m_at + 2);
+            const int unit = hex4Value(data + at + 2);
             if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
                 return std::nullopt;
-            m_at += 6;
+            at += 6;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (m_at + 6 > size || data[m_at] != '\\' || data[m_at + 1] != 'u')
+                if (at + 6 > size || data[at] != '\\' || data[at + 1] != 'u')
                     return std::nullopt;
-                const int low = hex4Value(data + m_at + 2);
+                const int low = hex4Value(data + at + 2);
                 if (low < 0xDC00 || low > 0xDFFF)
                     return std::nullopt;
-                m_at += 6;
+                at += 6;
             }
         }
         return std::nullopt;
     }
     QByteArrayView text(Span span) const { return m_s.sliced(span.begin, span.end - span.begin); }
+    qsizetype at() const { return m_at; }
+    void rewind(qsizetype at) { m_at = at; }
 
+    // Passes over one value without checking its insides: the decoder the frame goes to
+    // next reads it whole. Strings are skipped by their closing quote, nested values by
+    // their depth.
+    bool skipValue() {
+        skipSpace();
+        if (m_at >= m_s.size())
+            return false;
+        const char first = m_s[m_at];
+        if (first == '"')
+            return skipString();
+        if (first != '{' && first != '[') {
+            const qsizetype begin = m_at;
+            while (m_at < m_s.size() && !isSpace(m_s[m_at]) && !std::strchr(",}]", m_s[m_at]))
+                ++m_at;
+            return m_at > begin;
+        }
+        int depth = 0;
+        while (m_at < m_s.size()) {
+            const char c = m_s[m_at];
+            if (c == '"') {
+                if (!skipString())
+                    return false;
+                continue;
+            }
+            ++m_at;
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // At an opening quote: moves past the closing one (a quote after an even run of
+    // backslashes).
+    bool skipString() {
+        const char* const data = m_s.data();
+        qsizetype from = m_at + 1;
+        while (from < m_s.size()) {
+            const auto* quote = static_cast<const char*>(
+                std::memchr(data + from, '"', std::size_t(m_s.size() - from)));
+            if (!quote)
+                return false;
+            qsizetype backslashes = 0;
+            while (quote - backslashes > data + from && quote[-backslashes - 1] == '\\')
+                ++backslashes;
+            from = quote - data + 1;
+            if (backslashes % 2 == 0) {
+                m_at = from;
+                return true;
+            }
+        }
+        return false;
+    }
+
+public:
 private:
     QByteArrayView m_s;
     qsizetype m_at = 0;
 };
 
-// The content's span when `json` is a plain output frame.
-std::optional<Span> find(QByteArrayView json) {
-    Scanner s(json);
-    if (!s.take('{'))
+// The one reading of a frame's head: the "type" member, and the content's span when the
+// frame is plain output. It stops as soon as the type is known and the frame cannot be plain
+// output; whatever it passes over unchecked is checked by the decoder the frame goes to.
+struct Found {
+    std::optional<Span> type;
+    std::optional<Span> content;  // plain output only
+};
+
+// The type of a frame that lists it last, read from the end: `"type" : "<printable ASCII>" }`.
+// In JSON that parses, the string right before the closing brace is a member of the outer
+// object, so a frame whose long body comes first is not walked to find its type.
+std::optional<Span> lastType(QByteArrayView s) {
+    qsizetype at = s.size();
+    const auto back = [&] {
+        while (at > 0 && isSpace(s[at - 1]))
+            --at;
+    };
+    const auto step = [&](char c) {
+        back();
+        if (at == 0 || s[at - 1] != c)
+            return false;
+        --at;
+        return true;
+    };
+    if (!step('}') || !step('"'))
         return std::nullopt;
-    std::optional<Span> content;
-    bool typed = false;
-    for (int member = 0; member < 2; ++member) {
-        if (member == 1 && !s.take(','))
+    const qsizetype end = at;
+    while (at > 0 && s[at - 1] != '"') {
+        const auto c = static_cast<unsigned char>(s[at - 1]);
+        if (c < 0x20 || c >= 0x80 || c == '\\')
             return std::nullopt;
-        const std::optional<Span> key = s.string();
-        if (!key || !s.take(':'))
-            return std::nullopt;
-        const std::optional<Span> value = s.string();
-        if (!value)
-            return std::nullopt;
-        const QByteArrayView name = s.text(*key);
-        if (name == QByteArrayView("type") && !typed) {
-            if (s.text(*value) != QByteArrayView("output"))
-                return std::nullopt;
-            typed = true;
-        } else if (name == QByteArrayView("content") && !content) {
-            content = value;
-        } else {
-            return std::nullopt;
+        --at;
+    }
+    if (at == 0)
+        return std::nullopt;
+    const Span value{at, end};
+    --at;
+    constexpr QByteArrayView kKey = "\"type\"";
+    if (!step(':'))
+        return std::nullopt;
+    back();
+    if (at < kKey.size() || s.sliced(at - kKey.size(), kKey.size()) != kKey)
+        return std::nullopt;
+    at -= kKey.size();
+    back();
+    if (at == 0 || (s[at - 1] != ',' && s[at - 1] != '{'))
+        return std::nullopt;
+    return value;
+}
+
+Found find(QByteArrayView json) {
+    Scanner s(json);
+    Found found;
+    if (!s.take('{'))
+        return found;
+    // Plain output names "type" or "content" first; any other frame listing its type last
+    // is read from the end.
+    const qsizetype start = s.at();
+    if (const std::optional<Span> first = s.string()) {
+        const QByteArrayView name = s.text(*first);
+        if (name != QByteArrayView("type") && name != QByteArrayView("content")) {
+            if ((found.type = lastType(json)))
+                return found;
         }
     }
-    if (!s.take('}') || !s.atEnd())
-        return std::nullopt;
-    return content;
+    s.rewind(start);
+    std::optional<Span> content;
+    bool plain = true;  // so far: nothing but "type" and "content", each once, as strings
+    int members = 0;
+    for (;;) {
+        if (members > 0 && !s.take(','))
+            break;
+        const std::optional<Span> key = s.string();
+        if (!key || !s.take(':'))
+            break;
+        ++members;
+        const QByteArrayView name = s.text(*key);
+        if (name == QByteArrayView("type") && !found.type) {
+            found.type = s.string();
+            // A type written with escapes is left to the full parser.
+            if (!found.type || s.text(*found.type).contains('\\')) {
+                found.type.reset();
+                return found;
+            }
+            if (s.text(*found.type) != QByteArrayView("output"))
+                return found;
+        } else if (name == QByteArrayView("content") && !content) {
+            const qsizetype at = s.at();
+            content = s.string();
+            if (!content) {
+                plain = false;
+                s.rewind(at);
+                if (!s.skipValue())
+                    break;
+            }
+        } else {
+            plain = false;
+            if (!s.skipValue())
+                break;
+        }
+        if (found.type && !plain)
+            return found;
+    }
+    if (plain && found.type && content && members == 2 && s.take('}') && s.atEnd())
+        found.content = content;
+    return found;
 }
 
 void putUtf8(char*& out, char32_t cp) {
@@ -205,7 +345,7 @@ qsizetype unescape(const char* in, qsizetype size, char* out) {
 }  // namespace
 
 std::optional<QByteArray> OutputFrameScan::content(QByteArrayView json) {
-    const std::optional<Span> span = find(json);
+    const std::optional<Span> span = find(json).content;
     if (!span)
         return std::nullopt;
     QByteArray out(span->end - span->begin, Qt::Uninitialized);
@@ -214,12 +354,21 @@ std::optional<QByteArray> OutputFrameScan::content(QByteArrayView json) {
 }
 
 bool OutputFrameScan::takeContent(QByteArray& message) {
-    const std::optional<Span> span = find(message);
-    if (!span)
-        return false;
-    char* data = message.data();
-    message.truncate(unescape(data + span->begin, span->end - span->begin, data));
-    return true;
+    return readHead(message).kind == Head::Kind::plainOutput;
+}
+
+OutputFrameScan::Head OutputFrameScan::readHead(QByteArray& message) {
+    const Found found = find(message);
+    if (found.content) {
+        char* data = message.data();
+        message.truncate(
+            unescape(data + found.content->begin, found.content->end - found.content->begin, data));
+        return {Head::Kind::plainOutput, {}};
+    }
+    if (!found.type)
+        return {};
+    return {Head::Kind::typed,
+            QByteArrayView(message).sliced(found.type->begin, found.type->end - found.type->begin)};
 }
 
 }  // namespace varnu

@@ -13,7 +13,23 @@ namespace varnu {
 // duplicates, lone surrogates, bytes that are not UTF-8, control characters in the string)
 // gives nothing and the caller reads the frame with the full parser: the quick reading never
 // refuses a frame, and what it reads the full parser reads to the same bytes.
+//
+// `readHead` is the one reading of every frame the session receives: it answers plain output
+// (taken in place) or the frame's type, so each frame goes on to the one reader it is for.
 struct OutputFrameScan {
+    struct Head {
+        enum class Kind {
+            unread,       // not an object whose "type" is a string without escapes
+            plainOutput,  // the message now holds the content, as takeContent leaves it
+            typed,        // `type` is the "type" member's text, inside the message
+        };
+        Kind kind = Kind::unread;
+        QByteArrayView type;
+    };
+    // Reads the head of `message`: plain output is taken in place; any other frame is left
+    // untouched and its type named.
+    static Head readHead(QByteArray& message);
+
     // The content as UTF-8.
     static std::optional<QByteArray> content(QByteArrayView json);
     // The same in place: on success `message` holds the content (in its own buffer, which

@@ -1,11 +1,10 @@
 #include "attach/ServerFrame.h"
 
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
 
-#include "e2e/E2EJsonText.h"
 #include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 
 namespace varnu {
 
@@ -40,6 +39,7 @@ namespace {
 FrameMembers FrameMembers::fromJson(const JsonReader& r) {
     FrameMembers m;
     RawServerFrame& f = m.frame;
+    f.type = r.required<QString>("type");
     f.initialContent = r.optional<QString>("initialContent");
     f.content = r.optional<QString>("content");
     if (const std::optional<FrameNumber> seq = r.optional<FrameNumber>("seq"))
@@ -55,18 +55,9 @@ FrameMembers FrameMembers::fromJson(const JsonReader& r) {
 }  // namespace
 
 std::optional<RawServerFrame> RawServerFrame::decode(QByteArrayView json) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject object = doc.object();
-    const QJsonValue type = object.value(QLatin1String("type"));
-    if (!type.isString())
-        return std::nullopt;
-    std::optional<FrameMembers> members = e2eReadObject<FrameMembers>(object);
+    std::optional<FrameMembers> members = decodeIfFits<FrameMembers>(json.toByteArray());
     if (!members)
         return std::nullopt;
-    members->frame.type = type.toString();
     return std::move(members->frame);
 }
 

@@ -3,23 +3,15 @@
 #include <QStringDecoder>
 #include <utility>
 
-namespace varnu {
+#include "attach/WebSocketFrameReader.h"
 
-namespace {
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-}  // namespace
+namespace varnu {
 
 TerminalBuffer::TerminalBuffer(QObject* parent) : QObject(parent), m_emulator(kRows, kCols) {
     // Typing and the terminal's answers take the same road; only typing moves a view.
     const auto forward = [this](const QByteArray& bytes) {
-        if (const std::optional<QString> text = strictUtf8(bytes))
-            Q_EMIT input(*text);
+        if (WebSocketFrameReader::isValidUtf8(bytes))
+            Q_EMIT input(bytes);
     };
     connect(&m_emulator, &TerminalEmulator::bytesOut, this, forward);
     connect(&m_emulator, &TerminalEmulator::replyOut, this, forward);

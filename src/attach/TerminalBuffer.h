@@ -43,8 +43,8 @@ public:
     int tableInstalls() const { return m_tableInstalls; }
 
 Q_SIGNALS:
-    // What goes to the program, as text; bytes that are not whole UTF-8 are dropped.
-    void input(const QString& text);
+    // What goes to the program, as UTF-8; bytes that are not whole UTF-8 are dropped.
+    void input(const QByteArray& utf8);
 
 private:
     void feed(const QByteArray& utf8);

@@ -212,14 +212,15 @@ QCoro::Task<> TranscriptWatchSession::runHeartbeat(QPointer<TranscriptWatchSessi
 }
 
 void TranscriptWatchSession::send(const QString& text) {
-    const std::optional<ViewerFrames::Head> head = ViewerFrames::head(text);
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<ViewerFrames::Head> head = ViewerFrames::head(utf8);
     if (!head || !head->type || !ViewerFrames::allowed().contains(*head->type)) {
         qCWarning(lcWatch).noquote() << "refused to send on a read-only socket:"
                                      << (head && head->type ? *head->type : QStringLiteral("?"));
         return;
     }
     if (m_socket.isOpen())
-        m_socket.send(text);
+        m_socket.send(utf8);
 }
 
 void TranscriptWatchSession::teardownSocket() {
@@ -244,16 +245,16 @@ void TranscriptWatchSession::received(Generation::Ticket ticket, const QByteArra
         return;
     // Anything the server says counts as a connection that worked.
     m_attempt = 0;
-    ingest(QString::fromUtf8(bytes));
+    ingest(bytes);
 }
 
-void TranscriptWatchSession::ingest(const QString& text) {
-    const std::optional<ViewerFrames::Head> head = ViewerFrames::head(text);
+void TranscriptWatchSession::ingest(const QByteArray& utf8) {
+    const std::optional<ViewerFrames::Head> head = ViewerFrames::head(utf8);
     if (!head || !head->type)
         return;
     const QString& type = *head->type;
     if (!m_e2e) {
-        dispatch(text, type);
+        dispatch(utf8, *head);
         return;
     }
     if (type == u"session_key_refused" && head->reason == u"not_e2e") {
@@ -281,7 +282,7 @@ void TranscriptWatchSession::ingest(const QString& text) {
         return;
     }
     const bool wasReady = m_e2e->isReady();
-    const E2EInbound inbound = m_e2e->receive(text);
+    const E2EInbound inbound = m_e2e->receive(QByteArrayView(utf8));
     if (const auto* dropped = std::get_if<E2EInbound::Dropped>(&inbound.value)) {
         E2ELog::note(QStringLiteral("viewer: ") + dropped->reason);
     } else if (std::holds_alternative<E2EInbound::Handled>(inbound.value)) {
@@ -290,20 +291,20 @@ void TranscriptWatchSession::ingest(const QString& text) {
             m_conversation.subscribe();
         }
     } else if (std::holds_alternative<E2EInbound::Passthrough>(inbound.value)) {
-        dispatch(text, type);
+        dispatch(utf8, *head);
     }
 }
 
-void TranscriptWatchSession::dispatch(const QString& text, const QString& type) {
-    const std::optional<ViewerFrames::Head> head = ViewerFrames::head(text);
+void TranscriptWatchSession::dispatch(const QByteArray& utf8, const ViewerFrames::Head& head) {
+    const QString& type = *head.type;
     if (type == u"error") {
         if (!m_lastErrorCode || m_lastErrorCode->isEmpty())
-            m_lastErrorCode = head->code;
+            m_lastErrorCode = head.code;
     } else if (type == u"transcript_page" || type == u"transcript_events") {
         setBlock(std::nullopt);
-        m_conversation.ingest(text);
+        m_conversation.ingest(utf8);
     } else if (type == u"transcript_state") {
-        if (head->available.value_or(false)) {
+        if (head.available.value_or(false)) {
             if (m_block) {
                 setBlock(std::nullopt);
                 if (m_conversation.isVisible()) {
@@ -313,14 +314,14 @@ void TranscriptWatchSession::dispatch(const QString& text, const QString& type) 
             }
             return;
         }
-        const QString reason = head->reason.value_or(QString());
+        const QString reason = head.reason.value_or(QString());
         if (!reason.isEmpty() && TranscriptShareCopy::vocabulary().contains(reason)) {
             setBlock(reason == u"e2e_device_required" && m_handshakeNote ? *m_handshakeNote
                                                                          : reason);
             return;
         }
         setBlock(std::nullopt);
-        m_conversation.ingest(text);
+        m_conversation.ingest(utf8);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "attach/AttachSocket.h"
+#include "attach/ViewerFrames.h"
 #include "platform/Cancellation.h"
 #include "wire/WireTranscriptShares.h"
 
@@ -89,8 +90,8 @@ private:
     void teardownSocket();
     void stopPumps();
     void received(Generation::Ticket ticket, const QByteArray& text);
-    void ingest(const QString& text);
-    void dispatch(const QString& text, const QString& type);
+    void ingest(const QByteArray& utf8);
+    void dispatch(const QByteArray& utf8, const ViewerFrames::Head& head);
     void handleClose(int code, const std::optional<QString>& reason);
     void scheduleReconnect();
     void setState(State state);

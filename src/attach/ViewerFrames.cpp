@@ -1,7 +1,7 @@
 #include "attach/ViewerFrames.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 
 namespace varnu {
 
@@ -12,23 +12,21 @@ const QSet<QString>& ViewerFrames::allowed() {
     return kAllowed;
 }
 
-std::optional<ViewerFrames::Head> ViewerFrames::head(const QString& text) {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
-    const auto string = [&o](const char* key) -> std::optional<QString> {
-        const QJsonValue v = o.value(QLatin1StringView(key));
-        return v.isString() ? std::optional(v.toString()) : std::nullopt;
-    };
+ViewerFrames::Head ViewerFrames::Head::fromJson(const JsonReader& r) {
     Head h;
-    h.type = string("type");
-    h.reason = string("reason");
-    h.code = string("code");
-    const QJsonValue available = o.value(QLatin1StringView("available"));
-    if (available.isBool())
-        h.available = available.toBool();
+    h.type = readLeniently<QString>(r, "type");
+    h.reason = readLeniently<QString>(r, "reason");
+    h.code = readLeniently<QString>(r, "code");
+    h.available = readLeniently<bool>(r, "available");
     return h;
+}
+
+std::optional<ViewerFrames::Head> ViewerFrames::head(const QByteArray& utf8) {
+    return decodeIfFits<Head>(utf8);
+}
+
+std::optional<ViewerFrames::Head> ViewerFrames::head(const QString& text) {
+    return head(text.toUtf8());
 }
 
 ViewerHostCheck::Esito ViewerHostCheck::check(const std::optional<QString>& promised,

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "attach/APIClientAttachAuth.h"
-#include "attach/ControlPlaneHealth.h"
 #include "attach/OutputFrameScan.h"
 #include "attach/ReconnectPolicy.h"
 #include "e2e/E2EEncoding.h"
@@ -26,7 +25,7 @@ const QString kReplayTooLarge =
 const QString kHostEncrypts = QStringLiteral(
     "the host is encrypting this session but this workspace isn't marked "
     "encrypted — reconnect to re-read it");
-constexpr QByteArrayView kTranscriptMarker = "\"type\":\"transcript_";
+constexpr QByteArrayView kTranscriptPrefix = "transcript_";
 // The close code a socket reports when a message went over the size limit.
 constexpr int kCloseTooMuchData = 1009;
 }  // namespace
@@ -63,7 +62,6 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
       m_clock(clock),
       m_attachUrl(
           [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
-      m_probe([](std::function<void(bool)> done) { ControlPlaneHealth::probe(std::move(done)); }),
       m_socket(clock),
       m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
     makeTerminal();
@@ -94,12 +92,10 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
             self->m_terminal->clearForReplay();
     };
     m_e2e->keyReady = [self] {
-        if (self)
-            self->m_conversationKeyReady = true;
-        if (self && self->m_conversation) {
-            self->m_conversation->setKeyReady(true);
-            self->m_conversation->subscribe();
-        }
+        if (!self)
+            return;
+        self->m_keyReady = true;
+        Q_EMIT self->keyReady();
     };
     m_e2e->mustDisconnect = [self](const E2EBlock& block) {
         if (!self)
@@ -112,29 +108,6 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
 WorkspaceSession::~WorkspaceSession() {
     teardownSocket();
     m_e2e->teardown();
-}
-
-void WorkspaceSession::setConversation(ConversationLink* conversation) {
-    m_conversation = conversation;
-    if (!m_conversation)
-        return;
-    QPointer<WorkspaceSession> self(this);
-    m_conversation->send = [self](const QString& text) {
-        if (self)
-            self->sendRaw(text);
-    };
-    m_conversation->openSealed = [self](const EncBlock& enc, const QString& type,
-                                        qint64 seq) -> std::optional<QByteArray> {
-        if (!self)
-            return std::nullopt;
-        return self->m_e2e->openSealed(enc, type, seq);
-    };
-    if (m_conversationAttached) {
-        m_conversation->setEncrypted(m_target && m_target->e2eEnabled);
-        m_conversation->setAttached(true);
-        m_conversation->setKeyReady(m_conversationKeyReady);
-        m_conversation->subscribe();
-    }
 }
 
 // Observed setters: notify only on a real change.
@@ -288,12 +261,9 @@ void WorkspaceSession::startSocket(const QString& token) {
 }
 
 void WorkspaceSession::teardownSocket() {
-    m_conversationAttached = false;
-    m_conversationKeyReady = false;
-    if (m_conversation) {
-        m_conversation->setAttached(false);
-        m_conversation->setKeyReady(false);
-    }
+    m_attached = false;
+    m_keyReady = false;
+    Q_EMIT detached();
     m_reconnect.cancel();
     m_preflight.cancel();
     m_connect.cancel();
@@ -350,27 +320,32 @@ QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
             self->processClose(item);
             continue;
         }
-        // Plain output, the bulk of what arrives, goes straight to the terminal as bytes; a
-        // driver never takes it.
+        // The frame's head is read once. Plain output, the bulk of what arrives, goes straight
+        // to the terminal as bytes (a driver never takes it); transcript frames go on as they
+        // came; the driver sees only the types it reads (and what the quick reading could not
+        // place); the rest is decoded as a frame of this socket.
         QByteArray bytes = std::move(item.text);
-        if (OutputFrameScan::takeContent(bytes)) {
+        const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
+        if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
             self->handlePlainOutput(std::move(bytes));
             continue;
         }
-        EncryptionDriver* driver = self->m_e2e.get();
-        auto consuming = driver->consume(bytes);
-        slice.reset();  // waiting for the driver is not work of this turn
-        const EncryptionDriver::Disposition disposition = co_await consuming;
-        slice.emplace();
-        if (!self)
-            co_return;
-        if (!self->m_socket.isCurrent(item.ticket) ||
-            disposition == EncryptionDriver::Disposition::consumed)
+        const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
+        if (typed && head.type.startsWith(kTranscriptPrefix)) {
+            Q_EMIT self->transcriptFrame(bytes);
             continue;
-        if (bytes.contains(kTranscriptMarker)) {
-            if (self->m_conversation)
-                self->m_conversation->ingest(QString::fromUtf8(bytes));
-            continue;
+        }
+        if (!typed || EncryptionDriver::reads(head.type)) {
+            EncryptionDriver* driver = self->m_e2e.get();
+            auto consuming = driver->consume(bytes);
+            slice.reset();  // waiting for the driver is not work of this turn
+            const EncryptionDriver::Disposition disposition = co_await consuming;
+            slice.emplace();
+            if (!self)
+                co_return;
+            if (!self->m_socket.isCurrent(item.ticket) ||
+                disposition == EncryptionDriver::Disposition::consumed)
+                continue;
         }
         const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
         bytes = QByteArray();
@@ -462,12 +437,8 @@ void WorkspaceSession::handleAttached(const ServerFrame::Attached& attached) {
             self->send(ClientFrame::snapshotRequest());
     };
     const bool encrypted = m_target && m_target->e2eEnabled;
-    m_conversationAttached = true;
-    if (m_conversation) {
-        m_conversation->setEncrypted(encrypted);
-        m_conversation->setAttached(true);
-        m_conversation->subscribe();
-    }
+    m_attached = true;
+    Q_EMIT this->attached();
     // On an encrypted workspace only a sealed snapshot may paint the screen.
     const bool writeClear = !attached.initialContent.isEmpty() && !encrypted;
     if (writeClear) {
@@ -677,19 +648,19 @@ void WorkspaceSession::viewportChanged(int cols, int rows) {
 }
 
 void WorkspaceSession::send(const ClientFrame& frame) {
-    sendRaw(QString::fromUtf8(frame.encode()));
+    m_socket.send(frame.encode());
 }
 
 void WorkspaceSession::sendRaw(const QString& text) {
     m_socket.send(text);
 }
 
-void WorkspaceSession::sendInput(const QString& text) {
-    if (m_e2e->sendInput(text))
+void WorkspaceSession::sendInput(const QByteArray& utf8) {
+    if (m_e2e->sendTyped(utf8))
         return;
     if (!m_socket.isOpen())
         return;  // keys typed without a socket are not kept for later
-    send(ClientFrame::input(text));
+    send(ClientFrame::input(utf8));
 }
 
 // Heartbeat and visibility.

@@ -17,7 +17,6 @@
 #include "attach/AttachHeartbeat.h"
 #include "attach/AttachSocket.h"
 #include "attach/ClientFrame.h"
-#include "attach/ConversationLink.h"
 #include "attach/ReconnectPolicy.h"
 #include "attach/ServerFrame.h"
 #include "attach/TerminalBuffer.h"
@@ -116,15 +115,19 @@ public:
                      QObject* parent = nullptr);
     ~WorkspaceSession() override;
 
-    // Where the attach socket of a workspace id lives, and how the health probe runs.
+    // Where the attach socket of a workspace id lives, and how the health probe runs (the
+    // owner asks its client; without a probe the control plane is never thought down).
     void setAttachUrl(std::function<QUrl(const QString& workspaceId)> build) {
         m_attachUrl = std::move(build);
     }
     using Probe = std::function<void(std::function<void(bool down)>)>;
     void setHealthProbe(Probe probe) { m_probe = std::move(probe); }
-    // The transcript model this session feeds; told at once where the socket stands.
-    void setConversation(ConversationLink* conversation);
-    ConversationLink* conversation() const { return m_conversation; }
+    // Where the transcript stands on this socket: "attached" said on the current connection,
+    // and (encrypted workspaces) the channel's key ready. `attached()`, `keyReady()` and
+    // `detached()` report the changes; transcript frames leave through `transcriptFrame`.
+    bool isAttached() const { return m_attached; }
+    bool isKeyReady() const { return m_keyReady; }
+    bool isEncrypted() const { return m_target && m_target->e2eEnabled; }
 
     void open(const AttachTarget& target);
     void open(const Workspace& workspace);
@@ -137,9 +140,9 @@ public:
     void viewportChanged(int cols, int rows);
     void send(const ClientFrame& frame);
     void sendRaw(const QString& text);
-    // Typed text from the terminal: through the encryption driver, else plain when a
+    // Typed text from the terminal (UTF-8): through the encryption driver, else plain when a
     // socket is open; dropped otherwise.
-    void sendInput(const QString& text);
+    void sendInput(const QByteArray& utf8);
 
     void jiggle();
     void resumeHeartbeat();
@@ -171,6 +174,11 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A transcript frame as received (UTF-8, its type read, nothing else).
+    void transcriptFrame(const QByteArray& utf8);
+    void attached();
+    void keyReady();
+    void detached();
 
 private:
     static constexpr std::chrono::milliseconds kJiggleDelay{120};
@@ -228,9 +236,8 @@ private:
     Clock& m_clock;
     std::function<QUrl(const QString&)> m_attachUrl;
     Probe m_probe;
-    ConversationLink* m_conversation = nullptr;
-    bool m_conversationAttached = false;  // the socket said "attached"
-    bool m_conversationKeyReady = false;  // and its encrypted channel has its key
+    bool m_attached = false;  // the socket said "attached"
+    bool m_keyReady = false;  // and its encrypted channel has its key
 
     State m_state;
     std::optional<AttachTarget> m_target;

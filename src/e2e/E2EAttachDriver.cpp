@@ -219,6 +219,11 @@ std::optional<QByteArray> E2EAttachDriver::openSealed(const EncBlock& enc, const
 
 // ---- keystrokes --------------------------------------------------------------------------
 
+bool E2EAttachDriver::sendTyped(const QByteArray& utf8) {
+    // A plain workspace's typing goes out as it came; only a sealed one needs it as text.
+    return m_encrypted && sendInput(QString::fromUtf8(utf8));
+}
+
 bool E2EAttachDriver::sendInput(const QString& text) {
     if (!m_encrypted)
         return false;

@@ -46,6 +46,7 @@ public:
     void teardown() override;
     void openSnapshot(EncBlock enc, qint64 seq) override;
     bool sendInput(const QString& text) override;
+    bool sendTyped(const QByteArray& utf8) override;
     bool hasSession() const override { return m_session != nullptr; }
     void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }
     E2EGate* gate() override { return &m_gate; }

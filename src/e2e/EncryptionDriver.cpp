@@ -2,6 +2,17 @@
 
 namespace varnu {
 
+bool EncryptionDriver::reads(QByteArrayView type) {
+    // The types E2ESession::dispatch handles; it passes everything else through.
+    static constexpr QByteArrayView kRead[] = {
+        "output", "session_key", "session_key_invalidated", "session_key_refused",
+        "error",  "upload_ack"};
+    for (const QByteArrayView read : kRead)
+        if (type == read)
+            return true;
+    return false;
+}
+
 QString EncryptionDriver::Preflight::describe() const {
     switch (readiness) {
         case Readiness::ready:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -42,6 +43,11 @@ public:
 
     virtual ~EncryptionDriver() = default;
 
+    // The frame types a driver may take (or act on) in `consume`: the channel's key
+    // exchange, errors, output and upload receipts. Every other frame passes every driver
+    // untouched, so its owner need not offer it.
+    static bool reads(QByteArrayView type);
+
     virtual QCoro::Task<Preflight> preflight(AttachTarget target) = 0;
     virtual void socketOpened() = 0;
     // One incoming frame as the socket received it (UTF-8).
@@ -51,6 +57,9 @@ public:
     virtual void openSnapshot(EncBlock enc, qint64 seq) = 0;
     // True when the driver took the text (the workspace is encrypted); false: send it plain.
     virtual bool sendInput(const QString& text) = 0;
+    // The same for typed text as the terminal hands it over (UTF-8). A driver that knows
+    // it does not encrypt answers without turning the text into UTF-16.
+    virtual bool sendTyped(const QByteArray& utf8) { return sendInput(QString::fromUtf8(utf8)); }
     // An encrypted channel is live.
     virtual bool hasSession() const = 0;
     virtual void setSnapshotMissing(bool missing) = 0;
@@ -86,6 +95,7 @@ public:
     void teardown() override {}
     void openSnapshot(EncBlock, qint64) override {}
     bool sendInput(const QString& text) override;
+    bool sendTyped(const QByteArray&) override { return m_encrypted; }
     bool hasSession() const override { return false; }
     void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }
     bool snapshotMissing() const { return m_snapshotMissing; }

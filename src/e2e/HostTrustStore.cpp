@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
+#include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 #include "wire/TokenStore.h"
 
 namespace varnu {
@@ -25,26 +27,23 @@ QDateTime fromReferenceSeconds(double seconds) {
         kReferenceEpochMs + qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
 }
 
-std::optional<PinnedHost> decodePin(const QJsonValue& value) {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    const QJsonValue fingerprint = o.value(QLatin1String("fingerprint"));
-    const QJsonValue confirmedAt = o.value(QLatin1String("confirmedAt"));
-    const QJsonValue origin = o.value(QLatin1String("origin"));
-    if (!fingerprint.isString() || !confirmedAt.isDouble() || !origin.isString())
-        return std::nullopt;
+// One stored pin: every member present, of its type, the origin one of the two known.
+struct StoredPin {
     PinnedHost pin;
-    pin.fingerprint = fingerprint.toString();
-    pin.confirmedAt = fromReferenceSeconds(confirmedAt.toDouble());
-    if (origin.toString() == QLatin1String("thisMac"))
-        pin.origin = PinnedHost::Origin::thisMac;
-    else if (origin.toString() == QLatin1String("account"))
-        pin.origin = PinnedHost::Origin::account;
-    else
-        return std::nullopt;
-    return pin;
-}
+    static StoredPin fromJson(const JsonReader& r) {
+        StoredPin stored;
+        stored.pin.fingerprint = r.required<QString>("fingerprint");
+        stored.pin.confirmedAt = fromReferenceSeconds(r.required<double>("confirmedAt"));
+        const QString origin = r.required<QString>("origin");
+        if (origin == QLatin1String("thisMac"))
+            stored.pin.origin = PinnedHost::Origin::thisMac;
+        else if (origin == QLatin1String("account"))
+            stored.pin.origin = PinnedHost::Origin::account;
+        else
+            DecodeError::fail({}, QStringLiteral("unknown origin"));
+        return stored;
+    }
+};
 
 }  // namespace
 
@@ -67,23 +66,15 @@ QByteArray HostTrustStore::encode(const Table& table) {
 }
 
 std::optional<HostTrustStore::Table> HostTrustStore::decode(const QByteArray& json) {
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
-    if (!doc.isObject())
+    using Stored = std::map<QString, std::map<QString, StoredPin>>;  // user -> host -> pin
+    const std::optional<Stored> stored = decodeIfFits<Stored>(json);
+    if (!stored)
         return std::nullopt;
     Table table;
-    const QJsonObject users = doc.object();
-    for (auto u = users.begin(); u != users.end(); ++u) {
-        if (!u.value().isObject())
-            return std::nullopt;
-        Pins pins;
-        const QJsonObject hosts = u.value().toObject();
-        for (auto h = hosts.begin(); h != hosts.end(); ++h) {
-            std::optional<PinnedHost> pin = decodePin(h.value());
-            if (!pin)
-                return std::nullopt;
-            pins.emplace(h.key(), *pin);
-        }
-        table.emplace(u.key(), std::move(pins));
+    for (const auto& [user, hosts] : *stored) {
+        Pins& pins = table[user];
+        for (const auto& [host, entry] : hosts)
+            pins.emplace(host, entry.pin);
     }
     return table;
 }

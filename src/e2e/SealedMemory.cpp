@@ -8,6 +8,8 @@
 
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
+#include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 
 namespace varnu {
 
@@ -21,20 +23,23 @@ QByteArray SealedMemory::encode(const QSet<QString>& ids) {
         .toJson(QJsonDocument::Compact);
 }
 
-std::optional<QSet<QString>> SealedMemory::decode(const QByteArray& json) {
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonValue list = doc.object().value(QLatin1String("workspaces"));
-    if (!list.isArray())
-        return std::nullopt;
-    QSet<QString> ids;
-    for (const QJsonValue& id : list.toArray()) {
-        if (!id.isString())
-            return std::nullopt;
-        ids.insert(id.toString());
+namespace {
+
+// The stored list: every id a string.
+struct StoredSealed {
+    std::vector<QString> workspaces;
+    static StoredSealed fromJson(const JsonReader& r) {
+        return {r.required<std::vector<QString>>("workspaces")};
     }
-    return ids;
+};
+
+}  // namespace
+
+std::optional<QSet<QString>> SealedMemory::decode(const QByteArray& json) {
+    const std::optional<StoredSealed> stored = decodeIfFits<StoredSealed>(json);
+    if (!stored)
+        return std::nullopt;
+    return QSet<QString>(stored->workspaces.begin(), stored->workspaces.end());
 }
 
 std::optional<QSet<QString>> SealedMemory::load() const {

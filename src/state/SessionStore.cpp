@@ -7,6 +7,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "wire/GuestAPI.h"
 
 namespace varnu {
 
@@ -25,43 +26,70 @@ SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
             E2EGateServices::live(*client, nullptr, nullptr, nullptr, nullptr, clock), clock);
     };
     m_makeSession = [this] {
-        return std::make_unique<WorkspaceSession>(*m_auth, m_makeDriver(), m_clock);
+        auto session = std::make_unique<WorkspaceSession>(*m_auth, m_makeDriver(), m_clock);
+        session->setHealthProbe(healthProbe(GuestAPI::shared()));
+        return session;
     };
+}
+
+WorkspaceSession::Probe SessionStore::healthProbe(GuestAPI& guest) {
+    GuestAPI* client = &guest;
+    return [client](std::function<void(bool)> done) {
+        varnu::detach(probeHealth(client, std::move(done)), "control plane health");
+    };
+}
+
+QCoro::Task<> SessionStore::probeHealth(GuestAPI* guest, std::function<void(bool down)> done) {
+    QCoro::Task<bool> asking = guest->controlPlaneDown();
+    const bool down = co_await std::move(asking);
+    done(down);
 }
 
 SessionStore::~SessionStore() {
     detachAll();
 }
 
-WorkspaceSession* SessionStore::session(const QString& workspaceId) const {
-    auto it = m_sessions.find(workspaceId);
-    return it == m_sessions.end() ? nullptr : it->second.get();
+WorkspaceLive* SessionStore::live(const QString& workspaceId) const {
+    auto it = m_entries.find(workspaceId);
+    return it == m_entries.end() ? nullptr : it->second.live.get();
 }
 
-WorkspaceSession* SessionStore::ensure(const QString& workspaceId) {
-    if (WorkspaceSession* held = session(workspaceId)) {
+WorkspaceSession* SessionStore::session(const QString& workspaceId) const {
+    WorkspaceLive* held = live(workspaceId);
+    return held ? &held->session() : nullptr;
+}
+
+bool SessionStore::hasTimer(const QString& workspaceId) const {
+    auto it = m_entries.find(workspaceId);
+    return it != m_entries.end() && it->second.sleeping;
+}
+
+WorkspaceLive* SessionStore::ensure(const QString& workspaceId) {
+    if (WorkspaceLive* held = live(workspaceId)) {
         qCInfo(logAttach).noquote() << QStringLiteral("ensure HIT ws=%1 store=%2 held=%3")
                                            .arg(workspaceId.left(8))
                                            .arg(m_tag)
-                                           .arg(m_sessions.size());
+                                           .arg(m_entries.size());
         return held;
     }
-    WorkspaceSession* created = (m_sessions[workspaceId] = m_makeSession()).get();
+    Entry& entry = m_entries[workspaceId];
+    entry.live = std::make_unique<WorkspaceLive>(workspaceId, m_makeSession());
     qCInfo(logAttach).noquote() << QStringLiteral("ensure NEW ws=%1 store=%2 held=%3")
                                        .arg(workspaceId.left(8))
                                        .arg(m_tag)
-                                       .arg(m_sessions.size());
+                                       .arg(m_entries.size());
     Q_EMIT changed();
-    return created;
+    return entry.live.get();
 }
 
 void SessionStore::setActive(const std::optional<QString>& workspaceId) {
     if (workspaceId == m_activeId)
         return;
     m_activeId = workspaceId;
-    for (auto& [id, session] : m_sessions) {
+    for (auto& [id, entry] : m_entries) {
+        WorkspaceSession* session = &entry.live->session();
         if (workspaceId && id == *workspaceId) {
-            cancelTimer(id);
+            cancelTimer(entry);
             if (!session->hasHeartbeat()) {
                 if (session->appVisible() && session->paneOnScreen())
                     session->resumeHeartbeat();
@@ -74,66 +102,64 @@ void SessionStore::setActive(const std::optional<QString>& workspaceId) {
         } else {
             if (!session->paneOnScreen())
                 session->pauseHeartbeat();
-            scheduleHibernation(id);
+            scheduleHibernation(entry);
         }
     }
     Q_EMIT changed();
 }
 
-void SessionStore::scheduleHibernation(const QString& workspaceId) {
+void SessionStore::scheduleHibernation(Entry& entry) {
     // The countdown that began when the workspace first went inactive stands.
-    if (m_sleepTimers.count(workspaceId))
+    if (entry.sleeping)
         return;
-    const quint64 gen = ++m_timerGen;
-    m_sleepTimers[workspaceId] = gen;
-    varnu::detach(runTimer(this, &m_clock, workspaceId, gen), "session hibernation");
+    entry.sleeping = true;
+    varnu::detach(runTimer(this, &m_clock, entry.live.get(), entry.sleep.begin()),
+                  "session hibernation");
 }
 
-QCoro::Task<> SessionStore::runTimer(QPointer<SessionStore> self, Clock* clock, QString workspaceId,
-                                     quint64 gen) {
+QCoro::Task<> SessionStore::runTimer(QPointer<SessionStore> self, Clock* clock,
+                                     QPointer<WorkspaceLive> live, Generation::Ticket ticket) {
     auto sleeping = clock->sleep(kHibernateAfter);
     co_await sleeping;
-    if (!self)
+    // An entry that went (and maybe came back as another) takes no old countdown.
+    if (!self || !live)
         co_return;
-    auto it = self->m_sleepTimers.find(workspaceId);
-    if (it == self->m_sleepTimers.end() || it->second != gen)
+    auto it = self->m_entries.find(live->workspaceId());
+    if (it == self->m_entries.end() || it->second.live.get() != live ||
+        !it->second.sleep.isCurrent(ticket))
         co_return;  // cancelled
-    self->hibernate(workspaceId);
+    self->hibernate(live->workspaceId());
 }
 
-bool SessionStore::cancelTimer(const QString& workspaceId) {
-    return m_sleepTimers.erase(workspaceId) > 0;
+void SessionStore::cancelTimer(Entry& entry) {
+    entry.sleep.cancel();
+    entry.sleeping = false;
 }
 
 void SessionStore::hibernate(const QString& workspaceId) {
     if (m_activeId && *m_activeId == workspaceId)
         return;
-    cancelTimer(workspaceId);
-    auto it = m_sessions.find(workspaceId);
-    if (it == m_sessions.end())
-        return;
-    std::unique_ptr<WorkspaceSession> session = std::move(it->second);
-    m_sessions.erase(it);
-    session->teardown();
-    Q_EMIT changed();
+    drop(workspaceId);
 }
 
 void SessionStore::detach(const QString& workspaceId) {
-    cancelTimer(workspaceId);
-    auto it = m_sessions.find(workspaceId);
-    if (it == m_sessions.end())
+    drop(workspaceId);
+}
+
+void SessionStore::drop(const QString& workspaceId) {
+    auto it = m_entries.find(workspaceId);
+    if (it == m_entries.end())
         return;
-    std::unique_ptr<WorkspaceSession> session = std::move(it->second);
-    m_sessions.erase(it);
-    session->teardown();
+    std::unique_ptr<WorkspaceLive> live = std::move(it->second.live);
+    m_entries.erase(it);
+    live->teardown();
     Q_EMIT changed();
 }
 
 void SessionStore::detachAll() {
-    m_sleepTimers.clear();
-    auto sessions = std::exchange(m_sessions, {});
-    for (auto& [id, session] : sessions)
-        session->teardown();
+    auto entries = std::exchange(m_entries, {});
+    for (auto& [id, entry] : entries)
+        entry.live->teardown();
     m_activeId.reset();
     Q_EMIT changed();
 }

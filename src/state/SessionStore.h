@@ -11,15 +11,19 @@
 #include <optional>
 
 #include "attach/WorkspaceSession.h"
+#include "platform/Cancellation.h"
+#include "state/WorkspaceLive.h"
 
 namespace varnu {
 
 class APIClient;
 class AttachAuth;
 class Clock;
+class GuestAPI;
 
-// The one store of live sessions: one WorkspaceSession per opened workspace, reused across
-// tab switches, quiet while not shown, and torn down once its workspace has not been the
+// The one store of live workspaces: one WorkspaceLive entry (the agent's session, the
+// conversation, the shell's session, the uploads) per opened workspace, reused across tab
+// switches, quiet while not shown, and torn down once its workspace has not been the
 // active tab for 300 s. Main thread only.
 class SessionStore : public QObject {
     Q_OBJECT
@@ -28,25 +32,30 @@ public:
     using Factory = std::function<std::unique_ptr<WorkspaceSession>()>;
 
     SessionStore(Factory makeSession, Clock& clock, QObject* parent = nullptr);
-    // The app's store: sessions attach with the client's credentials. Their encryption
-    // driver passes plain workspaces through and holds encrypted ones blocked until the
-    // real driver is installed with `setDriverFactory`.
+    // The app's store: sessions attach with the client's credentials and ask the guest
+    // client whether the control plane is down. Their encryption driver passes plain workspaces
+    // through and holds encrypted ones blocked until the real driver is installed with
+    // `setDriverFactory`.
     SessionStore(APIClient& api, Clock& clock, QObject* parent = nullptr);
     using DriverFactory = std::function<std::unique_ptr<EncryptionDriver>()>;
     void setDriverFactory(DriverFactory make) { m_makeDriver = std::move(make); }
     ~SessionStore() override;
+    // The health probe of a session: asked through the client that needs nobody signed in,
+    // which outlives every session.
+    static WorkspaceSession::Probe healthProbe(GuestAPI& guest);
 
-    // The workspace's session, created (never connected) when missing.
-    WorkspaceSession* ensure(const QString& workspaceId);
+    // The workspace's entry, created (its session never connected) when missing.
+    WorkspaceLive* ensure(const QString& workspaceId);
     // The workspace tab that is active, or nothing for any other tab.
     void setActive(const std::optional<QString>& workspaceId);
     void detach(const QString& workspaceId);
     void detachAll();
     void hibernate(const QString& workspaceId);
 
+    WorkspaceLive* live(const QString& workspaceId) const;
     WorkspaceSession* session(const QString& workspaceId) const;
-    int sessionCount() const { return int(m_sessions.size()); }
-    bool hasTimer(const QString& workspaceId) const { return m_sleepTimers.count(workspaceId); }
+    int sessionCount() const { return int(m_entries.size()); }
+    bool hasTimer(const QString& workspaceId) const;
     const std::optional<QString>& activeId() const { return m_activeId; }
     uint tag() const { return m_tag; }
 
@@ -54,18 +63,24 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void scheduleHibernation(const QString& workspaceId);
-    bool cancelTimer(const QString& workspaceId);
-    static QCoro::Task<> runTimer(QPointer<SessionStore> self, Clock* clock, QString workspaceId,
-                                  quint64 gen);
+    struct Entry {
+        std::unique_ptr<WorkspaceLive> live;
+        Generation sleep;  // the hibernation countdown; advancing it cancels the countdown
+        bool sleeping = false;
+    };
+
+    void scheduleHibernation(Entry& entry);
+    void cancelTimer(Entry& entry);
+    void drop(const QString& workspaceId);
+    static QCoro::Task<> probeHealth(GuestAPI* guest, std::function<void(bool down)> done);
+    static QCoro::Task<> runTimer(QPointer<SessionStore> self, Clock* clock,
+                                  QPointer<WorkspaceLive> live, Generation::Ticket ticket);
 
     std::unique_ptr<AttachAuth> m_auth;
     DriverFactory m_makeDriver;
     Factory m_makeSession;
     Clock& m_clock;
-    std::map<QString, std::unique_ptr<WorkspaceSession>> m_sessions;
-    std::map<QString, quint64> m_sleepTimers;  // workspace id -> generation of its timer
-    quint64 m_timerGen = 0;
+    std::map<QString, Entry> m_entries;
     std::optional<QString> m_activeId;
     uint m_tag;
 };

@@ -16,16 +16,14 @@ struct APIRequest {
     QUrl url;
     std::optional<QByteArray> body;
     QList<std::pair<QByteArray, QByteArray>> headers;
-    // A shorter limit than the transport's own, for a request that must not linger.
-    std::optional<int> timeoutMs;
     // Any answer but 200 fails (as its status): for a plain file, where another success
     // code would not carry what was asked for.
     bool onlyOk = false;
 
-    static APIRequest get(QUrl url) { return {"GET", std::move(url), std::nullopt, {}, {}, false}; }
+    static APIRequest get(QUrl url) { return {"GET", std::move(url), std::nullopt, {}, false}; }
     static APIRequest withMethod(QByteArray method, QUrl url,
                                  std::optional<QByteArray> body = std::nullopt) {
-        return {std::move(method), std::move(url), std::move(body), {}, {}, false};
+        return {std::move(method), std::move(url), std::move(body), {}, false};
     }
     // Replaces any header of the same name.
     void setHeader(const QByteArray& name, const QByteArray& value);

@@ -91,14 +91,25 @@ QCoro::Task<PublicStatusResponse> GuestAPI::publicStatus() {
 
 QCoro::Task<std::optional<qint64>> GuestAPI::latestBuild() {
     APIRequest request = APIRequest::get(Endpoints::latestBuild());
-    request.timeoutMs = kLatestBuildTimeoutMs;
     request.onlyOk = true;
-    QCoro::Task<QByteArray> sent = m_transport->send(std::move(request), {});
     try {
+        QCoro::Task<QByteArray> sent =
+            m_transport->send(std::move(request), {}, kLatestBuildTimeoutMs);
         const QByteArray body = co_await std::move(sent);
         co_return parseBuildNumber(body, true);
     } catch (const APIError&) {
         co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> GuestAPI::controlPlaneDown(std::chrono::milliseconds timeout) {
+    try {
+        QCoro::Task<QByteArray> sent =
+            m_transport->send(APIRequest::get(Endpoints::health()), {}, int(timeout.count()));
+        co_await std::move(sent);
+        co_return false;
+    } catch (const APIError&) {
+        co_return true;
     }
 }
 

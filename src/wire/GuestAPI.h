@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 #include "wire/APIRequest.h"
@@ -42,6 +43,12 @@ public:
     // The newest published build's number, from the download host; nullopt on any failure
     // (no answer within 15 seconds, a status other than 200, a body that is not a number).
     QCoro::Task<std::optional<qint64>> latestBuild();
+    // Whether the control plane itself is down, asked of its health endpoint: true when it
+    // cannot be reached within `timeout` or does not answer 2xx. A live session asks while
+    // its socket keeps failing, to tell "the service is updating" from "the agent is not
+    // answering". Never throws.
+    static constexpr std::chrono::milliseconds kHealthTimeout{4000};
+    QCoro::Task<bool> controlPlaneDown(std::chrono::milliseconds timeout = kHealthTimeout);
 
 private:
     QCoro::Task<QByteArray> send(QByteArray method, QUrl url, std::optional<QByteArray> body);

@@ -171,10 +171,9 @@ int HttpTransport::inFlight() const {
     return n;
 }
 
-QNetworkReply* HttpTransport::start(const APIRequest& request) {
+QNetworkReply* HttpTransport::start(const APIRequest& request, int timeoutMs) {
     QNetworkRequest r(request.url);
-    r.setTransferTimeout(request.timeoutMs ? std::min(*request.timeoutMs, m_timeoutMs)
-                                           : m_timeoutMs);
+    r.setTransferTimeout(timeoutMs);
     // Nothing is cached here; a request never reads an answer kept from an earlier one.
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -194,6 +193,12 @@ QNetworkReply* HttpTransport::start(const APIRequest& request) {
 
 QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
                                             std::function<void()> onTransportFailure) {
+    return send(std::move(request), std::move(onTransportFailure), m_timeoutMs);
+}
+
+QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
+                                            std::function<void()> onTransportFailure,
+                                            int timeoutMs) {
     if (!request.url.isValid())
         throw APIError(0, QStringLiteral("invalid_request"),
                        QStringLiteral("The request names something that can't be sent."));
@@ -208,7 +213,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
         QPointer<HttpTransport> self(this);
         const Generation::Ticket ticket = m_waits.current();
         QCoro::Task<bool> wait =
-            waitUntilOnline(m_reachability.data(), *m_clock, std::chrono::milliseconds(m_timeoutMs),
+            waitUntilOnline(m_reachability.data(), *m_clock, std::chrono::milliseconds(timeoutMs),
                             [self, ticket] { return self && self->m_waits.isCurrent(ticket); });
         const bool online = co_await std::move(wait);
         if (!self || !self->m_waits.isCurrent(ticket))
@@ -220,7 +225,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
         }
     }
     const bool onlyOk = request.onlyOk;
-    QNetworkReply* reply = start(request);
+    QNetworkReply* reply = start(request, timeoutMs);
     co_await ReplyFinished{reply};
     // From here on only the reply is touched: the transport may be gone (it aborts its
     // replies as it goes, which lands here as a cancellation).

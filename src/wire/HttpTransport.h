@@ -38,6 +38,9 @@ public:
     // "answer_too_large" for a body over kMaxBodyBytes, or the error built from a non-2xx
     // answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
+    // The same with its own stall timeout instead of the transport's.
+    QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure,
+                                 int timeoutMs);
 
     // How long a transfer may stall before it fails as timed out (APIRequest::kTimeoutMs
     // unless set). Applies to requests started afterwards.
@@ -53,7 +56,7 @@ public:
     int inFlight() const;
 
 private:
-    QNetworkReply* start(const APIRequest& request);
+    QNetworkReply* start(const APIRequest& request, int timeoutMs);
     QNetworkAccessManager* m_manager;
     int m_timeoutMs = APIRequest::kTimeoutMs;
     QPointer<Reachability> m_reachability;

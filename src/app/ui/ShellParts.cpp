@@ -211,9 +211,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return new DiffPanel(DiffCalls::live(app.api), app.model, app.clock, w,
                                  std::move(close));
         };
-        slots.conversationPane = [&app](const Workspace& w, WorkspaceSession& s,
+        slots.conversationPane = [&app](const Workspace& w, WorkspaceLive& live,
                                         std::function<void()> showTerminal) {
-            return makeConversationPane(app, w, s, std::move(showTerminal));
+            return makeConversationPane(app, w, live, std::move(showTerminal));
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);

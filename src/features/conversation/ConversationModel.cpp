@@ -1,6 +1,5 @@
 #include "features/conversation/ConversationModel.h"
 
-#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 #include <utility>
@@ -93,8 +92,8 @@ void ConversationModel::loadEarlier() {
         Q_EMIT changed();
 }
 
-void ConversationModel::ingest(const QString& text) {
-    const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(text);
+void ConversationModel::ingest(const QByteArray& utf8) {
+    const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(utf8);
     if (!frame)
         return;
     process(*frame);
@@ -121,14 +120,14 @@ void ConversationModel::process(const TranscriptFrame& frame) {
         std::optional<QByteArray> opened;
         if (openSealed)
             opened = openSealed(*frame.enc, aad, frame.seq.value_or(0));
-        QJsonParseError error{};
-        const QJsonDocument doc =
-            opened ? QJsonDocument::fromJson(*opened, &error) : QJsonDocument();
-        if (!opened || error.error != QJsonParseError::NoError) {
+        std::optional<QJsonValue> openedBody;
+        if (opened)
+            openedBody = TranscriptFrame::decodeBody(*opened);
+        if (!openedBody) {
             write(m_unavailable, std::optional<QString>(QStringLiteral("decrypt_failed")));
             return;
         }
-        body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        body = std::move(*openedBody);
     } else if (m_encrypted && body.isObject()) {
         // Content in the clear on an encrypted conversation is never shown: the agent must
         // seal it, and a relay that could inject clear text must not be believed.

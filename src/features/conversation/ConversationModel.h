@@ -45,7 +45,9 @@ public:
     void hide() override;
     void subscribe() override;
     void loadEarlier();
-    void ingest(const QString& frame) override;
+    void ingest(const QByteArray& frame) override;
+    // The same for a frame held as text.
+    void ingest(QStringView frame) { ingest(frame.toUtf8()); }
 
     void setEncrypted(bool encrypted) override { m_encrypted = encrypted; }
     void setAttached(bool attached) override;

@@ -1,57 +1,63 @@
 #include "features/conversation/TranscriptFrame.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cmath>
+
+#include "wire/JsonReader.h"
+#include "wire/RecordText.h"
 
 namespace varnu {
 
 namespace {
 
-bool present(const QJsonValue& v) {
-    return !v.isUndefined() && !v.isNull();
-}
+// A frame's sequence number: whole, within the range a double carries exactly.
+struct FrameSeq {
+    qint64 value = 0;
+};
+
+// The body as it came: any JSON value, read later by the model.
+struct FrameBody {
+    QJsonValue value;
+};
 
 }  // namespace
 
-std::optional<TranscriptFrame> TranscriptFrame::decode(const QString& text) {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
-    const QJsonValue type = o.value(QLatin1StringView("type"));
-    if (!type.isString())
-        return std::nullopt;
-    TranscriptFrame f;
-    f.type = type.toString();
-    f.body = o.value(QLatin1StringView("body"));
-    if (const QJsonValue enc = o.value(QLatin1StringView("enc")); present(enc)) {
-        f.enc = EncBlock::fromJson(enc);
-        if (!f.enc)
-            return std::nullopt;
-    }
-    if (const QJsonValue seq = o.value(QLatin1StringView("seq")); present(seq)) {
-        // Whole numbers only, within the range a double carries exactly.
-        const double d = seq.isDouble() ? seq.toDouble() : std::nan("");
+template <>
+struct JsonCodec<FrameSeq> {
+    static FrameSeq decode(const QJsonValue& v, const JsonPath& at) {
+        const double d = v.isDouble() ? v.toDouble() : std::nan("");
         if (!std::isfinite(d) || d != std::trunc(d) || std::abs(d) > 9.0e15)
-            return std::nullopt;
-        f.seq = qint64(d);
+            DecodeError::fail(at, QStringLiteral("expected a whole number of at most 9e15"));
+        return {qint64(d)};
     }
-    if (const QJsonValue available = o.value(QLatin1StringView("available")); present(available)) {
-        if (!available.isBool())
-            return std::nullopt;
-        f.available = available.toBool();
-    }
-    for (const auto& [key, field] :
-         {std::pair{"reason", &f.reason}, std::pair{"cliAgent", &f.cliAgent}}) {
-        const QJsonValue v = o.value(QLatin1StringView(key));
-        if (!present(v))
-            continue;
-        if (!v.isString())
-            return std::nullopt;
-        *field = v.toString();
-    }
+};
+
+template <>
+struct JsonCodec<FrameBody> {
+    static FrameBody decode(const QJsonValue& v, const JsonPath&) { return {v}; }
+};
+
+TranscriptFrame TranscriptFrame::fromJson(const JsonReader& r) {
+    TranscriptFrame f;
+    f.type = r.required<QString>("type");
+    if (std::optional<FrameBody> body = r.optional<FrameBody>("body"))
+        f.body = std::move(body->value);
+    f.enc = r.optional<EncBlock>("enc");
+    if (const std::optional<FrameSeq> seq = r.optional<FrameSeq>("seq"))
+        f.seq = seq->value;
+    f.available = r.optional<bool>("available");
+    f.reason = r.optional<QString>("reason");
+    f.cliAgent = r.optional<QString>("cliAgent");
     return f;
+}
+
+std::optional<TranscriptFrame> TranscriptFrame::decode(const QByteArray& utf8) {
+    return decodeIfFits<TranscriptFrame>(utf8);
+}
+
+std::optional<QJsonValue> TranscriptFrame::decodeBody(const QByteArray& utf8) {
+    if (std::optional<FrameBody> body = decodeIfFits<FrameBody>(utf8))
+        return std::move(body->value);
+    return std::nullopt;
 }
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -7,6 +8,8 @@
 #include "e2e/EncBlock.h"
 
 namespace varnu {
+
+class JsonReader;
 
 // One transcript frame from the server, its members read but its body left as it came. A
 // present member of the wrong type (a non-integer "seq", a non-Bool "available", an
@@ -20,7 +23,11 @@ struct TranscriptFrame {
     std::optional<QString> reason;
     std::optional<QString> cliAgent;
 
-    static std::optional<TranscriptFrame> decode(const QString& text);
+    // The frame as received (UTF-8); nothing for a text that is not such an object.
+    static std::optional<TranscriptFrame> decode(const QByteArray& utf8);
+    static TranscriptFrame fromJson(const JsonReader& r);
+    // A body opened from its sealed envelope: any JSON value; nothing for text that is not.
+    static std::optional<QJsonValue> decodeBody(const QByteArray& utf8);
 };
 
 }  // namespace varnu

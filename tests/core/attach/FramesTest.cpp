@@ -25,6 +25,23 @@ TEST(ClientFrame, EncodesExactlyTheKeysOfEachCase) {
               QByteArray(R"({"type":"snapshot.request"})"));
 }
 
+// Typed text is written straight from its UTF-8: byte for byte what QJsonDocument writes for
+// the same text, every control character, quote, backslash and multi-byte character included.
+TEST(ClientFrame, InputIsWrittenFromItsBytesAsQJsonDocumentWritesIt) {
+    std::vector<QByteArray> texts;
+    for (int c = 0; c < 0x80; ++c)
+        texts.push_back(QByteArray(1, char(c)) + "x\x7f");
+    texts.push_back("");
+    texts.push_back("ls -la \"$HOME\"\\\r");
+    texts.push_back("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xe4\xb8\xad\x1b[A");
+    for (const QByteArray& utf8 : texts) {
+        const QByteArray expected =
+            QJsonDocument(QJsonObject{{"type", "input"}, {"data", QString::fromUtf8(utf8)}})
+                .toJson(QJsonDocument::Compact);
+        EXPECT_EQ(ClientFrame::input(utf8).encode(), expected) << utf8.toHex().toStdString();
+    }
+}
+
 TEST(ServerFrame, DecodesAndMapsByExactType) {
     using F = ServerFrame;
     const EncBlock enc = *EncBlock::fromJson(QJsonObject{{"v", 1}});

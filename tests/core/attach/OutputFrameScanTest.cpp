@@ -68,5 +68,61 @@ TEST(OutputFrameScan, ReadsPlainOutputAsTheFullParserDoes) {
     }
 }
 
+// Every frame's head is read once: plain output is taken, any other frame keeps its bytes and
+// is named by its type wherever the member stands, whatever comes before it.
+TEST(OutputFrameScan, ReadsTheTypeOfEveryOtherFrameOnce) {
+    using Kind = OutputFrameScan::Head::Kind;
+    struct Case {
+        const char* name;
+        QByteArray json;
+        Kind kind;
+        QByteArray type;
+    };
+    const std::vector<Case> cases = {
+        {"plain output", R"({"content":"a","type":"output"})", Kind::plainOutput, ""},
+        {"type first", R"({"type":"pong","seq":3})", Kind::typed, "pong"},
+        {"type last, after a nested body",
+         R"({"body":{"events":[{"id":"a","text":"}\"]"}],"n":[1,{"x":null}]},"type":"transcript_page"})",
+         Kind::typed, "transcript_page"},
+        {"after escaped quotes and backslashes",
+         R"({"reason":"a\\\"b\\","seq":-1.5e3,"ok":true,"type":"transcript_state"})", Kind::typed,
+         "transcript_state"},
+        {"sealed output", R"({"enc":{"v":1,"ct":"QUJD"},"seq":7,"type":"output"})", Kind::typed,
+         "output"},
+        {"output with content and more", R"({"content":"x","seq":1,"type":"output"})", Kind::typed,
+         "output"},
+        {"output whose content is not a string", R"({"content":1,"type":"output"})", Kind::typed,
+         "output"},
+        {"spaces everywhere", " { \"a\" : [ 1 , 2 ] ,\n\"type\" :\t\"error\" } ", Kind::typed,
+         "error"},
+        {"no type", R"({"content":"x","seq":1})", Kind::unread, ""},
+        {"an escaped type", R"({"type":"transcript\u005fpage"})", Kind::unread, ""},
+        {"a type that is not a string", R"({"type":1})", Kind::unread, ""},
+        // Read from the end as the frame says it; the full parser refuses it later.
+        {"unclosed before a type listed last", R"({"body":{"a":"b","type":"pong"})", Kind::typed,
+         "pong"},
+        {"a last type with escapes, walked", R"({"body":1,"type":"po\u006eg"})", Kind::unread, ""},
+        {"unterminated string before the type", R"({"body":"abc)", Kind::unread, ""},
+        {"not an object", R"(["type","pong"])", Kind::unread, ""},
+        {"empty", "", Kind::unread, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray message = c.json;
+        const OutputFrameScan::Head head = OutputFrameScan::readHead(message);
+        EXPECT_EQ(head.kind, c.kind);
+        EXPECT_EQ(head.type.toByteArray(), c.type);
+        if (c.kind != Kind::plainOutput) {
+            EXPECT_EQ(message, c.json);  // left for the reader it goes to
+        }
+        // Where the full parser reads a type, it is the same one.
+        if (c.kind == Kind::typed) {
+            if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(c.json)) {
+                EXPECT_EQ(raw->type.toUtf8(), c.type);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnu

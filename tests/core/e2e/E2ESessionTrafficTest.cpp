@@ -3,6 +3,7 @@
 #include "e2e/E2EAAD.h"
 #include "e2e/E2ECrypto.h"
 #include "e2e/E2EEncoding.h"
+#include "e2e/EncryptionDriver.h"
 #include "platform/Crypto.h"
 #include "support/E2ESessionHarness.h"
 
@@ -45,6 +46,27 @@ TEST(E2ESessionTraffic, FramesThatAreNotTheChannelsPassThroughUntouched) {
         EXPECT_EQ(h.session->receive(QString::fromUtf8(f)), E2EInbound::passthrough()) << f;
     EXPECT_TRUE(h.session->takeStates().isEmpty());
     EXPECT_TRUE(h.session->isReady());
+}
+
+// A live session offers its driver only the types EncryptionDriver::reads names; every other
+// type must pass the channel untouched, even with a sealed envelope the key would open.
+TEST(E2ESessionTraffic, OnlyTheTypesADriverReadsAreTheChannels) {
+    E2ESessionHarness h;
+    h.connect();
+    h.session->takeStates();
+    const QString sealed = h.agent.sealOutput("hi");
+    const EncBlock enc = encOf(sealed);
+    for (const char* type : {"attached", "snapshot", "pong", "transcript_page", "transcript_events",
+                             "transcript_state", "something_new"}) {
+        EXPECT_FALSE(EncryptionDriver::reads(type)) << type;
+        const QJsonObject frame{{"type", type}, {"enc", enc.toJson()}, {"seq", 0}};
+        EXPECT_EQ(h.session->receive(jsonText(frame)), E2EInbound::passthrough()) << type;
+    }
+    for (const char* type : {"output", "session_key", "session_key_invalidated",
+                             "session_key_refused", "error", "upload_ack"})
+        EXPECT_TRUE(EncryptionDriver::reads(type)) << type;
+    EXPECT_NE(h.session->receive(sealed), E2EInbound::passthrough());
+    EXPECT_TRUE(h.session->takeStates().isEmpty());
 }
 
 TEST(E2ESessionTraffic, RefusalsAndRejectedDevicesFailTheChannelAndStillPassThrough) {

@@ -50,7 +50,7 @@ TEST_F(AppSessionTest, RefusedTokenIsRefreshedBeforeTheOneReconnect) {
     Workspace workspace;
     workspace.id = "w_demo";
     workspace.status = WorkspaceStatus::running;
-    WorkspaceSession* session = store->ensure(workspace.id);
+    WorkspaceSession* session = &store->ensure(workspace.id)->session();
     session->open(workspace);
     ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
     EXPECT_EQ(server->log().count("POST auth/refresh"), 1);
@@ -63,14 +63,14 @@ TEST_F(AppSessionTest, EndedWorkspaceShowsItsFailureAndSignedOutSaysSo) {
     ended.id = "w_old";
     ended.status = WorkspaceStatus::failed;
     ended.failureReason = "cli_not_found";
-    WorkspaceSession* s = store->ensure(ended.id);
+    WorkspaceSession* s = &store->ensure(ended.id)->session();
     s->open(ended);
     EXPECT_EQ(s->state(), WorkspaceSession::State::sessionEnded(QString(
                               "The CLI isn't installed, or isn't on PATH for this host's user.")));
     Workspace live;
     live.id = "w_demo";
     live.status = WorkspaceStatus::running;
-    WorkspaceSession* l = store->ensure(live.id);
+    WorkspaceSession* l = &store->ensure(live.id)->session();
     l->open(live);  // nobody signed in
     ASSERT_TRUE(test::spinUntil([&] { return l->state().kind == Kind::closed; }));
     EXPECT_EQ(l->state().label, "not signed in");

@@ -2,8 +2,6 @@
 // the real attach driver: registration, first trust, the signed exchange, a sealed shell.
 #include <gtest/gtest.h>
 
-#include <QScopeGuard>
-
 #include "attach/APIClientAttachAuth.h"
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
@@ -18,6 +16,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/VarnuKeychain.h"
+#include "state/WorkspaceLive.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
@@ -42,21 +41,25 @@ protected:
         api = std::make_unique<APIClient>(secrets, clock);
         test::runTask(api->logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         auth = std::make_unique<APIClientAttachAuth>(*api);
-        session = makeSession();
+        makeSession();
         workspace = *dev::demo(*server).workspace(kWorkspace);
     }
     void TearDown() override {
-        session.reset();
+        live.reset();
+        session = nullptr;
         auth.reset();
         api.reset();
         Endpoints::setApiBaseForTesting(savedBase);
         DevServerFixture::TearDown();
     }
 
-    std::unique_ptr<WorkspaceSession> makeSession() {
+    // A new live entry of the workspace, with its session.
+    void makeSession() {
         auto driver = std::make_unique<E2EAttachDriver>(
             E2EGateServices::live(*api, &registry, &trust, &pins, nullptr, clock), clock);
-        return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
+        live = std::make_unique<WorkspaceLive>(
+            kWorkspace, std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock));
+        session = &live->session();
     }
     E2EGate& gate() { return *session->encryption().gate(); }
     QString screen() const {
@@ -88,7 +91,8 @@ protected:
     E2EDeviceRegistry registry{secrets, VarnuKeychain::service(), clock};
     HostTrustStore pins{secrets, VarnuKeychain::service(), clock};
     HostTrustService trust{pins};
-    std::unique_ptr<WorkspaceSession> session;
+    std::unique_ptr<WorkspaceLive> live;
+    WorkspaceSession* session = nullptr;
     Workspace workspace;
     QUrl savedBase;
 };
@@ -118,7 +122,7 @@ TEST_F(E2ELiveShellTest, AReconnectDrawsTheSealedSnapshotAndAnInvalidationRekeys
     ASSERT_TRUE(test::spinUntil([&] { return screen().contains("first-2"); }));
 
     // A new session of the same workspace: trusted now, its screen comes from a snapshot.
-    session = makeSession();
+    makeSession();
     session->open(workspace);
     ASSERT_TRUE(test::spinUntil([&] { return screen().contains("first-2"); }))
         << screen().toStdString();
@@ -191,9 +195,8 @@ TEST_F(E2ELiveShellTest, ARotatedHostKeyBlocksUntilTheNewKeyIsTrusted) {
 // on an encrypted conversation would be dropped, never shown).
 TEST_F(E2ELiveShellTest, TheConversationArrivesSealedOnTheAttachSocket) {
     server->area<dev::TranscriptFeed>().setLiveInterval(3600 * 1000);
-    ConversationModel conversation{clock};
-    session->setConversation(&conversation);
-    const auto detachConversation = qScopeGuard([this] { session->setConversation(nullptr); });
+    ConversationModel& conversation =
+        live->setConversation(std::make_unique<ConversationModel>(clock));
     conversation.show();
     openTrusted();
     ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }))

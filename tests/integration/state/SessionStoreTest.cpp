@@ -46,7 +46,7 @@ protected:
     }
 
     WorkspaceSession* openReady(const QString& id) {
-        WorkspaceSession* s = store->ensure(id);
+        WorkspaceSession* s = &store->ensure(id)->session();
         s->open(AttachTarget{id, false, false, {}});
         EXPECT_TRUE(test::spinUntil([&] { return s->state().kind == Kind::ready; }));
         return s;
@@ -67,10 +67,12 @@ protected:
 };
 
 TEST_F(SessionStoreTest, EnsureReusesOneSessionPerWorkspaceAndConnectsNothing) {
-    WorkspaceSession* a = store->ensure("A");
+    WorkspaceLive* a = store->ensure("A");
     EXPECT_EQ(store->ensure("A"), a);
+    EXPECT_EQ(store->live("A"), a);
+    EXPECT_EQ(store->session("A"), &a->session());
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(a->state().kind, Kind::idle);
+    EXPECT_EQ(a->session().state().kind, Kind::idle);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_GE(store->tag(), 1000u);
     EXPECT_LE(store->tag(), 9999u);
@@ -115,7 +117,7 @@ TEST_F(SessionStoreTest, ComingBackWithin300sKeepsTheSocketAndRepaints) {
 }
 
 TEST_F(SessionStoreTest, TimerFiringForTheActiveWorkspaceDoesNothing) {
-    WorkspaceSession* a = store->ensure("A");
+    WorkspaceSession* a = &store->ensure("A")->session();
     store->setActive(QString("B"));
     store->setActive(QString("A"));
     store->setActive(QString("A"));  // the same id twice: nothing at all
@@ -142,6 +144,23 @@ TEST_F(SessionStoreTest, DetachTearsDownAtOnceAndDetachAllForgetsTheActiveId) {
     EXPECT_EQ(store->activeId(), QString("A"));
     clock.advance(400s);
     EXPECT_NE(store->session("A"), nullptr);
+}
+
+// A countdown belongs to the entry it was started for: a workspace detached and opened again
+// starts its own, and the old one, firing later, leaves the new entry alone.
+TEST_F(SessionStoreTest, AnOldCountdownNeverHibernatesTheWorkspaceOpenedAgain) {
+    store->ensure("A");
+    store->setActive(QString("B"));  // A counts down from 0 s
+    clock.advance(200s);
+    store->detach("A");
+    WorkspaceLive* again = store->ensure("A");
+    store->setActive(QString("C"));  // the new A counts down from 200 s
+    EXPECT_TRUE(store->hasTimer("A"));
+    clock.advance(101s);  // the first countdown is over
+    EXPECT_EQ(store->live("A"), again);
+    clock.advance(200s);  // and so is the second
+    EXPECT_EQ(store->live("A"), nullptr);
+    EXPECT_FALSE(store->hasTimer("A"));
 }
 
 }  // namespace

@@ -2,21 +2,19 @@
 
 #include <QPointer>
 
-#include "attach/WorkspaceSession.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ui/ConversationPane.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/WorkspaceLive.h"
 
 namespace varnu {
 
-QWidget* makeConversationPane(AppContext& app, const Workspace& workspace,
-                              WorkspaceSession& session, std::function<void()> showTerminal) {
-    auto* model = dynamic_cast<ConversationModel*>(session.conversation());
-    if (!model) {
-        model = new ConversationModel(app.clock, &session);
-        session.setConversation(model);
-    }
+QWidget* makeConversationPane(AppContext& app, const Workspace& workspace, WorkspaceLive& live,
+                              std::function<void()> showTerminal) {
+    auto* model = live.conversationPlace().find<ConversationModel>();
+    if (!model)
+        model = &live.setConversation(std::make_unique<ConversationModel>(app.clock));
     QPointer<ConversationModel> held(model);
     auto* pane = new ConversationPane(*model, [held, showTerminal] {
         if (held)

@@ -35,6 +35,7 @@
 #include "state/AppContext.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
+#include "state/WorkspaceLive.h"
 #include "wire/APIClient.h"
 #include "wire/WireWorkspaceCommands.h"
 
@@ -368,7 +369,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
       m_workspace(workspace),
       m_slots(std::move(slots)) {
     setObjectName(QStringLiteral("workspacePage"));
-    m_session = context.sessions.ensure(workspace.id);
+    m_live = context.sessions.ensure(workspace.id);
+    m_session = &m_live->session();
     // The store never connects a session. One that is already bound carries on as it is: a
     // tab switch back must not drop a live terminal and attach again.
     if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
@@ -601,7 +603,7 @@ void WorkspaceDetail::placeSlots() {
     // The conversation stands in the terminal's place while it is chosen and live.
     const bool conversation = m_slots.conversationPane && !over && m_conversationVisible &&
                               m_workspace.cliAgent == QStringLiteral("claude-code");
-    if (conversation && !m_conversation && m_session) {
+    if (conversation && !m_conversation && m_live) {
         QPointer<WorkspaceDetail> self(this);
         const auto showTerminal = [self] {
             QMetaObject::invokeMethod(
@@ -614,7 +616,7 @@ void WorkspaceDetail::placeSlots() {
                 },
                 Qt::QueuedConnection);
         };
-        m_conversation = m_slots.conversationPane(m_workspace, *m_session, showTerminal);
+        m_conversation = m_slots.conversationPane(m_workspace, *m_live, showTerminal);
         if (m_conversation)
             m_split->insertWidget(0, m_conversation);
     } else if (!conversation && m_conversation) {
@@ -623,8 +625,8 @@ void WorkspaceDetail::placeSlots() {
     m_pane->setVisible(!m_conversation);
     // The shell pane goes with its state when switched off; on again makes a new one.
     const bool shell = m_slots.shellPane && m_showingShell && !over;
-    if (shell && !m_shell) {
-        m_shell = m_slots.shellPane(m_workspace);
+    if (shell && !m_shell && m_live) {
+        m_shell = m_slots.shellPane(m_workspace, *m_live);
         if (m_shell) {
             m_shell->setMinimumHeight(kShellMinHeight);
             m_split->addWidget(m_shell);

@@ -22,6 +22,7 @@ class E2EPaneMessage;
 class E2ETrustSheet;
 class PageBanner;
 class SessionEndedPanel;
+class WorkspaceLive;
 class TerminalPane;
 class WorkspaceHeader;
 class WorkspaceRename;
@@ -101,6 +102,8 @@ private:
     SessionControlsModel& m_controls;
     Workspace m_workspace;
     WorkspacePageSlots m_slots;
+    // The workspace's live entry and its agent session, both the session store's.
+    QPointer<WorkspaceLive> m_live;
     QPointer<WorkspaceSession> m_session;
     WorkspaceRename* m_rename;
     WorkspaceHeader* m_header;

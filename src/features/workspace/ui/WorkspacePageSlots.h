@@ -8,6 +8,7 @@
 namespace varnu {
 
 class NotificationSubscriptions;
+class WorkspaceLive;
 class WorkspaceSession;
 
 // The places on a workspace page that later features fill. Each is a factory the page
@@ -20,11 +21,12 @@ struct WorkspacePageSlots {
 
     // The agent's conversation, in the terminal's place while it is chosen. `showTerminal`
     // goes back to the terminal (it may be called from inside the pane: the page defers it).
-    using MakeConversation = std::function<QWidget*(const Workspace&, WorkspaceSession&,
+    // Both are given the workspace's live entry, where the model they keep across pages lives.
+    using MakeConversation = std::function<QWidget*(const Workspace&, WorkspaceLive&,
                                                     std::function<void()> showTerminal)>;
     MakeConversation conversationPane;
-    // A plain shell on the host, under the terminal.
-    Make shellPane;
+    // A plain shell on the host, under the terminal; its session is kept on the entry.
+    std::function<QWidget*(const Workspace&, WorkspaceLive&)> shellPane;
     // The worktree diff, beside the terminal column; its close control calls `close`.
     std::function<QWidget*(const Workspace&, std::function<void()> close)> diffPanel;
     // The workspace's files, beside everything else.

@@ -1,12 +1,14 @@
 // A workspace's conversation over its live attach socket, against the development control
-// plane's recorded session: the model given to a session that is already attached catches
-// up, loads the last page, pages back, and receives events as the agent writes them.
+// plane's recorded session: the model put on the live entry of a session that is already
+// attached catches up, loads the last page, pages back, and receives events as the agent
+// writes them.
 #include <gtest/gtest.h>
 
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
 #include "devserver/TranscriptFeed.h"
 #include "features/conversation/ConversationModel.h"
+#include "state/WorkspaceLive.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -21,8 +23,10 @@ protected:
         server->area<dev::AttachArea>().acceptToken = [](const QString& t) { return !t.isEmpty(); };
         server->area<dev::TranscriptFeed>().setLiveInterval(3600 * 1000);
         auth = std::make_unique<test::FakeAttachAuth>(clock);
-        session = std::make_unique<WorkspaceSession>(
-            *auth, std::make_unique<test::FakeEncryptionDriver>(), clock);
+        live = std::make_unique<WorkspaceLive>(
+            "ws-live", std::make_unique<WorkspaceSession>(
+                           *auth, std::make_unique<test::FakeEncryptionDriver>(), clock));
+        session = &live->session();
         const QUrl b = base();
         session->setAttachUrl([b](const QString& id) {
             QUrl url = b;
@@ -33,16 +37,16 @@ protected:
         session->setHealthProbe([](std::function<void(bool)> done) { done(false); });
     }
     void TearDown() override {
-        // The session feeds the model: it goes first.
-        session.reset();
-        model.reset();
+        // The entry holds both; the session that feeds the model goes first.
+        live.reset();
         DevServerFixture::TearDown();
     }
 
     test::ManualClock clock;
     std::unique_ptr<test::FakeAttachAuth> auth;
-    std::unique_ptr<WorkspaceSession> session;
-    std::unique_ptr<ConversationModel> model;
+    std::unique_ptr<WorkspaceLive> live;
+    WorkspaceSession* session = nullptr;
+    ConversationModel* model = nullptr;
 };
 
 TEST_F(ConversationAttachTest, LoadsPagesBackAndFollowsLive) {
@@ -51,8 +55,7 @@ TEST_F(ConversationAttachTest, LoadsPagesBackAndFollowsLive) {
         [&] { return session->state().kind == WorkspaceSession::State::Kind::ready; }));
 
     // Made after the attach, as the page makes it when the person opens the pane.
-    model = std::make_unique<ConversationModel>(clock);
-    session->setConversation(model.get());
+    model = &live->setConversation(std::make_unique<ConversationModel>(clock));
     model->show();
     ASSERT_TRUE(test::spinUntil([&] { return !model->events().empty(); }));
     dev::TranscriptFeed& feed = server->area<dev::TranscriptFeed>();
