@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "design/MarkdownInlineScan.h"
-#include "platform/ui/ExternalLinks.h"
 #include "platform/VectorCode.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 

@@ -7,8 +7,8 @@
 
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/hosts/HostsModel.h"
 #include "design/ui/VarnuField.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostSheetParts.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsRule.h"
