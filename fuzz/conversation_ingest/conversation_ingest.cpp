@@ -100,7 +100,7 @@ struct Run {
     // One model given one frame: what it held, what decoded, and what must hold after.
     void give(ConversationModel& m, const QString& text) {
         const std::vector<TranscriptEvent> before = m.events();
-        const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(text);
+        const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(text.toUtf8());
         m.ingest(text);
         // The body the frame brings: opened when sealed, never clear on an encrypted
         // conversation; a state frame brings none.
@@ -188,7 +188,7 @@ struct Run {
 
         const QString clearText = QString::fromUtf8(QJsonDocument(clear).toJson());
         const QString closedText = QString::fromUtf8(QJsonDocument(closed).toJson());
-        const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(clearText);
+        const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(clearText.toUtf8());
         FUZZ_CHECK(frame);
         give(plain, clearText);
         const std::vector<TranscriptEvent> heldSealed = sealed.events();

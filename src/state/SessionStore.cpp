@@ -20,6 +20,7 @@ SessionStore::SessionStore(Factory makeSession, Clock& clock, QObject* parent)
 SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
     : SessionStore(Factory{}, clock, parent) {
     m_auth = std::make_unique<APIClientAttachAuth>(api);
+    m_guest = std::make_unique<GuestAPI>();
     APIClient* client = &api;
     m_makeDriver = [client, &clock] {
         return std::make_unique<E2EAttachDriver>(
@@ -27,7 +28,7 @@ SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
     };
     m_makeSession = [this] {
         auto session = std::make_unique<WorkspaceSession>(*m_auth, m_makeDriver(), m_clock);
-        session->setHealthProbe(healthProbe(GuestAPI::shared()));
+        session->setHealthProbe(healthProbe(*m_guest));
         return session;
     };
 }

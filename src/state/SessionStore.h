@@ -77,6 +77,8 @@ private:
                                   QPointer<WorkspaceLive> live, Generation::Ticket ticket);
 
     std::unique_ptr<AttachAuth> m_auth;
+    // The stand-alone store's own unauthenticated client, for its sessions' health probe.
+    std::unique_ptr<GuestAPI> m_guest;
     DriverFactory m_makeDriver;
     Factory m_makeSession;
     Clock& m_clock;

@@ -229,14 +229,14 @@ void RootView::updateNotice() {
 
 void RootView::addUpdateControls(WindowBand* band) {
     AppUpdate* update = m_screens.update;
-    auto* download = new BillingButton(QStringLiteral("Download"), BillingButton::Kind::Link);
+    auto* download = new BillingButton(QStringLiteral("Download"), BillingButton::Kind::link);
     download->setObjectName("bandDownload");
     download->setAccessibleName(QStringLiteral("Download"));
     // The person fetches and installs the build; the app only opens its address.
     connect(download, &BillingButton::clicked, this,
             [] { ExternalLinks::open(AppUpdate::downloadURL()); });
     band->addControl(download);
-    auto* later = new BillingButton(QStringLiteral("Not now"), BillingButton::Kind::Link);
+    auto* later = new BillingButton(QStringLiteral("Not now"), BillingButton::Kind::link);
     later->setObjectName("bandNotNow");
     later->setAccessibleName(QStringLiteral("Not now"));
     connect(later, &BillingButton::clicked, this, [update] {

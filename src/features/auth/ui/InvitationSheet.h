@@ -3,12 +3,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include "design/ui/SheetHost.h"
+
 namespace varnu {
 
 class AppModel;
 class AuthService;
 class InvitationInbox;
-class SheetHost;
 
 // Puts the invitation screen up as a sheet over `over` (the root view, so it stays up while
 // the screen below changes) whenever the inbox says so, and brings a held invitation back

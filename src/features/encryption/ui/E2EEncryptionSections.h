@@ -3,11 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "e2e/ui/HostTrustDialog.h"
+
 namespace varnu {
 
 class E2EEncryptionSectionsModel;
 class E2EFingerprintBlock;
-class HostTrustDialog;
 class SheetHost;
 class ThemedLabel;
 

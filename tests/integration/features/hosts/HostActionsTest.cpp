@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "features/auth/ui/VarnuField.h"
+#include "design/ui/VarnuField.h"
+#include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
 #include "features/hosts/ui/HostsRule.h"
-#include "state/HostsModel.h"
 #include "state/NavigationData.h"
 #include "support/SignedInFixture.h"
 
