@@ -82,6 +82,9 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
 
 RootView::~RootView() {
     m_retry.setActive(false);
+    // The screens go after this body, and the coordinator may announce a change as they go.
+    if (m_screens.native)
+        disconnect(m_screens.native, nullptr, this, nullptr);
 }
 
 QCoro::Task<> RootView::reloadModel() {

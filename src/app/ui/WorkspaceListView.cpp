@@ -136,6 +136,10 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
 
 WorkspaceListView::~WorkspaceListView() {
     m_hosts->stopPolling();
+    // The coordinator may announce a change while the shell's members go (its
+    // viewing is cleared as the shell is destroyed): nothing here may hear it.
+    if (m_native)
+        disconnect(&m_native->notifications(), nullptr, this, nullptr);
 }
 
 void WorkspaceListView::followUser() {
@@ -291,6 +295,7 @@ void WorkspaceListView::openNewWorkspace() {
 }
 
 void WorkspaceListView::attachNative(VarnuNative& native) {
+    m_native = &native;
     QPointer<VarnuNative> coordinator(&native);
     WorkspaceNotificationSubscriptions* subs = &native.notifications();
     m_shellContext->notifications = [coordinator, subs]() -> NotificationSubscriptions* {

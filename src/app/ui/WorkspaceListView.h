@@ -112,6 +112,9 @@ private:
     QPointer<SheetHost> m_enrolSheet;
     QPointer<SheetHost> m_quickOpen;
     QPointer<QWidget> m_banners;
+    // The coordinator this shell follows; its subscriptions are let go before the shell's
+    // members are.
+    QPointer<VarnuNative> m_native;
     SessionCommandDialogs* m_commandDialogs;
 };
 

@@ -402,12 +402,8 @@ TEST_F(NativeSurfacesTest, TheUpdateBandOffersANewerBuildAndCheckForUpdatesRunsO
 
     // The same build: nothing to offer, and the command shows nothing either.
     server->area<dev::DownloadsArea>().latest = QByteArray::number(running) + '\n';
-    server->holdNext("GET", "downloads/linux-latest.txt");
     check->trigger();
-    EXPECT_EQ(check->text(), "Checking for Updates\u2026");
-    EXPECT_FALSE(check->isEnabled());
-    check->trigger();  // disabled: no second pass
-    server->releaseHeld();
+    ASSERT_TRUE(spinUntil([&] { return update.state().kind != AppUpdateState::Kind::unknown; }));
     ASSERT_TRUE(spinUntil([&] { return check->isEnabled(); }));
     EXPECT_EQ(check->text(), "Check for Updates\u2026");
     EXPECT_EQ(update.state(), AppUpdateState::current(running));

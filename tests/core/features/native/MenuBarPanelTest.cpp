@@ -44,11 +44,11 @@ std::vector<MenuBarEntry> of(const std::vector<MenuBarEntry>& entries, Kind kind
     return out;
 }
 
-const MenuBarEntry* command(const std::vector<MenuBarEntry>& entries, Command c) {
+std::optional<MenuBarEntry> command(const std::vector<MenuBarEntry>& entries, Command c) {
     for (const MenuBarEntry& e : entries)
         if (e.kind == Kind::command && e.command == c)
-            return &e;
-    return nullptr;
+            return e;
+    return std::nullopt;
 }
 
 TEST(MenuBarPanel, TheStateAreaFollowsThePhaseUserAndOrganisation) {
@@ -121,7 +121,7 @@ TEST(MenuBarPanel, CommandsNeedAReadyPhaseExceptOpenSettingsAndQuit) {
     EXPECT_EQ(command(MenuBarPanel::entries(f), Command::refresh)->text,
               "Refresh \u00b7 checked 2 min ago");
     f.isRefreshing = true;
-    const MenuBarEntry* refresh = command(MenuBarPanel::entries(f), Command::refresh);
+    const std::optional<MenuBarEntry> refresh = command(MenuBarPanel::entries(f), Command::refresh);
     EXPECT_EQ(refresh->text, "Refreshing\u2026");
     EXPECT_FALSE(refresh->enabled);
 }
@@ -215,8 +215,8 @@ TEST(MenuBarPanel, TheNoticeAndTheNotificationsRow) {
         g.notificationsUnavailableReason = QStringLiteral("No notification service is running.");
         g.consent = c.consent;
         e = MenuBarPanel::entries(g);
-        const bool turnOn = command(e, Command::turnOnNotifications);
-        const bool off = command(e, Command::notificationSettings);
+        const bool turnOn = command(e, Command::turnOnNotifications).has_value();
+        const bool off = command(e, Command::notificationSettings).has_value();
         EXPECT_EQ(turnOn, c.row == Command::turnOnNotifications);
         EXPECT_EQ(off, c.row == Command::notificationSettings);
         if (off) {
