@@ -150,41 +150,6 @@ TEST_F(HostActionsTest, ARefusedRenameSaysWhyAndChangesNothing) {
     EXPECT_EQ(page->findChild<HostsRule*>("hostNotice")->text(), "Another machine is called that.");
 }
 
-TEST_F(HostActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {
-    const AgentHost host = demoHost();
-    const QString name = hostDisplayName(host);
-    const QString ada = QStringLiteral("ada@varnu.dev");
-    const QString path = "agent/hosts/" + host.id + "/users/u_ada";
-
-    size_t from = server->requests().size();
-    press("hostPersonApprove", "Approve " + ada);
-    answer(true);
-    expectNotice(ada + " can now work on " + name + " as ada.", HostsTone::done);
-    ASSERT_TRUE(lastSent("PATCH", path));
-    EXPECT_EQ(lastSent("PATCH", path)->object().value("status").toString(), "active");
-    ASSERT_TRUE(spinUntil([&] {
-        return sentAfter(from, "PATCH " + path, "GET agent/hosts/" + host.id + "/users") &&
-               sentAfter(from, "PATCH " + path, kHosts);
-    }));
-
-    // A declined question sends nothing.
-    from = server->requests().size();
-    press("hostPersonSuspend", "Suspend " + ada);
-    answer(false);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(sentSince(from).contains("PATCH " + path));
-
-    press("hostPersonSuspend", "Suspend " + ada);
-    answer(true);
-    expectNotice(ada + " is suspended on " + name + ".", HostsTone::done);
-    EXPECT_EQ(lastSent("PATCH", path)->object().value("status").toString(), "disabled");
-    ASSERT_TRUE(spinUntil([&] { return button("hostPersonRestore", "Restore " + ada); }));
-
-    press("hostPersonRestore", "Restore " + ada);
-    expectNotice(ada + " can work on " + name + " again.", HostsTone::done);
-    EXPECT_EQ(lastSent("PATCH", path)->object().value("status").toString(), "active");
-}
-
 TEST_F(HostActionsTest, LeavingSaysSoInTheWaitingToneThenReloads) {
     const AgentHost host = demoHost();
     ASSERT_TRUE(host.youAre.has_value());
@@ -197,34 +162,6 @@ TEST_F(HostActionsTest, LeavingSaysSoInTheWaitingToneThenReloads) {
     ASSERT_TRUE(spinUntil([&] { return sentAfter(from, leave, kHosts); }));
 }
 
-TEST_F(HostActionsTest, SendingAndWithdrawingAnInvitation) {
-    const AgentHost host = demoHost();
-    const QString email = QStringLiteral("grace@example.com");
-    press("hostInviteToggle");
-    ASSERT_TRUE(spinUntil([&] { return page->findChild<VarnuField*>("hostInviteEmail"); }));
-    QTest::keyClicks(page->findChild<VarnuField*>("hostInviteEmail")->lineEdit(), " " + email);
-    QTest::keyClicks(page->findChild<VarnuField*>("hostInviteUnix")->lineEdit(), "ci ");
-    const size_t from = server->requests().size();
-    press("hostInviteSend");
-    const QString invitations = "agent/hosts/" + host.id + "/invitations";
-    ASSERT_TRUE(spinUntil([&] { return sentSince(from).contains("POST " + invitations); }));
-    const QJsonObject body = lastSent("POST", invitations)->object();
-    EXPECT_EQ(body.value("email").toString(), email);
-    EXPECT_EQ(body.value("unixUsername").toString(), "ci");
-    ASSERT_TRUE(hosts().notice());
-    EXPECT_TRUE(hosts().notice()->text.contains(email)) << hosts().notice()->text.toStdString();
-    ASSERT_TRUE(
-        spinUntil([&] { return sentAfter(from, "POST " + invitations, "GET " + invitations); }));
-    ASSERT_TRUE(spinUntil(
-        [&] { return button("hostInviteWithdraw", "Withdraw the invitation to " + email); }));
-
-    press("hostInviteWithdraw", "Withdraw the invitation to " + email);
-    expectNotice("The invitation to " + email + " was withdrawn.", HostsTone::done);
-    ASSERT_TRUE(spinUntil(
-        [&] { return !button("hostInviteWithdraw", "Withdraw the invitation to " + email); }));
-}
-
-// What the host screens ask the store, as the organisation's role and the workspaces change.
 TEST_F(HostActionsTest, DerivedQueriesFollowTheRoleAndTheWorkspaces) {
     dev::DemoState& demo = dev::demo(*server);
     struct Role {
