@@ -215,7 +215,7 @@ void NativeTray::rebuildMenu() {
     menu->clear();
     VarnuNative* native = &m_native;
     const Palette& pal = currentPalette();
-    auto symbolIcon = [&pal](const QString& name, const QColor& tint) {
+    auto symbolIcon = [](const QString& name, const QColor& tint) {
         return QIcon(Symbols::pixmap(name, tint, kMenuSymbolPoints));
     };
     auto run = [this, native](const MenuBarEntry& entry) -> std::function<void()> {

@@ -192,7 +192,7 @@ void WorkspaceListView::installShortcuts() {
     };
     for (const auto& [keys, by] : steps) {
         auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, by] { stepTab(by); });
+        connect(shortcut, &QShortcut::activated, this, [this, step = by] { stepTab(step); });
     }
 }
 

@@ -242,8 +242,8 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     connect(m_duplicateToggle, &QAbstractButton::clicked, this,
             [this] { m_model->toggleDuplicate(); });
 
-    auto makePanel = [this, content](const QString& placeholder, const QString& action,
-                                     const QString& hint, VarnuField*& field, NWButton*& button) {
+    auto makePanel = [content](const QString& placeholder, const QString& action,
+                               const QString& hint, VarnuField*& field, NWButton*& button) {
         auto* panel = new QWidget(content);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);

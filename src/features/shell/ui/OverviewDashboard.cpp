@@ -31,19 +31,14 @@ namespace {
 
 constexpr int kPageMargin = 24;
 constexpr int kTopBarHeight = 64;
-constexpr int kSegmentHeight = 30;
-constexpr int kCardHeight = 96;
 constexpr int kCardGap = 12;
-constexpr int kPanelHeaderHeight = 40;
 constexpr int kHostWidth = 170;
 constexpr int kCliWidth = 120;
 constexpr int kBranchWidth = 130;
 constexpr int kStatusWidth = 110;
 constexpr int kCellPadding = 14;
-constexpr qreal kCardRadius = 12;
 constexpr int kFilterMinWidth = 220;
 constexpr int kFilterMaxWidth = 300;
-constexpr int kButtonWidth = 196;
 constexpr int kTopBarSpacing = 12;
 constexpr qreal kTitlePoints = 17;
 constexpr qreal kTopBarAlpha = 0.78;
