@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
+#include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/hosts/ui/HostsMenuBox.h"
 #include "features/shell/TabsModel.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/SidebarListView.h"
 #include "state/NavigationData.h"
 #include "support/SignedInFixture.h"
 
@@ -118,6 +124,63 @@ protected:
             if ((at = sent.indexOf(r, at + 1)) < 0)
                 return false;
         return true;
+    }
+
+    VarnuField* field(const QString& name) const {
+        VarnuField* f = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (f = page->findChild<VarnuField*>(name)) != nullptr; }))
+            << name.toStdString();
+        return f;
+    }
+    void type(const QString& name, const QString& text) {
+        VarnuField* f = field(name);
+        ASSERT_TRUE(f);
+        f->lineEdit()->clear();
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+    // Picks `shown` in the manual mapping's person menu, once the candidates have come.
+    void choose(const QString& shown) {
+        QAction* pick = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            auto* box = page->findChild<HostsMenuBox*>("hostMappingPerson");
+            if (!box)
+                return false;
+            QTest::mouseClick(box, Qt::LeftButton);
+            // Menus that were closed are deleted only once the event loop gets back to them.
+            QMenu* menu = nullptr;
+            for (QMenu* m : page->findChildren<QMenu*>("hostMappingMenu"))
+                if (m->isVisible())
+                    menu = m;
+            if (!menu)
+                return false;
+            for (QAction* a : menu->actions())
+                if (a->text() == shown)
+                    pick = a;
+            if (pick)
+                pick->trigger();
+            menu->close();
+            return pick != nullptr;
+        })) << shown.toStdString();
+        ASSERT_TRUE(spinUntil([&] {
+            auto* box = page->findChild<HostsMenuBox*>("hostMappingPerson");
+            return box && box->choice() == shown;
+        })) << shown.toStdString();
+    }
+    // Accepts the user's `index`th invitation from the sidebar's agents list.
+    void pressInvitation(qsizetype index) {
+        auto* sidebar = shell->findChild<Sidebar*>("sidebar");
+        sidebar->setMode(SidebarMode::agents);
+        SidebarListView* list = sidebar->list();
+        qsizetype rule = -1;
+        ASSERT_TRUE(spinUntil([&] {
+            list->refresh(list->state(), clock.now());
+            const auto& items = list->list().items;
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (items[i].kind == SidebarItem::Kind::rule && items[i].index == index)
+                    rule = i;
+            return rule >= 0;
+        }));
+        ASSERT_TRUE(list->press(rule, SidebarListView::Action::ruleAction));
     }
 
     HostDetailView* page = nullptr;

@@ -17,8 +17,6 @@
 #include "devserver/HostSimulation.h"
 #include "features/hosts/ui/HostsMenuBox.h"
 #include "features/hosts/ui/HostsRule.h"
-#include "features/shell/ui/Sidebar.h"
-#include "features/shell/ui/SidebarListView.h"
 #include "wire/WireAgentUsers.h"
 
 namespace varnu {
@@ -37,46 +35,6 @@ protected:
     QString title() const {
         auto* l = dialog() ? dialog()->findChild<QLabel*>("hostsConfirmationTitle") : nullptr;
         return l ? l->text() : QString();
-    }
-    VarnuField* field(const QString& name) const {
-        VarnuField* f = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (f = page->findChild<VarnuField*>(name)) != nullptr; }))
-            << name.toStdString();
-        return f;
-    }
-    void type(const QString& name, const QString& text) {
-        VarnuField* f = field(name);
-        ASSERT_TRUE(f);
-        f->lineEdit()->clear();
-        QTest::keyClicks(f->lineEdit(), text);
-    }
-    // Picks `shown` in the manual mapping's person menu, once the candidates have come.
-    void choose(const QString& shown) {
-        QAction* pick = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            auto* box = page->findChild<HostsMenuBox*>("hostMappingPerson");
-            if (!box)
-                return false;
-            QTest::mouseClick(box, Qt::LeftButton);
-            // Menus that were closed are deleted only once the event loop gets back to them.
-            QMenu* menu = nullptr;
-            for (QMenu* m : page->findChildren<QMenu*>("hostMappingMenu"))
-                if (m->isVisible())
-                    menu = m;
-            if (!menu)
-                return false;
-            for (QAction* a : menu->actions())
-                if (a->text() == shown)
-                    pick = a;
-            if (pick)
-                pick->trigger();
-            menu->close();
-            return pick != nullptr;
-        })) << shown.toStdString();
-        ASSERT_TRUE(spinUntil([&] {
-            auto* box = page->findChild<HostsMenuBox*>("hostMappingPerson");
-            return box && box->choice() == shown;
-        })) << shown.toStdString();
     }
     QStringList rootRules() const {
         QStringList out;
@@ -308,20 +266,8 @@ TEST_F(HostPeopleActionsTest, AcceptingAnInvitationFromTheSidebarThenEverythingR
     ASSERT_EQ(hosts().myInvites().size(), 1);
     const QString token = hosts().myInvites().first().token;
 
-    auto* sidebar = shell->findChild<Sidebar*>("sidebar");
-    sidebar->setMode(SidebarMode::agents);
-    SidebarListView* list = sidebar->list();
-    qsizetype rule = -1;
-    ASSERT_TRUE(spinUntil([&] {
-        list->refresh(list->state(), clock.now());
-        const auto& items = list->list().items;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].kind == SidebarItem::Kind::rule && items[i].index == 0)
-                rule = i;
-        return rule >= 0;
-    }));
     const size_t from = server->requests().size();
-    ASSERT_TRUE(list->press(rule, SidebarListView::Action::ruleAction));
+    pressInvitation(0);
     expectNotice("You can now work on Dev box as ci.", HostsTone::done);
     EXPECT_FALSE(hosts().notice()->hostId.has_value());
     const QString mine = QStringLiteral("GET agent/invitations/mine");
