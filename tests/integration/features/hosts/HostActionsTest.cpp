@@ -10,6 +10,7 @@
 
 #include "HostPageFixture.h"
 #include "design/ui/VarnuField.h"
+#include "devserver/HostSimulation.h"
 #include "features/hosts/ui/HostsRule.h"
 
 namespace varnu {
@@ -90,7 +91,19 @@ TEST_F(HostActionsTest, ClosingAnOrphanSessionThenThePageLooksForNewOnesEvery15S
     const QString close = "POST agent/hosts/" + host.id + "/orphans/w_gone/close";
     ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostOrphans"); }));
 
+    // A machine that is offline takes the request and stops the session when it is back: the
+    // control plane's word for it waits, and the session stays listed.
+    dev::setHostStatus(*server, host.id, "offline");
     size_t from = server->requests().size();
+    press("hostCloseOrphan", "Close session w_gone");
+    answer(true);
+    expectNotice("The machine is offline; the session stops when it reconnects.",
+                 HostsTone::waiting);
+    ASSERT_TRUE(spinUntil([&] { return sentAfter(from, close, list); }));
+    ASSERT_TRUE(spinUntil([&] { return button("hostCloseOrphan", "Close session w_gone"); }));
+    dev::setHostStatus(*server, host.id, "online");
+
+    from = server->requests().size();
     press("hostCloseOrphan", "Close session w_gone");
     ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
     // The question names the worktree the session ran in.
