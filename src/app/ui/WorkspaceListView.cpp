@@ -138,8 +138,10 @@ WorkspaceListView::~WorkspaceListView() {
     m_hosts->stopPolling();
     // The coordinator may announce a change while the shell's members go (its
     // viewing is cleared as the shell is destroyed): nothing here may hear it.
-    if (m_native)
+    if (m_native) {
         disconnect(&m_native->notifications(), nullptr, this, nullptr);
+        disconnect(m_native, nullptr, this, nullptr);
+    }
 }
 
 void WorkspaceListView::followUser() {

@@ -268,10 +268,14 @@ QByteArray randomChunk(std::mt19937& rng) {
             case 0:
                 bytes += tokens[rng() % tokens.size()];
                 break;
-            case 1:
-                bytes += "\x1b[" + QByteArray::number(1 + rng() % 10) + ";" +
-                         QByteArray::number(1 + rng() % 14) + "H";
+            case 1: {
+                // Drawn one statement each, so every compiler draws them in the same order
+                // (the order the recorded screens were made with).
+                const auto col = 1 + rng() % 14;
+                const auto row = 1 + rng() % 10;
+                bytes += "\x1b[" + QByteArray::number(row) + ";" + QByteArray::number(col) + "H";
                 break;
+            }
             default:
                 for (int k = int(rng() % 8); k >= 0; --k)
                     bytes += char('!' + rng() % 94);
