@@ -181,5 +181,26 @@ TEST_F(WorkspacePageTest, ThePageAcknowledgesAttentionWhileItsWindowIsActive) {
     EXPECT_TRUE(test::spinUntil([&] { return acks() == 1; }));
 }
 
+// Closing the tab, and then quitting, with the conversation open: the pane goes while its
+// model still tells its watchers that it was hidden. Under the sanitizers a slot run on the
+// half-destroyed pane ends the process.
+TEST_F(WorkspacePageTest, ClosingTheTabOrQuittingWithTheConversationOpen) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    for (const bool quit : {false, true}) {
+        WorkspaceDetail* page = open(id);
+        ASSERT_NE(page, nullptr);
+        Q_EMIT page->header()->conversationChosen();
+        ASSERT_TRUE(page->header()->state().conversationVisible) << quit;
+        if (quit) {
+            shell.reset();
+            services.reset();
+        } else {
+            shell->tabs().close(VarnuTab::workspace(id));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnu
