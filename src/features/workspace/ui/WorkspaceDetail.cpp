@@ -365,8 +365,12 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_live = context.sessions.ensure(workspace.id);
     m_session = &m_live->session();
     // The store never connects a session. One that is already bound carries on as it is: a
-    // tab switch back must not drop a live terminal and attach again.
-    if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
+    // tab switch back must not drop a live terminal and attach again. One that ended while
+    // its workspace came back to life (resumed from elsewhere while this page was away)
+    // opens again, as a change to live does while the page is shown.
+    const WorkspaceSession::State::Kind kind = m_session->state().kind;
+    if (kind == WorkspaceSession::State::Kind::idle ||
+        (kind == WorkspaceSession::State::Kind::sessionEnded && !isTerminal(workspace.status)))
         m_session->open(workspace);
 
     AppModel* model = &context.model;

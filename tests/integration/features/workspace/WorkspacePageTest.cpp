@@ -28,6 +28,7 @@
 #include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu {
 namespace {
@@ -179,6 +180,37 @@ TEST_F(WorkspacePageTest, ThePageAcknowledgesAttentionWhileItsWindowIsActive) {
         return n;
     };
     EXPECT_TRUE(test::spinUntil([&] { return acks() == 1; }));
+}
+
+// Stopped while its page was open, then resumed from elsewhere while another tab was in
+// front: the page made on coming back finds the store's session ended, and reopens it for
+// the workspace that runs again instead of showing the ended panel over a live workspace.
+TEST_F(WorkspacePageTest, AWorkspaceResumedWhileAwayReopensWhenItsPageComesBack) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+
+    test::runTask(terminateWorkspace(services->api(), id));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
+    EXPECT_EQ(session->state().kind, Kind::sessionEnded);
+
+    shell->tabs().setActive(VarnuTab::overview());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::runTask(resumeWorkspace(services->api(), id, {}));
+    test::runTask(model->reload());
+
+    page = open(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->session(), session);
+    EXPECT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000))
+        << int(session->state().kind);
+    EXPECT_FALSE(page->showsEndedPanel());
+    EXPECT_FALSE(page->sessionIsOver());
+    EXPECT_TRUE(page->pane()->isVisible());
 }
 
 // Closing the tab, and then quitting, with the conversation open: the pane goes while its
