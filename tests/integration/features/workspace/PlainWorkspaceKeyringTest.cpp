@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "attach/WorkspaceSession.h"
+#include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "e2e/E2EGate.h"
 #include "e2e/SealedMemory.h"
@@ -89,6 +90,19 @@ TEST_F(PlainWorkspaceKeyringTest, APlainWorkspaceAttachesWhenTheKeyringRefusesAn
     ASSERT_TRUE(page->e2eBanner()->banner().has_value());
     EXPECT_EQ(page->e2eBanner()->banner()->text, QString::fromUtf8(E2EGate::kUncheckedText));
     EXPECT_FALSE(page->showsBlockedPanel());
+
+    // The agent's side goes away: the session's own trouble would have a banner of its own,
+    // but one banner shows at a time, the encryption one first.
+    server->area<dev::AttachArea>().endShell(id);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            const Kind k = session->state().kind;
+            return k == Kind::reconnecting || k == Kind::stuck || k == Kind::closed;
+        },
+        10000))
+        << int(session->state().kind);
+    EXPECT_TRUE(page->e2eBanner()->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
 
     // A second plain workspace opens too, without the notice again.
     shell->tabs().openWorkspace(QStringLiteral("w_fix"));

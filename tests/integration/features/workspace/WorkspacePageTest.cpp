@@ -12,6 +12,8 @@
 #include "attach/ui/TerminalPane.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
+#include "e2e/E2EGate.h"
+#include "e2e/ui/E2EBannerView.h"
 #include "features/session_controls/ui/SessionCommandsMenu.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
@@ -211,6 +213,37 @@ TEST_F(WorkspacePageTest, AWorkspaceResumedWhileAwayReopensWhenItsPageComesBack)
     EXPECT_FALSE(page->showsEndedPanel());
     EXPECT_FALSE(page->sessionIsOver());
     EXPECT_TRUE(page->pane()->isVisible());
+}
+
+// The encryption banner and the status banner never show together, and a block that comes
+// after the session started takes the terminal's place, as one from admission does.
+TEST_F(WorkspacePageTest, AGateBlockAfterTheStartTakesThePaneAndOneBannerAtMost) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+    ASSERT_FALSE(page->showsBlockedPanel());
+
+    // The person declines the host's key from a question opened after the start.
+    page->gate()->decline();
+    ASSERT_TRUE(page->gate()->block().has_value());
+    EXPECT_TRUE(page->showsBlockedPanel());
+    EXPECT_FALSE(page->pane()->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
+
+    // Stopped with the block still held: the ended panel, with the encryption banner above
+    // it, and no status banner beside it.
+    test::runTask(terminateWorkspace(services->api(), id));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
+    EXPECT_TRUE(page->e2eBanner()->isVisibleTo(page));
+    ASSERT_TRUE(page->e2eBanner()->banner().has_value());
+    EXPECT_EQ(page->e2eBanner()->banner()->text, E2EBanner(*page->gate()->block()).text);
+    EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
+    EXPECT_LT(page->e2eBanner()->geometry().bottom(),
+              page->findChild<QWidget*>("sessionEndedPanel")->mapTo(page, QPoint()).y());
 }
 
 // Closing the tab, and then quitting, with the conversation open: the pane goes while its
