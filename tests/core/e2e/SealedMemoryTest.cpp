@@ -173,7 +173,6 @@ TEST_F(SealedMemoryTest, WithARunnerARefusedReadIsAskedAgainAndSightingsJoinTheL
 TEST_F(SealedMemoryTest, TheDriverBlocksEveryVerdictButPlain) {
     using Readiness = EncryptionDriver::Readiness;
     store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"seen"});
-    SealedMemory memory(store, service);
     struct Case {
         const char* id;
         bool e2eEnabled;
@@ -189,6 +188,8 @@ TEST_F(SealedMemoryTest, TheDriverBlocksEveryVerdictButPlain) {
     };
     for (const Case& c : cases) {
         store.refuseReadOf = c.refuseRead ? QStringList{"e2e-sealed"} : QStringList{};
+        // A process of its own each time: the list is read once and then kept.
+        SealedMemory memory(store, service);
         PassThroughDriver driver(&memory);
         const auto preflight =
             test::runTask(driver.preflight(AttachTarget{c.id, c.e2eEnabled, false, {}}));
