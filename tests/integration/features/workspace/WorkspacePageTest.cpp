@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -244,6 +246,41 @@ TEST_F(WorkspacePageTest, AGateBlockAfterTheStartTakesThePaneAndOneBannerAtMost)
     EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
     EXPECT_LT(page->e2eBanner()->geometry().bottom(),
               page->findChild<QWidget*>("sessionEndedPanel")->mapTo(page, QPoint()).y());
+}
+
+// A screen reader works the pane switches through their accessible action: the box toggles
+// and its pane opens (and closes), the box showing the page's answer; a click does the same.
+TEST_F(WorkspacePageTest, ThePaneSwitchesOpenTheirPanesThroughTheAccessibilityInterface) {
+    WorkspaceDetail* page = open(dev::DemoState::kDemoWorkspaceId);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* tab;
+        const char* off;  // the switch that turns it off again
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {{"tab.files", "tab.files", [&] { return page->showingFiles(); }},
+                          {"tab.diff", "tab.diff", [&] { return page->showingDiff(); }},
+                          {"tab.conversation", "tab.terminal",
+                           [&] { return page->header()->state().conversationVisible; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto* tab = page->header()->findChild<QAbstractButton*>(c.tab);
+        ASSERT_NE(tab, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tab);
+        ASSERT_TRUE(face && face->actionInterface());
+        EXPECT_TRUE(face->state().checkable);
+        const QStringList actions = face->actionInterface()->actionNames();
+        ASSERT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction()))
+            << actions.join(", ").toStdString();
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(test::spinUntil(c.shown, 2000));
+        EXPECT_TRUE(tab->isChecked());
+        EXPECT_TRUE(face->state().checked);
+        // A click turns it off again, as the page answers.
+        page->header()->findChild<QAbstractButton*>(c.off)->click();
+        EXPECT_TRUE(test::spinUntil([&] { return !c.shown(); }, 2000));
+        EXPECT_FALSE(tab->isChecked());
+    }
 }
 
 // Closing the tab, and then quitting, with the conversation open: the pane goes while its
