@@ -22,6 +22,7 @@
 #include "design/ui/Themed.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ConversationPresentation.h"
+#include "features/conversation/ui/ConversationAccessible.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
@@ -102,6 +103,7 @@ ConversationList::ConversationList(ConversationModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), m_model(model) {
     setObjectName(QStringLiteral("conversationList"));
     setFrameShape(QFrame::NoFrame);
+    installConversationAccessible();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
@@ -167,6 +169,7 @@ void ConversationList::refresh() {
         }
     }
     relayout();
+    Q_EMIT blocksChanged();
 }
 
 qreal ConversationList::columnWidth() const {

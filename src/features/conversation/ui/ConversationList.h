@@ -65,6 +65,11 @@ public:
     };
     const std::optional<KeyItem>& keyItem() const { return m_keyItem; }
 
+    // What assistive technology reads of a block: every line it shows, one per line, and
+    // where it stands in the viewport.
+    QString blockText(size_t index);
+    QRect blockRect(size_t index) const;
+
     // The selection, if any, and its text as copying gives it.
     const std::optional<TextSelection>& selection() const { return m_selection; }
     QString selectedText();
@@ -74,6 +79,10 @@ public:
     BlockPicture::Offsets sideways(const QString& blockId) const {
         return m_sideways.value(blockId);
     }
+
+Q_SIGNALS:
+    // The blocks were grouped again (their number or order may have changed).
+    void blocksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -158,6 +159,38 @@ TEST_F(ConversationSelection, HeadingsAndListItemsStayUnselectable) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(list.selection());
     EXPECT_EQ(copied(), QString());
+}
+
+// A screen reader finds each block of the painted list and reads it line by line.
+TEST_F(ConversationSelection, AScreenReaderReadsABlockLineByLine) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    ASSERT_EQ(face->childCount(), int(list.blocks().size()));
+    QAccessibleInterface* block = face->child(0);
+    ASSERT_TRUE(block && block->textInterface());
+    EXPECT_EQ(block->role(), QAccessible::Paragraph);
+    EXPECT_EQ(block->text(QAccessible::Name), "Heading");
+    EXPECT_EQ(block->parent(), face);
+    EXPECT_EQ(face->indexOfChild(block), 0);
+    EXPECT_FALSE(block->rect().isEmpty());
+    QAccessibleTextInterface* text = block->textInterface();
+    const QString all = text->text(0, text->characterCount());
+    ASSERT_TRUE(all.contains(kParagraph)) << all.toStdString();
+    ASSERT_TRUE(all.contains(kCode)) << all.toStdString();
+    int start = 0;
+    int end = 0;
+    const int paragraph = int(all.indexOf(kParagraph));
+    EXPECT_EQ(text->textAtOffset(paragraph + 3, QAccessible::LineBoundary, &start, &end),
+              kParagraph + "\n");
+    EXPECT_EQ(start, paragraph);
+    EXPECT_EQ(text->textAtOffset(paragraph + 1, QAccessible::WordBoundary, &start, &end), "First");
+    // The well, a line at a time, as it is written.
+    const int next = int(all.indexOf("next line"));
+    EXPECT_EQ(text->textAtOffset(next, QAccessible::LineBoundary, &start, &end), "next line\n");
+    EXPECT_EQ(text->textBeforeOffset(next, QAccessible::LineBoundary, &start, &end),
+              "\tindented\tcode   \n");
+    EXPECT_EQ(face->childAt(block->rect().center().x(), block->rect().center().y()), block);
 }
 
 // A message with a link, then a run of three tool calls that folds under a header, then
