@@ -32,6 +32,4 @@ private:
     QMetaObject::Connection m_watch;
 };
 
-void installConversationAccessible();
-
 }  // namespace varnu

@@ -22,7 +22,6 @@
 #include "design/ui/Themed.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ConversationPresentation.h"
-#include "features/conversation/ui/ConversationAccessible.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {

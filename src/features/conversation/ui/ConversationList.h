@@ -186,4 +186,7 @@ private:
     QElapsedTimer m_sinceDoubleClick;  // a press soon after a double click is a third click
 };
 
+// Installs the list's accessible face (ConversationAccessible); the list calls it once.
+void installConversationAccessible();
+
 }  // namespace varnu
