@@ -14,6 +14,7 @@
 #include "features/auth/LiveAuthService.h"
 #include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemSleeps.h"
 #include "platform/VarnuKeychain.h"
@@ -49,7 +50,11 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
         m_api->waitForConnectivity(system.reachability);
         m_guest->waitForConnectivity(system.reachability, clock);
     }
-    m_sealed = std::make_unique<SealedMemory>(system.secrets, service);
+    // The memory of sealed workspaces is read once, beside the stored session and before it,
+    // on the keyring's own thread; a plain workspace never waits for the keyring after that.
+    m_sealed = std::make_unique<SealedMemory>(system.secrets, service, system.keyring);
+    if (system.keyring)
+        detach(m_sealed->load(), "read the sealed workspaces");
     m_pins = std::make_unique<HostTrustStore>(system.secrets, service, clock);
     m_trust = std::make_unique<HostTrustService>(*m_pins);
     m_peers = std::make_unique<E2EPeerChannels>();

@@ -36,6 +36,22 @@
 namespace varnu {
 
 namespace {
+// Moves the focusable widgets inside `moved` (in their order) just before `page` in the
+// window's Tab chain; widgets made later than the page would otherwise come after it.
+void focusBefore(QWidget* page, QWidget* moved) {
+    QWidget* previous = page->previousInFocusChain();
+    if (previous == moved || moved->isAncestorOf(previous))
+        return;
+    for (QWidget* w : moved->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+}  // namespace
+
+namespace {
 constexpr QSize kAccountCentreMinimum{840, 640};
 constexpr int kAccountCentreInset = 20;
 
@@ -353,8 +369,12 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(&native, &VarnuNative::quickOpenRequested, this, followQuickOpen);
     connect(&native, &VarnuNative::changed, this, followQuickOpen);
     followQuickOpen();
-    // The notice and the offer to turn notifications on, over the top of the window.
-    m_banners = new NativeBanners(native, m_context.model, this);
+    // The notice and the offer to turn notifications on: a band at the top of the column,
+    // above the page, and reached by Tab where it is drawn (before the page's controls).
+    m_banners = new NativeBanners(native, m_context.model, m_column);
+    m_columnLayout->insertWidget(0, m_banners);
+    if (m_page)
+        focusBefore(m_page, m_banners);
 
     // Nothing is on screen once the shell has gone.
     connect(this, &QObject::destroyed, &native, [coordinator] {

@@ -19,6 +19,7 @@
 #include "features/encryption/ui/E2EEncryptionSections.h"
 #include "integration/e2e/E2EControlPlane.h"
 #include "support/RecordingSecretStore.h"
+#include "support/RenderChecks.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 
@@ -288,6 +289,7 @@ TEST_F(E2EEncryptionSectionsTest, SectionsPreview) {
     model->runSelfTest();
     QTest::qWait(50);
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("e2ePinRow")).size(), 2);
+    test::expectShows(window, {"studio.lan"});
     if (qEnvironmentVariable("VARNU_E2E_VIEW") == QLatin1String("bottom")) {
         QTest::qWait(200);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
