@@ -19,9 +19,9 @@
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/RunTask.h"
+#include "support/SourcePaths.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
-#include "support/SourcePaths.h"
 
 namespace varnu {
 namespace {
