@@ -51,8 +51,8 @@ QString shellActionTitle(ShellAction action) {
 }
 
 ShellFailure ShellFailure::signedOut() {
-    return make(QStringLiteral("Your session ended. Sign in again to open a shell."),
-                std::nullopt, false, {});
+    return make(QStringLiteral("Your session ended. Sign in again to open a shell."), std::nullopt,
+                false, {});
 }
 
 ShellFailure ShellFailure::closed(const QString& label, const std::optional<QString>& detail,

@@ -109,8 +109,8 @@ QString ShellSession::LiveError::label() const {
     return code + QStringLiteral(": ") + *message;
 }
 
-ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver,
-                           Clock& clock, Spawn spawn, Workspace workspace, QObject* parent)
+ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
+                           Spawn spawn, Workspace workspace, QObject* parent)
     : QObject(parent),
       m_auth(auth),
       m_e2e(std::move(driver)),
@@ -277,17 +277,16 @@ void ShellSession::enter(State::Kind phase) {
         detach(runPhaseDeadline(this, m_phase.begin(), phase, *deadline), "shell phase deadline");
 }
 
-QCoro::Task<> ShellSession::runPhaseDeadline(QPointer<ShellSession> self,
-                                             Generation::Ticket ticket, State::Kind phase,
-                                             std::chrono::milliseconds after) {
+QCoro::Task<> ShellSession::runPhaseDeadline(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                             State::Kind phase, std::chrono::milliseconds after) {
     Clock* clock = &self->m_clock;
     auto sleeping = clock->sleep(after);
     co_await sleeping;
     // A deadline whose phase was left does nothing, even when it fires.
     if (!self || !self->m_phase.isCurrent(ticket) || self->m_state != State::of(phase))
         co_return;
-    self->setState(State::failed(
-        ShellFailure::phaseTimedOut(QLatin1String(phaseName(phase)), self->host())));
+    self->setState(
+        State::failed(ShellFailure::phaseTimedOut(QLatin1String(phaseName(phase)), self->host())));
 }
 
 void ShellSession::teardownSocket() {
@@ -396,8 +395,7 @@ void ShellSession::receive(Inbound item) {
 }
 
 void ShellSession::updateReading() {
-    m_socket.setReadingPaused(m_inboxBytes + m_terminal->emulator().queuedBytes() >
-                              kReadBacklog);
+    m_socket.setReadingPaused(m_inboxBytes + m_terminal->emulator().queuedBytes() > kReadBacklog);
 }
 
 QCoro::Task<> ShellSession::runPump(QPointer<ShellSession> self) {

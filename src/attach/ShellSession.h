@@ -40,7 +40,7 @@ public:
     struct Block {
         enum class Kind { e2e, sessionOver };
         Kind kind = Kind::e2e;
-        E2EBlock e2e;                                     // e2e
+        E2EBlock e2e;                                       // e2e
         WorkspaceStatus status = WorkspaceStatus::unknown;  // sessionOver
         bool operator==(const Block&) const = default;
     };
