@@ -1,4 +1,5 @@
 // The control sequences (CSI) a terminal acts on, the modes and the answers to queries.
+#include <QList>
 #include <algorithm>
 
 #include "platform/TerminalState.h"

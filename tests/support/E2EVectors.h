@@ -6,12 +6,14 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "support/SourcePaths.h"
+
 namespace varnu::test {
 
 // The vectors written by tests/fixtures/e2e/generate_vectors.py (an independent
 // implementation); loaded once per file name.
 inline QJsonObject e2eFixture(const QString& name) {
-    QFile file(QStringLiteral(VARNU_FIXTURES_DIR "/e2e/") + name);
+    QFile file(fixturePath(QStringLiteral("e2e/") + name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();

@@ -26,6 +26,8 @@
 #include "state/AppModel.h"
 #include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
+#include "wire/APIClient.h"
+#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu::ShellParts {
 
@@ -175,6 +177,12 @@ QWidget* makeTabBar(ShellContext& context) {
 }
 
 namespace {
+// A free coroutine, so the task holds its arguments rather than a lambda's captures.
+QCoro::Task<> sendRename(APIClient* api, QString workspaceId, QString name) {
+    QCoro::Task<PatchWorkspaceResponse> call = renameWorkspace(*api, workspaceId, name);
+    co_await std::move(call);
+}
+
 const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
     if (!tab.isWorkspace())
         return nullptr;
@@ -207,6 +215,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         }
         WorkspacePageSlots slots;
         AppContext& app = context.app;
+        slots.rename = [&app](QString id, QString name) {
+            return sendRename(&app.api, std::move(id), std::move(name));
+        };
         slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
             return new DiffPanel(DiffCalls::live(app.api), app.model, app.clock, w,
                                  std::move(close));

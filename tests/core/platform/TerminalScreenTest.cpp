@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/TerminalEmulator.h"
+#include "support/SourcePaths.h"
 
 namespace varnu {
 namespace {
@@ -77,7 +78,7 @@ QByteArray dump(const TerminalEmulator& t) {
 class Golden {
 public:
     explicit Golden(const QString& file)
-        : m_path(QStringLiteral(VARNU_FIXTURES_DIR "/terminal/") + file),
+        : m_path(test::fixturePath(QStringLiteral("terminal/") + file)),
           m_record(qEnvironmentVariableIsSet("VARNU_RECORD_SCREENS")) {
         if (m_record)
             return;

@@ -21,6 +21,7 @@
 #include "support/RunTask.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "support/SourcePaths.h"
 
 namespace varnu {
 namespace {
@@ -82,7 +83,7 @@ TEST(QuitWithOpenSessions, LeavesNothingForTheLeakChecker) {
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1");
     if (!env.contains("LSAN_OPTIONS"))
         env.insert("LSAN_OPTIONS", QStringLiteral("suppressions=") +
-                                       QDir(VARNU_FIXTURES_DIR).filePath("../lsan.supp"));
+                                       test::sourcePath(QStringLiteral("tests/lsan.supp")));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=QuitChild.QuitWithALiveSession"});

@@ -36,8 +36,6 @@
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
 #include "state/WorkspaceLive.h"
-#include "wire/APIClient.h"
-#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu {
 
@@ -325,11 +323,6 @@ private:
 
 namespace {
 // A task from a free coroutine, so nothing it needs lives in a lambda that may go first.
-QCoro::Task<> sendRename(APIClient* api, QString workspaceId, QString name) {
-    QCoro::Task<PatchWorkspaceResponse> call = renameWorkspace(*api, workspaceId, name);
-    co_await std::move(call);
-}
-
 QCoro::Task<> reloadModel(AppModel* model) {
     QCoro::Task<> reloading = model->reload();
     co_await std::move(reloading);
@@ -376,11 +369,9 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
         m_session->open(workspace);
 
-    APIClient* api = &context.api;
     AppModel* model = &context.model;
     m_rename = new WorkspaceRename(
-        [api](QString id, QString name) { return sendRename(api, std::move(id), std::move(name)); },
-        [model] { return reloadModel(model); }, this);
+        m_slots.rename, [model] { return reloadModel(model); }, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -533,10 +524,12 @@ SessionCommandTarget WorkspaceDetail::commandTarget() const {
     if (m_slots.notifications)
         target.notifications = m_slots.notifications();
     QPointer<const WorkspaceDetail> self(this);
-    target.onRename = [self] {
-        if (self)
-            const_cast<WorkspaceDetail*>(self.data())->startRename();
-    };
+    if (m_slots.rename) {
+        target.onRename = [self] {
+            if (self)
+                const_cast<WorkspaceDetail*>(self.data())->startRename();
+        };
+    }
     return target;
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/workspace/WorkspaceRename.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -18,6 +19,9 @@ class WorkspaceSession;
 struct WorkspacePageSlots {
     using Make = std::function<QWidget*(const Workspace&)>;
     using MakeForSession = std::function<QWidget*(const Workspace&, WorkspaceSession&)>;
+
+    // Sends the header's new name for the workspace. Without it the page offers no rename.
+    WorkspaceRename::Send rename;
 
     // The agent's conversation, in the terminal's place while it is chosen. `showTerminal`
     // goes back to the terminal (it may be called from inside the pane: the page defers it).

@@ -15,11 +15,14 @@
 
 #include "design/MarkdownInline.h"
 #include "features/conversation/MarkdownLite.h"
+#include "support/SourcePaths.h"
 
 namespace varnu {
 namespace {
 
-const char* const kGolden = VARNU_FIXTURES_DIR "/markdown/golden.txt";
+QString goldenPath() {
+    return test::fixturePath(QStringLiteral("markdown/golden.txt"));
+}
 
 // Printable ASCII stays; everything else is escaped by UTF-16 unit, so lone surrogates and
 // line breaks survive a line-based file.
@@ -147,7 +150,7 @@ struct Case {
 // Only for rewriting the fixture: the texts it pins.
 std::vector<Case> inputs() {
     std::vector<Case> out;
-    QFile rec(QStringLiteral(VARNU_SOURCE_DIR "/tools/devserver/fixtures/transcript.json"));
+    QFile rec(test::sourcePath(QStringLiteral("tools/devserver/fixtures/transcript.json")));
     if (rec.open(QIODevice::ReadOnly)) {
         QStringList seen;
         for (const QJsonValue v : QJsonDocument::fromJson(rec.readAll()).array()) {
@@ -333,7 +336,7 @@ std::vector<Case> inputs() {
 }
 
 void write() {
-    QFile file(QString::fromUtf8(kGolden));
+    QFile file(goldenPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QString text;
     for (const Case& c : inputs()) {
@@ -347,8 +350,8 @@ void write() {
 TEST(MarkdownGolden, OutputUnchanged) {
     if (qEnvironmentVariableIsSet("VARNU_WRITE_MARKDOWN_GOLDEN"))
         write();
-    QFile file(QString::fromUtf8(kGolden));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kGolden;
+    QFile file(goldenPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << goldenPath().toStdString();
     const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n');
     int texts = 0;
     for (qsizetype i = 0; i < lines.size();) {

@@ -24,6 +24,7 @@
 #include "support/GalleryFixture.h"
 #include "support/ManualClock.h"
 #include "support/ScopedTheme.h"
+#include "support/SourcePaths.h"
 
 namespace varnu {
 namespace {
@@ -32,7 +33,7 @@ using Content = ConversationPane::Content;
 
 // The recorded session of the development control plane, `count` events of it.
 QString recordedPage(int count, int from = 0) {
-    QFile file(QStringLiteral(VARNU_SOURCE_DIR "/tools/devserver/fixtures/transcript.json"));
+    QFile file(test::sourcePath(QStringLiteral("tools/devserver/fixtures/transcript.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray all = QJsonDocument::fromJson(file.readAll()).array();
     QJsonArray events;

@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 #include <QToolButton>
 
