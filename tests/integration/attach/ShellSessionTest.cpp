@@ -367,8 +367,9 @@ TEST_F(ShellSessionTest, EachCloseTakesItsClass) {
             << c.code << " " << c.errorCode.toStdString() << ": "
             << session->state().describe().toStdString();
         EXPECT_EQ(session->reconnectDelayMs(), c.delayMs) << c.code;
-        if (c.down)
+        if (c.down) {
             EXPECT_EQ(session->reconnectLine(), "Varnu is updating — reconnecting in 2s…");
+        }
         EXPECT_EQ(spawns(id), 0);
     }
 }
@@ -403,8 +404,9 @@ TEST_F(ShellSessionTest, BacksOffSixTimesThenGivesUpAndBlamesTheServiceWhenItIsD
         ASSERT_TRUE(waitFor(Kind::reconnecting)) << i;
         EXPECT_EQ(session->state().attempt, i + 1);
         EXPECT_EQ(session->reconnectDelayMs(), delays[std::size_t(i)]);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(session->reconnectLine(), "Reconnecting in 1s… (1/6)");
+        }
         clock.advance(std::chrono::milliseconds(delays[std::size_t(i)] - 1));
         EXPECT_EQ(session->state().kind, Kind::reconnecting) << "tried early at " << i;
         if (i == 5)
