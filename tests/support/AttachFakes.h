@@ -43,11 +43,13 @@ public:
 class FakeEncryptionDriver final : public EncryptionDriver {
 public:
     QCoro::Task<Preflight> preflight(AttachTarget) override {
+        // Read before waiting: the driver may be gone when the wait ends.
+        Preflight result = answer;
         if (preflightClock && preflightDelay.count() > 0) {
             auto sleeping = preflightClock->sleep(preflightDelay);
             co_await sleeping;
         }
-        co_return answer;
+        co_return result;
     }
     void socketOpened() override { ++opened; }
     QCoro::Task<Disposition> consume(QByteArray utf8) override {

@@ -114,13 +114,19 @@ protected:
 
 TEST_F(ShellSessionTest, NoShellYetStartsOneOnceThenTypesReadsBackAndResizes) {
     session->viewportChanged(101, 31);  // before any socket: sent once one opens
+    auth->refreshDelay = 1s;            // each connect waits here until the test moves on
     session->open();
-    // Nothing runs on the host yet: the socket says so, and the session starts a shell once.
+    clock.advance(1s);
+    // Nothing runs on the host yet: the socket says so, and the session starts a shell once,
+    // says so in the terminal, then connects.
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains("— shell started on devbox"); }))
+        << shown().toStdString();
+    EXPECT_EQ(session->state().kind, Kind::connecting);
+    clock.advance(1s);
     ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
     EXPECT_EQ(spawns(), 1);
     EXPECT_TRUE(session->attachedAtLeastOnce());
     EXPECT_FALSE(session->isSpawning());
-    EXPECT_TRUE(shown().contains("— shell started on devbox")) << shown().toStdString();
     EXPECT_EQ(server->requests().back().query.queryItemValue("kind"), "shell");
     session->sendInput("echo hi-$((40+2)); stty size\r");
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("\nhi-42\n31 101\n"); }))
@@ -269,13 +275,15 @@ TEST_F(ShellSessionTest, EachPhaseFailsAtItsOwnDeadline) {
     // starting: 20 s, no actions; a late answer still moves on.
     server->holdNext("POST", "workspaces/{id}/shell");
     session->spawnShell();
+    ASSERT_TRUE(test::spinUntil([&] { return spawns() == 1; }));
     clock.advance(19999ms);
     EXPECT_EQ(session->state().kind, Kind::starting);
     clock.advance(1ms);
     EXPECT_EQ(session->state(), State::failed(ShellFailure::phaseTimedOut("starting", "devbox")));
     EXPECT_TRUE(session->state().failure.isWaiting);
     server->releaseHeld();
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }))
+        << session->state().describe().toStdString();
     session->teardown();
 
     // connecting: 15 s while the token refresh hangs.
@@ -359,7 +367,7 @@ TEST_F(ShellSessionTest, EachCloseTakesItsClass) {
     };
     controlPlaneDown = true;  // the probe keeps it down, so the restart line stays
     for (const Case& c : cases) {
-        const QString id = QStringLiteral("w_close_%1_%2%3").arg(c.code).arg(c.errorCode, c.reason);
+        const QString id = QStringLiteral("w_close_%1").arg(&c - cases.data());
         session = makeSession(demoWorkspace(id));
         area().refuseNextAttach(dev::AttachArea::shellKey(id), {c.errorCode, "", c.code, c.reason});
         session->open();

@@ -21,7 +21,7 @@ ShellIconButton::ShellIconButton(const QString& symbol, const QString& help, QWi
     setFocusPolicy(Qt::TabFocus);
     setToolTip(help);
     setAccessibleName(help);
-    const Motion& motion = Motion::control();
+    const Motion& motion = VarnuMotion::control();
     m_wash.setDuration(int(motion.duration.count()));
     m_wash.setEasingCurve(motion.curve);
     m_wash.setStartValue(0.0);

@@ -15,6 +15,7 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "e2e/E2EGate.h"
 #include "e2e/ui/E2ETrustSheet.h"
 #include "features/plain_shell/ShellPanePresentation.h"
 #include "features/plain_shell/ui/ShellBanner.h"
@@ -348,7 +349,7 @@ void ShellPane::refresh() {
             m_body->setCurrentWidget(m_notice);
             break;
         case ShellContentModel::Kind::terminal:
-            if (!m_terminal && m_session) {
+            if (!m_terminal && m_session && m_onScreen) {
                 m_terminal =
                     new ShellTerminal(m_session, currentPalette(), m_takesFocus, m_clock, m_body);
                 m_body->addWidget(m_terminal);
@@ -386,6 +387,7 @@ void ShellPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;  // the window came back (restored, uncovered): the pane never left
+    m_onScreen = true;
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -399,6 +401,10 @@ void ShellPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;  // the window went (minimised): visibility says so, the pane stays
+    // Off screen the pane shows nothing: the terminal view goes now (its next one comes with
+    // the next showing), so the teardown's new terminal is not drawn by a view on its way out.
+    m_onScreen = false;
+    delete std::exchange(m_terminal, nullptr);
     if (m_session)
         m_session->teardown();
 }

@@ -76,6 +76,7 @@ private:
     QPointer<WorkspaceLive> m_live;
     std::function<void()> m_onClose;
     bool m_takesFocus;
+    bool m_onScreen = false;
     QPointer<ShellSession> m_session;
 
     ThemedLabel* m_title;

@@ -21,8 +21,8 @@ namespace {
 // The Shell pane under the agent's terminal in the signed-in app, live on the development
 // control plane, in one of its states; the check is that it shows something whole. With
 // VARNU_SHELL_PREVIEW=<seconds> it stays up that long for a screenshot:
-//   scripts/screenshot out.png -- env VARNU_SHELL_PREVIEW=6 VARNU_SHELL_CASE=lostPty \
-//     build/test/tests/varnu_integration_tests --gtest_filter='ShellPanePreview.*'
+//   scripts/screenshot out.png -- env VARNU_SHELL_PREVIEW=6 VARNU_SHELL_CASE=lostPty
+//   build/test/tests/varnu_integration_tests --gtest_filter='ShellPanePreview.*'
 // VARNU_SHELL_THEME=light shows the light theme. Cases: live (the default), lostPty,
 // refusedStart, silent, noShell, liveError, ended.
 class ShellPanePreview : public test::SignedInFixture {};
@@ -104,8 +104,9 @@ TEST_F(ShellPanePreview, OneState) {
     }
     test::spinUntil([] { return false; }, 200);
     test::expectShows(*shell);
-    if (which != "live")
+    if (which != "live") {
         EXPECT_TRUE(pane->banner()->isVisible()) << which.toStdString();
+    }
     if (seconds > 0)
         test::spinUntil([] { return false; }, seconds * 1000);
 }

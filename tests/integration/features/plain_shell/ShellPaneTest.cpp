@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include "attach/ShellSession.h"
@@ -10,6 +11,7 @@
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "features/plain_shell/ui/ShellBanner.h"
+#include "features/plain_shell/ui/ShellIconButton.h"
 #include "features/plain_shell/ui/ShellTerminal.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/ui/TerminalView.h"
@@ -76,7 +78,11 @@ TEST_F(ShellPaneTest, TheShellSwitchOpensALiveShellBesideTheAgentsTerminal) {
     ASSERT_NE(p->terminal(), nullptr);
     TerminalView* view = p->terminal()->terminalView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return s->cachedSize().first > 0; }));
+    // The view reports its size once a resize settles (on the app's clock).
+    ASSERT_TRUE(test::spinUntil([&] {
+        clock.advance(100ms);
+        return s->cachedSize().first > 0;
+    }));
 
     // Typed into the view, read back from the host; the size the view reports is the PTY's.
     view->setFocus();
