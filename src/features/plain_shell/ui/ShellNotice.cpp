@@ -1,5 +1,6 @@
 #include "features/plain_shell/ui/ShellNotice.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -19,6 +20,7 @@ constexpr qreal kSymbolPoints = 20;
 constexpr qreal kTitlePoints = 15;
 constexpr qreal kMessagePoints = 12;
 constexpr int kMessageMaxWidth = 420;
+constexpr int kMessageStretch = 100;  // the message takes its width before the margins grow
 constexpr int kAboveButton = 4;
 constexpr qreal kButtonPoints = 13;
 constexpr int kButtonPadH = 12;
@@ -73,7 +75,15 @@ ShellNotice::ShellNotice(QWidget* parent) : QWidget(parent) {
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     m_message->setMaximumWidth(kMessageMaxWidth);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    QSizePolicy wraps(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    wraps.setHeightForWidth(true);
+    m_message->setSizePolicy(wraps);
+    // Centred by the stretches on either side; it wraps at its width, at most the maximum.
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(m_message, kMessageStretch);
+    line->addStretch(1);
+    column->addLayout(line);
     column->addSpacing(kAboveButton);
     m_primary = new FilledButton(this);
     connect(m_primary, &QPushButton::clicked, this, [this] {

@@ -40,6 +40,7 @@ constexpr qreal kTitlePoints = 13;
 constexpr qreal kMetaPoints = 11;
 constexpr qreal kStartPoints = 12;
 constexpr int kStartPad = 4;
+constexpr int kPathSlack = 4;
 // The restart question.
 constexpr int kSheetWidth = 420;
 constexpr int kSheetInset = 24;
@@ -177,10 +178,12 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
         QStringLiteral("Re-attach to the shell that is already running"), header);
     m_reconnect->setObjectName(QStringLiteral("shellReconnectButton"));
     row->addWidget(m_title);
-    row->addWidget(m_path, 1);
+    // The path gives way first (it loses its head); the spacer takes what is left.
+    m_path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(m_path);
     row->addWidget(m_host);
     row->addSpacing(kMinSpacer);
-    row->addStretch(0);
+    row->addStretch(1);
     row->addWidget(m_identity);
     row->addWidget(m_dot);
     row->addWidget(m_start);
@@ -316,6 +319,10 @@ void ShellPane::refresh() {
     m_path->setVisible(header.path.has_value());
     m_path->setFullText(header.path.value_or(QString()));
     m_path->setToolTip(header.path.value_or(QString()));
+    // Whole while it fits in a third of the pane; longer paths lose their head.
+    const int pathWidth = QFontMetrics(m_path->font()).horizontalAdvance(m_path->fullText());
+    m_path->setMinimumWidth(std::min(pathWidth + kPathSlack, std::max(0, width() / 3)));
+    m_path->updateGeometry();
     m_host->setText(header.host);
     m_identity->setVisible(header.identity.has_value());
     m_identity->setText(header.identity.value_or(QString()));
@@ -362,6 +369,11 @@ void ShellPane::refresh() {
             break;
     }
     update();
+}
+
+void ShellPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
 }
 
 void ShellPane::paintEvent(QPaintEvent*) {

@@ -91,6 +91,9 @@ TEST_F(ShellPanePreview, OneState) {
         test::spinUntil([] { return false; }, 500);
     }
     if (which == "silent") {
+        // Let the view settle its size first: a resize makes the shell draw its prompt again.
+        clock.advance(1s);
+        test::spinUntil([] { return false; }, 300);
         area.sendRaw(key, R"({"type":"attached"})");
         ASSERT_TRUE(
             test::spinUntil([&] { return s->state() == ShellSession::State::ready(false); }));

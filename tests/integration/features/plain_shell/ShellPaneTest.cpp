@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 
@@ -94,6 +95,11 @@ TEST_F(ShellPaneTest, TheShellSwitchOpensALiveShellBesideTheAgentsTerminal) {
         const QString text = shown(s->terminal()->emulator());
         return text.contains("\nshell-42\n") && text.contains(size);
     })) << shown(s->terminal()->emulator()).toStdString();
+    // A program in the shell may set the clipboard through the terminal view, never read it.
+    QGuiApplication::clipboard()->setText("before");
+    s->sendInput("printf '\\033]52;c;%s\\007' \"$(printf clip-42 | base64)\"\r");
+    ASSERT_TRUE(test::spinUntil([&] { return QGuiApplication::clipboard()->text() == "clip-42"; }))
+        << QGuiApplication::clipboard()->text().toStdString();
     // The agent's terminal never saw it.
     WorkspaceSession* agent = services->sessions().session(id);
     ASSERT_NE(agent, nullptr);
