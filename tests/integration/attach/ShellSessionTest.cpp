@@ -247,14 +247,13 @@ TEST_F(ShellSessionTest, StartFailuresComeFromTheSpawnTable) {
         EXPECT_EQ(f.isWaiting, c.waiting) << c.status;
         session->teardown();
     }
-    // The host is offline: the route says so itself.
+    // The host is offline: its answer starts nothing.
     Workspace offline = demoWorkspace("w_failed");
     offline.agentHostHostname = "laptop";
     session = makeSession(offline);
     session->spawnShell();
     ASSERT_TRUE(waitFor(Kind::failed));
-    EXPECT_EQ(session->state().failure.actions, std::vector<A>{A::startShell});
-    EXPECT_TRUE(session->state().failure.headline.startsWith("laptop isn't connected right now"));
+    EXPECT_EQ(session->state().failure, ShellFailure::startRefused("laptop"));
     session = makeSession(demoWorkspace());
     // An answer that starts nothing.
     dev::Script refused;
