@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "attach/ShellSession.h"
 #include "attach/WorkspaceSession.h"
 #include "design/Theme.h"
 #include "e2e/E2EAttachDriver.h"
@@ -93,6 +94,19 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
             return session;
         },
         clock);
+    // A workspace's plain shell attaches as the agent's terminal does, through a driver of its
+    // own.
+    m_sessions->setShellFactory([auth, sessionClock, client, devices, trust, pins, sealed, peers,
+                                 guest](const Workspace& workspace) {
+        auto driver = std::make_unique<E2EAttachDriver>(
+            E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
+            *sessionClock, peers);
+        auto session =
+            std::make_unique<ShellSession>(*auth, std::move(driver), *sessionClock,
+                                           SessionStore::spawnThrough(*client), workspace);
+        session->setHealthProbe(SessionStore::healthProbe(*guest));
+        return session;
+    });
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
 

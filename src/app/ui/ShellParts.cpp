@@ -13,6 +13,7 @@
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/plain_shell/ui/ShellPane.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
@@ -225,6 +226,13 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         slots.conversationPane = [&app](const Workspace& w, WorkspaceLive& live,
                                         std::function<void()> showTerminal) {
             return makeConversationPane(app, w, live, std::move(showTerminal));
+        };
+        slots.shellPane = [&app](const Workspace& w, WorkspaceLive& live) -> QWidget* {
+            SessionStore* sessions = &app.sessions;
+            return new ShellPane(
+                app.model, app.clock,
+                [sessions](const Workspace& workspace) { return sessions->makeShell(workspace); },
+                w, live);
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
