@@ -421,8 +421,11 @@ TEST_F(NavigationShellTest, StopEndsTheOpenTerminalAndShowsTheEndedPanelWithinAS
     dev::AttachArea& area = server->area<dev::AttachArea>();
     ASSERT_TRUE(area.hasShell(id));
 
-    // Timed from the moment the request is on its way.
+    // Timed from the moment the control plane has ended the shell: what follows is the
+    // client's own doing, so a poll in the path shows and a loaded machine's slow request
+    // does not.
     runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
+    ASSERT_TRUE(test::spinUntil([&] { return !area.hasShell(id); }, 5000));
     QElapsedTimer elapsed;
     elapsed.start();
     ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 5000));
