@@ -98,8 +98,10 @@ protected:
         return shell() && shell()->tabs().active().kind() == VarnuTab::Kind::settings && detail();
     }
     void leaveSettings() { shell()->tabs().setActive(VarnuTab::overview()); }
+    // A control of the settings on screen; panes and alerts taken down are deleted first.
     template <typename T = QAbstractButton>
     T* find(const char* name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return detail() ? detail()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
     void type(const char* row, const QString& text) {
@@ -108,6 +110,13 @@ protected:
         field->field()->lineEdit()->setFocus();
         field->field()->lineEdit()->selectAll();
         QTest::keyClicks(field->field()->lineEdit(), text);
+    }
+    // The alert on screen (one taken down waits for its deletion, hidden).
+    QWidget* alert() const {
+        for (QWidget* w : main->findChildren<QWidget*>("settingsAlert"))
+            if (w->isVisible())
+                return w;
+        return nullptr;
     }
     dev::DemoUser& me() { return *dev::demo(*server).user(DemoState::kDemoUserId); }
     void whileSignedIn(APIClient& first) override {
@@ -159,6 +168,23 @@ TEST_F(SettingsShellTest, EveryWayToSettingsLandsOnTheRightTab) {
     EXPECT_EQ(UserDefaults::settingsTab.stored(*settings), "agents");
     EXPECT_EQ(detail()->shownTab(), SettingsTab::agents);
     EXPECT_FALSE(shell()->newWorkspaceSheet());
+}
+
+// Where no window can open the settings, the notice sends the person to the menu item that
+// the window really has.
+TEST_F(SettingsShellTest, TheNoticeNamesTheMenuThatHoldsSettings) {
+    openReady();
+    auto* file = main->findChild<QMenu*>("menu.file");
+    auto* item = main->findChild<QAction*>("menu.settings");
+    ASSERT_TRUE(file && item);
+    ASSERT_TRUE(file->actions().contains(item));
+    const QString path = file->title() + QStringLiteral(" ▸ ") + item->text();
+    VarnuNative alone(*settings, clock, {});
+    alone.openSettings();
+    ASSERT_TRUE(alone.notice());
+    EXPECT_TRUE(alone.notice()->contains(path)) << alone.notice()->toStdString();
+    EXPECT_TRUE(alone.notice()->contains(item->shortcut().toString()))
+        << alone.notice()->toStdString();
 }
 
 TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
@@ -229,16 +255,16 @@ TEST_F(SettingsShellTest, TheSecurityTabChangesThePasswordAndRevokesKeys) {
 
     // Revoke asks first; Cancel changes nothing.
     phone->findChild<QAbstractButton*>("revokeKey")->click();
-    auto* alert = main->findChild<QWidget*>("settingsAlert");
-    ASSERT_TRUE(alert);
-    alert->findChild<QAbstractButton*>("settingsAlertCancel")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertCancel")->click();
     QApplication::processEvents();
     EXPECT_FALSE(server->log().contains("DELETE me/devices/pubkey/d2"));
     phone = find<QWidget>("deviceKeyList")->findChild<QWidget*>("deviceKey_d2");
     phone->findChild<QAbstractButton*>("revokeKey")->click();
-    alert = main->findChild<QWidget*>("settingsAlert");
-    ASSERT_TRUE(alert);
-    alert->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    EXPECT_TRUE(spinUntil([&] { return server->log().contains("DELETE me/devices/pubkey/d2"); }))
+        << server->log().join(", ").toStdString();
     ASSERT_TRUE(spinUntil([&] {
         auto* l = find<QWidget>("deviceKeyList");
         return l && !l->findChild<QWidget*>("deviceKey_d2");  // revoked keys are hidden
@@ -265,9 +291,8 @@ TEST_F(SettingsShellTest, TheSecurityTabChangesThePasswordAndRevokesKeys) {
     // Switching tabs while a sign-out of the others runs cannot start a second one.
     server->holdNext("POST", "me/sessions/revoke-others");
     find<QAbstractButton>("signOutOthers")->click();
-    main->findChild<QWidget*>("settingsAlert")
-        ->findChild<QAbstractButton*>("settingsAlertAction")
-        ->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
     ASSERT_TRUE(
         spinUntil([&] { return server->log().contains("POST me/sessions/revoke-others"); }));
     shell()->openSettings(SettingsTab::profile);
@@ -275,7 +300,7 @@ TEST_F(SettingsShellTest, TheSecurityTabChangesThePasswordAndRevokesKeys) {
     auto* again = find<SettingsQuietButton>("signOutOthers");
     EXPECT_FALSE(again->isEnabled());
     again->click();
-    EXPECT_FALSE(main->findChild<QWidget*>("settingsAlert"));
+    EXPECT_FALSE(alert());
     server->releaseHeld();
     ASSERT_TRUE(spinUntil([&] { return find<QWidget>("signedOutOthers")->isVisibleTo(detail()); }));
     EXPECT_EQ(server->log().count("POST me/sessions/revoke-others"), 1);

@@ -128,7 +128,10 @@ void SecurityDeviceKeys::refresh() {
 
 void SecurityDeviceKeys::rebuildList() {
     if (m_list) {
+        // Out of the tree at once (nothing finds it any more), deleted once the event that
+        // led here has returned: it may hold the button that was pressed.
         m_list->hide();
+        m_list->setParent(nullptr);
         m_list->deleteLater();
     }
     const SettingsLoad<std::vector<DevicePubkey>>& devices = m_model.devices();
@@ -233,7 +236,8 @@ QWidget* SecurityDeviceKeys::row(const DevicePubkey& key, bool) {
 }
 
 void SecurityDeviceKeys::ask(const DevicePubkey& key) {
-    if (m_alert)
+    // One taken down is hidden at once and deleted a little later.
+    if (m_alert && m_alert->isVisible())
         return;
     QPointer<SecurityDeviceKeys> self(this);
     m_alert = SettingsAlert::show(

@@ -272,7 +272,7 @@ void SecurityTab::changePassword() {
 }
 
 void SecurityTab::askSignOutOthers() {
-    if (m_alert || m_context.model.isBusy(SettingsAction::revokeOthers))
+    if ((m_alert && m_alert->isVisible()) || m_context.model.isBusy(SettingsAction::revokeOthers))
         return;
     QPointer<SettingsModel> model(&m_context.model);
     m_alert = SettingsAlert::show(

@@ -58,6 +58,8 @@ void SettingsDetail::follow() {
     m_title->setText(SettingsCatalog::title(tab));
     m_subtitle->setText(SettingsCatalog::subtitle(tab));
     if (m_pane) {
+        // Deleted once the event that led here has returned: it may hold the button that
+        // was pressed. It stays a child meanwhile, so it never outlives the context it reads.
         m_pane->hide();
         m_pane->deleteLater();
     }

@@ -76,7 +76,10 @@ QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringLi
 
 void SignInMethodsSection::rebuild() {
     if (m_content) {
+        // Out of the tree at once (nothing finds it any more), deleted once the event that
+        // led here has returned: it may hold the button that was pressed.
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     setVisible(m_methods.shows());
@@ -198,7 +201,7 @@ void SignInMethodsSection::followPending() {
             SheetHost::takeDown(m_confirmation);
         return;
     }
-    if (m_confirmation)
+    if (m_confirmation && m_confirmation->isVisible())
         return;
     QPointer<SignInMethods> methods(&m_methods);
     const SignInMethods::Pending asked = *pending;

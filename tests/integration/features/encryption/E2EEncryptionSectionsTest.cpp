@@ -174,7 +174,8 @@ TEST_F(E2EEncryptionSectionsTest, AConfirmationAnsweredAfterCancelPinsNothing) {
                 {},
                 {}});
         auto confirming = test::startTask(model->confirm(*model->verifying()));
-        ASSERT_TRUE(test::spinUntil([&] { return model->verifyBusy(); }));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return server->log().count("POST me/hosts/h1/trust") == (byCancel ? 1 : 2); }));
         if (byCancel)
             model->cancelVerification();
         else

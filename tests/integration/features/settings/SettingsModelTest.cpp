@@ -84,7 +84,7 @@ TEST_F(SettingsModelTest, PasswordChangeWordsEachRefusalOfTheServer) {
     EXPECT_EQ(test::runTask(model->changePassword(DemoState::kDemoPassword, "short")),
               "The new password must be at least 12 characters.");
     dev::Response limited = dev::Response::error(429, "rate_limited");
-    limited.headers.append({"Retry-After", "30"});
+    limited.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "30"));
     server->scriptNext("POST", "me/password", dev::Script{limited, 0, {}, {}});
     EXPECT_EQ(test::runTask(model->changePassword(DemoState::kDemoPassword, next)),
               "Too many attempts. Try again in 30s.");
@@ -152,6 +152,8 @@ TEST_F(SettingsModelTest, ASecondCallOfTheSameKindWaitsForTheFirst) {
     server->holdNext("POST", "me/sessions/revoke-others");
     auto first = test::startTask(model->revokeOtherSessions());
     ASSERT_TRUE(model->isBusy(SettingsAction::revokeOthers));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return server->log().contains("POST me/sessions/revoke-others"); }));
     auto second = test::startTask(model->revokeOtherSessions());
     ASSERT_TRUE(second->done);
     EXPECT_EQ(second->get(), std::nullopt);
