@@ -348,12 +348,13 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
     dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId] = {
         {"d1", "Work laptop", "macos", QString(64, u'a'), then, then, {}},
         {"d2", "Old phone", "mobile", QString(64, u'b'), then, {}, {}}};
-    // The one-time offer to turn notifications on would sit over the pages.
-    UserDefaults::notificationsOffered.write(*settings, true);
     for (const bool dark : {false, true}) {
         test::ScopedTheme themed(dark);
         openReady();
         main->resize(1400, 900);
+        // The one-time offer to turn notifications on would sit over the pages.
+        if (auto* notNow = shell()->findChild<QAbstractButton*>("consentNotNow"))
+            notNow->click();
         for (SettingsTab tab : SettingsCatalog::all()) {
             shell()->openSettings(tab);
             if (tab == SettingsTab::security)
