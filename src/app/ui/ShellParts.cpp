@@ -17,6 +17,9 @@
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "features/settings/ui/SettingsDetail.h"
+#include "features/settings/ui/SettingsPanes.h"
+#include "features/settings/ui/SettingsRail.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -143,6 +146,8 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     followCommands();
     QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);
+    if (context.settingsSelection)
+        sidebar->setSettingsRail(new SettingsRailGroups(*context.settingsSelection));
     sidebar->setCollapsed(UserDefaults::sidebarCollapsed.read(settings));
     QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
                      [sidebar, &settings](bool collapsed) {
@@ -263,8 +268,17 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
     }
 }
 
-QWidget* makeSettingsPage(ShellContext&) {
-    return makePlaceholderScreen("settingsPage", QStringLiteral("Settings"));
+QWidget* makeSettingsPage(ShellContext& context) {
+    if (!context.settingsModel || !context.settingsSelection)
+        return makePlaceholderScreen("settingsPage", QStringLiteral("Settings"));
+    return new SettingsDetail(context.app, *context.settingsModel, *context.settingsSelection,
+                              context.settingsServices, settingsPanes(context));
+}
+
+SettingsPanes settingsPanes(ShellContext&) {
+    // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
+    // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
+    return SettingsPanes::defaults();
 }
 
 QWidget* makeBroadcastBar(ShellContext&) {

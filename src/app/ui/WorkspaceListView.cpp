@@ -26,6 +26,8 @@
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/settings/SettingsModel.h"
+#include "features/settings/SettingsSelection.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -85,6 +87,10 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     : QWidget(parent), m_context(context), m_controls(controls) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
+    m_settingsSelection = std::make_unique<SettingsSelection>(context.settings);
+    m_settingsModel = std::make_unique<SettingsModel>(context.api, context.model, context.clock);
+    if (context.model.me())
+        m_settingsUser = context.model.me()->user.id;
     m_hosts = std::make_unique<HostsModel>(context.clock);
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
@@ -98,6 +104,9 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
                                                                  [this] { openNewWorkspace(); },
                                                                  {},
                                                                  {},
+                                                                 {},
+                                                                 m_settingsModel.get(),
+                                                                 m_settingsSelection.get(),
                                                                  {}});
     m_shellContext->enrol = [this] { openEnrol(); };
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
@@ -130,7 +139,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     body->addWidget(m_column, 1);
     outer->addLayout(body, 1);
 
-    connect(m_strip, &TitleStrip::settingsRequested, this, &WorkspaceListView::openSettings);
+    connect(m_strip, &TitleStrip::settingsRequested, this, [this] { openSettings(); });
     connect(m_strip, &TitleStrip::accountCentreRequested, this,
             &WorkspaceListView::openAccountCentre);
     connect(m_strip, &TitleStrip::signOutRequested, this, &WorkspaceListView::signOut);
@@ -160,6 +169,36 @@ WorkspaceListView::~WorkspaceListView() {
 
 void WorkspaceListView::followUser() {
     m_strip->setUser(namesOf(m_context.model));
+    // Another person (or nobody) gets settings of their own; the first person to sign in
+    // keeps the model made for the shell.
+    const std::optional<QString> user =
+        m_context.model.me() ? std::optional(m_context.model.me()->user.id) : std::nullopt;
+    if (m_settingsUser && user != m_settingsUser) {
+        auto next =
+            std::make_unique<SettingsModel>(m_context.api, m_context.model, m_context.clock);
+        m_shellContext->settingsModel = next.get();
+        std::swap(m_settingsModel, next);
+        // The page that read the old model goes first.
+        showSettingsAgain();
+    }
+    if (user)
+        m_settingsUser = user;
+    else if (m_settingsUser)
+        m_settingsUser = QString();
+}
+
+void WorkspaceListView::setSettingsServices(const SettingsServices& services) {
+    m_shellContext->settingsServices = services;
+    showSettingsAgain();
+}
+
+void WorkspaceListView::showSettingsAgain() {
+    if (!m_page || !m_pageTab || m_pageTab->kind() != VarnuTab::Kind::settings)
+        return;
+    m_page->hide();
+    delete m_page.data();
+    m_pageTab.reset();
+    showActivePage();
 }
 
 void WorkspaceListView::showActivePage() {
@@ -246,7 +285,9 @@ void WorkspaceListView::stepTab(int by) {
     m_tabs->setActive(strip[to]);
 }
 
-void WorkspaceListView::openSettings() {
+void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
+    if (tab)
+        m_settingsSelection->select(*tab);
     window()->show();
     window()->raise();
     window()->activateWindow();
@@ -301,7 +342,7 @@ void WorkspaceListView::openNewWorkspace() {
     hooks.openAgentSettings = [self, close] {
         close();
         if (self)
-            self->openSettings();
+            self->openSettings(SettingsTab::agents);
     };
     auto* sheet = new NewWorkspaceSheet(m_context.model, NewWorkspaceCalls::live(m_context.api),
                                         std::move(hooks));
@@ -325,8 +366,13 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(subs, &WorkspaceNotificationSubscriptions::changed, this, showSwitches);
 
     QPointer<WorkspaceListView> self(this);
-    native.setSettingsOpener([self] {
-        if (self)
+    native.setSettingsOpener([self](VarnuNative::SettingsPlace place) {
+        if (!self)
+            return;
+        // The rows for notifications live on the appearance tab.
+        if (place == VarnuNative::SettingsPlace::notifications)
+            self->openSettings(SettingsTab::appearance);
+        else
             self->openSettings();
     });
     connect(&native, &VarnuNative::newWorkspaceRequested, this, [this, coordinator] {
