@@ -24,7 +24,9 @@
 #include "features/uploads/UploadStore.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
+#include "features/uploads/ui/HostFileBrowser.h"
 #include "features/uploads/ui/UploadTray.h"
+#include "features/uploads/ui/UploadedFilesSheet.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/UserDefaults.h"
 #include "state/AppModel.h"
@@ -213,8 +215,15 @@ static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
     slots.uploadTray = [uploads, sessions](const Workspace& w) -> QWidget* {
         return new UploadTray(uploads->bind(w, *sessions));
     };
-    slots.attachControl = [uploads, sessions](const Workspace& w) -> QWidget* {
-        return new AttachFilesControl(uploads->bind(w, *sessions), {}, {});
+    APIClient* api = &app.api;
+    slots.attachControl = [uploads, sessions, api](const Workspace& w) -> QWidget* {
+        auto browse = [api](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new HostFileBrowser(queue, FilesCalls::live(*api), std::move(close));
+        };
+        auto uploaded = [](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new UploadedFilesSheet(queue, std::move(close));
+        };
+        return new AttachFilesControl(uploads->bind(w, *sessions), browse, uploaded);
     };
 }
 

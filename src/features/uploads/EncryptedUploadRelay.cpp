@@ -20,6 +20,10 @@ void E2ESessionUploadRelay::channelStateChanged(const E2EChannelState& state) {
         m_blocker.reset();
 }
 
+std::optional<QString> E2ESessionUploadRelay::encryptedUploadBlocker() const {
+    return m_blocker;
+}
+
 QCoro::Task<> E2ESessionUploadRelay::sendEncryptedUpload(QString filename, QByteArray bytes,
                                                          QString uploadId) {
     QPointer<E2ESession> session = m_session;

@@ -36,7 +36,7 @@ public:
     void channelStateChanged(const E2EChannelState& state);
     QCoro::Task<> sendEncryptedUpload(QString filename, QByteArray bytes,
                                       QString uploadId) override;
-    std::optional<QString> encryptedUploadBlocker() const override { return m_blocker; }
+    std::optional<QString> encryptedUploadBlocker() const override;
 
 private:
     QPointer<E2ESession> m_session;

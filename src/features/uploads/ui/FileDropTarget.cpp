@@ -51,7 +51,8 @@ public:
         explanation->setObjectName(QStringLiteral("uploadDropExplanation"));
         explanation->setAlignment(Qt::AlignHCenter);
         explanation->setWordWrap(true);
-        explanation->setMaximumWidth(kExplanationWidth);
+        explanation->setFixedWidth(
+            std::max(0, std::min(kExplanationWidth, pane->width() - 4 * kCardPadX)));
         stack->addWidget(explanation);
         outer->addWidget(m_card);
         setGeometry(pane->rect());

@@ -81,7 +81,9 @@ UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
     connect(&coordinator, &UploadCoordinator::changed, this, &UploadTray::scheduleRefresh);
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     setFixedWidth(kCardWidth + 2 * kInset);
-    refresh();
+    hide();
+    // Drawn once the page has placed it: moving it into the pane hides it again.
+    scheduleRefresh();
 }
 
 QSize UploadTray::sizeHint() const {
