@@ -5,7 +5,7 @@
 // a live encrypted session). The pacing of both paths waits on a clock that jumps: the
 // figures measure the work, not the deliberate pauses.
 #include <benchmark/benchmark.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -228,7 +228,7 @@ double wallMs(const std::function<void()>& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 

@@ -97,17 +97,18 @@ TEST_P(UploadGallery, DropCardTrayAndSheets) {
     tray.adjustSize();
     tray.move(pane.width() - tray.width(), pane.height() - tray.height());
     save(pane, "tray-sending", {"Attaching 2 files"});
+    ASSERT_TRUE(test::spinUntil([&] {
+        clock.advance(100ms);
+        return queue->items()[0].phase.kind == UploadItem::Phase::Kind::finishing;
+    }));
     log->ack(UploadAckFrame{log->uploadId(),
                             std::nullopt,
                             ".varnu/uploads/quarterly report – final (v2).pdf",
                             std::nullopt,
                             {},
                             0});
-    for (int i = 0; i < 200 && queue->items()[1].phase.kind != UploadItem::Phase::Kind::finishing;
-         ++i) {
-        clock.advance(100ms);
-        test::pumpEvents(2);
-    }
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return queue->items()[1].phase.kind == UploadItem::Phase::Kind::finishing; }));
     queue->cancel(queue->items()[1].id);
     ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
     test::pumpEvents();
