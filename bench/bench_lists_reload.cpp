@@ -20,9 +20,11 @@
 
 #include "BenchFigure.h"
 #include "features/shell/TabsModel.h"
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "platform/Clock.h"
+#include "platform/ReduceMotion.h"
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
 #include "state/NavigationFeed.h"
@@ -194,7 +196,8 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("bench.ini"), QSettings::IniFormat);
     TabsModel tabs(settings);
-    Sidebar sidebar(tabs, {});
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
     sidebar.resize(Sidebar::kFullWidth, 900);
     OverviewDashboard dashboard;
     dashboard.resize(1200, 900);

@@ -15,8 +15,10 @@
 #include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
 #include "features/shell/SidebarList.h"
+#include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
+#include "platform/ReduceMotion.h"
 
 namespace {
 
@@ -119,7 +121,8 @@ struct SidebarStage {
     QTemporaryDir dir;
     QSettings settings{dir.filePath("bench.ini"), QSettings::IniFormat};
     TabsModel tabs{settings};
-    Sidebar sidebar{tabs, {}};
+    AttentionPulse pulse{ReduceMotion::current()};
+    Sidebar sidebar{tabs, {}, pulse};
     NavigationData data = benchData(org());
     QImage canvas{Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied};
     SidebarStage() { sidebar.resize(Sidebar::kFullWidth, 900); }

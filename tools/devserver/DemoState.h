@@ -132,7 +132,8 @@ public:
     std::map<QString, InvitationPreview> invitations;        // token -> preview
     std::map<QString, BetaInviteCheckResponse> betaInvites;  // code -> check answer
     PublicStatusResponse publicStatus;
-    std::vector<QString> sentEmails;  // "verification:<email>", "reset:<email>"
+    std::vector<QString> sentEmails;  // "verification:<email>", "reset:<email>",
+                                      // "host-invitation:<email>"
 
     // Single sign-on: callback codes and sign-ins waiting for an invite code. A stored
     // challenge is the PKCE S256 challenge the verifier must match.

@@ -81,9 +81,10 @@ HostPeopleArea& people(DevServer& server) {
     return area;
 }
 
-// A UNIX user that may be handed out on the host, or the refusal.
-std::variant<qint64, Response> unixUid(const QString& username) {
-    if (username == "root")
+// The uid of a UNIX user of the host, or the refusal. An invitation never hands out root;
+// an owner mapping somebody by hand may (the client asks them first).
+std::variant<qint64, Response> unixUid(const QString& username, bool rootAllowed = false) {
+    if (username == "root" && !rootAllowed)
         return Response::error(403, "root_not_allowed", "root is never handed out");
     auto it = unixUsers().find(username);
     if (it == unixUsers().end())
@@ -136,7 +137,7 @@ void registerMappings(DevServer& server) {
             const DemoUser* person = state.user(r.userId);
             if (!person || !state.roleOf(r.userId, state.hostAccount[host.id]))
                 return Response::error(404, "user_not_found", "no such member");
-            auto uid = unixUid(r.unixUsername);
+            auto uid = unixUid(r.unixUsername, true);
             if (auto* refused = std::get_if<Response>(&uid))
                 return *refused;
             auto& rows = people(server).rows[host.id];
@@ -211,8 +212,13 @@ void registerInvitations(DevServer& server) {
                 host.id, newId("hinv"), expires};
             people(server).invitations.push_back(inv);
             const QString acceptUrl = "https://varnu.dev/agent/invitations/" + inv.token;
+            // Mail to a reserved ".invalid" domain never goes out: the link is handed back
+            // for the inviter to pass on.
+            const bool sent = !r.email.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive);
+            if (sent)
+                demo(server).sentEmails.push_back("host-invitation:" + r.email);
             return answer(SendAgentInvitationResponse{inv.invitation.id, r.email, r.unixUsername,
-                                                      false, acceptUrl},
+                                                      sent, acceptUrl},
                           201);
         }));
     server.route(
@@ -397,6 +403,17 @@ int redeemAgentToken(DevServer& server, const QString& token, const QString& hos
         return 201;
     }
     return 404;
+}
+
+void joinHost(DevServer& server, const QString& hostId, const QString& userId,
+              const QString& unixUsername) {
+    const DemoUser* u = demo(server).user(userId);
+    if (!u)
+        return;
+    const auto known = unixUsers().find(unixUsername);
+    people(server).rows[hostId].push_back(
+        {newId("au"), u->id, u->email, u->displayName, unixUsername,
+         known == unixUsers().end() ? 4242 : known->second, "pending", DemoState::now()});
 }
 
 void registerHostPeopleRoutes(DevServer& server) {

@@ -21,4 +21,9 @@ void setHostStatus(DevServer& server, const QString& hostId, const QString& stat
 int redeemAgentToken(DevServer& server, const QString& token, const QString& hostname,
                      const QDateTime& at);
 
+// A member running the agent's join command on the host as `unixUsername`: their mapping
+// waits for an owner's approval.
+void joinHost(DevServer& server, const QString& hostId, const QString& userId,
+              const QString& unixUsername);
+
 }  // namespace varnu::dev

@@ -395,7 +395,7 @@ QCoro::Task<> HostsModel::acceptInvite(IncomingInvitation invitation) {
     const QString token = invitation.token;
     const QString text = QStringLiteral("You can now work on %1 as %2.")
                              .arg(invitation.hostName, invitation.unixUsername);
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::inviteAccept, token, {}}, kDeadline,
         [token](APIClient& api) { return acceptCall(api, token); }, std::nullopt,
         [this, text](HostsDone&) { post(std::nullopt, text, HostsTone::done); },

@@ -188,9 +188,12 @@ public:
     QCoro::Task<> suspend(AgentUserRow row, AgentHost host);
     QCoro::Task<> restore(AgentUserRow row, AgentHost host);
     QCoro::Task<> removeMapping(AgentUserRow row, AgentHost host);
-    QCoro::Task<> addMapping(QString userId, QString email, QString unixUsername, AgentHost host);
+    // Both answer false when the request failed (the notice says why), so the form that
+    // asked keeps what the person typed.
+    QCoro::Task<bool> addMapping(QString userId, QString email, QString unixUsername,
+                                 AgentHost host);
     QCoro::Task<> loadInvites(QString hostId);
-    QCoro::Task<> sendInvite(AgentHost host, QString email, QString unixUsername);
+    QCoro::Task<bool> sendInvite(AgentHost host, QString email, QString unixUsername);
     QCoro::Task<> withdrawInvite(AgentHost host, AgentInvitation invitation);
 
     // Hosts in ascending order of display name, compared case-insensitively in the user's
@@ -241,10 +244,12 @@ private:
     // reported for `hostId`; on success `done` is given the answer (it posts the outcome),
     // then `reloads` follow. Nothing more once the request was cancelled or the store is
     // gone.
+    // Answers false when the request failed or was dropped.
     template <typename T>
-    QCoro::Task<> act(HostsTask task, std::chrono::milliseconds limit,
-                      std::function<QCoro::Task<T>(APIClient&)> body, std::optional<QString> hostId,
-                      std::function<void(T&)> done, Reloads reloads);
+    QCoro::Task<bool> act(HostsTask task, std::chrono::milliseconds limit,
+                          std::function<QCoro::Task<T>(APIClient&)> body,
+                          std::optional<QString> hostId, std::function<void(T&)> done,
+                          Reloads reloads);
     // The reloads alone.
     QCoro::Task<> follow(Reloads reloads);
     // A failed notice for the host; silent for a 401.
@@ -348,25 +353,26 @@ QCoro::Task<HostsResult<T>> HostsModel::perform(HostsTask task, std::chrono::mil
 }
 
 template <typename T>
-QCoro::Task<> HostsModel::act(HostsTask task, std::chrono::milliseconds limit,
-                              std::function<QCoro::Task<T>(APIClient&)> body,
-                              std::optional<QString> hostId, std::function<void(T&)> done,
-                              Reloads reloads) {
+QCoro::Task<bool> HostsModel::act(HostsTask task, std::chrono::milliseconds limit,
+                                  std::function<QCoro::Task<T>(APIClient&)> body,
+                                  std::optional<QString> hostId, std::function<void(T&)> done,
+                                  Reloads reloads) {
     QPointer<HostsModel> self(this);
     QCoro::Task<HostsResult<T>> performing = perform<T>(task, limit, std::move(body));
     HostsResult<T> result = co_await std::move(performing);
     if (!self || result.cancelled())
-        co_return;
+        co_return false;
     if (!result.ok()) {
         report(*result.failure, std::move(hostId));
-        co_return;
+        co_return false;
     }
     if (done)
         done(*result.value);
     if (!self)
-        co_return;
+        co_return true;
     QCoro::Task<> following = follow(std::move(reloads));
     co_await std::move(following);
+    co_return true;
 }
 
 }  // namespace varnu

@@ -148,7 +148,7 @@ QCoro::Task<> HostsModel::remove(AgentHost host) {
         co_return;
     const QString id = host.id;
     const QString name = hostDisplayName(host);
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::remove, id, {}}, kDeadline,
         [id](APIClient& api) { return discard(deleteHost(api, id)); }, id,
         [this, id, name](HostsDone&) {
@@ -170,7 +170,7 @@ QCoro::Task<> HostsModel::revokeToken(AgentHost host) {
         co_return;
     const QString id = host.id;
     const QString hostname = host.hostname;
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::revoke, id, {}}, kDeadline,
         [id](APIClient& api) { return discard(revokeHost(api, id)); }, id,
         [this, id, hostname](HostsDone&) {
@@ -191,7 +191,7 @@ QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
     if (!self || !yes)
         co_return;
     const QString id = host.id;
-    QCoro::Task<> acting = act<std::optional<LeaveHostResponse>>(
+    QCoro::Task<bool> acting = act<std::optional<LeaveHostResponse>>(
         HostsTask{HostsTask::Kind::leave, id, {}}, kDeadline,
         [id](APIClient& api) { return leaveHost(api, id); }, id,
         [this, host](std::optional<LeaveHostResponse>& left) {
@@ -236,7 +236,7 @@ QCoro::Task<> HostsModel::rename(AgentHost host, std::optional<QString> nickname
     }
     const QString id = host.id;
     const QString hostname = host.hostname;
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::rename, id, {}}, kDeadline,
         [id, nickname](APIClient& api) { return discard(renameHost(api, id, nickname)); }, id,
         [this, id, nickname, hostname](HostsDone&) {

@@ -108,7 +108,7 @@ QCoro::Task<> HostsModel::setStatus(QString status, AgentUserRow row, AgentHost 
                                     QString success) {
     const QString hostId = host.id;
     const QString userId = row.userId;
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::userStatus, hostId, row.id}, kDeadline,
         [hostId, userId, status](APIClient& api) {
             return discardAnswer(setAgentUserStatus(api, hostId, userId, status));
@@ -121,7 +121,7 @@ QCoro::Task<> HostsModel::setStatus(QString status, AgentUserRow row, AgentHost 
 QCoro::Task<> HostsModel::removeRow(AgentUserRow row, AgentHost host, QString success) {
     const QString hostId = host.id;
     const QString rowId = row.id;
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::userRemove, hostId, rowId}, kDeadline,
         [hostId, rowId](APIClient& api) {
             return discardAnswer(removeAgentUser(api, hostId, rowId));
@@ -217,12 +217,12 @@ QCoro::Task<> HostsModel::removeMapping(AgentUserRow row, AgentHost host) {
     co_await std::move(asking);
 }
 
-QCoro::Task<> HostsModel::addMapping(QString userId, QString email, QString unixUsername,
-                                     AgentHost host) {
+QCoro::Task<bool> HostsModel::addMapping(QString userId, QString email, QString unixUsername,
+                                         AgentHost host) {
     QPointer<HostsModel> self(this);
     const QString name = unixUsername.trimmed();
     if (name.isEmpty())
-        co_return;
+        co_return true;
     const QString hostName = hostDisplayName(host);
     if (name == QLatin1String("root")) {
         HostsConfirmation question{
@@ -237,11 +237,11 @@ QCoro::Task<> HostsModel::addMapping(QString userId, QString email, QString unix
         QCoro::Task<bool> asking = confirm(question);
         const bool yes = co_await std::move(asking);
         if (!self || !yes)
-            co_return;
+            co_return true;
     }
     const QString hostId = host.id;
     const AddAgentUserRequest request{userId, name};
-    QCoro::Task<> acting = act<AddAgentUserResponse>(
+    QCoro::Task<bool> acting = act<AddAgentUserResponse>(
         HostsTask{HostsTask::Kind::userAdd, hostId, {}}, kSlowDeadline,
         [hostId, request](APIClient& api) { return addAgentUser(api, hostId, request); }, hostId,
         [this, hostId, email, name, hostName](AddAgentUserResponse& added) {
@@ -255,7 +255,7 @@ QCoro::Task<> HostsModel::addMapping(QString userId, QString email, QString unix
         },
         Reloads{{[this, hostId] { return loadUsers(hostId, true); },
                  [this, hostId] { return loadCandidates(hostId, true); }}});
-    co_await std::move(acting);
+    co_return co_await std::move(acting);
 }
 
 // E-mail invitations to a host.
@@ -275,11 +275,11 @@ QCoro::Task<> HostsModel::loadInvites(QString hostId) {
     emitField(&HostsModel::invitesChanged);
 }
 
-QCoro::Task<> HostsModel::sendInvite(AgentHost host, QString email, QString unixUsername) {
+QCoro::Task<bool> HostsModel::sendInvite(AgentHost host, QString email, QString unixUsername) {
     const QString hostId = host.id;
     const QString hostName = hostDisplayName(host);
     const SendAgentInvitationRequest request{email, unixUsername};
-    QCoro::Task<> acting = act<SendAgentInvitationResponse>(
+    QCoro::Task<bool> acting = act<SendAgentInvitationResponse>(
         HostsTask{HostsTask::Kind::inviteSend, hostId, {}}, kSlowDeadline,
         [hostId, request](APIClient& api) { return sendAgentInvitation(api, hostId, request); },
         hostId,
@@ -301,14 +301,14 @@ QCoro::Task<> HostsModel::sendInvite(AgentHost host, QString email, QString unix
                  HostsTone::waiting);
         },
         Reloads{{[this, hostId] { return loadInvites(hostId); }}, false});
-    co_await std::move(acting);
+    co_return co_await std::move(acting);
 }
 
 QCoro::Task<> HostsModel::withdrawInvite(AgentHost host, AgentInvitation invitation) {
     const QString hostId = host.id;
     const QString invitationId = invitation.id;
     const QString email = invitation.email;
-    QCoro::Task<> acting = act<HostsDone>(
+    QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::inviteWithdraw, hostId, invitationId}, kDeadline,
         [hostId, invitationId](APIClient& api) {
             return discardAnswer(withdrawAgentInvitation(api, hostId, invitationId));

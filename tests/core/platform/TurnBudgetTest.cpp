@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "platform/TurnBudget.h"
 
@@ -36,15 +37,22 @@ TEST(TurnBudget, SlicersOfOneTurnShareItAndTheNextTurnStartsAfresh) {
 }
 
 // A slice opened inside another (a small write parsed at once while receiving) runs on the
-// same clock: its time is not counted twice.
+// same clock: its time is not counted twice. What the turn spent can never exceed the wall
+// time since the outer slice opened; counted twice, it would by the inner slice's length.
+// (Compared with a clock of its own, not with the budget: a loaded machine may preempt the
+// thread for milliseconds at any point.)
 TEST(TurnBudget, ANestedSliceIsNotCountedTwice) {
     QCoreApplication::processEvents();
+    QElapsedTimer wall;
+    wall.start();
     const TurnBudget::Slice outer;
     {
         const TurnBudget::Slice inner;
         work([] { return TurnBudget::spentNs() >= kBudgetNs * 3 / 5; });
     }
-    EXPECT_FALSE(outer.exhausted()) << TurnBudget::spentNs() << " ns spent";
+    const qint64 spent = TurnBudget::spentNs();
+    const qint64 elapsed = wall.nsecsElapsed();
+    EXPECT_LE(spent, elapsed) << spent << " ns spent in " << elapsed << " ns";
 }
 
 }  // namespace

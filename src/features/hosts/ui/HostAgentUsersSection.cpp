@@ -134,8 +134,10 @@ QCoro::Task<> sendInvite(QPointer<HostsModel> model, AgentHost host, QString ema
                          std::shared_ptr<PeopleDraft> draft, std::function<void()> redraw) {
     if (!model)
         co_return;
-    QCoro::Task<> sending = model->sendInvite(host, email, unix);
-    co_await std::move(sending);
+    QCoro::Task<bool> sending = model->sendInvite(host, email, unix);
+    // A refused invitation keeps what was typed, to be corrected rather than typed again.
+    if (!co_await std::move(sending))
+        co_return;
     draft->inviteEmail.clear();
     draft->inviteUnix.clear();
     redraw();
@@ -146,8 +148,9 @@ QCoro::Task<> addMapping(QPointer<HostsModel> model, AgentHost host, AgentUserCa
                          std::function<void()> redraw) {
     if (!model)
         co_return;
-    QCoro::Task<> mapping = model->addMapping(who.userId, who.email, unix, host);
-    co_await std::move(mapping);
+    QCoro::Task<bool> mapping = model->addMapping(who.userId, who.email, unix, host);
+    if (!co_await std::move(mapping))
+        co_return;
     draft->chosen.reset();
     draft->unixUsername.clear();
     redraw();

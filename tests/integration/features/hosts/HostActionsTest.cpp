@@ -4,100 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "HostPageFixture.h"
 #include "design/ui/VarnuField.h"
-#include "features/hosts/HostsModel.h"
-#include "features/hosts/ui/HostDetailView.h"
+#include "devserver/HostSimulation.h"
 #include "features/hosts/ui/HostsRule.h"
-#include "state/NavigationData.h"
-#include "support/SignedInFixture.h"
 
 namespace varnu {
 namespace {
 
 using test::spinUntil;
 
-class HostActionsTest : public test::SignedInFixture {
-protected:
-    void SetUp() override {
-        clock.setNow(QDateTime::currentDateTimeUtc());
-        SignedInFixture::SetUp();
-        bootServices();
-        showShell(QSize(1200, 900));
-        ASSERT_TRUE(spinUntil([&] { return hosts().hasLoaded(); }));
-        shell->tabs().openHost(dev::DemoState::kDemoHostId);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        page = qobject_cast<HostDetailView*>(shell->page());
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostPeopleCard"); }));
-    }
+class HostActionsTest : public test::HostPageFixture {};
 
-    HostsModel& hosts() const { return shell->hosts(); }
-    AgentHost demoHost() const { return *hosts().host(QString(dev::DemoState::kDemoHostId)); }
-    // The page rebuilds its sections as answers land: a control is looked up when pressed.
-    QAbstractButton* button(const QString& name, const QString& accessible = {}) const {
-        for (QAbstractButton* b : page->findChildren<QAbstractButton*>(name))
-            if (b->isVisibleTo(page) && (accessible.isEmpty() || b->accessibleName() == accessible))
-                return b;
-        return nullptr;
-    }
-    void press(const QString& name, const QString& accessible = {}) {
-        QAbstractButton* b = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (b = button(name, accessible)) && b->isEnabled(); }))
-            << name.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Answers the question the store put up, with the dialog's own buttons.
-    void answer(bool yes) {
-        QWidget* dialog = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            dialog = shell->findChild<QWidget*>("hostsConfirmation");
-            return dialog && dialog->isVisible();
-        }));
-        auto* b = dialog->findChild<QAbstractButton*>(yes ? "hostsConfirmationAction"
-                                                          : "hostsConfirmationCancel");
-        ASSERT_TRUE(b);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // "METHOD path" of every request since `from`.
-    QStringList sentSince(size_t from) const {
-        QStringList out;
-        const std::vector<dev::Request> all = server->requests();
-        for (size_t i = from; i < all.size(); ++i)
-            out << all[i].method + QLatin1Char(' ') + all[i].path;
-        return out;
-    }
-    const dev::Request* lastSent(const QString& method, const QString& path) const {
-        static dev::Request found;
-        const std::vector<dev::Request> all = server->requests();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->method == method && it->path == path) {
-                found = *it;
-                return &found;
-            }
-        return nullptr;
-    }
-    // Waits until the store's notice reads `text`, then checks its tone and the page's banner.
-    void expectNotice(const QString& text, HostsTone tone) {
-        ASSERT_TRUE(spinUntil([&] { return hosts().notice() && hosts().notice()->text == text; }))
-            << "notice: "
-            << (hosts().notice() ? hosts().notice()->text.toStdString() : std::string("none"))
-            << "\nwanted: " << text.toStdString();
-        EXPECT_EQ(hosts().notice()->tone, tone) << text.toStdString();
-    }
-    // Whether `what` was sent after `first`, both since `from`.
-    bool sentAfter(size_t from, const QString& first, const QString& what) const {
-        const QStringList sent = sentSince(from);
-        const qsizetype at = sent.indexOf(first);
-        return at >= 0 && sent.indexOf(what, at + 1) > at;
-    }
-
-    HostDetailView* page = nullptr;
-};
-
-const QString kHosts = QStringLiteral("GET agent/hosts");
+const QString& kHosts = test::kHostsList;
 
 TEST_F(HostActionsTest, RenameSaveTrimsAndClearGoesBackToTheHostName) {
     const AgentHost host = demoHost();
@@ -160,6 +83,51 @@ TEST_F(HostActionsTest, LeavingSaysSoInTheWaitingToneThenReloads) {
     expectNotice("You left " + hostDisplayName(host) + ".", HostsTone::waiting);
     EXPECT_EQ(hosts().notice()->hostId, host.id);
     ASSERT_TRUE(spinUntil([&] { return sentAfter(from, leave, kHosts); }));
+}
+
+TEST_F(HostActionsTest, ClosingAnOrphanSessionThenThePageLooksForNewOnesEvery15Seconds) {
+    const AgentHost host = demoHost();
+    const QString list = "GET agent/hosts/" + host.id + "/orphans";
+    const QString close = "POST agent/hosts/" + host.id + "/orphans/w_gone/close";
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostOrphans"); }));
+
+    // A machine that is offline takes the request and stops the session when it is back: the
+    // control plane's word for it waits, and the session stays listed.
+    dev::setHostStatus(*server, host.id, "offline");
+    size_t from = server->requests().size();
+    press("hostCloseOrphan", "Close session w_gone");
+    answer(true);
+    expectNotice("The machine is offline; the session stops when it reconnects.",
+                 HostsTone::waiting);
+    ASSERT_TRUE(spinUntil([&] { return sentAfter(from, close, list); }));
+    ASSERT_TRUE(spinUntil([&] { return button("hostCloseOrphan", "Close session w_gone"); }));
+    dev::setHostStatus(*server, host.id, "online");
+
+    from = server->requests().size();
+    press("hostCloseOrphan", "Close session w_gone");
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
+    // The question names the worktree the session ran in.
+    auto* message = dialog()->findChild<QLabel*>("hostsConfirmationMessage");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().contains("/.worktrees/old is stopped."))
+        << message->text().toStdString();
+    answer(true);
+    expectNotice("Session closed on " + hostDisplayName(host) + ".", HostsTone::done);
+    EXPECT_EQ(lastSent("POST", close.mid(5))->body, "{}");
+    ASSERT_TRUE(spinUntil([&] { return sentAfter(from, close, list); }));
+    ASSERT_TRUE(spinUntil([&] { return !page->findChild<QWidget*>("hostOrphans"); }));
+
+    // A session orphaned later shows at the page's next look, 15 s after its last one.
+    dev::demo(*server).orphans[host.id].push_back(OrphanSession{QStringLiteral("w_later_1234"),
+                                                                QStringLiteral("/srv/later"),
+                                                                std::nullopt, false, std::nullopt});
+    from = server->requests().size();
+    clock.advance(HostDetailView::kOrphanPause - std::chrono::seconds(1));
+    spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(sentSince(from).contains(list));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(spinUntil([&] { return sentSince(from).contains(list); }));
+    ASSERT_TRUE(spinUntil([&] { return button("hostCloseOrphan", "Close session w_later_"); }));
 }
 
 TEST_F(HostActionsTest, DerivedQueriesFollowTheRoleAndTheWorkspaces) {

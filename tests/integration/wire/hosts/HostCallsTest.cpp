@@ -109,21 +109,30 @@ TEST_F(HostCallsTest, PeopleAreMappedApprovedSuspendedAndRemoved) {
     const auto candidates = runTask(agentUserCandidates(*client, host)).candidates;
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].userId, "u_ada");
-    EXPECT_EQ(failure(addAgentUser(*client, host, AddAgentUserRequest{"u_ada", "root"})).code,
-              "root_not_allowed");
     EXPECT_EQ(failure(addAgentUser(*client, host, AddAgentUserRequest{"u_ada", "nobody"})).code,
               "unix_user_not_found");
     const AddAgentUserResponse added =
         runTask(addAgentUser(*client, host, AddAgentUserRequest{"u_ada", "demo"}));
     EXPECT_EQ(added.unixUid, 1000);
     EXPECT_TRUE(added.warning.has_value());  // demo is the demo user's account too
+
+    // An owner mapping somebody by hand may hand out root (an invitation never does).
+    runTask(removeAgentUser(*client, host, added.id));
+    const AddAgentUserResponse root =
+        runTask(addAgentUser(*client, host, AddAgentUserRequest{"u_ada", "root"}));
+    EXPECT_EQ(root.unixUid, 0);
 }
 
 TEST_F(HostCallsTest, HostInvitationsAreSentListedAcceptedAndWithdrawn) {
     const SendAgentInvitationResponse sent = runTask(
         sendAgentInvitation(*client, host, SendAgentInvitationRequest{"ada@varnu.dev", "ci"}));
-    EXPECT_FALSE(sent.emailSent);
+    EXPECT_TRUE(sent.emailSent);
     EXPECT_FALSE(sent.acceptUrl.isEmpty());
+    EXPECT_EQ(dev::demo(*server).sentEmails.back(), "host-invitation:ada@varnu.dev");
+    EXPECT_EQ(
+        failure(sendAgentInvitation(*client, host, SendAgentInvitationRequest{"x@y.dev", "root"}))
+            .code,
+        "root_not_allowed");
     EXPECT_EQ(runTask(agentInvitations(*client, host)).invitations.size(), 1u);
 
     APIClient& ada = signInOther();
@@ -135,8 +144,13 @@ TEST_F(HostCallsTest, HostInvitationsAreSentListedAcceptedAndWithdrawn) {
     EXPECT_TRUE(lastRequest().body.isEmpty());
     EXPECT_TRUE(runTask(agentInvitations(*client, host)).invitations.empty());
 
-    const SendAgentInvitationResponse again =
-        runTask(sendAgentInvitation(*client, host, SendAgentInvitationRequest{"x@y.dev", "ci"}));
+    // Mail that cannot go out leaves the link to the inviter.
+    const size_t mails = dev::demo(*server).sentEmails.size();
+    const SendAgentInvitationResponse again = runTask(
+        sendAgentInvitation(*client, host, SendAgentInvitationRequest{"x@mail.invalid", "ci"}));
+    EXPECT_FALSE(again.emailSent);
+    EXPECT_FALSE(again.acceptUrl.isEmpty());
+    EXPECT_EQ(dev::demo(*server).sentEmails.size(), mails);
     runTask(withdrawAgentInvitation(*client, host, again.id));
     EXPECT_EQ(lastLine(), "DELETE agent/hosts/" + host + "/invitations/" + again.id);
     EXPECT_EQ(failure(withdrawAgentInvitation(*client, host, again.id)).status, 404);
