@@ -5,6 +5,7 @@
 // a live encrypted session). The pacing of both paths waits on a clock that jumps: the
 // figures measure the work, not the deliberate pauses.
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 
 #include "BenchFigure.h"
@@ -51,9 +53,17 @@ public:
     std::chrono::milliseconds monotonic() const override {
         return std::chrono::milliseconds(m_wall.elapsed()) + m_jumped;
     }
+    // The pacing's short pauses are jumped over (after a turn of the event loop); the
+    // long waits (heartbeats, time-outs) wait as they would.
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override {
-        m_jumped += duration;
-        co_return;
+        if (duration <= std::chrono::milliseconds(100)) {
+            m_jumped += duration;
+            duration = std::chrono::milliseconds(0);
+        }
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(duration);
+        co_await qCoro(timer).waitForTimeout();
     }
 
 private:
@@ -185,8 +195,8 @@ struct Rig {
         bool acked = false;
         QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& text) {
             const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-            attached |= o.value("type") == u"attached";
-            acked |= o.value("type") == u"upload_ack";
+            attached |= o.value("type").toString() == u"attached";
+            acked |= o.value("type").toString() == u"upload_ack";
         });
         ws.open(request);
         if (!spin([&] { return attached; }))
