@@ -15,6 +15,7 @@
 #include "features/auth/LiveAuthService.h"
 #include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "features/uploads/UploadStore.h"
 #include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemSleeps.h"
@@ -109,6 +110,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     });
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
+    m_uploads = std::make_unique<UploadStore>(*m_model, *m_api, *m_attachAuth, clock);
+    UploadStore* uploads = m_uploads.get();
+    m_teardown.set(StoreTeardown::Step::Uploads, [uploads] { uploads->teardownAll(); });
 
     AppModel* model = m_model.get();
     m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
@@ -127,9 +131,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();
-    m_context =
-        std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
-                                                *m_sessions, *m_navigation, m_teardown, *m_motion});
+    m_context = std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
+                                                        *m_sessions, *m_navigation, m_teardown,
+                                                        *m_motion, m_uploads.get()});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -151,6 +155,7 @@ AppServices::~AppServices() {
     m_webAuth.reset();
     m_navigation.reset();
     m_sessionControls.reset();
+    m_uploads.reset();
     m_sessions.reset();
     m_model.reset();
     m_attachAuth.reset();

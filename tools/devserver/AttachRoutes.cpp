@@ -12,6 +12,7 @@
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
 #include "devserver/TranscriptFeed.h"
+#include "devserver/UploadArea.h"
 #include "platform/TerminalEmulator.h"
 
 namespace varnu::dev {
@@ -241,7 +242,9 @@ void registerAttachRoutes(DevServer& server) {
         QPointer<PtyShell> guard(shell);
         TranscriptFeed& transcript = server.area<TranscriptFeed>();
         QObject::connect(ws, &QWebSocket::textMessageReceived, ws,
-                         [&area, ws, guard, &transcript, id](const QString& text) {
+                         [&server, &area, ws, guard, &transcript, id](const QString& text) {
+                             if (server.area<UploadArea>().handle(server, ws, id, text))
+                                 return;
                              if (guard)
                                  handleClientFrame(area, ws, guard, text, transcript, id);
                          });

@@ -174,7 +174,9 @@ void registerDiffAndUploads(DevServer& server) {
                          QDir(sandbox(server).localPath(dir))
                              .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
                      for (const QFileInfo& f : files)
-                         out.entries.push_back({f.fileName(), f.size(), isoDate(f.lastModified())});
+                         // The agent stamps uploads to the second, as internet date-time.
+                         out.entries.push_back({f.fileName(), f.size(),
+                                                f.lastModified().toUTC().toString(Qt::ISODate)});
                      return answer(out);
                  }));
     server.route("DELETE", "workspaces/{id}/uploads/{name}",

@@ -25,6 +25,12 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "features/uploads/UploadStore.h"
+#include "features/uploads/ui/AttachFilesControl.h"
+#include "features/uploads/ui/FileDropTarget.h"
+#include "features/uploads/ui/HostFileBrowser.h"
+#include "features/uploads/ui/UploadTray.h"
+#include "features/uploads/ui/UploadedFilesSheet.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/UserDefaults.h"
 #include "state/AppModel.h"
@@ -104,6 +110,9 @@ QWidget* makeSidebar(ShellContext& context) {
                                                                SessionCommandIntent::keepFiles));
     };
     actions.dismissNotice = [&controls] { controls.dismissNotice(); };
+    // Only the queues of open workspace tabs are kept.
+    if (UploadStore* uploads = context.app.uploads)
+        actions.keepUploads = [uploads](const QSet<QString>& ids) { uploads->keepOnly(ids); };
     // A row's context menu (the session commands for its workspace, without shortcuts) and
     // its actions popover. Both belong to the sidebar, which exists once the actions are
     // handed over.
@@ -199,6 +208,31 @@ const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
 }
 }  // namespace
 
+// The workspace's upload queue, bound to its live session, behind the drop target on the
+// terminal, the tray over it and the attach control in the header.
+static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
+    UploadStore* uploads = app.uploads;
+    if (!uploads)
+        return;
+    SessionStore* sessions = &app.sessions;
+    slots.uploadDropTarget = [uploads, sessions](QWidget* terminal, const Workspace& w) {
+        FileDropTarget::install(terminal, uploads->bind(w, *sessions));
+    };
+    slots.uploadTray = [uploads, sessions](const Workspace& w) -> QWidget* {
+        return new UploadTray(uploads->bind(w, *sessions));
+    };
+    APIClient* api = &app.api;
+    slots.attachControl = [uploads, sessions, api](const Workspace& w) -> QWidget* {
+        auto browse = [api](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new HostFileBrowser(queue, FilesCalls::live(*api), std::move(close));
+        };
+        auto uploaded = [](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new UploadedFilesSheet(queue, std::move(close));
+        };
+        return new AttachFilesControl(uploads->bind(w, *sessions), browse, uploaded);
+    };
+}
+
 bool showsTarget(ShellContext& context, const VarnuTab& tab) {
     if (tab.isHost())
         return context.hosts && context.hosts->host(tab.payload());
@@ -243,6 +277,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
         };
         slots.notifications = context.notifications;
+        addUploadSlots(slots, app);
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }

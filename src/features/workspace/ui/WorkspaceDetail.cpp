@@ -381,6 +381,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_header = new WorkspaceHeader(*m_rename, context.clock, this);
+    if (QWidget* attach = m_slots.attachControl ? m_slots.attachControl(workspace) : nullptr)
+        m_header->setAttachControl(attach);
     layout->addWidget(m_header);
     layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
     if (m_slots.encryptionBanner) {

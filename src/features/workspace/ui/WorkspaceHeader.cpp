@@ -244,6 +244,12 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
     setState(m_state);
 }
 
+void WorkspaceHeader::setAttachControl(QWidget* control) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    control->setParent(this);
+    row->insertWidget(row->indexOf(m_refresh), control, 0, Qt::AlignVCenter);
+}
+
 void WorkspaceHeader::setState(const State& state) {
     m_state = state;
     const Workspace& w = state.workspace;

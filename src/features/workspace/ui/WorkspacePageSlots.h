@@ -39,6 +39,8 @@ struct WorkspacePageSlots {
     std::function<void(QWidget* terminal, const Workspace&)> uploadDropTarget;
     // The upload tray, over the terminal's bottom-trailing corner.
     Make uploadTray;
+    // The attach control, in the header.
+    Make attachControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
     // The "Report a problem" sheet; the actions popover offers the row only with it.
