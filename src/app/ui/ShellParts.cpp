@@ -266,12 +266,13 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
                                         std::function<void()> showTerminal) {
             return makeConversationPane(app, w, live, std::move(showTerminal));
         };
-        slots.shellPane = [&app](const Workspace& w, WorkspaceLive& live) -> QWidget* {
+        slots.shellPane = [&app](const Workspace& w, WorkspaceLive& live,
+                                 std::function<void()> close) -> QWidget* {
             SessionStore* sessions = &app.sessions;
             return new ShellPane(
                 app.model, app.clock,
                 [sessions](const Workspace& workspace) { return sessions->makeShell(workspace); },
-                w, live);
+                w, live, std::move(close));
         };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);

@@ -625,7 +625,17 @@ void WorkspaceDetail::placeSlots() {
     // The shell pane goes with its state when switched off; on again makes a new one.
     const bool shell = m_slots.shellPane && m_showingShell && !over;
     if (shell && !m_shell && m_live) {
-        m_shell = m_slots.shellPane(m_workspace, *m_live);
+        auto close = [self = QPointer(this)] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self)
+                            self->setShowingShell(false);
+                    },
+                    Qt::QueuedConnection);
+        };
+        m_shell = m_slots.shellPane(m_workspace, *m_live, close);
         if (m_shell) {
             m_shell->setMinimumHeight(kShellMinHeight);
             m_split->addWidget(m_shell);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -118,11 +119,21 @@ TEST_F(ShellPaneTest, TheShellSwitchOpensALiveShellBesideTheAgentsTerminal) {
     ASSERT_TRUE(test::spinUntil([&] { return spawns(id) == 2; }));
     ASSERT_TRUE(test::spinUntil([&] { return s->state() == ShellSession::State::ready(true); }));
 
-    // Switched off: the session is torn down and its socket closed.
-    page->setShowingShell(false);
-    EXPECT_EQ(pane(page), nullptr);
+    // Closed from its own header: the session is torn down and its socket closed, and the
+    // page's switch is off.
+    auto* close = p->findChild<QAbstractButton*>("shellCloseButton");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return pane(page) == nullptr; }));
+    EXPECT_FALSE(page->showingShell());
     EXPECT_EQ(s->state().kind, Kind::idle);
     EXPECT_FALSE(s->hasSocket());
+
+    // On again from the header's switch: a new pane over the same kept session.
+    page->setShowingShell(true);
+    ASSERT_NE(pane(page), nullptr);
+    page->setShowingShell(false);
+    EXPECT_EQ(pane(page), nullptr);
 }
 
 TEST_F(ShellPaneTest, AFailureShowsItsBannerAndItsButtonsAct) {

@@ -92,10 +92,17 @@ protected:
         QFile f(server->area<dev::UploadArea>().localFolder(*server, kWorkspace) + '/' + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // Moves the session's clock on for the pacing of sealed chunks, but never as far as the
+    // agent's 90 s receipt deadline: the agent answers in real time, and a fast machine spins
+    // many times before its answer comes.
     bool finish(UploadCoordinator& queue) {
+        std::chrono::milliseconds moved{0};
         return test::spinUntil(
             [&] {
-                clock.advance(50ms);  // the session's pacing of sealed chunks
+                if (moved < 30s) {
+                    clock.advance(50ms);
+                    moved += 50ms;
+                }
                 return queue.activeCount() == 0;
             },
             60000);
