@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -626,14 +627,8 @@ void WorkspaceDetail::placeSlots() {
     const bool shell = m_slots.shellPane && m_showingShell && !over;
     if (shell && !m_shell && m_live) {
         auto close = [self = QPointer(this)] {
-            if (self)
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (self)
-                            self->setShowingShell(false);
-                    },
-                    Qt::QueuedConnection);
+            if (self)  // the page is the context: gone, nothing runs
+                QTimer::singleShot(0, self, [self] { self->setShowingShell(false); });
         };
         m_shell = m_slots.shellPane(m_workspace, *m_live, close);
         if (m_shell) {
