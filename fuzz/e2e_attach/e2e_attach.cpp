@@ -203,8 +203,11 @@ struct Run {
         pane.live = result.readiness == Readiness::ready;
         pane.encrypted = result.readiness != Readiness::notEncrypted;
         FUZZ_CHECK(pane.driver->hasSession() == pane.live);
+        // A workspace reported plain opens plain unless this client saw it sealed; when the
+        // keyring has not said what it saw, plain ones still open.
         FUZZ_CHECK((result.readiness == Readiness::notEncrypted) ==
-                   (answers.verdict == SealedMemory::Verdict::plain));
+                   (answers.verdict == SealedMemory::Verdict::plain ||
+                    answers.verdict == SealedMemory::Verdict::unknown));
         E2EGate* gate = pane.driver->gate();
         if (result.readiness == Readiness::blocked)
             FUZZ_CHECK(gate->block() && gate->banner());

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "platform/TerminalEmulator.h"
+#include "platform/TerminalParser.h"
 
 namespace {
 constexpr std::uint8_t kReplay = 0xF9;
@@ -121,6 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!bytes.isEmpty() && answersWellFormed(bytes, t.rows(), t.cols()));
         ++replies;
     });
+    // A program may set the clipboard, with what its request held: never more than the
+    // request's cap decodes to, always whole UTF-8, and never from replayed output.
+    int clipboardSets = 0;
+    QObject::connect(&t, &varnu::TerminalEmulator::clipboardSet, [&](const QString& text) {
+        check(text.toUtf8().size() <= varnu::TerminalParser::kMaxClipboardBytes * 3 / 4);
+        ++clipboardSets;
+    });
 
     const auto* bytes = reinterpret_cast<const char*>(data);
     std::size_t start = 0;
@@ -131,9 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QByteArrayView piece(bytes + start, qsizetype(end - start));
             if (replay) {
                 const int before = replies;
+                const int setsBefore = clipboardSets;
                 t.feedReplay(piece.toByteArray());
                 t.drainQueue();
                 check(replies == before);
+                check(clipboardSets == setsBefore);
             } else {
                 t.write(piece);
             }

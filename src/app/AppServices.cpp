@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "attach/ShellSession.h"
 #include "attach/WorkspaceSession.h"
 #include "design/Theme.h"
 #include "e2e/E2EAttachDriver.h"
@@ -14,6 +15,8 @@
 #include "features/auth/LiveAuthService.h"
 #include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "features/uploads/UploadStore.h"
+#include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemSleeps.h"
 #include "platform/VarnuKeychain.h"
@@ -49,7 +52,11 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
         m_api->waitForConnectivity(system.reachability);
         m_guest->waitForConnectivity(system.reachability, clock);
     }
-    m_sealed = std::make_unique<SealedMemory>(system.secrets, service);
+    // The memory of sealed workspaces is read once, beside the stored session and before it,
+    // on the keyring's own thread; a plain workspace never waits for the keyring after that.
+    m_sealed = std::make_unique<SealedMemory>(system.secrets, service, system.keyring);
+    if (system.keyring)
+        detach(m_sealed->load(), "read the sealed workspaces");
     m_pins = std::make_unique<HostTrustStore>(system.secrets, service, clock);
     m_trust = std::make_unique<HostTrustService>(*m_pins);
     m_peers = std::make_unique<E2EPeerChannels>();
@@ -88,8 +95,24 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
             return session;
         },
         clock);
+    // A workspace's plain shell attaches as the agent's terminal does, through a driver of its
+    // own.
+    m_sessions->setShellFactory([auth, sessionClock, client, devices, trust, pins, sealed, peers,
+                                 guest](const Workspace& workspace) {
+        auto driver = std::make_unique<E2EAttachDriver>(
+            E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock),
+            *sessionClock, peers);
+        auto session =
+            std::make_unique<ShellSession>(*auth, std::move(driver), *sessionClock,
+                                           SessionStore::spawnThrough(*client), workspace);
+        session->setHealthProbe(SessionStore::healthProbe(*guest));
+        return session;
+    });
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
+    m_uploads = std::make_unique<UploadStore>(*m_model, *m_api, *m_attachAuth, clock);
+    UploadStore* uploads = m_uploads.get();
+    m_teardown.set(StoreTeardown::Step::Uploads, [uploads] { uploads->teardownAll(); });
 
     AppModel* model = m_model.get();
     m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
@@ -108,9 +131,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();
-    m_context =
-        std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
-                                                *m_sessions, *m_navigation, m_teardown, *m_motion});
+    m_context = std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
+                                                        *m_sessions, *m_navigation, m_teardown,
+                                                        *m_motion, m_uploads.get()});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -132,6 +155,7 @@ AppServices::~AppServices() {
     m_webAuth.reset();
     m_navigation.reset();
     m_sessionControls.reset();
+    m_uploads.reset();
     m_sessions.reset();
     m_model.reset();
     m_attachAuth.reset();

@@ -32,6 +32,7 @@ class SecretStore;
 class SessionControlsModel;
 class SessionStore;
 class SystemAppearance;
+class UploadStore;
 class Theme;
 class WebAuthSession;
 
@@ -74,6 +75,8 @@ public:
     GuestAPI& guest() const { return *m_guest; }
     AppModel& model() const { return *m_model; }
     SessionStore& sessions() const { return *m_sessions; }
+    // The upload queues and encrypted relays of the open workspace tabs.
+    UploadStore& uploads() const { return *m_uploads; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
     NavigationFeed& navigation() const { return *m_navigation; }
     // This computer's encryption key, the workspaces known to be encrypted, the hosts' keys
@@ -124,6 +127,7 @@ private:
     StoreTeardown m_teardown;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SessionStore> m_sessions;
+    std::unique_ptr<UploadStore> m_uploads;
     std::unique_ptr<SessionControlsModel> m_sessionControls;
     std::unique_ptr<NavigationFeed> m_navigation;
     std::unique_ptr<WebAuthSession> m_webAuth;

@@ -87,6 +87,7 @@ E2EGateServices E2EGateServices::live(APIClient& api, E2EDeviceRegistry* registr
         return seenEncryptedHere().contains(id) ? SealedMemory::Verdict::lost
                                                 : SealedMemory::Verdict::plain;
     };
+    s.takeUnknownNotice = [sealed] { return sealed && sealed->takeUnknownNotice(); };
     Clock* c = &clock;
     s.makeSession = [c](QString id, DeviceIdentity identity, QString fingerprint,
                         HostKeyIdentity key) {
@@ -119,6 +120,7 @@ VARNU_GATE_SETTER(setPromptError, m_promptError, std::optional<QString>)
 VARNU_GATE_SETTER(setChannel, m_channel, std::optional<E2EChannelState>)
 VARNU_GATE_SETTER(setBlock, m_block, std::optional<E2EBlock>)
 VARNU_GATE_SETTER(setPinnedFingerprint, m_pinnedFingerprint, std::optional<QString>)
+VARNU_GATE_SETTER(setNotice, m_notice, std::optional<E2EBanner>)
 #undef VARNU_GATE_SETTER
 
 std::optional<E2EBanner> E2EGate::banner() const {
@@ -127,7 +129,7 @@ std::optional<E2EBanner> E2EGate::banner() const {
     if (m_block)
         return E2EBanner(*m_block);
     if (!m_channel)
-        return std::nullopt;
+        return m_notice;
     if (const auto* failed = std::get_if<E2EChannelState::Failed>(&m_channel->value))
         return E2EBanner(failed->block);
     if (std::holds_alternative<E2EChannelState::HoldingInput>(m_channel->value))
@@ -157,19 +159,25 @@ QCoro::Task<E2EReadiness> E2EGate::runPrepare(QPointer<E2EGate> self, Generation
     const Verdict verdict = self->m_services.admitSealed
                                 ? self->m_services.admitSealed(w.id, w.e2eEnabled)
                                 : (w.e2eEnabled ? Verdict::sealed : Verdict::plain);
-    if (verdict == Verdict::plain) {
+    // Unchecked (the keyring has not said which workspaces were sealed): a workspace this
+    // process never saw sealed opens as reported, and the person hears once what that means.
+    if (verdict == Verdict::plain || verdict == Verdict::unknown) {
         self->setBlock(std::nullopt);
         self->setPrompt(std::nullopt);
         self->setPromptError(std::nullopt);
+        if (verdict == Verdict::unknown && self->m_services.takeUnknownNotice &&
+            self->m_services.takeUnknownNotice())
+            self->setNotice(E2EBanner(QString::fromUtf8(kUncheckedText), E2EBlock::Tone::waiting,
+                                      E2EBlock::Action::none));
+        else
+            self->setNotice(std::nullopt);
         co_return E2EReadiness{E2EReadiness::NotEncrypted{}};
     }
+    self->setNotice(std::nullopt);
     self->tearDownSession();
     // Seen encrypted before and now said to be clear: never attach it in the clear.
     if (verdict == Verdict::lost)
         co_return self->stop(E2EBlock::of(E2EBlock::Kind::encryptionLost));
-    if (verdict == Verdict::unknown)
-        co_return self->stop(E2EBlock::trustUnknown(
-            QStringLiteral("The keyring didn't say whether this workspace was encrypted before")));
     self->setBlock(std::nullopt);
 
     using RKind = E2EDeviceRegistry::Registration::Kind;
@@ -281,6 +289,7 @@ void E2EGate::teardown() {
     setBlock(std::nullopt);
     setChannel(std::nullopt);
     setPinnedFingerprint(std::nullopt);
+    setNotice(std::nullopt);
     m_currentHost.reset();
 }
 

@@ -49,6 +49,8 @@ struct E2EGateServices {
         confirm;
     std::function<std::optional<PinnedHost>(QString hostId)> pin;
     std::function<SealedMemory::Verdict(QString workspaceId, bool e2eEnabled)> admitSealed;
+    // True the one time the person is to be told that an unencrypted answer went unchecked.
+    std::function<bool()> takeUnknownNotice;
     std::function<std::shared_ptr<E2ESession>(QString workspaceId, DeviceIdentity identity,
                                               QString fingerprint, HostKeyIdentity key)>
         makeSession;
@@ -75,6 +77,9 @@ public:
     static constexpr char kKeyChangedWhileOpen[] =
         "This host's key changed while the dialog was open. Compare the new fingerprint before "
         "trusting it.";
+    static constexpr char kUncheckedText[] =
+        "Downgrade protection is off until the keyring answers: this computer couldn't read "
+        "which workspaces it saw encrypted, so unencrypted ones open as the server reports them.";
     static constexpr char kHoldingText[] =
         "Waiting for the secure connection — your typing is held, not sent.";
 
@@ -124,6 +129,7 @@ private:
     void setChannel(std::optional<E2EChannelState> value);
     void setBlock(std::optional<E2EBlock> value);
     void setPinnedFingerprint(std::optional<QString> value);
+    void setNotice(std::optional<E2EBanner> value);
     E2EReadiness stop(E2EBlock block);
     void observe(std::shared_ptr<E2ESession> session);
     void drainStates();
@@ -142,6 +148,8 @@ private:
     std::optional<E2EChannelState> m_channel;
     std::optional<E2EBlock> m_block;
     std::optional<QString> m_pinnedFingerprint;
+    // Said once, under every other banner, until the next admission.
+    std::optional<E2EBanner> m_notice;
     std::shared_ptr<E2ESession> m_session;
     QMetaObject::Connection m_stateWatch;
     std::optional<Host> m_currentHost;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/Cancellation.h"
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
 #include "wire/JsonReader.h"
@@ -13,8 +14,23 @@
 
 namespace varnu {
 
-SealedMemory::SealedMemory(SecretStore& store, QString service)
-    : m_store(store), m_service(std::move(service)) {}
+// What the memory knows, shared with the reads and writes under way on the keyring runner.
+struct SealedMemory::Core {
+    Core(SecretStore& store, QString service, WorkerRunner keyring)
+        : store(store), service(std::move(service)), keyring(std::move(keyring)) {}
+    SecretStore& store;
+    QString service;
+    WorkerRunner keyring;
+    QSet<QString> seen;                   // this process's sightings, whatever the keyring did
+    std::optional<QSet<QString>> stored;  // the keyring's list, once it was read
+    bool reading = false;
+    bool noticeGiven = false;
+};
+
+SealedMemory::SealedMemory(SecretStore& store, QString service, WorkerRunner keyring)
+    : m_core(std::make_shared<Core>(store, std::move(service), std::move(keyring))) {}
+
+SealedMemory::~SealedMemory() = default;
 
 QByteArray SealedMemory::encode(const QSet<QString>& ids) {
     QStringList sorted(ids.begin(), ids.end());
@@ -42,11 +58,15 @@ std::optional<QSet<QString>> SealedMemory::decode(const QByteArray& json) {
     return QSet<QString>(stored->workspaces.begin(), stored->workspaces.end());
 }
 
-std::optional<QSet<QString>> SealedMemory::load() const {
-    const SecretRead read = m_store.read(m_service, QLatin1String(kAccount));
+namespace {
+
+// One read of the stored list: the ids, or nullopt when the keyring refused.
+std::optional<QSet<QString>> readStored(SecretStore& store, const QString& service) {
+    const SecretRead read = store.read(service, QLatin1String(SealedMemory::kAccount));
     switch (read.kind) {
         case SecretRead::Kind::refused:
-            VarnuKeychain::nota(QLatin1String(kAccount) + QStringLiteral(": accesso NEGATO, ") +
+            VarnuKeychain::nota(QLatin1String(SealedMemory::kAccount) +
+                                QStringLiteral(": accesso NEGATO, ") +
                                 VarnuKeychain::descrizione(read.status, read.message));
             return std::nullopt;
         case SecretRead::Kind::absent:
@@ -54,44 +74,115 @@ std::optional<QSet<QString>> SealedMemory::load() const {
         case SecretRead::Kind::item:
             break;
     }
-    if (std::optional<QSet<QString>> ids = decode(read.data))
+    if (std::optional<QSet<QString>> ids = SealedMemory::decode(read.data))
         return ids;
     VarnuKeychain::nota(QStringLiteral("e2e-sealed: elenco illeggibile — riparto da zero"));
     return QSet<QString>{};
 }
 
-SealedMemory::Verdict SealedMemory::admit(const QString& workspaceId, bool e2eEnabled) {
-    if (!e2eEnabled) {
-        if (m_seen.contains(workspaceId))
-            return Verdict::lost;
-        const std::optional<QSet<QString>> stored = load();
-        if (!stored)
-            return Verdict::unknown;
-        if (!stored->contains(workspaceId))
-            return Verdict::plain;
-        m_seen.insert(workspaceId);
-        return Verdict::lost;
+void writeStored(SecretStore& store, const QString& service, const QByteArray& data) {
+    const SecretWrite written = store.save(service, QLatin1String(SealedMemory::kAccount), data);
+    if (!written.ok)
+        VarnuKeychain::nota(QLatin1String(SealedMemory::kAccount) +
+                            QStringLiteral(": scrittura NEGATA, ") +
+                            VarnuKeychain::descrizione(written.status, written.message) +
+                            QStringLiteral(" — il workspace cifrato resta ricordato solo "
+                                           "fino all'uscita"));
+}
+
+}  // namespace
+
+void SealedMemory::write(Core& core) {
+    const QByteArray data = encode(*core.stored);
+    if (!core.keyring) {
+        writeStored(core.store, core.service, data);
+        return;
     }
-    m_seen.insert(workspaceId);
-    std::optional<QSet<QString>> stored = load();
-    if (!stored) {
+    SecretStore* store = &core.store;
+    runOn(core.keyring,
+          [store, service = core.service, data] { writeStored(*store, service, data); });
+}
+
+void SealedMemory::adopt(Core& core, QSet<QString> stored) {
+    // What this process saw sealed while the list was unknown joins it now.
+    const qsizetype before = stored.size();
+    stored.unite(core.seen);
+    core.stored = std::move(stored);
+    if (core.stored->size() != before)
+        write(core);
+}
+
+std::optional<QSet<QString>> SealedMemory::readInPlace() const {
+    return readStored(m_core->store, m_core->service);
+}
+
+QCoro::Task<> SealedMemory::load() {
+    const std::shared_ptr<Core> core = m_core;
+    if (core->stored || core->reading)
+        co_return;
+    if (!core->keyring) {
+        if (std::optional<QSet<QString>> stored = readInPlace())
+            adopt(*core, std::move(*stored));
+        co_return;
+    }
+    core->reading = true;
+    SecretStore* store = &core->store;
+    const QString service = core->service;
+    QCoro::Task<std::optional<QSet<QString>>> reading = onWorker<std::optional<QSet<QString>>>(
+        [store, service] { return readStored(*store, service); }, core->keyring);
+    std::optional<QSet<QString>> stored = co_await std::move(reading);
+    core->reading = false;
+    if (stored && !core->stored)
+        adopt(*core, std::move(*stored));
+}
+
+void SealedMemory::remember(const QString& workspaceId) {
+    Core& core = *m_core;
+    if (!core.stored) {
         // Writing now would replace every remembered workspace with this one.
         VarnuKeychain::nota(QStringLiteral(
             "e2e-sealed: lettura negata — il workspace cifrato resta ricordato solo fino "
             "all'uscita"));
+        return;
+    }
+    if (core.stored->contains(workspaceId))
+        return;
+    core.stored->insert(workspaceId);
+    write(core);
+}
+
+SealedMemory::Verdict SealedMemory::admit(const QString& workspaceId, bool e2eEnabled) {
+    Core& core = *m_core;
+    // Unknown without a runner: ask the keyring here, as often as it refuses. With one: ask it
+    // again in the background, and judge with what is known now.
+    if (!core.stored) {
+        if (!core.keyring) {
+            if (std::optional<QSet<QString>> stored = readInPlace())
+                adopt(core, std::move(*stored));
+        } else {
+            detach(load(), "read the sealed workspaces");
+        }
+    }
+    if (e2eEnabled) {
+        core.seen.insert(workspaceId);
+        remember(workspaceId);
         return Verdict::sealed;
     }
-    if (!stored->contains(workspaceId)) {
-        stored->insert(workspaceId);
-        const SecretWrite written =
-            m_store.save(m_service, QLatin1String(kAccount), encode(*stored));
-        if (!written.ok)
-            VarnuKeychain::nota(QLatin1String(kAccount) + QStringLiteral(": scrittura NEGATA, ") +
-                                VarnuKeychain::descrizione(written.status, written.message) +
-                                QStringLiteral(" — il workspace cifrato resta ricordato solo "
-                                               "fino all'uscita"));
-    }
-    return Verdict::sealed;
+    if (core.seen.contains(workspaceId))
+        return Verdict::lost;
+    if (!core.stored)
+        return Verdict::unknown;
+    if (!core.stored->contains(workspaceId))
+        return Verdict::plain;
+    core.seen.insert(workspaceId);
+    return Verdict::lost;
+}
+
+bool SealedMemory::takeUnknownNotice() {
+    if (m_core->stored || m_core->noticeGiven)
+        return false;
+    m_core->noticeGiven = true;
+    return true;
 }
 
 }  // namespace varnu

@@ -69,6 +69,11 @@ struct TerminalEmulator::Hosts final : TerminalScreen::Host, TerminalState::Host
         Q_EMIT self.titleChanged(title);
     }
     void stateClearHistory() override { self.m_history->clear(); }
+    // Replayed output sets nothing: the request was acted on when it was first shown.
+    void stateClipboard(const QByteArray& utf8) override {
+        if (self.m_answering)
+            Q_EMIT self.clipboardSet(QString::fromUtf8(utf8));
+    }
 
     TerminalEmulator& self;
 };

@@ -174,6 +174,8 @@ Q_SIGNALS:
     void damaged();
     void bell();
     void titleChanged(const QString& title);
+    // The program set the clipboard to this text (OSC 52; at most 1 MiB of request).
+    void clipboardSet(const QString& text);
 
 private:
     struct Hosts;

@@ -179,7 +179,7 @@ void TerminalParser::byte(std::uint8_t c, Handler& handler) {
             csiByte(c, handler);
             break;
         case State::String:
-            if (m_string.size() >= kMaxStringBytes) {
+            if (m_string.size() >= stringCap()) {
                 m_string.clear();  // over the cap: the whole string goes, up to its end
                 m_state = State::DropString;
             } else {
@@ -200,6 +200,14 @@ void TerminalParser::byte(std::uint8_t c, Handler& handler) {
             }
             break;
     }
+}
+
+// A clipboard request carries its text in base64, so it may run far longer than any other
+// string; everything else keeps the small cap.
+qsizetype TerminalParser::stringCap() const {
+    if (m_stringKind == StringKind::Osc && m_string.startsWith("52;"))
+        return kMaxClipboardBytes;
+    return kMaxStringBytes;
 }
 
 void TerminalParser::endString(Handler& handler) {

@@ -15,7 +15,8 @@ namespace varnu {
 // Everything it hands on is bounded: at most kMaxParams parameters and sub-parameters
 // (the rest are dropped), each clamped to kMaxParamValue, at most kMaxIntermediates
 // leader or intermediate bytes (a sequence with more is dropped), OSC and DCS strings at
-// most kMaxStringBytes (a longer one is dropped to its end). APC, PM and SOS strings are
+// most kMaxStringBytes (a longer one is dropped to its end; a clipboard request, OSC 52, may
+// hold up to kMaxClipboardBytes). APC, PM and SOS strings are
 // swallowed. Controls met inside a sequence or a kept string act where they stand.
 class TerminalParser {
 public:
@@ -23,6 +24,7 @@ public:
     static constexpr int kMaxParamValue = 65535;
     static constexpr int kMaxIntermediates = 2;
     static constexpr qsizetype kMaxStringBytes = 4096;
+    static constexpr qsizetype kMaxClipboardBytes = 1024 * 1024;
     static constexpr int kTextChunk = 512;
 
     struct Sequence {
@@ -86,6 +88,7 @@ private:
     void escapeByte(std::uint8_t c, Handler& handler);
     void csiByte(std::uint8_t c, Handler& handler);
     void endString(Handler& handler);
+    qsizetype stringCap() const;
     void startEscape();
     void startString(StringKind kind, bool keep);
 

@@ -1,5 +1,7 @@
 #include "platform/TerminalState.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 #include "platform/TerminalCharWidth.h"
@@ -379,6 +381,30 @@ void TerminalState::osc(QByteArrayView data) {
     const QByteArrayView command = data.first(semi);
     if (command == "0" || command == "2")
         m_host.stateTitle(QString::fromUtf8(data.sliced(semi + 1)));
+    else if (command == "52")
+        clipboard(data.sliced(semi + 1));
+}
+
+// "52;<targets>;<base64>": a program sets the clipboard. A read ("?") is never answered:
+// what the person copied elsewhere is not the program's to see. Text that is not strict
+// base64 of UTF-8 is ignored.
+void TerminalState::clipboard(QByteArrayView request) {
+    const qsizetype semi = request.indexOf(';');
+    if (semi < 0)
+        return;
+    const QByteArrayView payload = request.sliced(semi + 1);
+    if (payload == "?")
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload.toByteArray(),
+        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(*decoded);
+    if (utf8.hasError())
+        return;
+    m_host.stateClipboard(*decoded);
 }
 
 void TerminalState::dcs(QByteArrayView data) {

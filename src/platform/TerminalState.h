@@ -26,6 +26,8 @@ public:
         virtual void stateBell() = 0;
         virtual void stateTitle(const QString& title) = 0;
         virtual void stateClearHistory() = 0;
+        // A program set the clipboard (OSC 52) to this text (UTF-8).
+        virtual void stateClipboard(const QByteArray& utf8) = 0;
 
     protected:
         ~Host() = default;
@@ -61,6 +63,7 @@ public:
     void escape(const TerminalParser::Sequence& sequence) override;
     void csi(const TerminalParser::Sequence& sequence) override;
     void osc(QByteArrayView data) override;
+    void clipboard(QByteArrayView request);
     void dcs(QByteArrayView data) override;
 
 private:

@@ -30,4 +30,8 @@ inline const UserDefault<bool> notificationsAllowed{"varnu.native.notifications.
 inline const UserDefault<bool> notificationsOffered{"varnu.native.notifications.offered", false};
 inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.muted", false};
 
+// The settings tab shown, as its bare name ("profile", "team"...); absent or any other
+// value shows the profile.
+inline const UserDefault<QString> settingsTab{"varnu.settings.tab", QStringLiteral("profile")};
+
 }  // namespace varnu::UserDefaults

@@ -11,6 +11,7 @@ class NavigationFeed;
 class ReduceMotion;
 class SessionStore;
 class StoreTeardown;
+class UploadStore;
 
 // The long-lived objects the features are built with, handed down from the composition
 // root in place of globals. More join as their subsystems arrive.
@@ -23,6 +24,7 @@ struct AppContext {
     NavigationFeed& navigation;  // what the sidebar, tab bar and dashboard read
     StoreTeardown& teardown;     // empties the stores (an organisation switch)
     ReduceMotion& motion;        // the app's reduce-motion switch
+    UploadStore* uploads;        // the upload queues of the open workspace tabs
 };
 
 }  // namespace varnu

@@ -31,6 +31,21 @@ SessionStore::SessionStore(APIClient& api, Clock& clock, QObject* parent)
         session->setHealthProbe(healthProbe(*m_guest));
         return session;
     };
+    m_makeShell = [this, client](const Workspace& workspace) {
+        auto session = std::make_unique<ShellSession>(*m_auth, m_makeDriver(), m_clock,
+                                                      spawnThrough(*client), workspace);
+        session->setHealthProbe(healthProbe(*m_guest));
+        return session;
+    };
+}
+
+ShellSession::Spawn SessionStore::spawnThrough(APIClient& api) {
+    APIClient* client = &api;
+    return [client](QString workspaceId) { return spawnShell(*client, std::move(workspaceId)); };
+}
+
+std::unique_ptr<ShellSession> SessionStore::makeShell(const Workspace& workspace) const {
+    return m_makeShell ? m_makeShell(workspace) : nullptr;
 }
 
 WorkspaceSession::Probe SessionStore::healthProbe(GuestAPI& guest) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "attach/ShellSession.h"
 #include "attach/WorkspaceSession.h"
 #include "platform/Cancellation.h"
 #include "state/WorkspaceLive.h"
@@ -40,9 +41,16 @@ public:
     using DriverFactory = std::function<std::unique_ptr<EncryptionDriver>()>;
     void setDriverFactory(DriverFactory make) { m_makeDriver = std::move(make); }
     ~SessionStore() override;
+    // How a workspace's plain shell session is made (the app's: the same credentials, the
+    // same kind of encryption driver and the same health probe as the agent's sessions).
+    using ShellFactory = std::function<std::unique_ptr<ShellSession>(const Workspace&)>;
+    void setShellFactory(ShellFactory make) { m_makeShell = std::move(make); }
+    std::unique_ptr<ShellSession> makeShell(const Workspace& workspace) const;
     // The health probe of a session: asked through the client that needs nobody signed in,
     // which outlives every session.
     static WorkspaceSession::Probe healthProbe(GuestAPI& guest);
+    // How a shell session starts its shell: through the client's POST workspaces/{id}/shell.
+    static ShellSession::Spawn spawnThrough(APIClient& api);
 
     // The workspace's entry, created (its session never connected) when missing.
     WorkspaceLive* ensure(const QString& workspaceId);
@@ -81,6 +89,7 @@ private:
     std::unique_ptr<GuestAPI> m_guest;
     DriverFactory m_makeDriver;
     Factory m_makeSession;
+    ShellFactory m_makeShell;
     Clock& m_clock;
     std::map<QString, Entry> m_entries;
     std::optional<QString> m_activeId;

@@ -219,4 +219,31 @@ QCoro::Task<CursorApiKeyStatus> cursorApiKeyStatus(APIClient& api) {
     co_return co_await std::move(read);
 }
 
+QCoro::Task<> updateMe(APIClient& api, UpdateMeRequest request) {
+    QCoro::Task<QByteArray> send = api.patch(Endpoints::url(QStringLiteral("me")), request);
+    co_await std::move(send);
+}
+
+QCoro::Task<> changePassword(APIClient& api, ChangePasswordRequest request) {
+    QCoro::Task<QByteArray> send = api.post(Endpoints::url(QStringLiteral("me/password")), request);
+    co_await std::move(send);
+}
+
+QCoro::Task<> deleteMe(APIClient& api) {
+    QCoro::Task<QByteArray> send =
+        api.post(Endpoints::url(QStringLiteral("me/delete-account")), DeleteAccountRequest{});
+    co_await std::move(send);
+}
+
+QCoro::Task<> setCursorApiKey(APIClient& api, QString apiKey) {
+    QCoro::Task<QByteArray> send = api.put(Endpoints::url(QStringLiteral("me/cursor-api-key")),
+                                           SetCursorApiKeyRequest{std::move(apiKey)});
+    co_await std::move(send);
+}
+
+QCoro::Task<> clearCursorApiKey(APIClient& api) {
+    QCoro::Task<QByteArray> send = api.del(Endpoints::url(QStringLiteral("me/cursor-api-key")));
+    co_await std::move(send);
+}
+
 }  // namespace varnu

@@ -150,5 +150,15 @@ QCoro::Task<MeResponse> fetchMe(APIClient& api);
 QCoro::Task<> switchAccount(APIClient& api, QString accountId);
 // GET "me/cursor-api-key": whether the user has a Cursor API key stored, and its hint.
 QCoro::Task<CursorApiKeyStatus> cursorApiKeyStatus(APIClient& api);
+// PATCH "me": the display name and the terminal colours; the answer is not read.
+QCoro::Task<> updateMe(APIClient& api, UpdateMeRequest request);
+// POST "me/password": a 401 "invalid_current_password" comes back as it is, without a
+// refresh of the session.
+QCoro::Task<> changePassword(APIClient& api, ChangePasswordRequest request);
+// POST "me/delete-account": deletes the signed-in user's account.
+QCoro::Task<> deleteMe(APIClient& api);
+// PUT and DELETE "me/cursor-api-key".
+QCoro::Task<> setCursorApiKey(APIClient& api, QString apiKey);
+QCoro::Task<> clearCursorApiKey(APIClient& api);
 
 }  // namespace varnu

@@ -42,7 +42,15 @@ public:
 // An encryption driver whose answers a test sets, recording what the session asks of it.
 class FakeEncryptionDriver final : public EncryptionDriver {
 public:
-    QCoro::Task<Preflight> preflight(AttachTarget) override { co_return answer; }
+    QCoro::Task<Preflight> preflight(AttachTarget) override {
+        // Read before waiting: the driver may be gone when the wait ends.
+        Preflight result = answer;
+        if (preflightClock && preflightDelay.count() > 0) {
+            auto sleeping = preflightClock->sleep(preflightDelay);
+            co_await sleeping;
+        }
+        co_return result;
+    }
     void socketOpened() override { ++opened; }
     QCoro::Task<Disposition> consume(QByteArray utf8) override {
         if (consumeMarker.has_value() && QString::fromUtf8(utf8).contains(*consumeMarker))
@@ -62,6 +70,9 @@ public:
     void setSnapshotMissing(bool missing) override { snapshotMissing = missing; }
 
     Preflight answer;
+    // A preflight that takes this long on this clock (none: it answers at once).
+    Clock* preflightClock = nullptr;
+    std::chrono::milliseconds preflightDelay{0};
     std::optional<QString> consumeMarker;
     bool takesInput = false;
     bool session = false;

@@ -17,8 +17,10 @@ namespace varnu::dev {
 
 class DevServer;
 
-// The simulated hosts' side of the attach sockets: one shell per workspace, kept across
-// attaches, in a sandbox folder per workspace; and what tests script about the sockets.
+// The simulated hosts' side of the attach sockets: one shell per workspace and kind, kept
+// across attaches, in a sandbox folder per workspace; and what tests script about the sockets.
+// The agent's terminal is keyed by the workspace id, the plain shell by `shellKey(id)`: the
+// shells, sockets and refusals of the two never mix.
 class AttachArea {
 public:
     static constexpr qint64 kMaxMessage = 64LL * 1024 * 1024;
@@ -32,6 +34,11 @@ public:
         QString closeReason;
     };
 
+    // The key of a workspace's plain shell (a socket of kind "shell"), wherever an id goes.
+    static QString shellKey(const QString& workspaceId) { return workspaceId + "/shell"; }
+    // Replaces the workspace's plain shell by a new one in `folder`, as "start a shell" does.
+    PtyShell* startPlainShell(const QString& workspaceId, const QString& folder);
+
     AttachArea();
     ~AttachArea();
 
@@ -39,6 +46,8 @@ public:
     // area's sandbox when empty).
     PtyShell* shell(const QString& workspaceId, const QString& folder = {});
     bool hasShell(const QString& workspaceId) const { return m_shells.contains(workspaceId); }
+    // The shell under `key` when it runs, without starting one.
+    PtyShell* runningShell(const QString& key) const;
     // Ends the workspace's shell as its agent does when the session is stopped, killed or
     // replaced: the shell is killed, each attach socket gets "session_gone" and closes.
     // Answers the last lines the shell showed, as plain text (none without a shell).

@@ -12,6 +12,7 @@
 #include "devserver/Routes.h"
 #include "devserver/Sandbox.h"
 #include "devserver/TranscriptFeed.h"
+#include "devserver/UploadArea.h"
 #include "platform/TerminalEmulator.h"
 
 namespace varnu::dev {
@@ -114,6 +115,17 @@ QString lastLines(const QString& output) {
 }
 }  // namespace
 
+PtyShell* AttachArea::runningShell(const QString& key) const {
+    PtyShell* s = m_shells.value(key);
+    return s && s->running() ? s : nullptr;
+}
+
+PtyShell* AttachArea::startPlainShell(const QString& workspaceId, const QString& folder) {
+    const QString key = shellKey(workspaceId);
+    endShell(key);  // whoever had the old one open is told it is gone
+    return shell(key, folder.isEmpty() ? m_sandbox.filePath(workspaceId) : folder);
+}
+
 std::optional<QString> AttachArea::endShell(const QString& workspaceId) {
     PtyShell* shell = m_shells.take(workspaceId);
     if (!shell)
@@ -183,23 +195,37 @@ void registerAttachRoutes(DevServer& server) {
             ws->close(QWebSocketProtocol::CloseCode(4404), "not_found");
             return;
         }
-        if (auto refusal = area.takeRefusal(id)) {
+        // A socket of kind "shell" reaches the workspace's plain shell, which runs only once
+        // it was started (POST workspaces/{id}/shell); the agent's terminal starts on demand.
+        const bool plain = req.query.queryItemValue("kind") == QLatin1String("shell");
+        const QString key = plain ? AttachArea::shellKey(id) : id;
+        if (auto refusal = area.takeRefusal(key)) {
             if (!refusal->errorCode.isEmpty())
                 ws->sendTextMessage(frameText(errorFrame(refusal->errorCode, refusal->message)));
             ws->close(QWebSocketProtocol::CloseCode(refusal->closeCode), refusal->closeReason);
             return;
         }
-        // A seeded workspace's shell starts in its folder of the simulated host.
-        QString folder;
-        if (auto facts = workspaceFacts(server, id))
-            folder = sandbox(server).localPath(facts->path);
-        PtyShell* shell = area.shell(id, folder);
+        PtyShell* shell = nullptr;
+        if (plain) {
+            shell = area.runningShell(key);
+            if (!shell) {
+                ws->sendTextMessage(frameText(errorFrame("session_gone", "no shell is running")));
+                ws->close(QWebSocketProtocol::CloseCode(4500), "session_gone");
+                return;
+            }
+        } else {
+            // A seeded workspace's shell starts in its folder of the simulated host.
+            QString folder;
+            if (auto facts = workspaceFacts(server, id))
+                folder = sandbox(server).localPath(facts->path);
+            shell = area.shell(id, folder);
+        }
         if (!shell->running()) {
             ws->sendTextMessage(frameText(errorFrame("attach_failed", "the shell did not start")));
             ws->close(QWebSocketProtocol::CloseCode(4500), "attach_failed");
             return;
         }
-        area.addSocket(id, ws);
+        area.addSocket(key, ws);
         // An encrypted workspace's agent speaks only through its sealed channel.
         if (const Workspace* w = demo(server).workspace(id);
             w && w->e2eEnabled && hostHasX25519(server, w->agentHostId)) {
@@ -216,7 +242,9 @@ void registerAttachRoutes(DevServer& server) {
         QPointer<PtyShell> guard(shell);
         TranscriptFeed& transcript = server.area<TranscriptFeed>();
         QObject::connect(ws, &QWebSocket::textMessageReceived, ws,
-                         [&area, ws, guard, &transcript, id](const QString& text) {
+                         [&server, &area, ws, guard, &transcript, id](const QString& text) {
+                             if (server.area<UploadArea>().handle(server, ws, id, text))
+                                 return;
                              if (guard)
                                  handleClientFrame(area, ws, guard, text, transcript, id);
                          });

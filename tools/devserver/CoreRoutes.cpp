@@ -67,8 +67,8 @@ void registerCoreRoutes(DevServer& server) {
                      if (body->currentPassword != user.password)
                          return Response::error(401, "invalid_current_password",
                                                 "The current password is wrong.");
-                     if (body->newPassword.size() < 8)
-                         return Response::error(400, "invalid_body", "Use at least 8 characters.");
+                     if (body->newPassword.size() < 12)
+                         return Response::error(400, "invalid_body", "Use at least 12 characters.");
                      user.password = body->newPassword;
                      return ok();
                  }));

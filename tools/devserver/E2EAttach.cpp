@@ -8,6 +8,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/HostKeys.h"
 #include "devserver/PtyShell.h"
+#include "devserver/UploadArea.h"
 
 namespace varnu::dev {
 namespace {
@@ -33,6 +34,12 @@ TranscriptFeed::Sealer transcriptSealer(std::shared_ptr<SimulatedAgentCrypto> ag
 void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& workspaceId,
                            const SimulatedHostKeys& keys, PtyShell* shell) {
     auto agent = std::make_shared<SimulatedAgentCrypto>(workspaceId, keys);
+    // Opened uploads land in the workspace's uploads folder, as plain ones do.
+    agent->storeUpload = [&server, workspaceId](const SimulatedAgentCrypto::Upload& upload) {
+        const UploadArea::Stored stored =
+            server.area<UploadArea>().store(server, workspaceId, upload.filename, upload.data);
+        return SimulatedAgentCrypto::UploadResult{stored.path, stored.relPath, stored.error};
+    };
     if (auto it = m_refusals.find(workspaceId); it != m_refusals.end()) {
         agent->refuseReason = it->reason;
         if (!it->message.isEmpty())

@@ -137,9 +137,20 @@ void registerSpawning(DevServer& server) {
                      return answer(PatchWorkspaceResponse{
                          true, w.hooksEnabled, w.name, same ? std::optional(true) : std::nullopt});
                  }));
+    // Starts (or replaces) the workspace's plain shell in its folder on the simulated host, also
+    // after the agent's session ended. Nothing is started (and the answer says so) while the
+    // host is not connected, or when a removed worktree left no folder; the other refusals
+    // come from the fault hooks.
     server.route("POST", "workspaces/{id}/shell",
-                 onWorkspace(server, [](const Request&, const Caller&, Workspace& w) {
-                     return answer(ShellSpawnResponse{sessionExists(w.status)});
+                 onWorkspace(server, [&server](const Request&, const Caller&, Workspace& w) {
+                     const AgentHost* host = demo(server).host(w.agentHostId);
+                     if (!host || host->status != QLatin1String("online") ||
+                         (w.status == WorkspaceStatus::discarded && w.mode == "worktree"))
+                         return answer(ShellSpawnResponse{false});
+                     const QString folder =
+                         w.path.isEmpty() ? QString() : sandbox(server).localPath(w.path);
+                     PtyShell* shell = server.area<AttachArea>().startPlainShell(w.id, folder);
+                     return answer(ShellSpawnResponse{shell->running()});
                  }));
 }
 
@@ -163,7 +174,9 @@ void registerDiffAndUploads(DevServer& server) {
                          QDir(sandbox(server).localPath(dir))
                              .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
                      for (const QFileInfo& f : files)
-                         out.entries.push_back({f.fileName(), f.size(), isoDate(f.lastModified())});
+                         // The agent stamps uploads to the second, as internet date-time.
+                         out.entries.push_back({f.fileName(), f.size(),
+                                                f.lastModified().toUTC().toString(Qt::ISODate)});
                      return answer(out);
                  }));
     server.route("DELETE", "workspaces/{id}/uploads/{name}",

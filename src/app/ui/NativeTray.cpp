@@ -236,6 +236,8 @@ void NativeTray::rebuildMenu() {
             case Command::turnOnNotifications:
                 return [notifier] { notifier->setAllowed(true); };
             case Command::notificationSettings:
+                return
+                    [native] { native->openSettings(VarnuNative::SettingsPlace::notifications); };
             case Command::settings:
                 return [native] { native->openSettings(); };
             case Command::quit:

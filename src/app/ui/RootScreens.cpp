@@ -9,6 +9,7 @@
 #include "features/auth/ui/WelcomeAccountView.h"
 #include "features/auth/ui/WelcomeProfileView.h"
 #include "features/native/VarnuNative.h"
+#include "features/settings/SettingsServices.h"
 #include "state/AppModel.h"
 
 namespace varnu {
@@ -40,6 +41,8 @@ RootScreens RootScreens::defaults(AppServices& services) {
     screens.shell = [app](AppContext& context) {
         auto* shell = new WorkspaceListView(context, app->sessionControls());
         shell->attachNative(app->native());
+        shell->setSettingsServices(SettingsServices{&app->devices(), &app->pins(), &app->trust(),
+                                                    &app->auth(), &app->native()});
         return shell;
     };
     screens.native = &services.native();

@@ -13,14 +13,24 @@
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/plain_shell/ui/ShellPane.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "features/settings/ui/SettingsDetail.h"
+#include "features/settings/ui/SettingsPanes.h"
+#include "features/settings/ui/SettingsRail.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "features/uploads/UploadStore.h"
+#include "features/uploads/ui/AttachFilesControl.h"
+#include "features/uploads/ui/FileDropTarget.h"
+#include "features/uploads/ui/HostFileBrowser.h"
+#include "features/uploads/ui/UploadTray.h"
+#include "features/uploads/ui/UploadedFilesSheet.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/UserDefaults.h"
 #include "state/AppModel.h"
@@ -100,6 +110,9 @@ QWidget* makeSidebar(ShellContext& context) {
                                                                SessionCommandIntent::keepFiles));
     };
     actions.dismissNotice = [&controls] { controls.dismissNotice(); };
+    // Only the queues of open workspace tabs are kept.
+    if (UploadStore* uploads = context.app.uploads)
+        actions.keepUploads = [uploads](const QSet<QString>& ids) { uploads->keepOnly(ids); };
     // A row's context menu (the session commands for its workspace, without shortcuts) and
     // its actions popover. Both belong to the sidebar, which exists once the actions are
     // handed over.
@@ -142,6 +155,8 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     followCommands();
     QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);
+    if (context.settingsSelection)
+        sidebar->setSettingsRail(new SettingsRailGroups(*context.settingsSelection));
     sidebar->setCollapsed(UserDefaults::sidebarCollapsed.read(settings));
     QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
                      [sidebar, &settings](bool collapsed) {
@@ -193,6 +208,31 @@ const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
 }
 }  // namespace
 
+// The workspace's upload queue, bound to its live session, behind the drop target on the
+// terminal, the tray over it and the attach control in the header.
+static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
+    UploadStore* uploads = app.uploads;
+    if (!uploads)
+        return;
+    SessionStore* sessions = &app.sessions;
+    slots.uploadDropTarget = [uploads, sessions](QWidget* terminal, const Workspace& w) {
+        FileDropTarget::install(terminal, uploads->bind(w, *sessions));
+    };
+    slots.uploadTray = [uploads, sessions](const Workspace& w) -> QWidget* {
+        return new UploadTray(uploads->bind(w, *sessions));
+    };
+    APIClient* api = &app.api;
+    slots.attachControl = [uploads, sessions, api](const Workspace& w) -> QWidget* {
+        auto browse = [api](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new HostFileBrowser(queue, FilesCalls::live(*api), std::move(close));
+        };
+        auto uploaded = [](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
+            return new UploadedFilesSheet(queue, std::move(close));
+        };
+        return new AttachFilesControl(uploads->bind(w, *sessions), browse, uploaded);
+    };
+}
+
 bool showsTarget(ShellContext& context, const VarnuTab& tab) {
     if (tab.isHost())
         return context.hosts && context.hosts->host(tab.payload());
@@ -226,10 +266,19 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
                                         std::function<void()> showTerminal) {
             return makeConversationPane(app, w, live, std::move(showTerminal));
         };
+        slots.shellPane = [&app](const Workspace& w, WorkspaceLive& live,
+                                 std::function<void()> close) -> QWidget* {
+            SessionStore* sessions = &app.sessions;
+            return new ShellPane(
+                app.model, app.clock,
+                [sessions](const Workspace& workspace) { return sessions->makeShell(workspace); },
+                w, live, std::move(close));
+        };
         slots.fileBrowser = [&app](const Workspace& w) -> QWidget* {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
         };
         slots.notifications = context.notifications;
+        addUploadSlots(slots, app);
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }
@@ -255,8 +304,17 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
     }
 }
 
-QWidget* makeSettingsPage(ShellContext&) {
-    return makePlaceholderScreen("settingsPage", QStringLiteral("Settings"));
+QWidget* makeSettingsPage(ShellContext& context) {
+    if (!context.settingsModel || !context.settingsSelection)
+        return makePlaceholderScreen("settingsPage", QStringLiteral("Settings"));
+    return new SettingsDetail(context.app, *context.settingsModel, *context.settingsSelection,
+                              context.settingsServices, settingsPanes(context));
+}
+
+SettingsPanes settingsPanes(ShellContext&) {
+    // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
+    // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
+    return SettingsPanes::defaults();
 }
 
 QWidget* makeBroadcastBar(ShellContext&) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/settings/SettingsServices.h"
 #include "features/shell/VarnuTab.h"
 #include "state/AppContext.h"
 
@@ -13,6 +14,9 @@ class AttentionPulse;
 class HostsModel;
 class NotificationSubscriptions;
 class SessionControlsModel;
+class SettingsModel;
+class SettingsPanes;
+class SettingsSelection;
 class Sidebar;
 class TabsModel;
 
@@ -38,6 +42,12 @@ struct ShellContext {
     std::function<void()> newWorkspace;
     // Puts the enrolment sheet up over the shell (the sidebar's "Add agent").
     std::function<void()> enrol;
+    // The settings of the signed-in person (made again for another person) and which tab
+    // of them is shown; both the shell's own.
+    SettingsModel* settingsModel = nullptr;
+    SettingsSelection* settingsSelection = nullptr;
+    // What the settings panes use beyond the app context.
+    SettingsServices settingsServices;
 };
 
 // The parts of the main window shell that the workspace navigation (and the feature pages)
@@ -56,6 +66,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab);
 bool showsTarget(ShellContext& context, const VarnuTab& tab);
 // The settings page, which replaces the whole content column.
 QWidget* makeSettingsPage(ShellContext& context);
+// Which pane each settings tab shows: the settings' own (profile, security, the desktop's
+// rows) and, mounted here, those of the features that own the other tabs.
+SettingsPanes settingsPanes(ShellContext& context);
 // The bar of pending broadcasts above every page but settings; null while there is none.
 QWidget* makeBroadcastBar(ShellContext& context);
 // The account centre (news and feedback), shown as a sheet over the shell.

@@ -26,6 +26,8 @@
 #include "features/new_workspace/ui/NewWorkspaceSheet.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/SessionCommandDialogs.h"
+#include "features/settings/SettingsModel.h"
+#include "features/settings/SettingsSelection.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -34,6 +36,22 @@
 #include "wire/APIClient.h"
 
 namespace varnu {
+
+namespace {
+// Moves the focusable widgets inside `moved` (in their order) just before `page` in the
+// window's Tab chain; widgets made later than the page would otherwise come after it.
+void focusBefore(QWidget* page, QWidget* moved) {
+    QWidget* previous = page->previousInFocusChain();
+    if (previous == moved || moved->isAncestorOf(previous))
+        return;
+    for (QWidget* w : moved->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+}  // namespace
 
 namespace {
 constexpr QSize kAccountCentreMinimum{840, 640};
@@ -69,6 +87,10 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     : QWidget(parent), m_context(context), m_controls(controls) {
     setObjectName("workspaceListView");
     m_tabs = std::make_unique<TabsModel>(context.settings);
+    m_settingsSelection = std::make_unique<SettingsSelection>(context.settings);
+    m_settingsModel = std::make_unique<SettingsModel>(context.api, context.model, context.clock);
+    if (context.model.me())
+        m_settingsUser = context.model.me()->user.id;
     m_hosts = std::make_unique<HostsModel>(context.clock);
     m_hosts->attach(context.model, context.api);
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
@@ -82,6 +104,9 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
                                                                  [this] { openNewWorkspace(); },
                                                                  {},
                                                                  {},
+                                                                 {},
+                                                                 m_settingsModel.get(),
+                                                                 m_settingsSelection.get(),
                                                                  {}});
     m_shellContext->enrol = [this] { openEnrol(); };
     m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
@@ -114,7 +139,7 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     body->addWidget(m_column, 1);
     outer->addLayout(body, 1);
 
-    connect(m_strip, &TitleStrip::settingsRequested, this, &WorkspaceListView::openSettings);
+    connect(m_strip, &TitleStrip::settingsRequested, this, [this] { openSettings(); });
     connect(m_strip, &TitleStrip::accountCentreRequested, this,
             &WorkspaceListView::openAccountCentre);
     connect(m_strip, &TitleStrip::signOutRequested, this, &WorkspaceListView::signOut);
@@ -146,6 +171,36 @@ WorkspaceListView::~WorkspaceListView() {
 
 void WorkspaceListView::followUser() {
     m_strip->setUser(namesOf(m_context.model));
+    // Another person (or nobody) gets settings of their own; the first person to sign in
+    // keeps the model made for the shell.
+    const std::optional<QString> user =
+        m_context.model.me() ? std::optional(m_context.model.me()->user.id) : std::nullopt;
+    if (m_settingsUser && user != m_settingsUser) {
+        auto next =
+            std::make_unique<SettingsModel>(m_context.api, m_context.model, m_context.clock);
+        m_shellContext->settingsModel = next.get();
+        std::swap(m_settingsModel, next);
+        // The page that read the old model goes first.
+        showSettingsAgain();
+    }
+    if (user)
+        m_settingsUser = user;
+    else if (m_settingsUser)
+        m_settingsUser = QString();
+}
+
+void WorkspaceListView::setSettingsServices(const SettingsServices& services) {
+    m_shellContext->settingsServices = services;
+    showSettingsAgain();
+}
+
+void WorkspaceListView::showSettingsAgain() {
+    if (!m_page || !m_pageTab || m_pageTab->kind() != VarnuTab::Kind::settings)
+        return;
+    m_page->hide();
+    delete m_page.data();
+    m_pageTab.reset();
+    showActivePage();
 }
 
 void WorkspaceListView::showActivePage() {
@@ -232,7 +287,9 @@ void WorkspaceListView::stepTab(int by) {
     m_tabs->setActive(strip[to]);
 }
 
-void WorkspaceListView::openSettings() {
+void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
+    if (tab)
+        m_settingsSelection->select(*tab);
     window()->show();
     window()->raise();
     window()->activateWindow();
@@ -287,7 +344,7 @@ void WorkspaceListView::openNewWorkspace() {
     hooks.openAgentSettings = [self, close] {
         close();
         if (self)
-            self->openSettings();
+            self->openSettings(SettingsTab::agents);
     };
     auto* sheet = new NewWorkspaceSheet(m_context.model, NewWorkspaceCalls::live(m_context.api),
                                         std::move(hooks));
@@ -311,8 +368,13 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(subs, &WorkspaceNotificationSubscriptions::changed, this, showSwitches);
 
     QPointer<WorkspaceListView> self(this);
-    native.setSettingsOpener([self] {
-        if (self)
+    native.setSettingsOpener([self](VarnuNative::SettingsPlace place) {
+        if (!self)
+            return;
+        // The rows for notifications live on the appearance tab.
+        if (place == VarnuNative::SettingsPlace::notifications)
+            self->openSettings(SettingsTab::appearance);
+        else
             self->openSettings();
     });
     connect(&native, &VarnuNative::newWorkspaceRequested, this, [this, coordinator] {
@@ -355,8 +417,12 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(&native, &VarnuNative::quickOpenRequested, this, followQuickOpen);
     connect(&native, &VarnuNative::changed, this, followQuickOpen);
     followQuickOpen();
-    // The notice and the offer to turn notifications on, over the top of the window.
-    m_banners = new NativeBanners(native, m_context.model, this);
+    // The notice and the offer to turn notifications on: a band at the top of the column,
+    // above the page, and reached by Tab where it is drawn (before the page's controls).
+    m_banners = new NativeBanners(native, m_context.model, m_column);
+    m_columnLayout->insertWidget(0, m_banners);
+    if (m_page)
+        focusBefore(m_page, m_banners);
 
     // Nothing is on screen once the shell has gone.
     connect(this, &QObject::destroyed, &native, [coordinator] {

@@ -8,6 +8,7 @@
 #include "app/ui/ShellParts.h"
 #include "design/ui/SheetHost.h"
 #include "features/session_controls/SessionCommandTarget.h"
+#include "features/settings/SettingsTab.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
 #include "state/AppContext.h"
@@ -20,6 +21,9 @@ class AttentionPulse;
 class HostsModel;
 class SessionCommandDialogs;
 class SessionControlsModel;
+class SettingsModel;
+class SettingsSelection;
+struct SettingsServices;
 class TitleStrip;
 class VarnuNative;
 
@@ -43,8 +47,15 @@ public:
     // Puts the session commands' confirmations up as sheets over this window.
     SessionCommandDialogs* commandDialogs() const { return m_commandDialogs; }
 
-    // "Settings…": the settings tab becomes active.
-    void openSettings();
+    // "Settings…": the settings tab becomes active, on `tab` when one is given (the tab last
+    // shown otherwise).
+    void openSettings(std::optional<SettingsTab> tab = std::nullopt);
+    // The settings of the signed-in person; made again when another person signs in.
+    SettingsModel& settingsModel() { return *m_settingsModel; }
+    SettingsSelection& settingsSelection() { return *m_settingsSelection; }
+    // What the settings panes use beyond the app context (the device key, the pins, the
+    // browser trips, the coordinator).
+    void setSettingsServices(const SettingsServices& services);
     // "News and feedback…": the account centre as a sheet over the window; Escape or Done
     // takes it down.
     void openAccountCentre();
@@ -88,12 +99,17 @@ private:
     // Makes the tab `by` places along the strip active, wrapping round.
     void stepTab(int by);
     void followUser();
+    void showSettingsAgain();
     void openQuickOpen(VarnuNative& native);
     QCoro::Task<> signOutTask();
 
     AppContext& m_context;
     SessionControlsModel& m_controls;
     std::unique_ptr<TabsModel> m_tabs;
+    std::unique_ptr<SettingsSelection> m_settingsSelection;
+    std::unique_ptr<SettingsModel> m_settingsModel;
+    // Whose settings the model holds: another person gets a new model.
+    std::optional<QString> m_settingsUser;
     // Polled from the moment the shell is shown until it goes away.
     std::unique_ptr<HostsModel> m_hosts;
     // The breathing of the sidebar's attention dots (a child: it goes with the shell).

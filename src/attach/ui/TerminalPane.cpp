@@ -351,28 +351,32 @@ void TerminalPane::ensureView() {
 
 QMenu* TerminalPane::makeContextMenu() {
     delete m_menu;
-    m_menu = new QMenu(this);  // drawn by the application's style, as every menu
-    m_menu->setObjectName(QStringLiteral("terminalContextMenu"));
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    TerminalView* view = m_view;
+    m_menu = contextMenuFor(m_view, this);
+    return m_menu;
+}
+
+QMenu* TerminalPane::contextMenuFor(TerminalView* view, QWidget* parent) {
+    auto* menu = new QMenu(parent);  // drawn by the application's style, as every menu
+    menu->setObjectName(QStringLiteral("terminalContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (!view)
-        return m_menu;
-    QAction* copy = m_menu->addAction(QStringLiteral("Copy"), view, &TerminalView::copySelection);
+        return menu;
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), view, &TerminalView::copySelection);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     copy->setEnabled(view->hasSelection());
     QAction* paste =
-        m_menu->addAction(QStringLiteral("Paste"), view, &TerminalView::pasteFromClipboard);
+        menu->addAction(QStringLiteral("Paste"), view, &TerminalView::pasteFromClipboard);
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     const QClipboard* clipboard = QGuiApplication::clipboard();
     paste->setEnabled(clipboard && !clipboard->text().isEmpty());
-    m_menu->addAction(QStringLiteral("Select all"), view, &TerminalView::selectAll);
-    m_menu->addSeparator();
+    menu->addAction(QStringLiteral("Select all"), view, &TerminalView::selectAll);
+    menu->addSeparator();
     QAction* clear =
-        m_menu->addAction(QStringLiteral("Clear scrollback"), view, &TerminalView::clearScrollback);
+        menu->addAction(QStringLiteral("Clear scrollback"), view, &TerminalView::clearScrollback);
     clear->setEnabled(view->emulator().historySize() > 0);
-    for (QAction* action : m_menu->actions())
+    for (QAction* action : menu->actions())
         action->setShortcutVisibleInContextMenu(true);
-    return m_menu;
+    return menu;
 }
 
 void TerminalPane::paintTerminal() {

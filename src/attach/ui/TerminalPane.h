@@ -44,6 +44,8 @@ public:
     // The terminal's right-click menu (Copy, Paste, Select all, Clear scrollback), made
     // afresh each time it is asked for; it goes when it closes.
     QMenu* makeContextMenu();
+    // The same menu for any terminal view, parented to `parent`.
+    static QMenu* contextMenuFor(TerminalView* view, QWidget* parent);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -120,12 +120,21 @@ QCoro::Task<> E2EEncryptionSectionsModel::runConfirm(QPointer<E2EEncryptionSecti
     self->m_verifyBusy = true;
     self->m_verifyError.reset();
     Q_EMIT self->changed();
+    const Generation::Ticket ticket = self->m_confirming.begin();
+    // Asked again once the control plane has answered: a dialog closed meanwhile pins nothing.
+    std::function<bool()> stillWanted = [self, ticket] {
+        return self && self->m_confirming.isCurrent(ticket);
+    };
     QCoro::Task<HostTrustService::ConfirmOutcome> confirming =
-        self->m_services.trust.confirm(prompt, self->m_services.api);
+        self->m_services.trust.confirm(prompt, self->m_services.api, stillWanted);
     const HostTrustService::ConfirmOutcome outcome = co_await std::move(confirming);
     if (!self)
         co_return;
     self->m_verifyBusy = false;
+    if (!self->m_confirming.isCurrent(ticket)) {
+        Q_EMIT self->changed();
+        co_return;
+    }
     using Kind = HostTrustService::ConfirmOutcome::Kind;
     switch (outcome.kind) {
         case Kind::pinned:
@@ -147,12 +156,14 @@ QCoro::Task<> E2EEncryptionSectionsModel::runConfirm(QPointer<E2EEncryptionSecti
 }
 
 void E2EEncryptionSectionsModel::cancelVerification() {
+    m_confirming.cancel();
     m_verifying.reset();
     m_verifyError.reset();
     Q_EMIT changed();
 }
 
 void E2EEncryptionSectionsModel::dismissVerification() {
+    m_confirming.cancel();
     m_verifying.reset();
     Q_EMIT changed();
 }

@@ -12,6 +12,7 @@
 #include "e2e/E2EInterop.h"
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
+#include "platform/Cancellation.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {
@@ -57,9 +58,11 @@ public:
     QCoro::Task<> startVerification(QString hostId);
     // The dialog's confirm action; its outcome applies even after the dialog has gone.
     QCoro::Task<> confirm(HostTrustPrompt prompt);
-    // The dialog's Cancel: closes it and forgets its error.
+    // The dialog's Cancel: closes it and forgets its error. A confirmation still under way
+    // is declined: when it answers, nothing is pinned.
     void cancelVerification();
-    // The dialog closed another way (Escape, a click outside): its error stays.
+    // The dialog closed another way (Escape, a click outside): its error stays; a
+    // confirmation under way is declined as by Cancel.
     void dismissVerification();
     void runSelfTest();
     // The self-test itself, a seam for tests.
@@ -84,6 +87,8 @@ private:
     std::optional<QString> m_verifyError;
     std::optional<QString> m_verifyNotice;
     std::optional<QList<E2EInterop::Check>> m_selfTest;
+    // Advanced when the dialog closes: a confirmation begun before it pins nothing.
+    Generation m_confirming;
 };
 
 }  // namespace varnu

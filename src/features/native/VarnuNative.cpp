@@ -21,7 +21,7 @@ const QString VarnuNative::kNotFoundNotice = QStringLiteral(
 
 namespace {
 const QString kSettingsNotice = QStringLiteral(
-    "Varnu couldn't open Settings from here. Use Varnu ▸ Settings… in the menu bar (Ctrl+,).");
+    "Varnu couldn't open Settings from here. Use File ▸ Settings… in the menu bar (Ctrl+,).");
 
 bool refreshes(const AppPhase& phase) {
     return phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
@@ -277,11 +277,12 @@ void VarnuNative::openQuickOpen() {
     Q_EMIT quickOpenRequested();
 }
 
-void VarnuNative::openSettings() {
+void VarnuNative::openSettings(SettingsPlace place) {
     openMainWindow();
     if (m_settingsOpener) {
         // After the current event, as a menu action has returned.
-        QMetaObject::invokeMethod(this, m_settingsOpener, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [opener = m_settingsOpener, place] { opener(place); }, Qt::QueuedConnection);
         return;
     }
     setNotice(kSettingsNotice);

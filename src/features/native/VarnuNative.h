@@ -73,7 +73,9 @@ public:
     void openMainWindow();
     void openNewWorkspace();
     void openQuickOpen();
-    void openSettings();
+    // Where a way to the settings leads: the tab last shown, or the notification rows.
+    enum class SettingsPlace { asLeft, notifications };
+    void openSettings(SettingsPlace place = SettingsPlace::asLeft);
 
     // Starts a refresh and returns at once.
     void refreshNow();
@@ -110,8 +112,11 @@ public:
     void setMenuBarVisible(bool visible);
     // Opens (or recreates) the main window and brings it forward; installed by the app.
     void setWindowOpener(std::function<void()> opener) { m_windowOpener = std::move(opener); }
-    // Makes the settings page active; installed by the main window's shell.
-    void setSettingsOpener(std::function<void()> opener) { m_settingsOpener = std::move(opener); }
+    // Makes the settings page active at the place asked for; installed by the main window's
+    // shell.
+    void setSettingsOpener(std::function<void(SettingsPlace)> opener) {
+        m_settingsOpener = std::move(opener);
+    }
     // Whether the app is the active application. Tests replace it, and then tell the
     // coordinator of activation themselves instead of the application doing it.
     void setActiveSource(std::function<bool()> isActive) {
@@ -159,7 +164,7 @@ private:
     std::optional<QString> m_notice;
     bool m_menuBarVisible = true;
     std::function<void()> m_windowOpener;
-    std::function<void()> m_settingsOpener;
+    std::function<void(SettingsPlace)> m_settingsOpener;
     std::function<bool()> m_isActive;
     bool m_followsApplication = true;
 

@@ -142,6 +142,8 @@ TerminalView::TerminalView(TerminalEmulator& emulator, Clock& clock, QWidget* pa
     // Whatever goes to the program brings the view back to the live screen.
     connect(&m_emulator, &TerminalEmulator::bytesOut, this, &TerminalView::scrollToBottom);
     connect(&m_emulator, &TerminalEmulator::bell, this, &TerminalView::bell);
+    // A program may set the clipboard (never read it): it goes where the person's copies go.
+    connect(&m_emulator, &TerminalEmulator::clipboardSet, this, &TerminalView::copyRequested);
     // Moves with no button held are only wanted while the program asks for all motion.
     connect(&m_emulator, &TerminalEmulator::damaged, this, [this] {
         const bool motion = m_emulator.mouseReportsMotion();

@@ -18,7 +18,8 @@ class Clock;
 // Draws a TerminalEmulator it does not own and turns the person's keys, mouse and clipboard
 // actions into terminal bytes: they leave through the emulator's `bytesOut`, where whoever
 // owns the emulator picks them up. The view reports size changes in cells, copies, link clicks
-// and the bell through signals; it never reads the clipboard on a program's behalf. The
+// and the bell through signals; a program's clipboard request (OSC 52) leaves as a copy, and
+// the clipboard is never read on a program's behalf. The
 // emulator must outlive the view; scroll position and selection belong to the view alone.
 class TerminalView : public QWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 
 #include "e2e/EncryptionDriver.h"
 #include "platform/Diagnostics.h"
@@ -98,12 +99,80 @@ TEST_F(SealedMemoryTest, AnUnreadableItemIsReportedAndReplaced) {
     }
 }
 
+// With a keyring runner nothing touches the keyring where the memory is asked: the list is
+// read once by load(), every judgement answers from memory, and writes go through the runner.
+TEST_F(SealedMemoryTest, WithARunnerTheKeyringIsReadOnceAndWrittenThroughIt) {
+    store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"ws1"});
+    std::vector<std::function<void()>> held;
+    SealedMemory memory(store, service, [&](std::function<void()> job) { held.push_back(job); });
+    auto runHeld = [&] {
+        while (!held.empty()) {
+            auto jobs = std::move(held);
+            held.clear();
+            for (auto& job : jobs)
+                job();
+            QCoreApplication::processEvents();
+        }
+    };
+    // Before the list is read, a plain answer is unchecked, never plain.
+    EXPECT_EQ(memory.admit("ws9", false), Verdict::unknown);
+    EXPECT_TRUE(store.calls.isEmpty()) << store.calls.join(", ").toStdString();
+
+    QCoro::Task<> loading = memory.load();
+    runHeld();
+    test::runTask(std::move(loading));
+    store.calls.clear();
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
+    EXPECT_EQ(memory.admit("ws9", false), Verdict::plain);
+    EXPECT_EQ(memory.admit("ws2", true), Verdict::sealed);
+    EXPECT_TRUE(store.calls.isEmpty()) << store.calls.join(", ").toStdString();
+    EXPECT_FALSE(memory.takeUnknownNotice());
+    ASSERT_EQ(held.size(), 1u);
+    runHeld();
+    EXPECT_EQ(stored(), (QSet<QString>{"ws1", "ws2"}));
+}
+
+// A refused read leaves plain answers unchecked (the person is told once), asks the keyring
+// again in the background, and keeps what this process saw sealed meanwhile.
+TEST_F(SealedMemoryTest, WithARunnerARefusedReadIsAskedAgainAndSightingsJoinTheList) {
+    store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"ws1"});
+    store.refuseReadOf << "e2e-sealed";
+    std::vector<std::function<void()>> held;
+    SealedMemory memory(store, service, [&](std::function<void()> job) { held.push_back(job); });
+    auto drain = [&] {
+        while (!held.empty()) {
+            auto jobs = std::move(held);
+            held.clear();
+            for (auto& job : jobs)
+                job();
+            QCoreApplication::processEvents();
+        }
+    };
+    QCoro::Task<> loading = memory.load();
+    drain();
+    test::runTask(std::move(loading));
+    store.calls.clear();
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::unknown);
+    EXPECT_EQ(memory.admit("ws2", true), Verdict::sealed);
+    EXPECT_EQ(memory.admit("ws2", false), Verdict::lost);
+    EXPECT_TRUE(store.calls.isEmpty()) << store.calls.join(", ").toStdString();
+    EXPECT_TRUE(memory.takeUnknownNotice());
+    EXPECT_FALSE(memory.takeUnknownNotice());
+
+    // Only one read is asked for at a time, on the runner.
+    EXPECT_EQ(held.size(), 1u);
+    store.refuseReadOf.clear();
+    drain();
+    EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
+    EXPECT_EQ(memory.admit("ws9", false), Verdict::plain);
+    EXPECT_EQ(stored(), (QSet<QString>{"ws1", "ws2"}));
+}
+
 // The stand-in driver turns each verdict into a preflight, and only a plain one lets typed
 // input out in the clear.
 TEST_F(SealedMemoryTest, TheDriverBlocksEveryVerdictButPlain) {
     using Readiness = EncryptionDriver::Readiness;
     store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"seen"});
-    SealedMemory memory(store, service);
     struct Case {
         const char* id;
         bool e2eEnabled;
@@ -119,6 +188,8 @@ TEST_F(SealedMemoryTest, TheDriverBlocksEveryVerdictButPlain) {
     };
     for (const Case& c : cases) {
         store.refuseReadOf = c.refuseRead ? QStringList{"e2e-sealed"} : QStringList{};
+        // A process of its own each time: the list is read once and then kept.
+        SealedMemory memory(store, service);
         PassThroughDriver driver(&memory);
         const auto preflight =
             test::runTask(driver.preflight(AttachTarget{c.id, c.e2eEnabled, false, {}}));

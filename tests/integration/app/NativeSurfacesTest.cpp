@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "app/AppServices.h"
 #include "app/ui/MainWindow.h"
@@ -34,6 +35,8 @@
 #include "features/native/ui/NativeSettingsSection.h"
 #include "features/native/ui/NativeSwitch.h"
 #include "features/native/ui/NativeWorkspaceRow.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
@@ -181,15 +184,59 @@ TEST_F(NativeSurfacesTest, TheNoticeSitsAboveTheOfferAndDismissingItClearsIt) {
     ASSERT_TRUE(noticeCard);
     ASSERT_TRUE(spinUntil([&] { return noticeCard->isVisibleTo(shell()); }));
     EXPECT_LT(noticeCard->geometry().bottom(), consentCard()->geometry().top());
-    // The column keeps clear of the window's edges and stays narrow in a wide window.
-    const QRect column = shell()->banners()->geometry();
+    // The column keeps clear of the band's edges, centred, and stays narrow in a wide window.
+    auto* band = qobject_cast<NativeBanners*>(shell()->banners());
+    ASSERT_TRUE(band);
+    const QRect column = band->column()->geometry();
     EXPECT_EQ(column.width(), NativeBanners::kMaxWidth - 2 * NativeBanners::kSideMargin);
-    EXPECT_EQ(column.x(),
-              (shell()->width() - NativeBanners::kMaxWidth) / 2 + NativeBanners::kSideMargin);
+    EXPECT_NEAR(column.x(), (band->width() - column.width()) / 2, 1);
+    EXPECT_GE(column.x(), NativeBanners::kSideMargin);
 
     button(noticeCard, "nativeNoticeDismiss")->click();
     EXPECT_FALSE(native().notice());
     EXPECT_FALSE(noticeCard->isVisibleTo(shell()));
+}
+
+// The offer takes its own room above the page: the dashboard's controls and a workspace
+// page's header sit below it, uncovered, and Tab reaches its buttons before the page's.
+TEST_F(NativeSurfacesTest, TheOfferPushesThePageDownAndTabReachesItWhereItIsDrawn) {
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    QCoreApplication::processEvents();
+    auto inShell = [&](QWidget* w) { return QRect(w->mapTo(shell(), QPoint()), w->size()); };
+    const QRect offer = inShell(consentCard());
+    for (const char* name : {"overviewFilter", "overviewNewWorkspace", "overviewLenses"}) {
+        auto* control = shell()->page()->findChild<QWidget*>(name);
+        ASSERT_TRUE(control) << name;
+        EXPECT_GE(inShell(control).top(), offer.bottom()) << name;
+    }
+    QAbstractButton* turnOn = button(consentCard(), "consentTurnOn");
+    QAbstractButton* notNow = button(consentCard(), "consentNotNow");
+    auto* filter = shell()->page()->findChild<QWidget*>("overviewFilter");
+    // Walking the Tab chain from the offer's first button: the second one, then the page.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = turnOn->nextInFocusChain(); w != turnOn && chain.size() < 400;
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(shell()))
+            chain.push_back(w);
+    // Where a control (or the field inside it) comes in the chain.
+    auto at = [&](QWidget* control) {
+        return std::find_if(chain.begin(), chain.end(),
+                            [&](QWidget* w) { return w == control || control->isAncestorOf(w); }) -
+               chain.begin();
+    };
+    EXPECT_EQ(at(notNow), 0);
+    EXPECT_LT(at(filter), qsizetype(chain.size()));
+    EXPECT_LT(at(notNow), at(filter));
+
+    // A workspace page: its header starts below the offer.
+    shell()->tabs().openWorkspace(kDemo);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(consentShown());
+    auto* page = qobject_cast<WorkspaceDetail*>(shell()->page());
+    ASSERT_TRUE(page);
+    EXPECT_GE(inShell(page->header()).top(), inShell(consentCard()).bottom());
 }
 
 TEST_F(NativeSurfacesTest, QuickOpenFindsOpensAndCloses) {

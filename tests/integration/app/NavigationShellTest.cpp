@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
 #include "platform/SecretStore.h"
 #include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
@@ -314,6 +316,37 @@ TEST_F(NavigationShellTest, ARowsActionsStopItsWorkspaceAfterConfirmation) {
     EXPECT_FALSE(services->sessionControls().notice().has_value());
 }
 
+// Escape closes a row's actions popover and the keyboard is on that row again, wherever it
+// was before the popover opened.
+TEST_F(NavigationShellTest, EscapeFromARowsPopoverGivesTheKeyboardBackToTheRow) {
+    makeShell();
+    QApplication::setActiveWindow(shell.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    shell->tabs().openWorkspace("w_nav_live");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    page->header()->setFocus();
+    SidebarListView* list = sidebar()->list();
+    const qsizetype row = itemIndex(SidebarItem::Kind::workspaceRow, "w_nav_live");
+    ASSERT_GE(row, 0);
+    // Pressed with the pointer on the row's actions button.
+    const QRect button = list->partRect(row, SidebarListView::Action::workspaceMenu);
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+    auto* popover = sidebar()->findChild<WorkspaceActionsMenu*>("workspaceActions");
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return popover->hasFocus(); }, 2000));
+    QPointer<WorkspaceActionsMenu> held(popover);
+    QTest::keyClick(popover, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(test::spinUntil([&] { return list->hasFocus(); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    EXPECT_EQ(list->current(), row);
+}
+
 TEST_F(NavigationShellTest, ASidebarCommandsLineComesToThePageWhenItsRowCannotShowIt) {
     makeShell();
     QTest::mouseClick(sidebar()->list()->viewport(), Qt::LeftButton, {}, rowPoint("w_nav_live"));
@@ -388,8 +421,11 @@ TEST_F(NavigationShellTest, StopEndsTheOpenTerminalAndShowsTheEndedPanelWithinAS
     dev::AttachArea& area = server->area<dev::AttachArea>();
     ASSERT_TRUE(area.hasShell(id));
 
-    // Timed from the moment the request is on its way.
+    // Timed from the moment the control plane has ended the shell: what follows is the
+    // client's own doing, so a poll in the path shows and a loaded machine's slow request
+    // does not.
     runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
+    ASSERT_TRUE(test::spinUntil([&] { return !area.hasShell(id); }, 5000));
     QElapsedTimer elapsed;
     elapsed.start();
     ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 5000));

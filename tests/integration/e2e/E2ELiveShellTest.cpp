@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "attach/APIClientAttachAuth.h"
+#include "attach/ShellSession.h"
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
@@ -16,6 +17,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/VarnuKeychain.h"
+#include "state/SessionStore.h"
 #include "state/WorkspaceLive.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -209,6 +211,51 @@ TEST_F(E2ELiveShellTest, TheConversationArrivesSealedOnTheAttachSocket) {
     conversation.loadEarlier();
     ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > first + 2; }));
     EXPECT_EQ(conversation.unavailable(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace varnu
+
+namespace varnu {
+namespace {
+
+// The workspace's plain shell beside its agent's terminal, sealed on a channel of its own.
+TEST_F(E2ELiveShellTest, ThePlainShellIsSealedOnItsOwnChannel) {
+    openTrusted();
+    auto driver = std::make_unique<E2EAttachDriver>(
+        E2EGateServices::live(*api, &registry, &trust, &pins, nullptr, clock), clock);
+    ShellSession plain(*auth, std::move(driver), clock, SessionStore::spawnThrough(*api),
+                       workspace);
+    plain.open();
+    EXPECT_EQ(plain.state().kind, ShellSession::State::Kind::securing);
+    // The host is pinned already: no question; no shell ran yet, so one is started.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return plain.state().kind == ShellSession::State::Kind::ready &&
+                   plain.encryption().hasSession();
+        },
+        10000))
+        << plain.state().describe().toStdString();
+    EXPECT_EQ(server->log().count(QStringLiteral("POST workspaces/%1/shell").arg(kWorkspace)), 1);
+    plain.sendInput("echo zebra-shell-$((6*7))\r");
+    TerminalEmulator& e = plain.terminal()->emulator();
+    const auto text = [&] {
+        e.drainQueue();
+        QString all;
+        for (int i = 0; i < e.lineCount(); ++i)
+            all += e.lineText(i) + '\n';
+        return all;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return text().contains("zebra-shell-42"); }))
+        << text().toStdString();
+    EXPECT_EQ(plain.state(), ShellSession::State::ready(true));
+    for (const QString& frame : server->area<dev::AttachArea>().received)
+        EXPECT_FALSE(frame.contains("zebra")) << frame.toStdString();
+    for (const QString& frame : server->area<dev::E2EAttachArea>().relayed)
+        EXPECT_FALSE(frame.contains("zebra-shell-42")) << frame.toStdString();
+    EXPECT_EQ(server->area<dev::E2EAttachArea>().agents(kWorkspace).size(), 2);
+    EXPECT_FALSE(screen().contains("zebra-shell"));  // the agent's terminal saw none of it
+    plain.teardown();
 }
 
 }  // namespace

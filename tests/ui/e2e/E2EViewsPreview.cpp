@@ -9,6 +9,7 @@
 #include "e2e/ui/E2EBannerView.h"
 #include "e2e/ui/E2EPaneMessage.h"
 #include "e2e/ui/HostTrustDialog.h"
+#include "support/RenderChecks.h"
 #include "support/ScopedTheme.h"
 
 namespace varnu {
@@ -61,6 +62,14 @@ TEST(E2EViewsPreview, DialogBannerAndPane) {
         EXPECT_GE(dialog->width(), 300);
     }
     QTest::qWait(50);
+    // What each part says is on screen: the banner, the pane's reason, and the question's host.
+    const E2EBlock paneBlock = view == "pane" ? E2EBlock::sessionKeyRefused("no_salt", std::nullopt)
+                                              : E2EBlock::of(E2EBlock::Kind::trustDeclined);
+    QStringList expected{banner->text(), paneBlock.title()};
+    if (view != "pane")
+        expected << prompt.hostLabel;
+    EXPECT_FALSE(banner->text().isEmpty());
+    test::expectShows(window, expected);
     if (seconds > 0)
         QTest::qWait(seconds * 1000);
     delete host;

@@ -118,7 +118,7 @@ public:
             h = fm.height();
         if (natural)
             *natural = widest;
-        m_out.texts.push_back({QPointF(x, y), layout, clip, s.links});
+        m_out.texts.push_back({QPointF(x, y), layout, clip, s.links, -1, m_selectable});
         return h;
     }
 
@@ -156,9 +156,11 @@ public:
         const size_t bodyText = m_out.texts.size();
         const qreal top = h;
         qreal natural = 0;
+        m_selectable = true;
         const qreal body = text(Styled{code, {}, {}}, VarnuFont::monospace(12),
                                 color.value_or(m_pal.text), x + kWellPad, y + h + kWellPad,
                                 width - 2 * kWellPad, false, Qt::AlignLeft, &natural, clip);
+        m_selectable = false;
         h += body + 2 * kWellPad;
         m_out.texts.back().clip = QRectF(x + 1, y, width - 2, h);
         m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
@@ -196,8 +198,10 @@ public:
             qreal w = 0;
             switch (b.kind) {
                 case BK::para:
+                    m_selectable = true;
                     h += text(styled(b.text, font), font, m_pal.text, x, top, width, true,
                               Qt::AlignLeft, &w);
+                    m_selectable = false;
                     break;
                 case BK::heading: {
                     const qreal points = b.level == 1 ? 17 : b.level == 2 ? 15 : 14;
@@ -619,6 +623,7 @@ public:
 private:
     BlockPicture& m_out;
     const Palette& m_pal;
+    bool m_selectable = false;  // the texts laid out now may be selected
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ struct BlockPicture {
         std::optional<QRectF> clip;  // code that never wraps is cut at its well's edge
         std::vector<std::pair<std::pair<int, int>, QUrl>> links;  // (start, length) -> target
         int strip = -1;
+        bool selectable = false;  // a paragraph or a well's code: the person may select it
     };
     // A region whose content is wider than the column (a code well, a table): it keeps its
     // lines whole and scrolls sideways, each strip by its own offset, with a thin bar along
@@ -87,8 +88,16 @@ struct BlockPicture {
     using Offsets = std::vector<qreal>;
     qreal offset(const Offsets* offsets, size_t strip) const;
 
+    // A selected range of one text, washed with `color`.
+    struct Selected {
+        size_t text = 0;
+        int start = 0;
+        int end = 0;
+        QColor color;
+    };
     // Paints at the painter's origin; `phase` animates the activity dots.
-    void paint(QPainter& painter, double phase, const Offsets* offsets = nullptr) const;
+    void paint(QPainter& painter, double phase, const Offsets* offsets = nullptr,
+               const Selected* selected = nullptr) const;
     // The link or fold action under a point, if any.
     std::optional<QUrl> linkAt(QPointF point, const Offsets* offsets = nullptr) const;
     std::optional<QString> actionAt(QPointF point) const;

@@ -26,7 +26,8 @@ qreal BlockPicture::offset(const Offsets* offsets, size_t strip) const {
     return std::clamp((*offsets)[strip], qreal(0), strips[strip].maxOffset());
 }
 
-void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets) const {
+void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets,
+                         const Selected* selected) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Draws with the strip's clip and sideways offset, when it is in one.
     const auto inStrip = [&](int strip, const auto& draw) {
@@ -52,14 +53,22 @@ void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets
                 painter.drawRect(b.rect);
         });
     }
-    for (const Text& t : texts) {
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const Text& t = texts[k];
+        QList<QTextLayout::FormatRange> wash;
+        if (selected && selected->text == k && selected->end > selected->start) {
+            QTextCharFormat f;
+            f.setBackground(selected->color);
+            wash.append({selected->start, selected->end - selected->start, f});
+        }
+        const auto draw = [&] { t.layout->draw(&painter, t.at, wash); };
         if (t.clip) {
             painter.save();
             painter.setClipRect(*t.clip, Qt::IntersectClip);
-            inStrip(t.strip, [&] { t.layout->draw(&painter, t.at); });
+            inStrip(t.strip, draw);
             painter.restore();
         } else {
-            inStrip(t.strip, [&] { t.layout->draw(&painter, t.at); });
+            inStrip(t.strip, draw);
         }
     }
     painter.setPen(Qt::NoPen);

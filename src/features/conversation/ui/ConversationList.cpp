@@ -1,9 +1,12 @@
 #include "features/conversation/ui/ConversationList.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -45,6 +48,8 @@ public:
     }
     // Called when focus arrives, so the list can bring the control into view.
     std::function<void()> focused;
+    // Tab from here goes on to the list's own stops while it has any (true).
+    std::function<bool()> tabbedOn;
     // Dimmed while older events are being fetched; a press then does nothing.
     void setWaiting(bool waiting) {
         if (waiting == m_waiting)
@@ -73,6 +78,11 @@ protected:
         if (focused)
             focused();
     }
+    bool focusNextPrevChild(bool next) override {
+        if (next && tabbedOn && tabbedOn())
+            return true;
+        return QAbstractButton::focusNextPrevChild(next);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             !event->isAutoRepeat()) {
@@ -92,6 +102,7 @@ ConversationList::ConversationList(ConversationModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), m_model(model) {
     setObjectName(QStringLiteral("conversationList"));
     setFrameShape(QFrame::NoFrame);
+    installConversationAccessible();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
@@ -104,6 +115,14 @@ ConversationList::ConversationList(ConversationModel& model, QWidget* parent)
         setY(0, true);
         syncScrollBar();
         viewport()->update();
+    };
+    loadEarlier->tabbedOn = [this] {
+        // The stops follow "Load earlier messages", from the top of what is on screen.
+        m_keyItem.reset();
+        if (!moveKeyItem(true))
+            return false;
+        setFocus(Qt::OtherFocusReason);
+        return true;
     };
     m_loadEarlier = loadEarlier;
     m_loadEarlier->hide();
@@ -149,6 +168,7 @@ void ConversationList::refresh() {
         }
     }
     relayout();
+    Q_EMIT blocksChanged();
 }
 
 qreal ConversationList::columnWidth() const {
@@ -366,10 +386,17 @@ void ConversationList::paintEvent(QPaintEvent*) {
         painter.save();
         painter.translate(x, m_tops[i]);
         const auto sideways = m_sideways.constFind(m_blocks[i].id());
-        p.paint(painter, m_phase, sideways == m_sideways.constEnd() ? nullptr : &*sideways);
+        std::optional<BlockPicture::Selected> selected;
+        if (m_selection && m_selection->blockId == m_blocks[i].id() &&
+            m_selection->text < p.texts.size())
+            selected = BlockPicture::Selected{m_selection->text, m_selection->start(),
+                                              m_selection->end(), pal.selection};
+        p.paint(painter, m_phase, sideways == m_sideways.constEnd() ? nullptr : &*sideways,
+                selected ? &*selected : nullptr);
         painter.restore();
         animate = animate || !p.dots.empty();
     }
+    paintKeyItem(painter);
     if (!m_attention && m_working) {
         const qreal top = (m_tops.empty() ? y : m_tops.back() + m_heights.back()) + 12;
         BlockPicture::Dots dots{QPointF(x + 2, top + 8), false, pal.textDim};
@@ -480,18 +507,36 @@ void ConversationList::mousePressEvent(QMouseEvent* event) {
         m_linkPress = LinkPress{*link, event->position()};
         return;
     }
-    if (const std::optional<QString> action = p.actionAt(local)) {
-        const QString key = action->mid(QStringLiteral("toggle:").size());
-        if (!m_open.remove(key))
-            m_open.insert(key);
-        if (!m_pinned)
-            rememberAnchor();
-        m_heights[i] = picture(i).height;
-        relayout();
-    }
+    if (pressText(event, i, local))
+        return;
+    setSelection(std::nullopt);
+    if (const std::optional<QString> action = p.actionAt(local))
+        toggle(i, *action);
+}
+
+void ConversationList::toggle(size_t index, const QString& action) {
+    const QString key = action.mid(QStringLiteral("toggle:").size());
+    if (!m_open.remove(key))
+        m_open.insert(key);
+    if (!m_pinned)
+        rememberAnchor();
+    m_heights[index] = picture(index).height;
+    relayout();
 }
 
 void ConversationList::mouseMoveEvent(QMouseEvent* event) {
+    if (m_selecting && m_selection) {
+        if (const std::optional<size_t> i = selectionBlock()) {
+            const QPointF local(event->position().x() - columnX(),
+                                event->position().y() + m_y - m_tops[*i]);
+            const auto found = m_sideways.constFind(m_selection->blockId);
+            m_selection->cursor =
+                TextSelection::nearest(picture(*i), m_selection->text, local,
+                                       found == m_sideways.constEnd() ? nullptr : &*found);
+            viewport()->update();
+        }
+        return;
+    }
     if (m_linkPress && (event->position() - m_linkPress->at).manhattanLength() >=
                            QApplication::startDragDistance())
         m_linkPress.reset();
@@ -526,6 +571,8 @@ void ConversationList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     m_drag.reset();
+    if (std::exchange(m_selecting, false))
+        setSelection(m_selection);
     const std::optional<LinkPress> press = std::exchange(m_linkPress, std::nullopt);
     // Opens only what was pressed, still under the pointer, without a drag in between.
     if (press &&
@@ -559,6 +606,168 @@ bool ConversationList::viewportEvent(QEvent* event) {
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- selecting and copying --------------------------------------------------------------
+
+std::optional<size_t> ConversationList::selectionBlock() const {
+    if (!m_selection)
+        return std::nullopt;
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+        if (m_blocks[i].id() == m_selection->blockId)
+            return i;
+    return std::nullopt;
+}
+
+void ConversationList::setSelection(std::optional<TextSelection> selection) {
+    m_selection = std::move(selection);
+    viewport()->update();
+    // The X11 primary selection follows what is selected (middle-click pastes it elsewhere).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_selection && !m_selection->empty() && !m_selecting && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+QString ConversationList::selectedText() {
+    const std::optional<size_t> i = selectionBlock();
+    if (!i)
+        return {};
+    const BlockPicture& p = picture(*i);
+    if (m_selection->text >= p.texts.size())
+        return {};
+    return TextSelection::copied(*p.texts[m_selection->text].layout, m_selection->start(),
+                                 m_selection->end());
+}
+
+void ConversationList::copySelection() {
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+bool ConversationList::pressText(QMouseEvent* event, size_t i, QPointF local) {
+    const BlockPicture& p = picture(i);
+    const QString& id = m_blocks[i].id();
+    const auto found = m_sideways.constFind(id);
+    // Shift with a click extends the selection of this block, wherever the click lands.
+    if ((event->modifiers() & Qt::ShiftModifier) && m_selection && m_selection->blockId == id) {
+        m_selection->cursor = TextSelection::nearest(
+            p, m_selection->text, local, found == m_sideways.constEnd() ? nullptr : &*found);
+        m_selecting = true;
+        viewport()->update();
+        return true;
+    }
+    const auto at = TextSelection::at(p, local, found == m_sideways.constEnd() ? nullptr : &*found);
+    if (!at)
+        return false;
+    const auto [k, position] = *at;
+    const QTextLayout& layout = *p.texts[k].layout;
+    const bool third = m_sinceDoubleClick.isValid() &&
+                       m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval();
+    m_sinceDoubleClick.invalidate();
+    if (third) {
+        const auto [start, end] = TextSelection::line(layout, position);
+        setSelection(TextSelection{id, k, start, end});
+    } else {
+        m_selecting = true;
+        setSelection(TextSelection{id, k, position, position});
+    }
+    return true;
+}
+
+void ConversationList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const auto at = event->button() == Qt::LeftButton ? hit(event->position()) : std::nullopt;
+    if (at) {
+        const auto [i, local] = *at;
+        const BlockPicture& p = picture(i);
+        const auto found = m_sideways.constFind(m_blocks[i].id());
+        if (const auto text =
+                TextSelection::at(p, local, found == m_sideways.constEnd() ? nullptr : &*found)) {
+            const auto [start, end] =
+                TextSelection::word(*p.texts[text->first].layout, text->second);
+            m_selecting = false;
+            setSelection(TextSelection{m_blocks[i].id(), text->first, start, end});
+            m_sinceDoubleClick.start();
+            return;
+        }
+    }
+    mousePressEvent(event);
+}
+
+bool ConversationList::event(QEvent* event) {
+    // Copying and selecting all belong to the list while it holds a selection, whatever
+    // shortcut the window has for the same keys.
+    if (event->type() == QEvent::ShortcutOverride && m_selection) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ConversationList::keyPressEvent(QKeyEvent* event) {
+    if (keyItemKey(event)) {
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy) ||
+        event->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    const std::optional<size_t> i = selectionBlock();
+    if (!i) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const BlockPicture& p = picture(*i);
+    if (m_selection->text >= p.texts.size()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const QTextLayout& layout = *p.texts[m_selection->text].layout;
+    using Step = TextSelection::Step;
+    std::optional<Step> step;
+    if (event->matches(QKeySequence::SelectPreviousChar))
+        step = Step::left;
+    else if (event->matches(QKeySequence::SelectNextChar))
+        step = Step::right;
+    else if (event->matches(QKeySequence::SelectStartOfLine))
+        step = Step::home;
+    else if (event->matches(QKeySequence::SelectEndOfLine))
+        step = Step::end;
+    TextSelection next = *m_selection;
+    if (step) {
+        next.cursor = TextSelection::step(layout, next.cursor, *step);
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        next.anchor = 0;
+        next.cursor = int(layout.text().size());
+    } else if (event->key() == Qt::Key_Escape) {
+        setSelection(std::nullopt);
+        event->accept();
+        return;
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    setSelection(next);
+    event->accept();
+}
+
+void ConversationList::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("conversationMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(tr("Copy"), this, &ConversationList::copySelection);
+    copy->setObjectName(QStringLiteral("conversationCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(m_selection && !m_selection->empty());
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 }  // namespace varnu

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -11,6 +12,7 @@
 
 #include "features/conversation/ConversationBlocks.h"
 #include "features/conversation/ui/BlockPicture.h"
+#include "features/conversation/ui/TextSelection.h"
 
 namespace varnu {
 
@@ -26,6 +28,12 @@ class ConversationModel;
 // Shift+wheel, or dragging their bar); "Load earlier messages" is a button that takes focus.
 // A link shows where it goes when the pointer rests on it, and opens when a click on it is
 // released over it, not when the button goes down: a press that becomes a drag opens nothing.
+// Paragraphs and the code of wells are selectable, one text at a time: a drag, a double
+// click (a word), a triple click (a line), Shift with a click or the arrows, Home and End
+// (extends); Ctrl+A takes the whole text; Ctrl+C, Ctrl+Shift+C and the right-click menu
+// copy it exactly as the source has it, and a selection is also the X11 primary selection.
+// Tab, Shift+Tab and the arrows walk the fold headers, tool rows and links with the focus
+// ring; Space or Return folds, unfolds or opens what the keyboard is on.
 class ConversationList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -49,10 +57,32 @@ public:
     // What the tip over a link says: its whole address, encoded, so that look-alike letters in
     // the host and hidden characters in the path show as what they are.
     static QString linkTip(const QUrl& link);
+    // The painted control the keyboard is on: its block, and its place among that block's
+    // fold headers, tool rows and links in reading order.
+    struct KeyItem {
+        QString blockId;
+        int ordinal = 0;
+    };
+    const std::optional<KeyItem>& keyItem() const { return m_keyItem; }
+
+    // What assistive technology reads of a block: every line it shows, one per line, and
+    // where it stands in the viewport.
+    QString blockText(size_t index);
+    QRect blockRect(size_t index) const;
+
+    // The selection, if any, and its text as copying gives it.
+    const std::optional<TextSelection>& selection() const { return m_selection; }
+    QString selectedText();
+    void copySelection();
+
     // How far a block's sideways strips are scrolled (tests).
     BlockPicture::Offsets sideways(const QString& blockId) const {
         return m_sideways.value(blockId);
     }
+
+Q_SIGNALS:
+    // The blocks were grouped again (their number or order may have changed).
+    void blocksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,7 +91,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -90,6 +127,25 @@ private:
     std::optional<std::pair<size_t, QPointF>> hit(QPointF viewportPoint) const;
     bool scrollSideways(size_t index, size_t strip, qreal offset);
     std::optional<QUrl> linkAt(QPointF viewportPoint);
+    // The selection's block and its picture, when the block is still listed.
+    std::optional<size_t> selectionBlock() const;
+    void setSelection(std::optional<TextSelection> selection);
+    bool pressText(QMouseEvent* event, size_t index, QPointF local);
+    void toggle(size_t index, const QString& action);
+    // The keyboard's stops in a block, block-local, in reading order.
+    struct KeyTarget {
+        QRectF rect;
+        QString action;  // a fold's "toggle:<key>", or empty for a link
+        QUrl link;
+    };
+    std::vector<KeyTarget> keyTargets(size_t index);
+    std::optional<size_t> keyBlock() const;
+    std::optional<KeyTarget> keyTarget();
+    bool moveKeyItem(bool forward);
+    void revealKeyItem(size_t index, const QRectF& rect);
+    bool activateKeyItem();
+    bool keyItemKey(QKeyEvent* event);
+    void paintKeyItem(QPainter& painter);
 
     ConversationModel& m_model;
     bool m_attention = false;
@@ -124,6 +180,13 @@ private:
         QPointF at;  // viewport point of the press
     };
     std::optional<LinkPress> m_linkPress;
+    std::optional<KeyItem> m_keyItem;
+    std::optional<TextSelection> m_selection;
+    bool m_selecting = false;          // a press on a text is being dragged
+    QElapsedTimer m_sinceDoubleClick;  // a press soon after a double click is a third click
 };
+
+// Installs the list's accessible face (ConversationAccessible); the list calls it once.
+void installConversationAccessible();
 
 }  // namespace varnu

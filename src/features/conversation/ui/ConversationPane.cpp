@@ -239,6 +239,12 @@ ConversationPane::ConversationPane(ConversationModel& model, std::function<void(
     follow();
 }
 
+ConversationPane::~ConversationPane() {
+    // The model outlives the pane and may still announce a change while the widget bases
+    // go (the host hides it when the pane is destroyed): nothing of this pane may hear it.
+    disconnect(&m_model, nullptr, this, nullptr);
+}
+
 void ConversationPane::setAttention(bool attention) {
     m_banner->setVisible(attention);
     m_list->setAttention(attention);

@@ -20,6 +20,7 @@ public:
     // `onShowTerminal` empty: the banner offers no terminal (a read-only conversation).
     ConversationPane(ConversationModel& model, std::function<void()> onShowTerminal = {},
                      QWidget* parent = nullptr);
+    ~ConversationPane() override;
 
     void setAttention(bool attention);
     Content content() const { return m_content; }

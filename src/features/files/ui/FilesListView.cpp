@@ -1,10 +1,13 @@
 #include "features/files/ui/FilesListView.h"
 
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -25,7 +28,153 @@ constexpr qreal kSymbolPoints = 12;
 constexpr qreal kRadius = 6;
 }  // namespace
 
+namespace {
+
+// One row as assistive technology reads it: a list item named by the entry, selected like
+// the row, pressed to open it.
+class RowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowAccessible(QAccessibleInterface* parent, FilesListView* list, int row)
+        : m_parent(parent), m_list(list), m_row(row) {}
+    bool isValid() const override { return m_list && m_row < int(m_list->entries().size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_parent->window(); }
+    QAccessibleInterface* parent() const override { return m_parent; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        const FSEntry& e = m_list->entries()[size_t(m_row)];
+        if (t == QAccessible::Name)
+            return e.name;
+        if (t == QAccessible::Description)
+            return e.isDir ? QStringLiteral("Folder") : QStringLiteral("File");
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_list->rowRectAt(m_row);
+        return QRect(m_list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = m_list && m_list->selectedRow() == m_row;
+        s.invisible = !m_list || !m_list->viewport()->rect().intersects(m_list->rowRectAt(m_row));
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid())
+            m_list->activateRow(m_row);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QAccessibleInterface* m_parent;
+    QPointer<FilesListView> m_list;
+    int m_row;
+};
+
+// The list with one child per row, made when asked for and dropped when the rows change.
+class FilesListAccessible final : public QAccessibleWidget {
+public:
+    explicit FilesListAccessible(FilesListView* list) : QAccessibleWidget(list, QAccessible::List) {
+        m_watch = QObject::connect(list, &FilesListView::entriesChanged, list, [this] { reset(); });
+    }
+    ~FilesListAccessible() override {
+        QObject::disconnect(m_watch);
+        drop();
+    }
+    int childCount() const override {
+        auto* l = qobject_cast<FilesListView*>(object());
+        return l ? int(l->entries().size()) : 0;
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (QAccessibleInterface* made = m_rows.value(index))
+            return made;
+        auto* made = new RowAccessible(const_cast<FilesListAccessible*>(this),
+                                       qobject_cast<FilesListView*>(object()), index);
+        QAccessible::registerAccessibleInterface(made);
+        m_rows.insert(index, made);
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+            if (it.value() == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        auto* l = qobject_cast<FilesListView*>(object());
+        if (!l)
+            return nullptr;
+        const QPoint local = l->viewport()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (l->rowRectAt(i).contains(local))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    void drop() {
+        for (QAccessibleInterface* row : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(row));
+        m_rows.clear();
+    }
+    void reset() {
+        drop();
+        if (QObject* list = object()) {
+            QAccessibleEvent event(list, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
+    mutable QHash<int, QAccessibleInterface*> m_rows;
+    QMetaObject::Connection m_watch;
+};
+
+QAccessibleInterface* filesListFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(FilesListView::staticMetaObject.className()))
+        if (auto* list = qobject_cast<FilesListView*>(object))
+            return new FilesListAccessible(list);
+    return nullptr;
+}
+
+}  // namespace
+
+QRect FilesListView::rowRectAt(int row) const {
+    return QRect(kInsetX, kListInsetY + row * kRowHeight - verticalScrollBar()->value(),
+                 viewport()->width() - 2 * kInsetX, kRowHeight);
+}
+
+void FilesListView::activateRow(int row) {
+    if (row < 0 || row >= int(m_entries.size()))
+        return;
+    m_selected = row;
+    viewport()->update();
+    const FSEntry entry = m_entries[size_t(row)];
+    Q_EMIT activated(entry);
+}
+
 FilesListView::FilesListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool faced = [] {
+        QAccessible::installFactory(filesListFactory);
+        return true;
+    }();
+    Q_UNUSED(faced);
     setObjectName(QStringLiteral("filesList"));
     setAccessibleName(QStringLiteral("Files"));
     setFrameShape(QFrame::NoFrame);
@@ -51,6 +200,7 @@ void FilesListView::setEntries(std::vector<FSEntry> entries, FilesSort sort, con
     }
     m_hover = -1;
     relayout();
+    Q_EMIT entriesChanged();
 }
 
 QRect FilesListView::rowRect(const QString& name) const {

@@ -22,8 +22,14 @@ public:
     const std::vector<FSEntry>& entries() const { return m_entries; }
     // The row of an entry, in viewport coordinates (for tests).
     QRect rowRect(const QString& name) const;
+    // For the accessible face: a row by its index, the selected one, and activating one.
+    QRect rowRectAt(int row) const;
+    int selectedRow() const { return m_selected; }
+    void activateRow(int row);
 
 Q_SIGNALS:
+    // The rows were replaced (another folder, order or listing).
+    void entriesChanged();
     void activated(const FSEntry& entry);
     void selected(const QString& name);
 

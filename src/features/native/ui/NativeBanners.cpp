@@ -1,6 +1,5 @@
 #include "features/native/ui/NativeBanners.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -94,10 +93,22 @@ bool NativeBanners::offersConsent(bool dismissedHere, const NativeNotifier& noti
            app.phase().is(AppPhase::Kind::Ready);
 }
 
-NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
-    : QWidget(over), m_native(&native), m_app(app) {
+NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* parent)
+    : QWidget(parent), m_native(&native), m_app(app) {
     setObjectName(QStringLiteral("nativeBanners"));
-    auto* column = new QVBoxLayout(this);
+    // The cards keep to a centred column of at most kMaxWidth, margins included; the band is
+    // as tall as the cards and pushes the page below it down.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, kBottomMargin);
+    row->setSpacing(0);
+    row->addStretch(1);
+    m_column = new QWidget(this);
+    m_column->setObjectName(QStringLiteral("nativeBannersColumn"));
+    m_column->setMaximumWidth(kMaxWidth - 2 * kSideMargin);
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_column, 1000);
+    row->addStretch(1);
+    auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
 
@@ -106,7 +117,7 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
         if (coordinator)
             coordinator->setNotice(std::nullopt);
     });
-    m_noticeCard = new BannerCard(m_notice, this);
+    m_noticeCard = new BannerCard(m_notice, m_column);
     m_noticeCard->setObjectName(QStringLiteral("nativeNoticeCard"));
     column->addWidget(m_noticeCard);
 
@@ -122,7 +133,7 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
         m_consentDismissed = true;
         follow();
     };
-    m_consentCard = new BannerCard(consentContent(onEnable, onDecline), this);
+    m_consentCard = new BannerCard(consentContent(onEnable, onDecline), m_column);
     m_consentCard->setObjectName(QStringLiteral("nativeConsentBanner"));
     column->addWidget(m_consentCard);
 
@@ -130,9 +141,6 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* over)
     connect(notifier, &NativeNotifier::changed, this, &NativeBanners::follow);
     connect(&app, &AppModel::phaseChanged, this, &NativeBanners::follow);
     connect(&app, &AppModel::workspacesChanged, this, &NativeBanners::follow);
-    over->installEventFilter(this);
-    // Over the content, under whatever comes up later (a sheet covers the cards too).
-    raise();
     follow();
 }
 
@@ -145,27 +153,6 @@ void NativeBanners::follow() {
     m_noticeCard->setVisible(notice.has_value());
     m_consentCard->setVisible(offersConsent(m_consentDismissed, m_native->notifier(), m_app));
     setVisible(m_noticeCard->isVisibleTo(this) || m_consentCard->isVisibleTo(this));
-    place();
-}
-
-void NativeBanners::place() {
-    QWidget* over = parentWidget();
-    if (!over)
-        return;
-    const int available = over->width();
-    const int outer = std::min(available, kMaxWidth);
-    const int width = std::max(0, outer - 2 * kSideMargin);
-    const int x = (available - outer) / 2 + kSideMargin;
-    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
-                                                     : layout()->sizeHint().height();
-    setGeometry(x, kTopMargin, width, height);
-}
-
-bool NativeBanners::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace varnu

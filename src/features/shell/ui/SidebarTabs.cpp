@@ -1,5 +1,6 @@
 #include "features/shell/ui/SidebarTabs.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -37,10 +38,113 @@ QString help(SidebarMode mode) {
                : QStringLiteral("An agent has an update available, or one that failed");
 }
 
+// One segment as assistive technology sees it: a page tab with its label and count, selected
+// while its mode is shown, pressed to show it. Read afresh from the switch on every question.
+class SegmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(SidebarTabs* tabs, SidebarMode mode) : m_tabs(tabs), m_mode(mode) {}
+
+    bool isValid() const override { return m_tabs; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_tabs ? m_tabs->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_tabs ? QAccessible::queryAccessibleInterface(m_tabs.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!m_tabs)
+            return {};
+        const SidebarTabs::State& state = m_tabs->state();
+        const bool ws = m_mode == SidebarMode::workspaces;
+        if (t == QAccessible::Name)
+            return SidebarTabs::segmentText(
+                m_mode, ws ? std::optional(state.workspaceCount) : state.agentCount);
+        if (t == QAccessible::Description && (ws ? state.workspaceAttention : state.agentAttention))
+            return help(m_mode);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!m_tabs)
+            return {};
+        const QRect local = m_tabs->segmentRect(m_mode);
+        return QRect(m_tabs->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = m_tabs && m_tabs->state().mode == m_mode;
+        s.invisible = !m_tabs || !m_tabs->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && m_tabs)
+            Q_EMIT m_tabs->modeChosen(m_mode);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<SidebarTabs> m_tabs;
+    SidebarMode m_mode;
+};
+
+// The switch as a list of two page tabs.
+class SidebarTabsAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarTabsAccessible(SidebarTabs* tabs)
+        : QAccessibleWidget(tabs, QAccessible::PageTabList) {
+        for (SidebarMode mode : {SidebarMode::workspaces, SidebarMode::agents}) {
+            m_segments << new SegmentAccessible(tabs, mode);
+            QAccessible::registerAccessibleInterface(m_segments.last());
+        }
+    }
+    ~SidebarTabsAccessible() override {
+        for (QAccessibleInterface* segment : std::as_const(m_segments))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(segment));
+    }
+    int childCount() const override { return int(m_segments.size()); }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < m_segments.size() ? m_segments[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(m_segments.indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* segment : m_segments)
+            if (segment->rect().contains(x, y))
+                return segment;
+        return nullptr;
+    }
+
+private:
+    QList<QAccessibleInterface*> m_segments;
+};
+
+QAccessibleInterface* tabsFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(SidebarTabs::staticMetaObject.className()))
+        if (auto* tabs = qobject_cast<SidebarTabs*>(object))
+            return new SidebarTabsAccessible(tabs);
+    return nullptr;
+}
+
 }  // namespace
 
 SidebarTabs::SidebarTabs(AttentionPulse& pulse, QWidget* parent)
     : QWidget(parent), m_pulse(&pulse) {
+    static const bool faced = [] {
+        QAccessible::installFactory(tabsFactory);
+        return true;
+    }();
+    Q_UNUSED(faced);
     setObjectName(QStringLiteral("sidebarTabs"));
     setAccessibleName(QStringLiteral("Workspaces or agents"));
     setCursor(Qt::PointingHandCursor);

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -365,8 +366,12 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_live = context.sessions.ensure(workspace.id);
     m_session = &m_live->session();
     // The store never connects a session. One that is already bound carries on as it is: a
-    // tab switch back must not drop a live terminal and attach again.
-    if (m_session->state().kind == WorkspaceSession::State::Kind::idle)
+    // tab switch back must not drop a live terminal and attach again. One that ended while
+    // its workspace came back to life (resumed from elsewhere while this page was away)
+    // opens again, as a change to live does while the page is shown.
+    const WorkspaceSession::State::Kind kind = m_session->state().kind;
+    if (kind == WorkspaceSession::State::Kind::idle ||
+        (kind == WorkspaceSession::State::Kind::sessionEnded && !isTerminal(workspace.status)))
         m_session->open(workspace);
 
     AppModel* model = &context.model;
@@ -377,6 +382,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_header = new WorkspaceHeader(*m_rename, context.clock, this);
+    if (QWidget* attach = m_slots.attachControl ? m_slots.attachControl(workspace) : nullptr)
+        m_header->setAttachControl(attach);
     layout->addWidget(m_header);
     layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
     if (m_slots.encryptionBanner) {
@@ -619,7 +626,11 @@ void WorkspaceDetail::placeSlots() {
     // The shell pane goes with its state when switched off; on again makes a new one.
     const bool shell = m_slots.shellPane && m_showingShell && !over;
     if (shell && !m_shell && m_live) {
-        m_shell = m_slots.shellPane(m_workspace, *m_live);
+        auto close = [self = QPointer(this)] {
+            if (self)  // the page is the context: gone, nothing runs
+                QTimer::singleShot(0, self, [self] { self->setShowingShell(false); });
+        };
+        m_shell = m_slots.shellPane(m_workspace, *m_live, close);
         if (m_shell) {
             m_shell->setMinimumHeight(kShellMinHeight);
             m_split->addWidget(m_shell);
@@ -667,6 +678,7 @@ void WorkspaceDetail::refresh() {
     const P::SessionView view = P::SessionView::of(*m_session);
     SessionControlsModel& controls = m_controls;
     const SessionContext context = SessionContext::of(m_workspace, m_context.model.hosts());
+    const E2EGate* g = gate();
     if (P::sessionIsOver(view, m_workspace)) {
         const bool resumable =
             availability(SessionCommand::resume, context, m_context.clock.now()).isAvailable();
@@ -678,27 +690,26 @@ void WorkspaceDetail::refresh() {
         m_content->setCurrentWidget(m_ended);
     } else if (view.state.kind == WorkspaceSession::State::Kind::e2eBlocked) {
         // The gate's own block is the newer word (a verification that found no key...).
-        const E2EGate* g = gate();
         m_blocked->show(g && g->block() ? *g->block() : view.state.block);
         m_content->setCurrentWidget(m_blocked);
+    } else if (g && g->block() && !g->prompt()) {
+        // A block that came after the session started (a declined question, a verification
+        // that found the key changed or missing) stands in the terminal's place too.
+        m_blocked->show(*g->block());
+        m_content->setCurrentWidget(m_blocked);
     } else if (view.state.kind == WorkspaceSession::State::Kind::awaitingE2ETrust) {
-        // Declined: say so in the pane; otherwise the pane stays empty under the question.
-        const E2EGate* g = gate();
-        if (g && g->block() && !g->prompt()) {
-            m_blocked->show(*g->block());
-            m_content->setCurrentWidget(m_blocked);
-        } else {
-            m_content->setCurrentWidget(m_trustWait);
-        }
+        // The pane stays empty under the question.
+        m_content->setCurrentWidget(m_trustWait);
     } else {
         m_content->setCurrentWidget(m_content->widget(0));
     }
-    // The channel's banner over a live terminal; a pane message already says it otherwise.
-    const E2EGate* g = gate();
-    m_e2eBanner->show(g && m_content->currentWidget() == m_content->widget(0) ? g->banner()
-                                                                              : std::nullopt);
+    // The channel's banner comes first, over the terminal and over the ended panel alike
+    // (the pane message already says a block), and one banner at most: where it shows, the
+    // status banner does not.
+    const std::optional<E2EBanner> e2e = g ? g->banner() : std::nullopt;
+    m_e2eBanner->show(m_content->currentWidget() != m_blocked ? e2e : std::nullopt);
     placeSlots();
-    const std::optional<P::Banner> banner = P::banner(view, m_workspace);
+    const std::optional<P::Banner> banner = e2e ? std::nullopt : P::banner(view, m_workspace);
     if (!banner) {
         m_banner->hide();
         return;

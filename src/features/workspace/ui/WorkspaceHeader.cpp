@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
@@ -114,6 +115,8 @@ public:
     }
 
 protected:
+    // A click asks the page; the switch shows the page's answer (setState), not its own.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const Palette& palette = currentPalette();
@@ -220,9 +223,15 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
         Q_EMIT actionsRequested(QRect(m_actions->mapToGlobal(QPoint(0, 0)), m_actions->size()));
     });
     // The switches show the page's flags; a click asks the page, which answers with setState().
+    // Assistive technology toggles the box itself instead of clicking it: that asks the page
+    // the same way, and the box keeps showing the page's answer.
     auto askOnly = [this](QAbstractButton* tab, void (WorkspaceHeader::*signal)()) {
-        connect(tab, &QAbstractButton::clicked, this, [this, tab, signal] {
-            tab->setChecked(!tab->isChecked());
+        connect(tab, &QAbstractButton::clicked, this, [this, signal] { Q_EMIT(this->*signal)(); });
+        connect(tab, &QAbstractButton::toggled, this, [this, tab, signal] {
+            {
+                const QSignalBlocker quiet(tab);
+                tab->setChecked(!tab->isChecked());
+            }
             Q_EMIT(this->*signal)();
         });
     };
@@ -233,6 +242,12 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
     askOnly(m_shellTab, &WorkspaceHeader::shellToggled);
     connect(&rename, &WorkspaceRename::changed, this, &WorkspaceHeader::syncStatus);
     setState(m_state);
+}
+
+void WorkspaceHeader::setAttachControl(QWidget* control) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    control->setParent(this);
+    row->insertWidget(row->indexOf(m_refresh), control, 0, Qt::AlignVCenter);
 }
 
 void WorkspaceHeader::setState(const State& state) {
@@ -250,6 +265,9 @@ void WorkspaceHeader::setState(const State& state) {
     m_host->setText(w.agentHostHostname);
     static_cast<IdentityChipView*>(m_identity)->setChip(H::identityChip(state.mapping, w));
     m_refresh->setVisible(items.refresh);
+    // The page's answer, shown without asking it again.
+    const QSignalBlocker quietTerminal(m_terminalTab), quietConversation(m_conversationTab),
+        quietDiff(m_diffTab), quietFiles(m_filesTab), quietShell(m_shellTab);
     m_terminalTab->setVisible(items.conversationTabs);
     m_conversationTab->setVisible(items.conversationTabs);
     m_terminalTab->setChecked(!state.conversationVisible);

@@ -42,6 +42,8 @@ public:
     void setState(const State& state);
     const State& state() const { return m_state; }
     WorkspaceTitle* title() const { return m_title; }
+    // The uploads' attach control, placed before the viewport refresh; the header owns it.
+    void setAttachControl(QWidget* control);
 
 Q_SIGNALS:
     void refreshRequested();

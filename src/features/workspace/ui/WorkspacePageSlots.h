@@ -29,8 +29,10 @@ struct WorkspacePageSlots {
     using MakeConversation = std::function<QWidget*(const Workspace&, WorkspaceLive&,
                                                     std::function<void()> showTerminal)>;
     MakeConversation conversationPane;
-    // A plain shell on the host, under the terminal; its session is kept on the entry.
-    std::function<QWidget*(const Workspace&, WorkspaceLive&)> shellPane;
+    // A plain shell on the host, under the terminal; its session is kept on the entry. Its
+    // close control calls `close` (the page defers it: the pane goes with it).
+    std::function<QWidget*(const Workspace&, WorkspaceLive&, std::function<void()> close)>
+        shellPane;
     // The worktree diff, beside the terminal column; its close control calls `close`.
     std::function<QWidget*(const Workspace&, std::function<void()> close)> diffPanel;
     // The workspace's files, beside everything else.
@@ -39,6 +41,8 @@ struct WorkspacePageSlots {
     std::function<void(QWidget* terminal, const Workspace&)> uploadDropTarget;
     // The upload tray, over the terminal's bottom-trailing corner.
     Make uploadTray;
+    // The attach control, in the header.
+    Make attachControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
     // The "Report a problem" sheet; the actions popover offers the row only with it.

@@ -63,6 +63,8 @@ TEST(NativeSearch, ScoresEachKindOfMatchOnItsStep) {
     EXPECT_EQ(NativeSearch::score("az", "a" + QString(200, 'y') + "z"), 100);
     // Offsets count what a person sees: one accented letter before is one character.
     EXPECT_EQ(NativeSearch::score("b", QStringLiteral("e\u0301b")), 699);
+    EXPECT_EQ(NativeSearch::score("b", QStringLiteral("a\r\nb")), 698);  // CR LF is one
+    EXPECT_EQ(NativeSearch::score("\u00e9", QStringLiteral("cafe\u0301")), 697);
 }
 
 TEST(NativeSearch, RanksTheBestTextWithItsPenalty) {

@@ -35,6 +35,7 @@
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
+#include "support/RenderChecks.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
@@ -146,6 +147,7 @@ TEST_F(DiffAndFilesPanelsTest, Gallery) {
     ASSERT_TRUE(test::spinUntil([&] {
         return browser->model() && browser->model()->phase() == FilesModel::Phase::loaded;
     }));
+    const QString previewed = browser->model()->visibleEntries().back().name;
     browser->model()->activate(browser->model()->visibleEntries().back());
     ASSERT_TRUE(test::spinUntil([&] {
         return !std::holds_alternative<FilesModel::PreviewLoading>(
@@ -158,6 +160,9 @@ TEST_F(DiffAndFilesPanelsTest, Gallery) {
         themed.appearance.setDark(dark);
         QCoreApplication::processEvents();
         const QString suffix = dark ? "dark" : "light";
+        SCOPED_TRACE(suffix.toStdString());
+        test::expectShows(*panel);
+        test::expectShows(*browser, {previewed});
         EXPECT_TRUE(panel->grab().save(out + "/diff-panel-" + suffix + ".png"));
         EXPECT_TRUE(browser->grab().save(out + "/file-browser-" + suffix + ".png"));
     }

@@ -19,6 +19,7 @@
 #include "features/encryption/ui/E2EEncryptionSections.h"
 #include "integration/e2e/E2EControlPlane.h"
 #include "support/RecordingSecretStore.h"
+#include "support/RenderChecks.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 
@@ -155,6 +156,40 @@ TEST_F(E2EEncryptionSectionsTest, ConfirmationOutcomesCloseOrKeepTheDialog) {
     EXPECT_EQ(model->pins().at("h1").origin, PinnedHost::Origin::thisMac);
 }
 
+// Cancel (or closing the dialog) while the confirmation is on its way declines it: the
+// answer that arrives afterwards pins nothing, as the gate does.
+TEST_F(E2EEncryptionSectionsTest, AConfirmationAnsweredAfterCancelPinsNothing) {
+    for (const bool byCancel : {true, false}) {
+        model->load();
+        publish("h1");
+        trustRecord(false);
+        verify();
+        ASSERT_TRUE(model->verifying());
+        // The control plane would record it, but its answer is held until after the close.
+        server->scriptNext(
+            "POST", kTrust,
+            dev::Script{
+                dev::Response::json(QJsonObject{
+                    {"ok", true}, {"fingerprint", fp()}, {"confirmedAt", "2026-01-01T12:00:00Z"}}),
+                dev::Script::kHeld,
+                {},
+                {}});
+        auto confirming = test::startTask(model->confirm(*model->verifying()));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return server->log().count("POST me/hosts/h1/trust") == (byCancel ? 1 : 2); }));
+        if (byCancel)
+            model->cancelVerification();
+        else
+            model->dismissVerification();
+        server->releaseHeld();
+        ASSERT_TRUE(test::spinUntil([&] { return confirming->done; }));
+        EXPECT_FALSE(model->verifyBusy());
+        EXPECT_FALSE(model->verifying());
+        EXPECT_EQ(pins.allPins().count("h1"), 0u) << (byCancel ? "cancel" : "dismiss");
+        EXPECT_EQ(model->pins().count("h1"), 0u);
+    }
+}
+
 // The sections as a person sees them.
 class E2EEncryptionSectionsViewTest : public E2EEncryptionSectionsTest {
 protected:
@@ -288,6 +323,7 @@ TEST_F(E2EEncryptionSectionsTest, SectionsPreview) {
     model->runSelfTest();
     QTest::qWait(50);
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("e2ePinRow")).size(), 2);
+    test::expectShows(window, {"studio.lan"});
     if (qEnvironmentVariable("VARNU_E2E_VIEW") == QLatin1String("bottom")) {
         QTest::qWait(200);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

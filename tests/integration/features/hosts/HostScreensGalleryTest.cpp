@@ -155,6 +155,18 @@ TEST_P(HostScreensGalleryTest, HostRows) {
     RowsBoard board(hosts);
     board.show();
     save(board, "host-rows");
+    // Every row draws its host (not the bare background), and the selected one stands out.
+    const QImage picture = board.grab().toImage();
+    const qreal scale = picture.width() / qreal(board.width());
+    auto row = [&](int i) {
+        return picture.copy(
+            QRectF(0, (8 + i * 47) * scale, board.width() * scale, 47 * scale).toRect());
+    };
+    for (int i = 0; i < int(hosts.size()); ++i)
+        EXPECT_GE(test::distinctColours(row(i)), 6) << "row " << i << " is blank";
+    const QPoint inCard(row(0).width() - int(12 * scale), int(8 * scale));
+    EXPECT_NE(row(1).pixel(inCard), row(0).pixel(inCard))
+        << "the selected row looks like the others";
 }
 
 // Every text and field of a sheet gets the height it needs at the width it was given: a

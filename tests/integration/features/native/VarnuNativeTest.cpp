@@ -283,7 +283,7 @@ TEST_F(VarnuNativeTest, OpenersAskTheWindowAndRaiseOneRequestAtATime) {
     native->openSettings();
     EXPECT_TRUE(native->notice()->startsWith("Varnu couldn't open Settings from here."));
     bool opened = false;
-    native->setSettingsOpener([&] { opened = true; });
+    native->setSettingsOpener([&](VarnuNative::SettingsPlace) { opened = true; });
     native->openSettings();
     EXPECT_FALSE(opened);  // after the menu's action has returned
     QCoreApplication::processEvents();

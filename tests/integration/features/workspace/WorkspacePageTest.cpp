@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -12,6 +14,8 @@
 #include "attach/ui/TerminalPane.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
+#include "e2e/E2EGate.h"
+#include "e2e/ui/E2EBannerView.h"
 #include "features/session_controls/ui/SessionCommandsMenu.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
@@ -28,6 +32,7 @@
 #include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu {
 namespace {
@@ -179,6 +184,124 @@ TEST_F(WorkspacePageTest, ThePageAcknowledgesAttentionWhileItsWindowIsActive) {
         return n;
     };
     EXPECT_TRUE(test::spinUntil([&] { return acks() == 1; }));
+}
+
+// Stopped while its page was open, then resumed from elsewhere while another tab was in
+// front: the page made on coming back finds the store's session ended, and reopens it for
+// the workspace that runs again instead of showing the ended panel over a live workspace.
+TEST_F(WorkspacePageTest, AWorkspaceResumedWhileAwayReopensWhenItsPageComesBack) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+
+    test::runTask(terminateWorkspace(services->api(), id));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
+    EXPECT_EQ(session->state().kind, Kind::sessionEnded);
+
+    shell->tabs().setActive(VarnuTab::overview());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::runTask(resumeWorkspace(services->api(), id, {}));
+    test::runTask(model->reload());
+
+    page = open(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->session(), session);
+    EXPECT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000))
+        << int(session->state().kind);
+    EXPECT_FALSE(page->showsEndedPanel());
+    EXPECT_FALSE(page->sessionIsOver());
+    EXPECT_TRUE(page->pane()->isVisible());
+}
+
+// The encryption banner and the status banner never show together, and a block that comes
+// after the session started takes the terminal's place, as one from admission does.
+TEST_F(WorkspacePageTest, AGateBlockAfterTheStartTakesThePaneAndOneBannerAtMost) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+    ASSERT_FALSE(page->showsBlockedPanel());
+
+    // The person declines the host's key from a question opened after the start.
+    page->gate()->decline();
+    ASSERT_TRUE(page->gate()->block().has_value());
+    EXPECT_TRUE(page->showsBlockedPanel());
+    EXPECT_FALSE(page->pane()->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
+
+    // Stopped with the block still held: the ended panel, with the encryption banner above
+    // it, and no status banner beside it.
+    test::runTask(terminateWorkspace(services->api(), id));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
+    EXPECT_TRUE(page->e2eBanner()->isVisibleTo(page));
+    ASSERT_TRUE(page->e2eBanner()->banner().has_value());
+    EXPECT_EQ(page->e2eBanner()->banner()->text, E2EBanner(*page->gate()->block()).text);
+    EXPECT_FALSE(page->findChild<QWidget*>("pageBanner")->isVisibleTo(page));
+    EXPECT_LT(page->e2eBanner()->geometry().bottom(),
+              page->findChild<QWidget*>("sessionEndedPanel")->mapTo(page, QPoint()).y());
+}
+
+// A screen reader works the pane switches through their accessible action: the box toggles
+// and its pane opens (and closes), the box showing the page's answer; a click does the same.
+TEST_F(WorkspacePageTest, ThePaneSwitchesOpenTheirPanesThroughTheAccessibilityInterface) {
+    WorkspaceDetail* page = open(dev::DemoState::kDemoWorkspaceId);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* tab;
+        const char* off;  // the switch that turns it off again
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {{"tab.files", "tab.files", [&] { return page->showingFiles(); }},
+                          {"tab.diff", "tab.diff", [&] { return page->showingDiff(); }},
+                          {"tab.conversation", "tab.terminal",
+                           [&] { return page->header()->state().conversationVisible; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto* tab = page->header()->findChild<QAbstractButton*>(c.tab);
+        ASSERT_NE(tab, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tab);
+        ASSERT_TRUE(face && face->actionInterface());
+        EXPECT_TRUE(face->state().checkable);
+        const QStringList actions = face->actionInterface()->actionNames();
+        ASSERT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction()))
+            << actions.join(", ").toStdString();
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(test::spinUntil(c.shown, 2000));
+        EXPECT_TRUE(tab->isChecked());
+        EXPECT_TRUE(face->state().checked);
+        // A click turns it off again, as the page answers.
+        page->header()->findChild<QAbstractButton*>(c.off)->click();
+        EXPECT_TRUE(test::spinUntil([&] { return !c.shown(); }, 2000));
+        EXPECT_FALSE(tab->isChecked());
+    }
+}
+
+// Closing the tab, and then quitting, with the conversation open: the pane goes while its
+// model still tells its watchers that it was hidden. Under the sanitizers a slot run on the
+// half-destroyed pane ends the process.
+TEST_F(WorkspacePageTest, ClosingTheTabOrQuittingWithTheConversationOpen) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    for (const bool quit : {false, true}) {
+        WorkspaceDetail* page = open(id);
+        ASSERT_NE(page, nullptr);
+        Q_EMIT page->header()->conversationChosen();
+        ASSERT_TRUE(page->header()->state().conversationVisible) << quit;
+        if (quit) {
+            shell.reset();
+            services.reset();
+        } else {
+            shell->tabs().close(VarnuTab::workspace(id));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
+        }
+    }
 }
 
 }  // namespace

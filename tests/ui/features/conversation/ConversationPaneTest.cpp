@@ -17,6 +17,7 @@
 
 #include "design/ui/PlainToolTips.h"
 #include "features/conversation/ConversationModel.h"
+#include "features/conversation/ConversationReason.h"
 #include "features/conversation/ui/BlockPicture.h"
 #include "features/conversation/ui/ConversationList.h"
 #include "features/conversation/ui/ConversationPane.h"
@@ -454,7 +455,10 @@ TEST_P(ConversationGallery, RichConversation) {
     ConversationPane pane(model, [] {});
     pane.setAttention(true);
     pane.resize(980, 1300);
-    save(pane, QStringLiteral("conversation"));
+    save(pane, QStringLiteral("conversation"),
+         {"Claude Code is waiting for your answer", "Open terminal"});
+    EXPECT_EQ(pane.content(), Content::list);
+    EXPECT_GT(pane.list()->blocks().size(), 20u);
 
     // Older messages to load, a wide table and a long code line scrolled part way.
     ConversationModel wide(clock);
@@ -469,14 +473,19 @@ TEST_P(ConversationGallery, RichConversation) {
     ConversationPane widePane(wide, [] {});
     widePane.resize(640, 520);
     save(widePane, QStringLiteral("wide"));
+    EXPECT_EQ(widePane.content(), Content::list);
+    EXPECT_FALSE(widePane.list()->blocks().empty());
 
     ConversationModel empty(clock);
     ConversationPane loading(empty);
     loading.resize(900, 600);
-    save(loading, QStringLiteral("skeleton"));
+    save(loading, QStringLiteral("skeleton"), {"Loading the conversation"});
+    EXPECT_EQ(loading.content(), Content::skeleton);
     empty.ingest(
         R"({"type":"transcript_state","available":false,"reason":"e2e_cleartext_dropped"})");
-    save(loading, QStringLiteral("reason"));
+    save(loading, QStringLiteral("reason"),
+         {ConversationReason::text("e2e_cleartext_dropped", std::nullopt).title});
+    EXPECT_EQ(loading.content(), Content::reason);
 }
 
 // Resting on a link: the tip names where it goes. The tip is a window of its own, so it is

@@ -15,6 +15,7 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
+#include "features/shell/ui/SidebarTabs.h"
 #include "platform/ReduceMotion.h"
 #include "support/NavFixtures.h"
 
@@ -348,6 +349,39 @@ TEST_F(ListAccessibility, ItemsAreMadeOnDemandAndDroppedWhenTheDataChanges) {
         named += !iface->child(i)->text(QAccessible::Name).isEmpty();
     EXPECT_EQ(named, iface->childCount());
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// The Workspaces / Agents switch reads as two page tabs with their counts, the shown one
+// selected; pressing the other through the accessibility interface asks for it.
+TEST_F(ListAccessibility, TheSidebarSwitchReadsAsTwoPageTabs) {
+    AttentionPulse pulse(ReduceMotion::current());
+    SidebarTabs tabs(pulse);
+    tabs.setState({SidebarMode::workspaces, 12, 5, false, true});
+    tabs.resize(248, tabs.sizeHint().height());
+    tabs.show();
+    settle();
+    QList<SidebarMode> chosen;
+    QObject::connect(&tabs, &SidebarTabs::modeChosen, [&](SidebarMode m) { chosen << m; });
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&tabs);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::PageTabList);
+    ASSERT_EQ(face->childCount(), 2);
+    QAccessibleInterface* workspaces = face->child(0);
+    QAccessibleInterface* agents = face->child(1);
+    ASSERT_TRUE(workspaces && agents);
+    EXPECT_EQ(workspaces->role(), QAccessible::PageTab);
+    EXPECT_EQ(workspaces->text(QAccessible::Name), "Workspaces 12");
+    EXPECT_EQ(agents->text(QAccessible::Name), "Agents 5");
+    EXPECT_FALSE(agents->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(workspaces->state().selected);
+    EXPECT_FALSE(agents->state().selected);
+    EXPECT_EQ(face->indexOfChild(agents), 1);
+    EXPECT_EQ(agents->parent(), face);
+    const QRect agentsRect = agents->rect();
+    EXPECT_EQ(face->childAt(agentsRect.center().x(), agentsRect.center().y()), agents);
+    ASSERT_TRUE(agents->actionInterface());
+    agents->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen, QList<SidebarMode>{SidebarMode::agents});
 }
 
 }  // namespace

@@ -1,0 +1,744 @@
+#include "attach/ShellSession.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "attach/APIClientAttachAuth.h"
+#include "attach/CloseCodes.h"
+#include "attach/OutputFrameScan.h"
+#include "attach/ReconnectPolicy.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/TurnBudget.h"
+#include "wire/APIError.h"
+#include "wire/Endpoints.h"
+#include "wire/JsonReader.h"
+
+namespace varnu {
+
+namespace {
+
+// The server error codes (or close reasons) the shell reads as close codes.
+constexpr std::array<std::pair<const char*, int>, 11> kShellCodes = {{
+    {"unauthenticated", 4401},
+    {"forbidden", 4403},
+    {"not_found", 4404},
+    {"no_agent_user", 4412},
+    {"account_suspended", 4423},
+    {"rate_limited", 4429},
+    {"attach_failed", 4500},
+    {"session_gone", 4500},
+    {"capture_failed", 4500},
+    {"pipe_start_failed", 4500},
+    {"agent_not_connected", 4503},
+}};
+
+std::optional<int> shellCode(const QString& key) {
+    for (const auto& [name, code] : kShellCodes)
+        if (key == QLatin1String(name))
+            return code;
+    return std::nullopt;
+}
+
+// The close code a socket reports when a message went over the size limit.
+constexpr int kCloseTooMuchData = 1009;
+constexpr QByteArrayView kSessionGone = "session_gone";
+
+const char* phaseName(ShellSession::State::Kind kind) {
+    using K = ShellSession::State::Kind;
+    switch (kind) {
+        case K::starting:
+            return "starting";
+        case K::securing:
+            return "securing";
+        case K::connecting:
+            return "connecting";
+        case K::attaching:
+            return "attaching";
+        default:
+            return "";
+    }
+}
+
+std::optional<std::chrono::milliseconds> deadlineOf(ShellSession::State::Kind kind) {
+    using K = ShellSession::State::Kind;
+    switch (kind) {
+        case K::starting:
+            return ShellSession::kStartingDeadline;
+        case K::securing:
+            return ShellSession::kSecuringDeadline;
+        case K::connecting:
+            return ShellSession::kConnectingDeadline;
+        case K::attaching:
+            return ShellSession::kAttachingDeadline;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString ShellSession::State::describe() const {
+    switch (kind) {
+        case Kind::idle:
+            return "idle";
+        case Kind::starting:
+        case Kind::securing:
+        case Kind::connecting:
+        case Kind::attaching:
+            return QLatin1String(phaseName(kind));
+        case Kind::awaitingTrust:
+            return "awaitingTrust";
+        case Kind::ready:
+            return QStringLiteral("ready(sawOutput: %1)").arg(sawOutput);
+        case Kind::reconnecting:
+            return QStringLiteral("reconnecting(attempt: %1)").arg(attempt);
+        case Kind::blocked:
+            return block.kind == Block::Kind::e2e ? "blocked(e2e: " + block.e2e.title() + ")"
+                                                  : QStringLiteral("blocked(sessionOver)");
+        case Kind::failed:
+            return "failed(" + failure.headline + ")";
+    }
+    return {};
+}
+
+QString ShellSession::LiveError::label() const {
+    if (!message || message->isEmpty())
+        return code;
+    return code + QStringLiteral(": ") + *message;
+}
+
+ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
+                           Spawn spawn, Workspace workspace, QObject* parent)
+    : QObject(parent),
+      m_auth(auth),
+      m_e2e(std::move(driver)),
+      m_clock(clock),
+      m_spawn(std::move(spawn)),
+      m_workspace(std::move(workspace)),
+      m_attachUrl(
+          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::shell); }),
+      m_socket(clock),
+      m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
+    makeTerminal();
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setInterval(0);
+    connect(&m_pumpTimer, &QTimer::timeout, this,
+            [this] { detach(runPump(this), "shell receive"); });
+    connect(&m_socket, &AttachSocket::received, this,
+            [this](Generation::Ticket ticket, const QByteArray& text) {
+                receive({ticket, false, text, 0, std::nullopt});
+            });
+    connect(&m_socket, &AttachSocket::closed, this,
+            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
+                receive({ticket, true, {}, code, reason});
+            });
+    QPointer<ShellSession> self(this);
+    m_e2e->sendRaw = [self](const QByteArray& utf8) {
+        if (self)
+            self->m_socket.send(utf8);
+    };
+    m_e2e->writeOutput = [self](const QByteArray& utf8) {
+        if (!self || utf8.isEmpty())
+            return;
+        self->m_terminal->writeBytes(utf8);
+        // Output the channel opened is output like any other: the shell is awake.
+        self->m_silence.cancel();
+        if (self->m_state.kind == State::Kind::ready ||
+            self->m_state == State::failed(ShellFailure::silent()))
+            self->setState(State::ready(true));
+    };
+    m_e2e->clearScreen = [self] {
+        if (self)
+            self->m_terminal->clearForReplay();
+    };
+    m_e2e->mustDisconnect = [self](const E2EBlock& block) {
+        if (!self)
+            return;
+        self->teardownSocket();
+        self->setState(State::blocked(Block{Block::Kind::e2e, block, {}}));
+    };
+}
+
+ShellSession::~ShellSession() {
+    // Nobody is told of a session that is going: its views go with it or before it.
+    blockSignals(true);
+    teardownSocket();
+    m_e2e->teardown();
+}
+
+// Observed values: notify only on a real change.
+
+void ShellSession::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    Q_EMIT changed();
+}
+
+void ShellSession::setHealth(Health health) {
+    if (std::exchange(m_health, health) != health)
+        Q_EMIT changed();
+}
+
+void ShellSession::setLiveError(std::optional<LiveError> error) {
+    if (error == m_liveError)
+        return;
+    m_liveError = std::move(error);
+    Q_EMIT changed();
+}
+
+void ShellSession::setSpawning(bool spawning) {
+    if (std::exchange(m_isSpawning, spawning) != spawning)
+        Q_EMIT changed();
+}
+
+void ShellSession::setAttachedAtLeastOnce(bool attached) {
+    if (std::exchange(m_attachedAtLeastOnce, attached) != attached)
+        Q_EMIT changed();
+}
+
+void ShellSession::setControlPlaneDown(bool down) {
+    if (std::exchange(m_controlPlaneDown, down) != down)
+        Q_EMIT changed();
+}
+
+void ShellSession::setReconnectDelay(int ms) {
+    if (std::exchange(m_reconnectDelayMs, ms) != ms)
+        Q_EMIT changed();
+}
+
+void ShellSession::setWorkspace(const Workspace& workspace) {
+    if (workspace == m_workspace)
+        return;
+    m_workspace = workspace;
+    Q_EMIT changed();
+}
+
+std::optional<QString> ShellSession::reconnectLine() const {
+    if (m_state.kind != State::Kind::reconnecting)
+        return std::nullopt;
+    const long seconds = std::lround(m_reconnectDelayMs / 1000.0);
+    if (m_controlPlaneDown)
+        return QStringLiteral("Varnu is updating — reconnecting in %1s…").arg(seconds);
+    return QStringLiteral("Reconnecting in %1s… (%2/%3)")
+        .arg(seconds)
+        .arg(m_state.attempt)
+        .arg(ReconnectPolicy::kMaxTries);
+}
+
+// Opening, phases and teardown.
+
+void ShellSession::open() {
+    teardownSocket();
+    m_attempt = 0;
+    m_reauthConsumed = false;
+    m_didJiggle = false;
+    m_didAutoStart = false;
+    setAttachedAtLeastOnce(false);
+    if (isTerminal(m_workspace.status)) {
+        setState(State::blocked(Block{Block::Kind::sessionOver, {}, m_workspace.status}));
+        return;
+    }
+    m_preflight.cancel();
+    if (m_workspace.e2eEnabled)
+        enter(State::Kind::securing);
+    detach(runPreflight(this, m_preflight.begin(), attachTarget(m_workspace)), "shell preflight");
+}
+
+QCoro::Task<> ShellSession::runPreflight(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                         AttachTarget target) {
+    if (!self)
+        co_return;
+    EncryptionDriver* driver = self->m_e2e.get();
+    auto pending = driver->preflight(std::move(target));
+    const EncryptionDriver::Preflight result = co_await pending;
+    if (!self || !self->m_preflight.isCurrent(ticket))
+        co_return;
+    switch (result.readiness) {
+        case EncryptionDriver::Readiness::ready:
+        case EncryptionDriver::Readiness::notEncrypted:
+            self->connectSocket(false);
+            break;
+        case EncryptionDriver::Readiness::blocked:
+            self->setState(State::blocked(Block{Block::Kind::e2e, result.block, {}}));
+            break;
+        case EncryptionDriver::Readiness::awaitingTrust:
+            self->setState(State::of(State::Kind::awaitingTrust));
+            break;
+    }
+}
+
+void ShellSession::enter(State::Kind phase) {
+    setState(State::of(phase));
+    m_phase.cancel();
+    if (const auto deadline = deadlineOf(phase))
+        detach(runPhaseDeadline(this, m_phase.begin(), phase, *deadline), "shell phase deadline");
+}
+
+QCoro::Task<> ShellSession::runPhaseDeadline(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                             State::Kind phase, std::chrono::milliseconds after) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(after);
+    co_await sleeping;
+    // A deadline whose phase was left does nothing, even when it fires.
+    if (!self || !self->m_phase.isCurrent(ticket) || self->m_state != State::of(phase))
+        co_return;
+    self->setState(
+        State::failed(ShellFailure::phaseTimedOut(QLatin1String(phaseName(phase)), self->host())));
+}
+
+void ShellSession::teardownSocket() {
+    m_reconnect.cancel();
+    m_phase.cancel();
+    m_silence.cancel();
+    m_heartbeat.stop();
+    // The connect task belongs to the session too: a refresh that finishes after a teardown or
+    // a new open never opens a socket nobody owns.
+    m_connect.cancel();
+    m_inbox.clear();
+    m_inboxBytes = 0;
+    if (m_pumpTimer.isActive()) {
+        m_pumpTimer.stop();
+        m_pumping = false;
+    }
+    m_e2e->socketClosed();
+    m_socket.close();
+    updateReading();
+    setHealth(Health::unknown);
+}
+
+void ShellSession::teardown() {
+    m_preflight.cancel();
+    m_phase.cancel();
+    m_e2e->teardown();
+    m_spawnTask.cancel();
+    setSpawning(false);
+    teardownSocket();
+    setState(State{});
+    makeTerminal();
+    m_cachedCols = 0;
+    m_cachedRows = 0;
+    setAttachedAtLeastOnce(false);
+    setLiveError(std::nullopt);
+    setControlPlaneDown(false);
+    setReconnectDelay(0);
+    Q_EMIT changed();  // a new terminal
+}
+
+void ShellSession::manualReconnect() {
+    if (m_state.kind == State::Kind::blocked)
+        return;
+    m_attempt = 0;
+    m_reauthConsumed = false;
+    setControlPlaneDown(false);
+    setReconnectDelay(0);
+    m_didAutoStart = false;
+    teardownSocket();
+    m_lastErrorCode.reset();
+    m_lastErrorMessage.reset();
+    setLiveError(std::nullopt);
+    connectSocket(false);
+}
+
+// Connecting and receiving.
+
+void ShellSession::connectSocket(bool forceRefresh) {
+    enter(State::Kind::connecting);
+    m_lastErrorCode.reset();
+    m_lastErrorMessage.reset();
+    detach(runConnect(this, m_connect.begin(), forceRefresh), "shell connect");
+}
+
+QCoro::Task<> ShellSession::runConnect(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                       bool forceRefresh) {
+    if (!self)
+        co_return;
+    AttachAuth* auth = &self->m_auth;
+    if (forceRefresh) {
+        auto refreshing = auth->forceRefresh();
+        co_await refreshing;
+    } else {
+        auto refreshing = auth->refreshIfNeeded();
+        co_await refreshing;
+    }
+    if (!self || !self->m_connect.isCurrent(ticket))
+        co_return;
+    const std::optional<QString> token = auth->currentAccessToken();
+    if (!token || token->isEmpty()) {
+        self->setState(State::failed(ShellFailure::signedOut()));
+        co_return;
+    }
+    self->startSocket(*token);
+}
+
+void ShellSession::startSocket(const QString& token) {
+    m_socket.open(m_attachUrl ? m_attachUrl(m_workspace.id) : QUrl(), token);
+    m_e2e->socketOpened();
+    if (m_cachedCols > 0 && m_cachedRows > 0)
+        send(ClientFrame::resize(m_cachedCols, m_cachedRows));
+    m_heartbeat.start();
+    Q_EMIT changed();
+}
+
+// Every item goes through one ordered pump, so a frame the encryption driver takes its time
+// over is never overtaken by the frames behind it; while too much waits, reading pauses.
+void ShellSession::receive(Inbound item) {
+    m_inboxBytes += item.text.size();
+    m_inbox.push_back(std::move(item));
+    if (!m_pumping) {
+        m_pumping = true;
+        m_pumpTimer.start();
+    }
+    updateReading();
+}
+
+void ShellSession::updateReading() {
+    m_socket.setReadingPaused(m_inboxBytes + m_terminal->emulator().queuedBytes() > kReadBacklog);
+}
+
+QCoro::Task<> ShellSession::runPump(QPointer<ShellSession> self) {
+    std::optional<TurnBudget::Slice> slice(std::in_place);
+    while (self && !self->m_inbox.empty()) {
+        if (slice->exhausted()) {
+            self->m_pumpTimer.start();
+            self->updateReading();
+            co_return;
+        }
+        Inbound item = std::move(self->m_inbox.front());
+        self->m_inbox.pop_front();
+        self->m_inboxBytes -= item.text.size();
+        if (!self->m_socket.isCurrent(item.ticket))
+            continue;
+        if (item.isClose) {
+            self->m_socket.release();
+            if (item.closeCode == kCloseTooMuchData) {
+                // Reconnecting would fetch the same replay again.
+                self->teardownSocket();
+                self->setState(State::failed(ShellFailure::oversized(self->host())));
+                continue;
+            }
+            self->handleClose(item.closeCode, item.closeReason);
+            continue;
+        }
+        if (self->m_state.kind == State::Kind::connecting)
+            self->enter(State::Kind::attaching);
+        QByteArray bytes = std::move(item.text);
+        const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
+        if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
+            self->showOutput(bytes);
+            continue;
+        }
+        const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
+        if (!typed || EncryptionDriver::reads(head.type)) {
+            EncryptionDriver* driver = self->m_e2e.get();
+            auto consuming = driver->consume(bytes);
+            slice.reset();  // waiting for the driver is not work of this turn
+            const EncryptionDriver::Disposition disposition = co_await consuming;
+            slice.emplace();
+            if (!self)
+                co_return;
+            if (!self->m_socket.isCurrent(item.ticket) ||
+                disposition == EncryptionDriver::Disposition::consumed)
+                continue;
+        }
+        const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
+        if (!raw)
+            continue;  // not a frame of ours: dropped without a word
+        self->handle(ServerFrame(*raw));
+    }
+    if (self) {
+        self->m_pumping = false;
+        self->updateReading();
+    }
+}
+
+void ShellSession::handle(const ServerFrame& frame) {
+    if (auto* attached = std::get_if<ServerFrame::Attached>(&frame.value)) {
+        handleAttached(*attached);
+    } else if (auto* output = std::get_if<ServerFrame::Output>(&frame.value)) {
+        showOutput(output->text.toUtf8());
+    } else if (std::holds_alternative<ServerFrame::Pong>(frame.value)) {
+        setHealth(Health::healthy);
+    } else if (auto* error = std::get_if<ServerFrame::Error>(&frame.value)) {
+        if (!m_lastErrorCode) {
+            m_lastErrorCode = error->code;
+            m_lastErrorMessage = error->message;
+        }
+        setLiveError(LiveError{error->code, error->message});
+    } else if (std::holds_alternative<ServerFrame::EncryptedOutput>(frame.value)) {
+        teardownSocket();
+        setState(State::failed(ShellFailure::sealedOutput()));
+    }
+}
+
+void ShellSession::showOutput(const QByteArray& utf8) {
+    // An encrypted workspace shows only what its channel opened.
+    if (m_workspace.e2eEnabled)
+        return;
+    m_terminal->writeBytes(utf8);
+    m_silence.cancel();
+    setState(State::ready(true));
+}
+
+void ShellSession::handleAttached(const ServerFrame::Attached& attached) {
+    setAttachedAtLeastOnce(true);
+    m_attempt = 0;
+    const bool content = !attached.initialContent.isEmpty() && !m_workspace.e2eEnabled;
+    if (content) {
+        m_terminal->clearForReplay();
+        m_terminal->write(attached.initialContent);
+    } else {
+        m_terminal->write(QString::fromLatin1(TerminalBuffer::kScreenClear));
+    }
+    if (attached.enc)
+        m_e2e->openSnapshot(*attached.enc, attached.seq.value_or(0));
+    const bool sawOutput = content || attached.enc.has_value();
+    setState(State::ready(sawOutput));
+    setLiveError(std::nullopt);
+    setControlPlaneDown(false);
+    if (sawOutput)
+        m_silence.cancel();
+    else
+        armSilenceWatchdog();
+    if (!m_didJiggle) {
+        m_didJiggle = true;
+        detach(runFirstJiggle(this), "shell jiggle");
+    }
+}
+
+void ShellSession::armSilenceWatchdog() {
+    detach(runSilence(this, m_silence.begin()), "shell silence watchdog");
+}
+
+QCoro::Task<> ShellSession::runSilence(QPointer<ShellSession> self, Generation::Ticket ticket) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(kSilence);
+    co_await sleeping;
+    if (!self || !self->m_silence.isCurrent(ticket) || self->m_state != State::ready(false))
+        co_return;
+    // The socket stays open: keystrokes still reach the shell.
+    self->setState(State::failed(ShellFailure::silent()));
+}
+
+QCoro::Task<> ShellSession::runFirstJiggle(QPointer<ShellSession> self) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(kJiggleDelay);
+    co_await sleeping;
+    if (self)
+        self->jiggle();
+}
+
+void ShellSession::jiggle() {
+    if (m_cachedCols < 2 || m_cachedRows < 2)
+        return;
+    send(ClientFrame::resize(m_cachedCols - 1, m_cachedRows));
+    detach(runJiggleRestore(this), "shell jiggle restore");
+}
+
+QCoro::Task<> ShellSession::runJiggleRestore(QPointer<ShellSession> self) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(kJiggleRestore);
+    co_await sleeping;
+    if (self)
+        self->send(ClientFrame::resize(self->m_cachedCols, self->m_cachedRows));
+}
+
+// Closes, reconnects and starting the shell.
+
+void ShellSession::handleClose(int numeric, const std::optional<QString>& reason) {
+    m_heartbeat.stop();
+    m_silence.cancel();
+    m_e2e->socketClosed();
+    setHealth(Health::unknown);
+    setLiveError(std::nullopt);
+    if (m_state.kind == State::Kind::blocked)
+        return;
+    std::optional<QString> detail;
+    if (m_lastErrorMessage && !m_lastErrorMessage->isEmpty())
+        detail = m_lastErrorMessage;
+    if (m_lastErrorCode && *m_lastErrorCode == QLatin1String(kSessionGone)) {
+        noShellIsRunning();
+        return;
+    }
+    const CloseClass cls = CloseCodes::classify(numeric, reason, m_lastErrorCode);
+    std::optional<int> code;
+    if (m_lastErrorCode)
+        code = shellCode(*m_lastErrorCode);
+    if (!code && reason && !reason->trimmed().isEmpty())
+        code = shellCode(reason->trimmed());
+    if (!code && numeric >= 4000 && numeric <= 4999)
+        code = numeric;
+    if (cls.is<CloseClass::Retry>()) {
+        scheduleReconnect(code == 4429 ? kRateLimitedWaitMs : 0);
+    } else if (cls.is<CloseClass::Reauthenticate>()) {
+        if (!m_reauthConsumed) {
+            m_reauthConsumed = true;
+            connectSocket(true);  // the server just refused this token
+        } else {
+            setState(State::failed(
+                ShellFailure::closed(QStringLiteral("unauthenticated"), detail, host())));
+        }
+    } else if (cls.is<CloseClass::Restart>()) {
+        setControlPlaneDown(true);
+        m_attempt = 0;
+        scheduleReconnect(kRestartWaitMs);
+    } else if (auto* stuck = std::get_if<CloseClass::Stuck>(&cls.value)) {
+        if (code == 4500)
+            setState(State::failed(ShellFailure::lostPTY(host(), detail)));
+        else if (code == 4412)
+            setState(State::failed(ShellFailure::notRegistered(host(), detail)));
+        else
+            setState(State::failed(ShellFailure::closed(stuck->label, detail, host())));
+    } else if (auto* terminal = std::get_if<CloseClass::Terminal>(&cls.value)) {
+        if (code == 4412)
+            setState(State::failed(ShellFailure::notRegistered(host(), detail)));
+        else
+            setState(State::failed(ShellFailure::closed(terminal->label, detail, host())));
+    }
+}
+
+void ShellSession::noShellIsRunning() {
+    teardownSocket();
+    setAttachedAtLeastOnce(false);
+    if (!m_didAutoStart && !isTerminal(m_workspace.status)) {
+        m_didAutoStart = true;
+        spawnShell();
+        return;
+    }
+    setState(State::failed(ShellFailure::noShell(host())));
+}
+
+void ShellSession::scheduleReconnect(int minimumDelayMs) {
+    QPointer<ShellSession> self(this);
+    if (m_attempt >= ReconnectPolicy::kMaxTries) {
+        const ShellFailure gaveUp = ShellFailure::gaveUp(host());
+        setState(State::failed(gaveUp));
+        if (m_probe)
+            m_probe([self, gaveUp](bool down) {
+                if (self && down && self->m_state == State::failed(gaveUp))
+                    self->setState(State::failed(ShellFailure::gaveUpControlPlaneDown()));
+            });
+        return;
+    }
+    const int delay = std::max(ReconnectPolicy::delayMs(m_attempt), minimumDelayMs);
+    ++m_attempt;
+    setReconnectDelay(delay);
+    setState(State::reconnecting(m_attempt));
+    detach(runReconnect(this, m_reconnect.begin(), delay), "shell reconnect");
+    if (m_probe)
+        m_probe([self](bool down) {
+            if (self)
+                self->setControlPlaneDown(down);
+        });
+}
+
+QCoro::Task<> ShellSession::runReconnect(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                         int delayMs) {
+    Clock* clock = &self->m_clock;
+    auto sleeping = clock->sleep(std::chrono::milliseconds(delayMs));
+    co_await sleeping;
+    if (!self || !self->m_reconnect.isCurrent(ticket))
+        co_return;
+    self->teardownSocket();
+    self->m_lastErrorCode.reset();
+    self->m_lastErrorMessage.reset();
+    self->setLiveError(std::nullopt);
+    self->connectSocket(false);
+}
+
+void ShellSession::spawnShell() {
+    if (m_isSpawning)
+        return;
+    setSpawning(true);
+    teardownSocket();
+    enter(State::Kind::starting);
+    detach(runSpawn(this, m_spawnTask.begin(), m_workspace), "shell spawn");
+}
+
+QCoro::Task<> ShellSession::runSpawn(QPointer<ShellSession> self, Generation::Ticket ticket,
+                                     Workspace copy) {
+    if (!self || !self->m_spawn)
+        co_return;
+    bool refused = false;
+    std::optional<APIError> failure;
+    try {
+        QCoro::Task<ShellSpawnResponse> call = self->m_spawn(copy.id);
+        const ShellSpawnResponse answer = co_await std::move(call);
+        refused = !answer.ok;
+    } catch (const DecodeError&) {
+        // An answer that does not read counts as started.
+    } catch (const APIError& e) {
+        if (e.code != QLatin1String("decode_failed"))
+            failure = e;
+    } catch (const std::exception& e) {
+        failure = APIError(0, QStringLiteral("transport"), QString::fromUtf8(e.what()));
+    }
+    if (!self || !self->m_spawnTask.isCurrent(ticket))
+        co_return;
+    self->setSpawning(false);
+    if (failure) {
+        self->setState(State::failed(ShellFailure::spawnError(*failure, copy)));
+    } else if (refused) {
+        self->setState(State::failed(ShellFailure::startRefused(copy.agentHostHostname)));
+    } else {
+        self->m_terminal->write(QStringLiteral("\r\n\x1b[2m— shell started on ") +
+                                copy.agentHostHostname + QStringLiteral("\x1b[0m\r\n"));
+        self->connectSocket(false);
+    }
+}
+
+// Terminal side.
+
+void ShellSession::makeTerminal() {
+    if (m_terminal) {
+        m_terminal->disconnect(this);
+        m_terminal->emulator().disconnect(this);
+    }
+    m_terminal = std::make_shared<TerminalBuffer>();
+    connect(m_terminal.get(), &TerminalBuffer::input, this, &ShellSession::sendInput);
+    connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
+            &ShellSession::updateReading);
+}
+
+void ShellSession::send(const ClientFrame& frame) {
+    m_socket.send(frame.encode());
+}
+
+void ShellSession::sendInput(const QByteArray& utf8) {
+    if (!m_socket.isOpen())
+        return;  // keys typed without a socket are not kept for later
+    m_silence.cancel();
+    if (m_e2e->sendTyped(utf8))
+        return;
+    send(ClientFrame::input(utf8));
+}
+
+void ShellSession::viewportChanged(int cols, int rows) {
+    if (cols <= 0 || rows <= 0)
+        return;
+    if (cols == m_cachedCols && rows == m_cachedRows)
+        return;
+    m_cachedCols = cols;
+    m_cachedRows = rows;
+    send(ClientFrame::resize(cols, rows));
+}
+
+void ShellSession::appVisibilityChanged(bool visible) {
+    if (visible == m_appVisible)
+        return;
+    m_appVisible = visible;
+    if (visible) {
+        if (m_socket.isOpen() && m_state.kind == State::Kind::ready && !m_heartbeat.running()) {
+            setHealth(Health::unknown);
+            m_heartbeat.start();
+        }
+        return;
+    }
+    m_heartbeat.stop();
+    if (m_state.kind == State::Kind::ready)
+        setHealth(Health::paused);
+}
+
+}  // namespace varnu

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace varnu {
+
+class ConversationList;
+
+// The conversation's painted list as assistive technology reads it: a list with one child per
+// block, made only when asked for and dropped when the blocks change. Each child is a
+// paragraph whose name is its first line and whose text (every line the block shows, one per
+// line) is read through the text interface, by character, word, sentence or line.
+class ConversationAccessible final : public QAccessibleWidget {
+public:
+    explicit ConversationAccessible(ConversationList* list);
+    ~ConversationAccessible() override;
+
+    QString text(QAccessible::Text t) const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    // The list while it is whole (null while it is being destroyed).
+    ConversationList* list() const;
+
+private:
+    void reset();
+
+    mutable QHash<int, QAccessibleInterface*> m_children;
+    QMetaObject::Connection m_watch;
+};
+
+}  // namespace varnu

@@ -1,0 +1,122 @@
+#include "features/plain_shell/ui/ShellNotice.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kSpacing = 8;
+constexpr int kMargin = 24;
+constexpr qreal kSymbolPoints = 20;
+constexpr qreal kTitlePoints = 15;
+constexpr qreal kMessagePoints = 12;
+constexpr int kMessageMaxWidth = 420;
+constexpr int kMessageStretch = 100;  // the message takes its width before the margins grow
+constexpr int kAboveButton = 4;
+constexpr qreal kButtonPoints = 13;
+constexpr int kButtonPadH = 12;
+constexpr int kButtonMinHeight = 28;
+constexpr qreal kButtonRadius = 6;
+
+// The notice's one action: its title on a filled rounded rectangle.
+class FilledButton final : public QPushButton {
+public:
+    explicit FilledButton(QWidget* parent) : QPushButton(parent) {
+        setObjectName(QStringLiteral("shellNoticePrimary"));
+        setCursor(Qt::PointingHandCursor);
+        setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kButtonPoints));
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text()) + 2 * kButtonPadH,
+                std::max(kButtonMinHeight, m.height())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Palette& pal = currentPalette();
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
+        p.fillPath(path, isEnabled() ? pal.text : pal.textFaint);
+        p.setFont(font());
+        p.setPen(pal.bgSoft);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+}  // namespace
+
+ShellNotice::ShellNotice(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("shellNotice"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(kSpacing);
+    column->addStretch(1);
+    m_symbol = new SymbolView(QStringLiteral("terminal"), kSymbolPoints, Role::TextDim, this);
+    column->addWidget(m_symbol, 0, Qt::AlignHCenter);
+    m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
+                              Role::Text, this);
+    m_title->setObjectName(QStringLiteral("shellNoticeTitle"));
+    m_title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_message = new ThemedLabel(
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, kMessagePoints), Role::TextMid, this);
+    m_message->setObjectName(QStringLiteral("shellNoticeMessage"));
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    m_message->setMaximumWidth(kMessageMaxWidth);
+    QSizePolicy wraps(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    wraps.setHeightForWidth(true);
+    m_message->setSizePolicy(wraps);
+    // Centred by the stretches on either side; it wraps at its width, at most the maximum.
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(m_message, kMessageStretch);
+    line->addStretch(1);
+    column->addLayout(line);
+    column->addSpacing(kAboveButton);
+    m_primary = new FilledButton(this);
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (m_onPrimary)
+            m_onPrimary();
+    });
+    column->addWidget(m_primary, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    followTheme(this);
+}
+
+void ShellNotice::setContent(const QString& symbol, const QString& title, const QString& message,
+                             const std::optional<QString>& primary, bool busy) {
+    m_symbol->setName(symbol);
+    m_title->setText(title);
+    m_message->setText(message);
+    m_primary->setVisible(primary.has_value());
+    if (primary) {
+        const QString label = busy ? QStringLiteral("Starting…") : *primary;
+        m_primary->setText(label);
+        m_primary->setAccessibleName(label);
+        m_primary->setEnabled(!busy);
+        m_primary->updateGeometry();
+    }
+    setAccessibleName(title);
+}
+
+QString ShellNotice::title() const {
+    return m_title->text();
+}
+
+QString ShellNotice::message() const {
+    return m_message->text();
+}
+
+}  // namespace varnu

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace varnu {
+
+class VarnuField;
+
+// A labelled text field (secret when asked) with an optional hint under it. The text is
+// the caller's: `edited` carries every keystroke.
+class SettingsFieldRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsFieldRow(const QString& label, const QString& placeholder, bool secure,
+                     std::optional<QString> hint, QWidget* parent = nullptr);
+
+    QString text() const;
+    // Replaces the text without emitting `edited`.
+    void setText(const QString& text);
+    VarnuField* field() const { return m_field; }
+
+Q_SIGNALS:
+    void edited(const QString& text);
+
+private:
+    VarnuField* m_field;
+};
+
+// One option of a single-choice list: the radio mark, the title with an optional
+// monospaced subtitle, and an optional trailing text. The caller owns the choice; a click
+// on an enabled row runs `action`.
+class SettingsChoiceRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsChoiceRow(const QString& title, std::optional<QString> subtitle,
+                      std::optional<QString> trailing, std::function<void()> action,
+                      QWidget* parent = nullptr);
+
+    void set(bool selected, bool enabled);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_title;
+    std::optional<QString> m_subtitle;
+    std::optional<QString> m_trailing;
+    bool m_selected = false;
+};
+
+// A checkbox whose label wraps; a click anywhere on it, gap and text included, flips it.
+class SettingsCheckbox : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsCheckbox(const QString& title, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace varnu

@@ -1,0 +1,53 @@
+#include "features/settings/ui/SettingsText.h"
+
+#include <QHBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/KitButton.h"
+#include "design/ui/ThemedLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kFactLabelWidth = 140;
+constexpr int kFactSpacing = 12;
+constexpr qreal kFactLabelPoints = 13;
+constexpr qreal kFactValuePoints = 11;
+
+varnu::Tone toneOf(SettingsNotice::Tone tone) {
+    return tone == SettingsNotice::Tone::failure ? varnu::Tone::failed : varnu::Tone::waiting;
+}
+}  // namespace
+
+SettingsProse::SettingsProse(const QString& text, QWidget* parent) : BillingProse(text, parent) {
+    setObjectName(QStringLiteral("settingsProse"));
+}
+
+SettingsAside::SettingsAside(const QString& text, QWidget* parent) : BillingAside(text, parent) {
+    setObjectName(QStringLiteral("settingsAside"));
+}
+
+SettingsNotice::SettingsNotice(const QString& text, Tone tone, QWidget* parent)
+    : KitRule({.objectName = "settingsNotice", .padY = 0, .actionSpacing = 0, .makeLink = {}}, text,
+              toneOf(tone), std::nullopt, {}, parent) {}
+
+SettingsFactRow::SettingsFactRow(const QString& label, const QString& value, bool selectable,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("settingsFactRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kFactSpacing);
+    auto* name = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kFactLabelPoints),
+                                 Role::TextMid, this);
+    name->setFixedWidth(kFactLabelWidth);
+    row->addWidget(name, 0, Qt::AlignBaseline);
+    m_value = new ThemedLabel(value, VarnuFont::monospace(kFactValuePoints), Role::Text, this);
+    m_value->setObjectName(QStringLiteral("settingsFactValue"));
+    m_value->setAccessibleName(label);
+    if (selectable)
+        m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    row->addWidget(m_value, 1, Qt::AlignBaseline);
+}
+
+}  // namespace varnu

@@ -1,0 +1,217 @@
+#include "features/uploads/UploadAttachSocket.h"
+
+#include <QMetaObject>
+
+#include "attach/AttachAuth.h"
+#include "attach/AttachSocket.h"
+#include "attach/CloseCodes.h"
+#include "platform/Clock.h"
+#include "wire/Endpoints.h"
+#include "wire/WireUploads.h"
+
+namespace varnu {
+
+UploadAttachSocket::UploadAttachSocket(AttachAuth& auth, Clock& clock, QString workspaceId,
+                                       QObject* parent)
+    : QObject(parent),
+      m_auth(auth),
+      m_clock(clock),
+      m_workspaceId(std::move(workspaceId)),
+      m_socket(new AttachSocket(clock, this)) {
+    connect(m_socket, &AttachSocket::received, this,
+            [this](Generation::Ticket ticket, const QByteArray& text) {
+                if (m_socket->isCurrent(ticket) && m_connected)
+                    handle(text);
+            });
+    connect(m_socket, &AttachSocket::closed, this,
+            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
+                if (m_socket->isCurrent(ticket) && m_connected)
+                    handleClose(code, reason);
+            });
+}
+
+UploadAttachSocket::~UploadAttachSocket() {
+    close();
+}
+
+UploadFailure UploadAttachSocket::failureOfClose(int code, const std::optional<QString>& reason,
+                                                 const std::optional<QString>& lastErrorCode) {
+    const CloseClass kind = CloseCodes::classify(code, reason, lastErrorCode);
+    if (const auto* terminal = std::get_if<CloseClass::Terminal>(&kind.value))
+        return UploadFailure::socketRefused(terminal->label);
+    if (const auto* stuck = std::get_if<CloseClass::Stuck>(&kind.value))
+        return UploadFailure::socketRefused(stuck->label);
+    if (kind.is<CloseClass::Reauthenticate>())
+        return UploadFailure::socketRefused(
+            QStringLiteral("your session expired — reconnect the terminal, then attach again"));
+    if (kind.is<CloseClass::Restart>())
+        return UploadFailure::connectionLost(
+            QStringLiteral("Varnu is updating — attach again in a moment"));
+    return UploadFailure::connectionLost(QStringLiteral("connection lost"));
+}
+
+QCoro::Task<> UploadAttachSocket::open() {
+    QPointer<UploadAttachSocket> self(this);
+    if (m_didAttach && m_connected)
+        co_return;
+    if (m_connected)
+        close();  // a connection that never attached goes before the next one
+    m_didAttach = false;
+    m_openFailure.reset();
+    m_lastErrorCode.reset();
+    QCoro::Task<> refreshing = m_auth.refreshIfNeeded();
+    co_await std::move(refreshing);
+    if (!self)
+        throw UploadFailure::connectionLost(QStringLiteral("connection closed"));
+    const std::optional<QString> token = m_auth.currentAccessToken();
+    if (!token)
+        throw UploadFailure::socketRefused(QStringLiteral("you're not signed in"));
+    const Generation::Ticket attempt = m_attempt.begin();
+    m_connected = true;
+    m_socket->open(Endpoints::attach(m_workspaceId, Endpoints::AttachKind::agent), *token);
+    detach(runAttachWait(self, attempt, &m_clock), "upload socket attach wait");
+    if (m_openFailure)
+        throw *m_openFailure;
+    if (m_didAttach)
+        co_return;
+    UploadWait<bool> wait;
+    m_openWaiter = wait;
+    co_await wait;
+}
+
+QCoro::Task<> UploadAttachSocket::runAttachWait(QPointer<UploadAttachSocket> self,
+                                                Generation::Ticket ticket, Clock* clock) {
+    QCoro::Task<> sleeping = clock->sleep(kAttachWait);
+    co_await std::move(sleeping);
+    if (!self || !self->m_attempt.isCurrent(ticket) || !self->m_connected || self->m_didAttach)
+        co_return;
+    const UploadFailure failure =
+        UploadFailure::connectionLost(QStringLiteral("the control plane didn't answer"));
+    self->m_openFailure = failure;
+    if (auto waiter = std::exchange(self->m_openWaiter, std::nullopt))
+        waiter->fail(failure);
+}
+
+void UploadAttachSocket::handle(const QByteArray& text) {
+    const UploadSocketFrame frame = UploadSocketFrame::decode(text);
+    if (std::holds_alternative<UploadSocketFrame::Attached>(frame.value)) {
+        m_didAttach = true;
+        if (auto waiter = std::exchange(m_openWaiter, std::nullopt))
+            waiter->resolve(true);
+    } else if (const auto* error = std::get_if<UploadSocketFrame::Error>(&frame.value)) {
+        // Only the first code counts: it decides how a close that follows is read.
+        if (!m_lastErrorCode && error->code)
+            m_lastErrorCode = error->code;
+    } else if (const auto* ack = std::get_if<UploadSocketFrame::Ack>(&frame.value)) {
+        const QString id = ack->ack.uploadId;
+        if (auto it = m_ackWaiters.find(id); it != m_ackWaiters.end()) {
+            UploadWait<UploadAckFrame> waiter = *it;
+            m_ackWaiters.erase(it);
+            waiter.resolve(ack->ack);
+        } else {
+            m_earlyAcks.insert(id, ack->ack);
+        }
+    }
+}
+
+void UploadAttachSocket::handleClose(int code, const std::optional<QString>& reason) {
+    const UploadFailure failure = failureOfClose(code, reason, m_lastErrorCode);
+    if (!m_didAttach) {
+        m_openFailure = failure;
+        if (auto waiter = std::exchange(m_openWaiter, std::nullopt))
+            waiter->fail(failure);
+    }
+    m_didAttach = false;
+    m_connected = false;
+    m_attempt.cancel();
+    m_socket->release();
+    failAllAcks(failure);
+}
+
+void UploadAttachSocket::close() {
+    m_attempt.cancel();
+    m_socket->close();
+    m_connected = false;
+    m_didAttach = false;
+    const UploadFailure closed = UploadFailure::connectionLost(QStringLiteral("connection closed"));
+    failAllAcks(closed);
+    m_earlyAcks.clear();
+    if (auto waiter = std::exchange(m_openWaiter, std::nullopt))
+        waiter->fail(closed);
+}
+
+void UploadAttachSocket::send(const UploadFrame& frame) {
+    if (!m_connected)
+        throw UploadFailure::connectionLost(QStringLiteral("disconnected"));
+    m_socket->send(frame.text());
+}
+
+QCoro::Task<UploadAckFrame> UploadAttachSocket::awaitAck(QString uploadId,
+                                                         std::chrono::milliseconds timeout,
+                                                         std::shared_ptr<UploadCancel> cancel) {
+    if (auto it = m_earlyAcks.find(uploadId); it != m_earlyAcks.end()) {
+        UploadAckFrame ack = *it;
+        m_earlyAcks.erase(it);
+        co_return ack;
+    }
+    if (cancel && cancel->cancelled())
+        throw Cancelled();
+    UploadWait<UploadAckFrame> wait;
+    m_ackWaiters.insert(uploadId, wait);
+    QPointer<UploadAttachSocket> self(this);
+    detach(runAckTimeout(self, uploadId, wait, timeout, &m_clock), "upload acknowledgement wait");
+    if (cancel) {
+        // Handled after the cancelling turn: a close in that same turn wins.
+        cancel->setHook([self, uploadId, wait]() mutable {
+            if (!self) {
+                wait.fail(Cancelled());
+                return;
+            }
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, uploadId, wait]() mutable {
+                    if (self && !wait.settled())
+                        self->m_ackWaiters.remove(uploadId);
+                    wait.fail(Cancelled());
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    std::exception_ptr error;
+    std::optional<UploadAckFrame> ack;
+    try {
+        ack = co_await wait;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (cancel)
+        cancel->setHook({});
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*ack);
+}
+
+QCoro::Task<> UploadAttachSocket::runAckTimeout(QPointer<UploadAttachSocket> self, QString uploadId,
+                                                UploadWait<UploadAckFrame> wait,
+                                                std::chrono::milliseconds timeout, Clock* clock) {
+    QCoro::Task<> sleeping = clock->sleep(timeout);
+    co_await std::move(sleeping);
+    if (wait.settled())
+        co_return;
+    if (self)
+        self->m_ackWaiters.remove(uploadId);
+    wait.fail(UploadFailure::ackTimedOut());
+}
+
+void UploadAttachSocket::failAllAcks(const UploadFailure& failure) {
+    const QHash<QString, UploadWait<UploadAckFrame>> waiters = std::exchange(m_ackWaiters, {});
+    for (UploadWait<UploadAckFrame> waiter : waiters)
+        waiter.fail(failure);
+}
+
+void UploadAttachSocket::discardAck(const QString& uploadId) {
+    m_ackWaiters.remove(uploadId);
+    m_earlyAcks.remove(uploadId);
+}
+
+}  // namespace varnu

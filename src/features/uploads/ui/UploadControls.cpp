@@ -1,0 +1,128 @@
+#include "features/uploads/ui/UploadControls.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kSymbolPad = 4;
+constexpr int kTextPadX = 4;
+constexpr int kTextPadY = 2;
+constexpr qreal kTextPoints = 12;
+constexpr int kBarHeight = 2;
+constexpr int kMinFill = 2;
+constexpr int kSlideMs = 30;
+
+const Palette& colours() {
+    return Theme::current().palette();
+}
+}  // namespace
+
+UploadSymbolButton::UploadSymbolButton(const QString& symbol, qreal points, Role tint,
+                                       const QString& help, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_points(points), m_tint(tint) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(help);
+    setAccessibleName(help);
+}
+
+void UploadSymbolButton::setTint(Role tint) {
+    m_tint = tint;
+    update();
+}
+
+QSize UploadSymbolButton::sizeHint() const {
+    const int side = int(Symbols::boxSide(m_points)) + 2 * kSymbolPad;
+    return {side, side};
+}
+
+void UploadSymbolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = colours();
+    if (underMouse() && isEnabled())
+        p.fillRect(rect(), pal.surfaceHover);
+    const QColor tint = isEnabled() ? pal.color(m_tint) : pal.textFaint;
+    Symbols::paint(p, QRectF(rect()).adjusted(kSymbolPad, kSymbolPad, -kSymbolPad, -kSymbolPad),
+                   m_symbol, tint, Symbols::Weight::Semibold);
+}
+
+UploadTextButton::UploadTextButton(const QString& text, Role role, QWidget* parent)
+    : QAbstractButton(parent), m_role(role) {
+    setText(text);
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextPoints));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text);
+}
+
+void UploadTextButton::setRole(Role role) {
+    m_role = role;
+    update();
+}
+
+QSize UploadTextButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 2 * kTextPadX, fm.height() + 2 * kTextPadY};
+}
+
+void UploadTextButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Palette& pal = colours();
+    if (underMouse() && isEnabled())
+        p.fillRect(rect(), pal.surfaceHover);
+    p.setFont(font());
+    p.setPen(isEnabled() ? pal.color(m_role) : pal.textFaint);
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+UploadProgressBar::UploadProgressBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(kBarHeight);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void UploadProgressBar::setFraction(double fraction) {
+    if (m_timer)
+        killTimer(std::exchange(m_timer, 0));
+    m_indeterminate = false;
+    m_fraction = std::clamp(fraction, 0.0, 1.0);
+    update();
+}
+
+void UploadProgressBar::setIndeterminate() {
+    m_indeterminate = true;
+    if (!m_timer)
+        m_timer = startTimer(kSlideMs);
+    update();
+}
+
+void UploadProgressBar::timerEvent(QTimerEvent*) {
+    m_phase = (m_phase + 1) % 100;
+    update();
+}
+
+void UploadProgressBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = colours();
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), kBarHeight / 2.0, kBarHeight / 2.0);
+    p.setClipPath(track);
+    p.fillRect(rect(), pal.bgLine);
+    if (m_indeterminate) {
+        const int segment = width() / 3;
+        const int x = (width() + segment) * m_phase / 100 - segment;
+        p.fillRect(QRect(x, 0, segment, height()), pal.textMid);
+        return;
+    }
+    const int fill = std::max(kMinFill, int(m_fraction * width()));
+    p.fillRect(QRect(0, 0, fill, height()), pal.text);
+}
+
+}  // namespace varnu

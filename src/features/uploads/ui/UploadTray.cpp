@@ -1,0 +1,241 @@
+#include "features/uploads/ui/UploadTray.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/ElidedLabel.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/uploads/UploadCoordinator.h"
+#include "features/uploads/UploadPresentation.h"
+#include "features/uploads/ui/UploadControls.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kHeaderHeight = 32;
+constexpr int kPadX = 12;
+constexpr int kRowPadY = 8;
+constexpr int kRowSpacing = 4;
+constexpr int kGap = 8;
+constexpr int kBarGap = 2;
+constexpr int kStatusLines = 3;
+constexpr qreal kRadius = 8;
+constexpr qreal kShadowRadius = 12;
+constexpr int kShadowOffset = 4;
+constexpr qreal kXmarkPoints = 9;
+}  // namespace
+
+UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
+    : QWidget(parent), m_coordinator(&coordinator) {
+    setObjectName(QStringLiteral("uploadTray"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kInset, kInset, kInset, kInset);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(kHeaderHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(kPadX, 0, kPadX, 0);
+    headerRow->setSpacing(kGap);
+    m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
+                              header);
+    m_title->setObjectName(QStringLiteral("uploadTrayTitle"));
+    headerRow->addWidget(m_title);
+    headerRow->addStretch(1);
+    m_clear = new UploadTextButton(QStringLiteral("Clear"), Role::TextDim, header);
+    m_clear->setObjectName(QStringLiteral("uploadTrayClear"));
+    headerRow->addWidget(m_clear);
+    outer->addWidget(header);
+    m_rule = new BillingHairline(Qt::Horizontal, Role::BgLine, this);
+    outer->addWidget(m_rule);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("uploadTrayList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(m_scroll);
+    m_list = new QWidget(m_scroll);
+    m_list->setAutoFillBackground(false);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_scroll->setWidget(m_list);
+    outer->addWidget(m_scroll);
+
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        if (m_coordinator)
+            m_coordinator->dismissFinished();
+    });
+    connect(&coordinator, &UploadCoordinator::changed, this, &UploadTray::scheduleRefresh);
+    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    setFixedWidth(kCardWidth + 2 * kInset);
+    hide();
+    // Drawn once the page has placed it: moving it into the pane hides it again.
+    scheduleRefresh();
+}
+
+QSize UploadTray::sizeHint() const {
+    return {kCardWidth + 2 * kInset, QWidget::sizeHint().height()};
+}
+
+void UploadTray::scheduleRefresh() {
+    // A burst of changes (a chunk each) is drawn once.
+    if (std::exchange(m_pending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        refresh();
+    });
+}
+
+void UploadTray::refresh() {
+    if (!m_coordinator) {
+        hide();
+        return;
+    }
+    const auto& items = m_coordinator->items();
+    while (QLayoutItem* old = m_rows->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    if (items.empty()) {
+        hide();
+        return;
+    }
+    m_title->setText(UploadPresentation::trayTitle(m_coordinator->activeCount()));
+    m_clear->setVisible(std::any_of(items.begin(), items.end(),
+                                    [](const UploadItem& i) { return !i.phase.isActive(); }));
+    for (int i = 0; i < int(items.size()); ++i) {
+        m_rows->addWidget(makeRow(i));
+        if (i + 1 < int(items.size()))
+            m_rows->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, m_list));
+    }
+    m_list->adjustSize();
+    m_scroll->setFixedHeight(std::min(kListMaxHeight, m_list->sizeHint().height()));
+    adjustSize();
+    show();
+    raise();
+    // The page keeps the tray in the pane's corner when the pane resizes; a new height
+    // moves it too.
+    if (QWidget* pane = parentWidget())
+        move(pane->width() - width(), pane->height() - height());
+}
+
+QWidget* UploadTray::makeRow(int index) {
+    const UploadItem item = m_coordinator->items().at(size_t(index));
+    const UploadPresentation::Row look = UploadPresentation::row(item);
+    auto* row = new QWidget(m_list);
+    row->setObjectName(QStringLiteral("uploadRow"));
+    row->setAccessibleName(item.name);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(kPadX, kRowPadY, kPadX, kRowPadY);
+    column->setSpacing(kRowSpacing);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(kGap);
+    auto* name =
+        new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, 13), Role::Text, Qt::ElideMiddle);
+    name->setObjectName(QStringLiteral("uploadRowName"));
+    name->setFullText(item.name);
+    top->addWidget(name, 1);
+    top->addSpacing(4);
+    QPointer<UploadCoordinator> coordinator = m_coordinator;
+    const QUuid id = item.id;
+    if (look.offersRetry) {
+        auto* retry = new UploadTextButton(QStringLiteral("Try again"), Role::Accent, row);
+        retry->setObjectName(QStringLiteral("uploadRowRetry"));
+        connect(retry, &QAbstractButton::clicked, this, [coordinator, id] {
+            if (coordinator)
+                coordinator->retry(id);
+        });
+        top->addWidget(retry);
+    }
+    switch (look.trailing) {
+        case UploadPresentation::Row::Trailing::cancel: {
+            auto* cancel = new UploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
+                                                  Role::TextDim, QStringLiteral("Cancel"), row);
+            cancel->setObjectName(QStringLiteral("uploadRowCancel"));
+            connect(cancel, &QAbstractButton::clicked, this, [coordinator, id] {
+                if (coordinator)
+                    coordinator->cancel(id);
+            });
+            top->addWidget(cancel);
+            break;
+        }
+        case UploadPresentation::Row::Trailing::lock: {
+            auto* lock = new SymbolView(QStringLiteral("lock"), kXmarkPoints, Role::TextFaint, row);
+            lock->setObjectName(QStringLiteral("uploadRowLock"));
+            lock->setToolTip(QStringLiteral(
+                "Encrypted attachments are sent in one go and can't be interrupted"));
+            top->addWidget(lock);
+            break;
+        }
+        case UploadPresentation::Row::Trailing::dismiss: {
+            auto* dismiss = new UploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
+                                                   Role::TextFaint, QStringLiteral("Dismiss"), row);
+            dismiss->setObjectName(QStringLiteral("uploadRowDismiss"));
+            connect(dismiss, &QAbstractButton::clicked, this, [coordinator, id] {
+                if (coordinator)
+                    coordinator->dismiss(id);
+            });
+            top->addWidget(dismiss);
+            break;
+        }
+    }
+    column->addLayout(top);
+
+    auto* status = new ThemedLabel(look.status, VarnuFont::font(VarnuFont::Face::Regular, 12),
+                                   look.statusRole, row);
+    status->setObjectName(QStringLiteral("uploadRowStatus"));
+    status->setWordWrap(true);
+    status->setMaximumHeight(QFontMetrics(status->font()).lineSpacing() * kStatusLines);
+    column->addWidget(status);
+    if (look.determinateBar || look.indeterminateBar) {
+        column->addSpacing(kBarGap);
+        auto* bar = new UploadProgressBar(row);
+        bar->setObjectName(QStringLiteral("uploadRowBar"));
+        if (look.determinateBar)
+            bar->setFraction(look.fraction);
+        else
+            bar->setIndeterminate();
+        column->addWidget(bar);
+    }
+    return row;
+}
+
+void UploadTray::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Theme::current().palette();
+    const bool dark = Theme::current().isDark();
+    const QRectF card = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+    // A soft shadow: stacked translucent outlines growing out of the card, offset down.
+    const qreal opacity = dark ? 0.45 : 0.12;
+    for (int i = int(kShadowRadius); i > 0; --i) {
+        QColor c(0, 0, 0);
+        c.setAlphaF(opacity * (1.0 - qreal(i) / kShadowRadius) / kShadowRadius * 2.0);
+        QPainterPath ring;
+        ring.addRoundedRect(card.adjusted(-i, -i + kShadowOffset, i, i + kShadowOffset),
+                            kRadius + i, kRadius + i);
+        p.fillPath(ring, c);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(card, kRadius, kRadius);
+    p.fillPath(shape, pal.bgElev);
+    p.setPen(QPen(pal.border, 1));
+    p.drawPath(shape.translated(0, 0));
+}
+
+}  // namespace varnu

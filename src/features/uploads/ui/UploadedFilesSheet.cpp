@@ -1,0 +1,306 @@
+#include "features/uploads/ui/UploadedFilesSheet.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/BillingSpinner.h"
+#include "design/ui/ElidedLabel.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/files/FilesTypes.h"
+#include "features/uploads/UploadCoordinator.h"
+#include "features/uploads/UploadPresentation.h"
+#include "features/uploads/UploadText.h"
+#include "features/uploads/ui/UploadControls.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kPadX = 16;
+constexpr int kPadY = 8;
+constexpr int kGap = 8;
+constexpr int kRowHeight = 26;
+constexpr int kTimeWidth = 110;
+constexpr int kErrorWidth = 380;
+constexpr qreal kRadius = 12;
+
+QFont regular(qreal points) {
+    return VarnuFont::font(VarnuFont::Face::Regular, points);
+}
+}  // namespace
+
+UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
+                                       std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_coordinator(&coordinator), m_onClose(std::move(onClose)) {
+    setObjectName(QStringLiteral("uploadedFilesSheet"));
+    setFixedSize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    headerColumn->setSpacing(kGap);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new ThemedLabel(QStringLiteral("Uploaded files"),
+                                        VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
+                                        header));
+    titleRow->addStretch(1);
+    m_refresh = new UploadSymbolButton(QStringLiteral("arrow.clockwise"), 12, Role::TextMid,
+                                       QStringLiteral("Re-read the folder on the machine"), header);
+    m_refresh->setObjectName(QStringLiteral("uploadedFilesRefresh"));
+    titleRow->addWidget(m_refresh);
+    headerColumn->addLayout(titleRow);
+    m_folder = new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideLeft, header);
+    m_folder->setObjectName(QStringLiteral("uploadedFilesFolder"));
+    m_folder->setFullText(QStringLiteral(" "));
+    headerColumn->addWidget(m_folder);
+    column->addWidget(header);
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+    m_contentHolder = new QVBoxLayout;
+    m_contentHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_contentHolder, 1);
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+
+    auto* footer = new QWidget(this);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    footerRow->setSpacing(kGap);
+    footerRow->addWidget(new ThemedLabel(
+        QStringLiteral("Files stay in the workspace until you delete them. Git ignores this "
+                       "folder."),
+        regular(11), Role::TextDim, footer));
+    footerRow->addStretch(1);
+    auto* close = new SheetButton(QStringLiteral("Close"), SheetButton::Kind::secondary, footer);
+    close->setObjectName(QStringLiteral("uploadedFilesClose"));
+    footerRow->addWidget(close);
+    column->addWidget(footer);
+
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    connect(m_refresh, &QAbstractButton::clicked, this, &UploadedFilesSheet::reload);
+    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    render();
+    reload();
+}
+
+void UploadedFilesSheet::reload() {
+    detach(load(this), "list uploaded files");
+}
+
+QCoro::Task<> UploadedFilesSheet::load(QPointer<UploadedFilesSheet> self) {
+    if (!self || !self->m_coordinator)
+        co_return;
+    self->m_loading = true;
+    self->m_errorText.reset();
+    self->render();
+    std::optional<WorkspaceUploadsListing> listing;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<WorkspaceUploadsListing> listing_ = self->m_coordinator->listUploads();
+        listing = co_await std::move(listing_);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (listing)
+        self->m_listing = std::move(listing);
+    else
+        self->m_errorText = UploadPresentation::uploadedWords(error);
+    self->m_loading = false;
+    self->render();
+}
+
+QCoro::Task<> UploadedFilesSheet::remove(QPointer<UploadedFilesSheet> self, QString name) {
+    if (!self || !self->m_coordinator)
+        co_return;
+    self->m_deletingName = name;
+    self->m_errorText.reset();
+    self->render();
+    std::exception_ptr error;
+    try {
+        QCoro::Task<> deleting = self->m_coordinator->deleteUpload(name);
+        co_await std::move(deleting);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!error) {
+        QCoro::Task<> reloading = load(self);
+        co_await std::move(reloading);
+        if (!self)
+            co_return;
+    } else {
+        self->m_errorText = QStringLiteral("Couldn't delete ") + name + QStringLiteral(": ") +
+                            UploadPresentation::uploadedWords(error);
+    }
+    self->m_deletingName.reset();
+    self->m_confirmingName.reset();
+    self->render();
+}
+
+void UploadedFilesSheet::insertPath(const QString& name) {
+    if (m_coordinator && m_coordinator->insertIntoTerminal && m_listing)
+        m_coordinator->insertIntoTerminal(UploadText::shellQuote(m_listing->relDir + u'/' + name) +
+                                          u' ');
+    if (m_onClose)
+        m_onClose();
+}
+
+QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("uploadedFileRow"));
+    row->setAccessibleName(entry.name);
+    row->setFixedHeight(kRowHeight);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(kPadX, 0, kPadX, 0);
+    line->setSpacing(kGap);
+    line->addWidget(new SymbolView(QStringLiteral("doc"), 11, Role::TextDim, row));
+    auto* name = new ElidedLabel(regular(13), Role::Text, Qt::ElideMiddle, row);
+    name->setFullText(entry.name);
+    name->setToolTip(m_listing->relDir + u'/' + entry.name);
+    line->addWidget(name, 1);
+    line->addWidget(new ThemedLabel(fileSizeText(entry.size), regular(11), Role::TextFaint, row));
+    auto* when = new ThemedLabel(UploadPresentation::uploadedWhen(entry.mtime), regular(11),
+                                 Role::TextFaint, row);
+    when->setMinimumWidth(kTimeWidth);
+    when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(when);
+    const QString file = entry.name;
+    if (m_confirmingName == file) {
+        line->addWidget(new ThemedLabel(QStringLiteral("Delete?"), regular(11), Role::Danger, row));
+        auto* yes = new UploadTextButton(
+            m_deletingName == file ? QStringLiteral("Deleting…") : QStringLiteral("Yes"),
+            Role::Text, row);
+        yes->setObjectName(QStringLiteral("uploadedFileYes"));
+        yes->setEnabled(!m_deletingName);
+        connect(yes, &QAbstractButton::clicked, this,
+                [this, file] { detach(remove(this, file), "delete uploaded file"); });
+        line->addWidget(yes);
+        auto* no = new UploadTextButton(QStringLiteral("No"), Role::Text, row);
+        no->setObjectName(QStringLiteral("uploadedFileNo"));
+        connect(no, &QAbstractButton::clicked, this, [this] {
+            m_confirmingName.reset();
+            render();
+        });
+        line->addWidget(no);
+    } else {
+        auto* insert = new UploadTextButton(QStringLiteral("Insert path"), Role::Text, row);
+        insert->setObjectName(QStringLiteral("uploadedFileInsert"));
+        insert->setToolTip(QStringLiteral("Type this file's path at the prompt"));
+        connect(insert, &QAbstractButton::clicked, this, [this, file] { insertPath(file); });
+        line->addWidget(insert);
+        auto* del = new UploadTextButton(QStringLiteral("Delete"), Role::Text, row);
+        del->setObjectName(QStringLiteral("uploadedFileDelete"));
+        del->setToolTip(QStringLiteral("Delete this file from the machine"));
+        connect(del, &QAbstractButton::clicked, this, [this, file] {
+            m_confirmingName = file;
+            render();
+        });
+        line->addWidget(del);
+    }
+    return row;
+}
+
+void UploadedFilesSheet::render() {
+    m_refresh->setEnabled(!m_loading);
+    m_folder->setFullText(m_listing ? m_listing->dir : QStringLiteral(" "));
+    m_folder->setToolTip(m_listing ? m_listing->dir : QString());
+    delete m_content;
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("uploadedFilesContent"));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_errorText && !m_listing) {
+        column->addStretch(1);
+        auto* sentence = new ThemedLabel(*m_errorText, regular(12), Role::Text, m_content);
+        sentence->setObjectName(QStringLiteral("uploadedFilesError"));
+        sentence->setWordWrap(true);
+        sentence->setAlignment(Qt::AlignHCenter);
+        sentence->setMaximumWidth(kErrorWidth);
+        column->addWidget(sentence, 0, Qt::AlignHCenter);
+        column->addSpacing(kGap);
+        auto* again =
+            new SheetButton(QStringLiteral("Try again"), SheetButton::Kind::secondary, m_content);
+        again->setObjectName(QStringLiteral("uploadedFilesTryAgain"));
+        connect(again, &QAbstractButton::clicked, this, &UploadedFilesSheet::reload);
+        column->addWidget(again, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    } else if (m_loading && !m_listing) {
+        column->addStretch(1);
+        column->addWidget(new BillingSpinner(m_content), 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (m_listing) {
+        if (m_errorText) {
+            auto* strip = new QWidget(m_content);
+            strip->setObjectName(QStringLiteral("uploadedFilesStrip"));
+            strip->setAutoFillBackground(true);
+            QPalette pal = strip->palette();
+            pal.setColor(QPalette::Window, Theme::current().palette().bgQuiet);
+            strip->setPalette(pal);
+            auto* line = new QHBoxLayout(strip);
+            line->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+            line->setSpacing(kGap);
+            line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11,
+                                           Role::Warning, strip),
+                            0, Qt::AlignTop);
+            auto* text = new ThemedLabel(*m_errorText, regular(11), Role::TextDim, strip);
+            text->setObjectName(QStringLiteral("uploadedFilesStripText"));
+            text->setWordWrap(true);
+            line->addWidget(text, 1);
+            column->addWidget(strip);
+        }
+        if (m_listing->entries.empty()) {
+            column->addStretch(1);
+            auto* empty = new ThemedLabel(
+                QStringLiteral("Nothing uploaded to this workspace yet.\nDrop a file on the "
+                               "terminal, or use “Upload a file…”."),
+                regular(12), Role::TextDim, m_content);
+            empty->setObjectName(QStringLiteral("uploadedFilesEmpty"));
+            empty->setAlignment(Qt::AlignCenter);
+            column->addWidget(empty);
+            column->addStretch(1);
+        } else {
+            auto* scroll = new QScrollArea(m_content);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->viewport()->setAutoFillBackground(false);
+            SlimScrollBars::apply(scroll);
+            auto* list = new QWidget(scroll);
+            list->setAutoFillBackground(false);
+            auto* rows = new QVBoxLayout(list);
+            rows->setContentsMargins(0, kPadY / 2, 0, kPadY / 2);
+            rows->setSpacing(0);
+            for (const auto& entry : UploadPresentation::sortedUploads(m_listing->entries))
+                rows->addWidget(makeRow(entry));
+            rows->addStretch(1);
+            scroll->setWidget(list);
+            column->addWidget(scroll, 1);
+        }
+    }
+    m_contentHolder->addWidget(m_content);
+}
+
+void UploadedFilesSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.fillPath(shape, Theme::current().palette().bgSoft);
+}
+
+}  // namespace varnu

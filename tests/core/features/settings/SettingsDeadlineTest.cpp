@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "features/settings/SettingsDeadline.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::startTask;
+
+// An operation that takes `after` on the clock, then answers `value` or fails.
+QCoro::Task<int> operation(Clock& clock, std::chrono::milliseconds after, int value, bool fails) {
+    co_await clock.sleep(after);
+    if (fails)
+        throw std::runtime_error("refused");
+    co_return value;
+}
+
+// Who wins the race, as the caller sees it, for operations ending before, at and after the
+// deadline; the clock is advanced to past both ends, so a late answer has had its chance.
+TEST(SettingsDeadlineTest, TheFirstToEndDecides) {
+    enum class Outcome { value, ownError, expired };
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds takes;
+        bool fails;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"answers at once", 0ms, false, Outcome::value},
+        {"answers before the deadline", 19'999ms, false, Outcome::value},
+        {"fails before the deadline", 1'000ms, true, Outcome::ownError},
+        {"still running at the deadline", 25'000ms, false, Outcome::expired},
+        {"would fail after the deadline", 30'000ms, true, Outcome::expired},
+    };
+    for (const Case& c : cases) {
+        test::ManualClock clock;
+        auto probe = startTask(SettingsDeadline::run(clock, SettingsDeadline::kCall,
+                                                     operation(clock, c.takes, 7, c.fails)));
+        clock.advance(40'000ms);
+        ASSERT_TRUE(probe->done) << c.name;
+        switch (c.outcome) {
+            case Outcome::value:
+                EXPECT_EQ(probe->get(), 7) << c.name;
+                break;
+            case Outcome::ownError:
+                EXPECT_THROW(probe->get(), std::runtime_error) << c.name;
+                break;
+            case Outcome::expired:
+                EXPECT_THROW(probe->get(), SettingsDeadline::Expired) << c.name;
+                break;
+        }
+    }
+}
+
+TEST(SettingsDeadlineTest, AnOwnErrorArrivesAtOnceAndTheDeadlineNotBefore) {
+    test::ManualClock clock;
+    auto failing = startTask(
+        SettingsDeadline::run(clock, SettingsDeadline::kCall, operation(clock, 1'000ms, 0, true)));
+    auto slow = startTask(SettingsDeadline::run(clock, SettingsDeadline::kCall,
+                                                operation(clock, 60'000ms, 0, false)));
+    clock.advance(1'000ms);
+    EXPECT_TRUE(failing->done);
+    EXPECT_FALSE(slow->done);
+    clock.advance(18'999ms);
+    EXPECT_FALSE(slow->done);
+    clock.advance(1ms);
+    ASSERT_TRUE(slow->done);
+    EXPECT_THROW(slow->get(), SettingsDeadline::Expired);
+    // The loser's late answer goes nowhere.
+    clock.advance(60'000ms);
+}
+
+}  // namespace
+}  // namespace varnu

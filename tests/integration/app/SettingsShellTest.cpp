@@ -1,0 +1,376 @@
+// The settings as the main window shows them, against the development control plane: every
+// way to them, the rail and the tab kept, each tab's calls, the desktop's rows in effect,
+// and each tab drawn in both themes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include "app/AppServices.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/RootScreens.h"
+#include "app/ui/RootView.h"
+#include "app/ui/TitleStrip.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/SheetHost.h"
+#include "design/ui/VarnuField.h"
+#include "devserver/DemoState.h"
+#include "devserver/TeamArea.h"
+#include "devserver/WorkspaceAttention.h"
+#include "e2e/E2EDeviceRegistry.h"
+#include "features/native/AttentionItem.h"
+#include "features/native/NativeNotifier.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/WorkspaceNotificationSubscriptions.h"
+#include "features/native/ui/NativeSwitch.h"
+#include "features/settings/SettingsModel.h"
+#include "features/settings/SettingsSelection.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/settings/ui/SettingsDetail.h"
+#include "features/settings/ui/SettingsInputs.h"
+#include "features/settings/ui/SettingsRail.h"
+#include "features/settings/ui/SettingsText.h"
+#include "features/shell/TabsModel.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/LauncherBadge.h"
+#include "platform/UserDefaults.h"
+#include "state/AppModel.h"
+#include "support/RenderChecks.h"
+#include "support/ScopedTheme.h"
+#include "support/SignedInFixture.h"
+#include "support/StandInNotificationServer.h"
+#include "wire/WireDevices.h"
+#include "wire/WireNotifications.h"
+
+namespace varnu {
+namespace {
+
+using dev::DemoState;
+using test::spinUntil;
+
+class SettingsShellTest : public test::SignedInFixture {
+protected:
+    void SetUp() override {
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        SignedInFixture::SetUp();
+        login = std::make_unique<LaunchAtLogin>(nullptr, dir.filePath("autostart"),
+                                                QStringLiteral("/opt/varnu/bin/varnu"));
+        services = std::make_unique<AppServices>(
+            AppServices::System{*settings,
+                                clock,
+                                secrets,
+                                {},
+                                nullptr,
+                                nullptr,
+                                VarnuNative::Desktop{&desktop, &badge, login.get()}});
+        services->native().setWindowOpener([this] { openMainWindow(); });
+    }
+    void TearDown() override {
+        delete main;
+        SignedInFixture::TearDown();
+    }
+    void openMainWindow() {
+        if (!main) {
+            main = new MainWindow(services->context(), RootScreens::defaults(*services));
+            main->setAttribute(Qt::WA_DeleteOnClose, true);
+            main->resize(1200, 800);
+        }
+        main->show();
+        services->native().start(services->model());
+    }
+    void openReady() {
+        openMainWindow();
+        ASSERT_TRUE(
+            spinUntil([&] { return shell() && !services->model().workspaces().isEmpty(); }));
+    }
+    WorkspaceListView* shell() const {
+        return main ? qobject_cast<WorkspaceListView*>(main->rootView()->screen()) : nullptr;
+    }
+    SettingsDetail* detail() const {
+        return shell() ? qobject_cast<SettingsDetail*>(shell()->page()) : nullptr;
+    }
+    bool onSettings() const {
+        return shell() && shell()->tabs().active().kind() == VarnuTab::Kind::settings && detail();
+    }
+    void leaveSettings() { shell()->tabs().setActive(VarnuTab::overview()); }
+    // A control of the settings on screen; panes and alerts taken down are deleted first.
+    template <typename T = QAbstractButton>
+    T* find(const char* name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return detail() ? detail()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void type(const char* row, const QString& text) {
+        auto* field = find<SettingsFieldRow>(row);
+        ASSERT_TRUE(field) << row;
+        field->field()->lineEdit()->setFocus();
+        field->field()->lineEdit()->selectAll();
+        QTest::keyClicks(field->field()->lineEdit(), text);
+    }
+    // The alert on screen (one taken down waits for its deletion, hidden).
+    QWidget* alert() const {
+        for (QWidget* w : main->findChildren<QWidget*>("settingsAlert"))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    dev::DemoUser& me() { return *dev::demo(*server).user(DemoState::kDemoUserId); }
+    void whileSignedIn(APIClient& first) override {
+        test::runTask(subscribeToWorkspaceNotifications(
+            first, QString::fromLatin1(DemoState::kDemoWorkspaceId), NotificationSubRequest{}));
+    }
+
+    test::RecordingNotifications desktop;
+    LauncherBadge badge{nullptr, QStringLiteral("no-such-bus")};
+    std::unique_ptr<LaunchAtLogin> login;
+    QPointer<MainWindow> main;
+};
+
+TEST_F(SettingsShellTest, EveryWayToSettingsLandsOnTheRightTab) {
+    openReady();
+    // Ctrl+, from the window.
+    QTest::keyClick(main, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return onSettings(); }));
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::profile);  // nothing stored yet
+
+    // The account menu.
+    leaveSettings();
+    QAction* accountSettings = shell()->titleStrip()->findChild<QAction*>("accountSettings");
+    ASSERT_TRUE(accountSettings);
+    accountSettings->trigger();
+    EXPECT_TRUE(onSettings());
+
+    // The tray's notification settings land on the rows for notifications.
+    leaveSettings();
+    services->native().openSettings(VarnuNative::SettingsPlace::notifications);
+    ASSERT_TRUE(spinUntil([&] { return onSettings(); }));
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::appearance);
+    EXPECT_TRUE(detail()->findChild<QWidget*>("settingsOpenAtLogin"));
+
+    // The tray's plain Settings keeps the tab last shown.
+    leaveSettings();
+    services->native().openSettings();
+    ASSERT_TRUE(spinUntil([&] { return onSettings(); }));
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::appearance);
+
+    // The new-workspace form's agent link writes "agents" first.
+    leaveSettings();
+    shell()->openNewWorkspace();
+    ASSERT_TRUE(shell()->newWorkspaceSheet());
+    auto* link = shell()->newWorkspaceSheet()->findChild<QAbstractButton*>("openAgentSettings");
+    ASSERT_TRUE(link);
+    link->click();
+    ASSERT_TRUE(spinUntil([&] { return onSettings(); }));
+    EXPECT_EQ(UserDefaults::settingsTab.stored(*settings), "agents");
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::agents);
+    EXPECT_FALSE(shell()->newWorkspaceSheet());
+}
+
+// Where no window can open the settings, the notice sends the person to the menu item that
+// the window really has.
+TEST_F(SettingsShellTest, TheNoticeNamesTheMenuThatHoldsSettings) {
+    openReady();
+    auto* file = main->findChild<QMenu*>("menu.file");
+    auto* item = main->findChild<QAction*>("menu.settings");
+    ASSERT_TRUE(file && item);
+    ASSERT_TRUE(file->actions().contains(item));
+    const QString path = file->title() + QStringLiteral(" ▸ ") + item->text();
+    VarnuNative alone(*settings, clock, {});
+    alone.openSettings();
+    ASSERT_TRUE(alone.notice());
+    EXPECT_TRUE(alone.notice()->contains(path)) << alone.notice()->toStdString();
+    EXPECT_TRUE(alone.notice()->contains(item->shortcut().toString()))
+        << alone.notice()->toStdString();
+}
+
+TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
+    openReady();
+    shell()->openSettings();
+    auto* rail = shell()->findChild<SettingsRailGroups*>("settingsRail");
+    ASSERT_TRUE(rail);
+    EXPECT_TRUE(rail->isVisibleTo(shell()));
+    EXPECT_TRUE(rail->row(SettingsTab::profile)->isSelected());
+    QTest::mouseClick(rail->row(SettingsTab::security), Qt::LeftButton);
+    EXPECT_TRUE(rail->row(SettingsTab::security)->isSelected());
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::security);
+    EXPECT_EQ(detail()->titleLabel()->text(), "Security");
+    EXPECT_EQ(UserDefaults::settingsTab.stored(*settings), "security");
+    // Another part of the app writes the selection: both follow at once.
+    shell()->settingsSelection().select(SettingsTab::team);
+    EXPECT_TRUE(rail->row(SettingsTab::team)->isSelected());
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
+    EXPECT_TRUE(detail()->findChild<QWidget*>("settingsPlaceholder"));
+
+    delete main;
+    openReady();
+    shell()->openSettings();
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
+}
+
+TEST_F(SettingsShellTest, TheProfileTabSavesTheNameAndTheProfile) {
+    openReady();
+    shell()->openSettings(SettingsTab::profile);
+    auto* email = find<QLabel>("profileEmail");
+    ASSERT_TRUE(email);
+    EXPECT_EQ(email->text(), DemoState::kDemoEmail);
+    auto* saveName = find<SettingsInkButton>("profileSaveName");
+    EXPECT_FALSE(saveName->isEnabled());  // nothing changed yet
+    type("profileDisplayName", QStringLiteral("Ada at work"));
+    ASSERT_TRUE(saveName->isEnabled());
+    saveName->click();
+    ASSERT_TRUE(
+        spinUntil([&] { return find<QWidget>("profileNameSaved")->isVisibleTo(detail()); }));
+    EXPECT_EQ(me().displayName, "Ada at work");
+
+    type("profileCompany", QStringLiteral("  Analytical Engines "));
+    auto* save = find<SettingsInkButton>("profileSave");
+    ASSERT_TRUE(save->isEnabled());  // the demo profile is complete: no boxes to tick
+    save->click();
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("profileSaved")->isVisibleTo(detail()); }));
+    EXPECT_EQ(me().companyName, "Analytical Engines");
+}
+
+TEST_F(SettingsShellTest, TheSecurityTabChangesThePasswordAndRevokesKeys) {
+    // This computer's key is registered, beside another device's.
+    openReady();
+    const QString mine = services->devices().identity().fingerprint;
+    const QDateTime then = DemoState::now().addDays(-2);
+    dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId] = {
+        {"d1", "Work laptop", "macos", mine, then, then, {}},
+        {"d2", "Old phone", "mobile", QString(64, u'b'), then, {}, {}}};
+    shell()->openSettings(SettingsTab::security);
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("deviceKeyList") != nullptr; }));
+    auto* list = find<QWidget>("deviceKeyList");
+    auto* laptop = list->findChild<QWidget*>("deviceKey_d1");
+    auto* phone = list->findChild<QWidget*>("deviceKey_d2");
+    ASSERT_TRUE(laptop && phone);
+    EXPECT_TRUE(laptop->findChild<QWidget*>("thisComputer"));
+    EXPECT_FALSE(phone->findChild<QWidget*>("thisComputer"));
+    phone->findChild<QAbstractButton*>("copyFingerprint")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(64, u'b'));
+
+    // Revoke asks first; Cancel changes nothing.
+    phone->findChild<QAbstractButton*>("revokeKey")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertCancel")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(server->log().contains("DELETE me/devices/pubkey/d2"));
+    phone = find<QWidget>("deviceKeyList")->findChild<QWidget*>("deviceKey_d2");
+    phone->findChild<QAbstractButton*>("revokeKey")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    EXPECT_TRUE(spinUntil([&] { return server->log().contains("DELETE me/devices/pubkey/d2"); }))
+        << server->log().join(", ").toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* l = find<QWidget>("deviceKeyList");
+        return l && !l->findChild<QWidget*>("deviceKey_d2");  // revoked keys are hidden
+    }));
+    EXPECT_TRUE(dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId][1].isRevoked());
+
+    // The password: the server's refusal, then a change that empties the fields.
+    auto* change = find<SettingsInkButton>("changePassword");
+    type("currentPassword", QStringLiteral("not-the-password"));
+    type("newPassword", QStringLiteral("short"));
+    EXPECT_TRUE(find<QWidget>("passwordLength")->isVisibleTo(detail()));
+    type("newPassword", QStringLiteral("a-brand-new-password"));
+    type("repeatPassword", QStringLiteral("a-brand-new-password"));
+    ASSERT_TRUE(change->isEnabled());
+    change->click();
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("passwordError")->isVisibleTo(detail()); }));
+    EXPECT_EQ(find<SettingsNotice>("passwordError")->text(), "Current password is wrong.");
+    type("currentPassword", QString::fromLatin1(DemoState::kDemoPassword));
+    change->click();
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("passwordChanged")->isVisibleTo(detail()); }));
+    EXPECT_EQ(me().password, "a-brand-new-password");
+    EXPECT_TRUE(find<SettingsFieldRow>("newPassword")->text().isEmpty());
+
+    // Switching tabs while a sign-out of the others runs cannot start a second one.
+    server->holdNext("POST", "me/sessions/revoke-others");
+    find<QAbstractButton>("signOutOthers")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    ASSERT_TRUE(
+        spinUntil([&] { return server->log().contains("POST me/sessions/revoke-others"); }));
+    shell()->openSettings(SettingsTab::profile);
+    shell()->openSettings(SettingsTab::security);
+    auto* again = find<SettingsQuietButton>("signOutOthers");
+    EXPECT_FALSE(again->isEnabled());
+    again->click();
+    EXPECT_FALSE(alert());
+    server->releaseHeld();
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("signedOutOthers")->isVisibleTo(detail()); }));
+    EXPECT_EQ(server->log().count("POST me/sessions/revoke-others"), 1);
+}
+
+TEST_F(SettingsShellTest, OpenAtLoginAndNotificationsSwitchedHereAreInEffect) {
+    openReady();
+    shell()->openSettings(SettingsTab::appearance);
+    auto* atLogin = find<NativeSwitch>("settingsOpenAtLogin");
+    ASSERT_TRUE(atLogin);
+    atLogin->click();
+    EXPECT_TRUE(QFile::exists(login->entryPath()));
+
+    find<QAbstractButton>("settingsTurnOnNotifications")->click();
+    EXPECT_EQ(services->native().notifier().consent(), NativeNotifier::Consent::granted);
+    find<NativeSwitch>("settingsMuteNotifications")->click();
+    EXPECT_TRUE(services->native().notifier().muted());
+    // The subscribed workspace stops for input: muted, nothing is posted.
+    const QString demo = QString::fromLatin1(DemoState::kDemoWorkspaceId);
+    ASSERT_TRUE(spinUntil([&] { return services->native().notifications().hasLoaded(); }));
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, demo, WorkspaceStatus::awaitingInput, true));
+    services->native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] {
+        for (const AttentionItem& item : services->native().attention())
+            if (item.id == demo)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(desktop.posted.isEmpty());
+    // Unmuted from the same row, its next turn is announced.
+    find<NativeSwitch>("settingsMuteNotifications")->click();
+    EXPECT_FALSE(services->native().notifier().muted());
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, demo, WorkspaceStatus::idle, true));
+    services->native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return desktop.posted.size() == 1; }));
+}
+
+// Every tab of the settings, drawn in the window at its default size in both themes, to be
+// looked at (under "settings-gallery" beside the test binary).
+TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
+    const QString out =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("settings-gallery");
+    QDir().mkpath(out);
+    const QDateTime then = DemoState::now().addDays(-2);
+    dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId] = {
+        {"d1", "Work laptop", "macos", QString(64, u'a'), then, then, {}},
+        {"d2", "Old phone", "mobile", QString(64, u'b'), then, {}, {}}};
+    for (const bool dark : {false, true}) {
+        test::ScopedTheme themed(dark);
+        openReady();
+        main->resize(1400, 900);
+        // The one-time offer to turn notifications on would sit over the pages.
+        if (auto* notNow = shell()->findChild<QAbstractButton*>("consentNotNow"))
+            notNow->click();
+        for (SettingsTab tab : SettingsCatalog::all()) {
+            shell()->openSettings(tab);
+            if (tab == SettingsTab::security)
+                spinUntil([&] { return find<QWidget>("deviceKeyList") != nullptr; });
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const QImage shot = main->grab().toImage();
+            EXPECT_GT(test::distinctColours(shot), 8) << SettingsCatalog::raw(tab).toStdString();
+            const QString file = QStringLiteral("%1/settings-%2-%3.png")
+                                     .arg(out, SettingsCatalog::raw(tab),
+                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(shot.save(file)) << file.toStdString();
+        }
+        delete main;
+    }
+}
+
+}  // namespace
+}  // namespace varnu

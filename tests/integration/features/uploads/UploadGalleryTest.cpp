@@ -1,0 +1,158 @@
+// The upload views rendered light and dark, to be looked at: the drop card over a pane (and
+// its blocked look), the tray with rows in every phase, the uploaded-files sheet and the host
+// folder browser against the devserver.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include "core/features/uploads/UploadFakes.h"
+#include "devserver/DemoState.h"
+#include "devserver/DevServer.h"
+#include "devserver/Sandbox.h"
+#include "features/files/FilesCalls.h"
+#include "features/uploads/HostFileBrowserModel.h"
+#include "features/uploads/ui/FileDropTarget.h"
+#include "features/uploads/ui/HostFileBrowser.h"
+#include "features/uploads/ui/UploadTray.h"
+#include "features/uploads/ui/UploadedFilesSheet.h"
+#include "platform/SecretStore.h"
+#include "support/GalleryFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UploadGallery : public test::GalleryFixture {
+protected:
+    UploadGallery() : GalleryFixture(QStringLiteral("upload-gallery")) {}
+
+    void SetUp() override {
+        GalleryFixture::SetUp();
+        ASSERT_NE(server.listen(0), 0);
+        saved = Endpoints::apiBase();
+        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        api = std::make_unique<APIClient>(secrets, clock);
+        test::runTask(api->logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        workspace.id = dev::DemoState::kDemoWorkspaceId;
+        workspace.status = WorkspaceStatus::running;
+        workspace.path = dev::Sandbox::demoProject();
+        workspace.agentHostId = dev::DemoState::kDemoHostId;
+        workspace.agentHostHostname = "demo-laptop";
+        queue = std::make_unique<UploadCoordinator>(
+            UploadCoordinator::Services{*api, clock,
+                                        [this](const QString&) {
+                                            return std::make_unique<test::FakeUploadTransport>(log);
+                                        }},
+            workspace, YouAre{"demo", 1000, "active"}, nullptr);
+    }
+    void TearDown() override {
+        queue.reset();
+        api.reset();
+        Endpoints::setApiBaseForTesting(saved);
+        GalleryFixture::TearDown();
+    }
+    QUrl file(const QString& name, qint64 size) {
+        QFile f(local.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        return QUrl::fromLocalFile(f.fileName());
+    }
+
+    dev::DevServer server;
+    QUrl saved;
+    MemorySecretStore secrets;
+    test::ManualClock clock;
+    std::unique_ptr<APIClient> api;
+    Workspace workspace;
+    std::shared_ptr<test::FakeUploadTransport::Log> log =
+        std::make_shared<test::FakeUploadTransport::Log>();
+    std::unique_ptr<UploadCoordinator> queue;
+    QTemporaryDir local;
+};
+
+TEST_P(UploadGallery, DropCardTrayAndSheets) {
+    // The tray: one sending, one waiting, one done, one too large, one cancelled.
+    QWidget pane;
+    pane.resize(900, 560);
+    pane.setAutoFillBackground(true);
+    QPalette bg = pane.palette();
+    bg.setColor(QPalette::Window, Theme::current().palette().bgSoft);
+    pane.setPalette(bg);
+    queue->enqueue({file("quarterly report – final (v2).pdf", 3 * 1024 * 1024),
+                    file("notes.txt", 2048), file("huge-dataset.bin", kMaxUploadBytes + 1)});
+    test::pumpEvents();
+    UploadTray tray(*queue, &pane);
+    test::pumpEvents();
+    tray.adjustSize();
+    tray.move(pane.width() - tray.width(), pane.height() - tray.height());
+    save(pane, "tray-sending", {"Attaching 2 files"});
+    ASSERT_TRUE(test::spinUntil([&] {
+        clock.advance(100ms);
+        return queue->items()[0].phase.kind == UploadItem::Phase::Kind::finishing;
+    }));
+    log->ack(UploadAckFrame{log->uploadId(),
+                            std::nullopt,
+                            ".varnu/uploads/quarterly report – final (v2).pdf",
+                            std::nullopt,
+                            {},
+                            0});
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return queue->items()[1].phase.kind == UploadItem::Phase::Kind::finishing; }));
+    queue->cancel(queue->items()[1].id);
+    ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
+    test::pumpEvents();
+    tray.adjustSize();
+    tray.move(pane.width() - tray.width(), pane.height() - tray.height());
+    save(pane, "tray-finished", {"Attachments", "Clear"});
+
+    // The drop card while a drag with a file hovers, then its blocked look.
+    QWidget dropPane;
+    dropPane.resize(900, 560);
+    FileDropTarget::install(&dropPane, *queue);
+    QMimeData mime;
+    mime.setUrls({file("photo.png", 10)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dropPane, &enter);
+    save(dropPane, "drop-target", {"Drop to attach"});
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&dropPane, &leave);
+    workspace.status = WorkspaceStatus::completed;
+    queue->setWorkspace(workspace);
+    QDragEnterEvent again(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dropPane, &again);
+    save(dropPane, "drop-target-blocked", {"Can't attach here"});
+
+    // The uploaded-files sheet, on its host's real folder.
+    const QString folder =
+        dev::sandbox(server).localPath(dev::Sandbox::uploadsDir(dev::Sandbox::demoProject()));
+    QDir().mkpath(folder);
+    for (const QString& name :
+         {QString("screenshot 2026-12-14.png"), QString("build.log"), QString("schema.sql")}) {
+        QFile f(folder + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name.size() * 977, 'y'));
+    }
+    UploadedFilesSheet sheet(*queue, [] {});
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
+    save(sheet, "uploaded-files", {"Uploaded files", "build.log"});
+
+    HostFileBrowser browser(*queue, FilesCalls::live(*api), [] {});
+    ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
+    save(browser, "host-browser", {"Files on demo-laptop"});
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, UploadGallery, ::testing::Bool());
+
+}  // namespace
+}  // namespace varnu

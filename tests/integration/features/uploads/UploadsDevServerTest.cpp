@@ -1,0 +1,195 @@
+// Plain uploads against the development control plane: files dropped on the queue arrive
+// byte-identical in the workspace's uploads folder over the real upload socket; the
+// socket's refusals, the agent's refusal, the held acknowledgement and the idle close.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "../../wire/DomainFixture.h"
+#include "attach/APIClientAttachAuth.h"
+#include "devserver/AttachArea.h"
+#include "devserver/Sandbox.h"
+#include "devserver/UploadArea.h"
+#include "features/uploads/UploadAttachSocket.h"
+#include "features/uploads/UploadCoordinator.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = UploadItem::Phase::Kind;
+
+class UploadsDevServerTest : public test::DomainFixture {
+protected:
+    void SetUp() override {
+        DomainFixture::SetUp();
+        ASSERT_TRUE(local.isValid());
+        auth = std::make_unique<APIClientAttachAuth>(*client);
+        workspace.id = dev::DemoState::kDemoWorkspaceId;
+        workspace.status = WorkspaceStatus::running;
+        workspace.path = dev::Sandbox::demoProject();
+        queue = std::make_unique<UploadCoordinator>(
+            UploadCoordinator::Services{*client, clock,
+                                        [this](const QString& id) {
+                                            return std::make_unique<UploadAttachSocket>(*auth,
+                                                                                        clock, id);
+                                        }},
+            workspace, YouAre{"demo", 1000, "active"}, nullptr);
+        queue->insertIntoTerminal = [this](const QString& text) { typed << text; };
+    }
+    void TearDown() override {
+        queue.reset();
+        auth.reset();
+        DomainFixture::TearDown();
+    }
+
+    QUrl file(const QString& name, const QByteArray& bytes) {
+        QFile f(local.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    static QByteArray randomBytes(qint64 n) {
+        QByteArray out(n, Qt::Uninitialized);
+        for (qint64 i = 0; i < n; ++i)
+            out[i] = char(QRandomGenerator::global()->bounded(256));
+        return out;
+    }
+    QString uploadsFolder() {
+        return dev::sandbox(*server).localPath(
+            dev::Sandbox::uploadsDir(dev::Sandbox::demoProject()));
+    }
+    QByteArray landed(const QString& name) {
+        QFile f(uploadsFolder() + '/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Runs until every row has finished, moving the manual clock along for the pacing.
+    bool finish(int timeoutMs = 60000) {
+        return test::spinUntil(
+            [&] {
+                // Virtual time moves only for the pacing; the agent's answers take real time.
+                for (const UploadItem& i : queue->items())
+                    if (i.phase.kind == Kind::sending) {
+                        clock.advance(50ms);
+                        break;
+                    }
+                return queue->activeCount() == 0;
+            },
+            timeoutMs);
+    }
+    const UploadItem& item(size_t i) const { return queue->items().at(i); }
+
+    QTemporaryDir local;
+    std::unique_ptr<APIClientAttachAuth> auth;
+    Workspace workspace;
+    std::unique_ptr<UploadCoordinator> queue;
+    QStringList typed;
+};
+
+TEST_F(UploadsDevServerTest, FilesArriveByteIdenticalAndTheirPathsAreTyped) {
+    const QByteArray one = randomBytes(1);
+    const QByteArray exact = randomBytes(kUploadChunkBytes);
+    const QByteArray over = randomBytes(kUploadChunkBytes + 1);
+    const QByteArray paced = randomBytes(160 * kUploadChunkBytes + 7);
+    queue->enqueue({file("one.bin", one), file("exact.bin", exact), file("with space.bin", over),
+                    file("paced.bin", paced)});
+    ASSERT_TRUE(finish());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(item(i).phase.kind, Kind::done)
+            << item(i).name.toStdString() << ": "
+            << (item(i).phase.failure ? item(i).phase.failure->message().toStdString() : "");
+    EXPECT_EQ(landed("one.bin"), one);
+    EXPECT_EQ(landed("exact.bin"), exact);
+    EXPECT_EQ(landed("with space.bin"), over);
+    EXPECT_EQ(landed("paced.bin"), paced);
+    EXPECT_EQ(item(2).phase.relPath, ".varnu/uploads/with space.bin");
+    EXPECT_EQ(typed,
+              (QStringList{".varnu/uploads/one.bin ", ".varnu/uploads/exact.bin ",
+                           "'.varnu/uploads/with space.bin' ", ".varnu/uploads/paced.bin "}));
+    // The same name again lands beside the first, never over it.
+    queue->enqueue({file("one.bin", "second")});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(item(4).phase.relPath, ".varnu/uploads/one-1.bin");
+    EXPECT_EQ(landed("one.bin"), one);
+}
+
+TEST_F(UploadsDevServerTest, TwentyMebibytesArriveWhole) {
+    const QByteArray limit = randomBytes(kMaxUploadBytes);
+    queue->enqueue({file("limit.bin", limit)});
+    ASSERT_TRUE(finish(120000));
+    ASSERT_EQ(item(0).phase.kind, Kind::done);
+    EXPECT_TRUE(landed("limit.bin") == limit);
+}
+
+TEST_F(UploadsDevServerTest, RefusedAttachesBecomeTheRowsFailure) {
+    auto& attach = server->area<dev::AttachArea>();
+    const struct {
+        dev::AttachArea::Refusal refusal;
+        UploadFailure expected;
+    } cases[] = {
+        {{"no_agent_user", "", 4500, ""},
+         UploadFailure::socketRefused(
+             "not registered on this agent — ask an admin to map you to a UNIX user")},
+        {{"", "", 4401, ""},
+         UploadFailure::socketRefused(
+             "your session expired — reconnect the terminal, then attach again")},
+        {{"", "", 4404, ""}, UploadFailure::socketRefused("workspace not found")},
+        {{"", "", 1012, ""},
+         UploadFailure::connectionLost("Varnu is updating — attach again in a moment")},
+        {{"", "", 4503, ""}, UploadFailure::connectionLost("connection lost")},
+    };
+    size_t row = 0;
+    for (const auto& c : cases) {
+        attach.refuseNextAttach(workspace.id, c.refusal);
+        queue->enqueue({file("a.txt", "a")});
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(item(row).phase.failure);
+        EXPECT_EQ(*item(row).phase.failure, c.expected) << c.refusal.closeCode;
+        ++row;
+    }
+    // The next file attaches again and goes through.
+    queue->enqueue({file("b.txt", "b")});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(item(row).phase.kind, Kind::done);
+}
+
+TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
+    auto& uploads = server->area<dev::UploadArea>();
+    uploads.refuseNext = "disk full";
+    queue->enqueue({file("a.txt", "a")});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(*item(0).phase.failure, UploadFailure::rejected("disk full"));
+
+    // No acknowledgement within 90 s: the row says the file may have landed, and it did.
+    uploads.holdAcks = true;
+    queue->enqueue({file("b.txt", "bee")});
+    ASSERT_TRUE(test::spinUntil([&] { return item(1).phase.kind == Kind::finishing; }));
+    clock.advance(89s);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(item(1).phase.kind, Kind::finishing);
+    clock.advance(1s);
+    ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
+    EXPECT_EQ(*item(1).phase.failure, UploadFailure::ackTimedOut());
+    EXPECT_EQ(landed("b.txt"), "bee");
+
+    // Cancelled while waiting: at once, late.
+    queue->enqueue({file("c.txt", "c")});
+    ASSERT_TRUE(test::spinUntil([&] { return item(2).phase.kind == Kind::finishing; }));
+    queue->cancel(item(2).id);
+    ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
+    EXPECT_EQ(*item(2).phase.failure, UploadFailure::cancelledLate());
+    uploads.holdAcks = false;
+
+    // Idle for 6 s, the upload socket closes on the server too.
+    auto& attach = server->area<dev::AttachArea>();
+    EXPECT_EQ(attach.sockets(workspace.id).size(), 1);
+    clock.advance(6s);
+    EXPECT_TRUE(test::spinUntil([&] { return attach.sockets(workspace.id).isEmpty(); }));
+    EXPECT_FALSE(queue->hasTransport());
+}
+
+}  // namespace
+}  // namespace varnu
