@@ -20,7 +20,6 @@ namespace varnu {
 
 namespace {
 constexpr int kStack = 12;
-constexpr int kOutcomeStack = 8;
 constexpr int kRowPad = 12;
 constexpr int kTextGap = 3;
 constexpr qreal kTitlePoints = 13;
