@@ -34,4 +34,10 @@ inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.mu
 // value shows the profile.
 inline const UserDefault<QString> settingsTab{"varnu.settings.tab", QStringLiteral("profile")};
 
+// The ids of the news posts read, and of the broadcasts dismissed, on this computer, one
+// entry per user: the prefix followed by the user's id, or "anonymous" while nobody is
+// signed in. Never sent anywhere.
+inline const UserDefaultFamily<QStringList> newsRead{"varnu.news.read.v1.", {}};
+inline const UserDefaultFamily<QStringList> newsDismissed{"varnu.news.dismissed.v1.", {}};
+
 }  // namespace varnu::UserDefaults
