@@ -336,6 +336,8 @@ void FeedbackView::chooseKind(FeedbackKind kind) {
 void FeedbackView::refresh() {
     const bool session = m_model.hasSession();
     m_page->setVisible(session);
+    // The placeholder's place takes no room (nor the column's spacing) with a session.
+    m_gate->setVisible(!session);
     m_gate->rebuildLater();
     const bool busy = m_model.submitting();
     const MeResponse* me = m_model.me();

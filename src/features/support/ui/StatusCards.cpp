@@ -164,7 +164,10 @@ void StatusDayBar::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     for (int i = 0; i < int(m_days.size()); ++i) {
         const StatusPresentation::Shade shade = StatusPresentation::dayShade(m_days[size_t(i)]);
-        p.setBrush(withAlpha(pal.color(shade.role), shade.alpha));
+        // The palette's own opacity is kept (dark rules are translucent white).
+        QColor colour = pal.color(shade.role);
+        colour.setAlphaF(colour.alphaF() * float(shade.alpha));
+        p.setBrush(colour);
         p.drawRoundedRect(barRect(i), kBarRadius, kBarRadius);
     }
 }
