@@ -105,6 +105,9 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
 }
 
 TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) {
+    dev::demo(*server).broadcasts[1].message = QStringLiteral(
+        "Relay maintenance: [run this](javascript:alert(1)), [a file](file:///etc/"
+        "passwd) or [the status page](https://status.varnu.dev).");
     openShell();
     auto bar = [&] { return shell->findChild<NewsBroadcastBar*>(); };
     ASSERT_NE(bar(), nullptr);
@@ -230,6 +233,9 @@ TEST_F(SupportPagesTest, SettingsFeedbackTabSendsATicketAndListsIt) {
 }
 
 TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
+    dev::demo(*server).publicStatus.incidents[1].body = QStringLiteral(
+        "See [the status page](https://status.varnu.dev), not "
+        "[this](javascript:alert(1)) or [that](file:///etc/passwd).");
     GuestAPI guest;
     auto view = std::make_unique<StatusView>(liveStatusFetch(guest), clock);
     view->resize(720, 640);
@@ -244,6 +250,7 @@ TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
     test::OpenedLinks opened;
     EXPECT_EQ(test::clickEveryLink(incidents[0]->findChild<ProseView*>("statusIncidentBody")),
               QStringList{"https://status.varnu.dev"});
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl("https://status.varnu.dev")});
 
     // Nothing more is asked until 60 s of the clock pass after the answer.
     dev::demo(*server).publicStatus.overall = "ok";
