@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <optional>
 
 #include "app/ui/WorkspaceListView.h"
@@ -93,8 +95,13 @@ TEST_P(SupportGallery, Pages) {
     status.show();
     ASSERT_TRUE(test::spinUntil([&] { return status.model().load().isLoaded(); }));
     save(status, "status",
-         {"Varnu status", "Some systems are degraded", "Components", "Relay", "Degraded",
-          "Recent incidents"});
+         {"Varnu status", "Some systems are degraded", "Components", "Relay", "Degraded"});
+    // The incidents and the footer, below the fold.
+    auto* scroll = status.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    save(status, "status-incidents",
+         {"Recent incidents", "Slow terminal output through the relay", "resolved", "Refresh"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SupportGallery, ::testing::Bool(),
