@@ -47,6 +47,9 @@ constexpr qreal kMetadataRadius = 6;
 constexpr qreal kMetadataPoints = 11;
 constexpr int kButtonSpacing = 12;
 constexpr int kOutcomeSpacing = 8;
+constexpr int kSectionGap = 32;
+constexpr int kNoteGap = 12;
+constexpr qreal kDescriptionHeight = 150;
 
 // The checkbox that attaches the workspace: a drawn box and a sentence; the whole row clicks.
 class ContextToggle : public QAbstractButton {
@@ -58,6 +61,7 @@ public:
         setAccessibleName(sentence);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, kSentencePoints));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         followTheme(this);
     }
@@ -185,7 +189,7 @@ void FeedbackView::build() {
     m_page = new QWidget;
     auto* page = new QVBoxLayout(m_page);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(32);
+    page->setSpacing(kSectionGap);
     auto* composer = new QWidget;
     composer->setObjectName(QStringLiteral("feedbackComposer"));
     auto* column = new QVBoxLayout(composer);
@@ -220,7 +224,7 @@ void FeedbackView::build() {
     column->addWidget(m_subject);
 
     m_details = new BillingTextArea(QStringLiteral("Description"), QString(),
-                                    FeedbackModel::kBodyLimit, 150);
+                                    FeedbackModel::kBodyLimit, kDescriptionHeight);
     m_details->setObjectName(QStringLiteral("feedbackDetailsField"));
     m_details->editor()->setObjectName(QStringLiteral("feedbackDetailsEdit"));
     connect(m_details, &BillingTextArea::textChanged, this, &FeedbackView::refresh);
@@ -300,8 +304,8 @@ void FeedbackView::build() {
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    m_note =
-        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextMid);
+    m_note = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kSentencePoints),
+                             Role::TextMid);
     m_note->setWordWrap(true);
     m_note->setObjectName(QStringLiteral("feedbackNote"));
     // The section's note is fixed at construction: the kind's note is kept in a label of its
@@ -309,7 +313,7 @@ void FeedbackView::build() {
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(12);
+    contentColumn->setSpacing(kNoteGap);
     contentColumn->addWidget(m_note);
     contentColumn->addWidget(composer);
     page->addWidget(new BillingSection(QStringLiteral("Tell us something"), std::nullopt, content));
