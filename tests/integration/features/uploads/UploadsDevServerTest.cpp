@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,9 +259,13 @@ TEST_F(UploadsDevServerTest, FilesChosenInTheDialogArrive) {
     dialog->setDirectory(local.path());
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_TRUE(name) << "the dialog is not the widget one";
-    name->setFocus();
-    QTest::keyClicks(name, QStringLiteral("\"first.bin\" \"second note.txt\""));
-    QTest::keyClick(name, Qt::Key_Return);
+    name->setText(QStringLiteral("\"first.bin\" \"second note.txt\""));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(buttons);
+    QAbstractButton* attach = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(attach);
+    EXPECT_EQ(attach->text(), QStringLiteral("Attach"));
+    QTest::mouseClick(attach, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return queue->items().size() == 2; }));
     ASSERT_TRUE(finish());
     for (size_t i = 0; i < 2; ++i)
