@@ -30,6 +30,10 @@ inline const UserDefault<bool> notificationsAllowed{"varnu.native.notifications.
 inline const UserDefault<bool> notificationsOffered{"varnu.native.notifications.offered", false};
 inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.muted", false};
 
+// The e-mail address of the last password sign-in, filled in on the sign-in screen (never
+// the password).
+inline const UserDefault<QString> signInEmail{"varnu.signIn.email", {}};
+
 // The settings tab shown, as its bare name ("profile", "team"...); absent or any other
 // value shows the profile.
 inline const UserDefault<QString> settingsTab{"varnu.settings.tab", QStringLiteral("profile")};
