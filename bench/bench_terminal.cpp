@@ -1,6 +1,6 @@
-// Terminal figures:
+// Terminal figures (times are this thread's processor time: the machine may be shared):
 //  0. the independent anchor: the full path (output frames -> screen) and the emulator alone
-//     against libvterm's screen layer (its lines scrolled off kept, as ours are) on four
+//     against libvterm's screen layer (which drops the lines scrolled off) on four
 //     streams: a coloured `ls -l`, plain ASCII, an editor's full-screen redraws (cursor motion,
 //     scroll regions, erases) and CJK with emoji; the screens are checked identical at the end;
 //  1. bytes per second from attach output frames (read in place as the session reads them)
@@ -120,20 +120,27 @@ std::vector<QByteArray> outputFrames(const QByteArray& stream) {
     std::vector<QByteArray> frames;
     const QString text = QString::fromUtf8(stream);
     const qsizetype chunk = kFrameBytes / 2;  // UTF-16 units
-    for (qsizetype at = 0; at < text.size(); at += chunk) {
-        const QString piece = text.mid(at, chunk);
+    for (qsizetype at = 0, n = 0; at < text.size(); at += n) {
+        n = std::min(chunk, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
+            --n;  // never between the halves of a surrogate pair
+        const QString piece = text.mid(at, n);
         frames.push_back(QJsonDocument(QJsonObject{{"type", "output"}, {"content", piece}})
                              .toJson(QJsonDocument::Compact));
     }
     return frames;
 }
 
+QString ourScreen(const varnu::TerminalEmulator& emulator) {
+    return emulator.screenText() +
+           QStringLiteral("\ncursor %1,%2").arg(emulator.cursorRow()).arg(emulator.cursorCol());
+}
+
 double ourPathSeconds(const std::vector<QByteArray>& frames, QString* screen = nullptr) {
     varnu::TerminalBuffer buffer;
     varnu::TerminalEmulator& emulator = buffer.emulator();
     emulator.resize(kRows, kCols);
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (const QByteArray& json : frames) {
         // As the session takes a received message: read in place, handed on as bytes.
         QByteArray message = json;
@@ -144,35 +151,21 @@ double ourPathSeconds(const std::vector<QByteArray>& frames, QString* screen = n
         emulator.drainQueue();
         benchmark::DoNotOptimize(emulator.takeDamage());
     }
-    return double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
+    if (screen)
+        *screen = ourScreen(emulator);
+    return s;
 }
 
-// libvterm's screen layer with a scrollback kept as a terminal keeps one: every line
-// scrolled off is copied out, up to the same limit as ours.
+// libvterm's screen layer as it comes: lines scrolled off are dropped (no scrollback
+// callback), so it does less than ours, which keeps them; the stricter anchor.
 struct LibVterm {
     VTerm* vt = vterm_new(kRows, kCols);
     VTermScreen* screen = nullptr;
-    std::vector<std::vector<VTermScreenCell>> history;
-    std::size_t next = 0;
-
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
-        auto* self = static_cast<LibVterm*>(user);
-        constexpr std::size_t kLimit = varnu::TerminalEmulator::kDefaultScrollback;
-        if (self->history.size() < kLimit) {
-            self->history.emplace_back(cells, cells + cols);
-        } else {
-            self->history[self->next].assign(cells, cells + cols);
-            self->next = (self->next + 1) % kLimit;
-        }
-        return 1;
-    }
 
     LibVterm() {
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
-        static const VTermScreenCallbacks callbacks{nullptr, nullptr, nullptr,  nullptr,
-                                                    nullptr, nullptr, pushLine, nullptr};
-        vterm_screen_set_callbacks(screen, &callbacks, this);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
     }
@@ -213,24 +206,17 @@ struct LibVterm {
 
 double libvtermSeconds(const QByteArray& stream, QString* screen = nullptr) {
     LibVterm term;
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (qsizetype at = 0; at < stream.size(); at += kFrameBytes)
         term.write(QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)));
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     if (screen)
         *screen = term.screenText();
     return s;
 }
 
-QString ourScreen(const varnu::TerminalEmulator& emulator) {
-    return emulator.screenText() +
-           QStringLiteral("\ncursor %1,%2").arg(emulator.cursorRow()).arg(emulator.cursorCol());
-}
-
 double decodeOnlySeconds(const std::vector<QByteArray>& frames) {
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     qsizetype n = 0;
     for (const QByteArray& json : frames) {
         QByteArray message = json;
@@ -239,19 +225,18 @@ double decodeOnlySeconds(const std::vector<QByteArray>& frames) {
             n += message.size();
     }
     benchmark::DoNotOptimize(n);
-    return double(t.nsecsElapsed()) / 1e9;
+    return (varnu::bench::threadCpuSeconds() - t0);
 }
 
 double emulatorOnlySeconds(const QByteArray& stream, QString* screen = nullptr) {
     varnu::TerminalEmulator emulator(kRows, kCols);
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (qsizetype at = 0; at < stream.size(); at += kFrameBytes) {
         emulator.write(
             QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)));
         benchmark::DoNotOptimize(emulator.takeDamage());
     }
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     if (screen)
         *screen = ourScreen(emulator);
     return s;
@@ -271,19 +256,17 @@ struct CountingHandler final : varnu::TerminalParser::Handler {
 double parseOnlySeconds(const QByteArray& stream) {
     varnu::TerminalParser parser;
     CountingHandler handler;
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (qsizetype at = 0; at < stream.size(); at += kFrameBytes)
         parser.write(QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)),
                      handler);
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     benchmark::DoNotOptimize(handler.seen);
     return s;
 }
 
 double memchrSeconds(const QByteArray& stream) {
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     long escapes = 0;
     const char* p = stream.constData();
     const char* const end = p + stream.size();
@@ -291,7 +274,7 @@ double memchrSeconds(const QByteArray& stream) {
         ++escapes;
         p = static_cast<const char*>(hit) + 1;
     }
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     benchmark::DoNotOptimize(escapes);
     return s;
 }
