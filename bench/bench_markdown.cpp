@@ -100,14 +100,14 @@ size_t oursOnce(const QString& source) {
             sink += size_t(b.text.size());
             continue;
         }
-        sink += size_t(MarkdownInline::parse(b.text).size());
+        sink += size_t(MarkdownInline::spans(b.text).spans.size());
         for (const QString& item : b.items)
-            sink += size_t(MarkdownInline::parse(item).size());
+            sink += size_t(MarkdownInline::spans(item).spans.size());
         for (const QString& cell : b.head)
-            sink += size_t(MarkdownInline::parse(cell).size());
+            sink += size_t(MarkdownInline::spans(cell).spans.size());
         for (const QStringList& row : b.rows)
             for (const QString& cell : row)
-                sink += size_t(MarkdownInline::parse(cell).size());
+                sink += size_t(MarkdownInline::spans(cell).spans.size());
     }
     return sink;
 }
