@@ -25,6 +25,7 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "features/team/ui/TeamPanes.h"
 #include "features/uploads/UploadStore.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
@@ -314,7 +315,10 @@ QWidget* makeSettingsPage(ShellContext& context) {
 SettingsPanes settingsPanes(ShellContext&) {
     // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
     // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
-    return SettingsPanes::defaults();
+    SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::team, TeamPanes::team);
+    panes.mount(SettingsTab::invites, TeamPanes::invites);
+    return panes;
 }
 
 QWidget* makeBroadcastBar(ShellContext&) {
