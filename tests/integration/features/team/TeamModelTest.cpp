@@ -124,7 +124,8 @@ TEST_F(TeamModelTest, RoleChangesAndRemovalsRunOneAtATimeAndWordTheirFailures) {
 
     server->holdNext("PATCH", "accounts/{id}/memberships/{userId}");
     auto promoting = startTask(team->setRole(bea, AccountRole::admin));
-    ASSERT_TRUE(spinUntil([&] { return team->busyMemberId() == "u_bea"; }));
+    ASSERT_TRUE(spinUntil([&] { return sent("PATCH accounts/acc_demo/memberships/u_bea") == 1; }));
+    EXPECT_EQ(team->busyMemberId(), "u_bea");
     runTask(team->remove(member("u_ada")));  // another member meanwhile: ignored
     EXPECT_EQ(sent("DELETE accounts/acc_demo/memberships/u_ada"), 0);
     server->releaseHeld();
@@ -177,7 +178,8 @@ TEST_F(TeamModelTest, InvitationsAreSentTrimmedAndRevokedWithTheirReceipt) {
     // A second one while the first is out changes nothing.
     server->holdNext("POST", "accounts/{id}/invitations");
     auto inviting = startTask(team->invite("kim@varnu.dev", AccountRole::member));
-    ASSERT_TRUE(spinUntil([&] { return team->isInviting(); }));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST accounts/acc_demo/invitations") == 4; }));
+    EXPECT_TRUE(team->isInviting());
     runTask(team->invite("lee@varnu.dev", AccountRole::member));
     server->releaseHeld();
     ASSERT_TRUE(spinUntil([&] { return inviting->done; }));
