@@ -150,7 +150,8 @@ void InvitesTab::buildPage() {
     counts->setSpacing(kStack);
     m_counts = new SettingsAside({}, quotaStack);
     m_counts->setObjectName(QStringLiteral("invitesCounts"));
-    m_counts->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_counts->setWordWrap(false);
+    m_counts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     counts->addWidget(m_counts, 0, Qt::AlignVCenter);
     m_refresh = new SettingsQuietButton(
         QStringLiteral("Refresh"), [model] { detach(loadInvites(model, true), "invite codes"); },
