@@ -28,6 +28,23 @@ constexpr int kChipWidth = 74;
 constexpr qreal kCodePoints = 11;
 constexpr qreal kHintPoints = 11;
 
+// The text with a break opportunity inside every long run without spaces, so a note typed
+// as one long word wraps instead of being cut at the row's edge.
+QString breakable(const QString& text) {
+    constexpr int kRun = 24;
+    QString out;
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kRun && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QWidget* shareRow(const BetaInvite& invite, Clock& clock, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("mintShareRow"));
@@ -139,7 +156,7 @@ InviteRow::InviteRow(const BetaInvite& invite, InvitesModel& model, Clock& clock
     code->setObjectName(QStringLiteral("inviteCode"));
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->addWidget(code);
-    auto* hint = new ThemedLabel(InviteState::hint(invite),
+    auto* hint = new ThemedLabel(breakable(InviteState::hint(invite)),
                                  VarnuFont::font(VarnuFont::Face::Regular, kHintPoints),
                                  Role::TextDim, this);
     hint->setObjectName(QStringLiteral("inviteHint"));
