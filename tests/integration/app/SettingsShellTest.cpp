@@ -204,7 +204,7 @@ TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
     shell()->settingsSelection().select(SettingsTab::team);
     EXPECT_TRUE(rail->row(SettingsTab::team)->isSelected());
     EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
-    EXPECT_TRUE(detail()->findChild<QWidget*>("settingsPlaceholder"));
+    EXPECT_TRUE(detail()->findChild<QWidget*>("teamTab"));
 
     delete main;
     openReady();
