@@ -180,5 +180,16 @@ TEST_F(InvitesModelTest, AnotherPersonsListDraftsAndOutcomeAreDroppedBeforeLoadi
     EXPECT_TRUE(model->invites().value()->invites.empty());
 }
 
+TEST_F(InvitesModelTest, AModelDestroyedWhileAMintIsOutTakesNoLateAnswer) {
+    runTask(model->load(false));
+    server->holdNext("POST", "me/beta-invites");
+    auto minting = startTask(model->mint());
+    ASSERT_TRUE(spinUntil([&] { return sent("POST me/beta-invites") == 1; }));
+    model.reset();
+    server->releaseHeld();
+    ASSERT_TRUE(spinUntil([&] { return minting->done; }));
+    EXPECT_FALSE(minting->error);
+}
+
 }  // namespace
 }  // namespace varnu
