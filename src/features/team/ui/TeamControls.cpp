@@ -45,8 +45,9 @@ void TeamRowMenuButton::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Symbols::paint(p, QRectF(rect()), QStringLiteral("ellipsis"),
-                   isEnabled() ? pal.textMid : pal.textFaint);
+    const qreal side = Symbols::boxSide(kMenuSymbolPoints);
+    const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
+    Symbols::paint(p, box, QStringLiteral("ellipsis"), isEnabled() ? pal.textMid : pal.textFaint);
 }
 
 TeamRoleBox::TeamRoleBox(QWidget* parent) : QAbstractButton(parent) {
