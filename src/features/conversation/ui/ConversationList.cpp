@@ -412,7 +412,8 @@ void ConversationList::resizeEvent(QResizeEvent* event) {
             }
         }
     }
-    relayout();
+    // Reads what the model has that the list has not seen yet, and lays out again.
+    refresh();
 }
 
 void ConversationList::scrollContentsBy(int, int) {

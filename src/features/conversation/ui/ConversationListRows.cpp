@@ -13,6 +13,8 @@ namespace {
 
 // Pictures are kept for the rows within this many viewport heights of the one on screen.
 constexpr qreal kKeptScreens = 2;
+// How many pictures beyond those may wait to be let go, so a short scroll frees nothing.
+constexpr qsizetype kSlack = 8;
 
 bool isText(const ConversationBlock& b) {
     return b.kind == ConversationBlock::Kind::prose || b.kind == ConversationBlock::Kind::user;
@@ -189,7 +191,7 @@ void ConversationList::releaseFarPictures() {
     const size_t first = indexAt(m_y - kKeptScreens * screen);
     const size_t last = indexAt(m_y + (1 + kKeptScreens) * screen);
     // Cheap while the pictures kept are few: only a long scroll leaves many behind.
-    if (m_cache.size() <= qsizetype(2 * (last - first + 1)) + 16)
+    if (m_cache.size() <= qsizetype(last - first + 1) + kSlack)
         return;
     for (auto it = m_cache.begin(); it != m_cache.end();) {
         const std::optional<size_t> row = rowOf(it.key());

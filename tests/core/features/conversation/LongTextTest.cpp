@@ -56,7 +56,7 @@ TEST(LongText, PartsJoinToTheTextAndEachReadsAsMarkdown) {
         // Without the fences a cut added, the parts are the text again.
         if (joined.endsWith(QStringLiteral("\n```")) &&
             body.startsWith(QStringLiteral("```python\n"))) {
-            joined.chop(4);
+            joined.chop(3);  // the fence a cut added; the line break was the text's
             body.remove(0, 10);
         }
         joined += body;

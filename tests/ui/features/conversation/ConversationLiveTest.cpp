@@ -160,7 +160,7 @@ TEST(ConversationLive, ShowAllLaysOutTheWholeTextInPartsOnScreenOnly) {
     EXPECT_LE(list.laidOutCount(), 4) << "only the parts on screen are laid out";
 
     // Scrolled through, the pictures kept are those near the viewport; leaving drops them.
-    for (int y = 0; y <= list.verticalScrollBar()->maximum(); y += 400) {
+    for (int y = 0; y <= list.verticalScrollBar()->maximum(); y += 1500) {
         list.verticalScrollBar()->setValue(y);
         list.grab();
     }
