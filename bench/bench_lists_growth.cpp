@@ -1,8 +1,8 @@
 // How the lists' costs grow with the organisation: each sidebar and dashboard step (model and
-// view) with 100,000 and with 1,000,000 workspaces, and the hosts sort with 20,000 and 200,000
-// hosts. Ten times the records may cost at most twelve times the time: sorting on keys or
-// indices, never copying records, keeps a step close to linear. Both sizes are timed in the
-// same run (medians of this thread's processor time), so a busy machine slows both alike.
+// view) with 100,000 and with 1,000,000 workspaces (the hosts sort's growth is in
+// bench_hosts_store). Ten times the records may cost at most twelve times the time: sorting on keys
+// or indices, never copying records, keeps a step close to linear. Both sizes are timed in the same
+// run (medians of this thread's processor time), so a busy machine slows both alike.
 #include <QApplication>
 #include <QDateTime>
 #include <QSettings>
@@ -12,7 +12,6 @@
 
 #include "BenchFigure.h"
 
-#include "features/hosts/HostsModel.h"
 #include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
 #include "features/shell/SidebarList.h"
@@ -147,45 +146,12 @@ void growthFigure(const char* name, double small, double large) {
     bench::figure(name, "<= 12x", ratio <= kGoal, "%.1fx (%.1f ms, %.1f ms)", ratio, small, large);
 }
 
-QList<AgentHost> makeHosts(int count) {
-    QList<AgentHost> hosts;
-    hosts.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        AgentHost h;
-        h.id = QStringLiteral("h-%1").arg(i);
-        h.hostname = QStringLiteral("Machine-%1.lan").arg((i * 7919) % count);
-        if (i % 3 == 0)
-            h.nickname = QStringLiteral("desk %1").arg(i % 97);
-        h.status = i % 5 ? QStringLiteral("online") : QStringLiteral("offline");
-        h.agentBuild = 120 + i % 11;
-        h.updateAvailable = i % 4 == 0;
-        hosts << h;
-    }
-    return hosts;
-}
-
-double hostsSortMs(int count) {
-    const QList<AgentHost> hosts = makeHosts(count);
-    QList<AgentHost> fresh;
-    // A fresh list each time, as a load hands over: the sort owns it.
-    return timed(
-        5, [&fresh] { fresh = HostsModel::sorted(std::move(fresh)); },
-        [&fresh, &hosts] {
-            fresh = hosts;
-            fresh.detach();
-        });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-
-    const double hostsSmall = hostsSortMs(20'000);
-    const double hostsLarge = hostsSortMs(200'000);
-    growthFigure("growth, hosts sort 20,000 to 200,000", hostsSmall, hostsLarge);
 
     struct Steps {
         double sidebarModel = 0, dashboardModel = 0, sidebarView = 0, dashboardView = 0;
