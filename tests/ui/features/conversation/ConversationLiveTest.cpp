@@ -94,7 +94,8 @@ TEST(ConversationLive, AVeryLargeEventAndTheLiveEventsAfterItTakeAFrameEach) {
         return b.kind == ConversationBlock::Kind::work;
     });
     ASSERT_NE(work, list.blocks().end());
-    const ToolPair* early = work->tools.front().get();
+    // Held weakly: grouped again, the pair would be a new object and this one gone.
+    const std::weak_ptr<ToolPair> early = work->tools.front();
     const size_t earlyRow = size_t(work - list.blocks().begin());
 
     const QString text = prose(5 << 20);
@@ -118,7 +119,8 @@ TEST(ConversationLive, AVeryLargeEventAndTheLiveEventsAfterItTakeAFrameEach) {
     EXPECT_LT(worst, std::max(10 * usual, decode))
         << "a live event after the large one took " << worst << " ms, " << usual << " before";
     EXPECT_LE(list.laidOutCount(), 2) << "only the new block and the one it follows";
-    EXPECT_EQ(list.blocks()[earlyRow].tools.front().get(), early);
+    EXPECT_FALSE(early.expired()) << "the blocks made before were grouped again";
+    EXPECT_EQ(list.blocks()[earlyRow].tools.front(), early.lock());
 }
 
 TEST(ConversationLive, ShowAllLaysOutTheWholeTextInPartsOnScreenOnly) {
