@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
     varnu::bench::figure("hosts store: sort and facts of 2,000 hosts", "< 10 ms", ms < 10.0,
                          "%.2f ms", ms);
 
-    const double small = sortMs(20'000, HostsModel::sorted);
-    const double large = sortMs(200'000, HostsModel::sorted);
+    // Each size once untimed first, so neither sort pays for the heap growing under it.
+    (void)sortMs(200'000, sortedCopying);
     const double oldSmall = sortMs(20'000, sortedCopying);
+    const double small = sortMs(20'000, HostsModel::sorted);
     const double oldLarge = sortMs(200'000, sortedCopying);
+    const double large = sortMs(200'000, HostsModel::sorted);
     std::printf("hosts sort: %.1f -> %.1f ms; copying records %.1f -> %.1f ms\n", small, large,
                 oldSmall, oldLarge);
     varnu::bench::figure("growth, hosts sort 20,000 to 200,000", "<= 12x", large <= 12 * small,
