@@ -1,5 +1,5 @@
 // The agent conversation (its Markdown is measured in bench_markdown): 50,000 events merged and
-// grouped (< 100 ms), and the pane with 5,000 events: its first paint (< 100 ms) and every frame of
+// grouped (< 50 ms), and the pane with 5,000 events: its first paint (< 100 ms) and every frame of
 // scrolling it end to end (< 16 ms). Figures are medians of this thread's processor time, except
 // the worst scroll frame.
 #include <QApplication>
@@ -63,7 +63,7 @@ void mergeFigure(const QJsonArray& rec) {
         sink += Conversation::blocks(merged.events).size();
     });
     std::printf("merge: %zu blocks\n", sink / 9);
-    bench::figure("conversation 50,000 events merged and grouped", "< 100 ms", ms < 100, "%.1f ms",
+    bench::figure("conversation 50,000 events merged and grouped", "< 50 ms", ms < 50, "%.1f ms",
                   ms);
 }
 
