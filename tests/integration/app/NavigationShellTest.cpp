@@ -198,6 +198,39 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
 }
 
+// The window is named after the tab it shows, and two open workspaces of one name (two
+// branches of a repository) are told apart by their branch.
+TEST_F(NavigationShellTest, TheWindowTitleNamesTheTabAndTabsOfOneNameShowTheirBranch) {
+    Workspace twin = *dev::demo(*server).workspace(dev::DemoState::kDemoWorkspaceId);
+    twin.id = "w_twin";
+    twin.branch = "feature/twin";
+    dev::demo(*server).workspaces.push_back(twin);
+    test::runTask(model->reload());
+    makeShell();
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Dashboard \u2014 Varnu"));
+    shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
+    settle();
+    EXPECT_EQ(shell->windowTitle(), twin.displayName() + QString::fromUtf8(" \u2014 Varnu"));
+    shell->tabs().openWorkspace("w_twin");
+    settle();
+    auto* first =
+        shell->findChild<QWidget*>(QStringLiteral("tab:") + dev::DemoState::kDemoWorkspaceId);
+    auto* second = shell->findChild<QWidget*>("tab:w_twin");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->accessibleName(), second->accessibleName());
+    EXPECT_TRUE(second->accessibleName().endsWith("feature/twin"))
+        << second->accessibleName().toStdString();
+    EXPECT_EQ(shell->windowTitle(), second->accessibleName() + QString::fromUtf8(" \u2014 Varnu"));
+    shell->openSettings();
+    settle();
+    EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Settings \u2014 Varnu"));
+}
+
 TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {
     makeShell();
     shell->tabs().openWorkspace("w_nav_failed");

@@ -39,6 +39,27 @@ TEST(TitleStrip, AccountMenuBeforeAndAfterAUserLoads) {
     EXPECT_EQ(strip.accountMenu()->actions().first()->text(), "ada@example.com");
 }
 
+// The account button sits at the window's trailing edge: its menu opens under it and stays
+// inside the window, whatever point the button asked for.
+TEST(TitleStrip, TheAccountMenuStaysInsideTheWindow) {
+    QWidget window;
+    window.setGeometry(100, 100, 900, 600);
+    TitleStrip strip(&window);
+    strip.setGeometry(0, 0, 900, strip.sizeHint().height());
+    strip.setUser(AccountNames{"someone.with.a.long.address@example.com", std::nullopt,
+                               QString("Ada"), QString("Lovelace")});
+    window.show();
+    QMenu* menu = strip.accountMenu();
+    const QPoint corner =
+        strip.accountButton()->mapToGlobal(QPoint(0, strip.accountButton()->height()));
+    menu->popup(corner);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(window.frameGeometry().contains(menu->geometry()))
+        << menu->geometry().x() << "+" << menu->geometry().width() << " in "
+        << window.frameGeometry().right();
+    menu->hide();
+}
+
 TEST(TitleStrip, MenuItemsAskTheShell) {
     TitleStrip strip;
     int settings = 0, centre = 0, signOut = 0;

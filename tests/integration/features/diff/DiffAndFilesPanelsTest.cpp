@@ -18,6 +18,7 @@
 
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
@@ -30,8 +31,11 @@
 #include "features/files/ui/FilesListView.h"
 #include "features/files/ui/FilesTextArea.h"
 #include "features/files/ui/FilesTextView.h"
+#include "features/shell/TabsModel.h"
+#include "features/shell/VarnuTab.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -137,6 +141,40 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
 }
 
 // Both panels in light and dark, written beside the test binary to be looked at.
+// Diff and files beside the terminal leave it 80 columns; in a window too narrow for every
+// pane, the pane opened first closes. The choices come back with the next page of the
+// workspace, as after a restart.
+TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
+    const auto columns = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const TerminalView* view = page->pane()->terminalView();
+        return int((view->width() - 2 * TerminalView::kPadding) / view->cellWidth());
+    };
+    shell->resize(1440, 900);
+    page->setShowingDiff(true);
+    page->setShowingFiles(true);
+    EXPECT_GE(columns(), 80);
+    EXPECT_TRUE(page->showingDiff());
+    EXPECT_TRUE(page->showingFiles());
+
+    shell->resize(1100, 900);
+    EXPECT_GE(columns(), 80);
+    EXPECT_FALSE(page->showingDiff());
+    EXPECT_TRUE(page->showingFiles());
+    EXPECT_EQ(page->findChild<DiffPanel*>("diffPanel"), nullptr);
+
+    shell->tabs().setActive(VarnuTab::overview());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->showingFiles());
+    EXPECT_FALSE(again->showingDiff());
+    EXPECT_NE(again->findChild<FilesBrowser*>("filesBrowser"), nullptr);
+}
+
 TEST_F(DiffAndFilesPanelsTest, Gallery) {
     page->setShowingDiff(true);
     page->setShowingFiles(true);
