@@ -46,9 +46,15 @@ QTimer* startAttentionCycle(DevServer& server, std::chrono::milliseconds every) 
                 ids << w.id;
         if (ids.isEmpty())
             return;
-        const std::size_t turn = (*next)++;
         const std::size_t steps = std::size(kSteps);
+        std::size_t turn = (*next)++;
         const QString& id = ids[qsizetype((turn / steps) % std::size_t(ids.size()))];
+        // A step the workspace is already at changes nothing anyone is told about: the
+        // next one does.
+        if (const Workspace* w = demo(server).workspace(id);
+            w && w->status == kSteps[turn % steps].status &&
+            w->needsAttention == kSteps[turn % steps].needsAttention)
+            turn = (*next)++;
         const Step step = kSteps[turn % steps];
         setWorkspaceAttention(server, id, step.status, step.needsAttention);
     });

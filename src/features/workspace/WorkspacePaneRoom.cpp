@@ -17,8 +17,14 @@ Fit fit(int available, int mainMinimum, const std::vector<SidePane>& opened) {
             sum += opened[i].minimum;
         return sum;
     };
-    while (first < opened.size() && mainMinimum + minimums() > available)
+    while (first < opened.size() && mainMinimum + minimums() > available) {
+        // The pane opened last stays while the main pane keeps three quarters of its width:
+        // a switch that closed its own pane at once would seem to do nothing.
+        if (first + 1 == opened.size() &&
+            available - opened[first].minimum >= mainMinimum * kNewestKeeps / 4)
+            break;
         out.closed << opened[first++].name;
+    }
     // What is left over the minimums goes to the newest pane first, up to its preferred
     // width; the main pane takes the rest.
     int spare = available - mainMinimum - minimums();

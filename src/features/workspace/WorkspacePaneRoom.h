@@ -32,8 +32,9 @@ struct Fit {
 };
 
 // `opened` is in the order the panes were opened, oldest first. The main pane gets at least
-// `mainMinimum` whenever a side pane is shown; with less room than that alone, every side
-// pane closes.
+// `mainMinimum` whenever two side panes are shown, and at least three quarters of it beside
+// the last one opened; with less room than that, every side pane closes.
+inline constexpr int kNewestKeeps = 3;  // quarters of the main pane's width
 Fit fit(int available, int mainMinimum, const std::vector<SidePane>& opened);
 
 // The main pane's readable width: 80 columns of the terminal, or the conversation's own.

@@ -179,11 +179,15 @@ TEST_F(DunstNotificationTest, AFollowedWorkspacesTurnReachesDunstAndItsClickOpen
     main->showMinimized();
 
     // The first turn of the cycle goes to the followed workspace, not the first of the list.
+    // It already waits for input: its first turn is the next status, a change worth telling.
     const WorkspaceStatus demoBefore = demoWorkspace(dev::DemoState::kDemoWorkspaceId).status;
+    ASSERT_EQ(demoWorkspace(kFollowed).status, WorkspaceStatus::awaitingInput);
     QTimer* cycle = dev::startAttentionCycle(*server, 200ms);
-    ASSERT_TRUE(spinUntil([&] { return demoWorkspace(kFollowed).needsAttention; }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return demoWorkspace(kFollowed).status != WorkspaceStatus::awaitingInput; }, 10000));
     cycle->stop();
-    EXPECT_EQ(demoWorkspace(kFollowed).status, WorkspaceStatus::awaitingInput);
+    EXPECT_EQ(demoWorkspace(kFollowed).status, WorkspaceStatus::completed);
+    EXPECT_TRUE(demoWorkspace(kFollowed).needsAttention);
     EXPECT_EQ(demoWorkspace(dev::DemoState::kDemoWorkspaceId).status, demoBefore);
 
     // The next background refresh announces it: dunst receives and shows it.
@@ -197,7 +201,6 @@ TEST_F(DunstNotificationTest, AFollowedWorkspacesTurnReachesDunstAndItsClickOpen
         15000))
         << seen.toStdString();
     EXPECT_TRUE(seen.contains("member=Notify"));
-    EXPECT_TRUE(seen.contains("is asking permission"));
 
     // dunst's default action on the notification shown: the workspace opens.
     dunstctl({"action", "0"});

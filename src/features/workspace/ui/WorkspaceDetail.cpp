@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "attach/ui/TerminalPane.h"
@@ -293,7 +294,10 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_showingDiff = remembered.contains(QStringLiteral("diff"));
     m_showingFiles = remembered.contains(QStringLiteral("files"));
     m_showingShell = remembered.contains(QStringLiteral("shell"));
-    m_conversationVisible = remembered.contains(QStringLiteral("conversation"));
+    // A workspace that waits for the person opens on what it asks, unless panes were chosen.
+    m_conversationVisible = remembered.contains(QStringLiteral("conversation")) ||
+                            (remembered.isEmpty() && workspace.needsAttention &&
+                             workspace.cliAgent == QLatin1String("claude-code"));
     followUser();
     refresh();
 }
@@ -472,10 +476,16 @@ void WorkspaceDetail::fitSidePanes() {
     namespace R = WorkspacePaneRoom;
     if (isVisible() && width() > 0) {
         std::vector<R::SidePane> opened;
-        for (const QString& name : std::as_const(m_sideOrder))
-            opened.push_back(name == QLatin1String("diff")
-                                 ? R::SidePane{name, kDiffMinWidth, kDiffWidth}
-                                 : R::SidePane{name, kFilesMinWidth, kFilesWidth});
+        for (const QString& name : std::as_const(m_sideOrder)) {
+            // A panel never gets less than its own content can be laid out in.
+            const bool diff = name == QLatin1String("diff");
+            const QWidget* content = diff ? m_diff.data() : m_files.data();
+            const int preferred = diff ? kDiffWidth : kFilesWidth;
+            const int own = content ? content->minimumSizeHint().width() : 0;
+            opened.push_back({name,
+                              std::clamp(own, diff ? kDiffMinWidth : kFilesMinWidth, preferred),
+                              preferred});
+        }
         const TerminalView* view = m_pane->terminalView();
         const int main = m_conversation ? R::kConversationMinimum
                                         : R::terminalMinimum(view ? view->cellWidth() : 8,

@@ -27,7 +27,10 @@ TEST(WorkspacePaneRoom, SidePanesShrinkThenTheOldestClosesAndTheMainPaneKeepsIts
         // One pixel short: the diff, opened first, closes; the files keep what they can.
         {1259, {{"files"}, {620}, {"diff"}}},
         {961, {{"files"}, {361}, {"diff"}}},
-        {959, {{}, {}, {"diff", "files"}}},
+        // The pane opened last stays at its minimum while the main pane keeps 3/4 of its 600.
+        {959, {{"files"}, {360}, {"diff"}}},
+        {810, {{"files"}, {360}, {"diff"}}},
+        {809, {{}, {}, {"diff", "files"}}},
         {100, {{}, {}, {"diff", "files"}}},
     };
     for (const Case& c : cases) {
@@ -37,7 +40,7 @@ TEST(WorkspacePaneRoom, SidePanesShrinkThenTheOldestClosesAndTheMainPaneKeepsIts
         for (int w : fit.widths)
             used += w;
         if (!fit.kept.isEmpty()) {
-            EXPECT_GE(c.available - used, 600) << c.available;
+            EXPECT_GE(c.available - used, fit.kept.size() > 1 ? 600 : 450) << c.available;
         }
     }
     EXPECT_EQ(R::fit(500, 600, {}), R::Fit{});

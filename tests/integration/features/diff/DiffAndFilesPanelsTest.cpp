@@ -142,7 +142,7 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
 
 // Both panels in light and dark, written beside the test binary to be looked at.
 // Diff and files beside the terminal leave it 80 columns; in a window too narrow for every
-// pane, the pane opened first closes. The choices come back with the next page of the
+// pane, the pane opened first closes, and the last one stays while the terminal keeps 60. The choices come back with the next page of the
 // workspace, as after a restart.
 TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
     const auto columns = [&] {
@@ -151,31 +151,35 @@ TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
         const TerminalView* view = page->pane()->terminalView();
         return int((view->width() - 2 * TerminalView::kPadding) / view->cellWidth());
     };
-    shell->resize(1440, 900);
+    shell->resize(2400, 900);
     page->setShowingDiff(true);
     page->setShowingFiles(true);
     EXPECT_GE(columns(), 80);
-    EXPECT_TRUE(page->showingDiff());
-    EXPECT_TRUE(page->showingFiles());
-
-    shell->resize(1100, 900);
-    EXPECT_GE(columns(), 80);
-    EXPECT_FALSE(page->showingDiff());
-    EXPECT_TRUE(page->showingFiles());
-    EXPECT_EQ(page->findChild<DiffPanel*>("diffPanel"), nullptr);
+    ASSERT_TRUE(page->showingDiff());
+    ASSERT_TRUE(page->showingFiles());
 
     shell->tabs().setActive(VarnuTab::overview());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* again = qobject_cast<WorkspaceDetail*>(shell->page());
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->showingFiles());
-    EXPECT_FALSE(again->showingDiff());
-    EXPECT_NE(again->findChild<FilesBrowser*>("filesBrowser"), nullptr);
+    page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showingDiff());
+    EXPECT_TRUE(page->showingFiles());
+    EXPECT_NE(page->findChild<FilesBrowser*>("filesBrowser"), nullptr);
+
+    // Narrower: the diff, opened first, goes first; the terminal keeps its columns, or three
+    // quarters of them beside the pane opened last.
+    for (const int width : {1440, 1100}) {
+        shell->resize(width, 900);
+        EXPECT_GE(columns(), page->showingFiles() ? 60 : 80) << width;
+        EXPECT_FALSE(page->showingDiff()) << width;
+        EXPECT_EQ(page->findChild<DiffPanel*>("diffPanel"), nullptr) << width;
+    }
 }
 
 TEST_F(DiffAndFilesPanelsTest, Gallery) {
+    shell->resize(2400, 900);  // room for both beside the terminal
     page->setShowingDiff(true);
     page->setShowingFiles(true);
     auto* panel = page->findChild<DiffPanel*>("diffPanel");

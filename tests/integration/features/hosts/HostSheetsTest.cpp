@@ -234,7 +234,10 @@ TEST_F(HostSheetsTest, TheMachineDoorShowsTheInstallLineAndCountsDown) {
     EXPECT_EQ(closed, 1);
 
     // So does Escape, wherever the focus is on the sheet.
-    const QList<QWidget*> chain = SheetHost::focusChain(sheet);
+    QList<QWidget*> chain;
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            chain << w;
     ASSERT_FALSE(chain.isEmpty());
     int expected = closed;
     for (QWidget* w : chain) {
