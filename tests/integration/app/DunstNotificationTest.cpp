@@ -180,15 +180,21 @@ TEST_F(DunstNotificationTest, AFollowedWorkspacesTurnReachesDunstAndItsClickOpen
 
     // The first turn of the cycle goes to the followed workspace, not the first of the list.
     // It already waits for input: its first turn is the next status, a change worth telling.
-    const WorkspaceStatus demoBefore = demoWorkspace(dev::DemoState::kDemoWorkspaceId).status;
+    const Workspace& first = demoWorkspace(dev::DemoState::kDemoWorkspaceId);
+    const std::pair demoBefore{first.status, first.needsAttention};
     ASSERT_EQ(demoWorkspace(kFollowed).status, WorkspaceStatus::awaitingInput);
     QTimer* cycle = dev::startAttentionCycle(*server, 200ms);
+    const auto demoNow = [&] { return std::pair{first.status, first.needsAttention}; };
     ASSERT_TRUE(spinUntil(
-        [&] { return demoWorkspace(kFollowed).status != WorkspaceStatus::awaitingInput; }, 10000));
+        [&] {
+            return demoWorkspace(kFollowed).status != WorkspaceStatus::awaitingInput ||
+                   demoNow() != demoBefore;
+        },
+        10000));
     cycle->stop();
     EXPECT_EQ(demoWorkspace(kFollowed).status, WorkspaceStatus::completed);
     EXPECT_TRUE(demoWorkspace(kFollowed).needsAttention);
-    EXPECT_EQ(demoWorkspace(dev::DemoState::kDemoWorkspaceId).status, demoBefore);
+    EXPECT_EQ(demoNow(), demoBefore);
 
     // The next background refresh announces it: dunst receives and shows it.
     clock.advance(VarnuNative::kBasePollInterval);

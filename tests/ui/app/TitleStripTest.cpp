@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -42,10 +44,13 @@ TEST(TitleStrip, AccountMenuBeforeAndAfterAUserLoads) {
 // The account button sits at the window's trailing edge: its menu opens under it and stays
 // inside the window, whatever point the button asked for.
 TEST(TitleStrip, TheAccountMenuStaysInsideTheWindow) {
+    // A window whose trailing edge is just short of the screen's: a menu kept only inside the
+    // screen would still run past the window.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QWidget window;
-    window.setGeometry(100, 100, 900, 600);
+    window.setGeometry(screen.right() - 700, screen.top() + 20, 600, 400);
     TitleStrip strip(&window);
-    strip.setGeometry(0, 0, 900, strip.sizeHint().height());
+    strip.setGeometry(0, 0, 600, strip.sizeHint().height());
     strip.setUser(AccountNames{"someone.with.a.long.address@example.com", std::nullopt,
                                QString("Ada"), QString("Lovelace")});
     window.show();
