@@ -140,10 +140,9 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
         [&] { return model.phase() == FilesModel::Phase::loaded && model.path() == root; }));
 }
 
-// Both panels in light and dark, written beside the test binary to be looked at.
 // Diff and files beside the terminal leave it 80 columns; in a window too narrow for every
-// pane, the pane opened first closes, and the last one stays while the terminal keeps 60. The choices come back with the next page of the
-// workspace, as after a restart.
+// pane, the pane opened first closes, and the last one stays while the terminal keeps 60.
+// The choices come back with the next page of the workspace, as after a restart.
 TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
     const auto columns = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -178,6 +177,7 @@ TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
     }
 }
 
+// Both panels in light and dark, written beside the test binary to be looked at.
 TEST_F(DiffAndFilesPanelsTest, Gallery) {
     shell->resize(2400, 900);  // room for both beside the terminal
     page->setShowingDiff(true);
