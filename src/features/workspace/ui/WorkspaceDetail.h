@@ -81,6 +81,9 @@ public:
     void refreshViewport();
     // The actions popover under the header's button.
     void openActions(QRect anchor);
+    // "Report a problem": the feedback sheet about this workspace, over the page (once).
+    void reportProblem();
+    QWidget* feedbackSheet() const { return m_feedbackSheet; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,7 +100,6 @@ private:
     // not fit, and keeps the pane choices for the next start.
     void fitSidePanes();
     void acknowledgeIfSeen();
-    void reportProblem();
     void followTheme();
     void followUser();
     void followWorkspaces();
