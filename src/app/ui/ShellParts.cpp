@@ -27,6 +27,7 @@
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
 #include "features/support/FeedbackModel.h"
+#include "features/team/ui/TeamPanes.h"
 #include "features/uploads/UploadStore.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
@@ -318,9 +319,11 @@ QWidget* makeSettingsPage(ShellContext& context) {
 }
 
 SettingsPanes settingsPanes(ShellContext& context) {
-    // The organisation, team, invites, activity, agents and danger zone tabs mount their
-    // panes here as they arrive: panes.mount(SettingsTab::team, ...).
+    // The organisation, activity, agents and danger zone tabs mount their panes here as
+    // they arrive: panes.mount(SettingsTab::account, ...).
     SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::team, TeamPanes::team);
+    panes.mount(SettingsTab::invites, TeamPanes::invites);
     // The feedback tab keeps its model while the settings are on screen.
     AppContext* app = &context.app;
     panes.mount(SettingsTab::feedback, [app](SettingsPaneContext& pane) {

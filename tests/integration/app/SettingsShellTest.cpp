@@ -51,6 +51,7 @@
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
 #include "support/StandInNotificationServer.h"
+#include "support/TeamSeed.h"
 #include "wire/WireDevices.h"
 #include "wire/WireNotifications.h"
 
@@ -226,7 +227,7 @@ TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
     shell()->settingsSelection().select(SettingsTab::team);
     EXPECT_TRUE(rail->row(SettingsTab::team)->isSelected());
     EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
-    EXPECT_TRUE(detail()->findChild<QWidget*>("settingsPlaceholder"));
+    EXPECT_TRUE(detail()->findChild<QWidget*>("teamTab"));
 
     delete main;
     openReady();
@@ -438,6 +439,7 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
     dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId] = {
         {"d1", "Work laptop", "macos", QString(64, u'a'), then, then, {}},
         {"d2", "Old phone", "mobile", QString(64, u'b'), then, {}, {}}};
+    test::seedTeamGallery(*server);
     for (const bool dark : {false, true}) {
         test::ScopedTheme themed(dark);
         openReady();
@@ -449,6 +451,10 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
             shell()->openSettings(tab);
             if (tab == SettingsTab::security)
                 spinUntil([&] { return find<QWidget>("deviceKeyList") != nullptr; });
+            if (tab == SettingsTab::team)
+                spinUntil([&] { return find<QWidget>("teamMemberList") != nullptr; });
+            if (tab == SettingsTab::invites)
+                spinUntil([&] { return find<QWidget>("inviteList") != nullptr; });
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             const QImage shot = main->grab().toImage();
