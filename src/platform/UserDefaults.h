@@ -30,6 +30,9 @@ inline const UserDefault<bool> notificationsAllowed{"varnu.native.notifications.
 inline const UserDefault<bool> notificationsOffered{"varnu.native.notifications.offered", false};
 inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.muted", false};
 
+// The panes each workspace page had open (its id, then "diff", "files", "shell",
+// "conversation"), the page used most recently last; a page opens with them again.
+inline const UserDefault<QStringList> workspacePanes{"varnu.workspace.panes", {}};
 // The e-mail address of the last password sign-in, filled in on the sign-in screen (never
 // the password).
 inline const UserDefault<QString> signInEmail{"varnu.signIn.email", {}};

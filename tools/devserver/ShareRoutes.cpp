@@ -7,6 +7,7 @@
 #include "devserver/DomainSupport.h"
 #include "devserver/HostKeys.h"
 #include "devserver/Routes.h"
+#include "devserver/WorkspaceAttention.h"
 #include "wire/WireNotifications.h"
 #include "wire/WireTranscriptShares.h"
 
@@ -216,6 +217,15 @@ void registerNotificationSubs(DevServer& server) {
 void registerShareRoutes(DevServer& server) {
     registerShares(server);
     registerNotificationSubs(server);
+}
+
+QSet<QString> subscribedWorkspaces(DevServer& server) {
+    QSet<QString> ids;
+    for (const auto& perUser : shares(server).subs)
+        for (const NotificationSub& s : perUser.second)
+            if (s.workspaceId)
+                ids.insert(*s.workspaceId);
+    return ids;
 }
 
 }  // namespace varnu::dev

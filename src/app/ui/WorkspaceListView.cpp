@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ui/TitleStrip.h"
@@ -29,6 +30,7 @@
 #include "features/settings/SettingsSelection.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/TabBar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -119,7 +121,20 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_strip = new TitleStrip(this);
-    m_strip->setTabBar(ShellParts::makeTabBar(*m_shellContext));
+    auto* tabBar = qobject_cast<TabBar*>(ShellParts::makeTabBar(*m_shellContext));
+    m_strip->setTabBar(tabBar);
+    // The window is named after the tab it shows.
+    if (tabBar) {
+        const auto retitle = [this](const QString& tab) {
+            window()->setWindowTitle(tab.isEmpty() ? QStringLiteral("Varnu")
+                                                   : tab + QStringLiteral(" \u2014 Varnu"));
+        };
+        connect(tabBar, &TabBar::activeTitleChanged, this, retitle);
+        QTimer::singleShot(0, this, [bar = QPointer<TabBar>(tabBar), retitle] {
+            if (bar)
+                retitle(bar->activeTitle());
+        });
+    }
     outer->addWidget(m_strip);
 
     auto* body = new QHBoxLayout();
@@ -158,6 +173,8 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
 }
 
 WorkspaceListView::~WorkspaceListView() {
+    if (window() != this)
+        window()->setWindowTitle(QStringLiteral("Varnu"));
     m_hosts->stopPolling();
     // The coordinator may announce a change while the shell's members go (its
     // viewing is cleared as the shell is destroyed): nothing here may hear it.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
@@ -185,13 +186,29 @@ TEST_F(SettingsShellTest, TheNoticeNamesTheMenuThatHoldsSettings) {
     auto* item = main->findChild<QAction*>("menu.settings");
     ASSERT_TRUE(file && item);
     ASSERT_TRUE(file->actions().contains(item));
-    const QString path = file->title() + QStringLiteral(" ▸ ") + item->text();
+    // The title as shown, without the marker of its Alt key.
+    const QString path = QString(file->title()).remove(u'&') + QStringLiteral(" ▸ ") + item->text();
     VarnuNative alone(*settings, clock, {});
     alone.openSettings();
     ASSERT_TRUE(alone.notice());
     EXPECT_TRUE(alone.notice()->contains(path)) << alone.notice()->toStdString();
     EXPECT_TRUE(alone.notice()->contains(item->shortcut().toString()))
         << alone.notice()->toStdString();
+}
+
+// Alt and a letter opens each menu of the bar, every letter its own.
+TEST_F(SettingsShellTest, EveryMenuOfTheBarHasItsOwnAltKey) {
+    openReady();
+    QList<QKeySequence> keys;
+    for (QAction* action : main->menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        EXPECT_FALSE(key.isEmpty()) << action->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << action->text().toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(keys.size(), 6);
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::ALT | Qt::Key_F)));
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::ALT | Qt::Key_S)));
 }
 
 TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
