@@ -20,6 +20,7 @@
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/settings/ui/SettingsPanes.h"
 #include "features/settings/ui/SettingsRail.h"
+#include "features/organisation/ui/OrganisationPanes.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -312,9 +313,15 @@ QWidget* makeSettingsPage(ShellContext& context) {
 }
 
 SettingsPanes settingsPanes(ShellContext&) {
-    // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
-    // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
-    return SettingsPanes::defaults();
+    // The team, invites and feedback tabs mount their panes here as they arrive:
+    // panes.mount(SettingsTab::team, ...).
+    SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::account, OrganisationPanes::account);
+    panes.mount(SettingsTab::activity, OrganisationPanes::activity);
+    panes.mount(SettingsTab::agents, OrganisationPanes::agents);
+    panes.mount(SettingsTab::appearance, OrganisationPanes::appearance);
+    panes.mount(SettingsTab::danger, OrganisationPanes::danger);
+    return panes;
 }
 
 QWidget* makeBroadcastBar(ShellContext&) {

@@ -230,8 +230,9 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
 QCoro::Task<std::optional<QString>> SettingsModel::clearCursorKey() {
     QPointer<SettingsModel> self(this);
     APIClient* api = &m_api;
+    // The subject tells the pane a removal runs, not a save.
     return runAction(
-        self, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
+        self, SettingsAction::cursorKey, QStringLiteral("clear"), SettingsDeadline::kCall,
         [api] { return clearCursorApiKey(*api); }, {},
         [self] { return self ? self->loadCursorKey(true) : nothing(); });
 }
