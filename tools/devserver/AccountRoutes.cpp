@@ -39,8 +39,9 @@ void seed(DevServer& server, TeamArea& area) {
         e.resourceType = QStringLiteral("workspace");
         e.resourceId = QStringLiteral("w_%1").arg(i);
         e.ipAddress = QStringLiteral("127.0.0.1");
-        e.metadata = JSONValue::object({{"name", JSONValue::string(QString::fromLatin1(names[i % 5]))},
-                                        {"n", JSONValue::number(i)}});
+        e.metadata =
+            JSONValue::object({{"name", JSONValue::string(QString::fromLatin1(names[i % 5]))},
+                               {"n", JSONValue::number(i)}});
         e.occurredAt = now.addSecs(-60LL * (i + 1));
         trail.push_back(e);
     }
@@ -202,9 +203,9 @@ void registerOrganisations(DevServer& server) {
                      if (auto denied = requireRole(state, id, me.userId, {"owner"}))
                          return *denied;
                      // Only an organisation its owner alone belongs to can go.
-                     const auto members = std::count_if(
-                         state.memberships.begin(), state.memberships.end(),
-                         [&](const DemoMembership& m) { return m.accountId == id; });
+                     const auto members =
+                         std::count_if(state.memberships.begin(), state.memberships.end(),
+                                       [&](const DemoMembership& m) { return m.accountId == id; });
                      if (members > 1) {
                          QJsonObject refusal{{"error", "has_members"},
                                              {"detail", "remove the other members first"},

@@ -1,9 +1,9 @@
 #include "features/organisation/ActivityPhrase.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
-#include <QLocale>
 
 #include "wire/JSONValue.h"
 
@@ -21,12 +21,12 @@ const QHash<QString, QString>& verbs() {
         {QStringLiteral("workspace.force_deleted"), QStringLiteral("force-deleted a workspace")},
         {QStringLiteral("workspace.hooks_toggled"),
          QStringLiteral("changed workspace notifications")},
-        {QStringLiteral("workspace.completed"),
-         QStringLiteral("reported a workspace as finished")},
+        {QStringLiteral("workspace.completed"), QStringLiteral("reported a workspace as finished")},
         {QStringLiteral("workspace.failed"), QStringLiteral("reported a workspace as failed")},
         {QStringLiteral("workspace.error"), QStringLiteral("reported an error on a workspace")},
         {QStringLiteral("repository.registered"), QStringLiteral("registered a project")},
-        {QStringLiteral("repository.gc"), QStringLiteral("cleaned up a project nothing pointed at")},
+        {QStringLiteral("repository.gc"),
+         QStringLiteral("cleaned up a project nothing pointed at")},
         {QStringLiteral("agent.enrolled"), QStringLiteral("connected an agent")},
         {QStringLiteral("agent.logout"), QStringLiteral("disconnected an agent")},
         {QStringLiteral("agent.device_approved"), QStringLiteral("approved an agent device")},
@@ -39,7 +39,8 @@ const QHash<QString, QString>& verbs() {
          QStringLiteral("changed which folders an agent can browse")},
         {QStringLiteral("agent_host.join_token_minted"),
          QStringLiteral("created an agent join link")},
-        {QStringLiteral("agent_host.upgrade_requested"), QStringLiteral("asked an agent to update")},
+        {QStringLiteral("agent_host.upgrade_requested"),
+         QStringLiteral("asked an agent to update")},
         {QStringLiteral("agent_host.upgrade_forced"),
          QStringLiteral("forced an agent to update, ending its sessions")},
         {QStringLiteral("agent_user.added"), QStringLiteral("mapped a person to a UNIX user")},
@@ -51,7 +52,8 @@ const QHash<QString, QString>& verbs() {
         {QStringLiteral("invitation.accepted"), QStringLiteral("accepted an invitation")},
         {QStringLiteral("invitation.revoked"), QStringLiteral("revoked an invitation")},
         {QStringLiteral("membership.role_changed"), QStringLiteral("changed someone's role")},
-        {QStringLiteral("membership.removed"), QStringLiteral("removed someone from the organisation")},
+        {QStringLiteral("membership.removed"),
+         QStringLiteral("removed someone from the organisation")},
         {QStringLiteral("membership.left"), QStringLiteral("left the organisation")},
         {QStringLiteral("account.created"), QStringLiteral("created this organisation")},
         {QStringLiteral("account.renamed"), QStringLiteral("renamed this organisation")},

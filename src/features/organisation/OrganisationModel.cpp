@@ -112,7 +112,8 @@ QCoro::Task<> OrganisationModel::rename(QString typed) {
     const Generation::Ticket mark = m_savedMark.begin();
     Clock* clock = &m_clock;
     detach(
-        [](QPointer<OrganisationModel> self, Clock* clock, Generation::Ticket mark) -> QCoro::Task<> {
+        [](QPointer<OrganisationModel> self, Clock* clock,
+           Generation::Ticket mark) -> QCoro::Task<> {
             QCoro::Task<> wait = clock->sleep(kSavedFor);
             co_await std::move(wait);
             if (!self || !self->m_savedMark.isCurrent(mark) || !self->m_renamed)
@@ -140,7 +141,8 @@ QCoro::Task<> OrganisationModel::leave() {
     std::exception_ptr failure;
     try {
         QCoro::Task<> call = leaveAccount(m_api, a->id);
-        QCoro::Task<> raced = SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
+        QCoro::Task<> raced =
+            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
         co_await std::move(raced);
     } catch (...) {
         failure = std::current_exception();
@@ -257,7 +259,8 @@ QString OrganisationModel::supportEmail() {
 }
 
 QString OrganisationModel::suspensionCopy(const AccountSummary& account) {
-    QString text = account.name + QStringLiteral(" is suspended, so everything in it is read-only.");
+    QString text =
+        account.name + QStringLiteral(" is suspended, so everything in it is read-only.");
     if (account.suspendedReason && !account.suspendedReason->isEmpty())
         text += QStringLiteral(" Reason given: ") + *account.suspendedReason + u'.';
     if (account.suspendedAt)
@@ -319,7 +322,8 @@ QString OrganisationModel::describeOrgDelete(std::exception_ptr error,
         if (e->body && e->body->memberCount && *e->body->memberCount >= 2)
             return account.name + QStringLiteral(" still has ") +
                    QString::number(*e->body->memberCount) +
-                   QStringLiteral(" members. Remove everybody but yourself in Team, then delete it.");
+                   QStringLiteral(
+                       " members. Remove everybody but yourself in Team, then delete it.");
         return account.name + QStringLiteral(
                                   " still has other members. Remove everybody but yourself in "
                                   "Team, then delete it.");

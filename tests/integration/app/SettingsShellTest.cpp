@@ -28,6 +28,7 @@
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
 #include "features/native/ui/NativeSwitch.h"
+#include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/settings/ui/SettingsButtons.h"
@@ -359,6 +360,16 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
             shell()->openSettings(tab);
             if (tab == SettingsTab::security)
                 spinUntil([&] { return find<QWidget>("deviceKeyList") != nullptr; });
+            if (tab == SettingsTab::activity)
+                spinUntil([&] {
+                    auto* list = find<ActivityEventList>("activityEventList");
+                    return list && !list->rows().empty() && find<QWidget>("activityHost");
+                });
+            if (tab == SettingsTab::agents)
+                spinUntil([&] {
+                    auto* state = find<QWidget>("agentsState");
+                    return state && !state->inherits("varnu::BillingWorking");
+                });
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             const QImage shot = main->grab().toImage();

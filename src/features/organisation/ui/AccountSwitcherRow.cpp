@@ -102,8 +102,8 @@ void AccountSwitcherRow::paintEvent(QPaintEvent*) {
         const int w = mono.horizontalAdvance(switchingText());
         painter.setFont(monoFont);
         painter.setPen(p.textDim);
-        painter.drawText(QRect(textRight - w, kPadY, w, mono.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         switchingText());
+        painter.drawText(QRect(textRight - w, kPadY, w, mono.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, switchingText());
         textRight -= w + kSpacing;
     }
     // The name over the subtitle.
@@ -117,10 +117,10 @@ void AccountSwitcherRow::paintEvent(QPaintEvent*) {
                      name.elidedText(m_account.name, Qt::ElideRight, available));
     painter.setFont(monoFont);
     painter.setPen(p.textDim);
-    painter.drawText(QRect(left, kPadY + name.height() + kLineGap, available, mono.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     mono.elidedText(OrganisationModel::switcherSubtitle(m_account), Qt::ElideRight,
-                                     available));
+    painter.drawText(
+        QRect(left, kPadY + name.height() + kLineGap, available, mono.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        mono.elidedText(OrganisationModel::switcherSubtitle(m_account), Qt::ElideRight, available));
 }
 
 }  // namespace varnu

@@ -73,9 +73,9 @@ void AccountTab::build() {
     auto* orgGroup = new SettingsGroup(QStringLiteral("Organisation"), std::nullopt);
     QWidget* nameStack = box(kStack, orgGroup);
     m_manageName = box(kStack, nameStack);
-    m_name = new SettingsFieldRow(QStringLiteral("Name"), {}, false,
-                                  QStringLiteral("Shown in the header and on the invitations you send."),
-                                  m_manageName);
+    m_name = new SettingsFieldRow(
+        QStringLiteral("Name"), {}, false,
+        QStringLiteral("Shown in the header and on the invitations you send."), m_manageName);
     m_name->setObjectName(QStringLiteral("accountName"));
     connect(m_name, &SettingsFieldRow::edited, this, &AccountTab::refresh);
     boxLayout(m_manageName)->addWidget(m_name);
@@ -96,8 +96,9 @@ void AccountTab::build() {
     m_nameFact = new SettingsFactRow(QStringLiteral("Name"), {}, false, m_readName);
     m_nameFact->setObjectName(QStringLiteral("accountNameFact"));
     boxLayout(m_readName)->addWidget(m_nameFact);
-    boxLayout(m_readName)->addWidget(
-        new SettingsAside(QStringLiteral("Only owners and admins can rename the organisation.")));
+    boxLayout(m_readName)
+        ->addWidget(new SettingsAside(
+            QStringLiteral("Only owners and admins can rename the organisation.")));
     boxLayout(nameStack)->addWidget(m_readName);
     m_renameError = failureNotice(nameStack, "accountRenameError");
     boxLayout(nameStack)->addWidget(m_renameError);
@@ -128,7 +129,8 @@ void AccountTab::build() {
         "Removes your membership. If you're the only owner, promote somebody in Team first.")));
     m_leaveError = failureNotice(leaveRow, "accountLeaveError");
     boxLayout(leaveRow)->addWidget(m_leaveError);
-    m_leave = new SettingsQuietButton(QStringLiteral("Leave"), [this] { confirmLeave(); }, leaveRow);
+    m_leave = new SettingsQuietButton(
+        QStringLiteral("Leave"), [this] { confirmLeave(); }, leaveRow);
     m_leave->setObjectName(QStringLiteral("accountLeave"));
     QHBoxLayout* leaveButtons = row(kStack);
     leaveButtons->addWidget(m_leave);
@@ -169,9 +171,9 @@ void AccountTab::build() {
                        "organisation."));
     m_noOrganisation = none;
     QWidget* createStack = box(kStack, none);
-    m_newName = new SettingsFieldRow(QStringLiteral("Name"), QStringLiteral("Your team or company"),
-                                     false, QStringLiteral("You become its owner. It can be renamed later."),
-                                     createStack);
+    m_newName = new SettingsFieldRow(
+        QStringLiteral("Name"), QStringLiteral("Your team or company"), false,
+        QStringLiteral("You become its owner. It can be renamed later."), createStack);
     m_newName->setObjectName(QStringLiteral("accountNewName"));
     connect(m_newName, &SettingsFieldRow::edited, this, &AccountTab::refresh);
     boxLayout(createStack)->addWidget(m_newName);
@@ -185,9 +187,11 @@ void AccountTab::build() {
     createRow->addWidget(m_create);
     createRow->addStretch(1);
     boxLayout(createStack)->addLayout(createRow);
-    boxLayout(createStack)->addWidget(new SettingsAside(QStringLiteral(
-        "If you were expecting to be in somebody else's organisation, ask them for an invitation "
-        "instead — accepting one puts you in theirs.")));
+    boxLayout(createStack)
+        ->addWidget(
+            new SettingsAside(QStringLiteral("If you were expecting to be in somebody else's "
+                                             "organisation, ask them for an invitation "
+                                             "instead — accepting one puts you in theirs.")));
     none->addWidget(createStack);
     page->addWidget(m_noOrganisation);
 
@@ -251,9 +255,10 @@ void AccountTab::refresh() {
         const bool live = OrganisationModel::liveSubscription(*a);
         m_deleteArea->setVisible(a->role == u"owner");
         m_deleteAside->setText(
-            live ? OrganisationModel::liveSubscriptionAside()
-                 : QStringLiteral("Everything in it goes: every workspace, agent, project and audit "
-                                  "record. Only possible while you're its only member."));
+            live
+                ? OrganisationModel::liveSubscriptionAside()
+                : QStringLiteral("Everything in it goes: every workspace, agent, project and audit "
+                                 "record. Only possible while you're its only member."));
         m_deleteStart->setVisible(!live && !m_model.deleteOpen());
         m_deleteStart->set(false, !m_model.leaving());
         // The typed-name step names the organisation: made again when its name changes.
@@ -262,7 +267,8 @@ void AccountTab::refresh() {
             clear(m_deleteConfirm);
             m_deleteTyped = new SettingsFieldRow(
                 QStringLiteral("Type ") + a->name + QStringLiteral(" to confirm"), a->name, false,
-                QStringLiteral("The name has to match exactly. This is the last step before it is gone."),
+                QStringLiteral(
+                    "The name has to match exactly. This is the last step before it is gone."),
                 m_deleteConfirm);
             m_deleteTyped->setObjectName(QStringLiteral("accountDeleteTyped"));
             connect(m_deleteTyped, &SettingsFieldRow::edited, &m_model,
@@ -273,8 +279,8 @@ void AccountTab::refresh() {
                 QStringLiteral("Delete ") + a->name, QStringLiteral("Deleting…"),
                 [this] { confirmDelete(); }, m_deleteConfirm);
             m_deleteConfirmButton->setObjectName(QStringLiteral("accountDeleteConfirm"));
-            m_deleteCancel = new SettingsQuietButton(QStringLiteral("Cancel"),
-                                                     [this] { m_model.cancelDelete(); }, m_deleteConfirm);
+            m_deleteCancel = new SettingsQuietButton(
+                QStringLiteral("Cancel"), [this] { m_model.cancelDelete(); }, m_deleteConfirm);
             m_deleteCancel->setObjectName(QStringLiteral("accountDeleteCancel"));
             buttons->addWidget(m_deleteConfirmButton);
             buttons->addWidget(m_deleteCancel);
@@ -319,10 +325,11 @@ void AccountTab::refreshSwitcher() {
                          "whichever one is current."))
                    : std::nullopt);
     if (count == 0) {
-        group->addWidget(new SettingsProse(QStringLiteral("Varnu didn't list any organisations for you.")));
+        group->addWidget(
+            new SettingsProse(QStringLiteral("Varnu didn't list any organisations for you.")));
     } else if (count == 1) {
-        group->addWidget(new SettingsProse(
-            QStringLiteral("You belong to one organisation, so there's nothing to switch between.")));
+        group->addWidget(new SettingsProse(QStringLiteral(
+            "You belong to one organisation, so there's nothing to switch between.")));
     } else {
         QWidget* rows = box(kRows, group);
         rows->setObjectName(QStringLiteral("accountSwitcherRows"));
@@ -336,7 +343,8 @@ void AccountTab::refreshSwitcher() {
         group->addWidget(rows);
     }
     if (switcher.switchFailure()) {
-        auto* failure = new SettingsNotice(*switcher.switchFailure(), SettingsNotice::Tone::failure);
+        auto* failure =
+            new SettingsNotice(*switcher.switchFailure(), SettingsNotice::Tone::failure);
         failure->setObjectName(QStringLiteral("accountSwitchError"));
         group->addWidget(failure);
     }
@@ -348,27 +356,27 @@ void AccountTab::confirmLeave() {
     if (m_alert)
         return;
     const std::optional<AccountSummary> a = currentOf(m_context.app.model);
-    m_alert = SettingsAlert::show(
-        window(), QStringLiteral("Leave this organisation?"), OrganisationModel::leaveDetail(a),
-        QStringLiteral("Leave"),
-        [model = QPointer<OrganisationModel>(&m_model)] {
-            if (model)
-                detach(model->leave(), "leave organisation");
-        },
-        {});
+    m_alert = SettingsAlert::show(window(), QStringLiteral("Leave this organisation?"),
+                                  OrganisationModel::leaveDetail(a), QStringLiteral("Leave"),
+                                  [model = QPointer<OrganisationModel>(&m_model)] {
+                                      if (model)
+                                          detach(model->leave(), "leave organisation");
+                                  },
+                                  {});
 }
 
 void AccountTab::confirmDelete() {
     if (m_alert)
         return;
     const std::optional<AccountSummary> a = currentOf(m_context.app.model);
-    m_alert = SettingsAlert::show(window(), QStringLiteral("Delete this organisation?"),
-                                  OrganisationModel::deleteDetail(a), QStringLiteral("Delete it"),
-                                  [model = QPointer<OrganisationModel>(&m_model)] {
-                                      if (model)
-                                          detach(model->deleteOrganisation(), "delete organisation");
-                                  },
-                                  {});
+    m_alert =
+        SettingsAlert::show(window(), QStringLiteral("Delete this organisation?"),
+                            OrganisationModel::deleteDetail(a), QStringLiteral("Delete it"),
+                            [model = QPointer<OrganisationModel>(&m_model)] {
+                                if (model)
+                                    detach(model->deleteOrganisation(), "delete organisation");
+                            },
+                            {});
 }
 
 }  // namespace varnu

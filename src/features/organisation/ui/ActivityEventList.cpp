@@ -106,8 +106,12 @@ QString ActivityRow::rawOf(const AuditEvent& event) {
 }
 
 ActivityRow ActivityRow::of(const AuditEvent& event, const QString& actorName) {
-    return {event.id,         actorName,       ActivityPhrase::verb(event.action),
-            ActivityPhrase::detail(event), event.occurredAt, rawOf(event)};
+    return {event.id,
+            actorName,
+            ActivityPhrase::verb(event.action),
+            ActivityPhrase::detail(event),
+            event.occurredAt,
+            rawOf(event)};
 }
 
 ActivityEventList::ActivityEventList(QWidget* parent) : QWidget(parent) {
@@ -191,7 +195,8 @@ QRect ActivityEventList::rowRect(int index) const {
     layOut(width());
     if (index < 0 || index >= int(m_rows.size()))
         return {};
-    const int bottom = m_tops[std::size_t(index) + 1] - (index + 1 < int(m_rows.size()) ? kHairline : 0);
+    const int bottom =
+        m_tops[std::size_t(index) + 1] - (index + 1 < int(m_rows.size()) ? kHairline : 0);
     return QRect(0, m_tops[std::size_t(index)], width(), bottom - m_tops[std::size_t(index)]);
 }
 

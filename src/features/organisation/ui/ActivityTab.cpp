@@ -6,9 +6,9 @@
 
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
-#include "features/hosts/HostsTime.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
 #include "features/hosts/ui/HostsDot.h"
+#include "features/organisation/ActivityTexts.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/organisation/ui/OrganisationViews.h"
 #include "features/settings/ui/SettingsButtons.h"
@@ -72,8 +72,8 @@ ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
     QString text;
     for (const QString& part : parts)
         text += part;
-    auto* label = OrganisationViews::label(text, kSmallPoints, Role::TextDim, VarnuFont::Face::Regular,
-                                           parent);
+    auto* label = OrganisationViews::label(text, kSmallPoints, Role::TextDim,
+                                           VarnuFont::Face::Regular, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -154,41 +154,17 @@ void ActivityTab::follow() {
     refreshRecent();
 }
 
-QString ActivityTab::statusHelp(const AgentHost& host, const QDateTime& now) {
-    return host.hostname + QStringLiteral(" · ") + host.status + QStringLiteral(" · last seen ") +
-           (host.lastSeenAt ? HostsTime::relative(*host.lastSeenAt, now) : QStringLiteral("never"));
-}
-
-QString ActivityTab::waitingHeader(qsizetype requests) {
-    if (requests == 1)
-        return QStringLiteral("One person is waiting for access");
-    return QString::number(requests) + QStringLiteral(" people are waiting for access");
-}
-
-QString ActivityTab::readingRequests(qint64 declared) {
-    if (declared == 1)
-        return QStringLiteral("One person is waiting — reading the request…");
-    return QString::number(declared) + QStringLiteral(" people are waiting — reading the requests…");
-}
-
-QString ActivityTab::countLine(qsizetype shown, qsizetype unlisted) {
-    if (unlisted < 1)
-        return QString::number(shown) + QStringLiteral(" shown");
-    return QString::number(shown) + QStringLiteral(" shown · ") + QString::number(unlisted) +
-           QStringLiteral(" technical ") +
-           (unlisted == 1 ? QStringLiteral("event") : QStringLiteral("events")) +
-           QStringLiteral(" not listed");
-}
-
 void ActivityTab::rebuildAccess() {
     clear(m_access);
     const bool manages = m_model.canManage();
     auto* group = new SettingsGroup(
         QStringLiteral("Agent access"),
-        manages ? QStringLiteral("Every agent connected to this organisation, and the UNIX user each "
-                                 "person's commands run as on it. Mappings are managed on the agent "
-                                 "itself, from its detail view.")
-                : QStringLiteral("The agents you can use, and the UNIX user your commands run as on each."));
+        manages
+            ? QStringLiteral("Every agent connected to this organisation, and the UNIX user each "
+                             "person's commands run as on it. Mappings are managed on the agent "
+                             "itself, from its detail view.")
+            : QStringLiteral(
+                  "The agents you can use, and the UNIX user your commands run as on each."));
     boxLayout(m_access)->addWidget(group);
     QWidget* content = box(kStack, group);
     group->addWidget(content);
@@ -214,9 +190,9 @@ void ActivityTab::rebuildAccess() {
         QWidget* shown = nullptr;
         switch (notice->tone) {
             case Tone::failed:
-                shown = new SettingsNotice(notice->detail ? notice->text + u'\n' + *notice->detail
-                                                          : notice->text,
-                                           SettingsNotice::Tone::failure, content);
+                shown = new SettingsNotice(
+                    notice->detail ? notice->text + u'\n' + *notice->detail : notice->text,
+                    SettingsNotice::Tone::failure, content);
                 break;
             case Tone::waiting:
                 shown = new SettingsNotice(notice->text, SettingsNotice::Tone::waiting, content);
@@ -235,8 +211,8 @@ void ActivityTab::rebuildAccess() {
     if (!pending.isEmpty()) {
         QWidget* queue = box(kQueue, content);
         queue->setObjectName(QStringLiteral("activityPending"));
-        boxLayout(queue)->addWidget(
-            label(waitingHeader(pending.size()), kHeaderPoints, Role::Warning, VarnuFont::Face::Regular));
+        boxLayout(queue)->addWidget(label(ActivityTexts::waitingHeader(pending.size()),
+                                          kHeaderPoints, Role::Warning, VarnuFont::Face::Regular));
         QWidget* rows = box(0, queue);
         for (qsizetype i = 0; i < pending.size(); ++i) {
             boxLayout(rows)->addWidget(pendingRow(pending[i], rows));
@@ -246,7 +222,8 @@ void ActivityTab::rebuildAccess() {
         boxLayout(queue)->addWidget(rows);
         stack->addWidget(queue);
     } else if (m_model.declaredPending() > 0 && !m_model.accessSettled()) {
-        stack->addWidget(new SettingsWorking(readingRequests(m_model.declaredPending()), content));
+        stack->addWidget(new SettingsWorking(
+            ActivityTexts::readingRequests(m_model.declaredPending()), content));
     }
 
     // The machines.
@@ -282,17 +259,18 @@ QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, Q
     const AgentUserRow& person = request.row;
     boxLayout(texts)->addWidget(
         label(person.displayName ? *person.displayName : person.email, kNamePoints, Role::Text));
-    boxLayout(texts)->addWidget(runs(
-        texts, {QStringLiteral("wants to use "), nameOf(request.host), QStringLiteral(" as "),
-                person.unixUsername,
-                QStringLiteral(" (uid ") + QString::number(person.unixUid) +
-                    QStringLiteral(") — proved by running the join as that UNIX user")}));
+    boxLayout(texts)->addWidget(
+        runs(texts, {QStringLiteral("wants to use "), nameOf(request.host), QStringLiteral(" as "),
+                     person.unixUsername,
+                     QStringLiteral(" (uid ") + QString::number(person.unixUid) +
+                         QStringLiteral(") — proved by running the join as that UNIX user")}));
     if (person.displayName)
         boxLayout(texts)->addWidget(mono(person.email, Role::TextFaint, texts));
     if (person.unixUid == 0 || person.unixUsername == u"root") {
-        auto* root = label(QStringLiteral("That UNIX user is root. Everything they open on this agent "
-                                          "runs as root and writes root-owned files."),
-                           kSmallPoints, Role::Warning, VarnuFont::Face::Regular, texts);
+        auto* root =
+            label(QStringLiteral("That UNIX user is root. Everything they open on this agent "
+                                 "runs as root and writes root-owned files."),
+                  kSmallPoints, Role::Warning, VarnuFont::Face::Regular, texts);
         root->setWordWrap(true);
         boxLayout(texts)->addWidget(root);
     }
@@ -337,15 +315,16 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(kButtons);
     const AgentHost copy = host;
+    headRow->addWidget(HostsDot::statusDot(
+        [copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));
     headRow->addWidget(
-        HostsDot::statusDot([copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));
-    headRow->addWidget(label(nameOf(host), kNamePoints, Role::Text, VarnuFont::Face::Regular, head));
+        label(nameOf(host), kNamePoints, Role::Text, VarnuFont::Face::Regular, head));
     if (host.status != u"online")
         headRow->addWidget(label(host.status, kSmallPoints,
                                  host.status == u"enrolling" ? Role::Warning : Role::TextDim,
                                  VarnuFont::Face::Regular, head));
     headRow->addStretch(1);
-    head->setToolTip(statusHelp(host, m_context.app.clock.now()));
+    head->setToolTip(ActivityTexts::statusHelp(host, m_context.app.clock.now()));
     boxLayout(texts)->addWidget(head);
     boxLayout(texts)->addWidget(mappingLines(host, texts));
     line->addWidget(texts, 1);
@@ -359,14 +338,16 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
                          QStringLiteral(", so you can't start anything on it."));
     } else if (host.youAre->status == u"active") {
         chip = new ActivityChip(host.youAre->username, Role::TextMid, true, w);
-        chip->setToolTip(QStringLiteral("Your commands on ") + machine + QStringLiteral(" run as ") +
-                         host.youAre->username + QStringLiteral(" (uid ") +
-                         QString::number(host.youAre->uid) + QStringLiteral(")."));
+        chip->setToolTip(QStringLiteral("Your commands on ") + machine +
+                         QStringLiteral(" run as ") + host.youAre->username +
+                         QStringLiteral(" (uid ") + QString::number(host.youAre->uid) +
+                         QStringLiteral(")."));
     } else {
         chip = new ActivityChip(host.youAre->username, Role::Warning, true, w);
-        chip->setToolTip(QStringLiteral("Your mapping on ") + machine + QStringLiteral(" is ") +
-                         host.youAre->status +
-                         QStringLiteral(": nothing you start here will run until an admin approves it."));
+        chip->setToolTip(
+            QStringLiteral("Your mapping on ") + machine + QStringLiteral(" is ") +
+            host.youAre->status +
+            QStringLiteral(": nothing you start here will run until an admin approves it."));
     }
     chip->setObjectName(QStringLiteral("activityYouAre"));
     line->addWidget(chip, 0, Qt::AlignTop);
@@ -381,8 +362,9 @@ QWidget* ActivityTab::mappingLines(const AgentHost& host, QWidget* parent) {
         boxLayout(lines)->addWidget(l);
     };
     if (!host.isOwner.value_or(true)) {
-        say(QStringLiteral("Belongs to another organisation. You can use it; who else can is managed "
-                           "there."),
+        say(QStringLiteral(
+                "Belongs to another organisation. You can use it; who else can is managed "
+                "there."),
             Role::TextDim);
         return lines;
     }
@@ -392,14 +374,16 @@ QWidget* ActivityTab::mappingLines(const AgentHost& host, QWidget* parent) {
         return lines;
     }
     if (state->failure) {
-        say(QStringLiteral("Couldn't read the people on this agent — ") + *state->failure, Role::Warning);
+        say(QStringLiteral("Couldn't read the people on this agent — ") + *state->failure,
+            Role::Warning);
         return lines;
     }
     const QList<AgentUserRow> visible = m_model.visibleMappings(host);
     if (visible.isEmpty()) {
         if (!host.youAre)
-            say(QStringLiteral("No mapping — you can't start a workspace here until an admin maps you "
-                               "to a UNIX user."),
+            say(QStringLiteral(
+                    "No mapping — you can't start a workspace here until an admin maps you "
+                    "to a UNIX user."),
                 Role::Warning);
         else
             say(QStringLiteral("Nobody is mapped on this agent yet."), Role::TextDim);
@@ -407,7 +391,8 @@ QWidget* ActivityTab::mappingLines(const AgentHost& host, QWidget* parent) {
     }
     for (const AgentUserRow& row : visible) {
         QString text = (row.displayName ? *row.displayName : row.email) + QStringLiteral(" → ") +
-                       row.unixUsername + QStringLiteral(" (") + QString::number(row.unixUid) + u')';
+                       row.unixUsername + QStringLiteral(" (") + QString::number(row.unixUid) +
+                       u')';
         if (row.status != u"active")
             text += QStringLiteral(" · ") + row.status;
         say(text, row.status != u"active" ? Role::Warning : Role::TextMid);
@@ -422,7 +407,8 @@ void ActivityTab::refreshRecent() {
                         QString::number(m_model.readableEvents().size()) + u'|' +
                         QString::number(m_model.unlistedCount()) + u'|' +
                         m_model.moreFailure().value_or(QString()) + u'|' +
-                        QString::number(m_model.loadingMore()) + QString::number(m_model.canLoadMore());
+                        QString::number(m_model.loadingMore()) +
+                        QString::number(m_model.canLoadMore());
     if (key == m_recentKey)
         return;
     m_recentKey = key;
@@ -435,9 +421,10 @@ void ActivityTab::refreshRecent() {
     };
     QHBoxLayout* header = row(0, Qt::AlignBaseline);
     if (audit.isLoaded()) {
-        auto* count = new SettingsAside(countLine(qsizetype(m_model.readableEvents().size()),
-                                                  m_model.unlistedCount()),
-                                        m_recentTop);
+        auto* count =
+            new SettingsAside(ActivityTexts::countLine(qsizetype(m_model.readableEvents().size()),
+                                                       m_model.unlistedCount()),
+                              m_recentTop);
         count->setObjectName(QStringLiteral("activityCount"));
         count->setToolTip(
             m_model.unlistedCount() < 1
@@ -456,20 +443,24 @@ void ActivityTab::refreshRecent() {
 
     m_events->setVisible(audit.isLoaded() && !m_model.readableEvents().empty());
     if (audit.isIdle() || audit.isLoading()) {
-        boxLayout(m_recentTop)->addWidget(
-            new SettingsWorking(QStringLiteral("Reading what has happened…"), m_recentTop));
+        boxLayout(m_recentTop)
+            ->addWidget(
+                new SettingsWorking(QStringLiteral("Reading what has happened…"), m_recentTop));
         return;
     }
     if (audit.isFailed()) {
-        boxLayout(m_recentTop)->addWidget(new SettingsLoadFailure(audit.failure(), reload, m_recentTop));
+        boxLayout(m_recentTop)
+            ->addWidget(new SettingsLoadFailure(audit.failure(), reload, m_recentTop));
         return;
     }
     if (m_model.readableEvents().empty()) {
-        boxLayout(m_recentTop)->addWidget(new SettingsProse(
-            m_model.unlistedCount() < 1
-                ? QStringLiteral("Nothing has happened on this account yet.")
-                : QStringLiteral("Nothing that can be put into a sentence has happened here yet."),
-            m_recentTop));
+        boxLayout(m_recentTop)
+            ->addWidget(new SettingsProse(
+                m_model.unlistedCount() < 1
+                    ? QStringLiteral("Nothing has happened on this account yet.")
+                    : QStringLiteral(
+                          "Nothing that can be put into a sentence has happened here yet."),
+                m_recentTop));
         return;
     }
     if (m_model.moreFailure()) {

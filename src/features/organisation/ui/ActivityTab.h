@@ -24,12 +24,6 @@ public:
 
     ActivityEventList* eventList() const { return m_events; }
 
-    // Texts of the rows, tested without widgets.
-    static QString statusHelp(const AgentHost& host, const QDateTime& now);
-    static QString waitingHeader(qsizetype requests);
-    static QString readingRequests(qint64 declared);
-    static QString countLine(qsizetype shown, qsizetype unlisted);
-
 protected:
     void showEvent(QShowEvent* event) override;
 

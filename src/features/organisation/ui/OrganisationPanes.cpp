@@ -10,16 +10,14 @@
 namespace varnu::OrganisationPanes {
 
 QWidget* account(SettingsPaneContext& c) {
-    OrganisationModel& model = c.keep.get<OrganisationModel>([&c] {
-        return std::make_unique<OrganisationModel>(c.app.api, c.app.model, c.app.clock);
-    });
+    OrganisationModel& model = c.keep.get<OrganisationModel>(
+        [&c] { return std::make_unique<OrganisationModel>(c.app.api, c.app.model, c.app.clock); });
     return new AccountTab(c, model);
 }
 
 QWidget* activity(SettingsPaneContext& c) {
-    ActivityModel& model = c.keep.get<ActivityModel>([&c] {
-        return std::make_unique<ActivityModel>(c.app.api, c.app.model, c.app.clock);
-    });
+    ActivityModel& model = c.keep.get<ActivityModel>(
+        [&c] { return std::make_unique<ActivityModel>(c.app.api, c.app.model, c.app.clock); });
     return new ActivityTab(c, model);
 }
 

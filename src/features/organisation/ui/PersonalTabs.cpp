@@ -115,8 +115,9 @@ AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
         },
         stack);
     m_save->setObjectName(QStringLiteral("agentsSave"));
-    m_remove = new SettingsDestructiveButton(QStringLiteral("Remove key"), QStringLiteral("Removing…"),
-                                             [this] { confirmRemoval(); }, stack);
+    m_remove = new SettingsDestructiveButton(
+        QStringLiteral("Remove key"), QStringLiteral("Removing…"), [this] { confirmRemoval(); },
+        stack);
     m_remove->setObjectName(QStringLiteral("agentsRemove"));
     m_saved = label(QStringLiteral("Saved."), kTextPoints, Role::TextMid);
     m_saved->setObjectName(QStringLiteral("agentsSaved"));
@@ -188,9 +189,9 @@ void AgentsTab::refresh() {
             shown = new SettingsProse(QStringLiteral("No key saved yet."));
         } else {
             const std::optional<QString>& hint = key.value()->hint;
-            shown = new SettingsFactRow(QStringLiteral("Saved key"),
-                                        hint ? QStringLiteral("…") + *hint : QStringLiteral("saved"),
-                                        false);
+            shown = new SettingsFactRow(
+                QStringLiteral("Saved key"),
+                hint ? QStringLiteral("…") + *hint : QStringLiteral("saved"), false);
         }
         shown->setObjectName(QStringLiteral("agentsState"));
         boxLayout(m_state)->addWidget(shown);
@@ -238,8 +239,9 @@ AppearanceTab::AppearanceTab(SettingsPaneContext& context, QWidget* parent)
     const char* titles[] = {"Light", "Dark", "System"};
     const char* names[] = {"appearanceLight", "appearanceDark", "appearanceSystem"};
     for (int i = 0; i < 3; ++i) {
-        m_rows[i] = new SettingsChoiceRow(QString::fromLatin1(titles[i]), std::nullopt, std::nullopt,
-                                          [this, i] { select(i); }, choices);
+        m_rows[i] = new SettingsChoiceRow(
+            QString::fromLatin1(titles[i]), std::nullopt, std::nullopt, [this, i] { select(i); },
+            choices);
         m_rows[i]->setObjectName(QLatin1String(names[i]));
         boxLayout(choices)->addWidget(m_rows[i]);
     }
@@ -301,7 +303,8 @@ void AppearanceTab::refresh() {
     const bool dark = theme.isDark();
     const std::optional<QString> stored = m_context.model.terminalThemeOnServer();
     const SettingsActionState& action = m_context.model.action(SettingsAction::terminalTheme);
-    const std::optional<QString> note = AppearanceText::openWorkspacesNote(m_context.app.model.workspaces());
+    const std::optional<QString> note =
+        AppearanceText::openWorkspacesNote(m_context.app.model.workspaces());
     const QString key = QString::number(in) + QString::number(launching(m_context)) +
                         QString::number(dark) + u'|' + stored.value_or("\x01") + u'|' +
                         QString::number(action.busy) + action.failure.value_or(QString()) + u'|' +
@@ -312,15 +315,17 @@ void AppearanceTab::refresh() {
     clear(m_terminal);
     auto* group = new SettingsGroup(
         QStringLiteral("Terminal colours for new workspaces"),
-        QStringLiteral("Varnu tells the agent which background to paint for when a workspace starts."));
+        QStringLiteral(
+            "Varnu tells the agent which background to paint for when a workspace starts."));
     QWidget* stack = box(kStack, group);
     QVBoxLayout* l = boxLayout(stack);
     if (!in) {
         l->addWidget(needsSession(m_context));
     } else if (!stored) {
-        l->addWidget(new SettingsProse(QStringLiteral(
-            "Varnu hasn't told this computer which colours it has stored for you. Saving below sets "
-            "it.")));
+        l->addWidget(
+            new SettingsProse(QStringLiteral("Varnu hasn't told this computer which colours it has "
+                                             "stored for you. Saving below sets "
+                                             "it.")));
     } else {
         auto* fact = new SettingsFactRow(QStringLiteral("Varnu has"), *stored, false);
         fact->setObjectName(QStringLiteral("appearanceStored"));
@@ -332,9 +337,9 @@ void AppearanceTab::refresh() {
                                "one."),
                 SettingsNotice::Tone::waiting));
         else if (AppearanceText::needsPush(stored, dark))
-            l->addWidget(label(QStringLiteral("This computer is set to ") +
-                                   AppearanceText::wanted(dark) + u'.',
-                               kTextPoints, Role::TextMid));
+            l->addWidget(label(
+                QStringLiteral("This computer is set to ") + AppearanceText::wanted(dark) + u'.',
+                kTextPoints, Role::TextMid));
     }
     if (action.failure) {
         auto* failure = new SettingsNotice(AppearanceText::pushFailure(*action.failure),
@@ -343,9 +348,10 @@ void AppearanceTab::refresh() {
         l->addWidget(failure);
     }
     if (in) {
-        auto* button = new SettingsQuietButton(
-            QStringLiteral("Use ") + AppearanceText::wanted(dark) + QStringLiteral(" for new workspaces"),
-            [this] { push(Theme::current().isDark()); });
+        auto* button =
+            new SettingsQuietButton(QStringLiteral("Use ") + AppearanceText::wanted(dark) +
+                                        QStringLiteral(" for new workspaces"),
+                                    [this] { push(Theme::current().isDark()); });
         button->setObjectName(QStringLiteral("appearancePush"));
         button->set(action.busy, AppearanceText::needsPush(stored, dark));
         if (action.busy)
@@ -377,9 +383,10 @@ void DangerZoneTab::follow() {
     const SettingsActionState& action = m_context.model.action(SettingsAction::deleteAccount);
     const bool done = action.succeeded && !action.busy;
     const bool in = signedIn(m_context);
-    QString key = QString::number(done) + QString::number(in) + QString::number(launching(m_context)) +
-                  u'|' + QString::number(action.busy) + u'|' +
-                  (m_context.model.deleteFailure() ? m_context.model.deleteFailure()->message : QString());
+    QString key =
+        QString::number(done) + QString::number(in) + QString::number(launching(m_context)) + u'|' +
+        QString::number(action.busy) + u'|' +
+        (m_context.model.deleteFailure() ? m_context.model.deleteFailure()->message : QString());
     const QList<Workspace> trees = DangerZoneText::worktrees(app.workspaces());
     for (const Workspace& w : trees)
         key += u'|' + w.id;
@@ -394,8 +401,9 @@ void DangerZoneTab::follow() {
     QVBoxLayout* page = boxLayout(m_content);
     if (done) {
         auto* finished = new SettingsGroup(QStringLiteral("Account deleted"), std::nullopt);
-        finished->addWidget(new SettingsProse(QStringLiteral(
-            "Your account is gone and this computer has been signed out. You can close this window.")));
+        finished->addWidget(
+            new SettingsProse(QStringLiteral("Your account is gone and this computer has been "
+                                             "signed out. You can close this window.")));
         finished->addWidget(new SettingsAside(QStringLiteral(
             "If you had a subscription, it has been cancelled — there is nothing else to do.")));
         page->addWidget(finished);
@@ -406,11 +414,13 @@ void DangerZoneTab::follow() {
         return;
     }
     SettingsSelection* selection = &m_context.selection;
-    auto* signpost = new SettingsGroup(QStringLiteral("Looking for the organisation?"), std::nullopt);
-    signpost->addWidget(new SettingsProse(QStringLiteral(
-        "Leaving an organisation, and deleting one you own, are in Account. This pane deletes YOU.")));
-    auto* openAccount = new SettingsQuietButton(QStringLiteral("Open Account"),
-                                                [selection] { selection->select(SettingsTab::account); });
+    auto* signpost =
+        new SettingsGroup(QStringLiteral("Looking for the organisation?"), std::nullopt);
+    signpost->addWidget(
+        new SettingsProse(QStringLiteral("Leaving an organisation, and deleting one you own, are "
+                                         "in Account. This pane deletes YOU.")));
+    auto* openAccount = new SettingsQuietButton(
+        QStringLiteral("Open Account"), [selection] { selection->select(SettingsTab::account); });
     openAccount->setObjectName(QStringLiteral("dangerOpenAccount"));
     QHBoxLayout* accountRow = row(kStack);
     accountRow->addWidget(openAccount);
@@ -421,7 +431,8 @@ void DangerZoneTab::follow() {
 
     auto* consequences = new SettingsGroup(
         QStringLiteral("Delete your account"),
-        QStringLiteral("This is permanent. Varnu has no undo for it and support cannot reverse it."));
+        QStringLiteral(
+            "This is permanent. Varnu has no undo for it and support cannot reverse it."));
     QWidget* bullets = box(kBullets, consequences);
     auto bullet = [bullets](const QString& text) {
         QHBoxLayout* r = row(kBullets, Qt::AlignTop);
@@ -429,10 +440,13 @@ void DangerZoneTab::follow() {
         r->addWidget(new SettingsProse(text), 1);
         boxLayout(bullets)->addLayout(r);
     };
-    bullet(QStringLiteral("Every workspace, agent, project and audit record belonging to an "
-                          "organisation you alone own is deleted."));
-    bullet(QStringLiteral("Any subscription is cancelled. Time already paid for is lost, not refunded."));
-    bullet(QStringLiteral("You're removed from organisations that other people own. Their work stays."));
+    bullet(
+        QStringLiteral("Every workspace, agent, project and audit record belonging to an "
+                       "organisation you alone own is deleted."));
+    bullet(QStringLiteral(
+        "Any subscription is cancelled. Time already paid for is lost, not refunded."));
+    bullet(QStringLiteral(
+        "You're removed from organisations that other people own. Their work stays."));
     bullet(DangerZoneText::worktreeBullet(trees.size()));
     if (!trees.isEmpty()) {
         QWidget* listed = box(kLines, bullets);
@@ -459,7 +473,8 @@ void DangerZoneTab::follow() {
     QWidget* stack = box(kStack, confirmation);
     m_typed = new SettingsFieldRow(
         QStringLiteral("Type DELETE to confirm"), QStringLiteral("DELETE"), false,
-        QStringLiteral("Exactly that word, in capitals — it's the literal string the server checks."),
+        QStringLiteral(
+            "Exactly that word, in capitals — it's the literal string the server checks."),
         stack);
     m_typed->setObjectName(QStringLiteral("dangerTyped"));
     m_typed->setText(m_typedText);
@@ -473,14 +488,14 @@ void DangerZoneTab::follow() {
         notice->setObjectName(QStringLiteral("dangerFailure"));
         boxLayout(stack)->addWidget(notice);
         if (failure->teamPaneWouldHelp) {
-            auto* openTeam = new SettingsQuietButton(QStringLiteral("Open Team"),
-                                                     [selection] { selection->select(SettingsTab::team); });
+            auto* openTeam = new SettingsQuietButton(
+                QStringLiteral("Open Team"), [selection] { selection->select(SettingsTab::team); });
             openTeam->setObjectName(QStringLiteral("dangerOpenTeam"));
             addRow(boxLayout(stack), {openTeam});
         }
     }
-    auto* remove = new SettingsDestructiveButton(QStringLiteral("Delete my account"),
-                                                 QStringLiteral("Deleting…"), [this] { confirm(); });
+    auto* remove = new SettingsDestructiveButton(
+        QStringLiteral("Delete my account"), QStringLiteral("Deleting…"), [this] { confirm(); });
     remove->setObjectName(QStringLiteral("dangerDelete"));
     addRow(boxLayout(stack), {remove});
     confirmation->addWidget(stack);

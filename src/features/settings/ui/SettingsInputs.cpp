@@ -58,8 +58,8 @@ SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placehol
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kFieldSpacing);
-    m_label = new ThemedLabel(
-        label, VarnuFont::font(VarnuFont::Face::Regular, kFieldLabelPoints), Role::TextMid, this);
+    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kFieldLabelPoints),
+                              Role::TextMid, this);
     column->addWidget(m_label);
     m_field = new VarnuField(this);
     m_field->setFieldName(label);

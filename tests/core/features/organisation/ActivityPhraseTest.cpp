@@ -58,7 +58,8 @@ TEST(ActivityPhraseTest, EveryListedActionHasItsPhraseAndOthersKeepTheirName) {
             << action;
     }
     // Matched exactly: another letter case, a prefix or bookkeeping is not listed.
-    for (const char* other : {"Workspace.spawned", "workspace.spawn", "agent.token_registered", ""}) {
+    for (const char* other :
+         {"Workspace.spawned", "workspace.spawn", "agent.token_registered", ""}) {
         EXPECT_FALSE(ActivityPhrase::hasVerb(QString::fromLatin1(other))) << other;
         EXPECT_EQ(ActivityPhrase::verb(QString::fromLatin1(other)), QString::fromLatin1(other));
     }
@@ -75,35 +76,39 @@ TEST(ActivityPhraseTest, DetailTakesTheKnownKeysInOrderAndSkipsWhatIsNotText) {
         {"no metadata", std::nullopt, std::nullopt},
         {"a plain string", JSONValue::string("mini"), std::nullopt},
         {"an array", JSONValue::array({JSONValue::string("mini")}), std::nullopt},
-        {"empty nickname skipped", JSONValue::object(O{{"hostname", JSONValue::string("mini")},
-                                                       {"nickname", JSONValue::string("")}}),
+        {"empty nickname skipped",
+         JSONValue::object(
+             O{{"hostname", JSONValue::string("mini")}, {"nickname", JSONValue::string("")}}),
          QStringLiteral("mini")},
         {"key order, not insertion order",
-         JSONValue::object(O{{"mode", JSONValue::string("worktree")},
-                             {"cli", JSONValue::string("codex")}}),
+         JSONValue::object(
+             O{{"mode", JSONValue::string("worktree")}, {"cli", JSONValue::string("codex")}}),
          QStringLiteral("codex · worktree")},
         {"whole number", JSONValue::object(O{{"name", JSONValue::number(2)}}), QStringLiteral("2")},
-        {"whole double", JSONValue::object(O{{"name", JSONValue::number(2.0)}}), QStringLiteral("2")},
+        {"whole double", JSONValue::object(O{{"name", JSONValue::number(2.0)}}),
+         QStringLiteral("2")},
         {"fraction", JSONValue::object(O{{"name", JSONValue::number(2.5)}}), QStringLiteral("2.5")},
         {"negative", JSONValue::object(O{{"plan", JSONValue::number(-7)}}), QStringLiteral("-7")},
         {"boolean", JSONValue::object(O{{"name", JSONValue::boolean(true)}}), std::nullopt},
-        {"null and object", JSONValue::object(O{{"name", JSONValue::null()},
-                                               {"role", JSONValue::object(O{})}}),
+        {"null and object",
+         JSONValue::object(O{{"name", JSONValue::null()}, {"role", JSONValue::object(O{})}}),
          std::nullopt},
-        {"only unknown keys", JSONValue::object(O{{"n", JSONValue::number(1)},
-                                                 {"title", JSONValue::string("x")}}),
+        {"only unknown keys",
+         JSONValue::object(O{{"n", JSONValue::number(1)}, {"title", JSONValue::string("x")}}),
          std::nullopt},
-        {"all ten", JSONValue::object(O{{"path", JSONValue::string("/p")},
-                                       {"role", JSONValue::string("admin")},
-                                       {"plan", JSONValue::string("team")},
-                                       {"mode", JSONValue::string("direct")},
-                                       {"cli", JSONValue::string("claude-code")},
-                                       {"unixUsername", JSONValue::string("ada")},
-                                       {"email", JSONValue::string("a@b.c")},
-                                       {"nickname", JSONValue::string("nick")},
-                                       {"hostname", JSONValue::string("host")},
-                                       {"name", JSONValue::string("n")}}),
-         QStringLiteral("n · host · nick · a@b.c · ada · claude-code · direct · team · admin · /p")},
+        {"all ten",
+         JSONValue::object(O{{"path", JSONValue::string("/p")},
+                             {"role", JSONValue::string("admin")},
+                             {"plan", JSONValue::string("team")},
+                             {"mode", JSONValue::string("direct")},
+                             {"cli", JSONValue::string("claude-code")},
+                             {"unixUsername", JSONValue::string("ada")},
+                             {"email", JSONValue::string("a@b.c")},
+                             {"nickname", JSONValue::string("nick")},
+                             {"hostname", JSONValue::string("host")},
+                             {"name", JSONValue::string("n")}}),
+         QStringLiteral(
+             "n · host · nick · a@b.c · ada · claude-code · direct · team · admin · /p")},
     };
     for (const Case& c : cases) {
         AuditEvent e;

@@ -18,9 +18,8 @@ AccountSummary org(QString role, QString name = QStringLiteral("Acme")) {
 }
 
 std::exception_ptr refusal(int status, const char* code, std::optional<WireErrorBody> body = {}) {
-    return std::make_exception_ptr(
-        APIError(status, QString::fromLatin1(code), std::nullopt, std::nullopt, std::nullopt,
-                 std::move(body)));
+    return std::make_exception_ptr(APIError(status, QString::fromLatin1(code), std::nullopt,
+                                            std::nullopt, std::nullopt, std::move(body)));
 }
 
 TEST(OrganisationTextsTest, RenameNeedsAManagerAndANewTrimmedName) {
@@ -30,11 +29,9 @@ TEST(OrganisationTextsTest, RenameNeedsAManagerAndANewTrimmedName) {
         bool allowed;
     };
     const Case cases[] = {
-        {"owner", "Acme Two", true},     {"admin", " Acme Two\n", true},
-        {"member", "Acme Two", false},   {"Owner", "Acme Two", false},
-        {"owner", "", false},            {"owner", " \n\t", false},
-        {"owner", "Acme", false},        {"owner", "  Acme  ", false},
-        {"owner", "acme", true},
+        {"owner", "Acme Two", true},  {"admin", " Acme Two\n", true}, {"member", "Acme Two", false},
+        {"Owner", "Acme Two", false}, {"owner", "", false},           {"owner", " \n\t", false},
+        {"owner", "Acme", false},     {"owner", "  Acme  ", false},   {"owner", "acme", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrganisationModel::canRename(org(c.role), QString::fromUtf8(c.typed)), c.allowed)
@@ -100,8 +97,8 @@ TEST(OrganisationTextsTest, FailuresAreWordedByCodeBeforeStatus) {
 
 TEST(OrganisationTextsTest, SuspensionSubscriptionAndSwitcherRows) {
     AccountSummary a = org("owner");
-    const QString tail = " Write to " + OrganisationModel::supportEmail() +
-                         " if you think this is a mistake.";
+    const QString tail =
+        " Write to " + OrganisationModel::supportEmail() + " if you think this is a mistake.";
     EXPECT_EQ(OrganisationModel::suspensionCopy(a),
               "Acme is suspended, so everything in it is read-only." + tail);
     a.suspendedReason = QString();
@@ -110,7 +107,8 @@ TEST(OrganisationTextsTest, SuspensionSubscriptionAndSwitcherRows) {
     a.suspendedReason = QStringLiteral("unpaid invoice");
     EXPECT_EQ(OrganisationModel::suspensionCopy(a),
               "Acme is suspended, so everything in it is read-only. Reason given: unpaid "
-              "invoice." + tail);
+              "invoice." +
+                  tail);
 
     for (const char* live : {"active", "trialing", "past_due"}) {
         a.subscriptionStatus = QString::fromLatin1(live);
@@ -130,7 +128,8 @@ TEST(OrganisationTextsTest, SuspensionSubscriptionAndSwitcherRows) {
     a.needsAttention = true;
     EXPECT_EQ(OrganisationModel::switcherHelp(a), "Acme — something in there is waiting on you");
 
-    EXPECT_EQ(OrganisationModel::leaveDetail(std::nullopt), "You'll lose access to everything in it.");
+    EXPECT_EQ(OrganisationModel::leaveDetail(std::nullopt),
+              "You'll lose access to everything in it.");
     EXPECT_EQ(OrganisationModel::deleteDetail(std::nullopt), "This can't be undone.");
 }
 
@@ -187,9 +186,8 @@ TEST(OrganisationTextsTest, AppearanceWritesWhenTheServiceHoldsAnythingButTheWan
         bool dark;
         bool push;
     };
-    const Case cases[] = {{std::nullopt, true, true},   {"dark", true, false},
-                          {"dark", false, true},        {"light", false, false},
-                          {"auto", true, true},         {"Dark", true, true},
+    const Case cases[] = {{std::nullopt, true, true}, {"dark", true, false}, {"dark", false, true},
+                          {"light", false, false},    {"auto", true, true},  {"Dark", true, true},
                           {"unknown", false, true}};
     for (const Case& c : cases)
         EXPECT_EQ(AppearanceText::needsPush(c.stored, c.dark), c.push)

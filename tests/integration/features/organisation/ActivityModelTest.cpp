@@ -14,7 +14,8 @@ namespace {
 
 using dev::DemoState;
 
-AuditEvent event(const QString& id, const char* action, int minutesAgo, const char* actor = "u_ada") {
+AuditEvent event(const QString& id, const char* action, int minutesAgo,
+                 const char* actor = "u_ada") {
     AuditEvent e;
     e.id = id;
     e.actorType = QStringLiteral("user");

@@ -52,7 +52,7 @@ TEST_F(OrganisationModelTest, RenameSendsTheTrimmedNameAndShowsSavedForAMoment) 
 // each takes, and not one more.
 TEST_F(OrganisationModelTest, NamesAreLimitedToEightyCharactersAsAPersonCountsThem) {
     const QString family = QStringLiteral("👨‍👩‍👧");  // one character, eight code units
-    const QString accent = QStringLiteral("e\u0301");  // one character, two code units
+    const QString accent = QStringLiteral("e\u0301");             // one character, two code units
     struct Case {
         const char* name;
         QString typed;
