@@ -40,12 +40,47 @@ QString ActivityModel::displayName(const AgentHost& host) {
     return host.nickname ? *host.nickname : host.hostname;
 }
 
+namespace {
+// The order a file manager lists names in: runs of digits by their value, the rest by the
+// locale's collation with letter case ignored. Done here, as not every collation backend
+// has a numeric mode.
+int naturalCompare(const QCollator& collator, const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db)
+            ++ej;
+        const QStringView ra = QStringView(a).mid(i, ei - i);
+        const QStringView rb = QStringView(b).mid(j, ej - j);
+        int c = 0;
+        if (da && db) {
+            // Compare by value: strip leading zeros, then the longer number is larger.
+            QStringView na = ra, nb = rb;
+            while (na.size() > 1 && na.front() == u'0')
+                na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == u'0')
+                nb = nb.mid(1);
+            c = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            c = collator.compare(ra, rb);
+        }
+        if (c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+}  // namespace
+
 QList<AgentHost> ActivityModel::ordered(QList<AgentHost> hosts) {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     std::stable_sort(hosts.begin(), hosts.end(), [&](const AgentHost& a, const AgentHost& b) {
-        return collator.compare(displayName(a), displayName(b)) < 0;
+        return naturalCompare(collator, displayName(a), displayName(b)) < 0;
     });
     return hosts;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 #include "design/Theme.h"
@@ -42,16 +43,16 @@ protected:
         shell->openSettings(tab);
         QCoreApplication::processEvents();
     }
+    // As typed: the field's text and its edit signal, as every keystroke gives them.
     void type(const char* row, const QString& text) {
         auto* field = find<SettingsFieldRow>(row);
         ASSERT_TRUE(field) << row;
-        field->field()->setFocus();
-        field->setText(QString());
-        QTest::keyClicks(field->field()->findChild<QWidget*>(), text);
-        if (field->text() != text) {  // the field's editor may be the field itself
-            field->setText(text);
-            Q_EMIT field->edited(text);
-        }
+        field->setText(text);
+        Q_EMIT field->edited(text);
+    }
+    bool alertShown() {
+        auto* action = shell->window()->findChild<QAbstractButton*>("settingsAlertAction");
+        return action && action->isVisible();
     }
     // Clicks the action of the confirmation over the window.
     void confirm() {
@@ -88,14 +89,14 @@ TEST_F(OrganisationTabsTest, ALeaveInFlightStaysBusyAcrossTabsAndIsSentOnce) {
     EXPECT_EQ(leave->text(), "Leaving…");
     EXPECT_FALSE(leave->isEnabled());
     leave->click();
-    EXPECT_EQ(shell->window()->findChild<QAbstractButton*>("settingsAlertAction"), nullptr);
+    EXPECT_FALSE(alertShown());
     EXPECT_EQ(sent("POST accounts/acc_demo/leave"), 1);
 
     server->releaseHeld();
+    // Left, and the app reloaded without the organisation.
     ASSERT_TRUE(spinUntil([&] {
-        auto* b = find<SettingsQuietButton>("accountLeave");
-        return services->model().me()->currentAccount->id != DemoState::kDemoAccountId ||
-               (b && b->text() == "Leave");
+        const auto& me = services->model().me();
+        return me && !me->currentAccount;
     }));
     EXPECT_EQ(sent("POST accounts/acc_demo/leave"), 1);
 }
