@@ -53,7 +53,8 @@ void seed(DevServer& server, TeamArea& area) {
          now.addDays(-7)},
         {"n_status",
          "A public status page",
-         "See how the service is doing at any time.",
+         "See how the service is doing at any time, **signed in or not**, on "
+         "[the hosted page](https://status.varnu.dev).",
          {},
          false,
          now.addDays(-1)},
@@ -582,6 +583,7 @@ void registerNewsAndFeedback(DevServer& server) {
                               priority,    r.category, now,       now};
             auto& mine = teamArea(server).feedback[me.userId];
             mine.insert(mine.begin(), item);
+            teamArea(server).received.push_back(r);
             return answer(SubmitFeedbackResponse{item.id, item.kind, item.status}, 201);
         }));
 }

@@ -41,6 +41,7 @@ struct TeamArea {
     std::map<QString, InviteCodes> inviteCodes;               // by user id
     std::map<QString, std::vector<DevicePubkey>> deviceKeys;  // by user id
     std::map<QString, std::vector<FeedbackItem>> feedback;    // by user id
+    std::vector<SubmitFeedbackRequest> received;              // every accepted body, in order
     std::vector<NewsItem> news;
 };
 

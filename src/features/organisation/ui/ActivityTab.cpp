@@ -432,9 +432,10 @@ void ActivityTab::refreshRecent() {
                 : QStringLiteral("Varnu only lists what it can say in a sentence. The rest — token "
                                  "registrations, cleanup passes, platform bookkeeping — is counted "
                                  "here and kept in the full trail."));
-        header->addWidget(count);
+        header->addWidget(count, 1);
+    } else {
+        header->addStretch(1);
     }
-    header->addStretch(1);
     m_refreshAudit = new SettingsQuietButton(QStringLiteral("Refresh"), reload, m_recentTop);
     m_refreshAudit->setObjectName(QStringLiteral("activityRefreshAudit"));
     m_refreshAudit->set(audit.isLoading(), true);
