@@ -60,6 +60,16 @@ std::optional<QString> AppModel::pinnedTerminalTheme() const {
     return m_me->user.terminalTheme;
 }
 
+void AppModel::notePinnedTerminalTheme(const QString& theme) {
+    if (!m_me || m_me->user.terminalTheme == theme)
+        return;
+    MeResponse me = *m_me;
+    me.user.terminalTheme = theme;
+    Commit c;
+    c.me = std::move(me);
+    commit(std::move(c));
+}
+
 void AppModel::invalidateLoads() {
     m_epoch.cancel();
 }

@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 #include "devserver/TeamArea.h"
+#include "platform/Graphemes.h"
 #include "wire/Iso8601.h"
 
 namespace varnu::dev {
@@ -16,13 +18,16 @@ namespace varnu::dev {
 namespace {
 
 constexpr int kAuditSeedEvents = 250;
+constexpr int kMaxOrganisationName = 80;
 constexpr qint64 kMaxAuditPage = 500;
 
 void seed(DevServer& server, TeamArea& area) {
     area.seeded = true;
     const QDateTime now = DemoState::now();
-    const char* actions[] = {"workspace.spawn", "member.role_changed", "host.enrolled",
-                             "workspace.deleted"};
+    // Mostly actions the client puts into words, and one bookkeeping action it only counts.
+    const char* actions[] = {"workspace.spawned", "membership.role_changed", "agent.enrolled",
+                             "workspace.deleted", "agent.token_registered"};
+    const char* names[] = {"api-refactor", "ada", "build-box", "docs-site", "build-box"};
     const QString actors[] = {DemoState::kDemoUserId, QStringLiteral("u_ada")};
     std::vector<AuditEvent>& trail = area.audit[DemoState::kDemoAccountId];
     for (int i = 0; i < kAuditSeedEvents; ++i) {
@@ -30,11 +35,13 @@ void seed(DevServer& server, TeamArea& area) {
         e.id = QStringLiteral("ev_%1").arg(kAuditSeedEvents - i);
         e.actorType = i % 5 == 0 ? QStringLiteral("agent") : QStringLiteral("user");
         e.actorId = actors[i % 2];
-        e.action = QString::fromLatin1(actions[i % 4]);
+        e.action = QString::fromLatin1(actions[i % 5]);
         e.resourceType = QStringLiteral("workspace");
         e.resourceId = QStringLiteral("w_%1").arg(i);
         e.ipAddress = QStringLiteral("127.0.0.1");
-        e.metadata = JSONValue::object({{"n", JSONValue::number(i)}});
+        e.metadata =
+            JSONValue::object({{"name", JSONValue::string(QString::fromLatin1(names[i % 5]))},
+                               {"n", JSONValue::number(i)}});
         e.occurredAt = now.addSecs(-60LL * (i + 1));
         trail.push_back(e);
     }
@@ -106,6 +113,29 @@ QString fingerprintOf(const QByteArray& rawKey) {
         QCryptographicHash::hash(rawKey, QCryptographicHash::Sha256).toHex());
 }
 
+// An organisation's name: 1 to 80 characters as a person counts them, after trimming.
+std::optional<Response> refusedName(const QString& name) {
+    if (name.isEmpty() || graphemeCount(name) > kMaxOrganisationName)
+        return Response::error(400, "invalid_name", "a name has 1 to 80 characters");
+    return std::nullopt;
+}
+
+// Records an organisation's action at the head of its trail (newest first).
+void record(DevServer& server, const QString& accountId, const QString& actorId,
+            const QString& action, std::optional<JSONValue> metadata = std::nullopt) {
+    AuditEvent e;
+    e.id = newId("ev");
+    e.actorType = QStringLiteral("user");
+    e.actorId = actorId;
+    e.action = action;
+    e.resourceType = QStringLiteral("account");
+    e.resourceId = accountId;
+    e.metadata = std::move(metadata);
+    e.occurredAt = DemoState::now();
+    std::vector<AuditEvent>& trail = teamArea(server).audit[accountId];
+    trail.insert(trail.begin(), std::move(e));
+}
+
 void registerOrganisations(DevServer& server) {
     server.route(
         "POST", "accounts", signedInCaller(server, [&server](const Request& req, const Caller& me) {
@@ -113,8 +143,8 @@ void registerOrganisations(DevServer& server) {
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             const QString name = std::get<CreateAccountRequest>(body).name.trimmed();
-            if (name.isEmpty())
-                return Response::error(400, "invalid_name", "an organisation needs a name");
+            if (auto refused = refusedName(name))
+                return *refused;
             DemoState& state = demo(server);
             DemoAccount a;
             a.id = newId("acc");
@@ -125,6 +155,8 @@ void registerOrganisations(DevServer& server) {
             // A first organisation becomes the current one.
             if (DemoUser* user = state.user(me.userId); user && !user->currentAccountId)
                 user->currentAccountId = a.id;
+            record(server, a.id, me.userId, QStringLiteral("account.created"),
+                   JSONValue::object({{"name", JSONValue::string(name)}}));
             return Response::json(
                 QJsonObject{{"account", createdAccount(state, a, me.userId).toJson()}}, 201);
         }));
@@ -139,10 +171,11 @@ void registerOrganisations(DevServer& server) {
                          return *bad;
                      DemoAccount* a = state.account(id);
                      if (auto name = std::get<UpdateAccountRequest>(body).name) {
-                         if (name->trimmed().isEmpty())
-                             return Response::error(400, "invalid_name",
-                                                    "an organisation needs a name");
+                         if (auto refused = refusedName(name->trimmed()))
+                             return *refused;
                          a->name = name->trimmed();
+                         record(server, id, me.userId, QStringLiteral("account.renamed"),
+                                JSONValue::object({{"name", JSONValue::string(a->name)}}));
                      }
                      return Response::json(
                          QJsonObject{{"account", createdAccount(state, *a, me.userId).toJson()}});
@@ -161,6 +194,7 @@ void registerOrganisations(DevServer& server) {
                      });
                      if (DemoUser* u = state.user(me.userId); u && u->currentAccountId == id)
                          u->currentAccountId.reset();
+                     record(server, id, me.userId, QStringLiteral("membership.left"));
                      return Response::empty(204);
                  }));
     server.route("DELETE", "accounts/{id}",
@@ -169,6 +203,16 @@ void registerOrganisations(DevServer& server) {
                      const QString id = req.param("id");
                      if (auto denied = requireRole(state, id, me.userId, {"owner"}))
                          return *denied;
+                     // Only an organisation its owner alone belongs to can go.
+                     const auto members =
+                         std::count_if(state.memberships.begin(), state.memberships.end(),
+                                       [&](const DemoMembership& m) { return m.accountId == id; });
+                     if (members > 1) {
+                         QJsonObject refusal{{"error", "has_members"},
+                                             {"detail", "remove the other members first"},
+                                             {"memberCount", qint64(members)}};
+                         return Response::json(refusal, 409);
+                     }
                      std::erase_if(state.accounts,
                                    [&](const DemoAccount& a) { return a.id == id; });
                      std::erase_if(state.memberships,

@@ -14,6 +14,7 @@
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/organisation/ui/OrganisationPanes.h"
 #include "features/plain_shell/ui/ShellPane.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
@@ -319,9 +320,12 @@ QWidget* makeSettingsPage(ShellContext& context) {
 }
 
 SettingsPanes settingsPanes(ShellContext& context) {
-    // The organisation, activity, agents and danger zone tabs mount their panes here as
-    // they arrive: panes.mount(SettingsTab::account, ...).
     SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::account, OrganisationPanes::account);
+    panes.mount(SettingsTab::activity, OrganisationPanes::activity);
+    panes.mount(SettingsTab::agents, OrganisationPanes::agents);
+    panes.mount(SettingsTab::appearance, OrganisationPanes::appearance);
+    panes.mount(SettingsTab::danger, OrganisationPanes::danger);
     panes.mount(SettingsTab::team, TeamPanes::team);
     panes.mount(SettingsTab::invites, TeamPanes::invites);
     // The feedback tab keeps its model while the settings are on screen.

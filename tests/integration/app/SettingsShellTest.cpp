@@ -34,6 +34,7 @@
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
 #include "features/native/ui/NativeSwitch.h"
+#include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/settings/ui/SettingsButtons.h"
@@ -455,6 +456,16 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
                 spinUntil([&] { return find<QWidget>("teamMemberList") != nullptr; });
             if (tab == SettingsTab::invites)
                 spinUntil([&] { return find<QWidget>("inviteList") != nullptr; });
+            if (tab == SettingsTab::activity)
+                spinUntil([&] {
+                    auto* list = find<ActivityEventList>("activityEventList");
+                    return list && !list->rows().empty() && find<QWidget>("activityHost");
+                });
+            if (tab == SettingsTab::agents)
+                spinUntil([&] {
+                    auto* state = find<QWidget>("agentsState");
+                    return state && !state->inherits("varnu::BillingWorking");
+                });
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             const QImage shot = main->grab().toImage();
