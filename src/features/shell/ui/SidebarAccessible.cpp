@@ -228,12 +228,8 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
         }
         case Kind::sharedRow: {
             const SharedConversation& s = state.shares[item.index];
-            info.name = joined(s.title, s.sharedBy);
-            info.description = s.pending ? s.sharedBy + QStringLiteral(" shared «") + s.title +
-                                               QStringLiteral("» with you, to read.")
-                                         : QStringLiteral("«") + s.title +
-                                               QStringLiteral("», shared by ") + s.sharedBy +
-                                               QStringLiteral(" — read only.");
+            info.name = joined(s.title, s.line);
+            info.description = s.help;
             info.selectable = true;
             info.selected = state.active == VarnuTab::shared(s.workspaceId);
             break;
