@@ -10,6 +10,7 @@
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
 #include "features/workspace/ui/WorkspacePageSlots.h"
+#include "platform/Cancellation.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
 

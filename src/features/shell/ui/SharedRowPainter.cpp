@@ -64,7 +64,7 @@ void paint(QPainter& p, const QRect& r, const SharedConversation& s, bool select
     p.setPen(s.blocked ? palette.warning : palette.textDim);
     p.drawText(QRectF(left, top + tm.height() + kLineGap, right - left, lm.height()),
                Qt::AlignLeft | Qt::AlignVCenter,
-               lm.elidedText(s.line, Qt::ElideRight, right - left));
+               lm.elidedText(s.line.isEmpty() ? s.sharedBy : s.line, Qt::ElideRight, right - left));
     if (s.pending) {
         if (hovered) {
             QPainterPath button;

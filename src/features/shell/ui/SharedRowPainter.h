@@ -6,6 +6,7 @@ class QPainter;
 
 namespace varnu {
 
+struct Palette;
 struct SharedConversation;
 
 // A conversation shared with the person, as a sidebar row: the agent's mark, the title (bold

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "features/sharing/SharesCalls.h"
@@ -50,21 +51,28 @@ private:
     template <typename T, typename F>
     QCoro::Task<T> answer(QString call, F make) {
         sent << call;
+        const std::weak_ptr<bool> alive = m_alive;
         QCoro::Task<> waiting = m_clock.sleep(std::chrono::seconds(1));
         co_await std::move(waiting);
+        if (alive.expired())  // the clock ended the wait after the fake went
+            throw APIError(0, "cancelled");
         if (const std::exception_ptr e = failNext.take(call))
             std::rethrow_exception(e);
         co_return make();
     }
     QCoro::Task<> nothing(QString call) {
         sent << call;
+        const std::weak_ptr<bool> alive = m_alive;
         QCoro::Task<> waiting = m_clock.sleep(std::chrono::seconds(1));
         co_await std::move(waiting);
+        if (alive.expired())
+            throw APIError(0, "cancelled");
         if (const std::exception_ptr e = failNext.take(call))
             std::rethrow_exception(e);
     }
 
     ManualClock& m_clock;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 inline TranscriptShare shareOf(QString id, QString workspaceId, QString status,

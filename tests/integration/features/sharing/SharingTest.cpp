@@ -37,6 +37,12 @@ protected:
         reader = std::make_unique<AppServices>(
             AppServices::System{*settings, readerClock, readerSecrets});
         test::runTask(reader->model().boot());
+        // The demo's seeded share with the reader goes, so each test shares afresh.
+        const QString demoId = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
+        test::runTask(owner().loadWatchers(demoId));
+        for (const TranscriptShare& s :
+             owner().watchers(demoId).value_or(TranscriptSharesModel::Watchers{}).rows)
+            test::runTask(owner().end(s));
     }
     void TearDown() override {
         pane.reset();
