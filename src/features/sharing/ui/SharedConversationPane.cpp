@@ -86,9 +86,13 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     m_title = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text,
                               Qt::ElideRight, strip);
     m_title->setObjectName(QStringLiteral("sharedTitle"));
-    m_sharedBy = new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints),
-                                 Role::TextMid, Qt::ElideRight, strip);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Not elided: its help is the sharer's address, not the text it cuts.
+    m_sharedBy = new ThemedLabel(
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints), Role::TextMid, strip);
     m_sharedBy->setObjectName(QStringLiteral("sharedBy"));
+    m_sharedBy->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_sharedBy->setMinimumWidth(0);
     m_badge = new QWidget(strip);
     m_badge->setObjectName(QStringLiteral("readOnlyBadge"));
     auto* badge = new QHBoxLayout(m_badge);
@@ -99,7 +103,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
                                      VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints),
                                      Role::TextDim));
     row->addWidget(m_agent);
-    row->addWidget(m_title, 0);
+    row->addWidget(m_title, 1);
     row->addWidget(m_sharedBy, 0);
     row->addStretch(1);
     row->addSpacing(kStripFlexMin);
@@ -125,7 +129,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     auto* outer = new QVBoxLayout(m_message);
     outer->addStretch(1);
     auto* inner = new QWidget(m_message);
-    inner->setMaximumWidth(kMessageMaxWidth);
+    m_messageColumn = inner;
     auto* lines = new QVBoxLayout(inner);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(kMessageGap);
@@ -188,7 +192,10 @@ void SharedConversationPane::refresh() {
     m_agent->setToolTip(QString());
     static_cast<AgentMark*>(m_agent)->setAgent(SharePresentation::agentOf(m_share));
     m_title->setFullText(m_share.title());
-    m_sharedBy->setFullText(QStringLiteral("shared by ") + m_share.sharedByLabel());
+    // The title takes what it needs, the flexible space the rest.
+    m_title->setMaximumWidth(QFontMetrics(m_title->font()).horizontalAdvance(m_share.title()) + 2);
+    placeMessage();
+    m_sharedBy->setText(QStringLiteral("shared by ") + m_share.sharedByLabel());
     m_sharedBy->setToolTip(SharePresentation::sharedByHelp(m_share));
     m_badge->setToolTip(SharePresentation::readOnlyHelp(m_share));
     m_badge->setAccessibleName(QStringLiteral("Read only"));
@@ -203,10 +210,25 @@ void SharedConversationPane::refresh() {
         m_messageTitle->setText(content.title);
         m_messageDetail->setText(content.detail.value_or(QString()));
         m_messageDetail->setVisible(content.detail.has_value());
+        placeMessage();
         m_content->setCurrentWidget(m_message);
     } else {
         m_content->setCurrentWidget(m_pane);
     }
+}
+
+void SharedConversationPane::placeMessage() {
+    // Wrapped lines need a width to wrap at: the message column is as wide as it may be.
+    const int room = width() > 2 * kStripPadX ? width() - 2 * kStripPadX : kMessageMaxWidth;
+    const int column = std::min(kMessageMaxWidth, room);
+    m_messageColumn->setFixedWidth(column);
+    for (ThemedLabel* l : {m_messageTitle, m_messageDetail})
+        l->setMinimumHeight(l->heightForWidth(column));
+}
+
+void SharedConversationPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMessage();
 }
 
 void SharedConversationPane::paintEvent(QPaintEvent*) {

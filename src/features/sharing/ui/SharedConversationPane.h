@@ -41,22 +41,25 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void placeMessage();
 
     TranscriptShare m_share;
     MakeWatcher m_makeWatcher;
     std::unique_ptr<ConversationModel> m_conversation;
     std::unique_ptr<TranscriptWatchSession> m_watch;
     ElidedLabel* m_title;
-    ElidedLabel* m_sharedBy;
+    ThemedLabel* m_sharedBy;
     QWidget* m_badge;
     QWidget* m_agent;
     QWidget* m_band;
     ThemedLabel* m_bandText;
     QStackedWidget* m_content;
     QWidget* m_message;
+    QWidget* m_messageColumn;
     ThemedLabel* m_messageTitle;
     ThemedLabel* m_messageDetail;
     ConversationPane* m_pane;

@@ -8,6 +8,7 @@
 
 #include "design/PopoverPlacement.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -144,12 +145,16 @@ void TranscriptShareWatchers::rebuild() {
             h->setSpacing(kRowGap);
             auto* lines = new QVBoxLayout;
             lines->setSpacing(1);
-            auto* name = new ThemedLabel(SharePresentation::readerName(share), regular(kNamePoints),
-                                         Role::Text, row);
+            auto* name = new ElidedLabel(regular(kNamePoints), Role::Text, Qt::ElideRight, row);
+            name->setFullText(SharePresentation::readerName(share));
+            name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             name->setObjectName(QStringLiteral("readerName"));
-            auto* status = new ThemedLabel(
-                SharePresentation::readerStatus(share), regular(kStatusPoints),
-                SharePresentation::readerReading(share) ? Role::TextDim : Role::Warning, row);
+            auto* status = new ElidedLabel(
+                regular(kStatusPoints),
+                SharePresentation::readerReading(share) ? Role::TextDim : Role::Warning,
+                Qt::ElideRight, row);
+            status->setFullText(SharePresentation::readerStatus(share));
+            status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             status->setObjectName(QStringLiteral("readerStatus"));
             lines->addWidget(name);
             lines->addWidget(status);

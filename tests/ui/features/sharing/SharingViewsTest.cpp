@@ -157,8 +157,9 @@ TEST(TranscriptShareControl, CountsAndListsTheReaders) {
 
     // Not this person's readers: the control goes.
     fake.fail("readers w1", APIError(403, "not_owner"));
-    test::runTask(model.loadWatchers("w1"), 100);
+    auto load = test::startTask(model.loadWatchers("w1"));
     clock.advance(1s);
+    EXPECT_TRUE(load->done);
     EXPECT_FALSE(control->isVisible());
 }
 
@@ -215,6 +216,7 @@ TEST_P(SharingGallery, DialogReadersAndPane) {
                                               WorkspaceStatus::running, "h1"};
     SharedConversationPane pane(share, {}, clock);
     pane.resize(900, 600);
+    pane.show();
     pane.conversation().show();
     pane.conversation().setAttached(true);
     pane.conversation().ingest(recordedPage(12));
@@ -223,6 +225,7 @@ TEST_P(SharingGallery, DialogReadersAndPane) {
     share.blockedReason = "session_not_live";
     SharedConversationPane stopped(share, {}, clock);
     stopped.resize(900, 400);
+    stopped.show();
     save(stopped, "shared-pane-blocked", {"This conversation has stopped for now"});
 }
 
