@@ -267,7 +267,9 @@ void TranscriptShareControl::refresh() {
     }
     setToolTip(SharePresentation::controlHelp(*n));
     setAccessibleName(SharePresentation::controlName(*n));
-    show();
+    // Shown again only inside its header: a control without a parent would become a window.
+    if (parentWidget() && isHidden())
+        show();
     updateGeometry();
     update();
 }
