@@ -17,6 +17,8 @@
 #include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/sharing/TranscriptSharesModel.h"
+#include "features/support/NewsModel.h"
+#include "features/support/SupportCalls.h"
 #include "features/uploads/UploadStore.h"
 #include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
@@ -147,9 +149,12 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();
+    m_news = std::make_unique<NewsModel>(SupportSession::of(*m_model), SupportCalls::live(*m_api),
+                                         system.settings, clock);
+    m_news->follow(*m_model);
     m_context = std::make_unique<AppContext>(
         AppContext{*m_model, system.settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown,
-                   *m_motion, m_uploads.get(), m_shares.get()});
+                   *m_motion, m_uploads.get(), m_news.get(), m_shares.get()});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -167,6 +172,7 @@ AppServices::~AppServices() {
     m_update.reset();
     m_native.reset();
     m_context.reset();
+    m_news.reset();
     m_auth.reset();
     m_webAuth.reset();
     m_navigation.reset();

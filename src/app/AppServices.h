@@ -22,6 +22,7 @@ class E2EPeerChannels;
 class GuestAPI;
 class HostTrustService;
 class HostTrustStore;
+class NewsModel;
 class InvitationInbox;
 class LiveAuthService;
 class NavigationFeed;
@@ -81,6 +82,8 @@ public:
     // The conversation shares given and received (teardown step `Shares`).
     TranscriptSharesModel& shares() const { return *m_shares; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
+    // The news posts and the broadcasts, with what this computer read and dismissed, per user.
+    NewsModel& news() const { return *m_news; }
     NavigationFeed& navigation() const { return *m_navigation; }
     // This computer's encryption key, the workspaces known to be encrypted, the hosts' keys
     // it pinned and the trust decisions over them.
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<WebAuthSession> m_webAuth;
     std::unique_ptr<InvitationInbox> m_invitations;
     std::unique_ptr<LiveAuthService> m_auth;
+    std::unique_ptr<NewsModel> m_news;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
     std::unique_ptr<AppUpdate> m_update;

@@ -8,6 +8,7 @@ class APIClient;
 class AppModel;
 class Clock;
 class NavigationFeed;
+class NewsModel;
 class ReduceMotion;
 class SessionStore;
 class StoreTeardown;
@@ -26,6 +27,7 @@ struct AppContext {
     StoreTeardown& teardown;                  // empties the stores (an organisation switch)
     ReduceMotion& motion;                     // the app's reduce-motion switch
     UploadStore* uploads;                     // the upload queues of the open workspace tabs
+    NewsModel* news;                          // the one store of news posts and broadcasts
     TranscriptSharesModel* shares = nullptr;  // the conversation shares given and received
 };
 

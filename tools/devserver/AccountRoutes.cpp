@@ -46,7 +46,8 @@ void seed(DevServer& server, TeamArea& area) {
          now.addDays(-7)},
         {"n_status",
          "A public status page",
-         "See how the service is doing at any time.",
+         "See how the service is doing at any time, **signed in or not**, on "
+         "[the hosted page](https://status.varnu.dev).",
          {},
          false,
          now.addDays(-1)},
@@ -300,9 +301,22 @@ void registerInvitations(DevServer& server) {
                 return *bad;
             const auto& r = std::get<CreateInvitationRequest>(body);
             if (!r.email.contains('@'))
-                return Response::error(400, "invalid_email", "that is not an e-mail address");
+                return Response::error(400, "invalid_body", "that is not an e-mail address");
             if (!accountRoleFromWord(r.role))
                 return Response::error(400, "invalid_role", "roles are owner, admin and member");
+            for (const DemoMembership& m : state.memberships)
+                if (const DemoUser* u = state.user(m.userId);
+                    m.accountId == id && u && u->email.compare(r.email, Qt::CaseInsensitive) == 0)
+                    return Response::error(409, "already_member", "already in this organisation");
+            // Inviting an address again retires its earlier link.
+            for (TeamArea::Invitation& earlier : teamArea(server).invitations)
+                if (earlier.accountId == id && earlier.status == "pending" &&
+                    earlier.email.compare(r.email, Qt::CaseInsensitive) == 0) {
+                    earlier.status = "revoked";
+                    if (auto it = state.invitations.find(earlier.token);
+                        it != state.invitations.end())
+                        it->second.status = "revoked";
+                }
             TeamArea::Invitation inv{newId("inv"),
                                      newId("tok"),
                                      id,
@@ -325,8 +339,8 @@ void registerInvitations(DevServer& server) {
                                       inv.role,
                                       inv.expiresAt,
                                       "https://varnu.dev/invitations/" + inv.token,
-                                      false,
-                                      true};
+                                      teamArea(server).invitationMail.sent,
+                                      teamArea(server).invitationMail.dryrun};
             return Response::json(QJsonObject{{"invitation", created.toJson()}}, 201);
         }));
     server.route("DELETE", "accounts/{id}/invitations/{invitationId}",
@@ -336,7 +350,8 @@ void registerInvitations(DevServer& server) {
                      if (auto denied = requireRole(state, id, me.userId, {"owner", "admin"}))
                          return *denied;
                      for (TeamArea::Invitation& i : teamArea(server).invitations)
-                         if (i.id == req.param("invitationId") && i.accountId == id) {
+                         if (i.id == req.param("invitationId") && i.accountId == id &&
+                             i.status == "pending") {
                              i.status = "revoked";
                              if (auto it = state.invitations.find(i.token);
                                  it != state.invitations.end())
@@ -416,11 +431,28 @@ void registerInviteCodes(DevServer& server) {
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             const auto& r = std::get<MintBetaInviteRequest>(body);
-            TeamArea::InviteCodes& mine = teamArea(server).inviteCodes[me.userId];
+            TeamArea& area = teamArea(server);
+            TeamArea::InviteCodes& mine = area.inviteCodes[me.userId];
             if (mine.quota <= 0)
-                return Response::error(409, "invite_quota_exhausted", "no invites left to give");
+                return Response::error(409, "no_quota", "no invites left to give");
             if (r.email && !r.email->contains('@'))
-                return Response::error(400, "invalid_email", "that is not an e-mail address");
+                return Response::error(400, "invalid_body", "that is not an e-mail address");
+            if (r.email) {
+                const auto known = [&](const char* reason) {
+                    return Response::json(QJsonObject{{"error", "already_known"},
+                                                      {"detail", "that address needs no code"},
+                                                      {"reason", reason}},
+                                          409);
+                };
+                for (const DemoUser& u : demo(server).users)
+                    if (u.email.compare(*r.email, Qt::CaseInsensitive) == 0)
+                        return known("registered");
+                for (const auto& [user, codes] : area.inviteCodes)
+                    for (const BetaInvite& b : codes.invites)
+                        if (b.status.value_or("pending") == "pending" && b.email &&
+                            b.email->compare(*r.email, Qt::CaseInsensitive) == 0)
+                            return known("invited");
+            }
             const QString code = newId("VARNU").toUpper().left(14);
             BetaInvite b{newId("bi"),
                          code,
@@ -431,7 +463,7 @@ void registerInviteCodes(DevServer& server) {
                          DemoState::now(),
                          {},
                          {},
-                         r.email ? std::optional(true) : std::nullopt};
+                         r.email ? area.inviteCodeMailed : std::nullopt};
             mine.invites.insert(mine.invites.begin(), b);
             --mine.quota;
             demo(server).betaInvites[code] = BetaInviteCheckResponse{true, std::nullopt, r.email};
@@ -442,14 +474,17 @@ void registerInviteCodes(DevServer& server) {
                      for (BetaInvite& b : teamArea(server).inviteCodes[me.userId].invites) {
                          if (b.id != req.param("id"))
                              continue;
-                         if (b.status == "redeemed")
-                             return Response::error(409, "invite_redeemed", "this code was used");
+                         if (b.status.value_or("pending") != "pending")
+                             return Response::error(409, "not_pending",
+                                                    "this code is " + b.status.value_or(QString()));
                          b.status = "revoked";
+                         // A code revoked before anyone used it goes back to the quota.
+                         ++teamArea(server).inviteCodes[me.userId].quota;
                          demo(server).betaInvites[b.code] =
                              BetaInviteCheckResponse{false, QStringLiteral("revoked"), b.email};
                          return Response::empty(204);
                      }
-                     return Response::error(404, "invite_not_found", "no such invite");
+                     return Response::error(404, "not_found", "no such invite");
                  }));
 }
 
@@ -538,6 +573,7 @@ void registerNewsAndFeedback(DevServer& server) {
                               priority,    r.category, now,       now};
             auto& mine = teamArea(server).feedback[me.userId];
             mine.insert(mine.begin(), item);
+            teamArea(server).received.push_back(r);
             return answer(SubmitFeedbackResponse{item.id, item.kind, item.status}, 201);
         }));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSettings>
 
+#include "app/ui/SupportParts.h"
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/conversation/ui/ConversationPaneHost.h"
@@ -27,6 +28,8 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "features/support/FeedbackModel.h"
+#include "features/team/ui/TeamPanes.h"
 #include "features/uploads/UploadStore.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
@@ -170,6 +173,7 @@ QWidget* makeSidebar(ShellContext& context) {
     auto apply = [sidebar, feed] { sidebar->setData(feed->data()); };
     apply();
     QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
+    SupportParts::followNews(*sidebar, context.app);
     if (hosts) {
         auto applyHosts = [sidebar, hosts] { sidebar->setHosts(hostsStateOf(*hosts)); };
         applyHosts();
@@ -285,6 +289,9 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
         };
         slots.notifications = context.notifications;
+        slots.feedbackSheet = [&app](const Workspace& w, std::function<void()> close) {
+            return SupportParts::reportProblemSheet(app, w, std::move(close));
+        };
         addUploadSlots(slots, app);
         ShellSharing::addPageSlots(slots, app);
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
@@ -296,7 +303,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         return shared;
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
-            return makePlaceholderScreen("newsPage", QStringLiteral("News"));
+            return SupportParts::newsPage(context.app);
         default: {
             auto* overview = new OverviewDashboard;
             NavigationFeed* feed = &context.app.navigation;
@@ -321,18 +328,27 @@ QWidget* makeSettingsPage(ShellContext& context) {
                               context.settingsServices, settingsPanes(context));
 }
 
-SettingsPanes settingsPanes(ShellContext&) {
-    // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
-    // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
-    return SettingsPanes::defaults();
+SettingsPanes settingsPanes(ShellContext& context) {
+    // The organisation, activity, agents and danger zone tabs mount their panes here as
+    // they arrive: panes.mount(SettingsTab::account, ...).
+    SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::team, TeamPanes::team);
+    panes.mount(SettingsTab::invites, TeamPanes::invites);
+    // The feedback tab keeps its model while the settings are on screen.
+    AppContext* app = &context.app;
+    panes.mount(SettingsTab::feedback, [app](SettingsPaneContext& pane) {
+        return SupportParts::feedbackPane(
+            pane.keep.get<FeedbackModel>([app] { return SupportParts::feedbackModel(*app); }));
+    });
+    return panes;
 }
 
-QWidget* makeBroadcastBar(ShellContext&) {
-    return nullptr;
+QWidget* makeBroadcastBar(ShellContext& context) {
+    return SupportParts::broadcastBar(context.app);
 }
 
-QWidget* makeAccountCentre(ShellContext&) {
-    return makePlaceholderScreen("accountCentre", QStringLiteral("News and feedback"));
+QWidget* makeAccountCentre(ShellContext& context, std::function<void()> close) {
+    return SupportParts::accountCentre(context.app, std::move(close));
 }
 
 }  // namespace varnu::ShellParts

@@ -15,7 +15,6 @@
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/BillingHairline.h"
-#include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
@@ -57,7 +56,6 @@ void focusBefore(QWidget* page, QWidget* moved) {
 
 namespace {
 constexpr QSize kAccountCentreMinimum{840, 640};
-constexpr int kAccountCentreInset = 20;
 
 // The content column: a soft surface with the page glow over it.
 class ContentColumn : public QWidget {
@@ -302,28 +300,14 @@ void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
 void WorkspaceListView::openAccountCentre() {
     if (m_accountCentre)
         return;
-    auto* card = new QWidget;
-    card->setObjectName("accountCentreSheet");
-    card->setAccessibleName(QStringLiteral("News and feedback"));
-    card->setMinimumSize(kAccountCentreMinimum);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, kAccountCentreInset);
-    QWidget* content = ShellParts::makeAccountCentre(*m_shellContext);
-    content->setParent(card);
-    layout->addWidget(content, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(kAccountCentreInset, 0, kAccountCentreInset, 0);
-    buttons->addStretch(1);
-    auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, card);
-    done->setObjectName("accountCentreDone");
-    buttons->addWidget(done);
-    layout->addLayout(buttons);
     QPointer<WorkspaceListView> self(this);
     auto close = [self] {
         if (self)
             SheetHost::takeDown(self->m_accountCentre);
     };
-    connect(done, &QAbstractButton::clicked, this, close);
+    QWidget* card = ShellParts::makeAccountCentre(*m_shellContext, close);
+    card->setAccessibleName(QStringLiteral("News and feedback"));
+    card->setMinimumSize(kAccountCentreMinimum);
     m_accountCentre = new SheetHost(this, card, close);
 }
 

@@ -51,7 +51,11 @@ public:
     // Inline Markdown as format ranges over plain text.
     Styled styled(const QString& source, const QFont& base) const {
         Styled s;
-        for (const ProseRun& run : MarkdownInline::parse(source)) {
+        // Runs are places in the source: their text is copied once, into the block's own.
+        const ProseSpans found = MarkdownInline::spans(source);
+        s.text.reserve(source.size());
+        for (const ProseSpan& run : found.spans) {
+            const QStringView runText = found.text(source, run);
             QTextCharFormat f;
             if (run.code) {
                 // A shade smaller than the prose around it, as monospace runs wide.
@@ -69,14 +73,15 @@ public:
                 f.setFontItalic(true);
             if (run.strike)
                 f.setFontStrikeOut(true);
-            if (!run.link.isEmpty()) {
+            if (run.link >= 0) {
                 f.setFontUnderline(true);
                 f.setForeground(m_pal.accent);
-                s.links.push_back({{int(s.text.size()), int(run.text.size())}, run.link});
+                s.links.push_back(
+                    {{int(s.text.size()), int(runText.size())}, found.links[size_t(run.link)]});
             }
             if (f.propertyCount() > 0)
-                s.formats.append({int(s.text.size()), int(run.text.size()), f});
-            s.text += run.text;
+                s.formats.append({int(s.text.size()), int(runText.size()), f});
+            s.text += runText;
         }
         return s;
     }

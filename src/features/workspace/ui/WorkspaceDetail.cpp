@@ -589,15 +589,16 @@ void WorkspaceDetail::openActions(QRect anchor) {
 void WorkspaceDetail::reportProblem() {
     if (m_feedbackSheet || !m_slots.feedbackSheet)
         return;
-    QWidget* card = m_slots.feedbackSheet(m_workspace);
+    QPointer<WorkspaceDetail> self(this);
+    auto close = [self] {
+        if (self && self->m_feedbackSheet)
+            self->m_feedbackSheet->deleteLater();
+    };
+    QWidget* card = m_slots.feedbackSheet(m_workspace, close);
     if (!card)
         return;
     card->setMinimumSize(kFeedbackMinimum);
-    QPointer<WorkspaceDetail> self(this);
-    m_feedbackSheet = new SheetHost(this, card, [self] {
-        if (self && self->m_feedbackSheet)
-            self->m_feedbackSheet->deleteLater();
-    });
+    m_feedbackSheet = new SheetHost(this, card, close);
 }
 
 void WorkspaceDetail::placeSlots() {

@@ -81,6 +81,9 @@ public:
     void refreshViewport();
     // The actions popover under the header's button.
     void openActions(QRect anchor);
+    // "Report a problem": the feedback sheet about this workspace, over the page (once).
+    void reportProblem();
+    QWidget* feedbackSheet() const { return m_feedbackSheet; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,7 +96,6 @@ private:
     void refreshHeader();
     void placeSlots();
     void acknowledgeIfSeen();
-    void reportProblem();
     void followTheme();
     void followUser();
     void followWorkspaces();

@@ -48,8 +48,9 @@ struct WorkspacePageSlots {
     Make shareControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
-    // The "Report a problem" sheet; the actions popover offers the row only with it.
-    Make feedbackSheet;
+    // The "Report a problem" sheet; the actions popover offers the row only with it. Its
+    // close control calls `close` (the page defers it: the sheet goes with it).
+    std::function<QWidget*(const Workspace&, std::function<void()> close)> feedbackSheet;
     // The person's notification switches for the page's menus; none until they have loaded.
     std::function<NotificationSubscriptions*()> notifications;
 };
