@@ -35,6 +35,7 @@ class SessionStore;
 class SystemAppearance;
 class UploadStore;
 class Theme;
+class TranscriptSharesModel;
 class WebAuthSession;
 
 // The composition root: builds every long-lived service of the app once, in dependency
@@ -78,6 +79,8 @@ public:
     SessionStore& sessions() const { return *m_sessions; }
     // The upload queues and encrypted relays of the open workspace tabs.
     UploadStore& uploads() const { return *m_uploads; }
+    // The conversation shares given and received (teardown step `Shares`).
+    TranscriptSharesModel& shares() const { return *m_shares; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
     // The news posts and the broadcasts, with what this computer read and dismissed, per user.
     NewsModel& news() const { return *m_news; }
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<UploadStore> m_uploads;
+    std::unique_ptr<TranscriptSharesModel> m_shares;
     std::unique_ptr<SessionControlsModel> m_sessionControls;
     std::unique_ptr<NavigationFeed> m_navigation;
     std::unique_ptr<WebAuthSession> m_webAuth;

@@ -1,5 +1,7 @@
 #include "app/ui/ShellParts.h"
 
+#include "app/ui/ShellSharing.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -96,6 +98,7 @@ QWidget* makeSidebar(ShellContext& context) {
         actions.acceptInvite = [store](QString token) { return acceptInviteOf(store, token); };
     }
     actions.enrol = context.enrol;
+    ShellSharing::addSidebarActions(context.app, actions);
     actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
@@ -177,6 +180,7 @@ QWidget* makeSidebar(ShellContext& context) {
         applyHosts();
         QObject::connect(hosts, &HostsModel::changed, sidebar, applyHosts);
     }
+    ShellSharing::followSidebar(context.app, sidebar);
     return sidebar;
 }
 
@@ -193,6 +197,7 @@ QWidget* makeTabBar(ShellContext& context) {
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
                      [bar, feed] { bar->setData(feed->data()); });
+    ShellSharing::followTabBar(context.app, bar);
     return bar;
 }
 
@@ -241,6 +246,8 @@ static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
 bool showsTarget(ShellContext& context, const VarnuTab& tab) {
     if (tab.isHost())
         return context.hosts && context.hosts->host(tab.payload());
+    if (tab.isShared())
+        return ShellSharing::showsTarget(context.app, tab);
     return !tab.isWorkspace() || listedWorkspace(context.app.model, tab);
 }
 
@@ -287,11 +294,14 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return SupportParts::reportProblemSheet(app, w, std::move(close));
         };
         addUploadSlots(slots, app);
+        ShellSharing::addPageSlots(slots, app);
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }
     if (tab.isHost() && context.hosts && context.hosts->host(tab.payload()))
         return new HostDetailView(*context.hosts, context.app.clock, tab.payload());
+    if (QWidget* shared = ShellSharing::makePage(context.app, tab))
+        return shared;
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
             return SupportParts::newsPage(context.app);

@@ -1,5 +1,7 @@
 #include "app/ui/WorkspaceListView.h"
 
+#include "features/sharing/TranscriptSharesModel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -163,6 +165,9 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
     connect(m_hosts.get(), &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
+    if (context.shares)
+        connect(context.shares, &TranscriptSharesModel::changed, this,
+                &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
     new HostsConfirmationDialogs(*m_hosts, this, this);

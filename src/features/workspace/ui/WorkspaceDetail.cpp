@@ -183,6 +183,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_header = new WorkspaceHeader(*m_rename, context.clock, this);
     if (QWidget* attach = m_slots.attachControl ? m_slots.attachControl(workspace) : nullptr)
         m_header->setAttachControl(attach);
+    if (QWidget* share = m_slots.shareControl ? m_slots.shareControl(workspace) : nullptr)
+        m_header->setAttachControl(share);
     layout->addWidget(m_header);
     layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
     if (m_slots.encryptionBanner) {

@@ -43,6 +43,9 @@ struct WorkspacePageSlots {
     Make uploadTray;
     // The attach control, in the header.
     Make attachControl;
+    // The share control, in the header beside it; none for a conversation that cannot be
+    // shared.
+    Make shareControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
     // The "Report a problem" sheet; the actions popover offers the row only with it. Its
