@@ -18,10 +18,9 @@ Fit fit(int available, int mainMinimum, const std::vector<SidePane>& opened) {
         return sum;
     };
     while (first < opened.size() && mainMinimum + minimums() > available) {
-        // The pane opened last stays while the main pane keeps three quarters of its width:
-        // a switch that closed its own pane at once would seem to do nothing.
-        if (first + 1 == opened.size() &&
-            available - opened[first].minimum >= mainMinimum * kNewestKeeps / 4)
+        // The pane opened last always stays: a switch that closed its own pane at once
+        // would seem to do nothing. Only the panes opened before it make room.
+        if (first + 1 == opened.size())
             break;
         out.closed << opened[first++].name;
     }

@@ -32,9 +32,8 @@ struct Fit {
 };
 
 // `opened` is in the order the panes were opened, oldest first. The main pane gets at least
-// `mainMinimum` whenever two side panes are shown, and at least three quarters of it beside
-// the last one opened; with less room than that, every side pane closes.
-inline constexpr int kNewestKeeps = 3;  // quarters of the main pane's width
+// `mainMinimum` whenever two side panes are shown; the pane opened last always stays, at
+// its minimum when the window is too narrow for more.
 Fit fit(int available, int mainMinimum, const std::vector<SidePane>& opened);
 
 // The main pane's readable width: 80 columns of the terminal, or the conversation's own.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/RootRouting.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -150,7 +151,9 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
     ASSERT_EQ(bands().size(), 1u);
     EXPECT_EQ(bands()[0]->objectName(), "bandCantReach");
-    EXPECT_EQ(bands()[0]->spec().text, *model->loadError());
+    // The band words the outage for a person; the transport's own text never shows.
+    EXPECT_EQ(bands()[0]->spec().text, cantReachText(*model->loadError()));
+    EXPECT_FALSE(bands()[0]->spec().text.contains("transport"));
     EXPECT_TRUE(root->isAutoRetrying());
 
     // "Retry now" is busy for one reload while the loop goes on.

@@ -27,11 +27,11 @@ TEST(WorkspacePaneRoom, SidePanesShrinkThenTheOldestClosesAndTheMainPaneKeepsIts
         // One pixel short: the diff, opened first, closes; the files keep what they can.
         {1259, {{"files"}, {620}, {"diff"}}},
         {961, {{"files"}, {361}, {"diff"}}},
-        // The pane opened last stays at its minimum while the main pane keeps 3/4 of its 600.
+        // The pane opened last stays at its minimum however narrow the window: the switch
+        // that opened it must do something.
         {959, {{"files"}, {360}, {"diff"}}},
         {810, {{"files"}, {360}, {"diff"}}},
-        {809, {{}, {}, {"diff", "files"}}},
-        {100, {{}, {}, {"diff", "files"}}},
+        {100, {{"files"}, {360}, {"diff"}}},
     };
     for (const Case& c : cases) {
         const R::Fit fit = R::fit(c.available, 600, opened);
@@ -39,8 +39,8 @@ TEST(WorkspacePaneRoom, SidePanesShrinkThenTheOldestClosesAndTheMainPaneKeepsIts
         int used = 0;
         for (int w : fit.widths)
             used += w;
-        if (!fit.kept.isEmpty()) {
-            EXPECT_GE(c.available - used, fit.kept.size() > 1 ? 600 : 450) << c.available;
+        if (fit.kept.size() > 1) {
+            EXPECT_GE(c.available - used, 600) << c.available;
         }
     }
     EXPECT_EQ(R::fit(500, 600, {}), R::Fit{});
