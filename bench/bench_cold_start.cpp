@@ -1,15 +1,13 @@
-// Cold start to the first painted window: the app (started as main.cpp starts it) against a
-// minimal Qt Widgets window built by the project, each a fresh process from this binary,
-// alternating, timed from the start of the process to the end of the window's first paint.
-// Goal: the app takes at most 1.5x the minimal window. The children get a private home,
-// settings and runtime folder, and an API address nothing answers, so they read no real
-// profile and wait on no network.
+// Cold start to the first painted window: the app (started as main.cpp starts it, a fresh
+// process from this binary) against a minimal window (one QWidget, its own executable linking
+// only Qt Widgets), alternating, timed from the start of the process to the end of the
+// window's first paint. Goal: the app takes at most 1.3x the minimal window. The children get a
+// private home, settings and runtime folder, and an API address nothing answers, so they read no
+// real profile and wait on no network.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -65,26 +63,15 @@ int runApp(int argc, char** argv) {
     return app.exec();
 }
 
-int runMinimal(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Varnu")));
-    window.resize(1100, 720);
-    FirstPaint first([&window](QWidget* w) { return w == &window; });
-    app.installEventFilter(&first);
-    window.show();
-    return app.exec();
-}
-
 // Milliseconds from starting the child to its "painted" line; negative on failure.
-double startOnce(const QString& self, const QString& mode, const QProcessEnvironment& env) {
+double startOnce(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& env) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    child.start(self, {QStringLiteral("--child"), mode});
+    child.start(program, arguments);
     if (!child.waitForStarted(10000))
         return -1;
     while (!child.canReadLine()) {
@@ -96,7 +83,7 @@ double startOnce(const QString& self, const QString& mode, const QProcessEnviron
     if (!child.waitForFinished(10000))
         child.kill();
     if (!painted)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(mode),
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program),
                      child.readAllStandardError().constData());
     return painted ? ms : -1;
 }
@@ -108,8 +95,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::string_view(argv[1]) == "--child") {
         int childArgc = 1;
-        return std::string_view(argv[2]) == "app" ? runApp(childArgc, argv)
-                                                  : runMinimal(childArgc, argv);
+        return runApp(childArgc, argv);
     }
 
     QCoreApplication parent(argc, argv);
@@ -123,20 +109,24 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("VARNU_KEYCHAIN_SUFFIX"), QStringLiteral("bench"));
     env.insert(QStringLiteral("VARNU_API"), QStringLiteral("http://127.0.0.1:9/"));
     const QString self = QCoreApplication::applicationFilePath();
+    const QStringList appArgs{QStringLiteral("--child"), QStringLiteral("app")};
+    const QString minimalWindow = QStringLiteral(VARNU_MINIMAL_WINDOW);
+    const auto startApp = [&] { return startOnce(self, appArgs, env); };
+    const auto startMinimal = [&] { return startOnce(minimalWindow, {}, env); };
 
-    constexpr int kRounds = 9;
+    constexpr int kRounds = 15;
     std::vector<double> app, minimal, ratios;
     // One start of each first, so both find the libraries in the page cache.
-    startOnce(self, QStringLiteral("app"), env);
-    startOnce(self, QStringLiteral("minimal"), env);
+    startApp();
+    startMinimal();
     for (int round = 0; round < kRounds; ++round) {
         double a = 0, m = 0;
         if (round % 2) {
-            a = startOnce(self, QStringLiteral("app"), env);
-            m = startOnce(self, QStringLiteral("minimal"), env);
+            a = startApp();
+            m = startMinimal();
         } else {
-            m = startOnce(self, QStringLiteral("minimal"), env);
-            a = startOnce(self, QStringLiteral("app"), env);
+            m = startMinimal();
+            a = startApp();
         }
         if (a < 0 || m < 0) {
             std::fprintf(stderr, "a start did not paint its window\n");
@@ -149,8 +139,8 @@ int main(int argc, char** argv) {
     const double ratio = varnu::bench::median(ratios);
     std::printf("cold start to first paint, median of %d rounds: app %.1f ms, minimal %.1f ms\n",
                 kRounds, varnu::bench::median(app), varnu::bench::median(minimal));
-    varnu::bench::figure("cold start to first painted window vs a minimal window", "<= 1.5x",
-                         ratio <= 1.5, "%.2fx (%.0f vs %.0f ms)", ratio, varnu::bench::median(app),
-                         varnu::bench::median(minimal));
+    varnu::bench::figure("cold start to first painted window vs a separately built minimal window",
+                         "<= 1.3x", ratio <= 1.3, "%.2fx (%.0f vs %.0f ms)", ratio,
+                         varnu::bench::median(app), varnu::bench::median(minimal));
     return 0;
 }

@@ -1,9 +1,7 @@
-// The agent conversation: the Markdown parsers against md4c on the recorded session's prose
-// (within 2x), 50,000 events merged and grouped (< 100 ms), and the pane with 5,000 events:
-// its first paint (< 100 ms) and every frame of scrolling it end to end (< 16 ms).
-// Figures are medians of this thread's processor time, except the worst scroll frame.
-#include <md4c.h>
-
+// The agent conversation (its Markdown is measured in bench_markdown): 50,000 events merged and
+// grouped (< 50 ms), and the pane with 5,000 events: its first paint (< 100 ms) and every frame of
+// scrolling it end to end (< 16 ms). Figures are medians of this thread's processor time, except
+// the worst scroll frame.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -14,11 +12,9 @@
 
 #include "BenchFigure.h"
 
-#include "design/MarkdownInline.h"
 #include "features/conversation/ConversationBlocks.h"
 #include "features/conversation/ConversationMerge.h"
 #include "features/conversation/ConversationModel.h"
-#include "features/conversation/MarkdownLite.h"
 #include "features/conversation/TranscriptEvent.h"
 #include "features/conversation/ui/ConversationList.h"
 #include "platform/Clock.h"
@@ -56,59 +52,6 @@ std::vector<TranscriptEvent> events(const QJsonArray& rec, int count) {
     return out;
 }
 
-int md4cEnter(MD_BLOCKTYPE, void*, void*) {
-    return 0;
-}
-int md4cLeave(MD_BLOCKTYPE, void*, void*) {
-    return 0;
-}
-int md4cSpanEnter(MD_SPANTYPE, void*, void*) {
-    return 0;
-}
-int md4cSpanLeave(MD_SPANTYPE, void*, void*) {
-    return 0;
-}
-int md4cText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE size, void* sum) {
-    *static_cast<size_t*>(sum) += size;
-    return 0;
-}
-
-void markdownFigure(const QJsonArray& rec) {
-    QStringList texts;
-    for (const TranscriptEvent& e : TranscriptEvent::list(rec)) {
-        if (e.role == u"assistant" && e.text && !e.kind.size())
-            texts << *e.text;
-    }
-    const QString prose = texts.join(QStringLiteral("\n\n"));
-    const QByteArray utf8 = prose.toUtf8();
-    size_t sink = 0;
-    const double ours = bench::medianMsOf(15, [&] {
-        for (const MarkdownLite::Block& b : MarkdownLite::blocks(prose)) {
-            sink += size_t(MarkdownInline::parse(b.text).size());
-            for (const QString& item : b.items)
-                sink += size_t(MarkdownInline::parse(item).size());
-            for (const QString& cell : b.head)
-                sink += size_t(MarkdownInline::parse(cell).size());
-            for (const QStringList& row : b.rows)
-                for (const QString& cell : row)
-                    sink += size_t(MarkdownInline::parse(cell).size());
-        }
-    });
-    MD_PARSER parser{};
-    parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = md4cEnter;
-    parser.leave_block = md4cLeave;
-    parser.enter_span = md4cSpanEnter;
-    parser.leave_span = md4cSpanLeave;
-    parser.text = md4cText;
-    const double md4c = bench::medianMsOf(
-        15, [&] { md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &sink); });
-    const double ratio = ours / md4c;
-    std::printf("markdown: %lld KB of prose, ours %.2f ms, md4c %.2f ms (sink %zu)\n",
-                static_cast<long long>(utf8.size() / 1024), ours, md4c, sink);
-    bench::figure("conversation Markdown vs md4c", "within 2x", ratio <= 2.0, "%.2fx", ratio);
-}
-
 void mergeFigure(const QJsonArray& rec) {
     const std::vector<TranscriptEvent> all = events(rec, 50000);
     // A reconnect: the held 48,000 events and a reset page of the last 2,500 arriving.
@@ -120,7 +63,7 @@ void mergeFigure(const QJsonArray& rec) {
         sink += Conversation::blocks(merged.events).size();
     });
     std::printf("merge: %zu blocks\n", sink / 9);
-    bench::figure("conversation 50,000 events merged and grouped", "< 100 ms", ms < 100, "%.1f ms",
+    bench::figure("conversation 50,000 events merged and grouped", "< 50 ms", ms < 50, "%.1f ms",
                   ms);
 }
 
@@ -177,7 +120,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QJsonArray rec = recording();
-    markdownFigure(rec);
     mergeFigure(rec);
     paneFigures(rec);
     return 0;

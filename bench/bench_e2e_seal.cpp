@@ -160,8 +160,8 @@ void printMedianRatio() {
         "median over %d rounds (thread CPU time): session %.2f us/pair (%.0f MB/s), raw %.2f "
         "us/pair (%.0f MB/s), ratio %.2f, envelope share %.0f%%\n",
         kRounds, s, kChunk / s, c, kChunk / c, r, 100.0 * (1.0 - 1.0 / r));
-    bench::figure("seal+open 16 KiB through E2ESession, share of raw AES-256-GCM speed", ">= 70%",
-                  100.0 / r >= 70.0, "%.1f%% (%.1f vs %.1f us/pair)", 100.0 / r, s, c);
+    bench::figure("seal+open 16 KiB through E2ESession, share of a fair raw AES-256-GCM", ">= 80%",
+                  100.0 / r >= 80.0, "%.1f%% (%.1f vs %.1f us/pair)", 100.0 / r, s, c);
 }
 
 }  // namespace

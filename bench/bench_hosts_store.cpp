@@ -1,9 +1,13 @@
 // The hosts store with 2,000 hosts: sorting a fresh list by display name in the user's
 // locale and turning the store into what the agents list shows. Goal: under 10 ms; the
-// figure is the median of processor time of this thread.
+// figure is the median of processor time of this thread. And how the sort grows: 200,000
+// hosts may cost at most twelve times 20,000, beside the sort as it was (copying whole
+// records in pairs of key and index), timed in the same run.
 #include <benchmark/benchmark.h>
 
+#include <QCollator>
 #include <QCoreApplication>
+#include <numeric>
 
 #include "BenchFigure.h"
 
@@ -16,12 +20,13 @@ using namespace varnu;
 
 constexpr int kHosts = 2000;
 
-QList<AgentHost> makeHosts() {
+QList<AgentHost> makeHosts(int count = kHosts) {
     QList<AgentHost> hosts;
-    for (int i = 0; i < kHosts; ++i) {
+    hosts.reserve(count);
+    for (int i = 0; i < count; ++i) {
         AgentHost h;
         h.id = QStringLiteral("h-%1").arg(i);
-        h.hostname = QStringLiteral("Machine-%1.lan").arg((i * 7919) % kHosts);
+        h.hostname = QStringLiteral("Machine-%1.lan").arg((i * 7919) % count);
         if (i % 3 == 0)
             h.nickname = QStringLiteral("desk %1").arg(i % 97);
         h.status = i % 5 ? QStringLiteral("online") : QStringLiteral("offline");
@@ -30,6 +35,35 @@ QList<AgentHost> makeHosts() {
         hosts << h;
     }
     return hosts;
+}
+
+// The sort before it moved indices: pairs of key and index sorted, every record copied.
+QList<AgentHost> sortedCopying(QList<AgentHost> hosts) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(hosts.size()));
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<AgentHost> out;
+    out.reserve(hosts.size());
+    for (const auto& k : keys)
+        out.append(hosts[k.second]);
+    return out;
+}
+
+// The median sort of a fresh list of `count` hosts, handed over as a load hands it.
+double sortMs(int count, QList<AgentHost> (*sort)(QList<AgentHost>)) {
+    const QList<AgentHost> hosts = makeHosts(count);
+    QList<AgentHost> fresh;
+    return bench::medianMsOf(
+        5, [&fresh, sort] { fresh = sort(std::move(fresh)); },
+        [&fresh, &hosts] {
+            fresh = hosts;
+            fresh.detach();
+        });
 }
 
 void BM_SortHosts(benchmark::State& state) {
@@ -56,5 +90,16 @@ int main(int argc, char** argv) {
     });
     varnu::bench::figure("hosts store: sort and facts of 2,000 hosts", "< 10 ms", ms < 10.0,
                          "%.2f ms", ms);
+
+    // Each size once untimed first, so neither sort pays for the heap growing under it.
+    (void)sortMs(200'000, sortedCopying);
+    const double oldSmall = sortMs(20'000, sortedCopying);
+    const double small = sortMs(20'000, HostsModel::sorted);
+    const double oldLarge = sortMs(200'000, sortedCopying);
+    const double large = sortMs(200'000, HostsModel::sorted);
+    std::printf("hosts sort: %.1f -> %.1f ms; copying records %.1f -> %.1f ms\n", small, large,
+                oldSmall, oldLarge);
+    varnu::bench::figure("growth, hosts sort 20,000 to 200,000", "<= 12x", large <= 12 * small,
+                         "%.1fx (copying records: %.1fx)", large / small, oldLarge / oldSmall);
     return 0;
 }

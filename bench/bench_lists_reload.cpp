@@ -6,6 +6,7 @@
 // goal: under one frame, 16 ms. For comparison, the same run with the lists decoded on the UI
 // thread, as they were before the decode moved to a worker.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QSettings>
@@ -55,10 +56,12 @@ public:
             return handled;
         }
         const double start = bench::threadCpuMs();
+        m_wall.start();
         const char* kind = receiver->metaObject()->className();
         const int type = int(event->type());
         const bool handled = QApplication::notify(receiver, event);
         const double took = bench::threadCpuMs() - start;
+        longestWall = std::max(longestWall, double(m_wall.nsecsElapsed()) / 1e6);
         if (took > longest) {
             longest = took;
             longestReceiver = kind;
@@ -67,12 +70,14 @@ public:
         --m_depth;
         return handled;
     }
-    double longest = 0;
+    double longest = 0;                // processor time of the UI thread in one event
+    double longestWall = 0;            // the same event's wall time: what the person waits
     const char* longestReceiver = "";  // the class of the longest event's receiver
     int longestType = 0;
 
 private:
     int m_depth = 0;
+    QElapsedTimer m_wall;
 };
 
 QByteArray answer(int round) {
@@ -176,6 +181,7 @@ private:
 
 struct Run {
     double longest = 0;
+    double longestWall = 0;
     double reloadMs = 0;
     const char* receiver = "";
     int type = 0;
@@ -221,6 +227,7 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     for (int i = 0; i <= kReloads; ++i) {
         if (i == 1) {
             app.longest = 0;
+            app.longestWall = 0;
             started = bench::threadCpuMs();
         }
         bool done = false;
@@ -240,6 +247,7 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     }
     Run run;
     run.longest = app.longest;
+    run.longestWall = app.longestWall;
     run.receiver = app.longestReceiver;
     run.type = app.longestType;
     run.reloadMs = (bench::threadCpuMs() - started) / kReloads;
@@ -275,9 +283,12 @@ int main(int argc, char** argv) {
         "event: type %d to a %s\n",
         worker.longest, inline_.longest, worker.reloadMs, inline_.reloadMs, worker.type,
         worker.receiver);
-    varnu::bench::figure("10,000-workspace reload: longest UI stall", "< 16 ms",
-                         worker.longest < 16, "%.1f ms (decoding on the UI thread: %.1f ms)",
+    varnu::bench::figure("10,000-workspace reload: UI thread's own CPU in one turn", "< 8 ms",
+                         worker.longest < 8, "%.1f ms (decoding on the UI thread: %.1f ms)",
                          worker.longest, inline_.longest);
+    varnu::bench::figure("10,000-workspace reload: longest UI stall (wall)", "< 16 ms",
+                         worker.longestWall < 16, "%.1f ms (decoding on the UI thread: %.1f ms)",
+                         worker.longestWall, inline_.longestWall);
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);

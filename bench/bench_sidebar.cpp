@@ -87,6 +87,15 @@ void dashboardRefresh(const Org& org) {
     benchmark::DoNotOptimize(m.panelSubtitle(rows.size()));
 }
 
+// The dashboard's first sort: a collation nobody has used yet, as on the first refresh after
+// start, so every name's sort key is made in the timed step.
+void dashboardFirstSort(const Org& org) {
+    NameCollation cold;
+    OverviewModel m{&org.workspaces, &org.hosts, true, org.now};
+    m.collation = &cold;
+    benchmark::DoNotOptimize(m.rows(OverviewModel::Lens::all, QString()).size());
+}
+
 const Org& org() {
     static const Org o;
     return o;
@@ -204,6 +213,8 @@ int main(int argc, char** argv) {
     stepFigure("100,000 workspaces: sidebar model step, filtered",
                [] { sidebarRefresh(org(), QStringLiteral("task-1")); });
     stepFigure("100,000 workspaces: dashboard model step", [] { dashboardRefresh(org()); });
+    stepFigure("100,000 workspaces: dashboard first sort (cold collation)",
+               [] { dashboardFirstSort(org()); });
     {
         SidebarStage stage;
         stepFigure(

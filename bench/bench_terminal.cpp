@@ -1,4 +1,8 @@
-// Terminal figures:
+// Terminal figures (times are this thread's processor time: the machine may be shared):
+//  0. the independent anchor: the full path (output frames -> screen) and the emulator alone
+//     against libvterm's screen layer (which drops the lines scrolled off) on four
+//     streams: a coloured `ls -l`, plain ASCII, an editor's full-screen redraws (cursor motion,
+//     scroll regions, erases) and CJK with emoji; the screens are checked identical at the end;
 //  1. bytes per second from attach output frames (read in place as the session reads them)
 //     through the session's terminal buffer to a damaged screen (200x50, a coloured `ls -l`-style
 //     stream), against the parser alone fed the same bytes in the same round (what splitting the
@@ -18,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <vterm.h>
 
 #include "BenchFigure.h"
 #include "attach/OutputFrameScan.h"
@@ -50,25 +56,91 @@ QByteArray lsStream(qsizetype bytes) {
     return out;
 }
 
+// Plain ASCII prose, lines of varying length.
+QByteArray asciiStream(qsizetype bytes) {
+    static const char* words[] = {"the ",  "quick ", "brown ", "fox ",       "jumps ",   "over ",
+                                  "lazy ", "dogs ",  "while ", "compiling ", "sources, "};
+    QByteArray out;
+    int i = 0;
+    while (out.size() < bytes) {
+        const int n = 4 + (i * 7) % 20;
+        for (int w = 0; w < n; ++w)
+            out += words[(i + w * 3) % 11];
+        out += "\r\n";
+        ++i;
+    }
+    return out;
+}
+
+// An editor redrawing the whole screen: a scroll region under a status line, cursor moves,
+// erases to the end of the line, colour, lines scrolled in at the bottom and the top.
+QByteArray editorStream(qsizetype bytes) {
+    QByteArray out;
+    int frame = 0;
+    while (out.size() < bytes) {
+        out += "\x1b[H\x1b[2J\x1b[1;49r";
+        for (int row = 1; row <= 49; ++row) {
+            out += "\x1b[" + QByteArray::number(row) + ";1H";
+            out += "\x1b[33m" + QByteArray::number(frame * 49 + row).rightJustified(5, ' ');
+            out += "\x1b[m  ";
+            out += (row + frame) % 3 ? "    if (cursor->row < region.bottom) {"
+                                     : "\x1b[1;34mreturn\x1b[m screen.scroll(region, 1);";
+            out += "\x1b[K";
+        }
+        // Scroll the region up three lines with new text at the bottom, down one at the top.
+        out += "\x1b[49;1H\n\n\n\x1b[47;1Hnew line a\x1b[K\x1b[48;1Hnew line b\x1b[K";
+        out += "\x1b[1;1H\x1bM\x1b[1;1Hinserted at top\x1b[K";
+        out += "\x1b[10;1H\x1b[2L\x1b[20;1H\x1b[1M\x1b[30;5H\x1b[3P\x1b[31;5H\x1b[4@";
+        out += "\x1b[r\x1b[50;1H\x1b[7m -- INSERT -- " + QByteArray::number(frame) +
+               "\x1b[m\x1b[K\x1b[12;30H";
+        ++frame;
+    }
+    return out;
+}
+
+// CJK text and emoji (each two columns wide) with some ASCII between.
+QByteArray cjkStream(qsizetype bytes) {
+    static const char* pieces[] = {
+        "漢字かな交じり文", " 终端仿真器 ", "한국어 텍스트 ", "🚀🎉", " ok ", "😀😃😄",
+        "日本語のテキスト", " 表格 "};
+    QByteArray out;
+    int i = 0;
+    while (out.size() < bytes) {
+        const int n = 3 + i % 9;
+        for (int w = 0; w < n; ++w)
+            out += pieces[(i + w) % 8];
+        out += "\r\n";
+        ++i;
+    }
+    return out;
+}
+
 // The output frames the server would send for the stream, cut at character boundaries.
 std::vector<QByteArray> outputFrames(const QByteArray& stream) {
     std::vector<QByteArray> frames;
     const QString text = QString::fromUtf8(stream);
     const qsizetype chunk = kFrameBytes / 2;  // UTF-16 units
-    for (qsizetype at = 0; at < text.size(); at += chunk) {
-        const QString piece = text.mid(at, chunk);
+    for (qsizetype at = 0, n = 0; at < text.size(); at += n) {
+        n = std::min(chunk, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
+            --n;  // never between the halves of a surrogate pair
+        const QString piece = text.mid(at, n);
         frames.push_back(QJsonDocument(QJsonObject{{"type", "output"}, {"content", piece}})
                              .toJson(QJsonDocument::Compact));
     }
     return frames;
 }
 
-double ourPathSeconds(const std::vector<QByteArray>& frames) {
+QString ourScreen(const varnu::TerminalEmulator& emulator) {
+    return emulator.screenText() +
+           QStringLiteral("\ncursor %1,%2").arg(emulator.cursorRow()).arg(emulator.cursorCol());
+}
+
+double ourPathSeconds(const std::vector<QByteArray>& frames, QString* screen = nullptr) {
     varnu::TerminalBuffer buffer;
     varnu::TerminalEmulator& emulator = buffer.emulator();
     emulator.resize(kRows, kCols);
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (const QByteArray& json : frames) {
         // As the session takes a received message: read in place, handed on as bytes.
         QByteArray message = json;
@@ -79,12 +151,72 @@ double ourPathSeconds(const std::vector<QByteArray>& frames) {
         emulator.drainQueue();
         benchmark::DoNotOptimize(emulator.takeDamage());
     }
-    return double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
+    if (screen)
+        *screen = ourScreen(emulator);
+    return s;
+}
+
+// libvterm's screen layer as it comes: lines scrolled off are dropped (no scrollback
+// callback), so it does less than ours, which keeps them; the stricter anchor.
+struct LibVterm {
+    VTerm* vt = vterm_new(kRows, kCols);
+    VTermScreen* screen = nullptr;
+
+    LibVterm() {
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+    }
+    ~LibVterm() { vterm_free(vt); }
+    LibVterm(const LibVterm&) = delete;
+    LibVterm& operator=(const LibVterm&) = delete;
+
+    void write(QByteArrayView bytes) {
+        vterm_input_write(vt, bytes.data(), std::size_t(bytes.size()));
+    }
+
+    // The screen's rows as text, trailing blanks trimmed, joined by "\n"; then the cursor.
+    QString screenText() const {
+        QStringList rows;
+        for (int r = 0; r < kRows; ++r) {
+            QString row;
+            for (int c = 0; c < kCols;) {
+                VTermScreenCell cell{};
+                vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+                if (cell.chars[0] == 0) {
+                    row += u' ';
+                } else {
+                    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k]; ++k)
+                        row +=
+                            QString::fromUcs4(reinterpret_cast<const char32_t*>(&cell.chars[k]), 1);
+                }
+                c += std::max(1, int(cell.width));
+            }
+            while (row.endsWith(u' '))
+                row.chop(1);
+            rows << row;
+        }
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+        return rows.join(u'\n') + QStringLiteral("\ncursor %1,%2").arg(cursor.row).arg(cursor.col);
+    }
+};
+
+double libvtermSeconds(const QByteArray& stream, QString* screen = nullptr) {
+    LibVterm term;
+    const double t0 = varnu::bench::threadCpuSeconds();
+    for (qsizetype at = 0; at < stream.size(); at += kFrameBytes)
+        term.write(QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)));
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
+    if (screen)
+        *screen = term.screenText();
+    return s;
 }
 
 double decodeOnlySeconds(const std::vector<QByteArray>& frames) {
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     qsizetype n = 0;
     for (const QByteArray& json : frames) {
         QByteArray message = json;
@@ -93,19 +225,21 @@ double decodeOnlySeconds(const std::vector<QByteArray>& frames) {
             n += message.size();
     }
     benchmark::DoNotOptimize(n);
-    return double(t.nsecsElapsed()) / 1e9;
+    return (varnu::bench::threadCpuSeconds() - t0);
 }
 
-double emulatorOnlySeconds(const QByteArray& stream) {
+double emulatorOnlySeconds(const QByteArray& stream, QString* screen = nullptr) {
     varnu::TerminalEmulator emulator(kRows, kCols);
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (qsizetype at = 0; at < stream.size(); at += kFrameBytes) {
         emulator.write(
             QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)));
         benchmark::DoNotOptimize(emulator.takeDamage());
     }
-    return double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
+    if (screen)
+        *screen = ourScreen(emulator);
+    return s;
 }
 
 // Counts what the parser hands on and does nothing with it.
@@ -122,19 +256,17 @@ struct CountingHandler final : varnu::TerminalParser::Handler {
 double parseOnlySeconds(const QByteArray& stream) {
     varnu::TerminalParser parser;
     CountingHandler handler;
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     for (qsizetype at = 0; at < stream.size(); at += kFrameBytes)
         parser.write(QByteArrayView(stream).sliced(at, std::min(kFrameBytes, stream.size() - at)),
                      handler);
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     benchmark::DoNotOptimize(handler.seen);
     return s;
 }
 
 double memchrSeconds(const QByteArray& stream) {
-    QElapsedTimer t;
-    t.start();
+    const double t0 = varnu::bench::threadCpuSeconds();
     long escapes = 0;
     const char* p = stream.constData();
     const char* const end = p + stream.size();
@@ -142,7 +274,7 @@ double memchrSeconds(const QByteArray& stream) {
         ++escapes;
         p = static_cast<const char*>(hit) + 1;
     }
-    const double s = double(t.nsecsElapsed()) / 1e9;
+    const double s = (varnu::bench::threadCpuSeconds() - t0);
     benchmark::DoNotOptimize(escapes);
     return s;
 }
@@ -201,6 +333,58 @@ void printThroughput() {
                          overEmulator <= 1.25, "%.2fx", overEmulator);
 }
 
+// The full path and the emulator alone against libvterm on one stream, with the screens
+// each leaves checked identical.
+void anchorFigures(const char* name, const QByteArray& stream) {
+    const std::vector<QByteArray> frames = outputFrames(stream);
+    QString fullScreen, emulatorScreen, theirScreen;
+    ourPathSeconds(frames, &fullScreen);
+    emulatorOnlySeconds(stream, &emulatorScreen);
+    libvtermSeconds(stream, &theirScreen);
+    const bool same = fullScreen == theirScreen && emulatorScreen == theirScreen;
+    if (!same) {
+        std::fprintf(stderr, "%s: the screens differ\n--- ours\n%s\n--- libvterm\n%s\n", name,
+                     qPrintable(fullScreen), qPrintable(theirScreen));
+    }
+    constexpr int kRounds = 7;
+    std::vector<double> full, alone, theirs, fullRatio, aloneRatio;
+    for (int round = 0; round < kRounds; ++round) {
+        double f = 0, e = 0, v = 0;
+        if (round % 2) {
+            v = libvtermSeconds(stream);
+            e = emulatorOnlySeconds(stream);
+            f = ourPathSeconds(frames);
+        } else {
+            f = ourPathSeconds(frames);
+            e = emulatorOnlySeconds(stream);
+            v = libvtermSeconds(stream);
+        }
+        full.push_back(f);
+        alone.push_back(e);
+        theirs.push_back(v);
+        fullRatio.push_back(f / v);
+        aloneRatio.push_back(e / v);
+    }
+    const double mb = double(stream.size()) / (1024.0 * 1024.0);
+    std::printf(
+        "terminal vs libvterm, %s (%.1f MiB): full path %.1f MiB/s, emulator alone %.1f "
+        "MiB/s, libvterm %.1f MiB/s; emulator alone %.2fx libvterm\n",
+        name, mb, mb / median(full), mb / median(alone), mb / median(theirs), median(aloneRatio));
+    char figureName[160];
+    std::snprintf(figureName, sizeof figureName, "terminal full path vs libvterm, %s", name);
+    varnu::bench::figure(figureName, "<= 0.5x", same && median(fullRatio) <= 0.5,
+                         "%.2fx (alone %.2fx)%s", median(fullRatio), median(aloneRatio),
+                         same ? "" : ", screens differ");
+}
+
+void printAnchors() {
+    constexpr qsizetype kBytes = 4 * 1024 * 1024;
+    anchorFigures("coloured ls -l", lsStream(kBytes));
+    anchorFigures("plain ASCII", asciiStream(kBytes));
+    anchorFigures("editor redraw", editorStream(kBytes));
+    anchorFigures("CJK and emoji", cjkStream(kBytes));
+}
+
 void printStall() {
     const QByteArray burst = lsStream(20 * 1024 * 1024);
     varnu::TerminalEmulator emulator(kRows, kCols);
@@ -249,6 +433,7 @@ BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    printAnchors();
     printThroughput();
     printStall();
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "attach/ShellSession.h"
+#include "attach/ViewerChannel.h"
 #include "attach/WorkspaceSession.h"
 #include "design/Theme.h"
 #include "e2e/E2EAttachDriver.h"
@@ -15,6 +16,9 @@
 #include "features/auth/LiveAuthService.h"
 #include "features/native/AppUpdate.h"
 #include "features/session_controls/SessionControlsModel.h"
+#include "features/sharing/TranscriptSharesModel.h"
+#include "features/support/NewsModel.h"
+#include "features/support/SupportCalls.h"
 #include "features/uploads/UploadStore.h"
 #include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
@@ -113,6 +117,20 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_uploads = std::make_unique<UploadStore>(*m_model, *m_api, *m_attachAuth, clock);
     UploadStore* uploads = m_uploads.get();
     m_teardown.set(StoreTeardown::Step::Uploads, [uploads] { uploads->teardownAll(); });
+    // A shared conversation is read through the same encrypted channel services as the
+    // person's own workspaces, with this computer's key registered to the reader.
+    m_shares = std::make_unique<TranscriptSharesModel>(clock);
+    m_shares->setCalls(SharesCalls::live(*m_api));
+    m_shares->makeWatcher = [auth, sessionClock, client, devices, trust, pins,
+                             sealed](ConversationLink& conversation) {
+        return std::make_unique<TranscriptWatchSession>(
+            *auth, *sessionClock, conversation,
+            ViewerChannel::live(
+                E2EGateServices::live(*client, devices, trust, pins, sealed, *sessionClock)),
+            sealed);
+    };
+    TranscriptSharesModel* shares = m_shares.get();
+    m_teardown.set(StoreTeardown::Step::Shares, [shares] { shares->clear(); });
 
     AppModel* model = m_model.get();
     m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
@@ -131,9 +149,12 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();
-    m_context = std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
-                                                        *m_sessions, *m_navigation, m_teardown,
-                                                        *m_motion, m_uploads.get()});
+    m_news = std::make_unique<NewsModel>(SupportSession::of(*m_model), SupportCalls::live(*m_api),
+                                         system.settings, clock);
+    m_news->follow(*m_model);
+    m_context = std::make_unique<AppContext>(
+        AppContext{*m_model, system.settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown,
+                   *m_motion, m_uploads.get(), m_news.get(), m_shares.get()});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -151,10 +172,12 @@ AppServices::~AppServices() {
     m_update.reset();
     m_native.reset();
     m_context.reset();
+    m_news.reset();
     m_auth.reset();
     m_webAuth.reset();
     m_navigation.reset();
     m_sessionControls.reset();
+    m_shares.reset();
     m_uploads.reset();
     m_sessions.reset();
     m_model.reset();

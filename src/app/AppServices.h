@@ -22,6 +22,7 @@ class E2EPeerChannels;
 class GuestAPI;
 class HostTrustService;
 class HostTrustStore;
+class NewsModel;
 class InvitationInbox;
 class LiveAuthService;
 class NavigationFeed;
@@ -34,6 +35,7 @@ class SessionStore;
 class SystemAppearance;
 class UploadStore;
 class Theme;
+class TranscriptSharesModel;
 class WebAuthSession;
 
 // The composition root: builds every long-lived service of the app once, in dependency
@@ -77,7 +79,11 @@ public:
     SessionStore& sessions() const { return *m_sessions; }
     // The upload queues and encrypted relays of the open workspace tabs.
     UploadStore& uploads() const { return *m_uploads; }
+    // The conversation shares given and received (teardown step `Shares`).
+    TranscriptSharesModel& shares() const { return *m_shares; }
     SessionControlsModel& sessionControls() const { return *m_sessionControls; }
+    // The news posts and the broadcasts, with what this computer read and dismissed, per user.
+    NewsModel& news() const { return *m_news; }
     NavigationFeed& navigation() const { return *m_navigation; }
     // This computer's encryption key, the workspaces known to be encrypted, the hosts' keys
     // it pinned and the trust decisions over them.
@@ -128,11 +134,13 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<UploadStore> m_uploads;
+    std::unique_ptr<TranscriptSharesModel> m_shares;
     std::unique_ptr<SessionControlsModel> m_sessionControls;
     std::unique_ptr<NavigationFeed> m_navigation;
     std::unique_ptr<WebAuthSession> m_webAuth;
     std::unique_ptr<InvitationInbox> m_invitations;
     std::unique_ptr<LiveAuthService> m_auth;
+    std::unique_ptr<NewsModel> m_news;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
     std::unique_ptr<AppUpdate> m_update;

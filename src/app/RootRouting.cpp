@@ -41,6 +41,17 @@ QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
            QStringLiteral(" is out. Download it, then drag it over the app in Applications.");
 }
 
+QString cantReachText(const QString& loadError) {
+    // A failure with no answer at all carries the network layer's own words ("transport:
+    // The server refused the connection."): they say nothing a person can act on.
+    if (loadError.startsWith(QLatin1String("transport")) ||
+        loadError == QLatin1String("network unreachable"))
+        return QStringLiteral(
+            "No answer from the service. Retrying automatically; your "
+            "session and your work are safe.");
+    return loadError;
+}
+
 std::vector<WindowBandSpec> windowBands(const BandFacts& facts) {
     std::vector<WindowBandSpec> bands;
     if (facts.accountStatus && *facts.accountStatus == QLatin1String("suspended"))
@@ -54,7 +65,7 @@ std::vector<WindowBandSpec> windowBands(const BandFacts& facts) {
              updateBandText(facts.runningShortVersion, facts.runningBuild, *facts.offeredBuild)});
     if (facts.loadError && !facts.loadError->isEmpty())
         bands.push_back({WindowBandSpec::Kind::CantReach, WindowBandSpec::Rule::Danger,
-                         QStringLiteral("Can't reach Varnu"), *facts.loadError});
+                         QStringLiteral("Can't reach Varnu"), cantReachText(*facts.loadError)});
     if (facts.sessionNotRemembered)
         bands.push_back({WindowBandSpec::Kind::NotRemembered, WindowBandSpec::Rule::Warning,
                          QStringLiteral("Sign-in not saved"), APIClient::notRememberedText()});

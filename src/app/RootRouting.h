@@ -61,6 +61,9 @@ struct BandFacts {
 // condition holds.
 std::vector<WindowBandSpec> windowBands(const BandFacts& facts);
 QString suspendedText(const std::optional<QString>& suspendedReason);
+// The can't-reach band's message: the load error, or a plain sentence when the control plane
+// gave no answer.
+QString cantReachText(const QString& loadError);
 QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
                        qint64 offeredBuild);
 

@@ -1,6 +1,9 @@
 #include "attach/OutputFrameScan.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "attach/WebSocketFrameReader.h"
 #include "platform/Hex.h"
@@ -16,6 +19,41 @@ struct Span {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first byte at or after `at` that a string's walk must look at (a quote, a backslash or
+// a control character), sixteen at a time; stops short of the last sixteen, which the walk
+// reads one by one. Clears `ascii` when a byte it passes over is not ASCII.
+qsizetype skipPlain(const char* data, qsizetype at, qsizetype size, bool& ascii) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i controlEnd = _mm_set1_epi8(char(0x20 ^ 0x80));
+    while (at + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Unsigned c < 0x20 as a signed comparison with the top bit flipped.
+        const __m128i control = _mm_cmplt_epi8(_mm_xor_si128(v, flip), controlEnd);
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control)));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        if (stops == 0) {
+            if (high)
+                ascii = false;
+            at += 16;
+            continue;
+        }
+        const int first = __builtin_ctz(stops);
+        if (high & ((1u << first) - 1))
+            ascii = false;
+        return at + first;
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    Q_UNUSED(ascii);
+#endif
+    return at;
 }
 
 class Scanner {
@@ -50,6 +88,9 @@ public:
         const qsizetype size = m_s.size();
         bool ascii = true;
         while (at < size) {
+            at = skipPlain(data, at, size, ascii);
+            if (at >= size)
+                break;
             const unsigned char c = static_cast<unsigned char>(data[at]);
             if (c == '"') {
                 const Span span{begin, at};

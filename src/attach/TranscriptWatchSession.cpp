@@ -174,7 +174,8 @@ QCoro::Task<> TranscriptWatchSession::runConnect(QPointer<TranscriptWatchSession
         co_return;
     if (self->m_block == u"host_key_mismatch") {
         self->closeWith(
-            TranscriptShareCopy::blocked(QStringLiteral("host_key_mismatch"), self->m_sharedBy));
+            TranscriptShareCopy::blocked(QStringLiteral("host_key_mismatch"), self->m_sharedBy)
+                .title);
         co_return;
     }
     QCoro::Task<> refreshing = self->m_auth.refreshIfNeeded();
@@ -330,12 +331,12 @@ void TranscriptWatchSession::handleClose(int code, const std::optional<QString>&
     const QString trimmed = reason.value_or(QString()).trimmed();
     if (!trimmed.isEmpty() && TranscriptShareCopy::vocabulary().contains(trimmed)) {
         setBlock(trimmed);
-        closeWith(TranscriptShareCopy::blocked(trimmed, m_sharedBy));
+        closeWith(TranscriptShareCopy::blocked(trimmed, m_sharedBy).title);
         return;
     }
     if (code == kRevoked || trimmed == u"not_found") {
         setBlock(QStringLiteral("revoked"));
-        closeWith(TranscriptShareCopy::blocked(QStringLiteral("revoked"), m_sharedBy));
+        closeWith(TranscriptShareCopy::blocked(QStringLiteral("revoked"), m_sharedBy).title);
         return;
     }
     if (trimmed == u"read_only") {

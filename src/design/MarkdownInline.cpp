@@ -174,7 +174,7 @@ public:
           m_backticks(scratch.backticks),
           m_links(scratch.links) {}
 
-    QList<ProseRun> run(qsizetype firstSpecial) {
+    ProseSpans run(qsizetype firstSpecial) {
         scan(firstSpecial);
         processEmphasis(-1);
         return runs();
@@ -611,7 +611,7 @@ private:
         }
     }
 
-    QList<ProseRun> runs() {
+    ProseSpans runs() {
         // Emphasis ranges cover the nodes strictly between their delimiters.
         const size_t size = m_nodes.size() + 1;
         m_depth.assign(m_ranges.empty() ? 0 : flagCount * size, 0);
@@ -620,8 +620,9 @@ private:
             m_depth[r.flag * size + size_t(r.close)] -= 1;
         }
         std::array<int, flagCount> level{};
-        QList<ProseRun> out;
-        out.reserve(qsizetype(std::min<size_t>(m_nodes.size(), 64)));
+        ProseSpans out;
+        out.spans.reserve(std::min<size_t>(m_nodes.size(), 64));
+        out.links = m_links;
         // The run being gathered: its attributes and the stretch of text it has so far.
         // Pieces that do not touch are rare (escapes, used delimiters between them), so
         // they are joined as they come.
@@ -640,19 +641,19 @@ private:
         const auto finish = [&] {
             if (!open)
                 return;
-            ProseRun& run = out.emplaceBack();
-            if (joined)
-                run.text = std::move(text);
-            else if (from == 0 && to == m_n)
-                run.text = m_t;
-            else
-                run.text = m_t.mid(from, to - from);
+            ProseSpan& run = out.spans.emplace_back();
+            if (joined) {
+                run.joined = int(out.joined.size());
+                out.joined.push_back(std::move(text));
+            } else {
+                run.from = from;
+                run.length = to - from;
+            }
             run.strong = style.strong;
             run.emphasis = style.emphasis;
             run.strike = style.strike;
             run.code = style.code;
-            if (style.link >= 0)
-                run.link = m_links[size_t(style.link)];
+            run.link = style.link;
             open = false;
         };
         for (size_t k = 0; k < m_nodes.size(); ++k) {
@@ -739,22 +740,46 @@ QList<ProseRun> MarkdownInline::parse(const QString& text) {
 }
 
 QList<ProseRun> MarkdownInline::parse(const QString& text, Options options) {
-    // Most pieces of prose hold no markup at all: they come back whole, shared, not copied.
+    const ProseSpans found = spans(text, options);
+    QList<ProseRun> out;
+    out.reserve(qsizetype(found.spans.size()));
+    for (const ProseSpan& span : found.spans) {
+        ProseRun& run = out.emplaceBack();
+        // A run of the whole text shares it rather than copying.
+        if (span.joined < 0 && span.from == 0 && span.length == text.size())
+            run.text = text;
+        else
+            run.text = found.text(text, span).toString();
+        run.strong = span.strong;
+        run.emphasis = span.emphasis;
+        run.strike = span.strike;
+        run.code = span.code;
+        if (span.link >= 0)
+            run.link = found.links[size_t(span.link)];
+    }
+    return out;
+}
+
+ProseSpans MarkdownInline::spans(const QString& text) {
+    return spans(text, Options{});
+}
+
+ProseSpans MarkdownInline::spans(const QString& text, Options options) {
+    // Most pieces of prose hold no markup at all: one span of the whole.
     const auto* d = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     const qsizetype first = nextSpecial(d, 0, n, options.strikethrough);
     if (first == n) {
-        if (n == 0)
-            return {};
-        QList<ProseRun> out(1);
-        out.first().text = text;
+        ProseSpans out;
+        if (n > 0)
+            out.spans.push_back(ProseSpan{0, n});
         return out;
     }
     thread_local Scratch scratch;
     scratch.clear();
-    QList<ProseRun> runs = Parser(text, options, scratch).run(first);
+    ProseSpans found = Parser(text, options, scratch).run(first);
     scratch.trim();
-    return runs;
+    return found;
 }
 
 }  // namespace varnu

@@ -65,6 +65,14 @@ E2EGateServices E2EGateServices::live(APIClient& api, E2EDeviceRegistry* registr
         }
         return service->resolve(std::move(hostId), std::move(label), *client);
     };
+    s.keys = [client, service](QString hostId) -> QCoro::Task<HostTrustService::KeyLookup> {
+        if (!client || !service) {
+            HostTrustService::KeyLookup none;
+            none.text = QStringLiteral("this computer can't check host keys");
+            return answer(none);
+        }
+        return service->keys(std::move(hostId), *client);
+    };
     s.confirm = [client, service](
                     HostTrustPrompt prompt,
                     std::function<bool()> stillWanted) -> QCoro::Task<ConfirmOutcome> {

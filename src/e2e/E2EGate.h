@@ -45,6 +45,9 @@ struct E2EGateServices {
     // Throws when the key cannot be read.
     std::function<DeviceIdentity()> identity;
     std::function<QCoro::Task<Resolution>(QString hostId, QString hostLabel)> resolve;
+    // The host's published keys, checked but not judged against a pin: a reader of a shared
+    // conversation trusts the fingerprint the share vouches for instead.
+    std::function<QCoro::Task<HostTrustService::KeyLookup>(QString hostId)> keys;
     std::function<QCoro::Task<ConfirmOutcome>(HostTrustPrompt, std::function<bool()> stillWanted)>
         confirm;
     std::function<std::optional<PinnedHost>(QString hostId)> pin;

@@ -1,5 +1,12 @@
 // Kept apart from SecretStore.cpp so only this file sees GLib's headers.
+//
+// libsecret is loaded when the keyring is first used, not at start: with it come GIO,
+// GObject and libgcrypt, whose loading and relocation the first window would otherwise
+// wait for, and the first window never reads the keyring.
+#include <dlfcn.h>
 #include <libsecret/secret.h>
+
+#include <type_traits>
 
 #include "platform/Diagnostics.h"
 #include "platform/SecretStore.h"
@@ -29,6 +36,54 @@ const SecretSchema* schema() {
     return &s;
 }
 
+// The library's functions this store calls, looked up once on first use.
+struct Libsecret {
+    decltype(&secret_password_lookupv_binary_sync) lookup = nullptr;
+    decltype(&secret_password_storev_binary_sync) store = nullptr;
+    decltype(&secret_password_clearv_sync) clear = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    QString failure;  // why it could not be loaded; empty when it was
+};
+
+const Libsecret& libsecret() {
+    static const Libsecret lib = [] {
+        Libsecret l;
+        // Never unloaded: GLib's types registered by it must stay.
+        void* handle = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            l.failure = QStringLiteral("The keyring library could not be loaded: ") +
+                        QString::fromLocal8Bit(why ? why : "unknown error");
+            return l;
+        }
+        const auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            if (!fn && l.failure.isEmpty())
+                l.failure = QStringLiteral("The keyring library lacks ") + QLatin1String(name);
+        };
+        find(l.lookup, "secret_password_lookupv_binary_sync");
+        find(l.store, "secret_password_storev_binary_sync");
+        find(l.clear, "secret_password_clearv_sync");
+        find(l.valueNew, "secret_value_new");
+        find(l.valueGet, "secret_value_get");
+        find(l.valueUnref, "secret_value_unref");
+        return l;
+    }();
+    return lib;
+}
+
+// The library, or null with `failure` set when it is missing.
+const Libsecret* loaded(QString& failure) {
+    const Libsecret& lib = libsecret();
+    if (!lib.failure.isEmpty()) {
+        failure = lib.failure;
+        return nullptr;
+    }
+    return &lib;
+}
+
 struct ErrorHolder {
     GError* error = nullptr;
     ~ErrorHolder() {
@@ -50,25 +105,26 @@ GHashTable* attributes(const QByteArray& service, const QByteArray& account) {
 }
 
 // Looks an item up; answers the value (which the caller unrefs) or null.
-SecretValue* lookup(const QString& service, const QString& account, ErrorHolder& err) {
+SecretValue* lookup(const Libsecret& lib, const QString& service, const QString& account,
+                    ErrorHolder& err) {
     const QByteArray s = service.toUtf8(), a = account.toUtf8();
     GHashTable* attrs = attributes(s, a);
-    SecretValue* value = secret_password_lookupv_binary_sync(schema(), attrs, nullptr, &err.error);
+    SecretValue* value = lib.lookup(schema(), attrs, nullptr, &err.error);
     g_hash_table_unref(attrs);
     return value;
 }
 
-SecretWrite store(const QString& service, const QString& account, const QByteArray& data) {
+SecretWrite store(const Libsecret& lib, const QString& service, const QString& account,
+                  const QByteArray& data) {
     const QByteArray s = service.toUtf8(), a = account.toUtf8();
     GHashTable* attrs = attributes(s, a);
-    SecretValue* value =
-        secret_value_new(data.constData(), data.size(), "application/octet-stream");
+    SecretValue* value = lib.valueNew(data.constData(), data.size(), "application/octet-stream");
     ErrorHolder err;
     const QByteArray label =
         (service + QStringLiteral(" (") + account + QStringLiteral(")")).toUtf8();
-    gboolean ok = secret_password_storev_binary_sync(schema(), attrs, SECRET_COLLECTION_DEFAULT,
-                                                     label.constData(), value, nullptr, &err.error);
-    secret_value_unref(value);
+    gboolean ok = lib.store(schema(), attrs, SECRET_COLLECTION_DEFAULT, label.constData(), value,
+                            nullptr, &err.error);
+    lib.valueUnref(value);
     g_hash_table_unref(attrs);
     if (!ok)
         return {false, SecretStore::kUnavailable, err.message()};
@@ -78,16 +134,20 @@ SecretWrite store(const QString& service, const QString& account, const QByteArr
 }  // namespace
 
 SecretRead LibsecretStore::read(const QString& service, const QString& account) {
+    QString failure;
+    const Libsecret* lib = loaded(failure);
+    if (!lib)
+        return SecretRead::refusal(kUnavailable, failure);
     ErrorHolder err;
-    SecretValue* value = lookup(service, account, err);
+    SecretValue* value = lookup(*lib, service, account, err);
     if (err.error)
         return SecretRead::refusal(kUnavailable, err.message());
     if (!value)
         return SecretRead::missing();
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
+    const gchar* bytes = lib->valueGet(value, &length);
     QByteArray data(bytes, qsizetype(length));
-    secret_value_unref(value);
+    lib->valueUnref(value);
     return SecretRead::found(std::move(data));
 }
 
@@ -98,7 +158,8 @@ SecretWrite LibsecretStore::add(const QString& service, const QString& account,
         return {false, existing.status, existing.message};
     if (existing.kind == SecretRead::Kind::item)
         return {false, kDuplicate, QStringLiteral("The item already exists.")};
-    return store(service, account, data);
+    // Reading answered, so the library is loaded.
+    return store(libsecret(), service, account, data);
 }
 
 SecretWrite LibsecretStore::update(const QString& service, const QString& account,
@@ -108,14 +169,18 @@ SecretWrite LibsecretStore::update(const QString& service, const QString& accoun
         return {false, existing.status, existing.message};
     if (existing.kind == SecretRead::Kind::absent)
         return {false, kNotFound, QStringLiteral("The item was not found.")};
-    return store(service, account, data);
+    return store(libsecret(), service, account, data);
 }
 
 SecretWrite LibsecretStore::remove(const QString& service, const QString& account) {
+    QString failure;
+    const Libsecret* lib = loaded(failure);
+    if (!lib)
+        return {false, kUnavailable, failure};
     const QByteArray s = service.toUtf8(), a = account.toUtf8();
     GHashTable* attrs = attributes(s, a);
     ErrorHolder err;
-    secret_password_clearv_sync(schema(), attrs, nullptr, &err.error);
+    lib->clear(schema(), attrs, nullptr, &err.error);
     g_hash_table_unref(attrs);
     if (err.error)
         return {false, kUnavailable, err.message()};

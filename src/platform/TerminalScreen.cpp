@@ -134,18 +134,39 @@ void TerminalScreen::erase(int startRow, int endRow, int startCol, int endCol, b
     endCol = std::min(endCol, m_cols);
     if (startRow >= endRow || startCol >= endCol)
         return;
-    for (int r = startRow; r < endRow; ++r) {
-        GridCell* c = at(r, startCol);
-        for (int col = startCol; col < endCol; ++col, ++c) {
-            if (selective && (c->attrs & GridCell::kProtected))
-                continue;
-            c->chars[0] = 0;
-            c->fg = m_pen.fg;
-            c->bg = m_pen.bg;
-            c->attrs = m_pen.attrs;
+    if (selective) {
+        for (int r = startRow; r < endRow; ++r) {
+            GridCell* c = at(r, startCol);
+            for (int col = startCol; col < endCol; ++col, ++c) {
+                if (c->attrs & GridCell::kProtected)
+                    continue;
+                c->chars[0] = 0;
+                c->fg = m_pen.fg;
+                c->bg = m_pen.bg;
+                c->attrs = m_pen.attrs;
+            }
         }
+    } else {
+        // Every erased cell is the same blank: copied from a row made once per pen.
+        const GridCell* blank = blankRow() + startCol;
+        const std::size_t count = std::size_t(endCol - startCol);
+        for (int r = startRow; r < endRow; ++r)
+            std::memcpy(static_cast<void*>(at(r, startCol)), blank, count * sizeof(GridCell));
     }
     damage(startRow, endRow);
+}
+
+const GridCell* TerminalScreen::blankRow() {
+    const bool stale = m_blank.size() != std::size_t(m_cols) || m_blank.front().fg != m_pen.fg ||
+                       m_blank.front().bg != m_pen.bg || m_blank.front().attrs != m_pen.attrs;
+    if (stale) {
+        GridCell blank;
+        blank.fg = m_pen.fg;
+        blank.bg = m_pen.bg;
+        blank.attrs = m_pen.attrs;
+        m_blank.assign(std::size_t(m_cols), blank);
+    }
+    return m_blank.data();
 }
 
 void TerminalScreen::setAltScreen(bool alt) {

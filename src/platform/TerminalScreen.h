@@ -131,6 +131,8 @@ private:
     void moveRect(int destRow, int destEndRow, int destCol, int destEndCol, int srcRow, int srcCol);
     void reshape(Buffer& buffer, int newRows, int newCols);
     bool rowIsBlankFrom(int row, int col) const;
+    // `m_cols` blank cells in the pen's colours and attributes.
+    const GridCell* blankRow();
 
     Host& m_host;
     int m_rows;
@@ -141,6 +143,7 @@ private:
     GridCell m_pen;  // chars unused: fg, bg and attrs of what comes next
     bool m_globalReverse = false;
     std::vector<GridCell> m_popped;  // scratch row for lines coming back from the history
+    std::vector<GridCell> m_blank;   // what an erase copies (blankRow)
 };
 
 }  // namespace varnu

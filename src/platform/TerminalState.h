@@ -106,6 +106,7 @@ private:
     void updatePen();
     void reply(const QByteArray& bytes) { m_host.stateReply(bytes); }
     void reportSetting(QByteArrayView setting);
+    QByteArray cursorReport() const;
     QByteArray penReport() const;
     void resetTabs(int from);
 

@@ -50,11 +50,8 @@ void TerminalState::csi(const TerminalParser::Sequence& s) {
                 break;
             }
             case 'n':
-                if (s.param(0, 0) == 6) {
-                    const int row = m_originMode ? m_row - m_top : m_row;
-                    const int col = m_originMode ? m_col - m_left : m_col;
-                    reply("\x1b[?" + number(row + 1) + ';' + number(col + 1) + 'R');
-                }
+                if (s.param(0, 0) == 6)
+                    reply("\x1b[?" + cursorReport());
                 break;
             default:
                 break;
@@ -223,9 +220,7 @@ void TerminalState::csi(const TerminalParser::Sequence& s) {
             if (s.param(0, 0) == 5) {
                 reply("\x1b[0n");
             } else if (s.param(0, 0) == 6) {
-                const int row = m_originMode ? m_row - m_top : m_row;
-                const int col = m_originMode ? m_col - m_left : m_col;
-                reply("\x1b[" + number(row + 1) + ';' + number(col + 1) + 'R');
+                reply("\x1b[" + cursorReport());
             }
             break;
         case 'r':  // DECSTBM
@@ -527,6 +522,19 @@ QByteArray TerminalState::penReport() const {
     color(m_pen.fg, 30, 90, 38);
     color(m_pen.bg, 40, 100, 48);
     return parts.isEmpty() ? QByteArray("0") : parts.join(';');
+}
+
+// The cursor's place for a position report, "row;colR", one-based. In origin mode it counts
+// from the margins; a cursor restored or moved outside them still reports a cell inside,
+// never a zero or negative place a program would choke on.
+QByteArray TerminalState::cursorReport() const {
+    int row = m_row;
+    int col = m_col;
+    if (m_originMode) {
+        row = std::clamp(m_row - m_top, 0, std::max(0, m_bottom - m_top - 1));
+        col = std::clamp(m_col - m_left, 0, std::max(0, m_right - m_left - 1));
+    }
+    return number(row + 1) + ';' + number(col + 1) + 'R';
 }
 
 // DECRQSS: the setting as the sequence that would set it, or "not recognised".

@@ -66,4 +66,23 @@ inline std::optional<QStringList> UserDefault<QStringList>::decode(const QVarian
     return std::nullopt;
 }
 
+// A family of stored user defaults, one per member (a user id, say): the key is the
+// prefix followed by the member. Read and written as UserDefault is.
+template <typename T>
+struct UserDefaultFamily {
+    const char* prefix;
+    T fallback;
+
+    QString key(const QString& member) const { return QLatin1String(prefix) + member; }
+    std::optional<T> stored(const QSettings& settings, const QString& member) const {
+        return UserDefault<T>::decode(settings.value(key(member)));
+    }
+    T read(const QSettings& settings, const QString& member) const {
+        return stored(settings, member).value_or(fallback);
+    }
+    void write(QSettings& settings, const QString& member, const T& value) const {
+        settings.setValue(key(member), QVariant::fromValue(value));
+    }
+};
+
 }  // namespace varnu

@@ -30,8 +30,21 @@ inline const UserDefault<bool> notificationsAllowed{"varnu.native.notifications.
 inline const UserDefault<bool> notificationsOffered{"varnu.native.notifications.offered", false};
 inline const UserDefault<bool> notificationsMuted{"varnu.native.notifications.muted", false};
 
+// The panes each workspace page had open (its id, then "diff", "files", "shell",
+// "conversation"), the page used most recently last; a page opens with them again.
+inline const UserDefault<QStringList> workspacePanes{"varnu.workspace.panes", {}};
+// The e-mail address of the last password sign-in, filled in on the sign-in screen (never
+// the password).
+inline const UserDefault<QString> signInEmail{"varnu.signIn.email", {}};
+
 // The settings tab shown, as its bare name ("profile", "team"...); absent or any other
 // value shows the profile.
 inline const UserDefault<QString> settingsTab{"varnu.settings.tab", QStringLiteral("profile")};
+
+// The ids of the news posts read, and of the broadcasts dismissed, on this computer, one
+// entry per user: the prefix followed by the user's id, or "anonymous" while nobody is
+// signed in. Never sent anywhere.
+inline const UserDefaultFamily<QStringList> newsRead{"varnu.news.read.v1.", {}};
+inline const UserDefaultFamily<QStringList> newsDismissed{"varnu.news.dismissed.v1.", {}};
 
 }  // namespace varnu::UserDefaults

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QPointer>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,16 @@ std::optional<QString> AppModel::pinnedTerminalTheme() const {
     if (!m_me)
         return std::nullopt;
     return m_me->user.terminalTheme;
+}
+
+void AppModel::notePinnedTerminalTheme(const QString& theme) {
+    if (!m_me || m_me->user.terminalTheme == theme)
+        return;
+    MeResponse me = *m_me;
+    me.user.terminalTheme = theme;
+    Commit c;
+    c.me = std::move(me);
+    commit(std::move(c));
 }
 
 void AppModel::invalidateLoads() {
@@ -373,19 +384,29 @@ bool AppModel::takeHosts(QList<AgentHost> hosts, const std::optional<QString>& a
 QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     // One sort key per host, computed once: comparing keys is far cheaper than asking the
     // collator for every pair. Keys are made of the case-folded name, as not every
-    // collation backend honours case insensitivity in its keys.
+    // collation backend honours case insensitivity in its keys. The sort moves indices, and
+    // the records move once into their places: a list nobody else holds is not copied.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(size_t(hosts.size()));
-    for (qsizetype i = 0; i < hosts.size(); ++i)
-        keys.emplace_back(collator.sortKey(hostDisplayName(hosts[i]).toCaseFolded()), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    const QList<AgentHost>& read = hosts;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(read.size()));
+    for (const AgentHost& h : read)
+        keys.push_back(collator.sortKey(hostDisplayName(h).toCaseFolded()));
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
     QList<AgentHost> out;
-    out.reserve(hosts.size());
-    for (const auto& k : keys)
-        out.append(hosts[k.second]);
+    out.reserve(read.size());
+    if (hosts.isDetached()) {
+        for (const qsizetype i : order)
+            out.append(std::move(hosts[i]));
+    } else {
+        for (const qsizetype i : order)
+            out.append(read[i]);
+    }
     return out;
 }
 

@@ -63,6 +63,9 @@ public:
     std::optional<YouAre> youAre(const QString& hostId) const;
     // The pinned terminal theme of the signed-in user, for session commands.
     std::optional<QString> pinnedTerminalTheme() const;
+    // The service now holds `theme` as the person's terminal colours (this computer wrote
+    // it): the terminals open now follow at once, without waiting for the next reload.
+    void notePinnedTerminalTheme(const QString& theme);
 
     // Follows the client's session state, then: no stored session -> signed out, no
     // request; otherwise refreshes the tokens when due and reloads. The main window's

@@ -35,6 +35,14 @@ struct SharedConversation {
     bool pending = false;
     bool openable = false;
     bool busy = false;
+    // How the row reads, worded by the sharing feature: the agent's mark, the second line
+    // (who shared, or why it cannot be read: `blocked`), the row's and the buttons' help.
+    QString cliAgent = QStringLiteral("claude-code");
+    QString line;
+    bool blocked = false;
+    QString help;
+    QString acceptHelp;
+    QString leaveHelp;
     bool operator==(const SharedConversation&) const = default;
 };
 

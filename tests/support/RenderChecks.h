@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <cmath>
 
 namespace varnu::test {
 
@@ -33,6 +34,20 @@ inline int distinctColours(const QImage& image, int enough = 64) {
         }
     }
     return int(seen.size());
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines reckon it: 1 for
+// the same luminance, 21 for black on white.
+inline double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The names and values of an accessibility subtree (painted lists show their rows only there).

@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 #include "devserver/TeamArea.h"
+#include "platform/Graphemes.h"
 #include "wire/Iso8601.h"
 
 namespace varnu::dev {
@@ -16,13 +18,16 @@ namespace varnu::dev {
 namespace {
 
 constexpr int kAuditSeedEvents = 250;
+constexpr int kMaxOrganisationName = 80;
 constexpr qint64 kMaxAuditPage = 500;
 
 void seed(DevServer& server, TeamArea& area) {
     area.seeded = true;
     const QDateTime now = DemoState::now();
-    const char* actions[] = {"workspace.spawn", "member.role_changed", "host.enrolled",
-                             "workspace.deleted"};
+    // Mostly actions the client puts into words, and one bookkeeping action it only counts.
+    const char* actions[] = {"workspace.spawned", "membership.role_changed", "agent.enrolled",
+                             "workspace.deleted", "agent.token_registered"};
+    const char* names[] = {"api-refactor", "ada", "build-box", "docs-site", "build-box"};
     const QString actors[] = {DemoState::kDemoUserId, QStringLiteral("u_ada")};
     std::vector<AuditEvent>& trail = area.audit[DemoState::kDemoAccountId];
     for (int i = 0; i < kAuditSeedEvents; ++i) {
@@ -30,11 +35,13 @@ void seed(DevServer& server, TeamArea& area) {
         e.id = QStringLiteral("ev_%1").arg(kAuditSeedEvents - i);
         e.actorType = i % 5 == 0 ? QStringLiteral("agent") : QStringLiteral("user");
         e.actorId = actors[i % 2];
-        e.action = QString::fromLatin1(actions[i % 4]);
+        e.action = QString::fromLatin1(actions[i % 5]);
         e.resourceType = QStringLiteral("workspace");
         e.resourceId = QStringLiteral("w_%1").arg(i);
         e.ipAddress = QStringLiteral("127.0.0.1");
-        e.metadata = JSONValue::object({{"n", JSONValue::number(i)}});
+        e.metadata =
+            JSONValue::object({{"name", JSONValue::string(QString::fromLatin1(names[i % 5]))},
+                               {"n", JSONValue::number(i)}});
         e.occurredAt = now.addSecs(-60LL * (i + 1));
         trail.push_back(e);
     }
@@ -46,7 +53,8 @@ void seed(DevServer& server, TeamArea& area) {
          now.addDays(-7)},
         {"n_status",
          "A public status page",
-         "See how the service is doing at any time.",
+         "See how the service is doing at any time, **signed in or not**, on "
+         "[the hosted page](https://status.varnu.dev).",
          {},
          false,
          now.addDays(-1)},
@@ -105,6 +113,29 @@ QString fingerprintOf(const QByteArray& rawKey) {
         QCryptographicHash::hash(rawKey, QCryptographicHash::Sha256).toHex());
 }
 
+// An organisation's name: 1 to 80 characters as a person counts them, after trimming.
+std::optional<Response> refusedName(const QString& name) {
+    if (name.isEmpty() || graphemeCount(name) > kMaxOrganisationName)
+        return Response::error(400, "invalid_name", "a name has 1 to 80 characters");
+    return std::nullopt;
+}
+
+// Records an organisation's action at the head of its trail (newest first).
+void record(DevServer& server, const QString& accountId, const QString& actorId,
+            const QString& action, std::optional<JSONValue> metadata = std::nullopt) {
+    AuditEvent e;
+    e.id = newId("ev");
+    e.actorType = QStringLiteral("user");
+    e.actorId = actorId;
+    e.action = action;
+    e.resourceType = QStringLiteral("account");
+    e.resourceId = accountId;
+    e.metadata = std::move(metadata);
+    e.occurredAt = DemoState::now();
+    std::vector<AuditEvent>& trail = teamArea(server).audit[accountId];
+    trail.insert(trail.begin(), std::move(e));
+}
+
 void registerOrganisations(DevServer& server) {
     server.route(
         "POST", "accounts", signedInCaller(server, [&server](const Request& req, const Caller& me) {
@@ -112,8 +143,8 @@ void registerOrganisations(DevServer& server) {
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             const QString name = std::get<CreateAccountRequest>(body).name.trimmed();
-            if (name.isEmpty())
-                return Response::error(400, "invalid_name", "an organisation needs a name");
+            if (auto refused = refusedName(name))
+                return *refused;
             DemoState& state = demo(server);
             DemoAccount a;
             a.id = newId("acc");
@@ -124,6 +155,8 @@ void registerOrganisations(DevServer& server) {
             // A first organisation becomes the current one.
             if (DemoUser* user = state.user(me.userId); user && !user->currentAccountId)
                 user->currentAccountId = a.id;
+            record(server, a.id, me.userId, QStringLiteral("account.created"),
+                   JSONValue::object({{"name", JSONValue::string(name)}}));
             return Response::json(
                 QJsonObject{{"account", createdAccount(state, a, me.userId).toJson()}}, 201);
         }));
@@ -138,10 +171,11 @@ void registerOrganisations(DevServer& server) {
                          return *bad;
                      DemoAccount* a = state.account(id);
                      if (auto name = std::get<UpdateAccountRequest>(body).name) {
-                         if (name->trimmed().isEmpty())
-                             return Response::error(400, "invalid_name",
-                                                    "an organisation needs a name");
+                         if (auto refused = refusedName(name->trimmed()))
+                             return *refused;
                          a->name = name->trimmed();
+                         record(server, id, me.userId, QStringLiteral("account.renamed"),
+                                JSONValue::object({{"name", JSONValue::string(a->name)}}));
                      }
                      return Response::json(
                          QJsonObject{{"account", createdAccount(state, *a, me.userId).toJson()}});
@@ -160,6 +194,7 @@ void registerOrganisations(DevServer& server) {
                      });
                      if (DemoUser* u = state.user(me.userId); u && u->currentAccountId == id)
                          u->currentAccountId.reset();
+                     record(server, id, me.userId, QStringLiteral("membership.left"));
                      return Response::empty(204);
                  }));
     server.route("DELETE", "accounts/{id}",
@@ -168,6 +203,16 @@ void registerOrganisations(DevServer& server) {
                      const QString id = req.param("id");
                      if (auto denied = requireRole(state, id, me.userId, {"owner"}))
                          return *denied;
+                     // Only an organisation its owner alone belongs to can go.
+                     const auto members =
+                         std::count_if(state.memberships.begin(), state.memberships.end(),
+                                       [&](const DemoMembership& m) { return m.accountId == id; });
+                     if (members > 1) {
+                         QJsonObject refusal{{"error", "has_members"},
+                                             {"detail", "remove the other members first"},
+                                             {"memberCount", qint64(members)}};
+                         return Response::json(refusal, 409);
+                     }
                      std::erase_if(state.accounts,
                                    [&](const DemoAccount& a) { return a.id == id; });
                      std::erase_if(state.memberships,
@@ -300,9 +345,22 @@ void registerInvitations(DevServer& server) {
                 return *bad;
             const auto& r = std::get<CreateInvitationRequest>(body);
             if (!r.email.contains('@'))
-                return Response::error(400, "invalid_email", "that is not an e-mail address");
+                return Response::error(400, "invalid_body", "that is not an e-mail address");
             if (!accountRoleFromWord(r.role))
                 return Response::error(400, "invalid_role", "roles are owner, admin and member");
+            for (const DemoMembership& m : state.memberships)
+                if (const DemoUser* u = state.user(m.userId);
+                    m.accountId == id && u && u->email.compare(r.email, Qt::CaseInsensitive) == 0)
+                    return Response::error(409, "already_member", "already in this organisation");
+            // Inviting an address again retires its earlier link.
+            for (TeamArea::Invitation& earlier : teamArea(server).invitations)
+                if (earlier.accountId == id && earlier.status == "pending" &&
+                    earlier.email.compare(r.email, Qt::CaseInsensitive) == 0) {
+                    earlier.status = "revoked";
+                    if (auto it = state.invitations.find(earlier.token);
+                        it != state.invitations.end())
+                        it->second.status = "revoked";
+                }
             TeamArea::Invitation inv{newId("inv"),
                                      newId("tok"),
                                      id,
@@ -325,8 +383,8 @@ void registerInvitations(DevServer& server) {
                                       inv.role,
                                       inv.expiresAt,
                                       "https://varnu.dev/invitations/" + inv.token,
-                                      false,
-                                      true};
+                                      teamArea(server).invitationMail.sent,
+                                      teamArea(server).invitationMail.dryrun};
             return Response::json(QJsonObject{{"invitation", created.toJson()}}, 201);
         }));
     server.route("DELETE", "accounts/{id}/invitations/{invitationId}",
@@ -336,7 +394,8 @@ void registerInvitations(DevServer& server) {
                      if (auto denied = requireRole(state, id, me.userId, {"owner", "admin"}))
                          return *denied;
                      for (TeamArea::Invitation& i : teamArea(server).invitations)
-                         if (i.id == req.param("invitationId") && i.accountId == id) {
+                         if (i.id == req.param("invitationId") && i.accountId == id &&
+                             i.status == "pending") {
                              i.status = "revoked";
                              if (auto it = state.invitations.find(i.token);
                                  it != state.invitations.end())
@@ -416,11 +475,28 @@ void registerInviteCodes(DevServer& server) {
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             const auto& r = std::get<MintBetaInviteRequest>(body);
-            TeamArea::InviteCodes& mine = teamArea(server).inviteCodes[me.userId];
+            TeamArea& area = teamArea(server);
+            TeamArea::InviteCodes& mine = area.inviteCodes[me.userId];
             if (mine.quota <= 0)
-                return Response::error(409, "invite_quota_exhausted", "no invites left to give");
+                return Response::error(409, "no_quota", "no invites left to give");
             if (r.email && !r.email->contains('@'))
-                return Response::error(400, "invalid_email", "that is not an e-mail address");
+                return Response::error(400, "invalid_body", "that is not an e-mail address");
+            if (r.email) {
+                const auto known = [&](const char* reason) {
+                    return Response::json(QJsonObject{{"error", "already_known"},
+                                                      {"detail", "that address needs no code"},
+                                                      {"reason", reason}},
+                                          409);
+                };
+                for (const DemoUser& u : demo(server).users)
+                    if (u.email.compare(*r.email, Qt::CaseInsensitive) == 0)
+                        return known("registered");
+                for (const auto& [user, codes] : area.inviteCodes)
+                    for (const BetaInvite& b : codes.invites)
+                        if (b.status.value_or("pending") == "pending" && b.email &&
+                            b.email->compare(*r.email, Qt::CaseInsensitive) == 0)
+                            return known("invited");
+            }
             const QString code = newId("VARNU").toUpper().left(14);
             BetaInvite b{newId("bi"),
                          code,
@@ -431,7 +507,7 @@ void registerInviteCodes(DevServer& server) {
                          DemoState::now(),
                          {},
                          {},
-                         r.email ? std::optional(true) : std::nullopt};
+                         r.email ? area.inviteCodeMailed : std::nullopt};
             mine.invites.insert(mine.invites.begin(), b);
             --mine.quota;
             demo(server).betaInvites[code] = BetaInviteCheckResponse{true, std::nullopt, r.email};
@@ -442,14 +518,17 @@ void registerInviteCodes(DevServer& server) {
                      for (BetaInvite& b : teamArea(server).inviteCodes[me.userId].invites) {
                          if (b.id != req.param("id"))
                              continue;
-                         if (b.status == "redeemed")
-                             return Response::error(409, "invite_redeemed", "this code was used");
+                         if (b.status.value_or("pending") != "pending")
+                             return Response::error(409, "not_pending",
+                                                    "this code is " + b.status.value_or(QString()));
                          b.status = "revoked";
+                         // A code revoked before anyone used it goes back to the quota.
+                         ++teamArea(server).inviteCodes[me.userId].quota;
                          demo(server).betaInvites[b.code] =
                              BetaInviteCheckResponse{false, QStringLiteral("revoked"), b.email};
                          return Response::empty(204);
                      }
-                     return Response::error(404, "invite_not_found", "no such invite");
+                     return Response::error(404, "not_found", "no such invite");
                  }));
 }
 
@@ -538,6 +617,7 @@ void registerNewsAndFeedback(DevServer& server) {
                               priority,    r.category, now,       now};
             auto& mine = teamArea(server).feedback[me.userId];
             mine.insert(mine.begin(), item);
+            teamArea(server).received.push_back(r);
             return answer(SubmitFeedbackResponse{item.id, item.kind, item.status}, 201);
         }));
 }

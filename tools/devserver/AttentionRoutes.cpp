@@ -20,7 +20,7 @@ bool setWorkspaceAttention(DevServer& server, const QString& workspaceId, Worksp
     return true;
 }
 
-void startAttentionCycle(DevServer& server, std::chrono::seconds every) {
+QTimer* startAttentionCycle(DevServer& server, std::chrono::milliseconds every) {
     // Each step moves one workspace on: waiting for input, then done, then failed, then
     // running again; the next step takes the next workspace.
     struct Step {
@@ -34,16 +34,32 @@ void startAttentionCycle(DevServer& server, std::chrono::seconds every) {
     auto* timer = new QTimer(&server);
     auto next = std::make_shared<std::size_t>(0);
     QObject::connect(timer, &QTimer::timeout, &server, [&server, next] {
-        const auto& workspaces = demo(server).workspaces;
-        if (workspaces.empty())
+        // With dozens of demo workspaces, one the person follows would otherwise wait half
+        // an hour for its turn.
+        const QSet<QString> followed = subscribedWorkspaces(server);
+        QStringList ids;
+        for (const Workspace& w : demo(server).workspaces)
+            if (followed.contains(w.id))
+                ids << w.id;
+        if (ids.isEmpty())
+            for (const Workspace& w : demo(server).workspaces)
+                ids << w.id;
+        if (ids.isEmpty())
             return;
-        const std::size_t turn = (*next)++;
         const std::size_t steps = std::size(kSteps);
-        const Workspace& w = workspaces[(turn / steps) % workspaces.size()];
+        std::size_t turn = (*next)++;
+        const QString& id = ids[qsizetype((turn / steps) % std::size_t(ids.size()))];
+        // A step the workspace is already at changes nothing anyone is told about: the
+        // next one does.
+        if (const Workspace* w = demo(server).workspace(id);
+            w && w->status == kSteps[turn % steps].status &&
+            w->needsAttention == kSteps[turn % steps].needsAttention)
+            turn = (*next)++;
         const Step step = kSteps[turn % steps];
-        setWorkspaceAttention(server, w.id, step.status, step.needsAttention);
+        setWorkspaceAttention(server, id, step.status, step.needsAttention);
     });
-    timer->start(std::chrono::milliseconds(every));
+    timer->start(every);
+    return timer;
 }
 
 void registerAttentionRoutes(DevServer& server) {

@@ -3,6 +3,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/Routes.h"
+#include "devserver/SignInArea.h"
 
 namespace varnu::dev {
 
@@ -106,7 +107,7 @@ void registerAuthRoutes(DevServer& server) {
             user = &state.users.back();
         }
         if (!user->emailVerified) {
-            state.sentEmails.push_back("verification:" + user->email);
+            SignInArea::mailVerification(server, user->email);
             return jsonOf(
                 SsoCompletePending{QStringLiteral("email_verification_sent"), user->email});
         }

@@ -1,5 +1,6 @@
 // The signed-in user's own calls, the workspace and host lists and orphan sessions.
 #include <QJsonObject>
+#include <algorithm>
 
 #include "devserver/DemoState.h"
 #include "devserver/DomainSupport.h"
@@ -81,6 +82,23 @@ void registerCoreRoutes(DevServer& server) {
                 return Response::error(400, "confirmation_required", "Type DELETE to confirm.");
             DemoState& state = demo(server);
             const QString id = user.id;  // `user` dies with the erase below
+            // An organisation the person owns that others still belong to keeps them.
+            for (const DemoMembership& own : state.memberships) {
+                if (own.userId != id || own.role != QLatin1String("owner"))
+                    continue;
+                const auto members = std::count_if(
+                    state.memberships.begin(), state.memberships.end(),
+                    [&](const DemoMembership& m) { return m.accountId == own.accountId; });
+                if (members < 2)
+                    continue;
+                const DemoAccount* account = state.account(own.accountId);
+                QJsonObject refusal{{"error", "owned_team_has_members"},
+                                    {"detail", "an organisation you own has other members"},
+                                    {"memberCount", qint64(members)}};
+                if (account)
+                    refusal.insert("accountName", account->name);
+                return Response::json(refusal, 409);
+            }
             std::erase_if(state.sessions, [&](const DemoSession& s) { return s.userId == id; });
             std::erase_if(state.memberships,
                           [&](const DemoMembership& m) { return m.userId == id; });

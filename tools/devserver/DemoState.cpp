@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "devserver/Sandbox.h"
+#include "devserver/StatusSeed.h"
 
 namespace varnu::dev {
 
@@ -75,6 +76,12 @@ DemoState::DemoState() {
     broadcasts.push_back(
         {QStringLiteral("b_welcome"), QStringLiteral("announcement"), QStringLiteral("info"),
          QStringLiteral("Welcome to the development control plane."), std::nullopt});
+    broadcasts.push_back({QStringLiteral("b_maintenance"), QStringLiteral("maintenance"),
+                          QStringLiteral("warning"),
+                          QStringLiteral("Relay maintenance on **Saturday**: sessions may "
+                                         "reconnect once. Details on "
+                                         "[the status page](https://status.varnu.dev)."),
+                          ago(-3 * 86400)});
     featureFlags = {{QStringLiteral("sharing"), true}};
 
     AgentHost devbox;
@@ -180,16 +187,7 @@ DemoState::DemoState() {
          BetaInviteCheckResponse{false, QStringLiteral("used"), std::nullopt}},
     };
 
-    publicStatus.generatedAt = now();
-    publicStatus.overall = QStringLiteral("ok");
-    for (const auto& [key, label] : {std::pair{"api", "API"}, std::pair{"relay", "Relay"}}) {
-        StatusComponent c;
-        c.key = QString::fromLatin1(key);
-        c.label = QString::fromLatin1(label);
-        c.currentStatus = QStringLiteral("ok");
-        c.uptime90d = 99.98;
-        publicStatus.components.push_back(c);
-    }
+    publicStatus = seededPublicStatus(now());
 
     ssoProviders = {{QStringLiteral("github"), QStringLiteral("GitHub")},
                     {QStringLiteral("google"), QStringLiteral("Google")}};

@@ -95,6 +95,7 @@ public:
     // for tests that need an answer outstanding across other work on a busy machine.
     void holdNext(const QString& method, const QString& pattern);
     void releaseHeld();
+    qsizetype heldCount() const { return qsizetype(m_held.size()); }
     // Closes every open WebSocket on `pattern` (all when empty) with `code`.
     void closeSockets(int code, const QString& reason = {}, const QString& pattern = {});
     int openSocketCount() const;

@@ -3,13 +3,14 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/Routes.h"
+#include "devserver/SignInArea.h"
 
 namespace varnu::dev {
 
 void registerGuestRoutes(DevServer& server) {
     server.route("POST", "auth/signup", [&server](const Request& req) {
         const auto body = bodyAs<SignupRequest>(req);
-        if (!body || !body->email.contains('@') || body->password.size() < 8)
+        if (!body || !SignInArea::looksLikeEmail(body->email) || body->password.size() < 8)
             return invalidBody();
         DemoState& state = demo(server);
         const auto invite =
@@ -28,7 +29,7 @@ void registerGuestRoutes(DevServer& server) {
         user.emailVerified = false;
         user.profileComplete = false;
         state.users.push_back(user);
-        state.sentEmails.push_back("verification:" + user.email);
+        SignInArea::mailVerification(server, user.email);
         return Response::json(QJsonObject{{"ok", true}}, 201);
     });
 
@@ -36,19 +37,21 @@ void registerGuestRoutes(DevServer& server) {
         const auto body = bodyAs<ResendVerificationRequest>(req);
         if (!body)
             return invalidBody();
-        demo(server).sentEmails.push_back("verification:" + body->email);
+        SignInArea::mailVerification(server, body->email);
         return Response::json(QJsonObject{{"ok", true}});
     });
 
     server.route("POST", "auth/password-reset/request", [&server](const Request& req) {
         const auto body = bodyAs<PasswordResetRequest>(req);
-        if (!body)
+        if (!body || !SignInArea::looksLikeEmail(body->email))
             return invalidBody();
         DemoState& state = demo(server);
         // The same answer whether or not the address has an account.
         if (state.userByEmail(body->email)) {
-            state.passwordResetTokens[DemoState::newToken("reset-")] = body->email;
+            const QString token = DemoState::newToken("reset-");
+            state.passwordResetTokens[token] = body->email;
             state.sentEmails.push_back("reset:" + body->email);
+            SignInArea::mailReset(server, body->email, token);
         }
         return Response::empty(204);
     });

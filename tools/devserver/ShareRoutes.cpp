@@ -1,12 +1,16 @@
 // Read-only shares of a workspace's conversation, and notification subscriptions.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QWebSocket>
 
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/HostKeys.h"
 #include "devserver/Routes.h"
+#include "devserver/ShareAccess.h"
+#include "devserver/TranscriptWatchArea.h"
+#include "devserver/WorkspaceAttention.h"
 #include "wire/WireNotifications.h"
 #include "wire/WireTranscriptShares.h"
 
@@ -110,22 +114,34 @@ void registerShares(DevServer& server) {
                 return s.workspaceId == id && (s.status == "pending" || s.status == "accepted");
             });
         }));
+    // Every refusal a grant can meet, with the codes the client words.
     server.route(
         "POST", "workspaces/{id}/transcript-shares",
         onWorkspace(server, [&server](const Request& req, const Caller& me, const Workspace& w) {
             if (ownerOf(server, w) != me.userId)
-                return Response::error(403, "not_owner", "only the owner can share");
+                return Response::error(403, "not_workspace_owner", "only the owner can share");
             auto body = bodyOf<GrantTranscriptShareRequest>(req);
             if (auto* bad = std::get_if<Response>(&body))
                 return *bad;
             const auto& r = std::get<GrantTranscriptShareRequest>(body);
-            if (!transcriptShareScopeFromRaw(r.scope))
-                return Response::error(400, "invalid_scope", "scope is from_now or whole");
-            const DemoUser* reader = demo(server).userByEmail(r.email.trimmed());
+            const QString email = r.email.trimmed();
+            if (!transcriptShareScopeFromRaw(r.scope) || !email.contains(u'@'))
+                return Response::error(400, "invalid_body", "an address and a scope, please");
+            if (w.cliAgent != u"claude-code")
+                return Response::error(400, "cli_without_transcript",
+                                       "this agent keeps no transcript");
+            // Agents before build 100 keep no transcript a reader can follow.
+            if (const AgentHost* host = demo(server).host(w.agentHostId);
+                host && host->agentBuild && *host->agentBuild < 100)
+                return Response::error(409, "agent_too_old",
+                                       "The agent on " + host->hostname +
+                                           " must be updated before its conversations can be "
+                                           "shared.");
+            const DemoUser* reader = demo(server).userByEmail(email);
             if (!reader)
-                return Response::error(404, "user_not_found", "nobody has that address");
+                return Response::error(404, "viewer_not_found", "nobody has that address");
             if (reader->id == me.userId)
-                return Response::error(400, "cannot_share_with_self", "that is you");
+                return Response::error(400, "viewer_is_owner", "that is you");
             for (const TranscriptShare& s : shares(server).shares)
                 if (s.workspaceId == w.id && s.viewer && s.viewer->id == reader->id &&
                     (s.status == "pending" || s.status == "accepted"))
@@ -140,29 +156,35 @@ void registerShares(DevServer& server) {
                          if (s.id != req.param("id") || !s.viewer || s.viewer->id != me.userId)
                              continue;
                          if (s.status != "pending" && s.status != "accepted")
-                             return Response::error(409, "share_" + s.status,
-                                                    "share is " + s.status);
+                             return Response::error(409, "share_over", "share is " + s.status);
                          s.status = QStringLiteral("accepted");
                          if (!s.acceptedAt)
                              s.acceptedAt = DemoState::now();
                          return Response::json(QJsonObject{{"share", present(server, s).toJson()}});
                      }
-                     return Response::error(404, "share_not_found", "no such share");
+                     return Response::error(404, "not_found", "no such share");
                  }));
-    server.route("DELETE", "transcript-shares/{id}",
-                 signedInCaller(server, [&server](const Request& req, const Caller& me) {
-                     for (TranscriptShare& s : shares(server).shares) {
-                         if (s.id != req.param("id"))
-                             continue;
-                         const bool grantor = s.grantedBy && s.grantedBy->id == me.userId;
-                         const bool reader = s.viewer && s.viewer->id == me.userId;
-                         if (!grantor && !reader)
-                             break;
-                         s.status = grantor ? QStringLiteral("revoked") : QStringLiteral("ended");
-                         return Response::empty(204);
-                     }
-                     return Response::error(404, "share_not_found", "no such share");
-                 }));
+    server.route(
+        "DELETE", "transcript-shares/{id}",
+        signedInCaller(server, [&server](const Request& req, const Caller& me) {
+            for (TranscriptShare& s : shares(server).shares) {
+                if (s.id != req.param("id"))
+                    continue;
+                const bool grantor = s.grantedBy && s.grantedBy->id == me.userId;
+                const bool reader = s.viewer && s.viewer->id == me.userId;
+                if (!grantor && !reader)
+                    break;
+                s.status = grantor ? QStringLiteral("revoked") : QStringLiteral("ended");
+                // The reader stops at once: every watch socket of theirs on it closes.
+                if (s.viewer)
+                    for (const TranscriptWatchArea::Reader& r :
+                         server.area<TranscriptWatchArea>().readers)
+                        if (r.ws && r.userId == s.viewer->id && r.workspaceId == s.workspaceId)
+                            r.ws->close(QWebSocketProtocol::CloseCode(4404), s.status);
+                return Response::empty(204);
+            }
+            return Response::error(404, "not_found", "no such share");
+        }));
 }
 
 void registerNotificationSubs(DevServer& server) {
@@ -213,9 +235,37 @@ void registerNotificationSubs(DevServer& server) {
 
 }  // namespace
 
+std::optional<QString> watchRefusal(DevServer& server, const QString& userId,
+                                    const QString& workspaceId) {
+    const Workspace* w = demo(server).workspace(workspaceId);
+    if (!w)
+        return QStringLiteral("not_found");
+    if (ownerOf(server, *w) == userId)
+        return std::nullopt;
+    std::optional<QString> refusal = QStringLiteral("not_found");
+    for (const TranscriptShare& s : shares(server).shares) {
+        if (s.workspaceId != workspaceId || !s.viewer || s.viewer->id != userId)
+            continue;
+        if (s.status == "accepted")
+            return std::nullopt;
+        if (s.status == "pending")
+            refusal = QStringLiteral("pending");
+    }
+    return refusal;
+}
+
 void registerShareRoutes(DevServer& server) {
     registerShares(server);
     registerNotificationSubs(server);
+}
+
+QSet<QString> subscribedWorkspaces(DevServer& server) {
+    QSet<QString> ids;
+    for (const auto& perUser : shares(server).subs)
+        for (const NotificationSub& s : perUser.second)
+            if (s.workspaceId)
+                ids.insert(*s.workspaceId);
+    return ids;
 }
 
 }  // namespace varnu::dev

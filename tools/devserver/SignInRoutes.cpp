@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "devserver/DemoState.h"
+#include "devserver/DevServer.h"
 #include "devserver/Routes.h"
 #include "devserver/SignInArea.h"
 
@@ -39,6 +40,43 @@ void SignInArea::expireResetToken(DevServer& server, const QString& token) {
     area.prune(demo(server), DemoState::now());
 }
 
+bool SignInArea::looksLikeEmail(const QString& text) {
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0 || at != text.lastIndexOf(u'@'))
+        return false;
+    for (const QChar c : text)
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    const QString domain = text.mid(at + 1);
+    const qsizetype dot = domain.indexOf(u'.');
+    return dot > 0 && !domain.endsWith(u'.') && !domain.contains(QLatin1StringView(".."));
+}
+
+void SignInArea::mailVerification(DevServer& server, const QString& email) {
+    DemoState& state = demo(server);
+    state.sentEmails.push_back("verification:" + email);
+    const DemoUser* user = state.userByEmail(email);
+    if (!user || user->emailVerified)
+        return;
+    SignInArea& area = server.area<SignInArea>();
+    const QString token = DemoState::newToken("verify-");
+    area.verifyTokens[token] = email;
+    const QString link = server.baseUrl() + QStringLiteral("dev/verify-email/") + token;
+    area.mailedLinks.push_back(link);
+    if (area.console)
+        area.console(QStringLiteral("Verification link for ") + email +
+                     QStringLiteral(" (open it, then sign in): ") + link);
+}
+
+void SignInArea::mailReset(DevServer& server, const QString& email, const QString& token) {
+    SignInArea& area = server.area<SignInArea>();
+    const QString link = QStringLiteral("https://app.varnu.dev/reset-password?token=") + token;
+    area.mailedLinks.push_back(link);
+    if (area.console)
+        area.console(QStringLiteral("Password reset link for ") + email +
+                     QStringLiteral(" (paste it into Varnu's reset screen): ") + link);
+}
+
 void registerSignInRoutes(DevServer& server) {
     DemoState& state = demo(server);
     state.betaInvites[QStringLiteral("VARNU-WELCOME")] = {true, std::nullopt,
@@ -59,6 +97,23 @@ void registerSignInRoutes(DevServer& server) {
         server.area<SignInArea>().prune(demo(server), DemoState::now());
     });
     timer->start(kPruneEveryMs);
+
+    // The link of a verification e-mail, opened in a browser: the account can sign in.
+    server.route("GET", "dev/verify-email/{token}", [&server](const Request& req) {
+        SignInArea& area = server.area<SignInArea>();
+        const auto it = area.verifyTokens.find(req.param("token"));
+        DemoUser* user =
+            it == area.verifyTokens.end() ? nullptr : demo(server).userByEmail(it->second);
+        Response r =
+            Response::text(user ? "Your e-mail address is verified. Go back to Varnu and sign in.\n"
+                                : "This verification link is not valid (any more).\n",
+                           user ? 200 : 404);
+        if (user) {
+            user->emailVerified = true;
+            area.verifyTokens.erase(it);
+        }
+        return r;
+    });
 }
 
 }  // namespace varnu::dev

@@ -23,6 +23,14 @@ struct TranscriptWatchArea {
     QStringList tokens;  // the bearer of every connection, in order
     int connections = 0;
     QList<QPointer<QWebSocket>> sockets;
+    // Who reads on each socket of a signed-in caller, so a revoke can stop them at once.
+    struct Reader {
+        QPointer<QWebSocket> ws;
+        QString userId;
+        QString workspaceId;
+    };
+    QList<Reader> readers;
+    QStringList refusedInput;  // frames a reader sent that a reader may not send
 };
 
 }  // namespace varnu::dev

@@ -89,13 +89,19 @@ bool UploadArea::handle(DevServer& server, QWebSocket* ws, const QString& worksp
         p.chunkCount = f.value("chunkCount").toInteger(-1);
         if (p.size < 0 || p.size > kMaxBytes || p.chunkCount < 1)
             p.error = QStringLiteral("bad upload header");
+        if (refuseAtBegin) {
+            p.answered = true;
+            log << QStringLiteral("ack ") + id;
+            answer(ws, id,
+                   {std::nullopt, std::nullopt, *std::exchange(refuseAtBegin, std::nullopt)});
+        }
         m_pending.insert(id, std::move(p));
         return true;
     }
     auto it = m_pending.find(id);
     if (type == u"upload.chunk") {
         ++chunks;
-        if (it == m_pending.end() || it->error)
+        if (it == m_pending.end() || it->error || it->answered)
             return true;
         if (f.value("chunkIndex").toInteger(-1) != it->nextIndex) {
             it->error = QStringLiteral("chunk out of order");
@@ -113,6 +119,8 @@ bool UploadArea::handle(DevServer& server, QWebSocket* ws, const QString& worksp
             return true;
         const Pending p = *it;
         m_pending.erase(it);
+        if (p.answered)
+            return true;
         Stored stored;
         if (refuseNext)
             stored.error = *std::exchange(refuseNext, std::nullopt);

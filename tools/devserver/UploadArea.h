@@ -24,6 +24,7 @@ public:
         std::optional<QString> path;     // on the host
         std::optional<QString> relPath;  // inside the workspace folder
         std::optional<QString> error;
+        bool answered = false;  // refused at its beginning already
     };
 
     // Writes one file into the workspace's uploads folder under a free name.
@@ -38,7 +39,12 @@ public:
     // Scripting.
     bool holdAcks = false;              // write files but answer nothing
     std::optional<QString> refuseNext;  // the next "upload.end" is answered with this error
-    // What arrived: "begin <id>", "end <id>" per upload; chunks are counted only.
+    // The next "upload.begin" is refused at once with this error, before any chunk arrives
+    // (as an agent that cannot take the file says so early); the rest of that upload's
+    // frames are ignored.
+    std::optional<QString> refuseAtBegin;
+    // What arrived: "begin <id>", "end <id>" per upload, and "ack <id>" where an answer left
+    // early; chunks are counted only.
     QStringList log;
     qint64 chunks = 0;
 
@@ -51,6 +57,7 @@ private:
         qint64 nextIndex = 0;
         QByteArray data;
         std::optional<QString> error;
+        bool answered = false;  // refused at its beginning already
     };
     QHash<QString, Pending> m_pending;  // by upload id
 };

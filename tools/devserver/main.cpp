@@ -4,8 +4,11 @@
 #include <QFile>
 #include <cstdio>
 
+#include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DownloadsArea.h"
+#include "devserver/SignInArea.h"
+#include "devserver/SsoBrowserArea.h"
 #include "devserver/WorkspaceAttention.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +43,15 @@ int main(int argc, char** argv) {
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(QByteArray::number(port));
     }
+    // No e-mail leaves the development control plane: its links are printed here.
+    server.area<varnu::dev::SignInArea>().console = [](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    // The browser on this machine counts as signed in to the web app as the demo user, so
+    // Settings ▸ Security can connect a provider to the demo account.
+    server.area<varnu::dev::SsoBrowserArea>().browserUserId =
+        QString::fromLatin1(varnu::dev::DemoState::kDemoUserId);
     if (parser.isSet(latestOption))
         server.area<varnu::dev::DownloadsArea>().latest =
             parser.value(latestOption).toUtf8() + '\n';

@@ -28,13 +28,14 @@ MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent
 void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdate* update) {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    // Each title carries its Alt key ("&File": Alt+F opens it).
     auto addMenu = [bar](const QString& title, const char* name) {
         QMenu* menu = bar->addMenu(title);
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
 
-    QMenu* file = addMenu(QStringLiteral("File"), "menu.file");
+    QMenu* file = addMenu(QStringLiteral("&File"), "menu.file");
     NativeCommands* commands =
         native ? new NativeCommands(*native, context.model, update, this) : nullptr;
     if (commands) {
@@ -57,8 +58,8 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 
-    m_edit = addMenu(QStringLiteral("Edit"), "menu.edit");
-    m_view = addMenu(QStringLiteral("View"), "menu.view");
+    m_edit = addMenu(QStringLiteral("&Edit"), "menu.edit");
+    m_view = addMenu(QStringLiteral("&View"), "menu.view");
     if (commands) {
         m_view->addAction(commands->findWorkspace());
         m_view->addAction(commands->refresh());
@@ -75,7 +76,7 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
         context.clock, this);
     bar->addMenu(m_session);
 
-    QMenu* window = addMenu(QStringLiteral("Window"), "menu.window");
+    QMenu* window = addMenu(QStringLiteral("&Window"), "menu.window");
     QAction* close = window->addAction(QStringLiteral("Close window"));
     close->setObjectName(QStringLiteral("menu.closeWindow"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
@@ -83,7 +84,7 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
     if (commands)
         window->addAction(commands->mainWindow());
 
-    m_help = addMenu(QStringLiteral("Help"), "menu.help");
+    m_help = addMenu(QStringLiteral("&Help"), "menu.help");
     if (commands && commands->checkForUpdates())
         m_help->addAction(commands->checkForUpdates());
     // Menus whose items have not arrived yet stay in their place, greyed out.

@@ -20,7 +20,9 @@ RootScreens RootScreens::defaults(AppServices& services) {
     AppServices* app = &services;
     screens.signedOut = [app](AppContext& context,
                               const std::optional<QString>& message) -> QWidget* {
-        return new LoginView(app->auth(), context.clock, message);
+        return new LoginView(app->auth(), context.clock, message,
+                             AuthPreview::route().value_or(AuthRoute::signIn()), nullptr,
+                             &context.settings);
     };
     // The first-run gates plug in here.
     screens.welcomeProfile = [app](AppContext& context) -> QWidget* {

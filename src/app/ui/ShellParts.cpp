@@ -1,9 +1,12 @@
 #include "app/ui/ShellParts.h"
 
+#include "app/ui/ShellSharing.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
 
+#include "app/ui/SupportParts.h"
 #include "design/Theme.h"
 #include "design/ui/PlaceholderScreen.h"
 #include "features/conversation/ui/ConversationPaneHost.h"
@@ -13,6 +16,7 @@
 #include "features/files/ui/FilesBrowser.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/organisation/ui/OrganisationPanes.h"
 #include "features/plain_shell/ui/ShellPane.h"
 #include "features/session_controls/ui/SessionCommandItems.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
@@ -25,6 +29,8 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
+#include "features/support/FeedbackModel.h"
+#include "features/team/ui/TeamPanes.h"
 #include "features/uploads/UploadStore.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
@@ -92,6 +98,7 @@ QWidget* makeSidebar(ShellContext& context) {
         actions.acceptInvite = [store](QString token) { return acceptInviteOf(store, token); };
     }
     actions.enrol = context.enrol;
+    ShellSharing::addSidebarActions(context.app, actions);
     actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
@@ -167,11 +174,13 @@ QWidget* makeSidebar(ShellContext& context) {
     auto apply = [sidebar, feed] { sidebar->setData(feed->data()); };
     apply();
     QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
+    SupportParts::followNews(*sidebar, context.app);
     if (hosts) {
         auto applyHosts = [sidebar, hosts] { sidebar->setHosts(hostsStateOf(*hosts)); };
         applyHosts();
         QObject::connect(hosts, &HostsModel::changed, sidebar, applyHosts);
     }
+    ShellSharing::followSidebar(context.app, sidebar);
     return sidebar;
 }
 
@@ -188,6 +197,7 @@ QWidget* makeTabBar(ShellContext& context) {
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
                      [bar, feed] { bar->setData(feed->data()); });
+    ShellSharing::followTabBar(context.app, bar);
     return bar;
 }
 
@@ -236,6 +246,8 @@ static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
 bool showsTarget(ShellContext& context, const VarnuTab& tab) {
     if (tab.isHost())
         return context.hosts && context.hosts->host(tab.payload());
+    if (tab.isShared())
+        return ShellSharing::showsTarget(context.app, tab);
     return !tab.isWorkspace() || listedWorkspace(context.app.model, tab);
 }
 
@@ -278,15 +290,21 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return new FilesBrowser(FilesCalls::live(app.api), app.model, app.clock, w);
         };
         slots.notifications = context.notifications;
+        slots.feedbackSheet = [&app](const Workspace& w, std::function<void()> close) {
+            return SupportParts::reportProblemSheet(app, w, std::move(close));
+        };
         addUploadSlots(slots, app);
+        ShellSharing::addPageSlots(slots, app);
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }
     if (tab.isHost() && context.hosts && context.hosts->host(tab.payload()))
         return new HostDetailView(*context.hosts, context.app.clock, tab.payload());
+    if (QWidget* shared = ShellSharing::makePage(context.app, tab))
+        return shared;
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
-            return makePlaceholderScreen("newsPage", QStringLiteral("News"));
+            return SupportParts::newsPage(context.app);
         default: {
             auto* overview = new OverviewDashboard;
             NavigationFeed* feed = &context.app.navigation;
@@ -311,18 +329,30 @@ QWidget* makeSettingsPage(ShellContext& context) {
                               context.settingsServices, settingsPanes(context));
 }
 
-SettingsPanes settingsPanes(ShellContext&) {
-    // The organisation, team, invites, activity, agents, danger zone and feedback tabs mount
-    // their panes here as they arrive: panes.mount(SettingsTab::team, ...).
-    return SettingsPanes::defaults();
+SettingsPanes settingsPanes(ShellContext& context) {
+    SettingsPanes panes = SettingsPanes::defaults();
+    panes.mount(SettingsTab::account, OrganisationPanes::account);
+    panes.mount(SettingsTab::activity, OrganisationPanes::activity);
+    panes.mount(SettingsTab::agents, OrganisationPanes::agents);
+    panes.mount(SettingsTab::appearance, OrganisationPanes::appearance);
+    panes.mount(SettingsTab::danger, OrganisationPanes::danger);
+    panes.mount(SettingsTab::team, TeamPanes::team);
+    panes.mount(SettingsTab::invites, TeamPanes::invites);
+    // The feedback tab keeps its model while the settings are on screen.
+    AppContext* app = &context.app;
+    panes.mount(SettingsTab::feedback, [app](SettingsPaneContext& pane) {
+        return SupportParts::feedbackPane(
+            pane.keep.get<FeedbackModel>([app] { return SupportParts::feedbackModel(*app); }));
+    });
+    return panes;
 }
 
-QWidget* makeBroadcastBar(ShellContext&) {
-    return nullptr;
+QWidget* makeBroadcastBar(ShellContext& context) {
+    return SupportParts::broadcastBar(context.app);
 }
 
-QWidget* makeAccountCentre(ShellContext&) {
-    return makePlaceholderScreen("accountCentre", QStringLiteral("News and feedback"));
+QWidget* makeAccountCentre(ShellContext& context, std::function<void()> close) {
+    return SupportParts::accountCentre(context.app, std::move(close));
 }
 
 }  // namespace varnu::ShellParts

@@ -69,10 +69,12 @@ QWidget* makeSettingsPage(ShellContext& context);
 // Which pane each settings tab shows: the settings' own (profile, security, the desktop's
 // rows) and, mounted here, those of the features that own the other tabs.
 SettingsPanes settingsPanes(ShellContext& context);
-// The bar of pending broadcasts above every page but settings; null while there is none.
+// The bar of pending broadcasts above every page but settings; it takes no room while there
+// is none.
 QWidget* makeBroadcastBar(ShellContext& context);
-// The account centre (news and feedback), shown as a sheet over the shell.
-QWidget* makeAccountCentre(ShellContext& context);
+// The account centre (news and feedback), shown as a sheet over the shell; its "Done" calls
+// `close`.
+QWidget* makeAccountCentre(ShellContext& context, std::function<void()> close);
 }  // namespace ShellParts
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #include "app/ui/SplashView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "design/Theme.h"
@@ -24,7 +25,8 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent) {
     m_spin.setInterval(kFrameMs);
     connect(&m_spin, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + kDegreesPerFrame) % 360;
-        update();
+        // Only the indicator turns: the rest of the window stays as painted.
+        update(indicatorBox().toAlignedRect().adjusted(-1, -1, 1, 1));
     });
     followTheme(this);
 }
@@ -39,13 +41,18 @@ void SplashView::hideEvent(QHideEvent* event) {
     m_spin.stop();
 }
 
-void SplashView::paintEvent(QPaintEvent*) {
+QRectF SplashView::indicatorBox() const {
+    return QRectF(width() / 2.0 - kIndicatorSide / 2.0, height() / 2.0 - kIndicatorSide / 2.0,
+                  kIndicatorSide, kIndicatorSide);
+}
+
+void SplashView::paintEvent(QPaintEvent* event) {
     const Palette& palette = Theme::current().palette();
     QPainter p(this);
-    p.fillRect(rect(), palette.bg);
+    // What needs painting, not the whole window: a turn of the indicator asks for its box.
+    p.fillRect(event->rect(), palette.bg);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(width() / 2.0 - kIndicatorSide / 2.0, height() / 2.0 - kIndicatorSide / 2.0,
-                     kIndicatorSide, kIndicatorSide);
+    const QRectF box = indicatorBox();
     const QRectF ring = box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
     p.setPen(QPen(palette.bgLine, kStroke));
     p.drawEllipse(ring);

@@ -18,6 +18,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QRectF indicatorBox() const;
+
     QTimer m_spin;
     int m_angle = 0;
 };

@@ -6,8 +6,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
+#include "design/PopoverPlacement.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
@@ -50,6 +53,33 @@ void settleHoverAfter(QMenu* menu, QToolButton* button) {
         button->update();
     });
 }
+
+// A menu of the strip opens below its button and stays inside the window, as popovers do:
+// the account button sits at the window's trailing edge, where a menu aligned to its leading
+// edge would run past it.
+class KeepInsideWindow final : public QObject {
+public:
+    KeepInsideWindow(QMenu* menu, QToolButton* button) : QObject(menu), m_button(button) {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = static_cast<QMenu*>(watched);
+        if (event->type() == QEvent::Show && m_button && m_button->isVisible()) {
+            const QRect anchor(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+            QWidget* window = m_button->window();
+            const QRect screen =
+                window->screen() ? window->screen()->availableGeometry() : window->frameGeometry();
+            menu->move(PopoverPlacement::place(anchor, menu->sizeHint(), window->frameGeometry(),
+                                               screen, 0));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QToolButton> m_button;
+};
 
 struct ModeOption {
     Theme::Mode mode;
@@ -127,6 +157,7 @@ void TitleStrip::buildAppearanceMenu() {
     }
     m_appearance->setMenu(m_appearanceMenu);
     settleHoverAfter(m_appearanceMenu, m_appearance);
+    new KeepInsideWindow(m_appearanceMenu, m_appearance);
 }
 
 void TitleStrip::buildAccountMenu() {
@@ -148,6 +179,7 @@ void TitleStrip::buildAccountMenu() {
     connect(signOut, &QAction::triggered, this, &TitleStrip::signOutRequested);
     m_account->setMenu(m_accountMenu);
     settleHoverAfter(m_accountMenu, m_account);
+    new KeepInsideWindow(m_accountMenu, m_account);
 }
 
 void TitleStrip::setTabBar(QWidget* tabBar) {

@@ -13,11 +13,11 @@
 #include "app/ui/WindowChrome.h"
 #include "design/VarnuFont.h"
 #include "design/ui/FocusRing.h"
-#include "design/ui/PlaceholderScreen.h"
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
 #include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
+#include "features/support/ui/StatusView.h"
 #include "platform/AppIdentity.h"
 #include "platform/BundledResources.h"
 #include "platform/Cancellation.h"
@@ -165,9 +165,12 @@ void VarnuApp::openMainWindow() {
 }
 
 void VarnuApp::openStatusWindow() {
+    if (!m_services)
+        return;
     if (!m_status) {
-        // The public service status comes with its own view; until then the window itself.
-        m_status = makePlaceholderScreen("statusWindow", QStringLiteral("Service status"));
+        // The window polls while it is open; closing it ends the poll.
+        m_status =
+            new StatusView(liveStatusFetch(m_services->guest()), m_services->context().clock);
         m_status->setAttribute(Qt::WA_DeleteOnClose, true);
         WindowChrome::configureStatus(m_status);
     }

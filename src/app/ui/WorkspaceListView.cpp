@@ -1,5 +1,7 @@
 #include "app/ui/WorkspaceListView.h"
 
+#include "features/sharing/TranscriptSharesModel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,13 +9,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/BillingHairline.h"
-#include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
@@ -30,6 +32,7 @@
 #include "features/settings/SettingsSelection.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/TabBar.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -55,7 +58,6 @@ void focusBefore(QWidget* page, QWidget* moved) {
 
 namespace {
 constexpr QSize kAccountCentreMinimum{840, 640};
-constexpr int kAccountCentreInset = 20;
 
 // The content column: a soft surface with the page glow over it.
 class ContentColumn : public QWidget {
@@ -121,7 +123,20 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_strip = new TitleStrip(this);
-    m_strip->setTabBar(ShellParts::makeTabBar(*m_shellContext));
+    auto* tabBar = qobject_cast<TabBar*>(ShellParts::makeTabBar(*m_shellContext));
+    m_strip->setTabBar(tabBar);
+    // The window is named after the tab it shows.
+    if (tabBar) {
+        const auto retitle = [this](const QString& tab) {
+            window()->setWindowTitle(tab.isEmpty() ? QStringLiteral("Varnu")
+                                                   : tab + QStringLiteral(" \u2014 Varnu"));
+        };
+        connect(tabBar, &TabBar::activeTitleChanged, this, retitle);
+        QTimer::singleShot(0, this, [bar = QPointer<TabBar>(tabBar), retitle] {
+            if (bar)
+                retitle(bar->activeTitle());
+        });
+    }
     outer->addWidget(m_strip);
 
     auto* body = new QHBoxLayout();
@@ -150,6 +165,9 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
     connect(m_hosts.get(), &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
+    if (context.shares)
+        connect(context.shares, &TranscriptSharesModel::changed, this,
+                &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
     new HostsConfirmationDialogs(*m_hosts, this, this);
@@ -160,6 +178,8 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
 }
 
 WorkspaceListView::~WorkspaceListView() {
+    if (window() != this)
+        window()->setWindowTitle(QStringLiteral("Varnu"));
     m_hosts->stopPolling();
     // The coordinator may announce a change while the shell's members go (its
     // viewing is cleared as the shell is destroyed): nothing here may hear it.
@@ -299,28 +319,14 @@ void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
 void WorkspaceListView::openAccountCentre() {
     if (m_accountCentre)
         return;
-    auto* card = new QWidget;
-    card->setObjectName("accountCentreSheet");
-    card->setAccessibleName(QStringLiteral("News and feedback"));
-    card->setMinimumSize(kAccountCentreMinimum);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, kAccountCentreInset);
-    QWidget* content = ShellParts::makeAccountCentre(*m_shellContext);
-    content->setParent(card);
-    layout->addWidget(content, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(kAccountCentreInset, 0, kAccountCentreInset, 0);
-    buttons->addStretch(1);
-    auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, card);
-    done->setObjectName("accountCentreDone");
-    buttons->addWidget(done);
-    layout->addLayout(buttons);
     QPointer<WorkspaceListView> self(this);
     auto close = [self] {
         if (self)
             SheetHost::takeDown(self->m_accountCentre);
     };
-    connect(done, &QAbstractButton::clicked, this, close);
+    QWidget* card = ShellParts::makeAccountCentre(*m_shellContext, close);
+    card->setAccessibleName(QStringLiteral("News and feedback"));
+    card->setMinimumSize(kAccountCentreMinimum);
     m_accountCentre = new SheetHost(this, card, close);
 }
 

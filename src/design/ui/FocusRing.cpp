@@ -60,7 +60,11 @@ QWidget* FocusRing::ringTarget(QWidget* focused) {
 }
 
 bool FocusRing::wantsRing(const QWidget* widget) {
-    return !widget->isWindow() && !widget->property(kNoRingProperty).toBool() &&
+    // A widget as big as a pane (a scrolled page, a conversation) shows focus quietly, in its
+    // own header; a heavy outline around half the window reads as an error.
+    const bool pane =
+        widget->width() >= kPaneSize.width() && widget->height() >= kPaneSize.height();
+    return !widget->isWindow() && !pane && !widget->property(kNoRingProperty).toBool() &&
            (widget->focusPolicy() != Qt::NoFocus || widget->focusProxy());
 }
 

@@ -12,7 +12,8 @@ namespace varnu {
 // and never takes a click.
 //
 // A widget that shows focus its own way (the terminal's cursor) opts out with the property
-// `kNoRingProperty` set to true; `kRadiusProperty` gives a rounder ring.
+// `kNoRingProperty` set to true; `kRadiusProperty` gives a rounder ring. A pane (a widget of
+// at least `kPaneSize`) gets none.
 class FocusRing final : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     static constexpr qreal kWidth = 2;
     static constexpr int kOutset = 2;
     static constexpr qreal kRadius = 6;
+    // From this size on, in both directions, a focused widget is a pane and gets no ring.
+    static constexpr QSize kPaneSize{420, 320};
 
     // Starts following focus for the whole application (once; later calls do nothing).
     static void install();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "design/Palette.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -65,33 +66,35 @@ int SheetButton::heightForWidth(int width) const {
         std::ceil(std::max(kButtonMinHeight, text.height() + (wrapped ? 2 * kButtonWrapPadY : 0))));
 }
 
+SheetButton::Colours SheetButton::colours(Kind kind, bool enabled, const Palette& pal) {
+    switch (kind) {
+        case Kind::primary:
+            // Disabled, the fill goes faint and the label keeps the fill's opposite: a faint
+            // label on a faint fill could not be read.
+            return {enabled ? pal.text : pal.textFaint, std::nullopt, pal.bgSoft};
+        case Kind::destructive:
+            return {enabled ? pal.danger : pal.textFaint, std::nullopt, QColor(Qt::white)};
+        case Kind::secondary:
+            break;
+    }
+    return {pal.bgQuiet, enabled ? pal.border : pal.hairline, enabled ? pal.text : pal.textFaint};
+}
+
 void SheetButton::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    QColor label;
-    switch (m_kind) {
-        case Kind::primary:
-            Shapes::fill(p, r, kButtonRadius, pal.text);
-            label = pal.bgSoft;
-            break;
-        case Kind::destructive:
-            Shapes::fill(p, r, kButtonRadius, pal.danger);
-            label = QColor(Qt::white);
-            break;
-        case Kind::secondary:
-            Shapes::fill(p, r, kButtonRadius, pal.bgQuiet);
-            Shapes::strokeInside(p, r, kButtonRadius, pal.border);
-            label = pal.text;
-            break;
-    }
-    if (isDown())
+    const Colours look = colours(m_kind, isEnabled(), pal);
+    Shapes::fill(p, r, kButtonRadius, look.fill);
+    if (look.stroke)
+        Shapes::strokeInside(p, r, kButtonRadius, *look.stroke);
+    if (isEnabled() && isDown())
         Shapes::fill(p, r, kButtonRadius, pal.surfaceActive);
-    else if (underMouse())
+    else if (isEnabled() && underMouse())
         Shapes::fill(p, r, kButtonRadius, pal.surfaceHover);
     p.setFont(labelFont());
-    p.setPen(label);
+    p.setPen(look.label);
     p.drawText(QRectF(r.center().x() - labelWidth(width()) / 2, 0, labelWidth(width()), r.height()),
                Qt::AlignCenter | Qt::TextWordWrap, text());
 }

@@ -38,16 +38,25 @@ std::optional<QString> resetConfirmProblem(const QString& token, const QString& 
     return std::nullopt;
 }
 
+std::optional<SignUpProblem> signUpCheck(const QString& trimmedEmail, const QString& password,
+                                         const QString& confirm, bool acceptedTerms) {
+    if (trimmedEmail.isEmpty())
+        return SignUpProblem{SignUpInput::email, QStringLiteral("Enter your email address.")};
+    if (graphemeCount(password) < kMinPasswordLength)
+        return SignUpProblem{SignUpInput::password,
+                             QStringLiteral("Password must be at least 12 characters.")};
+    if (password != confirm)
+        return SignUpProblem{SignUpInput::confirm, QStringLiteral("Passwords don't match.")};
+    if (!acceptedTerms)
+        return SignUpProblem{SignUpInput::terms,
+                             QStringLiteral("Please accept the terms to continue.")};
+    return std::nullopt;
+}
+
 std::optional<QString> signUpProblem(const QString& trimmedEmail, const QString& password,
                                      const QString& confirm, bool acceptedTerms) {
-    if (trimmedEmail.isEmpty())
-        return QStringLiteral("Enter your email address.");
-    if (graphemeCount(password) < kMinPasswordLength)
-        return QStringLiteral("Password must be at least 12 characters.");
-    if (password != confirm)
-        return QStringLiteral("Passwords don't match.");
-    if (!acceptedTerms)
-        return QStringLiteral("Please accept the terms to continue.");
+    if (auto problem = signUpCheck(trimmedEmail, password, confirm, acceptedTerms))
+        return problem->text;
     return std::nullopt;
 }
 

@@ -22,7 +22,18 @@ inline constexpr int kMinPasswordLength = 12;
 std::optional<QString> resetConfirmProblem(const QString& token, const QString& password,
                                            const QString& confirm);
 
+// The sign-up input a local check is about, so its sentence can sit under it.
+enum class SignUpInput { email, password, confirm, terms };
+struct SignUpProblem {
+    SignUpInput input;
+    QString text;
+    bool operator==(const SignUpProblem&) const = default;
+};
+
 // Sign-up's local checks in their order: e-mail, password length, match, terms.
+std::optional<SignUpProblem> signUpCheck(const QString& trimmedEmail, const QString& password,
+                                         const QString& confirm, bool acceptedTerms);
+// The sentence of the first failing check.
 std::optional<QString> signUpProblem(const QString& trimmedEmail, const QString& password,
                                      const QString& confirm, bool acceptedTerms);
 

@@ -1,12 +1,14 @@
 #include "features/auth/SignInModel.h"
 
 #include <QPointer>
+#include <QSettings>
 
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthCopy.h"
 #include "features/auth/AuthService.h"
 #include "features/auth/SsoCopy.h"
 #include "platform/Cancellation.h"
+#include "platform/UserDefaults.h"
 
 namespace varnu {
 
@@ -19,6 +21,12 @@ void SignInModel::assign(T& field, const T& value) {
         return;
     field = value;
     Q_EMIT changed();
+}
+
+void SignInModel::rememberIn(QSettings& settings) {
+    m_remembered = &settings;
+    if (m_email.isEmpty())
+        assign(m_email, UserDefaults::signInEmail.read(settings));
 }
 
 bool SignInModel::canSubmit() const {
@@ -54,6 +62,8 @@ void SignInModel::submit() {
 QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
     QPointer<SignInModel> self(this);
     AuthService& service = m_service;
+    // The store of user defaults outlives every screen; this one may go during the reload.
+    QSettings* remembered = m_remembered;
     std::exception_ptr failure;
     try {
         auto call = service.logIn(email, password);
@@ -63,6 +73,8 @@ QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
     }
     password.clear();
     if (!failure) {
+        if (remembered)
+            UserDefaults::signInEmail.write(*remembered, email);
         // The reload moves the app to its signed-in routes; this screen usually goes with it.
         auto reload = service.reload();
         co_await std::move(reload);

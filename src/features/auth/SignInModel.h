@@ -8,6 +8,8 @@
 #include "features/auth/SsoInviteHandoff.h"
 #include "wire/WireAuth.h"
 
+class QSettings;
+
 namespace varnu {
 
 class AuthService;
@@ -18,6 +20,10 @@ class SignInModel : public QObject {
     Q_OBJECT
 public:
     explicit SignInModel(AuthService& service, QObject* parent = nullptr);
+
+    // The address of the last password sign-in on this computer fills the e-mail field and
+    // each new one is kept there, across sign-outs. The password is never stored.
+    void rememberIn(QSettings& settings);
 
     QString email() const { return m_email; }
     QString password() const { return m_password; }
@@ -66,6 +72,7 @@ private:
     void assign(T& field, const T& value);
 
     AuthService& m_service;
+    QSettings* m_remembered = nullptr;
     QString m_email;
     QString m_password;
     std::optional<QString> m_error;

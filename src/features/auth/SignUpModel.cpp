@@ -127,12 +127,14 @@ QCoro::Task<> SignUpModel::runCheck(Generation::Ticket ticket, QString code) {
 void SignUpModel::submit() {
     if (m_busy)
         return;
+    m_errorInput.reset();
     assign(m_error, std::optional<QString>());
     const QString email = sentAddress();
     const QString code = AuthChecks::trimmed(m_inviteCode);
     const QString name = AuthChecks::trimmed(m_displayName);
-    if (auto problem = AuthChecks::signUpProblem(email, m_password, m_confirm, m_accepted)) {
-        assign(m_error, problem);
+    if (auto problem = AuthChecks::signUpCheck(email, m_password, m_confirm, m_accepted)) {
+        m_errorInput = problem->input;
+        assign(m_error, std::optional(problem->text));
         return;
     }
     assign(m_busy, true);

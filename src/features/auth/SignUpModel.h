@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "features/auth/AuthChecks.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -50,6 +51,9 @@ public:
     std::optional<QString> lockedEmail() const { return m_lockedEmail; }
     bool busy() const { return m_busy; }
     std::optional<QString> error() const { return m_error; }
+    // The input a local check's sentence is about (shown under it); none for the control
+    // plane's refusals, which show above the button.
+    std::optional<AuthChecks::SignUpInput> errorInput() const { return m_errorInput; }
     bool done() const { return m_done; }
     // The address the verification link went to (the locked one, else the typed one, trimmed).
     QString sentAddress() const;
@@ -91,6 +95,7 @@ private:
     std::optional<QString> m_lockedEmail;
     bool m_busy = false;
     std::optional<QString> m_error;
+    std::optional<AuthChecks::SignUpInput> m_errorInput;
     bool m_done = false;
 };
 

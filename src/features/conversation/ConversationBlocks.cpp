@@ -1,9 +1,5 @@
 #include "features/conversation/ConversationBlocks.h"
 
-#include <unordered_map>
-
-#include "platform/StringViewHash.h"
-
 namespace varnu {
 
 QString ConversationBlock::id() const {
@@ -24,77 +20,82 @@ bool isBlank(const QString& s) {
 
 }  // namespace
 
-std::vector<ConversationBlock> blocks(const std::vector<TranscriptEvent>& events) {
-    std::vector<ConversationBlock> out;
-    std::optional<size_t> openWork;
-    // Keyed by views into the events' tool ids, which outlive the map.
-    std::unordered_map<QStringView, ToolPairPtr, StringViewHash> pairs;
-    pairs.reserve(events.size() / 2);
+void Grouping::reserve(size_t events) {
+    m_pairs.reserve(events / 2);
+}
 
-    const auto appendTool = [&](ToolPairPtr pair) {
-        if (openWork) {
-            out[*openWork].tools.push_back(std::move(pair));
-            return;
-        }
-        ConversationBlock work;
-        work.kind = ConversationBlock::Kind::work;
-        work.workId = pair->id;
-        work.tools.push_back(std::move(pair));
-        out.push_back(std::move(work));
-        openWork = out.size() - 1;
-    };
-    const auto append = [&](ConversationBlock::Kind kind, const TranscriptEvent& e) {
+size_t Grouping::appendTool(ToolPairPtr pair) {
+    if (m_openWork) {
+        m_blocks[*m_openWork].tools.push_back(std::move(pair));
+        return *m_openWork;
+    }
+    ConversationBlock work;
+    work.kind = ConversationBlock::Kind::work;
+    work.workId = pair->id;
+    work.tools.push_back(std::move(pair));
+    m_blocks.push_back(std::move(work));
+    m_openWork = m_blocks.size() - 1;
+    return *m_openWork;
+}
+
+std::optional<size_t> Grouping::add(const TranscriptEvent& e) {
+    const auto append = [this](ConversationBlock::Kind kind, const TranscriptEvent& e) {
         ConversationBlock b;
         b.kind = kind;
         b.event = e;
-        out.push_back(std::move(b));
+        m_blocks.push_back(std::move(b));
+        return m_blocks.size() - 1;
     };
-
-    for (const TranscriptEvent& e : events) {
-        if (e.kind == u"tool_call" && e.tool) {
-            auto pair = std::make_shared<ToolPair>();
-            pair->id = e.id;
-            pair->call = e;
-            pairs.insert_or_assign(QStringView(e.tool->id), pair);
-            appendTool(std::move(pair));
-            continue;
-        }
-        if (e.kind == u"tool_result" && e.result) {
-            const auto found = pairs.find(QStringView(e.result->toolUseId));
-            if (found != pairs.end() && !found->second->result) {
-                found->second->result = e;
-                continue;
-            }
-            auto pair = std::make_shared<ToolPair>();
-            pair->id = e.id;
-            pair->result = e;
-            appendTool(std::move(pair));
-            continue;
-        }
-        if (e.meta) {
-            const QString text = e.text.value_or(QString());
-            const std::optional<QString> name = tag(QStringLiteral("command-name"), text);
-            if (!name)
-                continue;
-            openWork.reset();
-            ConversationBlock b;
-            b.kind = ConversationBlock::Kind::command;
-            b.event = e;
-            b.name = *name;
-            out.push_back(std::move(b));
-            continue;
-        }
-        openWork.reset();
-        if (e.kind == u"image")
-            append(ConversationBlock::Kind::image, e);
-        else if (e.kind == u"notice")
-            append(ConversationBlock::Kind::notice, e);
-        else if (e.role == u"user")
-            append(ConversationBlock::Kind::user, e);
-        else if (e.role == u"assistant" && !isBlank(e.text.value_or(QString())))
-            append(ConversationBlock::Kind::prose, e);
+    if (e.kind == u"tool_call" && e.tool) {
+        auto pair = std::make_shared<ToolPair>();
+        pair->id = e.id;
+        pair->call = e;
+        // A later call with the same tool id takes the name over; the earlier stays running.
+        const QStringView key(pair->call->tool->id);
+        m_pairs.erase(key);
+        const size_t block = appendTool(pair);
+        m_pairs.emplace(key, Placed{std::move(pair), block});
+        return block;
     }
-    return out;
+    if (e.kind == u"tool_result" && e.result) {
+        const auto found = m_pairs.find(QStringView(e.result->toolUseId));
+        if (found != m_pairs.end() && !found->second.pair->result) {
+            found->second.pair->result = e;
+            return found->second.block;
+        }
+        auto pair = std::make_shared<ToolPair>();
+        pair->id = e.id;
+        pair->result = e;
+        return appendTool(std::move(pair));
+    }
+    if (e.meta) {
+        const std::optional<QString> name =
+            tag(QStringLiteral("command-name"), e.text.value_or(QString()));
+        if (!name)
+            return std::nullopt;
+        m_openWork.reset();
+        const size_t at = append(ConversationBlock::Kind::command, e);
+        m_blocks[at].name = *name;
+        return at;
+    }
+    m_openWork.reset();
+    if (e.kind == u"image")
+        return append(ConversationBlock::Kind::image, e);
+    if (e.kind == u"notice")
+        return append(ConversationBlock::Kind::notice, e);
+    if (e.role == u"user")
+        return append(ConversationBlock::Kind::user, e);
+    if (e.role == u"assistant" && !isBlank(e.text.value_or(QString())))
+        return append(ConversationBlock::Kind::prose, e);
+    return std::nullopt;
+}
+
+std::vector<ConversationBlock> blocks(const std::vector<TranscriptEvent>& events) {
+    Grouping grouping;
+    grouping.reserve(events.size());
+    for (const TranscriptEvent& e : events)
+        grouping.add(e);
+    return grouping.take();
 }
 
 bool isWorking(const std::vector<ConversationBlock>& blocks) {

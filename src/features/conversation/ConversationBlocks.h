@@ -3,9 +3,11 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "features/conversation/TranscriptEvent.h"
+#include "platform/StringViewHash.h"
 
 namespace varnu {
 
@@ -34,6 +36,30 @@ struct ConversationBlock {
 };
 
 namespace Conversation {
+
+// The grouping of a transcript kept from one event to the next, so a live event costs only
+// itself: events go in through `add` in transcript order, and the blocks grow and change
+// exactly as `blocks` of the whole list would give them.
+class Grouping {
+public:
+    // Groups one more event; answers the index of the block it appended or changed (a late
+    // result changes the work block of its call), or none when it shows nothing.
+    std::optional<size_t> add(const TranscriptEvent& event);
+    const std::vector<ConversationBlock>& blocks() const { return m_blocks; }
+    std::vector<ConversationBlock> take() { return std::move(m_blocks); }
+    void reserve(size_t events);
+
+private:
+    struct Placed {
+        ToolPairPtr pair;
+        size_t block = 0;
+    };
+    size_t appendTool(ToolPairPtr pair);
+    std::vector<ConversationBlock> m_blocks;
+    std::optional<size_t> m_openWork;
+    // Keyed by views into the pairs' own tool ids: the blocks keep every pair alive.
+    std::unordered_map<QStringView, Placed, StringViewHash> m_pairs;
+};
 
 // Groups the events (transcript order) into blocks (display order) in one pass.
 std::vector<ConversationBlock> blocks(const std::vector<TranscriptEvent>& events);

@@ -142,23 +142,17 @@ void ConversationModel::process(const TranscriptFrame& frame) {
 void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObject& body) {
     std::vector<TranscriptEvent> incoming =
         TranscriptEvent::list(body.value(QLatin1StringView("events")));
-    const auto held = [this] {
-        QSet<QString> ids;
-        ids.reserve(qsizetype(m_events.size()));
-        for (const TranscriptEvent& e : m_events)
-            ids.insert(e.id);
-        return ids;
-    };
-
     if (frame.type != u"transcript_page") {
-        const QSet<QString> ids = held();
-        bool appended = false;
+        // Checked against the events held before the frame: a new id twice in one frame
+        // lands twice, as the merging of pages expects of a live frame.
+        const size_t held = m_events.size();
         for (TranscriptEvent& e : incoming) {
-            if (ids.contains(e.id))
-                continue;
-            m_events.push_back(std::move(e));
-            appended = true;
+            if (!m_ids.contains(e.id))
+                m_events.push_back(std::move(e));
         }
+        for (size_t i = held; i < m_events.size(); ++i)
+            m_ids.insert(m_events[i].id);
+        const bool appended = m_events.size() > held;
         if (appended)
             m_dirty = true;
         return;
@@ -176,7 +170,8 @@ void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObjec
 
     if (reset) {
         Conversation::ResetResult merged = Conversation::applyReset(m_events, std::move(incoming));
-        write(m_events, std::move(merged.events));
+        if (merged.events != m_events)
+            rewrite(std::move(merged.events));
         if (merged.pin)
             write(m_pinRequest, m_pinRequest + 1);
         if (!merged.keepCursor) {
@@ -187,18 +182,16 @@ void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObjec
         // was made on a cursor that no longer holds, and its answer may never come.
         write(m_loadingMore, false);
     } else {
-        const QSet<QString> ids = held();
         std::vector<TranscriptEvent> older;
         older.reserve(incoming.size() + m_events.size());
         for (TranscriptEvent& e : incoming) {
-            if (!ids.contains(e.id))
+            if (!m_ids.contains(e.id))
                 older.push_back(std::move(e));
         }
         if (!older.empty()) {
             for (TranscriptEvent& e : m_events)
                 older.push_back(std::move(e));
-            m_events = std::move(older);
-            m_dirty = true;
+            rewrite(std::move(older));
         }
         write(m_start, start);
         write(m_hasMore, hasMore);
@@ -206,6 +199,16 @@ void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObjec
     }
     write(m_loading, false);
     write(m_unavailable, std::optional<QString>());
+}
+
+void ConversationModel::rewrite(std::vector<TranscriptEvent> events) {
+    m_events = std::move(events);
+    m_ids.clear();
+    m_ids.reserve(qsizetype(m_events.size()));
+    for (const TranscriptEvent& e : m_events)
+        m_ids.insert(e.id);
+    ++m_rewrites;
+    m_dirty = true;
 }
 
 void ConversationModel::armNoAnswer() {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     ~ConversationModel() override;
 
     const std::vector<TranscriptEvent>& events() const { return m_events; }
+    // Counts the changes to `events` other than live events appended at its end (a page
+    // merged, older events put in front): while it stays, what was read before is still the
+    // list's beginning, and only the events after it are new.
+    qint64 rewrites() const { return m_rewrites; }
     bool loading() const { return m_loading; }
     const std::optional<QString>& unavailable() const { return m_unavailable; }
     const std::optional<QString>& cliAgent() const { return m_cliAgent; }
@@ -66,9 +71,13 @@ private:
 
     template <typename T>
     void write(T& field, T value);
+    // The events replaced by another list: the held ids follow, and readers regroup.
+    void rewrite(std::vector<TranscriptEvent> events);
 
     Clock& m_clock;
     std::vector<TranscriptEvent> m_events;
+    QSet<QString> m_ids;  // of m_events, so a live frame costs its own events only
+    qint64 m_rewrites = 0;
     bool m_loading = true;
     std::optional<QString> m_unavailable;
     std::optional<QString> m_cliAgent;

@@ -181,34 +181,6 @@ QCoro::Task<std::optional<QString>> SettingsModel::runAction(QPointer<SettingsMo
     co_return failure;
 }
 
-QCoro::Task<std::optional<QString>> SettingsModel::switchAccount(QString accountId) {
-    QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
-    AppModel* app = &m_app;
-    Clock* clock = &m_clock;
-    return runAction(
-        self, SettingsAction::switchAccount, accountId, SettingsDeadline::kCall,
-        [api, accountId] { return varnu::switchAccount(*api, accountId); },
-        [](std::exception_ptr error) {
-            const std::optional<APIError> e = apiErrorOf(error);
-            if (e && e->code == u"not_a_member")
-                return QStringLiteral(
-                    "You're not a member of that organisation any more. "
-                    "Reload to see the current list.");
-            return describe(error);
-        },
-        [app, clock]() -> QCoro::Task<> {
-            // Its outcome, the deadline included, is the reload's own business.
-            try {
-                QCoro::Task<> reload = app->reload();
-                QCoro::Task<> raced = SettingsDeadline::run(*clock, SettingsDeadline::kSwitchReload,
-                                                            std::move(reload));
-                co_await std::move(raced);
-            } catch (...) {
-            }
-        });
-}
-
 QCoro::Task<> SettingsModel::loadCursorKey(bool force) {
     return runLoadCursorKey(this, force);
 }
@@ -258,8 +230,9 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
 QCoro::Task<std::optional<QString>> SettingsModel::clearCursorKey() {
     QPointer<SettingsModel> self(this);
     APIClient* api = &m_api;
+    // The subject tells the pane a removal runs, not a save.
     return runAction(
-        self, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
+        self, SettingsAction::cursorKey, QStringLiteral("clear"), SettingsDeadline::kCall,
         [api] { return clearCursorApiKey(*api); }, {},
         [self] { return self ? self->loadCursorKey(true) : nothing(); });
 }
@@ -277,10 +250,15 @@ QCoro::Task<std::optional<QString>> SettingsModel::pushTerminalTheme(bool dark) 
         },
         {},
         [self, value]() -> QCoro::Task<> {
-            if (self && self->m_themeWritten != value) {
+            if (!self)
+                co_return;
+            if (self->m_themeWritten != value) {
                 self->m_themeWritten = value;
                 Q_EMIT self->changed();
             }
+            // The terminals open now read the person's colours from the app model.
+            if (self)
+                self->m_app.notePinnedTerminalTheme(value);
             co_return;
         });
 }

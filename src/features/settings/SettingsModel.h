@@ -33,7 +33,6 @@ enum class SettingsAction {
     deleteAccount,
     cursorKey,
     terminalTheme,
-    switchAccount,
 };
 
 struct SettingsActionState {
@@ -89,7 +88,6 @@ public:
 
     // Each write refuses to start while the same action runs (it then sends nothing and
     // answers none: the running call's outcome lands in `action`).
-    QCoro::Task<std::optional<QString>> switchAccount(QString accountId);
     QCoro::Task<> loadCursorKey(bool force);
     QCoro::Task<std::optional<QString>> saveCursorKey(QString key);
     QCoro::Task<std::optional<QString>> clearCursorKey();

@@ -169,21 +169,24 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         names.push_back(row.workspace->displayNameView());
     std::optional<NameCollation> once;
     const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
-    // Sorted on (rank, place), equal keys keeping the list's order: a comparison sort costs
-    // what the rows do, whatever ranks there are and however many names are remembered.
-    std::vector<int> ranks(std::size_t(out.size()));
+    // Sorted on (rank, place), equal keys keeping the list's order: each row becomes one
+    // packed key and its index, side by side in one array, so the sort walks contiguous
+    // memory however many rows there are, and never touches a record.
+    struct Key {
+        quint64 key;
+        quint32 index;
+        bool operator<(const Key& o) const { return key != o.key ? key < o.key : index < o.index; }
+    };
+    std::vector<Key> keys(std::size_t(out.size()));
     for (qsizetype i = 0; i < out.size(); ++i)
-        ranks[std::size_t(i)] = rank(out[i].signal);
-    std::vector<qsizetype> order(std::size_t(out.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const auto ia = std::size_t(a), ib = std::size_t(b);
-        return std::pair(ranks[ia], places[ia]) < std::pair(ranks[ib], places[ib]);
-    });
+        keys[std::size_t(i)] = {(quint64(rank(out[i].signal)) << 48) |
+                                    quint64(places[std::size_t(i)] & 0xFFFF'FFFF'FFFF),
+                                quint32(i)};
+    std::sort(keys.begin(), keys.end());
     QList<Row> sorted;
     sorted.reserve(out.size());
-    for (const qsizetype i : order)
-        sorted << out[i];
+    for (const Key& k : keys)
+        sorted << out[k.index];
     return sorted;
 }
 

@@ -45,7 +45,7 @@ struct SidebarList {
     static constexpr int kStatusLineHeight = 18;
     static constexpr int kHeadingHeight = 28;
     static constexpr int kRecoveredRowHeight = 32;
-    static constexpr int kSharedRowHeight = 34;
+    static constexpr int kSharedRowHeight = 46;
     static constexpr int kRuleHeight = 44;
     static constexpr int kHostRowHeight = 47;  // 44 and 1.5 above and below
     static constexpr int kNoteHeight = 40;

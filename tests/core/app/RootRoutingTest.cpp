@@ -69,7 +69,16 @@ TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
               "Varnu 1.4 (build 56) is running; build 57 is out. Download it, then drag it over "
               "the app in Applications.");
     EXPECT_EQ(bands[2].lead, "Can't reach Varnu");
-    EXPECT_EQ(bands[2].text, "network unreachable");
+    // No answer at all is said plainly, never in the network layer's words.
+    EXPECT_EQ(bands[2].text,
+              "No answer from the service. Retrying automatically; your session and your "
+              "work are safe.");
+    for (const QString raw : {"transport: The server refused the connection.",
+                              "transport: The request timed out.", "network unreachable"})
+        EXPECT_FALSE(cantReachText(raw).contains("transport") ||
+                     cantReachText(raw).contains("refused") || cantReachText(raw) == raw)
+            << raw.toStdString();
+    EXPECT_EQ(cantReachText("internal: boom"), "internal: boom");
     EXPECT_EQ(bands[3].rule, WindowBandSpec::Rule::Warning);
     EXPECT_EQ(bands[3].lead, "Sign-in not saved");
     EXPECT_EQ(bands[3].text,

@@ -68,6 +68,37 @@ TEST(OutputFrameScan, ReadsPlainOutputAsTheFullParserDoes) {
     }
 }
 
+// Long contents are walked many bytes at a time: whatever stands at any place of a block (a
+// control character, an escape, a stray quote, valid and invalid UTF-8) is read as the full
+// parser reads it.
+TEST(OutputFrameScan, ReadsEveryPlaceOfALongContentAsTheFullParserDoes) {
+    struct Insert {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    };
+    const std::vector<Insert> inserts = {
+        {"raw control", "\x01", false},       {"raw newline", "\n", false},
+        {"escape", "\\u001b", true},          {"escaped quote", "\\\"", true},
+        {"stray quote", "\"", false},         {"two-byte UTF-8", "\xc3\xa9", true},
+        {"lone continuation", "\x80", false}, {"DEL", "\x7f", true},
+        {"overlong NUL", "\xc0\x80", false},
+    };
+    const QByteArray filler(48, 'x');
+    for (const Insert& insert : inserts) {
+        for (qsizetype at = 0; at <= filler.size(); ++at) {
+            SCOPED_TRACE(std::string(insert.name) + " at " + std::to_string(at));
+            const QByteArray content = filler.left(at) + insert.bytes + filler.mid(at);
+            const QByteArray json = R"({"type":"output","content":")" + content + "\"}";
+            const std::optional<QByteArray> quick = OutputFrameScan::content(json);
+            EXPECT_EQ(quick.has_value(), insert.taken);
+            if (quick) {
+                EXPECT_EQ(fullParser(json), quick);
+            }
+        }
+    }
+}
+
 // Every frame's head is read once: plain output is taken, any other frame keeps its bytes and
 // is named by its type wherever the member stands, whatever comes before it.
 TEST(OutputFrameScan, ReadsTheTypeOfEveryOtherFrameOnce) {

@@ -88,6 +88,38 @@ TEST(TerminalEmulator, AttributesAndColoursResolveAgainstThePalette) {
     EXPECT_EQ(t.screenCell(0, 0).foreground, qRgb(0xF1, 0x4C, 0x4C));
 }
 
+// Erased cells take the pen's background and attributes at the moment of the erase: after a
+// colour change, after a reset and after the grid grows wider.
+TEST(TerminalEmulator, ErasedCellsTakeThePenOfTheirMoment) {
+    TerminalEmulator t(3, 8);
+    TerminalColors colors = t.colors();
+    colors.ansi[1] = qRgb(0xAA, 0, 0);
+    colors.ansi[4] = qRgb(0, 0, 0xAA);
+    t.setColors(colors);
+    const auto backgrounds = [&t](int row) {
+        QList<QRgb> out;
+        for (int col = 0; col < t.cols(); ++col)
+            out << (t.screenCell(row, col).defaultBackground ? QRgb(0)
+                                                             : t.screenCell(row, col).background);
+        return out;
+    };
+    t.write("\x1b[41m\x1b[1;1H\x1b[2K");                 // row 0 red
+    t.write("\x1b[44m\x1b[2;1H\x1b[2K");                 // row 1 blue
+    t.write("\x1b[0m\x1b[3;1Habcdefgh\x1b[3;4H\x1b[K");  // row 2: "abc", the rest default
+    EXPECT_EQ(backgrounds(0), QList<QRgb>(8, qRgb(0xAA, 0, 0)));
+    EXPECT_EQ(backgrounds(1), QList<QRgb>(8, qRgb(0, 0, 0xAA)));
+    EXPECT_EQ(backgrounds(2), QList<QRgb>(8, QRgb(0)));
+    EXPECT_EQ(t.screenText(), QStringLiteral("\n\nabc"));
+
+    t.resize(3, 12);
+    t.write("\x1b[41m\x1b[2J");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(backgrounds(row), QList<QRgb>(12, qRgb(0xAA, 0, 0))) << row;
+    t.write("\x1b[0;1m\x1b[1;3H\x1b[1K");
+    EXPECT_EQ(backgrounds(0).mid(0, 3), QList<QRgb>(3, QRgb(0)));
+    EXPECT_EQ(backgrounds(0).mid(3), QList<QRgb>(9, qRgb(0xAA, 0, 0)));
+}
+
 TEST(TerminalEmulator, WideCharacterSecondHalfHasWidthZero) {
     TerminalEmulator t(2, 10);
     t.write("\xe4\xb8\xad");

@@ -118,6 +118,18 @@ TEST(TerminalState, QueriesAreAnswered) {
         {"cursor position in origin mode is relative to the region",
          "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
         {"extended cursor position", "\x1b[?6n", "\x1b[?1;1R"},
+        // Margins set after origin mode leave the cursor outside them: the report still
+        // names a real cell, never a column 0 or less.
+        {"cursor restored outside the margins in origin mode",
+         "\x1b[?6h\x1b"
+         "7\x1b[?69h\x1b[4;8s\x1b[2;4r\x1b"
+         "8\x1b[6n",
+         "\x1b[1;1R"},
+        {"the same, extended",
+         "\x1b[?6h\x1b"
+         "7\x1b[?69h\x1b[4;8s\x1b[2;4r\x1b"
+         "8\x1b[?6n",
+         "\x1b[?1;1R"},
         {"primary device attributes", "\x1b[c", "\x1b[?1;2c"},
         {"secondary device attributes", "\x1b[>c", "\x1b[>0;100;0c"},
         {"the scroll region", "\x1b[3;4r\x1bP$qr\x1b\\", "\x1bP1$r3;4r\x1b\\"},

@@ -17,6 +17,7 @@
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "devserver/HostSimulation.h"
+#include "devserver/WorkspaceAttention.h"
 #include "e2e/DeviceKeyStore.h"
 #include "features/hosts/HostsModel.h"
 #include "features/session_controls/SessionControlsModel.h"
@@ -196,6 +197,50 @@ TEST_F(NavigationShellTest, PickAWorkspaceThenFindTheTabsAgainAfterARestart) {
     EXPECT_EQ(services->sessions().session(id), nullptr);
     QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<OverviewDashboard*>(shell->page()), nullptr);
+}
+
+// The window is named after the tab it shows, and two open workspaces of one name (two
+// branches of a repository) are told apart by their branch.
+TEST_F(NavigationShellTest, TheWindowTitleNamesTheTabAndTabsOfOneNameShowTheirBranch) {
+    makeShell();
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const QString dash = QString::fromUtf8(" \u2014 Varnu");
+    settle();
+    EXPECT_EQ(shell->windowTitle(), "Dashboard" + dash);
+    // Two branches of varnu-demo: main and fix-login.
+    shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
+    settle();
+    EXPECT_EQ(shell->windowTitle(), "varnu-demo" + dash);
+    shell->tabs().openWorkspace("w_fix");
+    settle();
+    auto* first =
+        shell->findChild<QWidget*>(QStringLiteral("tab:") + dev::DemoState::kDemoWorkspaceId);
+    auto* second = shell->findChild<QWidget*>("tab:w_fix");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->accessibleName(), QString::fromUtf8("varnu-demo \u00b7 main"));
+    EXPECT_EQ(second->accessibleName(), QString::fromUtf8("varnu-demo \u00b7 fix-login"));
+    EXPECT_EQ(shell->windowTitle(), second->accessibleName() + dash);
+    shell->openSettings();
+    settle();
+    EXPECT_EQ(shell->windowTitle(), "Settings" + dash);
+}
+
+// A workspace that waits for the person opens on its conversation, where the question is,
+// not on a bare prompt; once the person picks the terminal, that choice stays.
+TEST_F(NavigationShellTest, AWorkspaceThatNeedsThePersonOpensOnItsConversation) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, id, WorkspaceStatus::awaitingInput, true));
+    test::runTask(model->reload());
+    makeShell();
+    shell->tabs().openWorkspace(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->header()->state().conversationVisible);
+    EXPECT_NE(page->findChild<QWidget*>("conversationPane"), nullptr);
 }
 
 TEST_F(NavigationShellTest, AnEndedWorkspaceShowsWhyInPlaceOfItsTerminal) {

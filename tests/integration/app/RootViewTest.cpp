@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/RootRouting.h"
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RootView.h"
@@ -15,6 +18,7 @@
 #include "app/ui/WindowBand.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/SheetHost.h"
+#include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "features/auth/LiveAuthService.h"
 #include "platform/SecretStore.h"
@@ -147,7 +151,9 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     EXPECT_EQ(root->route(), RootRoute::WorkspaceList);
     ASSERT_EQ(bands().size(), 1u);
     EXPECT_EQ(bands()[0]->objectName(), "bandCantReach");
-    EXPECT_EQ(bands()[0]->spec().text, *model->loadError());
+    // The band words the outage for a person; the transport's own text never shows.
+    EXPECT_EQ(bands()[0]->spec().text, cantReachText(*model->loadError()));
+    EXPECT_FALSE(bands()[0]->spec().text.contains("transport"));
     EXPECT_TRUE(root->isAutoRetrying());
 
     // "Retry now" is busy for one reload while the loop goes on.
@@ -221,6 +227,49 @@ TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
     EXPECT_FALSE(root->isAutoRetrying());
     EXPECT_FALSE(services->api().isSignedIn());
     EXPECT_TRUE(server->log().contains("POST auth/logout"));
+}
+
+// The address of a password sign-in is filled in again after signing out and after a
+// restart; the password is neither kept on screen nor stored.
+TEST_F(RootViewTest, TheSignInAddressOutlivesSignOutButThePasswordNever) {
+    makeModel(false);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::SignedOut);
+    auto field = [&](const char* name) {
+        return root->screen()->findChild<VarnuField*>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(field("email") && field("password"));
+    EXPECT_TRUE(field("email")->text().isEmpty());  // nothing signed in here yet
+    QTest::keyClicks(field("email")->lineEdit(),
+                     QStringLiteral(" ") + QString::fromLatin1(dev::DemoState::kDemoEmail));
+    QTest::keyClicks(field("password")->lineEdit(),
+                     QString::fromLatin1(dev::DemoState::kDemoPassword));
+    QTest::keyClick(field("password")->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::WorkspaceList; }));
+
+    auto* shell = root->findChild<WorkspaceListView*>();
+    ASSERT_NE(shell, nullptr);
+    shell->titleStrip()->findChild<QAction*>("accountSignOut")->trigger();
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(field("email") && field("password"));
+    EXPECT_EQ(field("email")->text(), QString::fromLatin1(dev::DemoState::kDemoEmail));
+    EXPECT_TRUE(field("password")->text().isEmpty());
+
+    // A restart of the app reads it back; the stored defaults hold no password.
+    root.reset();
+    services.reset();
+    settings->sync();
+    QFile stored(settings->fileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+    EXPECT_TRUE(bytes.contains(dev::DemoState::kDemoEmail));
+    EXPECT_FALSE(bytes.contains(dev::DemoState::kDemoPassword));
+    makeModel(false);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::SignedOut);
+    ASSERT_TRUE(field("email"));
+    EXPECT_EQ(field("email")->text(), QString::fromLatin1(dev::DemoState::kDemoEmail));
 }
 
 TEST_F(RootViewTest, AccountMenuOpensSettingsAndTheAccountCentre) {

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/AppServices.h"
@@ -20,14 +24,17 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
+#include "devserver/SsoBrowserArea.h"
 #include "devserver/TeamArea.h"
 #include "devserver/WorkspaceAttention.h"
 #include "e2e/E2EDeviceRegistry.h"
+#include "features/auth/LiveAuthService.h"
 #include "features/native/AttentionItem.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
 #include "features/native/ui/NativeSwitch.h"
+#include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/settings/ui/SettingsButtons.h"
@@ -39,11 +46,13 @@
 #include "platform/LaunchAtLogin.h"
 #include "platform/LauncherBadge.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebAuthSession.h"
 #include "state/AppModel.h"
 #include "support/RenderChecks.h"
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
 #include "support/StandInNotificationServer.h"
+#include "support/TeamSeed.h"
 #include "wire/WireDevices.h"
 #include "wire/WireNotifications.h"
 
@@ -178,13 +187,29 @@ TEST_F(SettingsShellTest, TheNoticeNamesTheMenuThatHoldsSettings) {
     auto* item = main->findChild<QAction*>("menu.settings");
     ASSERT_TRUE(file && item);
     ASSERT_TRUE(file->actions().contains(item));
-    const QString path = file->title() + QStringLiteral(" ▸ ") + item->text();
+    // The title as shown, without the marker of its Alt key.
+    const QString path = QString(file->title()).remove(u'&') + QStringLiteral(" ▸ ") + item->text();
     VarnuNative alone(*settings, clock, {});
     alone.openSettings();
     ASSERT_TRUE(alone.notice());
     EXPECT_TRUE(alone.notice()->contains(path)) << alone.notice()->toStdString();
     EXPECT_TRUE(alone.notice()->contains(item->shortcut().toString()))
         << alone.notice()->toStdString();
+}
+
+// Alt and a letter opens each menu of the bar, every letter its own.
+TEST_F(SettingsShellTest, EveryMenuOfTheBarHasItsOwnAltKey) {
+    openReady();
+    QList<QKeySequence> keys;
+    for (QAction* action : main->menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        EXPECT_FALSE(key.isEmpty()) << action->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << action->text().toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(keys.size(), 6);
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::ALT | Qt::Key_F)));
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::ALT | Qt::Key_S)));
 }
 
 TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
@@ -203,7 +228,7 @@ TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
     shell()->settingsSelection().select(SettingsTab::team);
     EXPECT_TRUE(rail->row(SettingsTab::team)->isSelected());
     EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
-    EXPECT_TRUE(detail()->findChild<QWidget*>("settingsPlaceholder"));
+    EXPECT_TRUE(detail()->findChild<QWidget*>("teamTab"));
 
     delete main;
     openReady();
@@ -340,6 +365,73 @@ TEST_F(SettingsShellTest, OpenAtLoginAndNotificationsSwitchedHereAreInEffect) {
 
 // Every tab of the settings, drawn in the window at its default size in both themes, to be
 // looked at (under "settings-gallery" beside the test binary).
+// Connecting and disconnecting a provider from the Security tab against the control plane.
+// The browser trip is answered as the desktop would: the provider's page redirects to the
+// app's scheme, and the callback comes back to the running app.
+TEST_F(SettingsShellTest, SignInMethodsConnectAndDisconnectThroughTheControlPlane) {
+    QNetworkAccessManager network;
+    QList<QUrl> opened;
+    WebAuthSession browser([&](const QUrl& url) {
+        opened << url;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&browser, reply] {
+            reply->deleteLater();
+            browser.deliver(QString::fromUtf8(reply->rawHeader("Location")));
+        });
+        return true;
+    });
+    services->auth().setWebAuth(&browser);
+    const auto restore = qScopeGuard([&] { services->auth().setWebAuth(&services->webAuth()); });
+    auto& browserSide = server->area<dev::SsoBrowserArea>();
+    browserSide.browserUserId = QString::fromLatin1(DemoState::kDemoUserId);
+    auto& linked = browserSide.links[QString::fromLatin1(DemoState::kDemoUserId)];
+
+    openReady();
+    shell()->openSettings(SettingsTab::security);
+    ASSERT_TRUE(spinUntil([&] { return find("connect_github") && find("connect_google"); }))
+        << server->log().join(", ").toStdString() << " section "
+        << (find<QWidget>("signInMethods") != nullptr);
+    EXPECT_TRUE(linked.empty());
+    find("connect_github")->click();
+    ASSERT_TRUE(spinUntil([&] { return find<QLabel>("signInDone") != nullptr; }, 20000));
+    EXPECT_EQ(find<QLabel>("signInDone")->text(),
+              "GitHub is connected. You can sign in to Varnu with it from now on.");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].path(), "/auth/sso/github/link");
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].provider, "github");
+    ASSERT_TRUE(spinUntil([&] { return find("disconnect_github") != nullptr; }));
+    EXPECT_FALSE(find("connect_github"));
+    EXPECT_TRUE(find("disconnect_github")->isEnabled());  // the password is still a way in
+
+    // Disconnect asks first; Cancel sends nothing.
+    find("disconnect_github")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertCancel")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(server->log().contains("DELETE me/sso-links/github"));
+    find("disconnect_github")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    ASSERT_TRUE(spinUntil([&] { return find("connect_github") != nullptr; }));
+    EXPECT_EQ(server->log().count("DELETE me/sso-links/github"), 1);
+    EXPECT_TRUE(linked.empty());
+
+    // An account without a password whose only way in is one provider cannot lose it.
+    find("connect_google")->click();
+    ASSERT_TRUE(spinUntil([&] { return find("disconnect_google") != nullptr; }, 20000));
+    me().password.clear();
+    find("refreshSignInMethods")->click();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* only = find("disconnect_google");
+        return only && !only->isEnabled();
+    }));
+    EXPECT_EQ(linked.size(), 1u);
+}
+
 TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
     const QString out =
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("settings-gallery");
@@ -348,6 +440,7 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
     dev::teamArea(*server).deviceKeys[DemoState::kDemoUserId] = {
         {"d1", "Work laptop", "macos", QString(64, u'a'), then, then, {}},
         {"d2", "Old phone", "mobile", QString(64, u'b'), then, {}, {}}};
+    test::seedTeamGallery(*server);
     for (const bool dark : {false, true}) {
         test::ScopedTheme themed(dark);
         openReady();
@@ -359,6 +452,20 @@ TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {
             shell()->openSettings(tab);
             if (tab == SettingsTab::security)
                 spinUntil([&] { return find<QWidget>("deviceKeyList") != nullptr; });
+            if (tab == SettingsTab::team)
+                spinUntil([&] { return find<QWidget>("teamMemberList") != nullptr; });
+            if (tab == SettingsTab::invites)
+                spinUntil([&] { return find<QWidget>("inviteList") != nullptr; });
+            if (tab == SettingsTab::activity)
+                spinUntil([&] {
+                    auto* list = find<ActivityEventList>("activityEventList");
+                    return list && !list->rows().empty() && find<QWidget>("activityHost");
+                });
+            if (tab == SettingsTab::agents)
+                spinUntil([&] {
+                    auto* state = find<QWidget>("agentsState");
+                    return state && !state->inherits("varnu::BillingWorking");
+                });
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             const QImage shot = main->grab().toImage();

@@ -53,7 +53,13 @@ TEST_F(GuestAPITest, ReadsDecodeTheirRecords) {
     EXPECT_FALSE(last().headers.contains("content-type"));
     EXPECT_TRUE(runTask(guest.checkBetaInvite("VARNU-BETA")).valid);
     EXPECT_EQ(runTask(guest.checkBetaInvite("USED-CODE")).reason, "used");
-    EXPECT_EQ(runTask(guest.publicStatus()).overall, "ok");
+    // The demo seeds one degraded component, with 90 days of history and two incidents.
+    const PublicStatusResponse status = runTask(guest.publicStatus());
+    EXPECT_EQ(status.overall, "degraded");
+    ASSERT_EQ(status.components.size(), 3u);
+    EXPECT_EQ(status.components[1].currentStatus, "degraded");
+    EXPECT_EQ(status.components[1].days.size(), 90u);
+    EXPECT_EQ(status.incidents.size(), 2u);
 
     server->scriptNext("GET", "public/status", dev::Script{dev::Response::empty(200), 0, {}, {}});
     try {

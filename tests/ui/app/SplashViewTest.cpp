@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
+#include <QTest>
 #include <QWidget>
 
 #include "app/ui/SplashView.h"
@@ -34,6 +37,35 @@ TEST(SplashView, CoversItsWholeAreaWithThePageBackground) {
         EXPECT_EQ(bg.alpha(), 255);
         EXPECT_EQ(image.pixelColor(2, 2), bg);
         EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3), bg);
+    }
+}
+
+// Turning the indicator repaints its box, not the window: a cold start is not slowed by a
+// full-window fill sixty times a second.
+TEST(SplashView, ATurnOfTheIndicatorRepaintsOnlyItsBox) {
+    struct PaintRects : QObject {
+        QList<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                rects << static_cast<QPaintEvent*>(event)->rect();
+            return false;
+        }
+    } seen;
+    SplashView splash;
+    splash.resize(600, 400);
+    splash.installEventFilter(&seen);
+    splash.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (seen.rects.size() < 3 && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_GE(seen.rects.size(), 3);
+    // The first paint is the whole splash; every later one a small box around the centre.
+    EXPECT_EQ(seen.rects.first(), splash.rect());
+    for (qsizetype i = 1; i < seen.rects.size(); ++i) {
+        EXPECT_LE(seen.rects[i].width(), 24) << i;
+        EXPECT_LE(seen.rects[i].height(), 24) << i;
+        EXPECT_TRUE(seen.rects[i].contains(splash.rect().center())) << i;
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -37,6 +39,30 @@ TEST(TitleStrip, AccountMenuBeforeAndAfterAUserLoads) {
     EXPECT_EQ(button->text(), "AL");
     EXPECT_EQ(button->toolTip(), "ada@example.com");
     EXPECT_EQ(strip.accountMenu()->actions().first()->text(), "ada@example.com");
+}
+
+// The account button sits at the window's trailing edge: its menu opens under it and stays
+// inside the window, whatever point the button asked for.
+TEST(TitleStrip, TheAccountMenuStaysInsideTheWindow) {
+    // A window whose trailing edge is just short of the screen's: a menu kept only inside the
+    // screen would still run past the window.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget window;
+    window.setGeometry(screen.right() - 700, screen.top() + 20, 600, 400);
+    TitleStrip strip(&window);
+    strip.setGeometry(0, 0, 600, strip.sizeHint().height());
+    strip.setUser(AccountNames{"someone.with.a.long.address@example.com", std::nullopt,
+                               QString("Ada"), QString("Lovelace")});
+    window.show();
+    QMenu* menu = strip.accountMenu();
+    const QPoint corner =
+        strip.accountButton()->mapToGlobal(QPoint(0, strip.accountButton()->height()));
+    menu->popup(corner);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(window.frameGeometry().contains(menu->geometry()))
+        << menu->geometry().x() << "+" << menu->geometry().width() << " in "
+        << window.frameGeometry().right();
+    menu->hide();
 }
 
 TEST(TitleStrip, MenuItemsAskTheShell) {

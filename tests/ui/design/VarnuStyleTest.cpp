@@ -126,6 +126,18 @@ TEST(FocusRing, FollowsTheFocusAndLeavesOutWidgetsThatShowTheirOwn) {
     own->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(!FocusRing::current() || !FocusRing::current()->isVisible());
+
+    // A whole pane that takes focus (a scrolled page) is not outlined.
+    window.resize(900, 700);
+    auto* pane = new QScrollArea(&window);
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setMinimumSize(FocusRing::kPaneSize);
+    column->addWidget(pane, 1);
+    QApplication::processEvents();
+    pane->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(pane->hasFocus());
+    EXPECT_TRUE(!FocusRing::current() || !FocusRing::current()->isVisible());
 }
 
 }  // namespace

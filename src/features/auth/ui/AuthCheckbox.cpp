@@ -1,6 +1,7 @@
 #include "features/auth/ui/AuthCheckbox.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -58,6 +59,28 @@ AuthCheckbox::AuthCheckbox(QWidget* label, QWidget* parent)
     layout->addLayout(boxColumn);
     layout->addWidget(label, 1, Qt::AlignTop);
     connect(m_box, &QAbstractButton::toggled, this, &AuthCheckbox::toggled);
+    for (QAbstractButton* link : label->findChildren<QAbstractButton*>())
+        link->installEventFilter(this);
+}
+
+bool AuthCheckbox::eventFilter(QObject* watched, QEvent* event) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* link = qobject_cast<QAbstractButton*>(watched);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // Checked on the press: the link would open on the release.
+            if (press && !key->isAutoRepeat() && m_box->isEnabled())
+                m_box->click();
+            return true;
+        }
+        if (link && press && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            link->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool AuthCheckbox::isOn() const {

@@ -17,7 +17,8 @@ protected:
 };
 
 // A box with a label beside it. Clicking the label never toggles the box, so links inside
-// the label open normally.
+// the label open normally. From the keyboard a link of the label opens on Return only: Space
+// on it toggles the box, as Space does everywhere else on the row.
 class AuthCheckbox : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
 
 Q_SIGNALS:
     void toggled(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AuthCheckBox* m_box;

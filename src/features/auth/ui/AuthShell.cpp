@@ -24,6 +24,8 @@ constexpr int kBandHeight = 36;
 constexpr int kBandInset = 20;
 constexpr int kBandSpacing = 8;
 constexpr int kColumnMargin = 32;
+// Above and below a column taller than the room: the form's last rows stay in view longer.
+constexpr int kTightColumnMargin = 12;
 constexpr qreal kTitleSize = 28;
 constexpr qreal kTitleTracking = -0.56;
 constexpr int kTitleGap = 8;
@@ -205,15 +207,17 @@ void AuthShell::showEvent(QShowEvent* event) {
 }
 
 void AuthShell::recentre() {
-    const int room = m_scroll->viewport()->height() - 2 * kColumnMargin;
     const int column = m_column->hasHeightForWidth() ? m_column->heightForWidth(m_column->width())
                                                      : m_column->sizeHint().height();
-    const int top = std::max(0, (room - column) / 2);
-    if (m_top->sizeHint().height() == top)
+    const int viewport = m_scroll->viewport()->height();
+    const int margin = viewport - column >= 2 * kColumnMargin ? kColumnMargin : kTightColumnMargin;
+    const int top = std::max(0, (viewport - 2 * margin - column) / 2);
+    QLayout* layout = m_scroll->widget()->layout();
+    if (m_top->sizeHint().height() == top && layout->contentsMargins().top() == margin)
         return;
     m_top->changeSize(0, top, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    if (QLayout* layout = m_scroll->widget()->layout())
-        layout->invalidate();
+    layout->setContentsMargins(0, margin, 0, margin);
+    layout->invalidate();
 }
 
 void AuthShell::paintEvent(QPaintEvent*) {

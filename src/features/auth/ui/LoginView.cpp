@@ -11,10 +11,11 @@
 namespace varnu {
 
 LoginView::LoginView(AuthService& service, Clock& clock, std::optional<QString> initialMessage,
-                     AuthRoute initialRoute, QWidget* parent)
+                     AuthRoute initialRoute, QWidget* parent, QSettings* settings)
     : QWidget(parent),
       m_service(service),
       m_clock(clock),
+      m_settings(settings),
       m_router(new LoginRouter(std::move(initialMessage), std::move(initialRoute), this)) {
     setObjectName(QStringLiteral("loginView"));
     auto* layout = new QVBoxLayout(this);
@@ -48,7 +49,8 @@ void LoginView::showRoute(const AuthRoute& route) {
                                            if (router)
                                                router->needsInvite(std::move(handoff),
                                                                    std::move(provider));
-                                       }});
+                                       }},
+                                      nullptr, m_settings);
             break;
         case AuthRoute::Kind::signUp:
             screen = new SignUpView(m_service, m_clock, [router] {

@@ -6,6 +6,8 @@
 
 #include "features/auth/AuthRoute.h"
 
+class QSettings;
+
 namespace varnu {
 
 class AuthService;
@@ -18,9 +20,10 @@ class LoginView : public QWidget {
     Q_OBJECT
 public:
     // `initialRoute` is the preview route when one is set (AuthPreview), else sign-in.
+    // `settings`, when given, keeps the address of the last password sign-in.
     LoginView(AuthService& service, Clock& clock, std::optional<QString> initialMessage,
               AuthRoute initialRoute = AuthPreview::route().value_or(AuthRoute::signIn()),
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, QSettings* settings = nullptr);
 
     LoginRouter& router() const { return *m_router; }
     QWidget* screen() const { return m_screen; }
@@ -30,6 +33,7 @@ private:
 
     AuthService& m_service;
     Clock& m_clock;
+    QSettings* m_settings;
     LoginRouter* m_router;
     QPointer<QWidget> m_screen;
 };

@@ -26,9 +26,12 @@ const char* const kEmailPlaceholder = "you@company.com";
 }  // namespace
 
 SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
-                           std::optional<QString> doneNote, Callbacks callbacks, QWidget* parent)
+                           std::optional<QString> doneNote, Callbacks callbacks, QWidget* parent,
+                           QSettings* remembered)
     : QWidget(parent), m_model(new SignInModel(service, this)), m_callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("signInScreen"));
+    if (remembered)
+        m_model->rememberIn(*remembered);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

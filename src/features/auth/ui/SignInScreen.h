@@ -7,6 +7,8 @@
 #include "features/auth/SsoInviteHandoff.h"
 #include "wire/WireAuth.h"
 
+class QSettings;
+
 namespace varnu {
 
 class AuthInkButton;
@@ -31,8 +33,10 @@ public:
         std::function<void(SsoInviteHandoff, SsoProvider)> onNeedsInvite;
     };
 
+    // `remembered`, when given, keeps the address of the last password sign-in.
     SignInScreen(AuthService& service, std::optional<QString> message,
-                 std::optional<QString> doneNote, Callbacks callbacks, QWidget* parent = nullptr);
+                 std::optional<QString> doneNote, Callbacks callbacks, QWidget* parent = nullptr,
+                 QSettings* remembered = nullptr);
 
     SignInModel& model() const { return *m_model; }
 

@@ -1,5 +1,6 @@
 #include "features/auth/ui/SignUpView.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,16 +22,20 @@
 #include "features/auth/ui/AuthLegalLine.h"
 #include "features/auth/ui/AuthNote.h"
 #include "features/auth/ui/AuthShell.h"
+#include "features/auth/ui/StyledText.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 14;
+constexpr int kSpacing = 12;
+constexpr int kPasswordGap = 12;
 constexpr qreal kInviteFontSize = 13;
-constexpr int kNoticePadding = 12;
+constexpr int kNoticePadding = 10;
 constexpr qreal kNoticeRadius = 6;
-constexpr qreal kNoticeFontSize = 12;
+constexpr qreal kNoticeFontSize = 11;
 constexpr qreal kAgreementFontSize = 12;
+constexpr qreal kErrorFontSize = 11;
+constexpr int kTermsErrorGap = 6;
 const char* const kEmailPlaceholder = "you@company.com";
 const char* const kNamePlaceholder = "Ada Lovelace";
 
@@ -63,6 +68,17 @@ protected:
         Shapes::strokeInside(p, QRectF(rect()), kNoticeRadius, pal.border);
     }
 };
+
+// The terms checkbox with its sentence close under it, as the fields have theirs.
+QWidget* withUnderTerms(QWidget* checkbox, QWidget* error) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kTermsErrorGap);
+    layout->addWidget(checkbox);
+    layout->addWidget(error);
+    return box;
+}
 }  // namespace
 
 SignUpView::SignUpView(AuthService& service, Clock& clock, std::function<void()> onSignIn,
@@ -107,17 +123,24 @@ QWidget* SignUpView::buildForm() {
     nameField->setHint(QStringLiteral("Optional — what your teammates will see."));
     column->addWidget(nameField);
 
+    // The two passwords share a row, so the button is in view in a window of the default size.
+    auto* passwords = new QWidget;
+    auto* passwordRow = new QHBoxLayout(passwords);
+    passwordRow->setContentsMargins(0, 0, 0, 0);
+    passwordRow->setSpacing(kPasswordGap);
     m_password = new VarnuField;
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setSecure(true);
-    auto* passwordField = new AuthField(QStringLiteral("Password"), m_password);
-    passwordField->setHint(QStringLiteral("At least 12 characters."));
-    column->addWidget(passwordField);
+    m_passwordField = new AuthField(QStringLiteral("Password"), m_password);
+    m_passwordField->setHint(QStringLiteral("At least 12 characters."));
+    passwordRow->addWidget(m_passwordField, 1, Qt::AlignTop);
 
     m_confirm = new VarnuField;
     m_confirm->setObjectName(QStringLiteral("confirmPassword"));
     m_confirm->setSecure(true);
-    column->addWidget(new AuthField(QStringLiteral("Confirm password"), m_confirm));
+    m_confirmField = new AuthField(QStringLiteral("Confirm password"), m_confirm);
+    passwordRow->addWidget(m_confirmField, 1, Qt::AlignTop);
+    column->addWidget(passwords);
 
     column->addWidget(new NoticeBox);
 
@@ -132,7 +155,11 @@ QWidget* SignUpView::buildForm() {
     m_accept->setObjectName(QStringLiteral("acceptTerms"));
     m_accept->box()->setObjectName(QStringLiteral("acceptBox"));
     m_accept->box()->setAccessibleName(QStringLiteral("I accept the terms and privacy policy."));
-    column->addWidget(m_accept);
+    m_acceptError =
+        new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kErrorFontSize), Role::Danger);
+    m_acceptError->setObjectName(QStringLiteral("acceptError"));
+    m_acceptError->hide();
+    column->addWidget(withUnderTerms(m_accept, m_acceptError));
 
     m_error = new AuthNote(AuthTone::failure, QString());
     m_error->setObjectName(QStringLiteral("errorNote"));
@@ -233,8 +260,20 @@ void SignUpView::render() {
             break;
     }
 
-    m_error->setVisible(m.error().has_value());
-    m_error->setText(m.error().value_or(QString()));
+    // A local check's sentence sits under its input; the control plane's above the button.
+    using Input = AuthChecks::SignUpInput;
+    const auto errorFor = [&m](Input input) {
+        return m.errorInput() == input ? m.error() : std::nullopt;
+    };
+    m_emailField->setError(errorFor(Input::email));
+    m_passwordField->setError(errorFor(Input::password));
+    m_confirmField->setError(errorFor(Input::confirm));
+    const std::optional<QString> terms = errorFor(Input::terms);
+    m_acceptError->setText(terms.value_or(QString()));
+    m_acceptError->setVisible(terms.has_value());
+    const bool general = m.error() && !m.errorInput();
+    m_error->setVisible(general);
+    m_error->setText(general ? *m.error() : QString());
     m_submit->setTitle(m.busy() ? QStringLiteral("Creating account…")
                                 : QStringLiteral("Create account"));
     m_submit->setEnabled(!m.busy());

@@ -15,6 +15,7 @@ class AuthShell;
 class AuthService;
 class Clock;
 class SignUpModel;
+class StyledText;
 class VarnuField;
 
 // The invite-only sign-up screen: the form with the live invite check, then the page that
@@ -47,8 +48,11 @@ private:
     VarnuField* m_email;
     VarnuField* m_name;
     VarnuField* m_password;
+    AuthField* m_passwordField;
     VarnuField* m_confirm;
+    AuthField* m_confirmField;
     AuthCheckbox* m_accept;
+    StyledText* m_acceptError;
     AuthNote* m_error;
     AuthInkButton* m_submit;
 };

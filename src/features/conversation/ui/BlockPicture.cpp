@@ -34,6 +34,7 @@ constexpr qreal kChipPadX = 10;
 constexpr qreal kChipPadY = 3;
 constexpr qreal kListMarker = 18;
 constexpr qreal kTableColumnGap = 16;
+constexpr qreal kShowAllGap = 8;
 
 using Kind = ConversationBlock::Kind;
 using Look = ConversationLook::Notice::Kind;
@@ -51,7 +52,11 @@ public:
     // Inline Markdown as format ranges over plain text.
     Styled styled(const QString& source, const QFont& base) const {
         Styled s;
-        for (const ProseRun& run : MarkdownInline::parse(source)) {
+        // Runs are places in the source: their text is copied once, into the block's own.
+        const ProseSpans found = MarkdownInline::spans(source);
+        s.text.reserve(source.size());
+        for (const ProseSpan& run : found.spans) {
+            const QStringView runText = found.text(source, run);
             QTextCharFormat f;
             if (run.code) {
                 // A shade smaller than the prose around it, as monospace runs wide.
@@ -69,14 +74,15 @@ public:
                 f.setFontItalic(true);
             if (run.strike)
                 f.setFontStrikeOut(true);
-            if (!run.link.isEmpty()) {
+            if (run.link >= 0) {
                 f.setFontUnderline(true);
                 f.setForeground(m_pal.accent);
-                s.links.push_back({{int(s.text.size()), int(run.text.size())}, run.link});
+                s.links.push_back(
+                    {{int(s.text.size()), int(runText.size())}, found.links[size_t(run.link)]});
             }
             if (f.propertyCount() > 0)
-                s.formats.append({int(s.text.size()), int(run.text.size()), f});
-            s.text += run.text;
+                s.formats.append({int(s.text.size()), int(runText.size()), f});
+            s.text += runText;
         }
         return s;
     }
@@ -323,6 +329,17 @@ public:
                                    symbol, m_pal.textMid, 0});
         box({left + 0.5, y + 0.5, cw - 1, ch - 1}, (ch - 1) / 2, std::nullopt, m_pal.hairline);
         return {cw, ch};
+    }
+
+    // "Show all" under a long text cut short: a line that takes a click and the keyboard.
+    qreal showAll(const QString& blockId, qsizetype hiddenLines, qreal y, qreal width) {
+        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const QString label = BlockPicture::showAllText(hiddenLines);
+        const qreal w = std::min(naturalWidth(label, f) + 1, width);
+        const qreal h = plain(label, f, m_pal.accent, 0, y, w, false);
+        m_out.hits.push_back(
+            {QRectF(0, y, w, h), QStringLiteral("toggle:") + BlockPicture::allKey(blockId)});
+        return kShowAllGap + h;
     }
 
     qreal truncatedNote(qint64 bytes, qreal x, qreal y, qreal width) {
@@ -632,13 +649,22 @@ QString BlockPicture::workKey(const QString& blockId) {
     return QStringLiteral("w|") + blockId;
 }
 
+QString BlockPicture::allKey(const QString& blockId) {
+    return QStringLiteral("a|") + blockId;
+}
+
+QString BlockPicture::showAllText(qsizetype hiddenLines) {
+    return hiddenLines == 1 ? QStringLiteral("Show all (1 more line)")
+                            : QStringLiteral("Show all (%1 more lines)").arg(hiddenLines);
+}
+
 QString BlockPicture::rowKey(const QString& blockId, bool openForm, const QString& pairId) {
     return QStringLiteral("r|") + blockId +
            (openForm ? QStringLiteral("|o|") : QStringLiteral("|c|")) + pairId;
 }
 
 BlockPicture BlockPicture::build(const ConversationBlock& block, bool live, qreal width,
-                                 const Palette& palette, Folds folds) {
+                                 const Palette& palette, Folds folds, qsizetype hiddenLines) {
     BlockPicture p;
     Builder b(p, palette);
     const TranscriptEvent& ev = block.event;
@@ -669,6 +695,8 @@ BlockPicture BlockPicture::build(const ConversationBlock& block, bool live, qrea
             p.height = b.chip(block.name, {}, true, 0, 0, width, true).height();
             break;
     }
+    if (hiddenLines > 0)
+        p.height += b.showAll(block.id(), hiddenLines, p.height + kShowAllGap, width);
     p.height = std::ceil(p.height);
     return p;
 }

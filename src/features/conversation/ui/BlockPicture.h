@@ -78,8 +78,10 @@ struct BlockPicture {
         bool isOpen(const QString& key) const { return open && open->contains(key); }
     };
 
+    // `hiddenLines`: the lines of the block's text left out after what it holds; the picture
+    // ends with "Show all", which shows them.
     static BlockPicture build(const ConversationBlock& block, bool live, qreal width,
-                              const Palette& palette, Folds folds);
+                              const Palette& palette, Folds folds, qsizetype hiddenLines = 0);
     // Placeholder lines of older events being fetched, as fractions of the width.
     static BlockPicture skeletonLines(const std::vector<double>& widths, qreal width,
                                       const Palette& palette, qreal opacity);
@@ -107,6 +109,9 @@ struct BlockPicture {
     // Keys of the fold state: a work block, and a tool row in one form of its block.
     static QString workKey(const QString& blockId);
     static QString rowKey(const QString& blockId, bool openForm, const QString& pairId);
+    // The key of a long text shown whole.
+    static QString allKey(const QString& blockId);
+    static QString showAllText(qsizetype hiddenLines);
 };
 
 }  // namespace varnu

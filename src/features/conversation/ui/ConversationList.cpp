@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -143,34 +144,6 @@ void ConversationList::setAttention(bool attention) {
     relayout();
 }
 
-void ConversationList::refresh() {
-    if (!m_pinned)
-        rememberAnchor();
-    m_blocks = Conversation::blocks(m_model.events());
-    m_working = Conversation::isWorking(m_blocks);
-    const qint64 pin = m_model.pinRequest();
-    if (pin != m_seenPin) {
-        m_seenPin = pin;
-        m_pinned = true;
-    }
-    // Heights carry over by block id; a block whose content changed is measured again.
-    m_heights.assign(m_blocks.size(), 0);
-    m_measured.assign(m_blocks.size(), 0);
-    const qreal width = columnWidth();
-    for (size_t i = 0; i < m_blocks.size(); ++i) {
-        const auto cached = m_cache.constFind(m_blocks[i].id());
-        if (cached != m_cache.constEnd() && cached->width == width &&
-            cached->signature == signatureOf(i)) {
-            m_heights[i] = cached->picture->height;
-            m_measured[i] = 1;
-        } else {
-            m_heights[i] = estimate(i);
-        }
-    }
-    relayout();
-    Q_EMIT blocksChanged();
-}
-
 qreal ConversationList::columnWidth() const {
     return std::max<qreal>(40, std::min(kColumnMax, viewport()->width() - 2 * kInsetX));
 }
@@ -198,6 +171,7 @@ size_t ConversationList::signatureOf(size_t index) const {
     const ConversationBlock& b = m_blocks[index];
     size_t seed = qHash(m_dark) ^ (index + 1 == m_blocks.size() ? 0x9e37 : 0);
     const auto mix = [&seed](size_t v) { seed ^= v + 0x9e3779b9 + (seed << 6) + (seed >> 2); };
+    mix(size_t(m_hidden[index]));
     if (b.kind != ConversationBlock::Kind::work) {
         mix(qHash(b.event.text.value_or(QString())));
         mix(qHash(b.event.at.value_or(QString())));
@@ -273,12 +247,8 @@ void ConversationList::rememberAnchor() {
 void ConversationList::restoreAnchor() {
     if (m_anchorId.isEmpty())
         return;
-    for (size_t i = 0; i < m_blocks.size(); ++i) {
-        if (m_blocks[i].id() == m_anchorId) {
-            setY(m_tops[i] + m_anchorOffset, false);
-            return;
-        }
-    }
+    if (const std::optional<size_t> i = rowOf(m_anchorId))
+        setY(m_tops[*i] + m_anchorOffset, false);
 }
 
 void ConversationList::setY(qreal y, bool fromUser) {
@@ -324,8 +294,9 @@ const BlockPicture& ConversationList::picture(size_t index) {
     Cached& c = m_cache[b.id()];
     if (!c.picture || c.width != width || c.signature != signature) {
         const bool live = index + 1 == m_blocks.size();
-        c.picture = std::make_shared<BlockPicture>(BlockPicture::build(
-            b, live, width, Theme::current().palette(), BlockPicture::Folds{&m_open}));
+        c.picture = std::make_shared<BlockPicture>(
+            BlockPicture::build(b, live, width, Theme::current().palette(),
+                                BlockPicture::Folds{&m_open}, m_hidden[index]));
         c.width = width;
         c.signature = signature;
         ++m_laidOut;
@@ -413,6 +384,7 @@ void ConversationList::paintEvent(QPaintEvent*) {
         m_animation.start();
     else if (!animate)
         m_animation.stop();
+    releaseFarPictures();
 }
 
 void ConversationList::tick() {
@@ -424,6 +396,23 @@ void ConversationList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (!m_pinned)
         rememberAnchor();
+    // At another width the heights are estimates again until laid out, but for the pictures
+    // kept at that width.
+    if (event->oldSize().width() != event->size().width()) {
+        const qreal width = columnWidth();
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const auto cached = m_cache.constFind(m_blocks[i].id());
+            if (cached != m_cache.constEnd() && cached->width == width &&
+                cached->signature == signatureOf(i)) {
+                m_heights[i] = cached->picture->height;
+                m_measured[i] = 1;
+            } else {
+                m_heights[i] = estimate(i);
+                m_measured[i] = 0;
+            }
+        }
+    }
+    // Reads what the model has that the list has not seen yet, and lays out again.
     refresh();
 }
 
@@ -516,6 +505,10 @@ void ConversationList::mousePressEvent(QMouseEvent* event) {
 
 void ConversationList::toggle(size_t index, const QString& action) {
     const QString key = action.mid(QStringLiteral("toggle:").size());
+    if (key == BlockPicture::allKey(m_blocks[index].id())) {
+        showAll(index);
+        return;
+    }
     if (!m_open.remove(key))
         m_open.insert(key);
     if (!m_pinned)
@@ -613,10 +606,7 @@ bool ConversationList::viewportEvent(QEvent* event) {
 std::optional<size_t> ConversationList::selectionBlock() const {
     if (!m_selection)
         return std::nullopt;
-    for (size_t i = 0; i < m_blocks.size(); ++i)
-        if (m_blocks[i].id() == m_selection->blockId)
-            return i;
-    return std::nullopt;
+    return rowOf(m_selection->blockId);
 }
 
 void ConversationList::setSelection(std::optional<TextSelection> selection) {

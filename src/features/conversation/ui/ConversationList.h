@@ -44,7 +44,9 @@ public:
     explicit ConversationList(ConversationModel& model, QWidget* parent = nullptr);
 
     void setAttention(bool attention);
-    // Regroups the model's events; called when the model changes.
+    // Follows the model's events; called when the model changes. Events appended since the
+    // last call are grouped on their own and touch only the blocks they make or change;
+    // a list rewritten otherwise (a page merged, older events in front) is grouped again.
     void refresh();
 
     // For tests and benchmarks: what the last paint laid out.
@@ -52,7 +54,13 @@ public:
     bool pinnedToBottom() const { return m_pinned; }
     qreal scrollY() const { return m_y; }
     qreal contentHeight() const;
+    // The rows shown: the conversation's blocks, a long text cut short to its beginning, or
+    // in parts once shown whole.
     const std::vector<ConversationBlock>& blocks() const { return m_blocks; }
+    // Lines of a row's text left out behind its "Show all" (0: the row shows all of it).
+    qsizetype hiddenLines(size_t row) const { return m_hidden[row]; }
+    // How many blocks the pictures kept describe (laid out ones stay only near the viewport).
+    qsizetype keptPictures() const { return m_cache.size(); }
     QAbstractButton* loadEarlierButton() const { return m_loadEarlier; }
     // What the tip over a link says: its whole address, encoded, so that look-alike letters in
     // the host and hidden characters in the path show as what they are.
@@ -100,6 +108,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Cached {
@@ -112,6 +121,14 @@ private:
     qreal headerHeight() const;
     qreal footerHeight() const;
     void relayout();
+    // Rows: every block of the grouping from `from` on is appended as rows.
+    void appendRows(size_t from);
+    void appendRowsOf(size_t group);
+    void reindexRows(size_t from);
+    void showAll(size_t row);
+    std::optional<size_t> rowOf(const QString& id) const;
+    // Lets go of the pictures of rows far from the viewport.
+    void releaseFarPictures();
     void measureVisible();
     const BlockPicture& picture(size_t index);
     size_t signatureOf(size_t index) const;
@@ -149,7 +166,15 @@ private:
 
     ConversationModel& m_model;
     bool m_attention = false;
-    std::vector<ConversationBlock> m_blocks;
+    // The grouping of the events read so far, and which of the model's lists it read.
+    std::unique_ptr<Conversation::Grouping> m_grouping;
+    size_t m_grouped = 0;
+    qint64 m_groupedRewrites = -1;
+    std::vector<ConversationBlock> m_blocks;  // the rows
+    std::vector<size_t> m_rowOf;              // a block of the grouping -> its first row
+    std::vector<size_t> m_groupOf;            // a row -> its block of the grouping
+    std::vector<qsizetype> m_hidden;          // a row -> lines of its text left out
+    QHash<QString, size_t> m_rowIndex;        // a row's id -> the row
     bool m_working = false;
     std::vector<qreal> m_heights;
     std::vector<char> m_measured;

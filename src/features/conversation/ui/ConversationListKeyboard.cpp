@@ -56,10 +56,7 @@ std::vector<ConversationList::KeyTarget> ConversationList::keyTargets(size_t ind
 std::optional<size_t> ConversationList::keyBlock() const {
     if (!m_keyItem)
         return std::nullopt;
-    for (size_t i = 0; i < m_blocks.size(); ++i)
-        if (m_blocks[i].id() == m_keyItem->blockId)
-            return i;
-    return std::nullopt;
+    return rowOf(m_keyItem->blockId);
 }
 
 bool ConversationList::moveKeyItem(bool forward) {

@@ -50,6 +50,17 @@ public:
     }
 
 protected:
+    // Return opens the folder that has focus, as Space and a click do; choosing a folder is
+    // the footer button's work, so the key never travels on to the picker's default.
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && m_dir && isEnabled()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         const Palette& pal = currentPalette();
         QPainter p(this);
@@ -98,6 +109,15 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         followTheme(this);
+    }
+    // Return on a root chip or a crumb opens it, as on a folder row.
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && isEnabled()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     QSize sizeHint() const override {
         const QFontMetricsF fm(chipFont());

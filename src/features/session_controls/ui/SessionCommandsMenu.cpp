@@ -11,7 +11,7 @@ namespace varnu {
 const QString SessionCommandsMenu::kNoWorkspace = QStringLiteral("No workspace selected");
 
 SessionCommandsMenu::SessionCommandsMenu(FocusedTarget focused, const Clock& clock, QWidget* window)
-    : QMenu(QStringLiteral("Session"), window), m_focused(std::move(focused)), m_clock(clock) {
+    : QMenu(QStringLiteral("&Session"), window), m_focused(std::move(focused)), m_clock(clock) {
     setObjectName(QStringLiteral("sessionMenu"));
     connect(this, &QMenu::aboutToShow, this, &SessionCommandsMenu::rebuild);
     rebuild();

@@ -58,9 +58,9 @@ SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placehol
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kFieldSpacing);
-    auto* name = new ThemedLabel(
-        label, VarnuFont::font(VarnuFont::Face::Regular, kFieldLabelPoints), Role::TextMid, this);
-    column->addWidget(name);
+    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kFieldLabelPoints),
+                              Role::TextMid, this);
+    column->addWidget(m_label);
     m_field = new VarnuField(this);
     m_field->setFieldName(label);
     m_field->setPlaceholder(placeholder);
@@ -69,6 +69,11 @@ SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placehol
     if (hint)
         column->addWidget(new SettingsAside(*hint, this));
     connect(m_field, &VarnuField::textEdited, this, &SettingsFieldRow::edited);
+}
+
+void SettingsFieldRow::setLabel(const QString& label) {
+    m_label->setText(label);
+    m_field->setFieldName(label);
 }
 
 QString SettingsFieldRow::text() const {

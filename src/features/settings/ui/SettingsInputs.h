@@ -7,6 +7,7 @@
 
 namespace varnu {
 
+class ThemedLabel;
 class VarnuField;
 
 // A labelled text field (secret when asked) with an optional hint under it. The text is
@@ -21,11 +22,14 @@ public:
     // Replaces the text without emitting `edited`.
     void setText(const QString& text);
     VarnuField* field() const { return m_field; }
+    // A label that depends on what is stored ("API key", then "Replace key").
+    void setLabel(const QString& label);
 
 Q_SIGNALS:
     void edited(const QString& text);
 
 private:
+    ThemedLabel* m_label;
     VarnuField* m_field;
 };
 

@@ -1,5 +1,6 @@
 #include "features/settings/ui/SignInMethodsSection.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,12 +45,26 @@ SignInMethodsSection::SignInMethodsSection(SignInMethods& methods, std::function
     connect(&methods, &SignInMethods::changed, this, &SignInMethodsSection::rebuild);
     connect(&methods, &SignInMethods::changed, this, &SignInMethodsSection::followPending);
     rebuild();
+    // The section is hidden while it has nothing to show, loading included, so its own
+    // showing cannot start the load: the page around it coming on screen does.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+void SignInMethodsSection::loadIfSignedIn() {
+    if (!m_signedIn || m_signedIn())
+        detach(m_methods.load(false), "sign-in methods");
 }
 
 void SignInMethodsSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_signedIn || m_signedIn())
-        detach(m_methods.load(false), "sign-in methods");
+    loadIfSignedIn();
+}
+
+bool SignInMethodsSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Show)
+        loadIfSignedIn();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringList& lines,

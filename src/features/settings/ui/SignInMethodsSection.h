@@ -15,7 +15,7 @@ class SignInMethods;
 // The sign-in methods of the security tab: the password row, each linked provider with
 // Disconnect, each offered one with Connect, the outcome of the last connect or disconnect
 // and Refresh. Shows nothing while loading, when the server has no such feature, or when
-// there is nothing to list. Loads once each time it comes on screen.
+// there is nothing to list. Loads each time the page holding it comes on screen.
 class SignInMethodsSection : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +27,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void loadIfSignedIn();
     void rebuild();
     void followPending();
     QWidget* providerRow(const QString& title, const QStringList& lines, const QStringList& asides,

@@ -16,6 +16,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
+#include "design/ui/FilterFieldKeys.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -401,6 +402,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     m_filter->setAccessibleName(QStringLiteral("Filter workspaces"));
     m_filter->setFixedHeight(kFilterHeight);
     m_filter->setFrame(false);
+    installFilterFieldKeys(m_filter);
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.filter = text;
         refresh();

@@ -228,12 +228,14 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
         }
         case Kind::sharedRow: {
             const SharedConversation& s = state.shares[item.index];
-            info.name = joined(s.title, s.sharedBy);
-            info.description = s.pending ? s.sharedBy + QStringLiteral(" shared «") + s.title +
-                                               QStringLiteral("» with you, to read.")
-                                         : QStringLiteral("«") + s.title +
-                                               QStringLiteral("», shared by ") + s.sharedBy +
-                                               QStringLiteral(" — read only.");
+            // Who shared it, or why it cannot be read.
+            info.name = joined(s.title, s.blocked ? s.line : s.sharedBy);
+            info.description = !s.help.isEmpty() ? s.help
+                               : s.pending ? s.sharedBy + QStringLiteral(" shared «") + s.title +
+                                                 QStringLiteral("» with you, to read.")
+                                           : QStringLiteral("«") + s.title +
+                                                 QStringLiteral("», shared by ") + s.sharedBy +
+                                                 QStringLiteral(" — read only.");
             info.selectable = true;
             info.selected = state.active == VarnuTab::shared(s.workspaceId);
             break;

@@ -19,6 +19,7 @@
 #include "design/ui/SlimScrollBars.h"
 #include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/WorkspaceRowModel.h"
+#include "features/shell/ui/SharedRowPainter.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
 #include "state/NavigationData.h"
@@ -475,39 +476,9 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::sharedRow: {
             const SharedConversation& s = m_state.shares[item.index];
-            const QRect r = recoveredInner(rect);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(r), kRadius, kRadius);
-            if (m_state.active == VarnuTab::shared(s.workspaceId))
-                p.fillPath(path, palette.selected);
-            else if (hovered)
-                p.fillPath(path, palette.surfaceHover);
-            Symbols::paint(
-                p, QRectF(r.left() + kMarkX, r.center().y() - kEyeSide / 2, kEyeSide, kEyeSide),
-                QStringLiteral("eye"), palette.textDim);
-            const int right =
-                (s.pending ? acceptRect(rect).left() : leaveRect(rect).left()) - kTextGap;
-            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kSharedTitlePoints);
-            p.setFont(f);
-            p.setPen(palette.text);
-            const QRect titleRect(r.left() + kSharedTitleIndent, r.top() + kSharedTitleTop,
-                                  right - r.left() - kSharedTitleIndent, r.height() / 2);
-            p.drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft,
-                       QFontMetricsF(f).elidedText(s.title, Qt::ElideRight, titleRect.width()));
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints));
-            p.setPen(palette.textDim);
-            p.drawText(
-                QRect(titleRect.left(), r.center().y() + kSharedDetailTop, titleRect.width(),
-                      r.height() / 2 - kSharedDetailTrim),
-                Qt::AlignTop | Qt::AlignLeft,
-                QFontMetricsF(p.font()).elidedText(s.sharedBy, Qt::ElideRight, titleRect.width()));
-            if (s.pending)
-                paintButton(p, acceptRect(rect), QStringLiteral("Accept"),
-                            s.busy ? palette.textFaint : palette.text, palette.surfaceHover);
-            Symbols::paint(
-                p,
-                leaveRect(rect).adjusted(kSymbolInset, kSymbolInset, -kSymbolInset, -kSymbolInset),
-                QStringLiteral("xmark"), s.busy ? palette.textFaint : palette.textDim);
+            SharedRowPainter::paint(p, recoveredInner(rect), s,
+                                    m_state.active == VarnuTab::shared(s.workspaceId), hovered,
+                                    acceptRect(rect), leaveRect(rect), palette);
             break;
         }
         case SidebarItem::Kind::rule: {
@@ -752,6 +723,16 @@ bool SidebarListView::viewportEvent(QEvent* e) {
                 else
                     tip = item.workspace->displayName();
                 break;
+            case SidebarItem::Kind::sharedRow: {
+                const SharedConversation& s = m_state.shares[item.index];
+                if (s.pending && acceptRect(rect).contains(pos))
+                    tip = s.acceptHelp;
+                else if (leaveRect(rect).contains(pos))
+                    tip = s.leaveHelp;
+                else
+                    tip = s.help;
+                break;
+            }
             case SidebarItem::Kind::hostRow: {
                 HostRowPainter::Input in;
                 in.host = &m_state.hosts.hosts[item.index];

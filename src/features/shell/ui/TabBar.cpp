@@ -1,5 +1,8 @@
 #include "features/shell/ui/TabBar.h"
 
+#include <QHash>
+#include <QScopeGuard>
+
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -311,10 +314,21 @@ void TabBar::rebuild() {
         delete item;
     }
     update();
+    const VarnuTab active = m_tabs.active();
+    QString title = active.kind() == VarnuTab::Kind::settings ? QStringLiteral("Settings")
+                                                              : QStringLiteral("Dashboard");
+    const auto setTitle = qScopeGuard([this, &title] {
+        if (std::exchange(m_activeTitle, title) != title)
+            Q_EMIT activeTitleChanged(title);
+    });
     if (!m_data.hasLoadedWorkspaces)
         return;
+    // Two open workspaces of one name (two branches of a repository) are told apart.
+    QHash<QString, int> names;
+    for (const VarnuTab& tab : m_tabs.open())
+        if (const Workspace* w = tab.isWorkspace() ? m_data.workspace(tab.payload()) : nullptr)
+            ++names[w->displayName()];
 
-    const VarnuTab active = m_tabs.active();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto add = [this](TabChip::Spec spec) {
         const VarnuTab tab = spec.tab;
@@ -382,6 +396,14 @@ void TabBar::rebuild() {
                     continue;
                 const WorkspaceSignal signal = WorkspaceRowModel::signal(*w, now);
                 spec.label = w->displayName();
+                if (names.value(spec.label) > 1) {
+                    const QString where =
+                        w->branch && !w->branch->isEmpty()
+                            ? *w->branch
+                            : w->path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+                    if (!where.isEmpty())
+                        spec.label += QStringLiteral(" · ") + where;
+                }
                 spec.help = spec.label;
                 if (w->branch)
                     spec.help += QStringLiteral(" — ") + *w->branch;
@@ -419,6 +441,8 @@ void TabBar::rebuild() {
             case VarnuTab::Kind::settings:
                 continue;
         }
+        if (spec.active)
+            title = spec.label;
         add(spec);
     }
 

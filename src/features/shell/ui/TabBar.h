@@ -23,11 +23,15 @@ public:
     void setShares(const QList<SharedConversation>& shares, bool loaded);
 
     QSize sizeHint() const override;
+    // What the active tab is called ("Dashboard", a workspace's or a host's name...), for the
+    // window's title.
+    const QString& activeTitle() const { return m_activeTitle; }
 
 Q_SIGNALS:
     void newWorkspaceRequested();
     // A workspace tab was closed: its live session ends here (the workspace keeps running).
     void workspaceTabClosed(const QString& workspaceId);
+    void activeTitleChanged(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,6 +46,7 @@ private:
     QList<SharedConversation> m_shares;
     bool m_sharesLoaded = false;
     QHBoxLayout* m_row;
+    QString m_activeTitle;
 };
 
 }  // namespace varnu

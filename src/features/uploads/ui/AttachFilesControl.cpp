@@ -117,9 +117,11 @@ void AttachFilesControl::choose() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));
     QPointer<UploadCoordinator> coordinator = m_coordinator;
-    connect(dialog, &QFileDialog::urlsSelected, this, [coordinator](const QList<QUrl>& urls) {
+    // Read on acceptance: the dialog drawn by Qt itself (no desktop dialog to hand) says
+    // what was chosen only through filesSelected, a desktop one through urlsSelected.
+    connect(dialog, &QDialog::accepted, this, [coordinator, dialog] {
         if (coordinator)
-            coordinator->enqueue(urls);
+            coordinator->enqueue(dialog->selectedUrls());
     });
     dialog->open();
 }

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "attach/ui/TerminalPane.h"
@@ -28,11 +29,14 @@
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
 #include "features/workspace/WorkspacePagePresentation.h"
+#include "features/workspace/WorkspacePaneRoom.h"
 #include "features/workspace/WorkspaceRename.h"
+#include "features/workspace/ui/SessionEndedPanel.h"
 #include "features/workspace/ui/WorkspaceHeader.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/ReduceMotion.h"
+#include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
@@ -48,90 +52,13 @@ constexpr int kBannerPaddingY = 8;
 constexpr int kBannerSpacing = 8;
 constexpr qreal kBannerPoints = 12;
 constexpr int kRule = 1;
-constexpr int kPanelPadding = 32;
-constexpr int kPanelSpacing = 12;
-constexpr qreal kPanelTitlePoints = 15;
-constexpr qreal kPanelReasonPoints = 15;
-constexpr int kReasonMaxWidth = 460;
-constexpr qreal kOutputPoints = 11;
-constexpr int kOutputMaxWidth = 560;
-constexpr int kOutputMaxHeight = 200;
-constexpr int kOutputPaddingX = 12;
-constexpr int kOutputPaddingY = 8;
-constexpr qreal kOutputRadius = 8;
-constexpr qreal kEndedButtonPoints = 13;
-constexpr int kEndedButtonPaddingX = 12;
-constexpr int kEndedButtonHeight = 28;
-constexpr qreal kEndedButtonRadius = 6;
-constexpr int kEndedButtonSpacing = 8;
-constexpr int kEndedButtonsAbove = 4;
 constexpr int kDiffWidth = 460;
+constexpr int kDiffMinWidth = 300;
 constexpr int kFilesWidth = 620;
+constexpr int kFilesMinWidth = 360;
 constexpr int kShellMinHeight = 140;
 constexpr int kShellHeight = 220;
 constexpr QSize kFeedbackMinimum{720, 560};
-
-// A row that centres a widget while letting it grow up to its maximum width.
-QHBoxLayout* centred(QWidget* widget) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(0);
-    row->addWidget(widget, 1);
-    row->addStretch(0);
-    return row;
-}
-
-// A button of the ended panel: a label on a rounded shape, filled (primary) or outlined.
-class EndedButtonWidget : public QAbstractButton {
-public:
-    EndedButtonWidget(const P::EndedButton& button, QWidget* parent)
-        : QAbstractButton(parent), m_kind(button.kind) {
-        setText(button.title);
-        setAccessibleName(button.title);
-        setObjectName(QStringLiteral("ended:") + button.title);
-        setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kEndedButtonPoints));
-        followTheme(this);
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2 * kEndedButtonPaddingX,
-                std::max(kEndedButtonHeight, metrics.height())};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = currentPalette();
-        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor label;
-        switch (m_kind) {
-            case P::EndedButton::Kind::primary:
-                p.setPen(Qt::NoPen);
-                p.setBrush(palette.text);
-                label = palette.bg;
-                break;
-            case P::EndedButton::Kind::secondary:
-                p.setPen(QPen(palette.border, 1));
-                p.setBrush(Qt::NoBrush);
-                label = palette.textMid;
-                break;
-            case P::EndedButton::Kind::danger:
-                p.setPen(QPen(palette.danger, 1));
-                p.setBrush(Qt::NoBrush);
-                label = palette.danger;
-                break;
-        }
-        p.drawRoundedRect(shape, kEndedButtonRadius, kEndedButtonRadius);
-        p.setPen(label);
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    P::EndedButton::Kind m_kind;
-};
 }  // namespace
 
 // The status line over the terminal: a sentence in its tone and the buttons that fit.
@@ -192,134 +119,6 @@ private:
     ThemedLabel* m_text;
     QList<P::BannerAction> m_actions;
     QList<QPushButton*> m_buttons;
-};
-
-// What stands in place of the terminal once the session is over: the title, why it ended
-// and the last thing the CLI printed.
-class SessionEndedPanel : public QWidget {
-public:
-    explicit SessionEndedPanel(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("sessionEndedPanel"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
-        column->setSpacing(kPanelSpacing);
-        column->addStretch(1);
-        auto* title = new ThemedLabel(P::kEndedTitle,
-                                      VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
-                                      Role::Text, this);
-        title->setAlignment(Qt::AlignHCenter);
-        column->addWidget(title, 0, Qt::AlignHCenter);
-        m_reason = new ThemedLabel(
-            {}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints), Role::TextMid, this);
-        m_reason->setObjectName(QStringLiteral("endedReason"));
-        m_reason->setWordWrap(true);
-        m_reason->setAlignment(Qt::AlignHCenter);
-        m_reason->setMaximumWidth(kReasonMaxWidth);
-        column->addLayout(centred(m_reason));
-        m_box = new QWidget(this);
-        auto* boxLayout = new QVBoxLayout(m_box);
-        boxLayout->setContentsMargins(kOutputPaddingX, kOutputPaddingY, kOutputPaddingX,
-                                      kOutputPaddingY);
-        m_output = new QTextEdit(m_box);
-        boxLayout->addWidget(m_output);
-        m_output->setObjectName(QStringLiteral("endedOutput"));
-        m_output->setReadOnly(true);
-        m_output->setFrameShape(QFrame::NoFrame);
-        m_output->setFont(VarnuFont::monospace(kOutputPoints));
-        m_output->setToolTip(P::kLastOutputHelp);
-        m_output->setAccessibleName(P::kLastOutputHelp);
-        m_output->document()->setDocumentMargin(0);
-        m_output->setAcceptRichText(false);
-        m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        SlimScrollBars::apply(m_output);
-        m_box->setMaximumSize(kOutputMaxWidth, kOutputMaxHeight);
-        m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        column->addLayout(centred(m_box));
-        m_buttons = new QHBoxLayout;
-        m_buttons->setSpacing(kEndedButtonSpacing);
-        m_buttons->setContentsMargins(0, kEndedButtonsAbove, 0, 0);
-        column->addLayout(m_buttons);
-        column->addStretch(1);
-        applyTheme();
-        followTheme(this, [this] { applyTheme(); });
-    }
-
-    void show(const Workspace& workspace, const QList<P::EndedButton>& buttons,
-              std::function<void(SessionCommand)> onPress) {
-        m_onPress = std::move(onPress);
-        if (buttons != m_shownButtons) {
-            m_shownButtons = buttons;
-            while (QLayoutItem* item = m_buttons->takeAt(0)) {
-                if (item->widget())
-                    item->widget()->deleteLater();
-                delete item;
-            }
-            m_buttons->addStretch(1);
-            for (const P::EndedButton& button : buttons) {
-                auto* widget = new EndedButtonWidget(button, this);
-                connect(widget, &QAbstractButton::clicked, this, [this, command = button.command] {
-                    if (m_onPress)
-                        m_onPress(command);
-                });
-                m_buttons->addWidget(widget);
-            }
-            m_buttons->addStretch(1);
-        }
-        m_reason->setText(P::endedReason(workspace));
-        const std::optional<QString> output = P::endedOutput(workspace);
-        if (output && m_output->toPlainText() != *output)
-            m_output->setPlainText(*output);
-        m_box->setVisible(output.has_value());
-        fitOutput();
-    }
-
-    QString reason() const { return m_reason->text(); }
-    std::optional<QString> output() const {
-        if (m_box->isHidden())
-            return std::nullopt;
-        return m_output->toPlainText();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        fitOutput();
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        if (m_box->isHidden())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = currentPalette();
-        const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(palette.border, 1));
-        p.setBrush(palette.bgQuiet);
-        p.drawRoundedRect(box, kOutputRadius, kOutputRadius);
-    }
-
-private:
-    // The output box is as tall as its text, up to its maximum; longer output scrolls.
-    void fitOutput() {
-        const int width = std::min(kOutputMaxWidth, this->width() - 2 * kPanelPadding);
-        QTextDocument* document = m_output->document();
-        document->setTextWidth(std::max(0, width - 2 * kOutputPaddingX));
-        const int text = int(std::ceil(document->size().height()));
-        m_box->setFixedHeight(std::min(kOutputMaxHeight, text + 2 * kOutputPaddingY));
-    }
-
-    void applyTheme() {
-        colourTextInput(m_output);
-        colourTextInput(m_output->viewport());
-        update();
-    }
-
-    ThemedLabel* m_reason;
-    QHBoxLayout* m_buttons;
-    QList<P::EndedButton> m_shownButtons;
-    std::function<void(SessionCommand)> m_onPress;
-    QWidget* m_box;
-    QTextEdit* m_output;
 };
 
 namespace {
@@ -384,6 +183,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_header = new WorkspaceHeader(*m_rename, context.clock, this);
     if (QWidget* attach = m_slots.attachControl ? m_slots.attachControl(workspace) : nullptr)
         m_header->setAttachControl(attach);
+    if (QWidget* share = m_slots.shareControl ? m_slots.shareControl(workspace) : nullptr)
+        m_header->setAttachControl(share);
     layout->addWidget(m_header);
     layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
     if (m_slots.encryptionBanner) {
@@ -491,6 +292,14 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
         };
         m_trust->setGate(g);
     }
+    const QStringList remembered = WorkspacePaneRoom::recall(context.settings, workspace.id);
+    m_showingDiff = remembered.contains(QStringLiteral("diff"));
+    m_showingFiles = remembered.contains(QStringLiteral("files"));
+    m_showingShell = remembered.contains(QStringLiteral("shell"));
+    // A workspace that waits for the person opens on what it asks, unless panes were chosen.
+    m_conversationVisible = remembered.contains(QStringLiteral("conversation")) ||
+                            (remembered.isEmpty() && workspace.needsAttention &&
+                             workspace.cliAgent == QLatin1String("claude-code"));
     followUser();
     refresh();
 }
@@ -587,15 +396,16 @@ void WorkspaceDetail::openActions(QRect anchor) {
 void WorkspaceDetail::reportProblem() {
     if (m_feedbackSheet || !m_slots.feedbackSheet)
         return;
-    QWidget* card = m_slots.feedbackSheet(m_workspace);
+    QPointer<WorkspaceDetail> self(this);
+    auto close = [self] {
+        if (self && self->m_feedbackSheet)
+            self->m_feedbackSheet->deleteLater();
+    };
+    QWidget* card = m_slots.feedbackSheet(m_workspace, close);
     if (!card)
         return;
     card->setMinimumSize(kFeedbackMinimum);
-    QPointer<WorkspaceDetail> self(this);
-    m_feedbackSheet = new SheetHost(this, card, [self] {
-        if (self && self->m_feedbackSheet)
-            self->m_feedbackSheet->deleteLater();
-    });
+    m_feedbackSheet = new SheetHost(this, card, close);
 }
 
 void WorkspaceDetail::placeSlots() {
@@ -654,7 +464,62 @@ void WorkspaceDetail::placeSlots() {
     else if (!files && m_files)
         fill(m_filesHolder, m_files, nullptr);
     m_filesHolder->setVisible(bool(m_files));
+    for (const auto& [name, shown] : {std::pair{QStringLiteral("diff"), bool(m_diff)},
+                                      std::pair{QStringLiteral("files"), bool(m_files)}}) {
+        if (!shown)
+            m_sideOrder.removeAll(name);
+        else if (!m_sideOrder.contains(name))
+            m_sideOrder << name;
+    }
     refreshHeader();
+    fitSidePanes();
+}
+
+void WorkspaceDetail::fitSidePanes() {
+    namespace R = WorkspacePaneRoom;
+    if (isVisible() && width() > 0) {
+        std::vector<R::SidePane> opened;
+        for (const QString& name : std::as_const(m_sideOrder)) {
+            // A panel never gets less than its own content can be laid out in.
+            const bool diff = name == QLatin1String("diff");
+            const QWidget* content = diff ? m_diff.data() : m_files.data();
+            const int preferred = diff ? kDiffWidth : kFilesWidth;
+            const int own = content ? content->minimumSizeHint().width() : 0;
+            opened.push_back({name,
+                              std::clamp(own, diff ? kDiffMinWidth : kFilesMinWidth, preferred),
+                              preferred});
+        }
+        const TerminalView* view = m_pane->terminalView();
+        const int main = m_conversation ? R::kConversationMinimum
+                                        : R::terminalMinimum(view ? view->cellWidth() : 8,
+                                                             2 * TerminalView::kPadding);
+        const R::Fit fit = R::fit(width(), main, opened);
+        for (qsizetype i = 0; i < fit.kept.size(); ++i)
+            (fit.kept[i] == QLatin1String("diff") ? m_diffHolder : m_filesHolder)
+                ->setFixedWidth(fit.widths[std::size_t(i)] + kRule);
+        if (!fit.closed.isEmpty()) {
+            m_showingDiff = m_showingDiff && !fit.closed.contains(QStringLiteral("diff"));
+            m_showingFiles = m_showingFiles && !fit.closed.contains(QStringLiteral("files"));
+            placeSlots();  // comes back here with the panes that fit
+            return;
+        }
+    }
+    // A choice the page could not honour (a diff of a folder without git) is kept as made.
+    QStringList panes;
+    for (const auto& [name, on] :
+         {std::pair{QStringLiteral("diff"), m_showingDiff},
+          std::pair{QStringLiteral("files"), m_showingFiles},
+          std::pair{QStringLiteral("shell"), m_showingShell},
+          std::pair{QStringLiteral("conversation"), m_conversationVisible}})
+        if (on)
+            panes << name;
+    if (panes != WorkspacePaneRoom::recall(m_context.settings, m_workspace.id))
+        WorkspacePaneRoom::remember(m_context.settings, m_workspace.id, panes);
+}
+
+void WorkspaceDetail::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSidePanes();
 }
 
 void WorkspaceDetail::refreshHeader() {

@@ -81,19 +81,25 @@ public:
     void refreshViewport();
     // The actions popover under the header's button.
     void openActions(QRect anchor);
+    // "Report a problem": the feedback sheet about this workspace, over the page (once).
+    void reportProblem();
+    QWidget* feedbackSheet() const { return m_feedbackSheet; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void refreshHeader();
     void placeSlots();
+    // Gives the side panes the width the main pane can spare, closing the oldest that do
+    // not fit, and keeps the pane choices for the next start.
+    void fitSidePanes();
     void acknowledgeIfSeen();
-    void reportProblem();
     void followTheme();
     void followUser();
     void followWorkspaces();
@@ -130,6 +136,8 @@ private:
     bool m_showingFiles = false;
     bool m_showingShell = false;
     bool m_conversationVisible = false;
+    // The side panes shown, oldest first: the first to close when room runs out.
+    QStringList m_sideOrder;
     // The last (workspace, needs attention, window active) the page acknowledged for.
     QString m_attentionKey;
 };

@@ -43,10 +43,14 @@ struct WorkspacePageSlots {
     Make uploadTray;
     // The attach control, in the header.
     Make attachControl;
+    // The share control, in the header beside it; none for a conversation that cannot be
+    // shared.
+    Make shareControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
-    // The "Report a problem" sheet; the actions popover offers the row only with it.
-    Make feedbackSheet;
+    // The "Report a problem" sheet; the actions popover offers the row only with it. Its
+    // close control calls `close` (the page defers it: the sheet goes with it).
+    std::function<QWidget*(const Workspace&, std::function<void()> close)> feedbackSheet;
     // The person's notification switches for the page's menus; none until they have loaded.
     std::function<NotificationSubscriptions*()> notifications;
 };

@@ -44,6 +44,37 @@ QString shape(const std::vector<ConversationBlock>& blocks) {
     return out.join(" | ");
 }
 
+// Grouping kept from one event to the next gives, after every event, the blocks of the whole
+// list so far; and the block it answers is the only one the event made or changed.
+void expectGroupsOneAtATime(const std::vector<TranscriptEvent>& events, const char* name) {
+    Conversation::Grouping grouping;
+    for (size_t n = 0; n < events.size(); ++n) {
+        std::vector<QString> before;
+        for (const ConversationBlock& b : grouping.blocks())
+            before.push_back(shape({b}));
+        const std::optional<size_t> at = grouping.add(events[n]);
+        const std::vector<TranscriptEvent> prefix(events.begin(),
+                                                  events.begin() + qsizetype(n + 1));
+        ASSERT_EQ(shape(grouping.blocks()), shape(Conversation::blocks(prefix)))
+            << name << ", after event " << n;
+        std::optional<size_t> touched;
+        for (size_t i = 0; i < grouping.blocks().size(); ++i) {
+            if (i < before.size() && shape({grouping.blocks()[i]}) == before[i])
+                continue;
+            EXPECT_FALSE(touched) << name << ": more than one block changed by event " << n;
+            touched = i;
+        }
+        if (touched) {
+            EXPECT_EQ(at, touched) << name << ", event " << n;
+        }
+        // A result that finds its pair already answered, or an event that shows nothing, may
+        // still answer the block it joined; it never answers one past the end.
+        if (at) {
+            EXPECT_LT(*at, grouping.blocks().size()) << name << ", event " << n;
+        }
+    }
+}
+
 TEST(ConversationBlocks, Grouping) {
     struct Case {
         const char* name;
@@ -101,6 +132,7 @@ TEST(ConversationBlocks, Grouping) {
         const std::vector<ConversationBlock> blocks = Conversation::blocks(c.events);
         EXPECT_EQ(shape(blocks), QString::fromUtf8(c.shape)) << c.name;
         EXPECT_EQ(Conversation::isWorking(blocks), c.working) << c.name;
+        expectGroupsOneAtATime(c.events, c.name);
     }
 }
 

@@ -95,14 +95,18 @@ TEST(ConversationModel, PagesLiveEventsAndHistory) {
     EXPECT_TRUE(h.model.hasMore());
 
     changed.clear();
+    const qint64 rewrites = h.model.rewrites();
     h.model.ingest(live("5"));  // all known: nothing changes
     EXPECT_EQ(changed.count(), 0);
     h.model.ingest(live("6,6"));  // a new id twice in one frame: both copies land
     EXPECT_EQ(ids(h.model), "3,4,5,6,6");
     EXPECT_EQ(changed.count(), 1);
+    h.model.ingest(live("6,7"));  // ...and a later frame knows it
     // Any other type with events is live too.
-    h.model.ingest(R"({"type":"something_new","body":{"events":[{"id":"7"}]}})");
-    EXPECT_EQ(ids(h.model), "3,4,5,6,6,7");
+    h.model.ingest(R"({"type":"something_new","body":{"events":[{"id":"7"},{"id":"7b"}]}})");
+    EXPECT_EQ(ids(h.model), "3,4,5,6,6,7,7b");
+    // Live events only append: a reader of the list may take just the ones after it.
+    EXPECT_EQ(h.model.rewrites(), rewrites);
 
     h.model.loadEarlier();
     EXPECT_EQ(h.sent.last(), R"({"type":"transcript.more","before":30})");
@@ -110,7 +114,8 @@ TEST(ConversationModel, PagesLiveEventsAndHistory) {
     h.model.loadEarlier();  // outstanding: not sent twice
     EXPECT_EQ(h.sent.count(), 2);
     h.model.ingest(page("1,2,3", false, false, -4));
-    EXPECT_EQ(ids(h.model), "1,2,3,4,5,6,6,7");
+    EXPECT_EQ(ids(h.model), "1,2,3,4,5,6,6,7,7b");
+    EXPECT_EQ(h.model.rewrites(), rewrites + 1);  // older events in front
     EXPECT_FALSE(h.model.loadingMore());
     EXPECT_FALSE(h.model.hasMore());
     EXPECT_EQ(h.model.start(), -4);
@@ -118,6 +123,9 @@ TEST(ConversationModel, PagesLiveEventsAndHistory) {
     // A reset page after a reconnect merges and keeps the cursor that reaches further back.
     h.model.ingest(page("5,6,8", true, true, 50));
     EXPECT_EQ(ids(h.model), "1,2,3,4,5,6,8");
+    EXPECT_EQ(h.model.rewrites(), rewrites + 2);
+    h.model.ingest(live("8,9"));  // the ids follow a merged page
+    EXPECT_EQ(ids(h.model), "1,2,3,4,5,6,8,9");
     EXPECT_EQ(h.model.start(), -4);
     EXPECT_EQ(h.model.pinRequest(), 1);
     // An empty reset empties and pins.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <memory>
 
@@ -186,6 +188,50 @@ TEST_F(SignedOutFlowTest, SignUpWithAnInviteThatNamesTheAddress) {
     EXPECT_NE(dev::demo(*server).userByEmail(QStringLiteral("invited@varnu.dev")), nullptr);
 }
 
+// No e-mail leaves the development control plane: the verification link goes to its console,
+// and opening it lets the new account sign in.
+TEST_F(SignedOutFlowTest, ASignUpIsFinishedThroughThePrintedVerificationLink) {
+    QStringList console;
+    server->area<dev::SignInArea>().console = [&](const QString& line) { console << line; };
+    open(AuthRoute::signUp());
+    auto& model = static_cast<SignUpView*>(view->screen())->model();
+    type("inviteCode", QStringLiteral("VARNU-OPEN"));
+    clock.advance(350ms);
+    ASSERT_TRUE(
+        test::spinUntil([&] { return model.invite() == SignUpModel::InviteState::valid(); }));
+    type("email", QStringLiteral("newcomer.dev@varnu.dev"));
+    type("password", QStringLiteral("a long password"));
+    type("confirmPassword", QStringLiteral("a long password"));
+    QTest::mouseClick(child<QAbstractButton>("acceptBox"), Qt::LeftButton);
+    click("submit");
+    ASSERT_TRUE(test::spinUntil([&] { return model.done(); }));
+    ASSERT_EQ(console.size(), 1);
+    const auto& links = server->area<dev::SignInArea>().mailedLinks;
+    ASSERT_FALSE(links.empty());
+    EXPECT_TRUE(console[0].contains(QStringLiteral("newcomer.dev@varnu.dev")));
+    EXPECT_TRUE(console[0].endsWith(links.back())) << console[0].toStdString();
+
+    // Before the link is opened the account cannot sign in.
+    open(AuthRoute::signIn());
+    type("email", QStringLiteral("newcomer.dev@varnu.dev"));
+    type("password", QStringLiteral("a long password"));
+    click("submit");
+    ASSERT_TRUE(test::spinUntil([&] { return signIn().unverified() && !signIn().busy(); }));
+    EXPECT_EQ(reloads, 0);
+
+    QNetworkAccessManager browser;
+    auto get = [&](const QString& url) {
+        std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(QUrl(url))));
+        EXPECT_TRUE(test::spinUntil([&] { return reply->isFinished(); }));
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    EXPECT_EQ(get(links.back()), 200);
+    EXPECT_EQ(get(links.back()), 404);  // once only
+    click("submit");
+    ASSERT_TRUE(test::spinUntil([&] { return reloads == 1; }));
+    EXPECT_EQ(states, std::vector{APIClient::SessionState::signedIn});
+}
+
 TEST_F(SignedOutFlowTest, ARefusedInviteCodeNamesWhy) {
     open(AuthRoute::signUp());
     auto& model = static_cast<SignUpView*>(view->screen())->model();
@@ -198,11 +244,17 @@ TEST_F(SignedOutFlowTest, ARefusedInviteCodeNamesWhy) {
 }
 
 TEST_F(SignedOutFlowTest, AResetLinkChangesThePasswordOnceAndThenExpires) {
+    QStringList console;
+    server->area<dev::SignInArea>().console = [&](const QString& line) { console << line; };
     open(AuthRoute::passwordReset());
     type("email", QString::fromLatin1(dev::DemoState::kDemoEmail));
     click("sendLink");
     auto& reset = static_cast<PasswordResetView*>(view->screen())->model();
     ASSERT_TRUE(test::spinUntil([&] { return reset.stage() == PasswordResetModel::Stage::sent; }));
+    // The link the e-mail would carry is on the development console.
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_TRUE(console[0].contains(QStringLiteral("reset-password?token=reset-")))
+        << console[0].toStdString();
     click("pasteLink");
     const QString token = QString::fromLatin1(dev::SignInArea::kDemoResetToken);
     type("link", QStringLiteral("https://app.varnu.dev/reset-password?token=") + token);
@@ -230,6 +282,28 @@ TEST_F(SignedOutFlowTest, AResetLinkChangesThePasswordOnceAndThenExpires) {
     EXPECT_EQ(expired.error(),
               QStringLiteral("This reset link is no longer valid. Request a new one."));
     EXPECT_EQ(expired.stage(), PasswordResetModel::Stage::confirm);
+}
+
+// The address is checked by the control plane, not the screen: its refusal shows as the
+// screen's sentence and the stage stays.
+TEST_F(SignedOutFlowTest, AMalformedAddressForAResetIsRefusedByTheControlPlane) {
+    open(AuthRoute::passwordReset());
+    auto& reset = static_cast<PasswordResetView*>(view->screen())->model();
+    const QString cases[] = {QStringLiteral("not an address"),  QStringLiteral("demo"),
+                             QStringLiteral("@varnu.dev"),      QStringLiteral("demo@"),
+                             QStringLiteral("demo@varnu"),      QStringLiteral("demo@@varnu.dev"),
+                             QStringLiteral("de mo@varnu.dev"), QStringLiteral("demo@varnu.dev.")};
+    for (const QString& address : cases) {
+        type("email", address);
+        click("sendLink");
+        ASSERT_TRUE(test::spinUntil([&] { return !reset.busy(); }));
+        EXPECT_EQ(reset.stage(), PasswordResetModel::Stage::request) << address.toStdString();
+        EXPECT_EQ(reset.error(), QStringLiteral("That doesn't look like an email address."))
+            << address.toStdString();
+    }
+    EXPECT_EQ(server->log().count(QStringLiteral("POST auth/password-reset/request")),
+              qsizetype(std::size(cases)));
+    EXPECT_TRUE(dev::demo(*server).sentEmails.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
@@ -30,8 +31,11 @@
 #include "features/files/ui/FilesListView.h"
 #include "features/files/ui/FilesTextArea.h"
 #include "features/files/ui/FilesTextView.h"
+#include "features/shell/TabsModel.h"
+#include "features/shell/VarnuTab.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -136,8 +140,49 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
         [&] { return model.phase() == FilesModel::Phase::loaded && model.path() == root; }));
 }
 
+// Diff and files beside the terminal leave it 80 columns; in a window too narrow for every
+// pane, the pane opened first closes, and the one opened last always stays.
+// The choices come back with the next page of the workspace, as after a restart.
+TEST_F(DiffAndFilesPanelsTest, SidePanesLeaveTheTerminalItsColumnsAndComeBack) {
+    const auto columns = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const TerminalView* view = page->pane()->terminalView();
+        return int((view->width() - 2 * TerminalView::kPadding) / view->cellWidth());
+    };
+    shell->resize(2400, 900);
+    page->setShowingDiff(true);
+    page->setShowingFiles(true);
+    EXPECT_GE(columns(), 80);
+    ASSERT_TRUE(page->showingDiff());
+    ASSERT_TRUE(page->showingFiles());
+
+    shell->tabs().setActive(VarnuTab::overview());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shell->tabs().openWorkspace(dev::DemoState::kDemoWorkspaceId);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showingDiff());
+    EXPECT_TRUE(page->showingFiles());
+    EXPECT_NE(page->findChild<FilesBrowser*>("filesBrowser"), nullptr);
+
+    // Narrower: the diff, opened first, goes first and the terminal keeps three quarters of
+    // its columns beside the files; at the default width the files, opened last, still stay.
+    for (const int width : {1440, 1100}) {
+        shell->resize(width, 900);
+        if (width == 1440) {
+            EXPECT_GE(columns(), 60);
+        }
+        EXPECT_TRUE(page->showingFiles()) << width;
+        EXPECT_FALSE(page->showingDiff()) << width;
+        EXPECT_EQ(page->findChild<DiffPanel*>("diffPanel"), nullptr) << width;
+    }
+}
+
 // Both panels in light and dark, written beside the test binary to be looked at.
 TEST_F(DiffAndFilesPanelsTest, Gallery) {
+    shell->resize(2400, 900);  // room for both beside the terminal
     page->setShowingDiff(true);
     page->setShowingFiles(true);
     auto* panel = page->findChild<DiffPanel*>("diffPanel");

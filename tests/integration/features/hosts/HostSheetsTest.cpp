@@ -3,6 +3,7 @@
 // and the device-code door approves the code it looked up.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -231,6 +232,22 @@ TEST_F(HostSheetsTest, TheMachineDoorShowsTheInstallLineAndCountsDown) {
     // Done always closes.
     QTest::mouseClick(find<HostsButton>(sheet, "hostEnrolDone"), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
+
+    // So does Escape, wherever the focus is on the sheet.
+    QList<QWidget*> chain;
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            chain << w;
+    ASSERT_FALSE(chain.isEmpty());
+    int expected = closed;
+    for (QWidget* w : chain) {
+        w->setFocus(Qt::TabFocusReason);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(closed, ++expected)
+            << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+        expected = closed;
+    }
 }
 
 }  // namespace

@@ -179,11 +179,12 @@ TEST_F(NewWorkspaceSheetTest, ByKeyboardAloneFromTheSheetToALiveShell) {
         return at && at->path == "/home/demo/nw-keys" && !picker->model().busy();
     }));
     settle();
-    // The panel closed with the focus in it: the focus is in the new folder's listing, and
-    // Return there uses the folder.
+    // The panel closed with the focus in it: the focus is in the new folder's listing, where
+    // Return would open a row; choosing the folder is the footer button's work.
     ASSERT_TRUE(picker->isAncestorOf(QApplication::focusWidget()));
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "parentRow");
-    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo("useFolder"));
+    press(Qt::Key_Space);
     EXPECT_EQ(sheet->picker(), nullptr);
     ASSERT_TRUE(sheet->model().picked());
     EXPECT_EQ(sheet->model().picked()->path, "/home/demo/nw-keys");

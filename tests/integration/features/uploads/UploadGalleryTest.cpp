@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "core/features/uploads/UploadFakes.h"
+#include "design/Theme.h"
+#include "design/ui/SheetButton.h"
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/Sandbox.h"
@@ -150,6 +152,39 @@ TEST_P(UploadGallery, DropCardTrayAndSheets) {
     HostFileBrowser browser(*queue, FilesCalls::live(*api), [] {});
     ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
     save(browser, "host-browser", {"Files on demo-laptop"});
+}
+
+// "Insert path" stays disabled until an entry is chosen, and it looks it: the painted fill is
+// the faint one, with a label that can still be read, and the enabled look comes back once
+// an entry is chosen.
+TEST_P(UploadGallery, InsertPathLooksDisabledUntilAnEntryIsChosen) {
+    HostFileBrowser browser(*queue, FilesCalls::live(*api), [] {});
+    browser.resize(640, 480);
+    browser.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
+    test::pumpEvents();
+    auto* insert = browser.findChild<SheetButton*>("hostBrowserInsert");
+    ASSERT_TRUE(insert);
+    ASSERT_FALSE(insert->isEnabled());
+    const Palette& pal = Theme::current().palette();
+    const auto off = SheetButton::colours(SheetButton::Kind::primary, false, pal);
+    const auto on = SheetButton::colours(SheetButton::Kind::primary, true, pal);
+    // Inside the fill, clear of the rounded corners and of the label.
+    auto fillAt = [&] {
+        const QImage shot = insert->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 3).rgb();
+    };
+    EXPECT_EQ(fillAt(), off.fill.rgb());
+    EXPECT_GT(test::contrast(off.fill, on.fill), 1.5);    // told apart from the live button
+    EXPECT_GE(test::contrast(off.label, off.fill), 1.8);  // and its words still read
+    save(browser, "host-browser-nothing-chosen", {"Insert path"});
+
+    ASSERT_TRUE(browser.model().listing() && !browser.model().listing()->entries.empty());
+    browser.model().select(browser.model().listing()->entries.front().name);
+    test::pumpEvents();
+    ASSERT_TRUE(insert->isEnabled());
+    EXPECT_EQ(fillAt(), on.fill.rgb());
+    save(browser, "host-browser-chosen", {"Insert path"});
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, UploadGallery, ::testing::Bool());

@@ -3,10 +3,17 @@
 // socket's refusals, the agent's refusal, the held acknowledgement and the idle close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../../wire/DomainFixture.h"
 #include "attach/APIClientAttachAuth.h"
@@ -15,6 +22,7 @@
 #include "devserver/UploadArea.h"
 #include "features/uploads/UploadAttachSocket.h"
 #include "features/uploads/UploadCoordinator.h"
+#include "features/uploads/ui/AttachFilesControl.h"
 
 namespace varnu {
 namespace {
@@ -189,6 +197,82 @@ TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
     clock.advance(6s);
     EXPECT_TRUE(test::spinUntil([&] { return attach.sockets(workspace.id).isEmpty(); }));
     EXPECT_FALSE(queue->hasTransport());
+}
+
+// The agent refuses a file as soon as it is announced, while the client is still sending its
+// chunks: the answer waits under its upload id, the client finishes the upload (no frame of
+// it left half-sent) and the row fails at once with the agent's words, never after the 90 s
+// wait. The socket then carries the next file.
+TEST_F(UploadsDevServerTest, AnAnswerBeforeTheLastFrameEndsTheRowWithIt) {
+    auto& uploads = server->area<dev::UploadArea>();
+    uploads.refuseAtBegin = "no space left on the device";
+    const QByteArray paced = randomBytes(170 * kUploadChunkBytes + 3);
+    queue->enqueue({file("early.bin", paced)});
+    // The pacing holds the chunks after the 150th until the clock moves: the answer is in
+    // while the row is still sending, and it waits there.
+    ASSERT_TRUE(test::spinUntil([&] { return uploads.chunks >= 150; }));
+    test::spinUntil([] { return false; }, 100);
+    ASSERT_EQ(uploads.log.size(), 2);
+    EXPECT_TRUE(uploads.log[1].startsWith("ack "));
+    EXPECT_EQ(item(0).phase.kind, Kind::sending);
+    ASSERT_TRUE(finish());
+    ASSERT_TRUE(item(0).phase.failure);
+    EXPECT_EQ(*item(0).phase.failure, UploadFailure::rejected("no space left on the device"));
+    // The end frame left before the row failed; the agent may read it a moment later.
+    ASSERT_TRUE(test::spinUntil([&] { return uploads.log.size() == 3; }))
+        << uploads.log.join(", ").toStdString();
+    EXPECT_TRUE(uploads.log[0].startsWith("begin "));
+    EXPECT_TRUE(uploads.log[1].startsWith("ack "));
+    EXPECT_TRUE(uploads.log[2].startsWith("end "));  // every frame went out, the end included
+    EXPECT_EQ(uploads.chunks, 171);
+    EXPECT_EQ(landed("early.bin"), "<missing>");
+    EXPECT_TRUE(typed.isEmpty());
+
+    queue->enqueue({file("after.txt", "after")});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(item(1).phase.kind, Kind::done);
+    EXPECT_EQ(landed("after.txt"), "after");
+}
+
+// "Upload a file…" opens the file dialog; files chosen in it arrive byte-identical.
+TEST_F(UploadsDevServerTest, FilesChosenInTheDialogArrive) {
+    QWidget window;
+    window.resize(640, 400);
+    auto* control = new AttachFilesControl(*queue, {}, {}, &window);
+    window.show();
+    const QByteArray first = randomBytes(3 * kUploadChunkBytes + 5);
+    file("first.bin", first);
+    file("second note.txt", "second");
+    file("left alone.txt", "not chosen");
+    QMenu* menu = control->buildMenu();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    ASSERT_EQ(menu->actions().front()->text(), QStringLiteral("Upload a file…"));
+    menu->actions().front()->trigger();
+    auto* dialog = window.findChild<QFileDialog*>("attachFilesDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::spinUntil([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Attach"));
+    EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Attach to ")));
+    EXPECT_TRUE(queue->items().empty());  // nothing before the person chooses
+
+    dialog->setDirectory(local.path());
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name) << "the dialog is not the widget one";
+    name->setText(QStringLiteral("\"first.bin\" \"second note.txt\""));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(buttons);
+    QAbstractButton* attach = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(attach);
+    EXPECT_EQ(attach->text(), QStringLiteral("Attach"));
+    QTest::mouseClick(attach, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return queue->items().size() == 2; }));
+    ASSERT_TRUE(finish());
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(item(i).phase.kind, Kind::done) << item(i).name.toStdString();
+    EXPECT_EQ(landed("first.bin"), first);
+    EXPECT_EQ(landed("second note.txt"), "second");
+    EXPECT_EQ(landed("left alone.txt"), "<missing>");
 }
 
 }  // namespace

@@ -156,10 +156,11 @@ TEST_F(AccountCallsTest, InviteCodesAreMintedListedAndRevokedWithinTheQuota) {
     EXPECT_EQ(check.reason, "revoked");
     EXPECT_EQ(failure(revokeBetaInvite(*client, "bi_nope")).status, 404);
 
-    for (int i = 0; i < 3; ++i)
+    // The revoked code went back to the quota.
+    EXPECT_EQ(runTask(myBetaInvites(*client)).quota, 4);
+    for (int i = 0; i < 4; ++i)
         runTask(mintBetaInvite(*client, std::nullopt, std::nullopt));
-    EXPECT_EQ(failure(mintBetaInvite(*client, std::nullopt, std::nullopt)).code,
-              "invite_quota_exhausted");
+    EXPECT_EQ(failure(mintBetaInvite(*client, std::nullopt, std::nullopt)).code, "no_quota");
 }
 
 TEST_F(AccountCallsTest, DeviceKeysRegisterListAndRevoke) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -64,6 +65,29 @@ TEST(AuthKit, OnlyTheBoxTogglesTheCheckboxAndOnlyWhileEnabled) {
     box.setBoxEnabled(false);
     QTest::mouseClick(box.box(), Qt::LeftButton);
     EXPECT_TRUE(box.isOn());
+}
+
+// A link inside a checkbox's label (Terms, Privacy): Space there toggles the box, as on the
+// rest of the row, and never opens the browser; Return opens the link on purpose.
+TEST(AuthKit, SpaceOnALinkInACheckboxLabelTogglesTheBoxAndReturnOpensTheLink) {
+    QList<QUrl> opened;
+    ExternalLinks::setHandler([&](const QUrl& u) { opened << u; });
+    auto* label = new QWidget;
+    auto* row = new QHBoxLayout(label);
+    auto* link = new AuthLink(QStringLiteral("Terms"), QUrl("https://example.com/terms"), QFont(),
+                              true, label);
+    row->addWidget(link);
+    AuthCheckbox box(label);
+    box.show();
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_TRUE(box.isOn());
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_FALSE(box.isOn());
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_FALSE(box.isOn());
+    ExternalLinks::setHandler({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/terms")});
 }
 
 TEST(AuthKit, FieldBorderTintBeatsFocusAndALockedOrUneditableFieldKeepsItsText) {

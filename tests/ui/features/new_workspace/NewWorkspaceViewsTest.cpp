@@ -178,10 +178,13 @@ TEST(NewWorkspaceFolderPickerView, FocusStaysInTheListingAsFoldersOpen) {
     };
     calls->folders.insert("", folder("/home/u", "/home", {"projects", "notes"}));
     calls->folders.insert("/home/u/notes", folder("/home/u/notes", "/home/u", {"inbox"}));
+    calls->folders.insert("/home/u/notes/inbox",
+                          folder("/home/u/notes/inbox", "/home/u/notes", {"today"}));
+    std::vector<PickedFolder> picked;
     NewWorkspaceFolderPicker picker(
         std::make_unique<FolderPickerModel>(
             calls, FolderPickerModel::Input{"h1", "devbox", {}, std::nullopt, false}),
-        [](const PickedFolder&) {}, [] {});
+        [&](const PickedFolder& f) { picked.push_back(f); }, [] {});
     picker.show();
     picker.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
@@ -198,6 +201,14 @@ TEST(NewWorkspaceFolderPickerView, FocusStaysInTheListingAsFoldersOpen) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->objectName(), "entry:inbox");
+    // Return on a folder opens it too: it never chooses the folder around it.
+    QTest::keyClick(focus, Qt::Key_Return);
+    clock.advance(std::chrono::seconds(5));
+    settle();
+    EXPECT_TRUE(picked.empty());
+    focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "entry:today");
     // Rows made after the buttons still come before them in the tab order, as they are seen.
     QTest::keyClick(focus, Qt::Key_Tab);
     ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -1,0 +1,189 @@
+// How the lists' costs grow with the organisation: each sidebar and dashboard step (model and
+// view) with 100,000 and with 1,000,000 workspaces (the hosts sort's growth is in
+// bench_hosts_store). Ten times the records may cost at most twelve times the time: sorting on keys
+// or indices, never copying records, keeps a step close to linear. Both sizes are timed in the same
+// run (medians of this thread's processor time), so a busy machine slows both alike.
+#include <QApplication>
+#include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "BenchFigure.h"
+
+#include "features/shell/NameCollation.h"
+#include "features/shell/OverviewModel.h"
+#include "features/shell/SidebarList.h"
+#include "features/shell/ui/AttentionPulse.h"
+#include "features/shell/ui/OverviewDashboard.h"
+#include "features/shell/ui/Sidebar.h"
+#include "platform/ReduceMotion.h"
+
+namespace {
+
+using namespace varnu;
+
+constexpr int kHosts = 40;
+constexpr double kGoal = 12;
+
+struct Org {
+    QList<Workspace> workspaces;
+    QList<AgentHost> hosts;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+
+    explicit Org(int count) {
+        const WorkspaceStatus statuses[] = {
+            WorkspaceStatus::running,   WorkspaceStatus::idle,   WorkspaceStatus::awaitingInput,
+            WorkspaceStatus::completed, WorkspaceStatus::failed, WorkspaceStatus::discarded,
+            WorkspaceStatus::spawning};
+        for (int h = 0; h < kHosts; ++h) {
+            AgentHost host;
+            host.id = QStringLiteral("host-%1").arg(h);
+            host.hostname = QStringLiteral("machine-%1.lan").arg(h);
+            host.status = h % 5 == 0 ? QStringLiteral("offline") : QStringLiteral("online");
+            hosts << host;
+        }
+        workspaces.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            Workspace w;
+            w.id = QStringLiteral("ws-%1").arg(i);
+            // Names as an organisation has them: mostly its own, some shared by a project.
+            w.name = i % 3 ? QStringLiteral("task-%1").arg((i * 7919) % count)
+                           : QStringLiteral("project-%1").arg(i % 997);
+            w.status = statuses[i % 7];
+            w.branch = QStringLiteral("feature/task-%1").arg(i);
+            w.cliAgent = i % 3 ? QStringLiteral("claude-code") : QStringLiteral("codex");
+            w.path = QStringLiteral("/home/dev/src/project-%1").arg(i);
+            w.agentHostId = hosts[i % kHosts].id;
+            w.agentHostHostname = hosts[i % kHosts].hostname;
+            w.needsAttention = i % 50 == 0;
+            w.e2eEnabled = i % 4 == 0;
+            w.lastActivity = now.addSecs(-(i % 20) * 86400 / 2);
+            w.lastOutputAt = now.addSecs(-(i % 120));
+            workspaces << w;
+        }
+    }
+};
+
+void sidebarModelStep(const Org& org) {
+    SidebarList::Inputs in;
+    in.model = SidebarModel{&org.workspaces, &org.hosts, &org.hosts, true, QString(), org.now};
+    in.hasLoadedWorkspaces = true;
+    const SidebarList list = SidebarList::workspaces(in);
+    volatile int sink = list.totalHeight();
+    (void)sink;
+}
+
+void dashboardModelStep(const Org& org, NameCollation& kept) {
+    OverviewModel m{&org.workspaces, &org.hosts, true, org.now};
+    m.collation = &kept;
+    const QList<OverviewModel::Row> rows = m.rows(OverviewModel::Lens::all, QString());
+    volatile qsizetype sink = rows.size();
+    for (OverviewModel::Lens lens : OverviewModel::lenses())
+        sink = sink + m.count(lens);
+    (void)m.statCards();
+}
+
+NavigationData dataOf(const Org& org) {
+    NavigationData data;
+    data.workspaces = org.workspaces;
+    data.hosts = org.hosts;
+    data.hasLoadedWorkspaces = true;
+    return data;
+}
+
+// A view handed a list it has not seen, as after a reload, then painted.
+struct SidebarStage {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("bench.ini"), QSettings::IniFormat};
+    TabsModel tabs{settings};
+    AttentionPulse pulse{ReduceMotion::current()};
+    Sidebar sidebar{tabs, {}, pulse};
+    NavigationData data;
+    QList<Workspace> retired;
+    QImage canvas{Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied};
+    explicit SidebarStage(const Org& org) : data(dataOf(org)) {
+        sidebar.resize(Sidebar::kFullWidth, 900);
+    }
+    void prepare() {
+        retired = data.workspaces;
+        data.workspaces.detach();
+    }
+    void step() {
+        sidebar.setData(data);
+        sidebar.render(&canvas);
+    }
+};
+
+struct DashboardStage {
+    OverviewDashboard overview;
+    NavigationData data;
+    QList<Workspace> retired;
+    QImage canvas{1200, 900, QImage::Format_ARGB32_Premultiplied};
+    explicit DashboardStage(const Org& org) : data(dataOf(org)) { overview.resize(1200, 900); }
+    void prepare() {
+        retired = data.workspaces;
+        data.workspaces.detach();
+    }
+    void step() {
+        overview.setData(data);
+        overview.render(&canvas);
+    }
+};
+
+double timed(int runs, const std::function<void()>& step,
+             const std::function<void()>& prepare = {}) {
+    if (prepare)
+        prepare();
+    step();  // warms caches, fonts and the dashboard's collation
+    return bench::medianMsOf(runs, step, prepare);
+}
+
+void growthFigure(const char* name, double small, double large) {
+    const double ratio = large / std::max(small, 1e-3);
+    std::printf("%s: %.2f ms, then %.2f ms\n", name, small, large);
+    bench::figure(name, "<= 12x", ratio <= kGoal, "%.1fx (%.1f ms, %.1f ms)", ratio, small, large);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    struct Steps {
+        double sidebarModel = 0, dashboardModel = 0, sidebarView = 0, dashboardView = 0;
+    };
+    const auto measure = [](int count) {
+        Steps s;
+        const auto org = std::make_unique<Org>(count);
+        const int runs = count > 200'000 ? 3 : 7;
+        s.sidebarModel = timed(runs, [&] { sidebarModelStep(*org); });
+        NameCollation kept;
+        s.dashboardModel = timed(runs, [&] { dashboardModelStep(*org, kept); });
+        {
+            SidebarStage stage(*org);
+            s.sidebarView = timed(
+                runs, [&stage] { stage.step(); }, [&stage] { stage.prepare(); });
+        }
+        {
+            DashboardStage stage(*org);
+            s.dashboardView = timed(
+                runs, [&stage] { stage.step(); }, [&stage] { stage.prepare(); });
+        }
+        return s;
+    };
+    const Steps small = measure(100'000);
+    const Steps large = measure(1'000'000);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar model step", small.sidebarModel,
+                 large.sidebarModel);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard model step",
+                 small.dashboardModel, large.dashboardModel);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar view step", small.sidebarView,
+                 large.sidebarView);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard view step",
+                 small.dashboardView, large.dashboardView);
+    return 0;
+}

@@ -1,0 +1,109 @@
+#include "app/ui/SupportParts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Theme.h"
+#include "design/VarnuFont.h"
+#include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/support/FeedbackModel.h"
+#include "features/support/NewsModel.h"
+#include "features/support/SupportCalls.h"
+#include "features/support/ui/AccountCenterView.h"
+#include "features/support/ui/FeedbackView.h"
+#include "features/support/ui/NewsBroadcastBar.h"
+#include "features/support/ui/NewsView.h"
+#include "platform/Cancellation.h"
+#include "state/AppModel.h"
+#include "wire/WireWorkspaces.h"
+
+namespace varnu::SupportParts {
+
+namespace {
+constexpr int kHeaderX = 20;
+constexpr int kHeaderY = 8;
+constexpr qreal kTitlePoints = 13;
+
+// A sheet's card over the page's soft background and glow.
+class SoftCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), currentPalette().bgSoft);
+        AtmosphereGlow::paint(p, rect(), Theme::current().isDark());
+    }
+};
+}  // namespace
+
+QWidget* newsPage(AppContext& app) {
+    return new NewsView(*app.news, NewsView::Chrome::standalone);
+}
+
+QWidget* broadcastBar(AppContext& app) {
+    return new NewsBroadcastBar(*app.news);
+}
+
+std::unique_ptr<FeedbackModel> feedbackModel(AppContext& app) {
+    return std::make_unique<FeedbackModel>(SupportSession::of(app.model),
+                                           SupportCalls::live(app.api), app.clock);
+}
+
+QWidget* accountCentre(AppContext& app, std::function<void()> close) {
+    return new AccountCenterView(*app.news, feedbackModel(app), std::nullopt, std::move(close));
+}
+
+QWidget* feedbackPane(FeedbackModel& model) {
+    return new FeedbackView(model, std::nullopt);
+}
+
+QWidget* reportProblemSheet(AppContext& app, const Workspace& workspace,
+                            std::function<void()> close) {
+    auto* card = new SoftCard;
+    card->setObjectName(QStringLiteral("reportProblemSheet"));
+    card->setAccessibleName(QStringLiteral("Report a problem"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(kHeaderX, kHeaderY, kHeaderX, kHeaderY);
+    header->addWidget(new ThemedLabel(QStringLiteral("Report a problem"),
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints),
+                                      Role::Text));
+    header->addStretch(1);
+    auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, card);
+    done->setObjectName(QStringLiteral("reportProblemDone"));
+    QObject::connect(done, &QAbstractButton::clicked, card, [close] {
+        if (close)
+            close();
+    });
+    header->addWidget(done);
+    layout->addLayout(header);
+    layout->addWidget(new BillingHairline);
+    FeedbackModel* model = feedbackModel(app).release();
+    layout->addWidget(new FeedbackView(*model, FeedbackContext::of(workspace), true), 1);
+    return card;
+}
+
+void followNews(Sidebar& sidebar, AppContext& app) {
+    NewsModel* news = app.news;
+    if (!news)
+        return;
+    auto apply = [&sidebar, news] {
+        sidebar.setNews(news->unreadNewsCount(), int(news->pendingBroadcasts().size()));
+    };
+    QObject::connect(news, &NewsModel::changed, &sidebar, apply);
+    news->attach();
+    apply();
+    detach(news->load(false), "news load");
+}
+
+}  // namespace varnu::SupportParts

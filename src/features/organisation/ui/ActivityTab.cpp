@@ -1,0 +1,500 @@
+#include "features/organisation/ui/ActivityTab.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/ui/ThemedLabel.h"
+#include "features/hosts/HostFacts.h"
+#include "features/hosts/ui/HostsConfirmationDialogs.h"
+#include "features/hosts/ui/HostsDot.h"
+#include "features/organisation/ActivityTexts.h"
+#include "features/organisation/ui/ActivityEventList.h"
+#include "features/organisation/ui/OrganisationViews.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/settings/ui/SettingsPaneContext.h"
+#include "features/settings/ui/SettingsPanels.h"
+#include "features/settings/ui/SettingsText.h"
+#include "platform/Cancellation.h"
+#include "platform/Clock.h"
+#include "state/AppModel.h"
+
+namespace varnu {
+
+namespace {
+using namespace OrganisationViews;
+
+constexpr int kStack = 12;
+constexpr int kQueue = 8;
+constexpr int kRowPad = 8;
+constexpr int kRowGap = 12;
+constexpr int kLines = 3;
+constexpr int kButtons = 8;
+constexpr int kGroups = 32;
+constexpr qreal kNamePoints = 13;
+constexpr qreal kSmallPoints = 11;
+constexpr qreal kHeaderPoints = 12;
+constexpr int kChipPadX = 6;
+constexpr int kChipPadY = 2;
+
+QString nameOf(const AgentHost& host) {
+    return ActivityModel::displayName(host);
+}
+
+// A small outlined label: the you-are chip.
+class ActivityChip : public ThemedLabel {
+public:
+    ActivityChip(const QString& text, Role tint, bool mono, QWidget* parent)
+        : ThemedLabel(text,
+                      mono ? VarnuFont::monospace(kSmallPoints)
+                           : VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+                      tint, parent) {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = effectiveColor();
+        c.setAlphaF(0.45);
+        p.setPen(QPen(c, 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.end();
+        ThemedLabel::paintEvent(event);
+    }
+};
+
+// One run of text, wrapping at full height.
+ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
+    QString text;
+    for (const QString& part : parts)
+        text += part;
+    auto* label = OrganisationViews::label(text, kSmallPoints, Role::TextDim,
+                                           VarnuFont::Face::Regular, parent);
+    label->setWordWrap(true);
+    return label;
+}
+}  // namespace
+
+ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWidget* parent)
+    : SettingsPane(parent), m_context(context), m_model(model) {
+    setObjectName(QStringLiteral("activityTab"));
+    m_signedIn = box(kGroups);
+    addWidget(m_signedIn);
+    m_access = box(0, m_signedIn);
+    m_access->setObjectName(QStringLiteral("activityAccess"));
+    boxLayout(m_signedIn)->addWidget(m_access);
+    boxLayout(m_signedIn)->addWidget(new SettingsHairline);
+
+    auto* recent = new SettingsGroup(QStringLiteral("Recent activity"), std::nullopt);
+    m_recentTop = box(kStack, recent);
+    recent->addWidget(m_recentTop);
+    m_events = new ActivityEventList(recent);
+    recent->addWidget(m_events);
+    m_recentAfter = box(kStack, recent);
+    recent->addWidget(m_recentAfter);
+    boxLayout(m_signedIn)->addWidget(recent);
+
+    AppModel& app = context.app.model;
+    connect(&app, &AppModel::changed, this, &ActivityTab::follow);
+    connect(&app, &AppModel::phaseChanged, this, &ActivityTab::follow);
+    connect(&m_model, &ActivityModel::changed, this, &ActivityTab::follow);
+    connect(&m_model, &ActivityModel::auditChanged, this, &ActivityTab::refreshEvents);
+    follow();
+    refreshEvents();
+}
+
+void ActivityTab::showEvent(QShowEvent* event) {
+    SettingsPane::showEvent(event);
+    // Approving or denying asks first, over this window.
+    if (!m_dialogs)
+        m_dialogs = new HostsConfirmationDialogs(m_model.agents(), window(), this);
+    m_events->setNow(m_context.app.clock.now());
+    load();
+}
+
+void ActivityTab::load() {
+    if (!signedIn(m_context) || !isVisible())
+        return;
+    const QString hosts = m_model.accessHostIds().join(u',');
+    if (hosts != m_accessHostsKey || m_accessHostsKey.isNull()) {
+        m_accessHostsKey = hosts.isNull() ? QStringLiteral("") : hosts;
+        detach(m_model.loadAccess(false), "activity access");
+    }
+    const QString audit = m_model.accountId().value_or(QStringLiteral("-"));
+    if (audit != m_auditKey) {
+        m_auditKey = audit;
+        detach(m_model.loadAudit(false), "activity audit");
+    }
+}
+
+void ActivityTab::follow() {
+    AppModel& app = m_context.app.model;
+    if (!signedIn(m_context)) {
+        m_signedIn->hide();
+        const bool isLaunching = launching(m_context);
+        if (m_needsSession)
+            m_needsSession->deleteLater();
+        QPointer<AppModel> model(&app);
+        m_needsSession = new SettingsNeedsSession(isLaunching, [model] {
+            if (model)
+                detach(model->reload(), "settings reload");
+        });
+        addWidget(m_needsSession);
+        return;
+    }
+    if (m_needsSession)
+        m_needsSession->deleteLater();
+    m_signedIn->show();
+    load();
+    rebuildAccess();
+    refreshRecent();
+}
+
+void ActivityTab::rebuildAccess() {
+    clear(m_access);
+    const bool manages = m_model.canManage();
+    auto* group = new SettingsGroup(
+        QStringLiteral("Agent access"),
+        manages
+            ? QStringLiteral("Every agent connected to this organisation, and the UNIX user each "
+                             "person's commands run as on it. Mappings are managed on the agent "
+                             "itself, from its detail view.")
+            : QStringLiteral(
+                  "The agents you can use, and the UNIX user your commands run as on each."));
+    boxLayout(m_access)->addWidget(group);
+    QWidget* content = box(kStack, group);
+    group->addWidget(content);
+    QVBoxLayout* stack = boxLayout(content);
+
+    QHBoxLayout* top = row(0);
+    top->addStretch(1);
+    QPointer<ActivityModel> model(&m_model);
+    auto* refresh = new SettingsQuietButton(
+        QStringLiteral("Refresh"),
+        [model] {
+            if (model)
+                detach(model->loadAccess(true), "activity access");
+        },
+        content);
+    refresh->setObjectName(QStringLiteral("activityRefreshAccess"));
+    refresh->set(m_model.accessAsked() && !m_model.accessSettled(), true);
+    top->addWidget(refresh);
+    stack->addLayout(top);
+
+    // The outcome of the last decision, whatever machine it was about.
+    if (const std::optional<HostsNotice>& notice = m_model.agents().notice()) {
+        QWidget* shown = nullptr;
+        switch (notice->tone) {
+            case Tone::failed:
+                shown = new SettingsNotice(
+                    notice->detail ? notice->text + u'\n' + *notice->detail : notice->text,
+                    SettingsNotice::Tone::failure, content);
+                break;
+            case Tone::waiting:
+                shown = new SettingsNotice(notice->text, SettingsNotice::Tone::waiting, content);
+                break;
+            case Tone::done:
+            case Tone::quiet:
+                shown = new SettingsProse(notice->text, content);
+                break;
+        }
+        shown->setObjectName(QStringLiteral("activityOutcome"));
+        stack->addWidget(shown);
+    }
+
+    // Who waits.
+    const QList<ActivityModel::PendingRequest> pending = m_model.pendingRequests();
+    if (!pending.isEmpty()) {
+        QWidget* queue = box(kQueue, content);
+        queue->setObjectName(QStringLiteral("activityPending"));
+        boxLayout(queue)->addWidget(label(ActivityTexts::waitingHeader(pending.size()),
+                                          kHeaderPoints, Role::Warning, VarnuFont::Face::Regular));
+        QWidget* rows = box(0, queue);
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            boxLayout(rows)->addWidget(pendingRow(pending[i], rows));
+            if (i + 1 < pending.size())
+                boxLayout(rows)->addWidget(new SettingsHairline);
+        }
+        boxLayout(queue)->addWidget(rows);
+        stack->addWidget(queue);
+    } else if (m_model.declaredPending() > 0 && !m_model.accessSettled()) {
+        stack->addWidget(new SettingsWorking(
+            ActivityTexts::readingRequests(m_model.declaredPending()), content));
+    }
+
+    // The machines.
+    const QList<AgentHost> hosts = m_model.accessHosts();
+    if (hosts.isEmpty()) {
+        if (!m_context.app.model.me())
+            stack->addWidget(new SettingsWorking(QStringLiteral("Reading your agents…"), content));
+        else
+            stack->addWidget(new SettingsProse(
+                QStringLiteral("No agents connected yet. Connect one from the main window to give "
+                               "this organisation a machine to work on."),
+                content));
+    } else {
+        QWidget* register_ = box(0, content);
+        register_->setObjectName(QStringLiteral("activityHosts"));
+        for (qsizetype i = 0; i < hosts.size(); ++i) {
+            boxLayout(register_)->addWidget(hostRow(hosts[i], register_));
+            if (i + 1 < hosts.size())
+                boxLayout(register_)->addWidget(new SettingsHairline);
+        }
+        stack->addWidget(register_);
+    }
+}
+
+QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("activityRequest"));
+    auto* line = new QHBoxLayout(w);
+    line->setContentsMargins(0, kRowPad, 0, kRowPad);
+    line->setSpacing(kRowGap);
+    line->setAlignment(Qt::AlignTop);
+    QWidget* texts = box(kLines, w);
+    const AgentUserRow& person = request.row;
+    boxLayout(texts)->addWidget(
+        label(person.displayName ? *person.displayName : person.email, kNamePoints, Role::Text));
+    boxLayout(texts)->addWidget(
+        runs(texts, {QStringLiteral("wants to use "), nameOf(request.host), QStringLiteral(" as "),
+                     person.unixUsername,
+                     QStringLiteral(" (uid ") + QString::number(person.unixUid) +
+                         QStringLiteral(") — proved by running the join as that UNIX user")}));
+    if (person.displayName)
+        boxLayout(texts)->addWidget(mono(person.email, Role::TextFaint, texts));
+    if (person.unixUid == 0 || person.unixUsername == u"root") {
+        auto* root =
+            label(QStringLiteral("That UNIX user is root. Everything they open on this agent "
+                                 "runs as root and writes root-owned files."),
+                  kSmallPoints, Role::Warning, VarnuFont::Face::Regular, texts);
+        root->setWordWrap(true);
+        boxLayout(texts)->addWidget(root);
+    }
+    line->addWidget(texts, 1);
+    QHBoxLayout* buttons = row(kButtons);
+    QPointer<ActivityModel> model(&m_model);
+    auto* deny = new SettingsQuietButton(
+        QStringLiteral("Deny"),
+        [model, request] {
+            if (model)
+                detach(model->agents().deny(request.row, request.host), "deny access");
+        },
+        w);
+    deny->setObjectName(QStringLiteral("activityDeny"));
+    auto* approve = new SettingsInkButton(
+        QStringLiteral("Approve"), QStringLiteral("Approving…"),
+        [model, request] {
+            if (model)
+                detach(model->agents().approve(request.row, request.host), "approve access");
+        },
+        w);
+    approve->setObjectName(QStringLiteral("activityApprove"));
+    const bool deciding = m_model.isDeciding(request);
+    deny->set(deciding, true);
+    approve->set(deciding, true);
+    buttons->addWidget(deny);
+    buttons->addWidget(approve);
+    line->addLayout(buttons);
+    return w;
+}
+
+QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("activityHost"));
+    auto* line = new QHBoxLayout(w);
+    line->setContentsMargins(0, kRowPad, 0, kRowPad);
+    line->setSpacing(kRowGap);
+    line->setAlignment(Qt::AlignTop);
+    QWidget* texts = box(kLines, w);
+    auto* head = new QWidget(texts);
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(kButtons);
+    const AgentHost copy = host;
+    headRow->addWidget(HostsDot::statusDot(
+        [copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));
+    headRow->addWidget(
+        label(nameOf(host), kNamePoints, Role::Text, VarnuFont::Face::Regular, head));
+    if (host.status != u"online")
+        headRow->addWidget(label(host.status, kSmallPoints,
+                                 host.status == u"enrolling" ? Role::Warning : Role::TextDim,
+                                 VarnuFont::Face::Regular, head));
+    headRow->addStretch(1);
+    head->setToolTip(ActivityTexts::statusHelp(host, m_context.app.clock.now()));
+    boxLayout(texts)->addWidget(head);
+    boxLayout(texts)->addWidget(mappingLines(host, texts));
+    line->addWidget(texts, 1);
+
+    // Who the person is on it.
+    const QString machine = nameOf(host);
+    ActivityChip* chip = nullptr;
+    if (!host.youAre) {
+        chip = new ActivityChip(QStringLiteral("no access"), Role::Warning, false, w);
+        chip->setToolTip(QStringLiteral("You have no UNIX mapping on ") + machine +
+                         QStringLiteral(", so you can't start anything on it."));
+    } else if (host.youAre->status == u"active") {
+        chip = new ActivityChip(host.youAre->username, Role::TextMid, true, w);
+        chip->setToolTip(QStringLiteral("Your commands on ") + machine +
+                         QStringLiteral(" run as ") + host.youAre->username +
+                         QStringLiteral(" (uid ") + QString::number(host.youAre->uid) +
+                         QStringLiteral(")."));
+    } else {
+        chip = new ActivityChip(host.youAre->username, Role::Warning, true, w);
+        chip->setToolTip(
+            QStringLiteral("Your mapping on ") + machine + QStringLiteral(" is ") +
+            host.youAre->status +
+            QStringLiteral(": nothing you start here will run until an admin approves it."));
+    }
+    chip->setObjectName(QStringLiteral("activityYouAre"));
+    line->addWidget(chip, 0, Qt::AlignTop);
+    return w;
+}
+
+QWidget* ActivityTab::mappingLines(const AgentHost& host, QWidget* parent) {
+    QWidget* lines = box(0, parent);
+    auto say = [&](const QString& text, Role role) {
+        auto* l = label(text, kSmallPoints, role, VarnuFont::Face::Regular, lines);
+        l->setWordWrap(true);
+        boxLayout(lines)->addWidget(l);
+    };
+    if (!host.isOwner.value_or(true)) {
+        say(QStringLiteral(
+                "Belongs to another organisation. You can use it; who else can is managed "
+                "there."),
+            Role::TextDim);
+        return lines;
+    }
+    const std::optional<HostsModel::UsersState> state = m_model.mappings(host);
+    if (!state || !state->loaded) {
+        say(QStringLiteral("Reading who can use it…"), Role::TextFaint);
+        return lines;
+    }
+    if (state->failure) {
+        say(QStringLiteral("Couldn't read the people on this agent — ") + *state->failure,
+            Role::Warning);
+        return lines;
+    }
+    const QList<AgentUserRow> visible = m_model.visibleMappings(host);
+    if (visible.isEmpty()) {
+        if (!host.youAre)
+            say(QStringLiteral(
+                    "No mapping — you can't start a workspace here until an admin maps you "
+                    "to a UNIX user."),
+                Role::Warning);
+        else
+            say(QStringLiteral("Nobody is mapped on this agent yet."), Role::TextDim);
+        return lines;
+    }
+    for (const AgentUserRow& row : visible) {
+        QString text = (row.displayName ? *row.displayName : row.email) + QStringLiteral(" → ") +
+                       row.unixUsername + QStringLiteral(" (") + QString::number(row.unixUid) +
+                       u')';
+        if (row.status != u"active")
+            text += QStringLiteral(" · ") + row.status;
+        say(text, row.status != u"active" ? Role::Warning : Role::TextMid);
+    }
+    return lines;
+}
+
+void ActivityTab::refreshRecent() {
+    const SettingsLoad<ActivityModel::AuditPage>& audit = m_model.audit();
+    // Made again only when what they show changed.
+    const QString key = QString::number(int(audit.state())) + u'|' + audit.failure() + u'|' +
+                        QString::number(m_model.readableEvents().size()) + u'|' +
+                        QString::number(m_model.unlistedCount()) + u'|' +
+                        m_model.moreFailure().value_or(QString()) + u'|' +
+                        QString::number(m_model.loadingMore()) +
+                        QString::number(m_model.canLoadMore());
+    if (key == m_recentKey)
+        return;
+    m_recentKey = key;
+    clear(m_recentTop);
+    clear(m_recentAfter);
+    QPointer<ActivityModel> model(&m_model);
+    auto reload = [model] {
+        if (model)
+            detach(model->loadAudit(true), "activity audit");
+    };
+    QHBoxLayout* header = row(0, Qt::AlignBaseline);
+    if (audit.isLoaded()) {
+        auto* count =
+            new SettingsAside(ActivityTexts::countLine(qsizetype(m_model.readableEvents().size()),
+                                                       m_model.unlistedCount()),
+                              m_recentTop);
+        count->setObjectName(QStringLiteral("activityCount"));
+        count->setToolTip(
+            m_model.unlistedCount() < 1
+                ? QStringLiteral("Everything Varnu recorded here can be said in a sentence.")
+                : QStringLiteral("Varnu only lists what it can say in a sentence. The rest — token "
+                                 "registrations, cleanup passes, platform bookkeeping — is counted "
+                                 "here and kept in the full trail."));
+        header->addWidget(count, 1);
+    } else {
+        header->addStretch(1);
+    }
+    m_refreshAudit = new SettingsQuietButton(QStringLiteral("Refresh"), reload, m_recentTop);
+    m_refreshAudit->setObjectName(QStringLiteral("activityRefreshAudit"));
+    m_refreshAudit->set(audit.isLoading(), true);
+    header->addWidget(m_refreshAudit);
+    boxLayout(m_recentTop)->addLayout(header);
+
+    m_events->setVisible(audit.isLoaded() && !m_model.readableEvents().empty());
+    if (audit.isIdle() || audit.isLoading()) {
+        boxLayout(m_recentTop)
+            ->addWidget(
+                new SettingsWorking(QStringLiteral("Reading what has happened…"), m_recentTop));
+        return;
+    }
+    if (audit.isFailed()) {
+        boxLayout(m_recentTop)
+            ->addWidget(new SettingsLoadFailure(audit.failure(), reload, m_recentTop));
+        return;
+    }
+    if (m_model.readableEvents().empty()) {
+        boxLayout(m_recentTop)
+            ->addWidget(new SettingsProse(
+                m_model.unlistedCount() < 1
+                    ? QStringLiteral("Nothing has happened on this account yet.")
+                    : QStringLiteral(
+                          "Nothing that can be put into a sentence has happened here yet."),
+                m_recentTop));
+        return;
+    }
+    if (m_model.moreFailure()) {
+        auto* failure = new SettingsNotice(*m_model.moreFailure(), SettingsNotice::Tone::failure,
+                                           m_recentAfter);
+        failure->setObjectName(QStringLiteral("activityMoreFailure"));
+        boxLayout(m_recentAfter)->addWidget(failure);
+    }
+    if (m_model.canLoadMore()) {
+        auto* more = new SettingsQuietButton(
+            QStringLiteral("Load older"),
+            [model] {
+                if (model)
+                    detach(model->loadMore(), "activity older");
+            },
+            m_recentAfter);
+        more->setObjectName(QStringLiteral("activityLoadOlder"));
+        more->set(m_model.loadingMore(), true);
+        QHBoxLayout* moreRow = row(0);
+        moreRow->addWidget(more);
+        moreRow->addStretch(1);
+        boxLayout(m_recentAfter)->addLayout(moreRow);
+    }
+}
+
+void ActivityTab::refreshEvents() {
+    std::vector<ActivityRow> rows;
+    rows.reserve(m_model.readableEvents().size());
+    for (const AuditEvent& e : m_model.readableEvents())
+        rows.push_back(ActivityRow::of(e, m_model.actorName(e)));
+    m_events->setNow(m_context.app.clock.now());
+    m_events->setRows(std::move(rows));
+    refreshRecent();
+}
+
+}  // namespace varnu

@@ -1,0 +1,73 @@
+#include "features/organisation/ui/OrganisationViews.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "design/ui/ThemedLabel.h"
+#include "features/settings/ui/SettingsPaneContext.h"
+#include "state/AppModel.h"
+
+namespace varnu::OrganisationViews {
+
+namespace {
+constexpr qreal kMonoPoints = 11;
+}
+
+QWidget* box(int spacing, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return w;
+}
+
+QVBoxLayout* boxLayout(QWidget* column) {
+    return static_cast<QVBoxLayout*>(column->layout());
+}
+
+QHBoxLayout* row(int spacing, Qt::Alignment align) {
+    auto* l = new QHBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    l->setAlignment(align);
+    return l;
+}
+
+ThemedLabel* label(const QString& text, qreal points, Role role, VarnuFont::Face face,
+                   QWidget* parent) {
+    auto* l = new ThemedLabel(text, VarnuFont::font(face, points), role, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+ThemedLabel* mono(const QString& text, Role role, QWidget* parent) {
+    auto* l = new ThemedLabel(text, VarnuFont::monospace(kMonoPoints), role, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+void clear(QWidget* column) {
+    QLayout* layout = column->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            delete w;
+        else if (QLayout* inner = item->layout()) {
+            while (QLayoutItem* child = inner->takeAt(0)) {
+                delete child->widget();
+                delete child;
+            }
+        }
+        delete item;
+    }
+}
+
+bool signedIn(SettingsPaneContext& context) {
+    const AppPhase& phase = context.app.model.phase();
+    return phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
+}
+
+bool launching(SettingsPaneContext& context) {
+    return context.app.model.phase().is(AppPhase::Kind::Launching);
+}
+
+}  // namespace varnu::OrganisationViews

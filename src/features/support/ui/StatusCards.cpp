@@ -1,0 +1,249 @@
+#include "features/support/ui/StatusCards.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "design/BillingFormat.h"
+#include "design/VarnuFont.h"
+#include "design/ui/BillingCard.h"
+#include "design/ui/BillingProse.h"
+#include "design/ui/ProseView.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/support/StatusPresentation.h"
+
+namespace varnu {
+
+namespace {
+constexpr qreal kPillPoints = 11;
+constexpr int kPillPadX = 8;
+constexpr int kPillPadY = 2;
+constexpr qreal kPillFill = 0.12;
+constexpr qreal kPillBorder = 0.28;
+constexpr int kBannerSpacing = 12;
+constexpr int kBannerStrip = 2;
+constexpr int kBannerLines = 2;
+constexpr qreal kHeadlinePoints = 15;
+constexpr qreal kDetailPoints = 12;
+constexpr int kBarHeight = 28;
+constexpr int kBarGap = 2;
+constexpr qreal kBarRadius = 2;
+constexpr int kRowSpacing = 8;
+constexpr qreal kLabelPoints = 13;
+constexpr qreal kUptimePoints = 12;
+constexpr qreal kAxisPoints = 11;
+constexpr qreal kBodyPoints = 12;
+
+class Strip : public QWidget {
+public:
+    Strip(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
+        setFixedWidth(kBannerStrip);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), currentPalette().color(m_role));
+    }
+
+private:
+    Role m_role;
+};
+
+ThemedLabel* text(const QString& s, VarnuFont::Face face, qreal points, Role role,
+                  QWidget* parent) {
+    auto* label = new ThemedLabel(s, VarnuFont::font(face, points), role, parent);
+    return label;
+}
+}  // namespace
+
+StatusPill::StatusPill(const QString& text, Role tint, QWidget* parent)
+    : QWidget(parent), m_text(text), m_tint(tint) {
+    setObjectName(QStringLiteral("statusPill"));
+    setAccessibleName(text);
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, kPillPoints));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followTheme(this);
+}
+
+QSize StatusPill::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text) + 2 * kPillPadX, fm.height() + 2 * kPillPadY};
+}
+
+void StatusPill::paintEvent(QPaintEvent*) {
+    const QColor tint = currentPalette().color(m_tint);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = r.height() / 2;
+    p.setPen(QPen(withAlpha(tint, kPillBorder), 1));
+    p.setBrush(withAlpha(tint, kPillFill));
+    p.drawRoundedRect(r, radius, radius);
+    p.setPen(tint);
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+StatusOverallBanner::StatusOverallBanner(const QString& overall, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("statusOverall"));
+    const StatusPresentation::Overall read = StatusPresentation::overall(overall);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kBannerSpacing);
+    row->addWidget(new Strip(read.tone, this));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(kBannerLines);
+    auto* headline =
+        text(read.headline, VarnuFont::Face::SemiBold, kHeadlinePoints, read.tone, this);
+    headline->setObjectName(QStringLiteral("statusHeadline"));
+    headline->setWordWrap(true);
+    lines->addWidget(headline);
+    if (read.detail) {
+        auto* detail =
+            text(*read.detail, VarnuFont::Face::Regular, kDetailPoints, Role::TextMid, this);
+        detail->setWordWrap(true);
+        lines->addWidget(detail);
+    }
+    row->addLayout(lines, 1);
+}
+
+StatusDayBar::StatusDayBar(std::vector<StatusDay> days, QWidget* parent)
+    : QWidget(parent), m_days(std::move(days)) {
+    setObjectName(QStringLiteral("statusDayBar"));
+    setFixedHeight(kBarHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(StatusPresentation::barSummary(m_days));
+    setMouseTracking(true);
+    followTheme(this);
+}
+
+QSize StatusDayBar::sizeHint() const {
+    return {int(m_days.size()) * (kBarGap + 2), kBarHeight};
+}
+
+QRectF StatusDayBar::barRect(int index) const {
+    const int n = int(m_days.size());
+    if (n == 0)
+        return {};
+    const qreal each = (width() - qreal(kBarGap) * (n - 1)) / n;
+    return {index * (each + kBarGap), 0, std::max<qreal>(each, 0.5), qreal(height())};
+}
+
+int StatusDayBar::dayAt(QPoint pos) const {
+    for (int i = 0; i < int(m_days.size()); ++i) {
+        const QRectF r = barRect(i).adjusted(-kBarGap / 2.0, 0, kBarGap / 2.0, 0);
+        if (r.contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+bool StatusDayBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = dayAt(help->pos());
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), StatusPresentation::dayTooltip(m_days[size_t(i)]),
+                               this, barRect(i).toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StatusDayBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const Palette& pal = currentPalette();
+    for (int i = 0; i < int(m_days.size()); ++i) {
+        const StatusPresentation::Shade shade = StatusPresentation::dayShade(m_days[size_t(i)]);
+        // The palette's own opacity is kept (dark rules are translucent white).
+        QColor colour = pal.color(shade.role);
+        colour.setAlphaF(colour.alphaF() * float(shade.alpha));
+        p.setBrush(colour);
+        p.drawRoundedRect(barRect(i), kBarRadius, kBarRadius);
+    }
+}
+
+StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("statusComponent"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new BillingCard(false, this);
+    outer->addWidget(card);
+    auto* top = new QWidget(card);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kRowSpacing);
+    row->addWidget(text(component.label, VarnuFont::Face::SemiBold, kLabelPoints, Role::Text, top));
+    row->addStretch(1);
+    const StatusPresentation::Uptime uptime = StatusPresentation::uptime(component);
+    auto* uptimeLabel =
+        text(uptime.text, VarnuFont::Face::Regular, kUptimePoints, uptime.role, top);
+    uptimeLabel->setObjectName(QStringLiteral("statusUptime"));
+    row->addWidget(uptimeLabel);
+    const StatusPresentation::Pill pill =
+        StatusPresentation::componentPill(component.currentStatus);
+    row->addWidget(new StatusPill(pill.text, pill.tint, top), 0, Qt::AlignVCenter);
+    card->addWidget(top);
+    if (component.days.empty()) {
+        card->addWidget(new BillingAside(QStringLiteral("No history for this component yet.")));
+        return;
+    }
+    card->addWidget(new StatusDayBar(component.days, card));
+    auto* axis = new QWidget(card);
+    auto* axisRow = new QHBoxLayout(axis);
+    axisRow->setContentsMargins(0, 0, 0, 0);
+    axisRow->setSpacing(kRowSpacing);
+    axisRow->addWidget(text(QStringLiteral("%1 days ago").arg(component.days.size()),
+                            VarnuFont::Face::Regular, kAxisPoints, Role::TextDim, axis));
+    axisRow->addStretch(1);
+    axisRow->addWidget(
+        text(QStringLiteral("today"), VarnuFont::Face::Regular, kAxisPoints, Role::TextDim, axis));
+    card->addWidget(axis);
+}
+
+StatusIncidentCard::StatusIncidentCard(const StatusIncident& incident,
+                                       const std::map<QString, QString>& componentLabels,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("statusIncident"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new BillingCard(false, this);
+    outer->addWidget(card);
+    auto* top = new QWidget(card);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kRowSpacing);
+    row->addWidget(
+        new StatusPill(incident.severity, StatusPresentation::severityTint(incident.severity), top),
+        0, Qt::AlignTop);
+    auto* title = text(incident.title, VarnuFont::Face::SemiBold, kLabelPoints, Role::Text, top);
+    title->setWordWrap(true);
+    row->addWidget(title, 1, Qt::AlignTop);
+    if (!incident.isOpen())
+        row->addWidget(new StatusPill(QStringLiteral("resolved"), Role::Success, top), 0,
+                       Qt::AlignTop);
+    card->addWidget(top);
+    if (!incident.body.isEmpty()) {
+        auto* body = new ProseView(QString(), kBodyPoints, Role::TextMid, card);
+        body->setObjectName(QStringLiteral("statusIncidentBody"));
+        body->setRuns(BillingFormat::prose(incident.body));
+        card->addWidget(body);
+    }
+    const QString affected = StatusPresentation::affected(incident, componentLabels);
+    if (!affected.isEmpty())
+        card->addWidget(new BillingAside(QStringLiteral("Affects ") + affected));
+    card->addWidget(new BillingAside(StatusPresentation::timing(incident)));
+}
+
+}  // namespace varnu

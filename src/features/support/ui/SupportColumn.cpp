@@ -1,0 +1,57 @@
+#include "features/support/ui/SupportColumn.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace varnu {
+
+SupportColumn::SupportColumn(int spacing, Fill fill, QWidget* parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_layout(new QVBoxLayout(this)) {
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(spacing);
+}
+
+void SupportColumn::add(QWidget* child, Qt::Alignment alignment) {
+    m_layout->addWidget(child, 0, alignment);
+    // On screen now, not on the next turn: a test or a screenshot may look right away.
+    if (isVisible())
+        child->show();
+}
+
+void SupportColumn::addSpacing(int points) {
+    m_layout->addSpacing(points);
+}
+
+void SupportColumn::rebuildNow() {
+    m_pending = false;
+    // The focused control's name, so the keyboard stays where it was.
+    QWidget* focus = focusWidget();
+    const QString focused = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        // Never called from inside a child's own handler (rebuildLater waits a turn), so
+        // the old content can go at once.
+        delete item->widget();
+        delete item;
+    }
+    if (m_fill)
+        m_fill(*this);
+    if (!focused.isEmpty())
+        if (auto* again = findChild<QWidget*>(focused))
+            again->setFocus();
+}
+
+void SupportColumn::rebuildLater() {
+    if (m_pending)
+        return;
+    m_pending = true;
+    QPointer<SupportColumn> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->m_pending)
+                self->rebuildNow();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace varnu

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+
+namespace varnu {
+
+// A column whose content is made again from its model: `rebuildLater` coalesces the
+// requests of one turn into one rebuild on the next, so a button may ask for it from inside
+// its own click (the button goes with the old content).
+class SupportColumn : public QWidget {
+    Q_OBJECT
+public:
+    using Fill = std::function<void(SupportColumn&)>;
+    SupportColumn(int spacing, Fill fill, QWidget* parent = nullptr);
+
+    void add(QWidget* child, Qt::Alignment alignment = {});
+    void addSpacing(int points);
+    void rebuildNow();
+    void rebuildLater();
+
+private:
+    Fill m_fill;
+    QVBoxLayout* m_layout;
+    bool m_pending = false;
+};
+
+}  // namespace varnu

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/team/InvitesModel.h"
+
+namespace varnu {
+
+class Clock;
+
+// A quiet button that puts `value` on the clipboard and reads "Copied" for 1.6 s counted
+// from the click that turned it on; a second click meanwhile copies again and changes
+// nothing else.
+class InviteCopyButton : public SettingsQuietButton {
+    Q_OBJECT
+public:
+    InviteCopyButton(const QString& value, const QString& title, Clock& clock,
+                     QWidget* parent = nullptr);
+    bool isShowingCopied() const { return m_copied; }
+
+private:
+    void copy();
+
+    QString m_value;
+    QString m_title;
+    Clock& m_clock;
+    bool m_copied = false;
+};
+
+// What a successful mint came to: sent, a link to hand over, or a code the service could
+// not e-mail; the last two with the code and a copy button.
+class MintOutcomeView : public QWidget {
+    Q_OBJECT
+public:
+    MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock& clock,
+                    QWidget* parent = nullptr);
+};
+
+// One code: the code and its hint, Copy link and Revoke while it is pending, its status chip.
+class InviteRow : public QWidget {
+    Q_OBJECT
+public:
+    InviteRow(const BetaInvite& invite, InvitesModel& model, Clock& clock,
+              QWidget* parent = nullptr);
+};
+
+// The status chip's label colour.
+Role inviteStateRole(const InviteState& state);
+
+}  // namespace varnu

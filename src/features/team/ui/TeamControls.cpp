@@ -1,0 +1,104 @@
+#include "features/team/ui/TeamControls.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr QSize kMenuBox{24, 20};
+constexpr qreal kMenuSymbolPoints = 12;
+constexpr int kRoleBoxWidth = 120;
+constexpr int kRoleBoxHeight = 30;
+constexpr qreal kRoleBoxPad = 8;
+constexpr qreal kRoleBoxRadius = 6;
+constexpr qreal kRolePoints = 13;
+constexpr qreal kChipPoints = 11;
+constexpr qreal kChipPadX = 6;
+constexpr qreal kChipPadY = 2;
+constexpr qreal kChipRadius = 6;
+
+QFont chipFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kChipPoints);
+}
+}  // namespace
+
+TeamRowMenuButton::TeamRowMenuButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("memberMenu"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followTheme(this);
+}
+
+QSize TeamRowMenuButton::sizeHint() const {
+    return kMenuBox;
+}
+
+void TeamRowMenuButton::paintEvent(QPaintEvent*) {
+    const Palette& pal = currentPalette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = Symbols::boxSide(kMenuSymbolPoints);
+    const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
+    Symbols::paint(p, box, QStringLiteral("ellipsis"), isEnabled() ? pal.textMid : pal.textFaint);
+}
+
+TeamRoleBox::TeamRoleBox(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("inviteRole"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followTheme(this);
+}
+
+QSize TeamRoleBox::sizeHint() const {
+    return QSize(kRoleBoxWidth, kRoleBoxHeight);
+}
+
+void TeamRoleBox::paintEvent(QPaintEvent*) {
+    const Palette& pal = currentPalette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    Shapes::fill(p, r, kRoleBoxRadius, pal.bgQuiet);
+    Shapes::strokeInside(p, r, kRoleBoxRadius, pal.border);
+    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, kRolePoints);
+    p.setFont(font);
+    p.setPen(isEnabled() ? pal.text : pal.textFaint);
+    const QRectF textRect = r.adjusted(kRoleBoxPad, 0, -kRoleBoxPad, 0);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+TeamChip::TeamChip(const QString& text, Role role, QWidget* parent)
+    : QWidget(parent), m_text(text), m_role(role) {
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followTheme(this);
+}
+
+QSize TeamChip::sizeHint() const {
+    const QFontMetricsF fm(chipFont());
+    return QSize(int(std::ceil(fm.horizontalAdvance(m_text) + 2 * kChipPadX)),
+                 int(std::ceil(fm.height() + 2 * kChipPadY)));
+}
+
+void TeamChip::paintEvent(QPaintEvent*) {
+    const Palette& pal = currentPalette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    Shapes::strokeInside(p, r, kChipRadius, pal.border);
+    p.setFont(chipFont());
+    p.setPen(pal.color(m_role));
+    p.drawText(r, Qt::AlignCenter, m_text);
+}
+
+}  // namespace varnu

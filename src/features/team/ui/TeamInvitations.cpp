@@ -1,0 +1,393 @@
+#include "features/team/ui/TeamInvitations.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Shapes.h"
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+#include "design/ui/VarnuField.h"
+#include "features/settings/SettingsWeb.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/settings/ui/SettingsText.h"
+#include "features/team/TeamModel.h"
+#include "features/team/ui/TeamControls.h"
+#include "platform/Cancellation.h"
+#include "platform/Clock.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kStack = 12;
+constexpr int kColumnGap = 6;
+constexpr int kReceiptGap = 8;
+constexpr int kFieldWidth = 240;
+constexpr int kRowPad = 12;
+constexpr int kTextGap = 3;
+constexpr int kLinkPadX = 8;
+constexpr int kLinkPadY = 4;
+constexpr int kButtonGap = 12;
+constexpr int kMinSpacer = 8;
+constexpr qreal kLinkRadius = 6;
+constexpr qreal kLabelPoints = 13;
+constexpr qreal kReceiptPoints = 12;
+constexpr qreal kMonoPoints = 11;
+constexpr qreal kLinePoints = 11;
+constexpr std::chrono::milliseconds kCopiedFor{1600};
+
+// The acceptance link on a quiet rounded box with a hairline outline.
+class LinkBox : public QWidget {
+public:
+    LinkBox(const QString& url, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("invitationLink"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kLinkPadX, kLinkPadY, kLinkPadX, kLinkPadY);
+        auto* text = new ThemedLabel(url, VarnuFont::monospace(kMonoPoints), Role::TextMid, this);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& pal = currentPalette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Shapes::fill(p, QRectF(rect()), kLinkRadius, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), kLinkRadius, pal.hairline);
+    }
+};
+
+QHBoxLayout* line(int spacing) {
+    auto* l = new QHBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+ThemedLabel* fieldLabel(const QString& text, QWidget* parent) {
+    return new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+                           Role::TextMid, parent);
+}
+}  // namespace
+
+QString TeamInviteGroup::roleAside(AccountRole role) {
+    if (role == AccountRole::admin)
+        return QStringLiteral(
+            "An admin manages members and invitations, and can approve people on your agents.");
+    return QStringLiteral(
+        "A member uses the product: their own workspaces on the agents they've been approved "
+        "for.");
+}
+
+QString TeamInviteGroup::roleTitle(AccountRole role) {
+    QString word = accountRoleWord(role);
+    if (!word.isEmpty())
+        word[0] = word[0].toUpper();
+    return word;
+}
+
+QString TeamInviteGroup::receiptLine(const CreatedInvitation& invitation) {
+    return QStringLiteral("Invitation created for ") + invitation.email + QStringLiteral(" as ") +
+           invitation.role + u'.';
+}
+
+TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
+    : SettingsGroup(QStringLiteral("Invite a teammate"),
+                    QStringLiteral("They get an email with a link. It expires in seven days, and "
+                                   "re-inviting the same address quietly retires the previous "
+                                   "link."),
+                    parent),
+      m_team(team),
+      m_clock(clock) {
+    setObjectName(QStringLiteral("teamInvite"));
+    auto* form = line(kStack);
+    form->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    auto* emailColumn = new QVBoxLayout;
+    emailColumn->setSpacing(kColumnGap);
+    emailColumn->addWidget(fieldLabel(QStringLiteral("Email"), this));
+    m_field = new VarnuField(this);
+    m_field->setObjectName(QStringLiteral("inviteEmail"));
+    m_field->setFieldName(QStringLiteral("Email"));
+    m_field->setPlaceholder(QStringLiteral("sam@yourcompany.com"));
+    m_field->setFixedWidth(kFieldWidth);
+    connect(m_field, &VarnuField::textEdited, this, [this](const QString& text) {
+        m_email = text;
+        refresh();
+    });
+    emailColumn->addWidget(m_field);
+    form->addLayout(emailColumn);
+    auto* roleColumn = new QVBoxLayout;
+    roleColumn->setSpacing(kColumnGap);
+    roleColumn->addWidget(fieldLabel(QStringLiteral("Role"), this));
+    m_roleBox = new TeamRoleBox(this);
+    m_roleBox->setAccessibleName(QStringLiteral("Role"));
+    connect(m_roleBox, &QAbstractButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("inviteRoleMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (AccountRole role : {AccountRole::admin, AccountRole::member}) {
+            QAction* item = menu->addAction(roleTitle(role));
+            item->setObjectName(accountRoleWord(role));
+            connect(item, &QAction::triggered, this, [this, role] { setInviteRole(role); });
+        }
+        menu->popup(m_roleBox->mapToGlobal(QPoint(0, m_roleBox->height())));
+    });
+    roleColumn->addWidget(m_roleBox);
+    form->addLayout(roleColumn);
+    m_send = new SettingsInkButton(QStringLiteral("Send invite"), QStringLiteral("Sending…"),
+                                   [this] { send(); });
+    m_send->setObjectName(QStringLiteral("sendInvite"));
+    form->addWidget(m_send, 0, Qt::AlignBottom);
+    form->addStretch(1);
+    addLayout(form);
+    m_aside = new SettingsAside({}, this);
+    m_aside->setObjectName(QStringLiteral("inviteRoleAside"));
+    addWidget(m_aside);
+    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, this);
+    m_error->setObjectName(QStringLiteral("inviteError"));
+    addWidget(m_error);
+    m_receiptArea = new QVBoxLayout;
+    m_receiptArea->setContentsMargins(0, 0, 0, 0);
+    addLayout(m_receiptArea);
+    connect(&team, &TeamModel::changed, this, &TeamInviteGroup::refresh);
+    refresh();
+}
+
+bool TeamInviteGroup::canSendInvite() const {
+    return !m_team.isInviting() && !m_email.trimmed().isEmpty();
+}
+
+void TeamInviteGroup::setInviteRole(AccountRole role) {
+    m_role = role;
+    refresh();
+}
+
+void TeamInviteGroup::refresh() {
+    m_roleBox->setText(roleTitle(m_role));
+    m_roleBox->update();
+    m_send->set(m_team.isInviting(), canSendInvite());
+    m_aside->setText(roleAside(m_role));
+    m_error->setVisible(m_team.inviteError().has_value());
+    m_error->textLabel()->setText(m_team.inviteError().value_or(QString()));
+    QString key = m_copied ? QStringLiteral("c") : QStringLiteral("-");
+    if (const std::optional<CreatedInvitation>& last = m_team.lastInvitation())
+        key += last->id + last->email + last->role + last->acceptUrl.value_or(QString()) +
+               SettingsFormat::day(last->expiresAt) +
+               QString::number(int(TeamModel::deliveryOf(*last)));
+    if (m_receipt && key == m_receiptShown)
+        return;
+    m_receiptShown = key;
+    rebuildReceipt();
+}
+
+void TeamInviteGroup::rebuildReceipt() {
+    if (m_receipt) {
+        m_receipt->hide();
+        m_receipt->setParent(nullptr);
+        m_receipt->deleteLater();
+    }
+    m_receipt = nullptr;
+    const std::optional<CreatedInvitation>& last = m_team.lastInvitation();
+    if (!last)
+        return;
+    auto* receipt = new QWidget(this);
+    receipt->setObjectName(QStringLiteral("invitationReceipt"));
+    auto* column = new QVBoxLayout(receipt);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kReceiptGap);
+    auto* created = new ThemedLabel(receiptLine(*last),
+                                    VarnuFont::font(VarnuFont::Face::Regular, kReceiptPoints),
+                                    Role::Text, receipt);
+    created->setWordWrap(true);
+    column->addWidget(created);
+    column->addWidget(new SettingsProse(
+        TeamModel::deliverySentence(TeamModel::deliveryOf(*last), last->email), receipt));
+    QPointer<TeamModel> team(&m_team);
+    auto dismissButton = [team, receipt] {
+        auto* dismiss = new SettingsQuietButton(
+            QStringLiteral("Dismiss"),
+            [team] {
+                if (team)
+                    team->setLastInvitation(std::nullopt);
+            },
+            receipt);
+        dismiss->setObjectName(QStringLiteral("dismissReceipt"));
+        return dismiss;
+    };
+    if (last->acceptUrl) {
+        column->addWidget(new LinkBox(*last->acceptUrl, receipt));
+        auto* buttons = line(kButtonGap);
+        const QString url = *last->acceptUrl;
+        auto* copyLink = new SettingsQuietButton(
+            QStringLiteral("Copy link"), [this, url] { this->copy(url); }, receipt);
+        copyLink->setObjectName(QStringLiteral("copyInvitationLink"));
+        buttons->addWidget(copyLink);
+        if (m_copied) {
+            auto* copied = new ThemedLabel(
+                QStringLiteral("Copied"), VarnuFont::font(VarnuFont::Face::Regular, kReceiptPoints),
+                Role::TextMid, receipt);
+            copied->setObjectName(QStringLiteral("invitationCopied"));
+            buttons->addWidget(copied);
+        }
+        buttons->addSpacing(kMinSpacer);
+        buttons->addStretch(1);
+        buttons->addWidget(dismissButton());
+        column->addLayout(buttons);
+    } else {
+        auto* notice = new SettingsNotice(
+            QStringLiteral("Varnu didn't return a link for this invitation. If the email doesn't "
+                           "arrive, revoke it below and invite them again."),
+            SettingsNotice::Tone::waiting, receipt);
+        notice->setObjectName(QStringLiteral("invitationNoLink"));
+        column->addWidget(notice);
+        column->addWidget(dismissButton(), 0, Qt::AlignLeft);
+    }
+    if (last->expiresAt)
+        column->addWidget(new SettingsAside(QStringLiteral("The link stops working on ") +
+                                                SettingsFormat::day(last->expiresAt) + u'.',
+                                            receipt));
+    m_receipt = receipt;
+    m_receiptArea->addWidget(receipt);
+}
+
+void TeamInviteGroup::send() {
+    if (!canSendInvite())
+        return;
+    // Not tied to the view: the invitation goes out even if the pane goes away.
+    detach(
+        [](QPointer<TeamInviteGroup> self, QPointer<TeamModel> team, QString email,
+           AccountRole role) -> QCoro::Task<> {
+            if (!team)
+                co_return;
+            QCoro::Task<> inviting = team->invite(email, role);
+            co_await std::move(inviting);
+            if (!self || !team || !team->lastInvitation())
+                co_return;
+            self->m_email.clear();
+            self->m_field->setText({});
+            self->refresh();
+        }(this, &m_team, m_email, m_role),
+        "team invitation");
+}
+
+void TeamInviteGroup::copy(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+    m_copied = true;
+    refresh();
+    // Each copy hides "Copied" when its own wait ends; the first to end wins.
+    detach(
+        [](QPointer<TeamInviteGroup> self, Clock& clock) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> waiting = clock.sleep(kCopiedFor);
+                co_await std::move(waiting);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            self->m_copied = false;
+            self->refresh();
+        }(this, m_clock),
+        "copied flash");
+}
+
+QString TeamPendingGroup::pendingLine(const PendingInvitation& invitation) {
+    QStringList parts{QStringLiteral("invited as ") + invitation.role};
+    if (invitation.expiresAt)
+        parts << QStringLiteral("expires ") + SettingsFormat::day(invitation.expiresAt);
+    return parts.join(QStringLiteral(" · "));
+}
+
+TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
+    : SettingsGroup(QStringLiteral("Pending invitations"), std::nullopt, parent), m_team(team) {
+    setObjectName(QStringLiteral("teamPending"));
+    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, this);
+    m_error->setObjectName(QStringLiteral("invitationError"));
+    addWidget(m_error);
+    m_listArea = new QVBoxLayout;
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    addLayout(m_listArea);
+    connect(&team, &TeamModel::changed, this, &TeamPendingGroup::refresh);
+    refresh();
+}
+
+void TeamPendingGroup::refresh() {
+    m_error->setVisible(m_team.invitationError().has_value());
+    m_error->textLabel()->setText(m_team.invitationError().value_or(QString()));
+    QString key = (m_team.canInvite() ? QStringLiteral("i") : QStringLiteral("-")) +
+                  m_team.busyInvitationId().value_or(QStringLiteral("\x01"));
+    const AccountMembersResponse* roster = m_team.roster().value();
+    if (roster && m_team.roster().isLoaded())
+        for (const PendingInvitation& p : roster->pendingInvitations)
+            key += u'|' + p.id + p.email + pendingLine(p);
+    if (m_list && key == m_listShown)
+        return;
+    m_listShown = key;
+    rebuildList();
+}
+
+void TeamPendingGroup::rebuildList() {
+    if (m_list) {
+        m_list->hide();
+        m_list->setParent(nullptr);
+        m_list->deleteLater();
+    }
+    auto* list = new QWidget(this);
+    list->setObjectName(QStringLiteral("pendingList"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const AccountMembersResponse* roster = m_team.roster().value();
+    const std::vector<PendingInvitation> pending = roster && m_team.roster().isLoaded()
+                                                       ? roster->pendingInvitations
+                                                       : std::vector<PendingInvitation>{};
+    QPointer<TeamModel> team(&m_team);
+    for (const PendingInvitation& invitation : pending) {
+        auto* row = new QWidget(list);
+        row->setObjectName(QStringLiteral("pending_") + invitation.id);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, kRowPad, 0, kRowPad);
+        layout->setSpacing(kStack);
+        layout->setAlignment(Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(kTextGap);
+        auto* email = new ThemedLabel(invitation.email,
+                                      VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+                                      Role::Text, row);
+        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->addWidget(email);
+        text->addWidget(new ThemedLabel(pendingLine(invitation),
+                                        VarnuFont::font(VarnuFont::Face::Regular, kLinePoints),
+                                        Role::TextFaint, row));
+        layout->addLayout(text, 1);
+        layout->addSpacing(kMinSpacer);
+        if (m_team.canInvite()) {
+            auto* revoke = new SettingsDestructiveButton(
+                QStringLiteral("Revoke"), QStringLiteral("Revoking…"),
+                [team, invitation] {
+                    if (team)
+                        detach(team->revoke(invitation), "revoke invitation");
+                },
+                row);
+            revoke->setObjectName(QStringLiteral("revokeInvitation"));
+            revoke->set(m_team.busyInvitationId() == invitation.id,
+                        !m_team.busyInvitationId().has_value());
+            layout->addWidget(revoke, 0, Qt::AlignTop);
+        }
+        rows->addWidget(row);
+        if (invitation.id != pending.back().id)
+            rows->addWidget(new SettingsHairline(list));
+    }
+    m_list = list;
+    m_listArea->addWidget(list);
+}
+
+}  // namespace varnu

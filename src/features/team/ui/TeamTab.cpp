@@ -1,0 +1,375 @@
+#include "features/team/ui/TeamTab.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/BillingSpinner.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/ThemedLabel.h"
+#include "features/settings/SettingsWeb.h"
+#include "features/settings/ui/SettingsAlert.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/settings/ui/SettingsPaneContext.h"
+#include "features/settings/ui/SettingsPanels.h"
+#include "features/settings/ui/SettingsText.h"
+#include "features/team/TeamModel.h"
+#include "features/team/ui/TeamControls.h"
+#include "features/team/ui/TeamInvitations.h"
+#include "platform/Cancellation.h"
+#include "platform/ui/ExternalLinks.h"
+#include "state/AppModel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kStack = 12;
+constexpr int kGroupGap = 32;
+constexpr int kRowPad = 12;
+constexpr int kTextGap = 3;
+constexpr int kNameGap = 8;
+constexpr int kRoleWidth = 62;
+constexpr QSize kMenuBox{24, 20};
+constexpr qreal kNamePoints = 13;
+constexpr qreal kMonoPoints = 11;
+constexpr qreal kJoinedPoints = 11;
+constexpr qreal kSpinnerScale = 0.7;
+
+QCoro::Task<> loadRoster(QPointer<TeamModel> team, bool force) {
+    if (!team)
+        co_return;
+    QCoro::Task<> loading = team->load(force);
+    co_await std::move(loading);
+}
+
+bool signedIn(const AppModel& app) {
+    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
+}
+
+// What the roster shows, so the rows are rebuilt only when it changes.
+QString rosterKey(const TeamModel& team) {
+    const auto& roster = team.roster();
+    QString key = QString::number(int(roster.state())) + roster.failure() +
+                  team.busyMemberId().value_or(QStringLiteral("-")) + u'|' +
+                  (team.busyMemberId() ? u'b' : u'-');
+    if (const std::optional<AccountRole> role = team.viewerRole())
+        key += accountRoleWord(*role);
+    if (const AccountMembersResponse* value = roster.value())
+        for (const AccountMember& m : value->members)
+            key += u'|' + m.userId + m.email + m.displayName.value_or(QStringLiteral("\x01")) +
+                   m.role + SettingsFormat::day(m.joinedAt) + (m.isSelf ? u's' : u'-');
+    return key;
+}
+}  // namespace
+
+QString TeamTab::joinedLine(const AccountMember& member) {
+    if (member.joinedAt)
+        return QStringLiteral("joined ") + SettingsFormat::day(member.joinedAt);
+    return QStringLiteral("member of this organisation");
+}
+
+QString TeamTab::shownName(const AccountMember& member) {
+    return member.displayName.value_or(member.email);
+}
+
+QString TeamTab::removalMessage(const AccountMember& member) {
+    return shownName(member) +
+           QStringLiteral(
+               " loses access to this organisation immediately — its agents, its workspaces and "
+               "anything running in them. Nothing on those agents is deleted, and you can invite "
+               "them back later.");
+}
+
+TeamTab::TeamTab(SettingsPaneContext& context, TeamModel& team, QWidget* parent)
+    : SettingsPane(parent), m_context(context), m_team(team) {
+    setObjectName(QStringLiteral("teamTab"));
+    AppModel& app = context.app.model;
+    connect(&app, &AppModel::phaseChanged, this, &TeamTab::follow);
+    connect(&app, &AppModel::meChanged, this, &TeamTab::follow);
+    connect(&team, &TeamModel::changed, this, &TeamTab::refresh);
+    // Another organisation's roster is read at once, so the pane never waits on a Refresh.
+    connect(&team, &TeamModel::accountChanged, this, [this] {
+        if (isVisible())
+            loadIfSignedIn();
+    });
+    follow();
+}
+
+void TeamTab::showEvent(QShowEvent* event) {
+    SettingsPane::showEvent(event);
+    loadIfSignedIn();
+}
+
+void TeamTab::loadIfSignedIn() {
+    if (signedIn(m_context.app.model))
+        detach(loadRoster(&m_team, false), "team roster");
+}
+
+void TeamTab::follow() {
+    AppModel& app = m_context.app.model;
+    if (!signedIn(app)) {
+        if (m_content)
+            m_content->hide();
+        if (m_noOrganisation)
+            m_noOrganisation->hide();
+        const bool launching = app.phase().is(AppPhase::Kind::Launching);
+        if (!m_needsSession || m_needsSessionLaunching != launching) {
+            if (m_needsSession)
+                m_needsSession->deleteLater();
+            QPointer<AppModel> model(&app);
+            m_needsSession = new SettingsNeedsSession(launching, [model] {
+                if (model)
+                    detach(model->reload(), "settings reload");
+            });
+            m_needsSession->setObjectName(QStringLiteral("teamNeedsSession"));
+            m_needsSessionLaunching = launching;
+            addWidget(m_needsSession);
+        }
+        m_needsSession->show();
+        return;
+    }
+    if (m_needsSession)
+        m_needsSession->hide();
+    if (!m_content)
+        buildContent();
+    const bool organisation = m_team.accountId().has_value();
+    m_noOrganisation->setVisible(!organisation);
+    m_content->setVisible(organisation);
+    refresh();
+}
+
+void TeamTab::buildContent() {
+    m_noOrganisation = new SettingsGroup(QStringLiteral("Members"), std::nullopt);
+    m_noOrganisation->setObjectName(QStringLiteral("teamNoOrganisation"));
+    auto* none = static_cast<SettingsGroup*>(m_noOrganisation);
+    none->addWidget(new SettingsProse(
+        QStringLiteral("You're not in an organisation yet, so there is no team to show.")));
+    auto* open = new SettingsQuietButton(QStringLiteral("Open Varnu in the browser"),
+                                         [] { ExternalLinks::open(SettingsWeb::origin()); });
+    open->setObjectName(QStringLiteral("teamOpenWeb"));
+    none->addWidget(open);
+    addWidget(m_noOrganisation);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("teamContent"));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGroupGap);
+
+    auto* members = new SettingsGroup(QStringLiteral("Members"), std::nullopt, m_content);
+    members->setObjectName(QStringLiteral("teamMembers"));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(kStack);
+    header->addStretch(1);
+    QPointer<TeamModel> team(&m_team);
+    m_refresh = new SettingsQuietButton(QStringLiteral("Refresh"),
+                                        [team] { detach(loadRoster(team, true), "team roster"); });
+    m_refresh->setObjectName(QStringLiteral("teamRefresh"));
+    header->addWidget(m_refresh);
+    members->addLayout(header);
+    m_memberError = new SettingsNotice({}, SettingsNotice::Tone::failure);
+    m_memberError->setObjectName(QStringLiteral("teamMemberError"));
+    members->addWidget(m_memberError);
+    m_rosterArea = new QVBoxLayout;
+    m_rosterArea->setContentsMargins(0, 0, 0, 0);
+    members->addLayout(m_rosterArea);
+    column->addWidget(members);
+
+    m_inviteHairline = new SettingsHairline(m_content);
+    column->addWidget(m_inviteHairline);
+    m_invite = new TeamInviteGroup(m_team, m_context.app.clock, m_content);
+    column->addWidget(m_invite);
+    m_pendingHairline = new SettingsHairline(m_content);
+    column->addWidget(m_pendingHairline);
+    m_pending = new TeamPendingGroup(m_team, m_content);
+    column->addWidget(m_pending);
+    addWidget(m_content);
+}
+
+void TeamTab::refresh() {
+    if (!m_content)
+        return;
+    const bool organisation = m_team.accountId().has_value();
+    m_noOrganisation->setVisible(organisation ? false : signedIn(m_context.app.model));
+    m_content->setVisible(organisation && signedIn(m_context.app.model));
+    m_refresh->set(m_team.roster().isLoading(), true);
+    m_memberError->setVisible(m_team.memberError().has_value());
+    m_memberError->textLabel()->setText(m_team.memberError().value_or(QString()));
+    const bool invites = m_team.canInvite();
+    m_inviteHairline->setVisible(invites);
+    m_invite->setVisible(invites);
+    const AccountMembersResponse* roster = m_team.roster().value();
+    const bool pending =
+        m_team.roster().isLoaded() && roster && !roster->pendingInvitations.empty();
+    m_pendingHairline->setVisible(pending);
+    m_pending->setVisible(pending);
+    const QString key = rosterKey(m_team);
+    if (m_roster && key == m_rosterShown)
+        return;
+    m_rosterShown = key;
+    rebuildRoster();
+}
+
+void TeamTab::rebuildRoster() {
+    if (m_roster) {
+        // Out of the tree at once, deleted once the event that led here has returned: it may
+        // hold the menu that was used.
+        m_roster->hide();
+        m_roster->setParent(nullptr);
+        m_roster->deleteLater();
+    }
+    const auto& roster = m_team.roster();
+    QPointer<TeamModel> team(&m_team);
+    QWidget* shown = nullptr;
+    if (const AccountMembersResponse* value = roster.value(); value && roster.isLoaded()) {
+        if (value->members.empty()) {
+            shown = new SettingsProse(
+                QStringLiteral("Varnu listed no members for this organisation, not even you."));
+            shown->setObjectName(QStringLiteral("teamNoMembers"));
+        } else {
+            shown = new QWidget;
+            shown->setObjectName(QStringLiteral("teamMemberList"));
+            auto* list = new QVBoxLayout(shown);
+            list->setContentsMargins(0, 0, 0, 0);
+            list->setSpacing(0);
+            for (const AccountMember& member : value->members) {
+                QWidget* row = memberRow(member);
+                row->setParent(shown);
+                list->addWidget(row);
+                if (member.userId != value->members.back().userId)
+                    list->addWidget(new SettingsHairline(shown));
+            }
+        }
+    } else if (roster.isFailed()) {
+        shown = new SettingsLoadFailure(roster.failure(),
+                                        [team] { detach(loadRoster(team, true), "team roster"); });
+        shown->setObjectName(QStringLiteral("teamLoadFailure"));
+    } else {
+        shown = new SettingsWorking(QStringLiteral("Reading the roster…"));
+        shown->setObjectName(QStringLiteral("teamReading"));
+    }
+    m_roster = shown;
+    m_rosterArea->addWidget(shown);
+}
+
+QWidget* TeamTab::memberRow(const AccountMember& member) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("member_") + member.userId);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, kRowPad, 0, kRowPad);
+    line->setSpacing(kStack);
+    line->setAlignment(Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(kTextGap);
+    auto* names = new QHBoxLayout;
+    names->setSpacing(kNameGap);
+    auto* name = new ThemedLabel(
+        shownName(member), VarnuFont::font(VarnuFont::Face::Regular, kNamePoints), Role::Text, row);
+    name->setObjectName(QStringLiteral("memberName"));
+    names->addWidget(name);
+    if (member.isSelf) {
+        auto* you = new ThemedLabel(QStringLiteral("you"), VarnuFont::monospace(kMonoPoints),
+                                    Role::TextDim, row);
+        you->setObjectName(QStringLiteral("memberYou"));
+        names->addWidget(you);
+    }
+    names->addStretch(1);
+    text->addLayout(names);
+    if (member.displayName) {
+        auto* email =
+            new ThemedLabel(member.email, VarnuFont::monospace(kMonoPoints), Role::TextDim, row);
+        email->setObjectName(QStringLiteral("memberEmail"));
+        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->addWidget(email);
+    }
+    auto* joined = new ThemedLabel(joinedLine(member),
+                                   VarnuFont::font(VarnuFont::Face::Regular, kJoinedPoints),
+                                   Role::TextFaint, row);
+    joined->setObjectName(QStringLiteral("memberJoined"));
+    text->addWidget(joined);
+    line->addLayout(text, 1);
+    auto* role =
+        new ThemedLabel(member.role, VarnuFont::monospace(kMonoPoints), Role::TextMid, row);
+    role->setObjectName(QStringLiteral("memberRole"));
+    role->setFixedWidth(kRoleWidth);
+    line->addWidget(role, 0, Qt::AlignTop);
+    line->addWidget(rowMenu(member, row), 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* TeamTab::rowMenu(const AccountMember& member, QWidget* parent) {
+    if (m_team.busyMemberId() == member.userId) {
+        auto* box = new QWidget(parent);
+        box->setObjectName(QStringLiteral("memberBusy"));
+        box->setFixedSize(kMenuBox);
+        auto* spinner = new BillingSpinner(box);
+        const QSize side = spinner->sizeHint() * kSpinnerScale;
+        spinner->setGeometry(QRect(
+            QPoint((kMenuBox.width() - side.width()) / 2, (kMenuBox.height() - side.height()) / 2),
+            side));
+        return box;
+    }
+    if (m_team.actions(member).isEmpty()) {
+        auto* box = new QWidget(parent);
+        box->setFixedSize(kMenuBox);
+        return box;
+    }
+    auto* button = new TeamRowMenuButton(parent);
+    const QString help =
+        QStringLiteral("Change what ") + member.email + QStringLiteral(" can do, or remove them");
+    button->setToolTip(PlainToolTip::of(help));
+    button->setAccessibleName(help);
+    button->setEnabled(!m_team.busyMemberId());
+    QPointer<TeamTab> self(this);
+    connect(button, &QAbstractButton::clicked, this, [self, member, button] {
+        if (self)
+            self->openMenu(member, button);
+    });
+    return button;
+}
+
+void TeamTab::openMenu(const AccountMember& member, QWidget* anchor) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("memberActions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TeamModel> team(&m_team);
+    QPointer<TeamTab> self(this);
+    for (TeamRowAction action : m_team.actions(member)) {
+        if (action == TeamRowAction::remove) {
+            menu->addSeparator();
+            QAction* item = menu->addAction(TeamRowActions::label(action));
+            item->setObjectName(TeamRowActions::raw(action));
+            connect(item, &QAction::triggered, this, [self, member] {
+                if (self)
+                    self->ask(member);
+            });
+            continue;
+        }
+        const AccountRole role = action == TeamRowAction::makeOwner   ? AccountRole::owner
+                                 : action == TeamRowAction::makeAdmin ? AccountRole::admin
+                                                                      : AccountRole::member;
+        QAction* item = menu->addAction(TeamRowActions::label(action));
+        item->setObjectName(TeamRowActions::raw(action));
+        connect(item, &QAction::triggered, this, [team, member, role] {
+            if (team)
+                detach(team->setRole(member, role), "member role");
+        });
+    }
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void TeamTab::ask(const AccountMember& member) {
+    if (m_alert && m_alert->isVisible())
+        return;
+    QPointer<TeamModel> team(&m_team);
+    m_alert = SettingsAlert::show(window(), QStringLiteral("Remove this person?"),
+                                  removalMessage(member), QStringLiteral("Remove"),
+                                  [team, member] {
+                                      if (team)
+                                          detach(team->remove(member), "remove member");
+                                  },
+                                  {});
+}
+
+}  // namespace varnu

@@ -1,0 +1,188 @@
+// The organisation's settings tabs in the signed-in shell, against the development control
+// plane: a destructive call in flight outlives its pane, the activity trail loads in
+// sentences, the Cursor key is saved and removed, the appearance choice reaches the service
+// and the terminals, and the account goes only after the exact word.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include "design/Theme.h"
+#include "design/ui/VarnuField.h"
+#include "devserver/DemoState.h"
+#include "devserver/TeamArea.h"
+#include "features/organisation/ui/ActivityEventList.h"
+#include "features/settings/SettingsModel.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/settings/ui/SettingsDetail.h"
+#include "features/settings/ui/SettingsInputs.h"
+#include "state/AppModel.h"
+#include "support/SignedInFixture.h"
+
+namespace varnu {
+namespace {
+
+using dev::DemoState;
+using test::spinUntil;
+
+class OrganisationTabsTest : public test::SignedInFixture {
+protected:
+    void SetUp() override {
+        SignedInFixture::SetUp();
+        bootServices();
+        showShell(QSize(1400, 900));
+    }
+    template <typename T>
+    T* find(const char* name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* detail = shell->findChild<SettingsDetail*>();
+        return detail ? detail->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void open(SettingsTab tab) {
+        shell->openSettings(tab);
+        QCoreApplication::processEvents();
+    }
+    // As typed: the field's text and its edit signal, as every keystroke gives them.
+    void type(const char* row, const QString& text) {
+        auto* field = find<SettingsFieldRow>(row);
+        ASSERT_TRUE(field) << row;
+        field->setText(text);
+        Q_EMIT field->edited(text);
+    }
+    bool alertShown() {
+        auto* action = shell->window()->findChild<QAbstractButton*>("settingsAlertAction");
+        return action && action->isVisible();
+    }
+    // Clicks the action of the confirmation over the window.
+    void confirm() {
+        QAbstractButton* action = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            action = shell->window()->findChild<QAbstractButton*>("settingsAlertAction");
+            return action && action->isVisible();
+        }));
+        action->click();
+    }
+    qsizetype sent(const char* line) { return server->log().count(QString::fromLatin1(line)); }
+};
+
+// Leaving is the organisation model's, not the pane's: moving to another tab and back shows
+// it still busy, and pressing again sends nothing more.
+TEST_F(OrganisationTabsTest, ALeaveInFlightStaysBusyAcrossTabsAndIsSentOnce) {
+    dev::demo(*server).memberships = {
+        {DemoState::kDemoAccountId, DemoState::kDemoUserId, QStringLiteral("admin")},
+        {QStringLiteral("acc_side"), DemoState::kDemoUserId, QStringLiteral("member")},
+        {DemoState::kDemoAccountId, QStringLiteral("u_ada"), QStringLiteral("owner")}};
+    test::runTask(services->model().reload());
+    server->holdNext("POST", "accounts/{id}/leave");
+    open(SettingsTab::account);
+    auto* leave = find<SettingsQuietButton>("accountLeave");
+    ASSERT_TRUE(leave);
+    leave->click();
+    confirm();
+    ASSERT_TRUE(spinUntil([&] { return server->heldCount() == 1; }));
+
+    open(SettingsTab::profile);
+    open(SettingsTab::account);
+    leave = find<SettingsQuietButton>("accountLeave");
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->text(), "Leaving…");
+    EXPECT_FALSE(leave->isEnabled());
+    leave->click();
+    EXPECT_FALSE(alertShown());
+    EXPECT_EQ(sent("POST accounts/acc_demo/leave"), 1);
+
+    server->releaseHeld();
+    // Left, and the app reloaded without the organisation.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& me = services->model().me();
+        return me && !me->currentAccount;
+    }));
+    EXPECT_EQ(sent("POST accounts/acc_demo/leave"), 1);
+}
+
+TEST_F(OrganisationTabsTest, TheActivityTabListsTheTrailInSentencesAndLoadsOlderPages) {
+    open(SettingsTab::activity);
+    ActivityEventList* list = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        list = find<ActivityEventList>("activityEventList");
+        return list && !list->rows().empty();
+    }));
+    // The seeded trail: 250 events, one in five bookkeeping, so 160 of the first 200 shown.
+    EXPECT_EQ(list->rows().size(), 160u);
+    EXPECT_EQ(list->rows().front().verb, "started a workspace");
+    auto* count = find<QLabel>("activityCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), "160 shown · 40 technical events not listed");
+    auto* older = find<SettingsQuietButton>("activityLoadOlder");
+    ASSERT_TRUE(older);
+    older->click();
+    ASSERT_TRUE(spinUntil([&] { return list->rows().size() == 200u; }));
+    EXPECT_EQ(find<SettingsQuietButton>("activityLoadOlder"), nullptr);  // the oldest page
+    // The machines: the demo host with the person's own mapping.
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("activityHost") != nullptr; }));
+}
+
+TEST_F(OrganisationTabsTest, TheCursorKeyIsSavedAndRemoved) {
+    open(SettingsTab::agents);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* state = find<QWidget>("agentsState");
+        return state && state->inherits("varnu::BillingProse");
+    }));
+    type("agentsKey", QStringLiteral("  key-0123456789abcd \n"));
+    auto* save = find<SettingsInkButton>("agentsSave");
+    ASSERT_TRUE(save && save->isEnabled());
+    save->click();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* saved = find<QWidget>("agentsSaved");
+        return saved && saved->isVisible();
+    }));
+    EXPECT_EQ(find<SettingsFieldRow>("agentsKey")->text(), "");
+    auto* remove = find<SettingsDestructiveButton>("agentsRemove");
+    ASSERT_TRUE(remove && remove->isVisible());
+    remove->click();
+    confirm();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* r = find<SettingsDestructiveButton>("agentsRemove");
+        return r && !r->isVisible();
+    }));
+    EXPECT_EQ(sent("PUT me/cursor-api-key"), 1);
+    EXPECT_EQ(sent("DELETE me/cursor-api-key"), 1);
+}
+
+// The colours written for new workspaces are what the open terminals read at once: the app
+// model's pinned theme follows the write, without a reload.
+TEST_F(OrganisationTabsTest, PickingALookWritesTheTerminalColoursAndTheTerminalsFollow) {
+    Theme::current().set(Theme::Mode::Light);
+    open(SettingsTab::appearance);
+    const qsizetype reloads = sent("GET me");
+    auto* dark = find<QAbstractButton>("appearanceDark");
+    ASSERT_TRUE(dark);
+    dark->click();
+    ASSERT_TRUE(spinUntil([&] { return services->model().pinnedTerminalTheme() == "dark"; }));
+    EXPECT_EQ(dev::demo(*server).user(DemoState::kDemoUserId)->terminalTheme, "dark");
+    EXPECT_EQ(sent("GET me"), reloads);  // no reload: the app model was told
+    Theme::current().set(Theme::Mode::Light);
+}
+
+TEST_F(OrganisationTabsTest, TheAccountGoesOnlyAfterTheExactWord) {
+    open(SettingsTab::danger);
+    auto* remove = find<SettingsDestructiveButton>("dangerDelete");
+    ASSERT_TRUE(remove);
+    for (const char* typed : {"delete", " DELETE", "DELETE "}) {
+        type("dangerTyped", QString::fromLatin1(typed));
+        EXPECT_FALSE(find<SettingsDestructiveButton>("dangerDelete")->isEnabled()) << typed;
+    }
+    type("dangerTyped", QStringLiteral("DELETE"));
+    remove = find<SettingsDestructiveButton>("dangerDelete");
+    ASSERT_TRUE(remove->isEnabled());
+    // The demo person owns an organisation with Ada in it: refused, and Team can help.
+    remove->click();
+    confirm();
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("dangerFailure") != nullptr; }));
+    EXPECT_NE(find<QWidget>("dangerOpenTeam"), nullptr);
+    EXPECT_EQ(services->model().phase(), AppPhase::ready());
+}
+
+}  // namespace
+}  // namespace varnu

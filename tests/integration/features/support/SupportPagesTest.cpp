@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/ui/WorkspaceListView.h"
+#include "design/ui/BillingButton.h"
+#include "design/ui/BillingField.h"
+#include "design/ui/BillingSegments.h"
+#include "design/ui/BillingTextArea.h"
+#include "design/ui/VarnuSegment.h"
+#include "devserver/DemoState.h"
+#include "devserver/TeamArea.h"
+#include "features/settings/SettingsTab.h"
+#include "features/shell/ui/Sidebar.h"
+#include "features/support/FeedbackModel.h"
+#include "features/support/NewsModel.h"
+#include "features/support/StatusModel.h"
+#include "features/support/ui/AccountCenterView.h"
+#include "features/support/ui/FeedbackView.h"
+#include "features/support/ui/NewsBroadcastBar.h"
+#include "features/support/ui/NewsRow.h"
+#include "features/support/ui/NewsView.h"
+#include "features/support/ui/StatusCards.h"
+#include "features/support/ui/StatusView.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "support/ProseLinks.h"
+#include "support/SignedInFixture.h"
+#include "wire/GuestAPI.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lets queued rebuilds run.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class SupportPagesTest : public test::SignedInFixture {
+protected:
+    void openShell() {
+        bootServices();
+        showShell(QSize(1100, 760));
+        settle();
+    }
+    NewsModel& news() { return services->news(); }
+    bool newsLoaded() { return news().news().isLoaded(); }
+    template <typename T>
+    QList<T*> visible(QWidget* root) {
+        QList<T*> found;
+        for (T* w : root->findChildren<T*>())
+            if (w->isVisible())
+                found << w;
+        return found;
+    }
+};
+
+TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
+    dev::teamArea(*server).news[1].body = QStringLiteral(
+        "Read [the guide](https://varnu.dev/e2e) or [run this](javascript:alert(1)) "
+        "or [a file](file:///etc/passwd).");
+    openShell();
+    shell->tabs().setActive(VarnuTab::news());
+    settle();
+    auto* page = qobject_cast<NewsView*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
+    settle();
+    QList<NewsRow*> rows = visible<NewsRow>(page);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(news().unreadNewsCount(), 3);
+    // The pinned post keeps its place and wears its chip.
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("newsTitle")->text(), "Welcome to Varnu");
+
+    // Only the web link of the second post can be clicked open.
+    test::OpenedLinks opened;
+    const QStringList links = test::clickEveryLink(rows[1]->body());
+    EXPECT_EQ(links, QStringList{"https://varnu.dev/e2e"});
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl("https://varnu.dev/e2e"));
+    EXPECT_TRUE(rows[1]->body()->plainText().contains("run this"));
+
+    QTest::mouseClick(rows[0]->toggle(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(news().unreadNewsCount(), 2);
+    auto* sidebar = shell->findChild<Sidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    auto* count = page->findChild<QLabel*>("newsUnreadCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "2 unread");
+    QTest::mouseClick(page->findChild<BillingButton*>("newsMarkAllRead"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(news().unreadNewsCount(), 0);
+    EXPECT_EQ(page->findChild<QLabel*>("newsUnreadCount"), nullptr);
+    for (NewsRow* row : visible<NewsRow>(page))
+        EXPECT_EQ(row->toggle()->title(), "Mark unread");
+}
+
+TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) {
+    dev::demo(*server).broadcasts[1].message = QStringLiteral(
+        "Relay maintenance: [run this](javascript:alert(1)), [a file](file:///etc/"
+        "passwd) or [the status page](https://status.varnu.dev).");
+    openShell();
+    auto bar = [&] { return shell->findChild<NewsBroadcastBar*>(); };
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->rowCount(), 2);
+    EXPECT_GT(bar()->height(), 0);
+
+    // Its messages are styled; only web links open.
+    test::OpenedLinks opened;
+    auto messages = bar()->findChildren<ProseView*>("broadcastMessage");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(test::clickEveryLink(messages[1]), QStringList{"https://status.varnu.dev"});
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl("https://status.varnu.dev")});
+
+    QTest::mouseClick(bar()->findChildren<BillingButton*>("broadcastDismiss")[0], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(bar()->rowCount(), 1);
+    EXPECT_EQ(news().pendingBroadcasts()[0].id, "b_maintenance");
+
+    // Settings: no bar at all.
+    shell->openSettings();
+    settle();
+    EXPECT_EQ(bar(), nullptr);
+
+    // A new start of the app over the same settings remembers the dismissal.
+    shell.reset();
+    services.reset();
+    openShell();
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->rowCount(), 1);
+    EXPECT_EQ(bar()->findChildren<ProseView*>("broadcastMessage")[0]->plainText().left(5), "Relay");
+    QTest::mouseClick(bar()->findChild<BillingButton*>("broadcastDismiss"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(bar()->rowCount(), 0);
+    EXPECT_EQ(bar()->height(), 0);
+}
+
+TEST_F(SupportPagesTest, ReportAProblemCarriesItsWorkspace) {
+    openShell();
+    const Workspace workspace = services->model().workspaces().first();
+    shell->tabs().openWorkspace(workspace.id);
+    settle();
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    page->reportProblem();
+    settle();
+    ASSERT_NE(page->feedbackSheet(), nullptr);
+    auto* view = page->feedbackSheet()->findChild<FeedbackView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return view->model().mine().isLoaded(); }));
+    view->findChild<BillingField*>("feedbackSubjectField")->setText("Terminal froze");
+    view->findChild<BillingTextArea*>("feedbackDetailsField")->setText("It stopped printing.");
+    settle();
+    ASSERT_TRUE(view->canSubmit());
+    QTest::mouseClick(view->findChild<BillingButton*>("feedbackSend"), Qt::LeftButton);
+    auto& received = dev::teamArea(*server).received;
+    ASSERT_TRUE(test::spinUntil([&] { return !received.empty() && !view->model().submitting(); }));
+    const auto& meta = *received.back().metadata;
+    EXPECT_EQ(meta.at("workspaceId"), workspace.id);
+    EXPECT_EQ(meta.at("workspace"), workspace.name);
+    EXPECT_EQ(meta.at("host"), workspace.agentHostHostname);
+    EXPECT_EQ(meta.at("accountId"), dev::DemoState::kDemoAccountId);
+    settle();
+    EXPECT_TRUE(view->findChild<BillingField*>("feedbackSubjectField")->text().isEmpty());
+    ASSERT_TRUE(view->model().mine().isLoaded());
+    EXPECT_EQ(view->model().mine().value()->front().subject, "Terminal froze");
+
+    QTest::mouseClick(page->feedbackSheet()->findChild<QAbstractButton*>("reportProblemDone"),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->feedbackSheet(), nullptr);
+}
+
+TEST_F(SupportPagesTest, AccountCentreOpensOnNewsWithItsBadgeAndKeepsFeedbackWhileOpen) {
+    openShell();
+    ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
+    shell->openAccountCentre();
+    settle();
+    auto* centre = qobject_cast<AccountCenterView*>(shell->accountCentre()->card());
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->tab(), AccountCenterView::Tab::news);
+    EXPECT_EQ(centre->segment()->badgeText(0), "5");  // three posts, two broadcasts
+    EXPECT_TRUE(centre->segment()->badgeText(1).isEmpty());
+    EXPECT_EQ(centre->findChild<QLabel*>("accountCentreOrganisation")->text(), "Demo Organisation");
+    news().markAllRead();
+    settle();
+    EXPECT_EQ(centre->segment()->badgeText(0), "2");
+
+    QTest::mouseClick(centre->segment()->optionButton(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(centre->tab(), AccountCenterView::Tab::feedback);
+    ASSERT_TRUE(test::spinUntil([&] { return centre->feedback().mine().isLoaded(); }));
+
+    QTest::mouseClick(centre->findChild<QAbstractButton*>("accountCentreDone"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->accountCentre(), nullptr);
+    shell->openAccountCentre();
+    settle();
+    centre = qobject_cast<AccountCenterView*>(shell->accountCentre()->card());
+    EXPECT_EQ(centre->tab(), AccountCenterView::Tab::news);
+    EXPECT_TRUE(centre->feedback().mine().isIdle());
+}
+
+TEST_F(SupportPagesTest, SettingsFeedbackTabSendsATicketAndListsIt) {
+    openShell();
+    shell->openSettings(SettingsTab::feedback);
+    settle();
+    auto* view = shell->page()->findChild<FeedbackView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return view->model().mine().isLoaded(); }));
+    QTest::mouseClick(view->findChild<BillingSegments*>("feedbackKindChoice")->segment(1),
+                      Qt::LeftButton);
+    view->findChild<BillingField*>("feedbackSubjectField")->setText("Cannot sign in");
+    view->findChild<BillingTextArea*>("feedbackDetailsField")->setText("It says no.");
+    settle();
+    EXPECT_EQ(view->findChild<BillingButton*>("feedbackSend")->title(), "Open ticket");
+    view->send();
+    auto& received = dev::teamArea(*server).received;
+    ASSERT_TRUE(test::spinUntil([&] { return !received.empty() && !view->model().submitting(); }));
+    EXPECT_EQ(received.back().kind, "support_ticket");
+    EXPECT_EQ(received.back().priority, "normal");
+    EXPECT_EQ(received.back().metadata->count("workspaceId"), 0u);
+    EXPECT_EQ(view->model().mine().value()->front().subject, "Cannot sign in");
+}
+
+TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
+    dev::demo(*server).publicStatus.incidents[1].body = QStringLiteral(
+        "See [the status page](https://status.varnu.dev), not "
+        "[this](javascript:alert(1)) or [that](file:///etc/passwd).");
+    GuestAPI guest;
+    auto view = std::make_unique<StatusView>(liveStatusFetch(guest), clock);
+    view->resize(720, 640);
+    view->show();
+    ASSERT_TRUE(test::spinUntil([&] { return view->model().load().isLoaded(); }));
+    settle();
+    EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "Some systems are degraded");
+    EXPECT_EQ(visible<StatusComponentCard>(view.get()).size(), 3);
+    const auto incidents = visible<StatusIncidentCard>(view.get());
+    ASSERT_EQ(incidents.size(), 2);
+    // The open incident comes first; its body's link is the only thing that opens.
+    test::OpenedLinks opened;
+    EXPECT_EQ(test::clickEveryLink(incidents[0]->findChild<ProseView*>("statusIncidentBody")),
+              QStringList{"https://status.varnu.dev"});
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl("https://status.varnu.dev")});
+
+    // Nothing more is asked until 60 s of the clock pass after the answer.
+    dev::demo(*server).publicStatus.overall = "ok";
+    clock.advance(59s);
+    settle();
+    EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "Some systems are degraded");
+    clock.advance(1s);
+    ASSERT_TRUE(test::spinUntil([&] {
+        settle();
+        auto* headline = view->findChild<QLabel*>("statusHeadline");
+        return headline && headline->text() == "All systems operational";
+    }));
+
+    // The control plane goes away: the answer stays, with the stale line.
+    server.reset();
+    clock.advance(60s);
+    ASSERT_TRUE(test::spinUntil([&] { return view->model().refreshFailure().has_value(); }));
+    settle();
+    EXPECT_NE(view->findChild<QWidget*>("statusStale"), nullptr);
+    EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "All systems operational");
+}
+
+}  // namespace
+}  // namespace varnu
