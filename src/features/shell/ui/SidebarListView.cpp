@@ -79,18 +79,10 @@ constexpr qreal kMarkX = 6;
 constexpr qreal kRecoveredMarkSide = 14;
 constexpr int kAgeGap = 8;
 constexpr int kRecoveredNameIndent = 28;
-constexpr qreal kEyeSide = 12;
-constexpr int kSharedTitleIndent = 26;
-constexpr int kSharedTitleTop = 2;
-constexpr qreal kSharedTitlePoints = 12.5;
-constexpr qreal kDetailPoints = 10.5;
 constexpr qreal kRuleDotTop = 6;
 constexpr qreal kRuleDotSide = 6;
 constexpr int kRuleTextIndent = 12;
 constexpr qreal kRuleTextPoints = 11.5;
-// Two-line rows: the first line ends, and the second starts, a little under the middle.
-constexpr int kSharedDetailTop = 1;  // below the middle
-constexpr int kSharedDetailTrim = 2;
 constexpr int kAgeSlack = 1;
 
 QRect navRowRect(const QRect& item) {
