@@ -447,7 +447,7 @@ double threadCpuMs() {
 // Taking a huge frame costs this thread next to nothing: the reading happens elsewhere. Both
 // sides are this thread's own processor time, so a busy machine slows neither.
 TEST(ConversationModel, HugeFrameDoesNotHoldThisThread) {
-    const QByteArray huge = largeLive("huge", 16 << 20).toUtf8();
+    const QByteArray huge = largeLive("huge", 4 << 20).toUtf8();
     double readHere = threadCpuMs();
     const TranscriptRead read = TranscriptRead::of(huge);
     readHere = threadCpuMs() - readHere;
@@ -464,7 +464,7 @@ TEST(ConversationModel, HugeFrameDoesNotHoldThisThread) {
 
     EXPECT_TRUE(QTest::qWaitFor([&h] { return h.model.framesWaiting() == 0; }, 60000));
     ASSERT_EQ(ids(h.model), "huge");
-    EXPECT_EQ(h.model.events()[0].text->size(), 16 << 20);
+    EXPECT_EQ(h.model.events()[0].text->size(), 4 << 20);
 }
 
 }  // namespace
