@@ -114,6 +114,43 @@ protected:
     }
 };
 
+// The sheet grows with the window and shrinks with it, always keeping its margin inside the
+// window (it kept one size, so a maximised window showed it small and the smallest window
+// cut it); the folder picker over it stays inside the sheet.
+TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEverySize) {
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    SheetHost* host = shell->newWorkspaceSheet();
+    const struct {
+        QSize window;
+        QSize sheet;
+    } cases[] = {
+        {{1100, 700}, {640, 560}},   // the default window
+        {{1400, 900}, {700, 720}},   // larger: a share of the window
+        {{1920, 1080}, {900, 800}},  // maximised: up to the largest
+        {{900, 560}, {640, 512}},    // the smallest window: shorter, the form scrolls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        shell->resize(c.window);
+        settle();
+        const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
+                                                 -SheetHost::kMargin, -SheetHost::kMargin);
+        EXPECT_EQ(sheet->size(), c.sheet);
+        EXPECT_TRUE(room.contains(sheet->geometry()));
+    }
+    sheet->findChild<QAbstractButton*>("browseFolder")->click();
+    settle();
+    ASSERT_NE(sheet->picker(), nullptr);
+    const QRect picker(sheet->picker()->mapTo(sheet, QPoint(0, 0)), sheet->picker()->size());
+    EXPECT_TRUE(sheet->rect().contains(picker));
+    EXPECT_LT(picker.height(), NewWorkspaceFolderPicker::kSize.height());
+    shell->resize(1920, 1080);
+    settle();
+    EXPECT_EQ(sheet->picker()->size(), NewWorkspaceFolderPicker::kSize);
+}
+
 TEST_F(NewWorkspaceSheetTest, FromTheDashboardToALiveShellInTheNewFolder) {
     NewWorkspaceSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
