@@ -233,7 +233,9 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
     if (host.isOwner.value_or(true))
         add(HostDetailSections::dangerZone(c));
     stack->addStretch(1);
-    outerLayout->addWidget(column, 1, Qt::AlignLeft | Qt::AlignTop);
+    // Aligned only at the top: a column aligned left too would keep its hinted width.
+    outerLayout->addWidget(column, 1, Qt::AlignTop);
+    outerLayout->addStretch(0);
     return outer;
 }
 

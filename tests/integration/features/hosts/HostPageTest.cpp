@@ -151,6 +151,11 @@ TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable)
 // The page's sections grow with the window: they fill the page's width up to one long
 // column (they stopped at 720 px, half of a maximised window).
 TEST_F(HostPageTest, TheSectionsGrowWithTheWindow) {
+    shell->tabs().openHost(dev::DemoState::kDemoHostId);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<HostDetailView*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostColumn"); }));
     const auto columnWidth = [&](QSize window) {
         shell->resize(window);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
