@@ -75,11 +75,18 @@ FilesCrumbBar::FilesCrumbBar(QWidget* parent) : QScrollArea(parent) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     m_row = new QWidget(this);
     m_row->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The row is never narrower than its crumbs: the area scrolls instead of squeezing them
+    // over each other.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
     setWidget(m_row);
     // The row grows when a path arrives or the bar narrows: the folder shown stays in view.
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,

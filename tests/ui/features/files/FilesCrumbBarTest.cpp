@@ -43,6 +43,28 @@ TEST(FilesCrumbBar, CrumbsKeepTheirNamesAndTheFolderShownStaysInViewAtEveryWidth
                 << "the folder shown sits at " << shown.x() << ".." << shown.right();
         }
     }
+    // A bar already on screen, narrow, handed a deeper path: the new crumbs keep their names
+    // too and the folder shown is in view (the crumbs came squeezed over each other).
+    bar->setCrumbs(FilesPath::crumbs(QStringLiteral("/srv")), false, {});
+    window.resize(200, 40);
+    bar->setGeometry(0, 0, 200, bar->height());
+    QCoreApplication::processEvents();
+    bar->setCrumbs(FilesPath::crumbs(kDeep), true, {});
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    {
+        const QList<QAbstractButton*> crumbs = bar->buttons();
+        ASSERT_EQ(crumbs.size(), 9);
+        for (QAbstractButton* crumb : crumbs) {
+            EXPECT_TRUE(crumb->isVisibleTo(bar)) << crumb->text().toStdString();
+            EXPECT_GE(crumb->width(), crumb->fontMetrics().horizontalAdvance(crumb->text()))
+                << crumb->text().toStdString();
+        }
+        const QRect shown(crumbs.back()->mapTo(bar->viewport(), QPoint(0, 0)),
+                          crumbs.back()->size());
+        EXPECT_TRUE(bar->viewport()->rect().contains(shown))
+            << "the folder shown sits at " << shown.x() << ".." << shown.right();
+    }
     // A shorter path after a long one starts at the leading edge again.
     bar->setCrumbs(FilesPath::crumbs(QStringLiteral("/srv")), false, {});
     QCoreApplication::processEvents();
