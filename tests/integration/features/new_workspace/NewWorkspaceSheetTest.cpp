@@ -134,6 +134,8 @@ TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEveryS
             QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
         shell->resize(c.window);
         settle();
+        // The host places the sheet once the window's resize has reached it.
+        test::spinUntil([&] { return sheet->size() == c.sheet; }, 2000);
         const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
                                                  -SheetHost::kMargin, -SheetHost::kMargin);
         EXPECT_EQ(sheet->size(), c.sheet);
