@@ -200,8 +200,10 @@ int main(int argc, char** argv) {
             measureOnce(QStringLiteral(VARNU_APP), {}, privateEnv(home), kSignedOutSettleMs);
         printed = false;
         QTemporaryDir home2;
-        const qint64 w = measureOnce(QStringLiteral(VARNU_MEMORY_WORKSPACES), {}, privateEnv(home2),
-                                     0, fillScrollback);
+        const qint64 w = measureOnce(QStringLiteral(VARNU_MEMORY_WORKSPACES),
+                                     {QString::fromLatin1(dev::DemoState::kDemoEmail),
+                                      QString::fromLatin1(dev::DemoState::kDemoPassword)},
+                                     privateEnv(home2), 0, fillScrollback);
         if (s < 0 || w < 0) {
             std::fprintf(stderr, "a child did not reach its state\n");
             return 1;

@@ -4,7 +4,8 @@
 // only the keyring one in memory holding a signed-in session; the shell with three workspace
 // tabs opened one after another: one with 3,000 conversation events loaded, one with a
 // terminal whose scrollback is full (the bench makes its shell print once it is attached), one
-// plain. Prints the process's resident high-water mark ("peak <bytes>") once settled.
+// plain. Signs in with the e-mail and password it is given. Prints the process's resident
+// high-water mark ("peak <bytes>") once settled.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +23,6 @@
 #include "design/ui/FocusRing.h"
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
-#include "devserver/DemoState.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/shell/TabsModel.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -112,9 +112,8 @@ void spinFor(int ms) {
     spinUntil([] { return false; }, ms);
 }
 
-QCoro::Task<> signIn(APIClient& client, bool& done) {
-    QCoro::Task<> call = client.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
-                                      QString::fromLatin1(dev::DemoState::kDemoPassword));
+QCoro::Task<> signIn(APIClient& client, QString email, QString password, bool& done) {
+    QCoro::Task<> call = client.logIn(std::move(email), std::move(password));
     co_await std::move(call);
     done = true;
 }
@@ -137,7 +136,10 @@ int main(int argc, char** argv) {
     {
         APIClient first(secrets, SystemClock::shared());
         bool done = false;
-        detach(signIn(first, done), "sign in");
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() < 3)
+            fail("usage: memory_workspaces <e-mail> <password>");
+        detach(signIn(first, args[1], args[2], done), "sign in");
         if (!spinUntil([&] { return done; }, 20000))
             fail("the sign-in did not finish");
     }
