@@ -224,12 +224,19 @@ TEST(HostsModelRulesTest, ALargeListSortsAsAComparisonSortWould) {
                          return collator.compare(hostDisplayName(a).toCaseFolded(),
                                                  hostDisplayName(b).toCaseFolded()) < 0;
                      });
-    QStringList expectedIds, ids;
+    QStringList expectedIds;
     for (const AgentHost& h : expected)
         expectedIds << h.id;
-    for (const AgentHost& h : HostsModel::sorted(many))
-        ids << h.id;
-    EXPECT_EQ(ids, expectedIds);
+    // A list held elsewhere too, and one the sort alone holds (sorted within itself).
+    QList<AgentHost> alone(many.cbegin(), many.cend());
+    ASSERT_TRUE(alone.isDetached());
+    for (const QList<AgentHost>& sorted :
+         {HostsModel::sorted(many), HostsModel::sorted(std::move(alone))}) {
+        QStringList ids;
+        for (const AgentHost& h : sorted)
+            ids << h.id;
+        EXPECT_EQ(ids, expectedIds);
+    }
 }
 
 }  // namespace
