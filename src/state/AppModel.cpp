@@ -385,7 +385,8 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     // One sort key per host, computed once: comparing keys is far cheaper than asking the
     // collator for every pair. Keys are made of the case-folded name, as not every
     // collation backend honours case insensitivity in its keys. The sort moves indices, and
-    // the records move once into their places: a list nobody else holds is not copied.
+    // the records move once into their places: a list nobody else holds is not copied, nor
+    // is another list allocated for it.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const QList<AgentHost>& read = hosts;
@@ -398,15 +399,32 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
         return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
     });
+    if (hosts.isDetached()) {
+        // Moved into place within the list, a cycle of the permutation at a time: a new list
+        // as large would be fresh memory, every page of it faulted in on each sort.
+        std::vector<bool> placed(order.size());
+        for (size_t start = 0; start < order.size(); ++start) {
+            if (placed[start])
+                continue;
+            AgentHost first = std::move(hosts[qsizetype(start)]);
+            size_t to = start;
+            for (;;) {
+                placed[to] = true;
+                const size_t from = size_t(order[to]);
+                if (from == start) {
+                    hosts[qsizetype(to)] = std::move(first);
+                    break;
+                }
+                hosts[qsizetype(to)] = std::move(hosts[qsizetype(from)]);
+                to = from;
+            }
+        }
+        return hosts;
+    }
     QList<AgentHost> out;
     out.reserve(read.size());
-    if (hosts.isDetached()) {
-        for (const qsizetype i : order)
-            out.append(std::move(hosts[i]));
-    } else {
-        for (const qsizetype i : order)
-            out.append(read[i]);
-    }
+    for (const qsizetype i : order)
+        out.append(read[i]);
     return out;
 }
 
