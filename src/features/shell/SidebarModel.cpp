@@ -1,10 +1,12 @@
 #include "features/shell/SidebarModel.h"
 #include "state/NavigationData.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 #include "features/shell/FilterText.h"
+#include "features/shell/WorkspaceOrder.h"
 #include "platform/StringViewHash.h"
 
 namespace varnu {
@@ -59,12 +61,16 @@ const AgentHost* SidebarModel::host(const QString& id) const {
     return nullptr;
 }
 
+bool SidebarModel::placedRecoverable(const Workspace& workspace) const {
+    return isRecoverable(WorkspaceOrder{settling, now, nullptr}.placement(workspace), now);
+}
+
 QList<const Workspace*> SidebarModel::recoverable() const {
     QList<const Workspace*> out;
     if (!workspaces)
         return out;
     for (const Workspace& w : *workspaces) {
-        if (isRecoverable(w, now))
+        if (placedRecoverable(w))
             out << &w;
     }
     return out;
@@ -75,7 +81,7 @@ bool SidebarModel::include(const Workspace& w) const {
 }
 
 bool SidebarModel::include(const Workspace& w, const Query& query) const {
-    if (isRecoverable(w, now))
+    if (placedRecoverable(w))
         return false;
     if (query.text.isEmpty())
         return true;
@@ -94,33 +100,45 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     QList<HostGroup> groups;
     if (!workspaces)
         return groups;
-    std::unordered_map<QStringView, qsizetype, StringViewHash> index;
+    // Groups stand where their host first appears in the whole list, listed or not, so a
+    // workspace leaving its group (stopped, resumed, filtered out) never moves the others.
+    std::unordered_map<QStringView, qsizetype, StringViewHash> firstSeen;
+    QList<const Workspace*> listed;
+    listed.reserve(workspaces->size());
     const Query query(*this);  // once, not once a workspace
+    for (const Workspace& w : *workspaces) {
+        firstSeen.emplace(w.agentHostId, qsizetype(firstSeen.size()));
+        if (include(w, query))
+            listed << &w;
+    }
     // Host lookups are memoised per refresh: large organisations list many workspaces
     // on few hosts.
-    for (const Workspace& w : *workspaces) {
-        if (!include(w, query))
-            continue;
-        const auto found = index.find(w.agentHostId);
+    std::unordered_map<QStringView, qsizetype, StringViewHash> index;
+    for (const Workspace* w : WorkspaceOrder{settling, now, collation}.sorted(listed)) {
+        const auto found = index.find(w->agentHostId);
         if (found != index.end()) {
-            groups[found->second].items << &w;
+            groups[found->second].items << w;
             continue;
         }
         HostGroup group;
-        group.id = w.agentHostId;
-        if (const AgentHost* h = host(w.agentHostId)) {
+        group.id = w->agentHostId;
+        if (const AgentHost* h = host(w->agentHostId)) {
             group.title = hostDisplayName(*h);
             group.hostname = h->hostname;
             group.status = h->status;
         } else {
-            group.title = w.agentHostHostname;
-            group.hostname = w.agentHostHostname;
+            group.title = w->agentHostHostname;
+            group.hostname = w->agentHostHostname;
             group.status = QStringLiteral("offline");
         }
-        group.items << &w;
-        index.emplace(w.agentHostId, groups.size());
+        group.items << w;
+        index.emplace(w->agentHostId, groups.size());
         groups << std::move(group);
     }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&firstSeen](const HostGroup& a, const HostGroup& b) {
+                         return firstSeen.at(a.id) < firstSeen.at(b.id);
+                     });
     return groups;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
+
+class NameCollation;
 
 enum class SidebarMode { workspaces, agents };
 
@@ -37,8 +40,16 @@ struct SidebarModel {
     bool hostsLoaded = false;
     QString filter;
     QDateTime now;
+    // Workspaces whose state changed lately, as they were before: a row keeps its group (or
+    // its place under "Recovered") and its place in the group until the list settles.
+    const QHash<QString, Workspace>* settling = nullptr;
+    // Where the names stand, remembered between refreshes; none: collated afresh.
+    NameCollation* collation = nullptr;
 
     const AgentHost* host(const QString& id) const;
+    // Whether the workspace is placed under "Recovered": by its record from before a
+    // recent change while that change settles.
+    bool placedRecoverable(const Workspace& workspace) const;
     QList<const Workspace*> recoverable() const;
     bool include(const Workspace& workspace) const;
     QList<HostGroup> grouped() const;

@@ -34,6 +34,7 @@
 #include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -447,6 +448,82 @@ void runCommand(SessionControlsModel& controls, const AppModel& model, SessionCo
         return;
     }
     ADD_FAILURE() << "no workspace " << workspaceId.toStdString();
+}
+
+// The sidebar's workspace rows in order, the recovered ones after the groups'.
+QStringList sidebarOrder(const SidebarListView& list, QStringList* recovered = nullptr) {
+    QStringList ids;
+    for (const SidebarItem& item : list.list().items) {
+        if (item.kind == SidebarItem::Kind::workspaceRow)
+            ids << item.workspace->id;
+        if (item.kind == SidebarItem::Kind::recoveredRow) {
+            ids << item.workspace->id;
+            if (recovered)
+                *recovered << item.workspace->id;
+        }
+    }
+    return ids;
+}
+
+// Any two rows of one sidebar group stand in the dashboard in the group's order, and both
+// list the same workspaces.
+void expectSameRowsInOneOrder(const SidebarListView& list, const OverviewDashboard& dashboard) {
+    QStringList table;
+    for (const OverviewModel::Row& row : dashboard.table()->rows())
+        table << row.workspace->id;
+    const SidebarList& items = list.list();
+    for (const SidebarModel::HostGroup& group : items.groups) {
+        QStringList inGroup;
+        for (const Workspace* w : group.items)
+            inGroup << w->id;
+        QStringList inTable;
+        for (const QString& id : std::as_const(table))
+            if (inGroup.contains(id))
+                inTable << id;
+        EXPECT_EQ(inTable, inGroup) << group.id.toStdString();
+    }
+    QStringList side = sidebarOrder(list);
+    side.sort();
+    table.sort();
+    EXPECT_EQ(side, table);
+}
+
+// After a Stop both views list the same workspaces in one order, and the stopped row stays
+// where it was, drawn ended, until the list settles; then it goes to "Recovered" and no
+// group moves.
+TEST_F(NavigationShellTest, AfterAStopTheRowWaitsForTheListToSettleAndBothViewsAgree) {
+    context->navigation.setSettleInterval(60'000);  // settled by hand below
+    makeShell();
+    auto* dashboard = qobject_cast<OverviewDashboard*>(shell->page());
+    ASSERT_NE(dashboard, nullptr);
+    SidebarListView* list = sidebar()->list();
+    const QStringList before = sidebarOrder(*list);
+    QStringList groupsBefore;
+    for (const SidebarModel::HostGroup& g : list->list().groups)
+        groupsBefore << g.id;
+    expectSameRowsInOneOrder(*list, *dashboard);
+
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    ASSERT_GE(itemIndex(SidebarItem::Kind::workspaceRow, id), 0);
+    runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
+    ASSERT_TRUE(test::spinUntil([&] { return status(id) == WorkspaceStatus::discarded; }, 10000));
+    QCoreApplication::processEvents();
+    const SidebarItem& row = list->list().items[itemIndex(SidebarItem::Kind::workspaceRow, id)];
+    EXPECT_EQ(row.workspace->status, WorkspaceStatus::discarded);  // drawn as it is now
+    EXPECT_EQ(sidebarOrder(*list), before);
+    expectSameRowsInOneOrder(*list, *dashboard);
+
+    context->navigation.settle();
+    QCoreApplication::processEvents();
+    QStringList recovered;
+    const QStringList after = sidebarOrder(*list, &recovered);
+    EXPECT_TRUE(recovered.contains(id));
+    EXPECT_EQ(itemIndex(SidebarItem::Kind::workspaceRow, id), -1);
+    QStringList groupsAfter;
+    for (const SidebarModel::HostGroup& g : list->list().groups)
+        groupsAfter << g.id;
+    EXPECT_EQ(groupsAfter, groupsBefore);
+    expectSameRowsInOneOrder(*list, *dashboard);
 }
 
 // Stop on an open tab ends its session the way the agent does: the shell goes, the terminal

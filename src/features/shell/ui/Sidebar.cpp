@@ -533,7 +533,11 @@ void Sidebar::setNotificationSubscriptions(const QSet<QString>& workspaceIds) {
 }
 
 void Sidebar::setCommandState(bool running,
-                              std::function<SessionStatusPresentation(const QString&)> statusLine) {
+                              std::function<SessionStatusPresentation(const QString&)> statusLine,
+                              std::optional<QString> noticeWorkspace,
+                              SessionStatusPresentation noticeLine) {
+    m_state.noticeWorkspace = std::move(noticeWorkspace);
+    m_state.noticeLine = std::move(noticeLine);
     m_state.commandRunning = running;
     m_state.statusLine = std::move(statusLine);
     refresh();
@@ -581,7 +585,8 @@ void Sidebar::applyTheme() {
 SidebarModel Sidebar::model() const {
     return SidebarModel{&m_state.data.workspaces, &m_state.data.hosts,
                         &m_state.hosts.hosts,     m_state.hosts.hasLoaded,
-                        m_state.filter,           QDateTime::currentDateTimeUtc()};
+                        m_state.filter,           QDateTime::currentDateTimeUtc(),
+                        &m_state.data.settling};
 }
 
 void Sidebar::refresh() {

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <functional>
 
+#include "features/shell/NameCollation.h"
 #include "features/shell/SidebarList.h"
 #include "features/shell/VarnuTab.h"
 #include "state/NavigationData.h"
@@ -19,6 +20,8 @@ struct SidebarViewState {
     QSet<QString> notificationsOn;
     bool commandRunning = false;
     std::function<SessionStatusPresentation(const QString&)> statusLine;
+    std::optional<QString> noticeWorkspace;
+    SessionStatusPresentation noticeLine;
     SidebarMode mode = SidebarMode::workspaces;
     QSet<QString> closedGroups;
     QString filter;
@@ -118,6 +121,8 @@ private:
 
     SidebarViewState m_state;
     QDateTime m_now;
+    // Where the workspaces' names stand, remembered between refreshes.
+    NameCollation m_collation;
     SidebarList m_list;
     qsizetype m_hover = -1;
     qsizetype m_current = -1;  // the row the keyboard is on
