@@ -55,17 +55,7 @@ QString OverviewModel::lensLabel(Lens lens) {
 }
 
 int OverviewModel::rank(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::Attention:
-            return 0;
-        case WorkspaceSignal::Failed:
-            return 2;
-        case WorkspaceSignal::Live:
-        case WorkspaceSignal::Still:
-        case WorkspaceSignal::Ended:
-            return 1;
-    }
-    return 1;
+    return WorkspaceOrder::rank(signal);
 }
 
 QList<const Workspace*> OverviewModel::live() const {

@@ -7,6 +7,7 @@
 
 #include "features/shell/FilterText.h"
 #include "features/shell/WorkspaceOrder.h"
+#include "features/shell/WorkspaceRowModel.h"
 #include "platform/StringViewHash.h"
 
 namespace varnu {
@@ -222,6 +223,15 @@ NavRowText newWorkspaceRow(int onlineAgents) {
                 QStringLiteral("Start a new workspace (Ctrl+Shift+N)"), true};
     return {QStringLiteral("New workspace"), std::nullopt,
             QStringLiteral("No agent is online. Connect one before starting a workspace."), false};
+}
+
+QString agentsUpdatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
+    if (!at)
+        return {};
+    const std::optional<QString> ago = WorkspaceRowModel::shortAgo(at, now);
+    if (!ago || *ago == QLatin1String("now"))
+        return QStringLiteral("Updated just now");
+    return QStringLiteral("Updated ") + *ago + QStringLiteral(" ago");
 }
 
 NavRowText newsRow(int unreadNews, int pendingBroadcasts) {

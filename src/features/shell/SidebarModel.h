@@ -92,6 +92,8 @@ struct NavRowText {
     bool operator==(const NavRowText&) const = default;
 };
 NavRowText newWorkspaceRow(int onlineAgents);
+// When the agents list was last loaded, beside its Refresh button; empty before.
+QString agentsUpdatedText(const std::optional<QDateTime>& at, const QDateTime& now);
 NavRowText newsRow(int unreadNews, int pendingBroadcasts);
 
 }  // namespace varnu

@@ -5,10 +5,23 @@
 #include <vector>
 
 #include "features/shell/NameCollation.h"
-#include "features/shell/OverviewModel.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
+
+int WorkspaceOrder::rank(WorkspaceSignal signal) {
+    switch (signal) {
+        case WorkspaceSignal::Attention:
+            return 0;
+        case WorkspaceSignal::Failed:
+            return 2;
+        case WorkspaceSignal::Live:
+        case WorkspaceSignal::Still:
+        case WorkspaceSignal::Ended:
+            return 1;
+    }
+    return 1;
+}
 
 const Workspace& WorkspaceOrder::placement(const Workspace& workspace) const {
     if (settling && !settling->isEmpty()) {
@@ -38,7 +51,7 @@ std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& 
     };
     std::vector<Key> keys(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const int rank = OverviewModel::rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
+        const int rank = rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
         keys[std::size_t(i)] = {
             (quint64(rank) << 48) | quint64(places[std::size_t(i)] & 0xFFFF'FFFF'FFFF), quint32(i)};
     }

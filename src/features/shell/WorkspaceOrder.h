@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+#include "design/WorkspaceSignal.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -18,6 +19,9 @@ class NameCollation;
 // A workspace whose state changed lately is ranked by the record it had before (`settling`,
 // see NavigationData), so it keeps its place until the list settles.
 struct WorkspaceOrder {
+    // Needs you 0; live, still and ended 1; failed 2.
+    static int rank(WorkspaceSignal signal);
+
     const QHash<QString, Workspace>* settling = nullptr;
     QDateTime now;
     // Where the names stand, remembered between calls; none: collated afresh.

@@ -20,7 +20,6 @@
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/SidebarTabs.h"
 #include "features/shell/ui/SymbolButton.h"
@@ -343,15 +342,6 @@ private:
     bool m_switching;
 };
 
-QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
-    if (!at)
-        return {};
-    const std::optional<QString> ago = WorkspaceRowModel::shortAgo(at, now);
-    if (!ago || *ago == QLatin1String("now"))
-        return QStringLiteral("Updated just now");
-    return QStringLiteral("Updated ") + *ago + QStringLiteral(" ago");
-}
-
 }  // namespace
 
 Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse, QWidget* parent)
@@ -610,7 +600,8 @@ void Sidebar::refreshFrame() {
                             m.workspaceAttention(), m.agentAttention()});
     m_filter->setVisible(m_state.mode == SidebarMode::workspaces && m.showsFilterField());
     m_agentsFooter->setVisible(m_state.mode == SidebarMode::agents);
-    m_updated->setText(updatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
+    m_updated->setText(
+        agentsUpdatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
     m_refreshButton->setEnabled(!m_state.hosts.listing);
     m_news->set(newsRow(m_unreadNews, m_broadcasts), m_tabs.active() == VarnuTab::news());
 
