@@ -418,7 +418,8 @@ TEST_F(NavigationShellTest, ASidebarCommandsLineComesToThePageWhenItsRowCannotSh
         test::spinUntil([&] { return services->sessionControls().notice().has_value(); }, 10000));
     QCoreApplication::processEvents();
 
-    // The row went down to the recovered rows and its line with it: the page says nothing.
+    // The row keeps its place until the list settles, its line under it: the page says
+    // nothing.
     ASSERT_GE(itemIndex(SidebarItem::Kind::statusLine, "w_nav_live"), 0);
     EXPECT_FALSE(bar->isVisibleTo(page));
 
