@@ -51,9 +51,10 @@ std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& 
     };
     std::vector<Key> keys(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const int rank = rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
+        const int placed = rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
         keys[std::size_t(i)] = {
-            (quint64(rank) << 48) | quint64(places[std::size_t(i)] & 0xFFFF'FFFF'FFFF), quint32(i)};
+            (quint64(placed) << 48) | quint64(places[std::size_t(i)] & 0xFFFF'FFFF'FFFF),
+            quint32(i)};
     }
     std::sort(keys.begin(), keys.end());
     std::vector<quint32> order;
