@@ -314,8 +314,10 @@ TEST_F(ListAccessibility, ItemsAreMadeOnDemandAndDroppedWhenTheDataChanges) {
     state.data.hasLoadedWorkspaces = true;
     for (int h = 0; h < 4; ++h)
         state.data.hosts << host(QStringLiteral("h%1").arg(h));
+    // Named so their order by name is the list's: the last one is listed last.
     for (int i = 0; i < 5000; ++i)
-        state.data.workspaces << workspace(QStringLiteral("w%1").arg(i), WorkspaceStatus::running,
+        state.data.workspaces << workspace(QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0')),
+                                           WorkspaceStatus::running,
                                            QStringLiteral("h%1").arg(i % 4));
     SidebarListView list;
     list.resize(248, 700);
