@@ -197,7 +197,9 @@ QList<OverviewModel::StatCard> OverviewModel::statCards() const {
                                  QStringLiteral(" registered")
                            : QStringLiteral("still asking"),
                     online && *online > 0,
-                    true};
+                    // The gradient celebrates agents that are there: an organisation
+                    // without any gets the plain card.
+                    !total || *total > 0};
 
     QString needsSub = QStringLiteral("nothing waiting on you");
     if (A > 0) {

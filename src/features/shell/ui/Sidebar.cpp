@@ -21,6 +21,7 @@
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/shell/ui/AttentionPulse.h"
+#include "features/shell/ui/SidebarRailMarks.h"
 #include "features/shell/ui/SidebarTabs.h"
 #include "features/shell/ui/SymbolButton.h"
 #include "platform/Cancellation.h"
@@ -39,7 +40,6 @@ constexpr int kFooterHeight = 32;
 constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
-constexpr int kDotInset = 2;  // around the collapsed rail's attention dot
 constexpr int kHairline = 1;
 constexpr qreal kRowRadius = 6;
 constexpr qreal kSmallPoints = 11;
@@ -94,36 +94,6 @@ constexpr int kAccountRight = 8;
 constexpr int kAccountBottom = 4;
 constexpr int kCollapsedTop = 6;
 constexpr int kCollapsedSpacing = 8;
-
-class AttentionDot : public QWidget {
-public:
-    AttentionDot(const QString& help, AttentionPulse& pulse, QWidget* parent)
-        : QWidget(parent), m_pulse(&pulse) {
-        setFixedSize(kDotSide + 2 * kDotInset, kDotSide + 2 * kDotInset);
-        setToolTip(help);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::current().palette().warning);
-        p.setOpacity(m_pulse ? m_pulse->opacity() : 1.0);
-        p.drawEllipse(QRectF(kDotInset, kDotInset, kDotSide, kDotSide));
-    }
-    void showEvent(QShowEvent*) override {
-        if (m_pulse)
-            m_pulse->setPulsing(this, true);
-    }
-    void hideEvent(QHideEvent*) override {
-        if (m_pulse)
-            m_pulse->setPulsing(this, false);
-    }
-
-private:
-    QPointer<AttentionPulse> m_pulse;  // gone once its owner went first
-};
 
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.
 class BrandButton : public QAbstractButton {
@@ -473,11 +443,13 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     show->setObjectName(QStringLiteral("showSidebar"));
     connect(show, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(false); });
     narrow->addWidget(show, 0, Qt::AlignHCenter);
-    m_attentionDot = new AttentionDot(QStringLiteral("Something needs you — open the sidebar"),
-                                      m_pulse, m_collapsedRail);
+    m_attentionDot = new RailAttentionDot(QStringLiteral("Something needs you — open the sidebar"),
+                                          m_pulse, m_collapsedRail);
     m_attentionDot->setObjectName(QStringLiteral("attention"));
     narrow->addWidget(m_attentionDot, 0, Qt::AlignHCenter);
-    narrow->addStretch(1);
+    m_railMarks = new SidebarRailMarks([this](const QString& id) { m_tabs.openWorkspace(id); },
+                                       m_collapsedRail);
+    narrow->addWidget(m_railMarks, 1);
     m_rails->addWidget(m_collapsedRail);
 
     connect(m_switcher, &OrganisationSwitcher::changed, this, [this] {
@@ -592,6 +564,8 @@ void Sidebar::refreshFrame() {
     m_rails->setCurrentWidget(narrow ? m_collapsedRail : m_full);
     setFixedWidth(narrow ? kCollapsedWidth : kFullWidth);
     m_attentionDot->setVisible(m.workspaceAttention() || m.agentAttention());
+    if (narrow)
+        showRailMarks(m);
     m_hide->setVisible(!settings);
     m_middle->setVisible(!settings);
     m_settingsHolder->setVisible(settings);
@@ -608,6 +582,15 @@ void Sidebar::refreshFrame() {
     const std::optional<MeResponse>& me = m_state.data.me;
     m_org->set(me ? me->currentAccount : std::nullopt,
                me ? me->accounts : std::vector<AccountSummary>{}, m_switcher->showing());
+}
+
+void Sidebar::showRailMarks(SidebarModel m) {
+    m.filter.clear();  // the rail has no filter field: it shows every workspace
+    QList<const Workspace*> shown;
+    for (const SidebarModel::HostGroup& group : m.grouped())
+        shown << group.items;
+    const VarnuTab active = m_tabs.active();
+    m_railMarks->setWorkspaces(shown, active.isWorkspace() ? active.payload() : QString(), m.now);
 }
 
 void Sidebar::onOpenTabsChanged() {

@@ -50,6 +50,8 @@ struct SidebarActions {
 // The left column of the main window: the brand header, the Workspaces / Agents switch
 // over the list of the current mode, the news row and the account footer; or, collapsed,
 // a narrow rail that offers to show it again and marks that something needs the user.
+class SidebarRailMarks;
+
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
@@ -98,6 +100,7 @@ private:
     void applyTheme();
     void refresh();
     void refreshFrame();
+    void showRailMarks(SidebarModel m);
     void onListActivated(const SidebarListView::Hit& hit);
     void onOpenTabsChanged();
     QCoro::Task<> runShareAction(bool accept, QString shareId);
@@ -119,6 +122,7 @@ private:
     QWidget* m_full;
     QWidget* m_collapsedRail;
     QWidget* m_attentionDot;
+    SidebarRailMarks* m_railMarks;
     SymbolButton* m_hide;
     SidebarTabs* m_tabsSwitch;
     QLineEdit* m_filter;

@@ -41,6 +41,33 @@ TEST(OverviewModel, BeforeTheFirstLoad) {
     EXPECT_EQ(m.emptyTable(), "No workspaces yet.");
 }
 
+// The agents card wears the brand gradient only while the organisation's agents are
+// unknown or there: an empty organisation gets the plain card.
+TEST(OverviewModel, TheAgentsCardGlowsOnlyForAgentsThatAreThere) {
+    QList<Workspace> none;
+    const QList<AgentHost> offline{host("h1", "offline")};
+    const QList<AgentHost> empty;
+    struct Case {
+        const char* what;
+        const QList<AgentHost>* hosts;
+        QString value;
+        std::optional<QString> of;
+        bool hero;
+    } cases[] = {
+        {"no host list", nullptr, "0", QString("0"), false},
+        {"an empty list", &empty, "0", QString("0"), false},
+        {"one offline agent", &offline, "0", QString("1"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto card = OverviewModel{&none, c.hosts, true, kNow}.statCards()[1];
+        EXPECT_EQ(card.value, c.value);
+        EXPECT_EQ(card.of, c.of);
+        EXPECT_EQ(card.hero, c.hero);
+        EXPECT_FALSE(card.showDot);
+    }
+}
+
 // One organisation exercising every signal and lens.
 class OverviewFixture : public ::testing::Test {
 protected:
