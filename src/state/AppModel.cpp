@@ -31,6 +31,30 @@ namespace varnu {
 // expired, and that reaches the model through the session-state observer.
 
 namespace {
+// What a host's presence is worth while the control plane cannot be reached: nothing. The
+// hosts keep their names and facts; their status says the app does not know.
+std::optional<QList<AgentHost>> presenceUnknown(const QList<AgentHost>& hosts) {
+    const auto unknown = [](const AgentHost& h) { return h.status == QLatin1String("unknown"); };
+    if (std::all_of(hosts.begin(), hosts.end(), unknown))
+        return std::nullopt;
+    QList<AgentHost> out = hosts;
+    for (AgentHost& h : out)
+        h.status = QStringLiteral("unknown");
+    return out;
+}
+
+// What the sign-in screen says about a session that ended without the person asking.
+std::optional<QString> signOutMessage(APIClient::SignOutCause cause) {
+    switch (cause) {
+        case APIClient::SignOutCause::asked:
+            return std::nullopt;
+        case APIClient::SignOutCause::expired:
+        case APIClient::SignOutCause::refused:
+            return QStringLiteral("Your session ended. Sign in again to continue.");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> accountId(const std::optional<MeResponse>& me) {
     if (!me || !me->currentAccount)
         return std::nullopt;
@@ -122,7 +146,7 @@ QCoro::Task<> AppModel::boot() {
 void AppModel::applySessionState(APIClient::SessionState state) {
     switch (state) {
         case APIClient::SessionState::signedOut:
-            signedOutLocally(std::nullopt);
+            signedOutLocally(signOutMessage(m_api.lastSignOutCause()));
             break;
         case APIClient::SessionState::signedIn:
             break;  // whoever signed in reloads
@@ -308,6 +332,10 @@ void AppModel::commit(Commit c) {
     const bool phase = c.phase && !(*c.phase == m_phase);
     if (phase)
         m_phase = std::move(*c.phase);
+    // Unreachable: no host is known to be online, whatever the last answer said. The next
+    // answer of the control plane tells again.
+    if (m_phase.is(AppPhase::Kind::Reconnecting) && !c.hosts)
+        c.hosts = presenceUnknown(m_hosts);
     const bool me = c.me.has_value();
     if (me) {
         m_me = std::move(*c.me);

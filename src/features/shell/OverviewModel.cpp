@@ -1,12 +1,10 @@
 #include "features/shell/OverviewModel.h"
 
-#include <algorithm>
-#include <numeric>
 #include <utility>
-#include <vector>
 
 #include "features/shell/FilterText.h"
 #include "features/shell/NameCollation.h"
+#include "features/shell/WorkspaceOrder.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
@@ -18,35 +16,6 @@ bool isLive(const Workspace& w) {
 
 bool isQuiet(const Workspace& w, const QDateTime& now) {
     return !w.needsAttention && w.lastOutputAt && w.lastOutputAt->msecsTo(now) > 60'000;
-}
-
-// A row's sort key and where the row stands in the unsorted list.
-struct Key {
-    quint64 key;
-    quint32 index;
-};
-
-// Orders keys by `key`, equal keys keeping their order: a pass per eleven bits the largest
-// key uses, each counting and then scattering, so sorting ten times the rows costs ten times.
-void radixSort(std::vector<Key>& keys) {
-    constexpr int kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-    quint64 used = 0;
-    for (const Key& k : keys)
-        used |= k.key;
-    std::vector<Key> other(keys.size());
-    std::vector<std::size_t> at(kBuckets);
-    for (int shift = 0; shift < 64 && (used >> shift) != 0; shift += kBits) {
-        std::fill(at.begin(), at.end(), 0);
-        for (const Key& k : keys)
-            ++at[(k.key >> shift) & (kBuckets - 1)];
-        std::size_t start = 0;
-        for (std::size_t& slot : at)
-            start += std::exchange(slot, start);
-        for (const Key& k : keys)
-            other[at[(k.key >> shift) & (kBuckets - 1)]++] = k;
-        keys.swap(other);
-    }
 }
 
 }  // namespace
@@ -86,17 +55,7 @@ QString OverviewModel::lensLabel(Lens lens) {
 }
 
 int OverviewModel::rank(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::Attention:
-            return 0;
-        case WorkspaceSignal::Failed:
-            return 2;
-        case WorkspaceSignal::Live:
-        case WorkspaceSignal::Still:
-        case WorkspaceSignal::Ended:
-            return 1;
-    }
-    return 1;
+    return WorkspaceOrder::rank(signal);
 }
 
 QList<const Workspace*> OverviewModel::live() const {
@@ -190,30 +149,16 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     }
     if (out.isEmpty())
         return out;
-    // Rows sort by rank, then by display name in the system locale's collation (as
-    // QString::localeAwareCompare orders), equal names keeping the list's order. The names'
-    // places come from the dashboard's collation, which remembers them between refreshes, so
-    // the rows sort on two integers and a reload of the same names collates nothing.
-    std::vector<QStringView> names;
-    names.reserve(std::size_t(out.size()));
+    // Rows follow the one workspace order (rank, then name, equal names keeping the list's
+    // order); a row whose state changed lately keeps its place until the list settles.
+    QList<const Workspace*> listed;
+    listed.reserve(out.size());
     for (const Row& row : std::as_const(out))
-        names.push_back(row.workspace->displayNameView());
-    std::optional<NameCollation> once;
-    const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
-    // Sorted on (rank, place), equal keys keeping the list's order: each row becomes one
-    // packed key and its index, side by side in one array, sorted by a stable radix sort, so
-    // the sort's cost grows with the rows alone and never touches a record.
-    // A key is rank * span + place: as small as the list allows, so few passes cover it.
-    const quint64 span = quint64(*std::max_element(places.begin(), places.end())) + 1;
-    std::vector<Key> keys(std::size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i)
-        keys[std::size_t(i)] = {
-            quint64(rank(out[i].signal)) * span + quint64(places[std::size_t(i)]), quint32(i)};
-    radixSort(keys);
+        listed << row.workspace;
     QList<Row> sorted;
     sorted.reserve(out.size());
-    for (const Key& k : keys)
-        sorted << out[k.index];
+    for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed))
+        sorted << out[i];
     return sorted;
 }
 

@@ -248,6 +248,7 @@ QLineEdit* OverviewDashboard::filterField() const {
 OverviewModel OverviewDashboard::model() const {
     OverviewModel m{&m_data.workspaces, &m_data.hosts, m_data.hasLoadedWorkspaces, m_now};
     m.collation = &m_collation;
+    m.settling = &m_data.settling;
     return m;
 }
 

@@ -20,7 +20,6 @@
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/SidebarRailMarks.h"
 #include "features/shell/ui/SidebarTabs.h"
@@ -313,15 +312,6 @@ private:
     bool m_switching;
 };
 
-QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
-    if (!at)
-        return {};
-    const std::optional<QString> ago = WorkspaceRowModel::shortAgo(at, now);
-    if (!ago || *ago == QLatin1String("now"))
-        return QStringLiteral("Updated just now");
-    return QStringLiteral("Updated ") + *ago + QStringLiteral(" ago");
-}
-
 }  // namespace
 
 Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse, QWidget* parent)
@@ -505,7 +495,11 @@ void Sidebar::setNotificationSubscriptions(const QSet<QString>& workspaceIds) {
 }
 
 void Sidebar::setCommandState(bool running,
-                              std::function<SessionStatusPresentation(const QString&)> statusLine) {
+                              std::function<SessionStatusPresentation(const QString&)> statusLine,
+                              std::optional<QString> noticeWorkspace,
+                              SessionStatusPresentation noticeLine) {
+    m_state.noticeWorkspace = std::move(noticeWorkspace);
+    m_state.noticeLine = std::move(noticeLine);
     m_state.commandRunning = running;
     m_state.statusLine = std::move(statusLine);
     refresh();
@@ -553,7 +547,8 @@ void Sidebar::applyTheme() {
 SidebarModel Sidebar::model() const {
     return SidebarModel{&m_state.data.workspaces, &m_state.data.hosts,
                         &m_state.hosts.hosts,     m_state.hosts.hasLoaded,
-                        m_state.filter,           QDateTime::currentDateTimeUtc()};
+                        m_state.filter,           QDateTime::currentDateTimeUtc(),
+                        &m_state.data.settling};
 }
 
 void Sidebar::refresh() {
@@ -579,7 +574,8 @@ void Sidebar::refreshFrame() {
                             m.workspaceAttention(), m.agentAttention()});
     m_filter->setVisible(m_state.mode == SidebarMode::workspaces && m.showsFilterField());
     m_agentsFooter->setVisible(m_state.mode == SidebarMode::agents);
-    m_updated->setText(updatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
+    m_updated->setText(
+        agentsUpdatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
     m_refreshButton->setEnabled(!m_state.hosts.listing);
     m_news->set(newsRow(m_unreadNews, m_broadcasts), m_tabs.active() == VarnuTab::news());
 

@@ -67,8 +67,13 @@ public:
     void setShares(const QList<SharedConversation>& shares);
     void setNews(int unread, int pendingBroadcasts);
     void setNotificationSubscriptions(const QSet<QString>& workspaceIds);
+    // `noticeWorkspace`: the workspace the current command notice is about, and
+    // `noticeLine` how it reads; when that workspace is gone from the list (killed,
+    // deleted) the line shows at the top of the list, wherever the command came from.
     void setCommandState(bool running,
-                         std::function<SessionStatusPresentation(const QString&)> statusLine);
+                         std::function<SessionStatusPresentation(const QString&)> statusLine,
+                         std::optional<QString> noticeWorkspace = std::nullopt,
+                         SessionStatusPresentation noticeLine = {});
     // The settings tab rail, shown in place of the switch and list while settings is active.
     void setSettingsRail(QWidget* rail);
 

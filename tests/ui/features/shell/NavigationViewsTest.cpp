@@ -322,6 +322,52 @@ TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
         << list->itemRect(line).y() << " in " << list->viewport()->height();
 }
 
+// A command whose workspace left the list (a kill, a delete) still shows its outcome: the
+// line stands under the New workspace row, whichever surface started the command, until
+// the notice goes; while the workspace is listed its own row's line is the only one.
+TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
+    bool dismissed = false;
+    SidebarActions actions;
+    actions.dismissNotice = [&dismissed] { dismissed = true; };
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
+    sidebar.resize(248, 600);
+    sidebar.setData(data);
+    sidebar.show();
+    SidebarListView* list = sidebar.list();
+    SessionStatusPresentation killed;
+    killed.kind = SessionStatusPresentation::Kind::notice;
+    killed.text = QStringLiteral("Killed and removed.");
+    auto lines = [&] {
+        QList<qsizetype> out;
+        for (qsizetype i = 0; i < list->list().items.size(); ++i)
+            if (list->list().items[i].kind == SidebarItem::Kind::statusLine)
+                out << i;
+        return out;
+    };
+
+    // Listed still: the top of the list says nothing.
+    sidebar.setCommandState(false, {}, QStringLiteral("gone"), killed);
+    settle();
+    EXPECT_TRUE(lines().isEmpty());
+
+    // Gone from the list: the line comes first, below the New workspace row.
+    data.workspaces.removeAt(2);
+    sidebar.setData(data);
+    settle();
+    ASSERT_EQ(lines().size(), 1);
+    const qsizetype line = lines().first();
+    EXPECT_EQ(list->list().items[line - 1].kind, SidebarItem::Kind::newWorkspace);
+    EXPECT_EQ(list->list().items[line].text, "Killed and removed.");
+    EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(line)));
+    ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
+    EXPECT_TRUE(dismissed);
+
+    sidebar.setCommandState(false, {});
+    settle();
+    EXPECT_TRUE(lines().isEmpty());
+}
+
 TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     QList<QSet<QString>> kept;
     SidebarActions actions;
