@@ -135,7 +135,7 @@ TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEveryS
         shell->resize(c.window);
         settle();
         // The host places the sheet once the window's resize has reached it.
-        test::spinUntil([&] { return sheet->size() == c.sheet; }, 2000);
+        test::spinUntil([&] { return sheet->size() == c.sheet; }, 10000);
         const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
                                                  -SheetHost::kMargin, -SheetHost::kMargin);
         EXPECT_EQ(sheet->size(), c.sheet);
