@@ -1,7 +1,7 @@
 // The agent conversation (its Markdown is measured in bench_markdown): 50,000 events merged and
-// grouped (< 50 ms), and the pane with 5,000 events: its first paint (< 100 ms) and every frame of
-// scrolling it end to end (< 16 ms). Figures are medians of this thread's processor time, except
-// the worst scroll frame.
+// grouped on a reconnect (< 50 ms; against grouping them all again, as it was), and the pane
+// with 5,000 events: its first paint (< 100 ms) and every frame of scrolling it end to end
+// (< 16 ms). Figures are medians of this thread's processor time, except the worst scroll frame.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
+#include <QThread>
 
 #include "BenchFigure.h"
 
@@ -58,13 +60,52 @@ void mergeFigure(const QJsonArray& rec) {
     const std::vector<TranscriptEvent> prev(all.begin(), all.begin() + 48000);
     const std::vector<TranscriptEvent> page(all.begin() + 47500, all.end());
     size_t sink = 0;
-    const double ms = bench::medianMsOf(9, [&] {
+    // Before: the page merged into a new list, which the pane grouped again from the start.
+    const double before = bench::medianMsOf(9, [&] {
         const Conversation::ResetResult merged = Conversation::applyReset(prev, page);
         sink += Conversation::blocks(merged.events).size();
     });
-    std::printf("merge: %zu blocks\n", sink / 9);
-    bench::figure("conversation 50,000 events merged and grouped", "< 50 ms", ms < 50, "%.1f ms",
-                  ms);
+    // Now: the page is found to extend the held events, which take only its new ones, and
+    // the grouping kept from the frames before takes only those.
+    Conversation::Grouping heldGrouping;
+    heldGrouping.reserve(prev.size());
+    QSet<QString> heldIds;
+    for (const TranscriptEvent& e : prev) {
+        heldGrouping.add(e);
+        heldIds.insert(e.id);
+    }
+    Conversation::Grouping grouping;
+    std::vector<TranscriptEvent> held;
+    QSet<QString> ids;
+    std::vector<TranscriptEvent> incoming;
+    const double after = bench::medianMsOf(
+        9,
+        [&] {
+            std::optional<Conversation::Extension> more =
+                Conversation::extension(held, ids, incoming);
+            if (!more) {
+                std::fprintf(stderr, "the reconnect's page did not extend the held events\n");
+                std::exit(1);
+            }
+            for (TranscriptEvent& e : more->added) {
+                ids.insert(e.id);
+                held.push_back(std::move(e));
+                grouping.add(held.back());
+            }
+            sink += grouping.blocks().size();
+        },
+        [&] {
+            grouping = heldGrouping;
+            held = prev;
+            ids = heldIds;
+            ids.detach();
+            incoming = page;
+        });
+    std::printf("merge: %zu blocks; before (grouped again whole) %.1f ms, now %.1f ms\n", sink / 18,
+                before, after);
+    bench::figure("conversation 50,000 events merged and grouped", "< 50 ms", after < 50,
+                  "%.1f ms, %.2fx of grouping all again (%.1f ms)", after,
+                  after / std::max(before, 1e-3), before);
 }
 
 void paneFigures(const QJsonArray& rec) {
@@ -81,6 +122,10 @@ void paneFigures(const QJsonArray& rec) {
             .toJson(QJsonDocument::Compact));
     ConversationModel model(SystemClock::shared());
     model.ingest(frame);
+    while (model.framesWaiting() > 0) {  // a page this large is read on a worker
+        QThread::usleep(200);
+        QCoreApplication::processEvents();
+    }
 
     QImage canvas(1100, 800, QImage::Format_ARGB32_Premultiplied);
     const double first = bench::medianMsOf(7, [&] {

@@ -1,8 +1,8 @@
-// The conversation while the agent writes: a very large event (one 5 MB assistant text) and the
-// live events after it, each taken by the model and painted by the pane as one turn of the UI
-// thread (< 16 ms each); and what one live event costs with 50,000 events held against the
-// same with 500 held (the cost of the new events only: <= 2x). Figures are this thread's
-// processor time, medians except the worst frames.
+// The conversation while the agent writes: a very large event (one 5 MB assistant text), read on
+// a worker and against reading it on the UI thread, and the live events after it, each taken
+// by the model and painted by the pane, no turn of the UI thread over 16 ms; and what one live
+// event costs with 50,000 events held against the same with 500 held (the cost of the new events
+// only: <= 2x). Figures are this thread's processor time, medians except the worst frames.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QThread>
 
 #include "BenchFigure.h"
 
@@ -96,6 +97,14 @@ QJsonObject assistant(const QString& id, const QString& text) {
     return QJsonObject{{"id", id}, {"role", "assistant"}, {"kind", "text"}, {"text", text}};
 }
 
+// Lets the frames read on a worker reach the model.
+void settle(ConversationModel& model) {
+    while (model.framesWaiting() > 0) {
+        QThread::usleep(200);
+        QCoreApplication::processEvents();
+    }
+}
+
 struct Stage {
     ConversationModel model{SystemClock::shared()};
     ConversationPane pane{model};
@@ -117,29 +126,72 @@ struct Stage {
     }
 };
 
-void largeEventFigures(const QJsonArray& rec) {
-    Stage stage;
-    stage.model.ingest(frame("transcript_page", recorded(rec, 3000, "a"), true));
+// What a large frame costs the UI thread: its processor time in all, and the longest of its
+// turns (the ingest, then each turn of the event loop until the frame is applied and painted).
+struct LargeTurn {
+    double total = 0;
+    double longest = 0;
+};
+
+LargeTurn largeTurn(Stage& stage, const QByteArray& frame) {
+    LargeTurn out;
+    const auto step = [&out](double ms) {
+        out.total += ms;
+        out.longest = std::max(out.longest, ms);
+    };
+    double start = bench::threadCpuMs();
+    stage.model.ingest(frame);
     stage.paint();
+    step(bench::threadCpuMs() - start);
+    while (stage.model.framesWaiting() > 0) {
+        QThread::usleep(200);  // waiting costs this thread nothing
+        start = bench::threadCpuMs();
+        QCoreApplication::processEvents();
+        if (stage.model.framesWaiting() == 0)
+            stage.paint();
+        step(bench::threadCpuMs() - start);
+    }
+    return out;
+}
+
+void largeEventFigures(const QJsonArray& rec) {
     const QString prose = largeProse(5 << 20);
     const QByteArray large =
         frame("transcript_events", QJsonArray{assistant(QStringLiteral("big"), prose)});
     // The unavoidable part, for comparison: reading the frame's JSON.
     const double decode =
         bench::medianMsOf(3, [&] { (void)QJsonDocument::fromJson(large).isObject(); });
-    const double first = stage.turn(large);
+    // Before: the frame read on the UI thread, as it was (a worker that runs every job at once
+    // on the caller's thread). After: read on a worker of the pool.
+    const auto measure = [&](bool readHere, double& worstAfter) {
+        Stage stage;
+        if (readHere)
+            stage.model.setWorker([](std::function<void()> job) { job(); });
+        stage.model.ingest(frame("transcript_page", recorded(rec, 3000, "a"), true));
+        settle(stage.model);
+        stage.paint();
+        const LargeTurn turn = largeTurn(stage, large);
+        worstAfter = 0;
+        for (int i = 0; i < 30; ++i) {
+            const QJsonObject e =
+                assistant(QStringLiteral("after-%1").arg(i),
+                          QStringLiteral("Live reply %1 after the large one.").arg(i));
+            worstAfter =
+                std::max(worstAfter, stage.turn(frame("transcript_events", QJsonArray{e})));
+        }
+        return turn;
+    };
+    double worstBefore = 0;
     double worst = 0;
-    for (int i = 0; i < 30; ++i) {
-        const QJsonObject e =
-            assistant(QStringLiteral("after-%1").arg(i),
-                      QStringLiteral("Live reply %1 after the large one.").arg(i));
-        worst = std::max(worst, stage.turn(frame("transcript_events", QJsonArray{e})));
-    }
+    const LargeTurn before = measure(true, worstBefore);
+    const LargeTurn after = measure(false, worst);
     std::printf(
-        "large event: %.1f ms (reading its JSON alone %.1f ms); later events worst %.2f ms\n",
-        first, decode, worst);
-    bench::figure("conversation: one 5 MB assistant event, taken and painted", "< 16 ms",
-                  first < 16, "%.1f ms (its JSON alone: %.1f ms)", first, decode);
+        "large event, UI thread: read there %.1f ms (longest turn %.1f ms), read on a worker "
+        "%.1f ms (longest turn %.1f ms); its JSON alone %.1f ms; later events worst %.2f ms\n",
+        before.total, before.longest, after.total, after.longest, decode, worst);
+    bench::figure("conversation: one 5 MB assistant event, longest UI-thread turn", "< 16 ms",
+                  after.longest < 16, "%.1f ms, %.2fx of reading it on the UI thread (%.1f ms)",
+                  after.longest, after.longest / std::max(before.longest, 1e-3), before.longest);
     bench::figure("conversation: each live event after it, worst", "< 16 ms", worst < 16, "%.2f ms",
                   worst);
 }
@@ -148,6 +200,7 @@ void largeEventFigures(const QJsonArray& rec) {
 double liveEventMs(const QJsonArray& rec, int held) {
     Stage stage;
     stage.model.ingest(frame("transcript_page", recorded(rec, held, "h"), true));
+    settle(stage.model);
     stage.paint();
     const QJsonArray live = recorded(rec, 400, "live");
     int next = 0;

@@ -155,12 +155,20 @@ int main(int argc, char** argv) {
 
     struct Steps {
         double sidebarModel = 0, dashboardModel = 0, sidebarView = 0, dashboardView = 0;
+        double dashboardCold = 0;
     };
     const auto measure = [](int count) {
         Steps s;
         const auto org = std::make_unique<Org>(count);
         const int runs = count > 200'000 ? 3 : 7;
         s.sidebarModel = timed(runs, [&] { sidebarModelStep(*org); });
+        // The first sort of a list, with no name placed yet: each run starts from an empty
+        // collation, so every name is turned into a key and ordered.
+        std::unique_ptr<NameCollation> cold;
+        s.dashboardCold = bench::medianMsOf(
+            runs, [&] { dashboardModelStep(*org, *cold); },
+            [&cold] { cold = std::make_unique<NameCollation>(); });
+        cold.reset();
         NameCollation kept;
         s.dashboardModel = timed(runs, [&] { dashboardModelStep(*org, kept); });
         {
@@ -181,6 +189,8 @@ int main(int argc, char** argv) {
                  large.sidebarModel);
     growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard model step",
                  small.dashboardModel, large.dashboardModel);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard first sort (cold collation)",
+                 small.dashboardCold, large.dashboardCold);
     growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar view step", small.sidebarView,
                  large.sidebarView);
     growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard view step",

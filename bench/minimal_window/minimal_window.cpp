@@ -1,7 +1,9 @@
 // The cold-start baseline: one QWidget window, built as its own executable that links only Qt
 // Widgets, so it loads no library of ours and runs none of our static initialisers. Says
-// "painted" on standard output once its first paint has ended, then quits.
+// "painted" on standard output once its first paint has ended, then quits; with --peak, also
+// the process's resident high-water mark ("peak <bytes>"), the memory bench's scale.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -9,9 +11,20 @@
 
 namespace {
 
+long long peakResident() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* window) : m_window(window) {}
+    FirstPaint(QWidget* window, bool peak) : m_window(window), m_peak(peak) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == m_window) {
@@ -19,8 +32,10 @@ public:
             // After the paint itself: the next turn of the event loop.
             QMetaObject::invokeMethod(
                 qApp,
-                [] {
+                [peak = m_peak] {
                     std::printf("painted\n");
+                    if (peak)
+                        std::printf("peak %lld\n", peakResident());
                     std::fflush(stdout);
                     std::_Exit(0);
                 },
@@ -31,6 +46,7 @@ public:
 
 private:
     QWidget* m_window;
+    bool m_peak;
     bool m_seen = false;
 };
 
@@ -42,7 +58,7 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Varnu")));
     window.resize(1100, 720);
-    FirstPaint first(&window);
+    FirstPaint first(&window, QCoreApplication::arguments().contains(QStringLiteral("--peak")));
     app.installEventFilter(&first);
     window.show();
     return app.exec();

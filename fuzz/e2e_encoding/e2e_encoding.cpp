@@ -62,7 +62,7 @@ std::optional<QByteArray> referenceHex(QStringView text) {
     return QByteArray::fromHex(utf8);
 }
 
-constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2};
+constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2, E2ESimd::avx512};
 
 void checkDecoders(QStringView text) {
     const std::optional<QByteArray> expected = referenceBase64(text);

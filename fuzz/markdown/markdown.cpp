@@ -23,6 +23,7 @@ void checkInline(const QString& text) {
             const QString scheme = run.link.scheme();
             FUZZ_CHECK(scheme == u"http" || scheme == u"https");
             FUZZ_CHECK(!run.link.host().isEmpty());
+            FUZZ_CHECK(run.link.isValid());
         }
     }
     FUZZ_CHECK(chars <= text.size());

@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    again->enc == frame->enc && again->available == frame->available);
         TranscriptEvent::list(frame->body.toObject().value(QLatin1StringView("events")));
     }
+    // Read whole, as a worker reads a large frame: the same frame, and a clear body read
+    // exactly when it is an object.
+    const TranscriptRead read = TranscriptRead::of(text);
+    FUZZ_CHECK(read.frame.has_value() == TranscriptFrame::decode(text).has_value());
+    FUZZ_CHECK(!read.body || (read.frame && !read.frame->enc));
     const QJsonDocument doc = QJsonDocument::fromJson(fuzz::bytes(data, size));
     const QJsonValue value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     const std::vector<TranscriptEvent> events = TranscriptEvent::list(value);
@@ -77,5 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TranscriptEvent& e : incoming)
         FUZZ_CHECK(seen.contains(e.id));
     FUZZ_CHECK(size_t(seen.size()) <= unique.size());
+
+    // A page found to extend the held events merges to the held list and what it adds.
+    QSet<QString> heldIds;
+    for (const TranscriptEvent& e : prev)
+        heldIds.insert(e.id);
+    std::vector<TranscriptEvent> page = incoming;
+    if (std::optional<Conversation::Extension> more =
+            Conversation::extension(prev, heldIds, page)) {
+        std::vector<TranscriptEvent> extended = prev;
+        extended.insert(extended.end(), more->added.begin(), more->added.end());
+        FUZZ_CHECK(extended == merged.events);
+        FUZZ_CHECK(more->keepCursor == merged.keepCursor && !merged.pin);
+    } else {
+        FUZZ_CHECK(page == incoming);
+    }
     return 0;
 }

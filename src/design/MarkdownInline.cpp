@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "design/MarkdownInlineScan.h"
+#include "design/MarkdownLinks.h"
 #include "platform/VectorCode.h"
-#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 
@@ -38,14 +38,6 @@ bool isPunct(QChar c) {
     if (c.unicode() < 0x80)
         return isAsciiPunct(c);
     return c.isPunct() || c.isSymbol();
-}
-
-bool openableLink(const QString& target, QUrl* out) {
-    const QUrl url(target, QUrl::TolerantMode);
-    if (!ExternalLinks::isOpenable(url))
-        return false;
-    *out = url;
-    return true;
 }
 
 // The characters the scanner stops at; all others are plain text, read in one stretch.
@@ -142,7 +134,7 @@ struct Scratch {
     std::vector<Range> ranges;
     std::vector<int> depth;
     std::vector<std::pair<qsizetype, qsizetype>> backticks;  // (run length, position)
-    std::vector<QUrl> links;
+    std::vector<QString> links;
 
     void clear() {
         nodes.clear();
@@ -448,9 +440,8 @@ private:
         open.type = Type::text;
         open.len = 0;
         if (!open.image) {
-            QUrl url;
-            if (openableLink(destination, &url)) {
-                m_links.push_back(url);
+            if (markdownLinkOpens(destination)) {
+                m_links.push_back(std::move(destination));
                 for (size_t k = size_t(opener) + 1; k < m_nodes.size(); ++k)
                     m_nodes[k].link = int(m_links.size() - 1);
             }
@@ -506,12 +497,12 @@ private:
     }
 
     void appendLinkText(qsizetype pos, qsizetype len) {
-        QUrl url;
-        if (!openableLink(m_t.mid(pos, len), &url)) {
+        QString target = m_t.mid(pos, len);
+        if (!markdownLinkOpens(target)) {
             addText(pos, len);
             return;
         }
-        m_links.push_back(url);
+        m_links.push_back(std::move(target));
         Node node;
         node.pos = pos;
         node.len = len;
@@ -696,8 +687,12 @@ private:
     bool sameLink(int a, int b) const {
         if (a == b)
             return true;
-        const QUrl none;
-        return (a < 0 ? none : m_links[size_t(a)]) == (b < 0 ? none : m_links[size_t(b)]);
+        if (a < 0 || b < 0)
+            return false;
+        // Targets written apart may still be one place ("HTTPS://x" and "https://x").
+        return m_links[size_t(a)] == m_links[size_t(b)] ||
+               QUrl(m_links[size_t(a)], QUrl::TolerantMode) ==
+                   QUrl(m_links[size_t(b)], QUrl::TolerantMode);
     }
 
     const QString& m_t;
@@ -709,7 +704,7 @@ private:
     std::vector<Range>& m_ranges;
     std::vector<int>& m_depth;
     std::vector<std::pair<qsizetype, qsizetype>>& m_backticks;
-    std::vector<QUrl>& m_links;
+    std::vector<QString>& m_links;
     bool m_backticksIndexed = false;
     int m_lastDelim = -1;
     size_t m_inactiveBelow = 0;
@@ -755,7 +750,7 @@ QList<ProseRun> MarkdownInline::parse(const QString& text, Options options) {
         run.strike = span.strike;
         run.code = span.code;
         if (span.link >= 0)
-            run.link = found.links[size_t(span.link)];
+            run.link = found.url(span.link);
     }
     return out;
 }

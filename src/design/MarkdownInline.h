@@ -37,7 +37,10 @@ struct ProseSpan {
 struct ProseSpans {
     std::vector<ProseSpan> spans;
     std::vector<QString> joined;
-    std::vector<QUrl> links;  // http and https targets only
+    // Link targets as written, http and https only: a URL is made only for a link drawn.
+    std::vector<QString> links;
+
+    QUrl url(int link) const { return QUrl(links[size_t(link)], QUrl::TolerantMode); }
 
     // The span's text; `source` is the text that was parsed.
     QStringView text(QStringView source, const ProseSpan& span) const {

@@ -221,6 +221,80 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const Unit* in, qsizetype n
     return i;
 }
 
+#define VARNU_AVX512_STEP __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// Every lane: the masked forms with a zeroed rest, whose plain forms start from an
+// undefined register that some compilers warn about.
+constexpr __mmask64 kAll = ~__mmask64(0);
+
+// Forty-eight bytes into sixty-four characters per step: one permute puts each three bytes
+// into a 32-bit lane as b,a,c,b, one multishift picks the four 6-bit fields of every lane
+// into bytes (their top two bits are left over and ignored), and one permute maps the fields
+// through the alphabet. Reads exactly the bytes it consumes. Answers how many were consumed.
+template <typename Unit>
+VARNU_AVX512_STEP qsizetype encodeAvx512(const unsigned char* in, qsizetype n, Unit* out) {
+    const __m512i spread =
+        _mm512_setr_epi32(0x01020001, 0x04050304, 0x07080607, 0x0a0b090a, 0x0d0e0c0d, 0x10110f10,
+                          0x13141213, 0x16171516, 0x191a1819, 0x1c1d1b1c, 0x1f201e1f, 0x22232122,
+                          0x25262425, 0x28292728, 0x2b2c2a2b, 0x2e2f2d2e);
+    const __m512i fields = _mm512_set1_epi64(0x3036242a1016040a);
+    const __m512i alphabet = _mm512_loadu_si512(kAlphabet);
+    constexpr __mmask64 k48 = (__mmask64(1) << 48) - 1;
+    qsizetype i = 0;
+    for (; i + 48 <= n; i += 48, out += 64) {
+        const __m512i v =
+            _mm512_maskz_permutexvar_epi8(kAll, spread, _mm512_maskz_loadu_epi8(k48, in + i));
+        const __m512i text = _mm512_maskz_permutexvar_epi8(
+            kAll, _mm512_maskz_multishift_epi64_epi8(kAll, fields, v), alphabet);
+        if constexpr (sizeof(Unit) == 2) {
+            _mm512_storeu_si512(out, _mm512_maskz_cvtepu8_epi16(
+                                         ~0u, _mm512_maskz_extracti64x4_epi64(0xFF, text, 0)));
+            _mm512_storeu_si512(out + 32, _mm512_maskz_cvtepu8_epi16(
+                                              ~0u, _mm512_maskz_extracti64x4_epi64(0xFF, text, 1)));
+        } else {
+            _mm512_storeu_si512(out, text);
+        }
+    }
+    return i;
+}
+
+// Each ASCII character's 6-bit value, 0x80 for those outside the alphabet.
+constexpr std::array<unsigned char, 128> kDecodeTable = [] {
+    std::array<unsigned char, 128> t{};
+    for (auto& v : t)
+        v = 0x80;
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    return t;
+}();
+
+// Sixty-four characters into forty-eight bytes per step: one two-table permute maps the
+// characters (a byte above 127, or one mapped to 0x80, stops the loop before its step), two
+// multiply-adds join four fields into 24 bits per lane and one permute packs the lanes'
+// bytes in order. Writes exactly the bytes it produces. Answers the characters used.
+VARNU_AVX512_STEP qsizetype decodeAvx512(const unsigned char* in, qsizetype n, unsigned char* out) {
+    const __m512i low = _mm512_loadu_si512(kDecodeTable.data());
+    const __m512i high = _mm512_loadu_si512(kDecodeTable.data() + 64);
+    alignas(64) static constexpr std::array<unsigned char, 64> kPack = [] {
+        std::array<unsigned char, 64> t{};
+        for (int j = 0; j < 48; ++j)
+            t[j] = static_cast<unsigned char>(j / 3 * 4 + 2 - j % 3);
+        return t;
+    }();
+    const __m512i pack = _mm512_load_si512(kPack.data());
+    constexpr __mmask64 k48 = (__mmask64(1) << 48) - 1;
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64, out += 48) {
+        const __m512i text = _mm512_loadu_si512(in + i);
+        __m512i v = _mm512_permutex2var_epi8(low, text, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(v, text)) != 0)
+            break;
+        v = _mm512_maskz_maddubs_epi16(~0u, v, _mm512_set1_epi32(0x01400140));
+        v = _mm512_maskz_madd_epi16(0xFFFF, v, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out, k48, _mm512_maskz_permutexvar_epi8(kAll, pack, v));
+    }
+    return i;
+}
+
 // Thirty-two units a step while they are all ASCII; answers how many were narrowed. The
 // test is on the units themselves: packing reads them as signed, so a surrogate would come
 // out as a NUL byte.
@@ -246,9 +320,14 @@ void encodeInto(QByteArrayView bytes, Unit* o, E2ESimd simd) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
-    if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
-        i = encodeAvx2(p, n, o);
+    if (simd >= E2ESimd::avx512 && vector::hasAvx512Vbmi()) {
+        i = encodeAvx512(p, n, o);
         o += i / 3 * 4;
+    }
+    if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
+        const qsizetype done = encodeAvx2(p + i, n - i, o);
+        i += done;
+        o += done / 3 * 4;
     }
     if (simd >= E2ESimd::sse && vector::hasSsse3()) {
         const qsizetype done = encodeSsse3(p + i, n - i, o);
@@ -297,9 +376,16 @@ bool decodeInto(const Unit* p, qsizetype n, QByteArray& out, E2ESimd simd) {
     quint32 bad = 0;
     qsizetype i = 0;
 #ifdef VARNU_BASE64_SSSE3
+    if constexpr (sizeof(Unit) == 1) {
+        if (simd >= E2ESimd::avx512 && vector::hasAvx512Vbmi()) {
+            i = decodeAvx512(p, full, o);
+            o += i / 4 * 3;
+        }
+    }
     if (simd >= E2ESimd::avx2 && vector::hasAvx2()) {
-        i = decodeAvx2(p, full, o);
-        o += i / 4 * 3;
+        const qsizetype done = decodeAvx2(p + i, full - i, o);
+        i += done;
+        o += done / 4 * 3;
     }
     if (simd >= E2ESimd::sse && vector::hasSsse3()) {
         const qsizetype done = decodeSsse3(p + i, full - i, o);
@@ -356,6 +442,8 @@ QByteArray e2eUtf8(QStringView text) {
 
 E2ESimd e2eSimdBest() {
 #ifdef VARNU_BASE64_SSSE3
+    if (vector::hasAvx512Vbmi())
+        return E2ESimd::avx512;
     if (vector::hasAvx2())
         return E2ESimd::avx2;
     if (vector::hasSsse3())
@@ -365,7 +453,7 @@ E2ESimd e2eSimdBest() {
 }
 
 QString e2eBase64(QByteArrayView bytes) {
-    return e2eBase64(bytes, E2ESimd::avx2);
+    return e2eBase64(bytes, E2ESimd::avx512);
 }
 
 QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
@@ -375,7 +463,7 @@ QString e2eBase64(QByteArrayView bytes, E2ESimd simd) {
 }
 
 void e2eBase64Into(QByteArrayView bytes, char16_t* o) {
-    encodeInto(bytes, o, E2ESimd::avx2);
+    encodeInto(bytes, o, E2ESimd::avx512);
 }
 
 void e2eBase64Into(QByteArrayView bytes, char16_t* o, E2ESimd simd) {
@@ -383,7 +471,7 @@ void e2eBase64Into(QByteArrayView bytes, char16_t* o, E2ESimd simd) {
 }
 
 void e2eBase64Into(QByteArrayView bytes, char* o) {
-    encodeInto(bytes, reinterpret_cast<unsigned char*>(o), E2ESimd::avx2);
+    encodeInto(bytes, reinterpret_cast<unsigned char*>(o), E2ESimd::avx512);
 }
 
 void e2eBase64Into(QByteArrayView bytes, char* o, E2ESimd simd) {
@@ -391,7 +479,7 @@ void e2eBase64Into(QByteArrayView bytes, char* o, E2ESimd simd) {
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text) {
-    return e2eBase64Decode(text, E2ESimd::avx2);
+    return e2eBase64Decode(text, E2ESimd::avx512);
 }
 
 std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
@@ -403,8 +491,13 @@ std::optional<QByteArray> e2eBase64Decode(QStringView text, E2ESimd simd) {
 
 qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out) {
 #ifdef VARNU_BASE64_SSSE3
+    const auto* text = reinterpret_cast<const unsigned char*>(in);
+    qsizetype done = 0;
+    if (vector::hasAvx512Vbmi())
+        done = decodeAvx512(text, n, out);
     if (vector::hasAvx2())
-        return decodeAvx2(reinterpret_cast<const unsigned char*>(in), n, out);
+        done += decodeAvx2(text + done, n - done, out + done / 4 * 3);
+    return done;
 #else
     Q_UNUSED(in);
     Q_UNUSED(n);
@@ -414,7 +507,7 @@ qsizetype e2eBase64DecodeBlocks(const char* in, qsizetype n, unsigned char* out)
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out) {
-    return decodeInto(text.utf16(), text.size(), out, E2ESimd::avx2);
+    return decodeInto(text.utf16(), text.size(), out, E2ESimd::avx512);
 }
 
 bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd) {
@@ -423,7 +516,7 @@ bool e2eBase64DecodeInto(QStringView text, QByteArray& out, E2ESimd simd) {
 
 bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out) {
     return decodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out,
-                      E2ESimd::avx2);
+                      E2ESimd::avx512);
 }
 
 bool e2eBase64DecodeInto(QByteArrayView text, QByteArray& out, E2ESimd simd) {

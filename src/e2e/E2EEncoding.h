@@ -16,7 +16,7 @@ std::optional<QByteArray> e2eHex(QStringView text);
 // The vector instructions the text codecs may use. Answers never depend on the level: the
 // tests and fuzz targets check each against the scalar code. A level the processor lacks
 // falls back to the best one below it.
-enum class E2ESimd { scalar, sse, avx2 };
+enum class E2ESimd { scalar, sse, avx2, avx512 };
 E2ESimd e2eSimdBest();
 
 // Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.

@@ -32,6 +32,19 @@ inline bool hasAvx2() {
 #endif
 }
 
+// 512-bit registers with byte permutes and multishifts (VBMI): Base64 takes one permute
+// per step each way.
+inline bool hasAvx512Vbmi() {
+#ifdef VARNU_VECTOR_X86
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+#else
+    return false;
+#endif
+}
+
 // The index of the lowest set lane of a non-zero byte mask.
 inline int firstLane(unsigned mask) {
     return __builtin_ctz(mask);

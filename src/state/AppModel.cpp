@@ -31,6 +31,30 @@ namespace varnu {
 // expired, and that reaches the model through the session-state observer.
 
 namespace {
+// What a host's presence is worth while the control plane cannot be reached: nothing. The
+// hosts keep their names and facts; their status says the app does not know.
+std::optional<QList<AgentHost>> presenceUnknown(const QList<AgentHost>& hosts) {
+    const auto unknown = [](const AgentHost& h) { return h.status == QLatin1String("unknown"); };
+    if (std::all_of(hosts.begin(), hosts.end(), unknown))
+        return std::nullopt;
+    QList<AgentHost> out = hosts;
+    for (AgentHost& h : out)
+        h.status = QStringLiteral("unknown");
+    return out;
+}
+
+// What the sign-in screen says about a session that ended without the person asking.
+std::optional<QString> signOutMessage(APIClient::SignOutCause cause) {
+    switch (cause) {
+        case APIClient::SignOutCause::asked:
+            return std::nullopt;
+        case APIClient::SignOutCause::expired:
+        case APIClient::SignOutCause::refused:
+            return QStringLiteral("Your session ended. Sign in again to continue.");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> accountId(const std::optional<MeResponse>& me) {
     if (!me || !me->currentAccount)
         return std::nullopt;
@@ -122,7 +146,7 @@ QCoro::Task<> AppModel::boot() {
 void AppModel::applySessionState(APIClient::SessionState state) {
     switch (state) {
         case APIClient::SessionState::signedOut:
-            signedOutLocally(std::nullopt);
+            signedOutLocally(signOutMessage(m_api.lastSignOutCause()));
             break;
         case APIClient::SessionState::signedIn:
             break;  // whoever signed in reloads
@@ -308,6 +332,10 @@ void AppModel::commit(Commit c) {
     const bool phase = c.phase && !(*c.phase == m_phase);
     if (phase)
         m_phase = std::move(*c.phase);
+    // Unreachable: no host is known to be online, whatever the last answer said. The next
+    // answer of the control plane tells again.
+    if (m_phase.is(AppPhase::Kind::Reconnecting) && !c.hosts)
+        c.hosts = presenceUnknown(m_hosts);
     const bool me = c.me.has_value();
     if (me) {
         m_me = std::move(*c.me);
@@ -385,7 +413,8 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     // One sort key per host, computed once: comparing keys is far cheaper than asking the
     // collator for every pair. Keys are made of the case-folded name, as not every
     // collation backend honours case insensitivity in its keys. The sort moves indices, and
-    // the records move once into their places: a list nobody else holds is not copied.
+    // the records move once into their places: a list nobody else holds is not copied, nor
+    // is another list allocated for it.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const QList<AgentHost>& read = hosts;
@@ -398,15 +427,32 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
         return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
     });
+    if (hosts.isDetached()) {
+        // Moved into place within the list, a cycle of the permutation at a time: a new list
+        // as large would be fresh memory, every page of it faulted in on each sort.
+        std::vector<bool> placed(order.size());
+        for (size_t start = 0; start < order.size(); ++start) {
+            if (placed[start])
+                continue;
+            AgentHost first = std::move(hosts[qsizetype(start)]);
+            size_t to = start;
+            for (;;) {
+                placed[to] = true;
+                const size_t from = size_t(order[to]);
+                if (from == start) {
+                    hosts[qsizetype(to)] = std::move(first);
+                    break;
+                }
+                hosts[qsizetype(to)] = std::move(hosts[qsizetype(from)]);
+                to = from;
+            }
+        }
+        return hosts;
+    }
     QList<AgentHost> out;
     out.reserve(read.size());
-    if (hosts.isDetached()) {
-        for (const qsizetype i : order)
-            out.append(std::move(hosts[i]));
-    } else {
-        for (const qsizetype i : order)
-            out.append(read[i]);
-    }
+    for (const qsizetype i : order)
+        out.append(read[i]);
     return out;
 }
 

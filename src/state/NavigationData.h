@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -21,6 +22,11 @@ struct NavigationData {
     bool hasLoadedWorkspaces = false;
     QList<AgentHost> hosts;
     std::optional<MeResponse> me;
+    // Workspaces whose state (status, attention) changed in a recent snapshot, by id, as
+    // they were before the change. The lists place such a workspace by this record (its
+    // group, its rank) and draw it by its current one, so a row that changes state stays
+    // where it was until the list settles; then this empties.
+    QHash<QString, Workspace> settling;
 
     const Workspace* workspace(const QString& id) const;
     const AgentHost* host(const QString& id) const;

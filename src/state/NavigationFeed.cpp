@@ -1,15 +1,17 @@
 #include "state/NavigationFeed.h"
 
+#include <optional>
+
 #include "state/AppModel.h"
 
 namespace varnu {
 
 NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     m_data = from(m_model);
-    connect(&m_model, &AppModel::changed, this, [this] {
-        m_data = from(m_model);
-        Q_EMIT changed();
-    });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &NavigationFeed::settle);
+    connect(&m_model, &AppModel::changed, this, [this] { take(from(m_model)); });
 }
 
 NavigationData NavigationFeed::from(const AppModel& model) {
@@ -19,6 +21,54 @@ NavigationData NavigationFeed::from(const AppModel& model) {
     data.hosts = model.hosts();
     data.me = model.me();
     return data;
+}
+
+void NavigationFeed::take(NavigationData next) {
+    // A workspace already settling keeps the record it had before its first change; one
+    // that changed now is held by the record it had until now. A new list mostly holds the
+    // old one's workspaces at the same places: those are compared in place, and only the
+    // rest are looked up by id (the index is made only when one is needed).
+    std::optional<QHash<QString, qsizetype>> placeOf;
+    const QList<Workspace>& was = m_data.workspaces;
+    bool changedState = false;
+    for (qsizetype i = 0; i < next.workspaces.size(); ++i) {
+        const Workspace& w = next.workspaces[i];
+        if (const auto held = m_data.settling.constFind(w.id); held != m_data.settling.constEnd()) {
+            next.settling.insert(w.id, *held);
+            continue;
+        }
+        const Workspace* before = nullptr;
+        if (i < was.size() && was[i].id == w.id) {
+            before = &was[i];
+        } else {
+            if (!placeOf) {
+                placeOf.emplace();
+                placeOf->reserve(was.size());
+                for (qsizetype k = 0; k < was.size(); ++k)
+                    placeOf->insert(was[k].id, k);
+            }
+            if (const auto found = placeOf->constFind(w.id); found != placeOf->constEnd())
+                before = &was[*found];
+        }
+        if (before && (before->status != w.status || before->needsAttention != w.needsAttention)) {
+            next.settling.insert(w.id, *before);
+            changedState = true;
+        }
+    }
+    m_data = std::move(next);
+    if (changedState)
+        m_settle.start();
+    else if (m_data.settling.isEmpty())
+        m_settle.stop();
+    Q_EMIT changed();
+}
+
+void NavigationFeed::settle() {
+    m_settle.stop();
+    if (m_data.settling.isEmpty())
+        return;
+    m_data.settling.clear();
+    Q_EMIT changed();
 }
 
 }  // namespace varnu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include "state/NavigationData.h"
 
@@ -9,22 +10,33 @@ namespace varnu {
 class AppModel;
 
 // Follows the app model and hands the navigation views what they read of it as one value,
-// each time any of it changes.
+// each time any of it changes. Every view reads this one snapshot, so they never disagree
+// about which workspaces there are or where they stand.
 class NavigationFeed : public QObject {
     Q_OBJECT
 public:
+    // How long the list stays still after a workspace's state changed before the rows
+    // that changed move to where their new state puts them.
+    static constexpr int kSettleMs = 4000;
+
     explicit NavigationFeed(AppModel& model, QObject* parent = nullptr);
 
     const NavigationData& data() const { return m_data; }
     // The app model's fields as the views read them.
     static NavigationData from(const AppModel& model);
+    // The rows that changed state move now (the settle interval passed).
+    void settle();
+    void setSettleInterval(int ms) { m_settle.setInterval(ms); }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void take(NavigationData next);
+
     AppModel& m_model;
     NavigationData m_data;
+    QTimer m_settle;
 };
 
 }  // namespace varnu

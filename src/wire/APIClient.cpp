@@ -204,7 +204,7 @@ QCoro::Task<StoredSession> APIClient::refresh() {
         co_return StoredSession(*flight->session);
     }
     if (!m_session || !(m_clock.now() < m_session->refreshExpiresAt)) {
-        forceSignOut();
+        forceSignOut(m_session ? SignOutCause::expired : SignOutCause::asked);
         throw APIError(401, QStringLiteral("invalid_refresh"));
     }
     std::shared_ptr<RefreshFlight> flight = std::make_shared<RefreshFlight>();
@@ -269,7 +269,7 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
         std::rethrow_exception(error);
     } catch (const APIError& e) {
         if (isRefusal(e)) {
-            forceSignOut();
+            forceSignOut(SignOutCause::refused);
             return;
         }
     } catch (...) {
@@ -277,7 +277,8 @@ void APIClient::settleRefresh(RefreshFlight& flight, std::optional<StoredSession
     report(SessionState::reconnecting);
 }
 
-void APIClient::forceSignOut() {
+void APIClient::forceSignOut(SignOutCause cause) {
+    m_signOutCause = cause;
     m_generation.cancel();
     m_accountGeneration.cancel();
     m_session.reset();
@@ -395,7 +396,7 @@ QCoro::Task<> APIClient::logOut() {
         if (!hold.alive())
             co_return;
     }
-    forceSignOut();
+    forceSignOut(SignOutCause::asked);
 }
 
 QCoro::Task<> APIClient::revokeOtherSessions() {

@@ -42,6 +42,9 @@ class APIClient : public QObject {
     Q_OBJECT
 public:
     enum class SessionState { signedOut, signedIn, reconnecting };
+    // Why the session last ended: the person signed out, the refresh token ran out here, or
+    // the control plane refused it (a restarted control plane forgets every session).
+    enum class SignOutCause { asked, expired, refused };
 
     struct SsoCompletion {
         enum class Kind { signedIn, verificationSent };
@@ -74,6 +77,8 @@ public:
     // The one observer of session-state reports, called synchronously as they happen (not
     // with the current state). Replaces any earlier observer.
     void observeState(StateObserver observer);
+    // Why the last `signedOut` report came; `asked` before any.
+    SignOutCause lastSignOutCause() const { return m_signOutCause; }
     bool isSignedIn() const { return m_session.has_value(); }
     // Reads the stored session when the client was made with LoadLater and has not read it
     // yet; otherwise returns at once. A sign-in that happens meanwhile is kept. Never throws.
@@ -193,7 +198,7 @@ private:
     void settleRefresh(RefreshFlight& flight, std::optional<StoredSession> fresh,
                        std::exception_ptr error, Generation::Ticket generation);
     void adopt(const LoginResponse& grant);
-    void forceSignOut();
+    void forceSignOut(SignOutCause cause);
     void report(SessionState state);
     std::optional<QString> deviceFingerprint() const;
 
@@ -209,6 +214,7 @@ private:
     std::optional<StoredSession> m_session;
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     StateObserver m_observer;
+    SignOutCause m_signOutCause = SignOutCause::asked;
     // Bumped whenever the held session is replaced or dropped, so a refresh that finishes
     // late never puts back a session that is no longer the one held.
     Generation m_generation;

@@ -31,6 +31,7 @@ struct AgentUserRow {
     QString status;
     std::optional<QDateTime> createdAt;
 
+    bool operator==(const AgentUserRow&) const = default;
     static AgentUserRow fromJson(const JsonReader& r);
     QJsonObject toJson() const;  // for the devserver
 };

@@ -7,6 +7,7 @@
 #include "app/ui/RootView.h"
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
+#include "design/ui/MenuSymbol.h"
 #include "features/session_controls/ui/SessionCommandsMenu.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -38,15 +39,20 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
     QMenu* file = addMenu(QStringLiteral("&File"), "menu.file");
     NativeCommands* commands =
         native ? new NativeCommands(*native, context.model, update, this) : nullptr;
+    // Its items carry their symbols, as the Session menu's do.
+    file->setToolTipsVisible(true);
     if (commands) {
         file->addAction(commands->newWorkspace());
         file->addAction(commands->settings());
+        setMenuSymbol(*commands->newWorkspace(), QStringLiteral("plus"));
+        setMenuSymbol(*commands->settings(), QStringLiteral("gearshape"));
         file->addSeparator();
     } else {
         // New Workspace acts on the signed-in shell; elsewhere it does nothing.
         QAction* newWorkspace = file->addAction(QStringLiteral("New Workspace\u2026"));
         newWorkspace->setObjectName(QStringLiteral("menu.newWorkspace"));
         newWorkspace->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+        setMenuSymbol(*newWorkspace, QStringLiteral("plus"));
         connect(newWorkspace, &QAction::triggered, this, [root = QPointer<RootView>(m_root)] {
             if (auto* shell = root ? qobject_cast<WorkspaceListView*>(root->screen()) : nullptr)
                 shell->openNewWorkspace();
@@ -56,6 +62,7 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
     QAction* quit = file->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("menu.quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    setMenuSymbol(*quit, QStringLiteral("power"));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 
     m_edit = addMenu(QStringLiteral("&Edit"), "menu.edit");
@@ -75,6 +82,15 @@ void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdat
         },
         context.clock, this);
     bar->addMenu(m_session);
+    // Its commands act on a signed-in shell's workspace: signed out, the menu is greyed.
+    AppModel* model = &context.model;
+    auto followSignIn = [this, model] {
+        const AppPhase& phase = model->phase();
+        m_session->menuAction()->setEnabled(phase.is(AppPhase::Kind::Ready) ||
+                                            phase.is(AppPhase::Kind::Reconnecting));
+    };
+    connect(model, &AppModel::phaseChanged, this, followSignIn);
+    followSignIn();
 
     QMenu* window = addMenu(QStringLiteral("&Window"), "menu.window");
     QAction* close = window->addAction(QStringLiteral("Close window"));

@@ -58,6 +58,8 @@ void NativeCommands::follow() {
     const bool ready = phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
     const bool refreshing = m_native.isRefreshing();
     m_newWorkspace->setEnabled(ready);
+    // Settings are the signed-in person's: signed out there is nothing to open.
+    m_settings->setEnabled(ready);
     m_findWorkspace->setEnabled(ready);
     m_refresh->setEnabled(ready && !refreshing);
     m_refresh->setText(refreshing ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));

@@ -156,9 +156,18 @@ QWidget* makeSidebar(ShellContext& context) {
     context.sidebar = sidebar;
     // The line under a row shows the command the sidebar started on it, then its outcome.
     auto followCommands = [sidebar, &controls] {
-        sidebar->setCommandState(controls.phase().isRunning(), [&controls](const QString& id) {
-            return SessionStatusPresentation::of(controls, id, SessionCommandOrigin::sidebar);
-        });
+        std::optional<QString> noticeWorkspace;
+        SessionStatusPresentation noticeLine;
+        if (const std::optional<SessionNotice>& notice = controls.notice()) {
+            noticeWorkspace = notice->workspaceId;
+            noticeLine = SessionStatusPresentation::forNotice(*notice);
+        }
+        sidebar->setCommandState(
+            controls.phase().isRunning(),
+            [&controls](const QString& id) {
+                return SessionStatusPresentation::of(controls, id, SessionCommandOrigin::sidebar);
+            },
+            std::move(noticeWorkspace), std::move(noticeLine));
     };
     followCommands();
     QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);

@@ -18,6 +18,7 @@ public:
     QRectF cardRect() const;
     // The sub-line as drawn at the current width (elided after its second line).
     QStringList subLines() const;
+    bool isHero() const { return m_hero; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -61,6 +61,38 @@ ResetResult applyReset(const std::vector<TranscriptEvent>& prev,
     return {dedupe(std::move(merged)), false, true};
 }
 
+std::optional<Extension> extension(const std::vector<TranscriptEvent>& prev,
+                                   const QSet<QString>& heldIds,
+                                   std::vector<TranscriptEvent>& incoming) {
+    if (incoming.empty() || prev.empty() || heldIds.size() != qsizetype(prev.size()) ||
+        !heldIds.contains(incoming.front().id))
+        return std::nullopt;
+    // Where the page begins: near the end, as a rule, so looked for from there.
+    size_t at = prev.size() - 1;
+    while (prev[at].id != incoming.front().id)
+        --at;
+    const size_t overlap = prev.size() - at;
+    if (incoming.size() < overlap)
+        return std::nullopt;  // it would drop the held events after its end
+    for (size_t j = 0; j < overlap; ++j) {
+        if (incoming[j] != prev[at + j])
+            return std::nullopt;
+    }
+    for (size_t j = overlap; j < incoming.size(); ++j) {
+        if (heldIds.contains(incoming[j].id))
+            return std::nullopt;  // a held event would move
+    }
+    Extension out;
+    out.keepCursor = at > 0;
+    IdSet fresh;
+    fresh.reserve(incoming.size() - overlap);
+    for (size_t j = overlap; j < incoming.size(); ++j) {
+        if (fresh.insert(QStringView(incoming[j].id)).second)
+            out.added.push_back(std::move(incoming[j]));
+    }
+    return out;
+}
+
 }  // namespace Conversation
 
 }  // namespace varnu

@@ -15,12 +15,6 @@ namespace {
 constexpr char kSubscribe[] = R"({"type":"transcript.subscribe"})";
 constexpr char kUnsubscribe[] = R"({"type":"transcript.unsubscribe"})";
 
-// A Bool member that is exactly true.
-bool isTrue(const QJsonObject& o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
-    return v.isBool() && v.toBool();
-}
-
 }  // namespace
 
 ConversationModel::ConversationModel(Clock& clock, QObject* parent)
@@ -93,55 +87,111 @@ void ConversationModel::loadEarlier() {
 }
 
 void ConversationModel::ingest(const QByteArray& utf8) {
-    const std::optional<TranscriptFrame> frame = TranscriptFrame::decode(utf8);
-    if (!frame)
+    if (m_waiting.empty() && utf8.size() < kReadAway) {
+        take(TranscriptRead::of(utf8));
+        if (std::exchange(m_dirty, false))
+            Q_EMIT changed();
         return;
-    process(*frame);
-    if (std::exchange(m_dirty, false))
-        Q_EMIT changed();
+    }
+    // Behind a frame still being read, even a small one waits its turn.
+    m_waiting.push_back(utf8);
+    if (m_waiting.size() == 1)
+        detach(runWaiting(QPointer<ConversationModel>(this)), "conversation frames");
 }
 
-void ConversationModel::process(const TranscriptFrame& frame) {
+QCoro::Task<> ConversationModel::runWaiting(QPointer<ConversationModel> self) {
+    while (self && !self->m_waiting.empty()) {
+        // Stays first in line while it is read, so the frames after it queue behind.
+        const QByteArray bytes = self->m_waiting.front();
+        if (bytes.size() < kReadAway) {
+            self->take(TranscriptRead::of(bytes));
+        } else {
+            QCoro::Task<TranscriptRead> reading = onWorker<TranscriptRead>(
+                [bytes] { return TranscriptRead::of(bytes); }, self->m_worker);
+            TranscriptRead read = co_await std::move(reading);
+            if (!self)
+                co_return;
+            if (read.frame && self->admit(*read.frame)) {
+                if (!read.frame->enc) {
+                    self->applyBody(*read.frame, std::move(read.body));
+                } else if (const std::optional<QByteArray> opened = self->open(*read.frame)) {
+                    QCoro::Task<OpenedBody> opening = onWorker<OpenedBody>(
+                        [bytes = *opened] { return OpenedBody::of(bytes); }, self->m_worker);
+                    OpenedBody body = co_await std::move(opening);
+                    if (!self)
+                        co_return;
+                    if (!body.json)
+                        self->write(self->m_unavailable,
+                                    std::optional<QString>(QStringLiteral("decrypt_failed")));
+                    else
+                        self->applyBody(*read.frame, std::move(body.body));
+                }
+            }
+        }
+        // Told before the frame leaves the line: a frame taken while the readers look
+        // still queues behind, and this loop stays the only one.
+        if (std::exchange(self->m_dirty, false))
+            Q_EMIT self->changed();
+        if (self)
+            self->m_waiting.pop_front();
+    }
+}
+
+void ConversationModel::take(TranscriptRead read) {
+    if (!read.frame || !admit(*read.frame))
+        return;
+    if (!read.frame->enc) {
+        applyBody(*read.frame, std::move(read.body));
+        return;
+    }
+    const std::optional<QByteArray> opened = open(*read.frame);
+    if (!opened)
+        return;
+    OpenedBody body = OpenedBody::of(*opened);
+    if (!body.json) {
+        write(m_unavailable, std::optional<QString>(QStringLiteral("decrypt_failed")));
+        return;
+    }
+    applyBody(*read.frame, std::move(body.body));
+}
+
+bool ConversationModel::admit(const TranscriptFrame& frame) {
     m_noAnswer.cancel();
     if (frame.type == u"transcript_state") {
         if (frame.available.value_or(false))
-            return;
+            return false;
         write(m_unavailable,
               std::optional<QString>(frame.reason.value_or(QStringLiteral("unknown"))));
         write(m_cliAgent, frame.cliAgent);
         write(m_loadingMore, false);
-        return;
+        return false;
     }
-    const bool page = frame.type == u"transcript_page";
-    QJsonValue body = frame.body;
-    if (frame.enc) {
-        const QString aad = page ? QStringLiteral("workspace.transcript.page")
-                                 : QStringLiteral("workspace.transcript.events");
-        std::optional<QByteArray> opened;
-        if (openSealed)
-            opened = openSealed(*frame.enc, aad, frame.seq.value_or(0));
-        std::optional<QJsonValue> openedBody;
-        if (opened)
-            openedBody = TranscriptFrame::decodeBody(*opened);
-        if (!openedBody) {
-            write(m_unavailable, std::optional<QString>(QStringLiteral("decrypt_failed")));
-            return;
-        }
-        body = std::move(*openedBody);
-    } else if (m_encrypted && body.isObject()) {
+    return true;
+}
+
+std::optional<QByteArray> ConversationModel::open(const TranscriptFrame& frame) {
+    const QString aad = frame.type == u"transcript_page"
+                            ? QStringLiteral("workspace.transcript.page")
+                            : QStringLiteral("workspace.transcript.events");
+    std::optional<QByteArray> opened;
+    if (openSealed && frame.enc)
+        opened = openSealed(*frame.enc, aad, frame.seq.value_or(0));
+    if (!opened)
+        write(m_unavailable, std::optional<QString>(QStringLiteral("decrypt_failed")));
+    return opened;
+}
+
+void ConversationModel::applyBody(const TranscriptFrame& frame,
+                                  std::optional<TranscriptBody> read) {
+    if (!read)
+        return;  // a body that is not an object says nothing
+    if (m_encrypted && !frame.enc) {
         // Content in the clear on an encrypted conversation is never shown: the agent must
         // seal it, and a relay that could inject clear text must not be believed.
         write(m_unavailable, std::optional<QString>(QStringLiteral("e2e_cleartext_dropped")));
         return;
     }
-    if (!body.isObject())
-        return;
-    applyBody(frame, body.toObject());
-}
-
-void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObject& body) {
-    std::vector<TranscriptEvent> incoming =
-        TranscriptEvent::list(body.value(QLatin1StringView("events")));
+    std::vector<TranscriptEvent> incoming = std::move(read->events);
     if (frame.type != u"transcript_page") {
         // Checked against the events held before the frame: a new id twice in one frame
         // lands twice, as the merging of pages expects of a live frame.
@@ -158,17 +208,30 @@ void ConversationModel::applyBody(const TranscriptFrame& frame, const QJsonObjec
         return;
     }
 
-    const bool reset = isTrue(body, QLatin1StringView("reset"));
-    const bool hasMore = isTrue(body, QLatin1StringView("hasMore"));
-    qint64 start = 0;
-    const QJsonValue startValue = body.value(QLatin1StringView("start"));
-    if (startValue.isDouble()) {
-        const double d = std::trunc(startValue.toDouble());
-        if (std::isfinite(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
-            start = qint64(d);
-    }
+    const bool reset = read->reset;
+    const bool hasMore = read->hasMore;
+    const qint64 start = read->start;
 
     if (reset) {
+        if (std::optional<Conversation::Extension> more =
+                Conversation::extension(m_events, m_ids, incoming)) {
+            // Nothing held changes: the new events are appended, as live ones are, and a
+            // reader of the list takes just those.
+            for (TranscriptEvent& e : more->added) {
+                m_ids.insert(e.id);
+                m_events.push_back(std::move(e));
+            }
+            if (!more->added.empty())
+                m_dirty = true;
+            if (!more->keepCursor) {
+                write(m_start, start);
+                write(m_hasMore, hasMore);
+            }
+            write(m_loadingMore, false);
+            write(m_loading, false);
+            write(m_unavailable, std::optional<QString>());
+            return;
+        }
         Conversation::ResetResult merged = Conversation::applyReset(m_events, std::move(incoming));
         if (merged.events != m_events)
             rewrite(std::move(merged.events));

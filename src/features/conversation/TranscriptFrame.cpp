@@ -1,5 +1,6 @@
 #include "features/conversation/TranscriptFrame.h"
 
+#include <QJsonObject>
 #include <cmath>
 
 #include "wire/JsonReader.h"
@@ -58,6 +59,46 @@ std::optional<QJsonValue> TranscriptFrame::decodeBody(const QByteArray& utf8) {
     if (std::optional<FrameBody> body = decodeIfFits<FrameBody>(utf8))
         return std::move(body->value);
     return std::nullopt;
+}
+
+std::optional<TranscriptBody> TranscriptBody::read(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject body = value.toObject();
+    TranscriptBody out;
+    out.events = TranscriptEvent::list(body.value(QLatin1StringView("events")));
+    const auto isTrue = [&body](QLatin1StringView key) {
+        const QJsonValue v = body.value(key);
+        return v.isBool() && v.toBool();
+    };
+    out.reset = isTrue(QLatin1StringView("reset"));
+    out.hasMore = isTrue(QLatin1StringView("hasMore"));
+    const QJsonValue start = body.value(QLatin1StringView("start"));
+    if (start.isDouble()) {
+        const double d = std::trunc(start.toDouble());
+        if (std::isfinite(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
+            out.start = qint64(d);
+    }
+    return out;
+}
+
+TranscriptRead TranscriptRead::of(const QByteArray& utf8) {
+    TranscriptRead out;
+    out.frame = TranscriptFrame::decode(utf8);
+    if (out.frame && !out.frame->enc) {
+        out.body = TranscriptBody::read(out.frame->body);
+        out.frame->body = QJsonValue::Undefined;  // read: let the document go here
+    }
+    return out;
+}
+
+OpenedBody OpenedBody::of(const QByteArray& utf8) {
+    OpenedBody out;
+    if (std::optional<QJsonValue> value = TranscriptFrame::decodeBody(utf8)) {
+        out.json = true;
+        out.body = TranscriptBody::read(*value);
+    }
+    return out;
 }
 
 }  // namespace varnu

@@ -4,8 +4,10 @@
 #include <QJsonValue>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "e2e/EncBlock.h"
+#include "features/conversation/TranscriptEvent.h"
 
 namespace varnu {
 
@@ -28,6 +30,36 @@ struct TranscriptFrame {
     static TranscriptFrame fromJson(const JsonReader& r);
     // A body opened from its sealed envelope: any JSON value; nothing for text that is not.
     static std::optional<QJsonValue> decodeBody(const QByteArray& utf8);
+};
+
+// A frame's body as the model takes it: its events and a page's cursor. Reading it is the
+// costly part of a frame, so it may run away from the model's thread; it touches nothing
+// shared.
+struct TranscriptBody {
+    std::vector<TranscriptEvent> events;
+    bool reset = false;
+    bool hasMore = false;
+    qint64 start = 0;
+
+    // Nothing when the body is not an object.
+    static std::optional<TranscriptBody> read(const QJsonValue& body);
+};
+
+// A frame read whole: its members, and its clear body when it has one (a sealed body is
+// opened later, by the model). `frame` is none for a text that is not a frame.
+struct TranscriptRead {
+    std::optional<TranscriptFrame> frame;
+    std::optional<TranscriptBody> body;
+
+    static TranscriptRead of(const QByteArray& utf8);
+};
+
+// A sealed body once opened: `json` is false for text that is not JSON at all.
+struct OpenedBody {
+    bool json = false;
+    std::optional<TranscriptBody> body;
+
+    static OpenedBody of(const QByteArray& utf8);
 };
 
 }  // namespace varnu

@@ -8,6 +8,8 @@ namespace varnu {
 NameCollation::NameCollation() : m_collator(QLocale::system()) {}
 
 std::vector<qsizetype> NameCollation::places(const std::vector<QStringView>& names) {
+    if (sameAsLast(names))
+        return m_lastPlaces;
     std::vector<qsizetype> out(names.size());
     for (int pass = 0; pass < 2; ++pass) {
         bool known = true;
@@ -22,7 +24,38 @@ std::vector<qsizetype> NameCollation::places(const std::vector<QStringView>& nam
             break;
         order(names);  // the second pass finds every name
     }
+    rememberLast(names, out);
     return out;
+}
+
+bool NameCollation::sameAsLast(const std::vector<QStringView>& names) const {
+    if (names.size() != m_lastEnds.size())
+        return false;
+    const QStringView text(m_lastText);
+    qsizetype start = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const qsizetype end = m_lastEnds[i];
+        if (text.sliced(start, end - start) != names[i])
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+void NameCollation::rememberLast(const std::vector<QStringView>& names,
+                                 const std::vector<qsizetype>& places) {
+    qsizetype length = 0;
+    for (QStringView name : names)
+        length += name.size();
+    m_lastText.clear();
+    m_lastText.reserve(length);
+    m_lastEnds.clear();
+    m_lastEnds.reserve(names.size());
+    for (QStringView name : names) {
+        m_lastText.append(name);
+        m_lastEnds.push_back(m_lastText.size());
+    }
+    m_lastPlaces = places;
 }
 
 void NameCollation::order(const std::vector<QStringView>& names) {

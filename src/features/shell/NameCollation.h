@@ -33,12 +33,21 @@ private:
         qsizetype key;  // index into m_keys
     };
     void order(const std::vector<QStringView>& names);
+    // Whether `names` are the names of the last call, in the same order.
+    bool sameAsLast(const std::vector<QStringView>& names) const;
+    void rememberLast(const std::vector<QStringView>& names, const std::vector<qsizetype>& places);
 
     QCollator m_collator;
     // The names of the last ordered set; the map's views point into these strings.
     QList<QString> m_names;
     std::vector<QCollatorSortKey> m_keys;
     std::unordered_map<QStringView, Known, StringViewHash> m_known;
+    // The last call's names end to end, where each ends, and their places: a list handed
+    // over again in the same order (every refresh of an unchanged list, most reloads) is
+    // checked in one walk through memory, never a lookup a name.
+    QString m_lastText;
+    std::vector<qsizetype> m_lastEnds;
+    std::vector<qsizetype> m_lastPlaces;
 };
 
 }  // namespace varnu

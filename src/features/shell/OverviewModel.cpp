@@ -1,12 +1,10 @@
 #include "features/shell/OverviewModel.h"
 
-#include <algorithm>
-#include <numeric>
 #include <utility>
-#include <vector>
 
 #include "features/shell/FilterText.h"
 #include "features/shell/NameCollation.h"
+#include "features/shell/WorkspaceOrder.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
@@ -57,17 +55,7 @@ QString OverviewModel::lensLabel(Lens lens) {
 }
 
 int OverviewModel::rank(WorkspaceSignal signal) {
-    switch (signal) {
-        case WorkspaceSignal::Attention:
-            return 0;
-        case WorkspaceSignal::Failed:
-            return 2;
-        case WorkspaceSignal::Live:
-        case WorkspaceSignal::Still:
-        case WorkspaceSignal::Ended:
-            return 1;
-    }
-    return 1;
+    return WorkspaceOrder::rank(signal);
 }
 
 QList<const Workspace*> OverviewModel::live() const {
@@ -159,34 +147,18 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
             continue;
         out << Row{&w, signal};
     }
-    // Rows sort by rank, then by display name in the system locale's collation (as
-    // QString::localeAwareCompare orders), equal names keeping the list's order. The names'
-    // places come from the dashboard's collation, which remembers them between refreshes, so
-    // the rows sort on two integers and a reload of the same names collates nothing.
-    std::vector<QStringView> names;
-    names.reserve(std::size_t(out.size()));
+    if (out.isEmpty())
+        return out;
+    // Rows follow the one workspace order (rank, then name, equal names keeping the list's
+    // order); a row whose state changed lately keeps its place until the list settles.
+    QList<const Workspace*> listed;
+    listed.reserve(out.size());
     for (const Row& row : std::as_const(out))
-        names.push_back(row.workspace->displayNameView());
-    std::optional<NameCollation> once;
-    const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
-    // Sorted on (rank, place), equal keys keeping the list's order: each row becomes one
-    // packed key and its index, side by side in one array, so the sort walks contiguous
-    // memory however many rows there are, and never touches a record.
-    struct Key {
-        quint64 key;
-        quint32 index;
-        bool operator<(const Key& o) const { return key != o.key ? key < o.key : index < o.index; }
-    };
-    std::vector<Key> keys(std::size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i)
-        keys[std::size_t(i)] = {(quint64(rank(out[i].signal)) << 48) |
-                                    quint64(places[std::size_t(i)] & 0xFFFF'FFFF'FFFF),
-                                quint32(i)};
-    std::sort(keys.begin(), keys.end());
+        listed << row.workspace;
     QList<Row> sorted;
     sorted.reserve(out.size());
-    for (const Key& k : keys)
-        sorted << out[k.index];
+    for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed))
+        sorted << out[i];
     return sorted;
 }
 
@@ -227,7 +199,9 @@ QList<OverviewModel::StatCard> OverviewModel::statCards() const {
                                  QStringLiteral(" registered")
                            : QStringLiteral("still asking"),
                     online && *online > 0,
-                    true};
+                    // The gradient celebrates agents that are there: an organisation
+                    // without any gets the plain card.
+                    !total || *total > 0};
 
     QString needsSub = QStringLiteral("nothing waiting on you");
     if (A > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -50,6 +51,9 @@ struct OverviewModel {
     // Where the names stand in the locale's collation, remembered between refreshes; none:
     // each call collates afresh.
     NameCollation* collation = nullptr;
+    // Workspaces whose state changed lately, as they were before: their rows keep their
+    // places until the list settles (see NavigationData::settling).
+    const QHash<QString, Workspace>* settling = nullptr;
 
     const Tally& tally() const;
 

@@ -56,6 +56,16 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
     if (const std::optional<QString> note = m.emptyNote(in.hasLoadedWorkspaces))
         list.add(item(SidebarItem::Kind::note, kNoteHeight, nullptr, -1, -1, *note));
 
+    if (in.noticeWorkspace && in.noticeLine.kind != SessionStatusPresentation::Kind::nothing &&
+        m.workspaces &&
+        std::none_of(m.workspaces->begin(), m.workspaces->end(),
+                     [&in](const Workspace& w) { return w.id == *in.noticeWorkspace; })) {
+        SidebarItem line = item(SidebarItem::Kind::statusLine, kStatusLineHeight, nullptr, -1, -1,
+                                in.noticeLine.text);
+        line.status = in.noticeLine;
+        list.add(std::move(line));
+    }
+
     list.groups = m.grouped();
     list.recoverable = m.recoverable();
     // One item per row and header, plus the few notes and headings: sized once, not grown

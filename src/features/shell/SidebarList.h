@@ -57,6 +57,11 @@ struct SidebarList {
         QSet<QString> closedGroups;
         // The status line of a workspace (session commands issued from the sidebar).
         std::function<SessionStatusPresentation(const QString&)> statusLine;
+        // The workspace the current command notice is about: when no workspace of the list
+        // has that id any more, the line shows below the New workspace row, so the outcome
+        // of a kill or a delete is still seen.
+        std::optional<QString> noticeWorkspace;
+        SessionStatusPresentation noticeLine;
         int sharedCount = 0;
         std::optional<QString> sharedFailure;
         // Agents mode.

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "features/shell/FilterText.h"
+#include "features/shell/WorkspaceOrder.h"
+#include "features/shell/WorkspaceRowModel.h"
 #include "platform/StringViewHash.h"
 
 namespace varnu {
@@ -59,12 +61,16 @@ const AgentHost* SidebarModel::host(const QString& id) const {
     return nullptr;
 }
 
+bool SidebarModel::placedRecoverable(const Workspace& workspace) const {
+    return isRecoverable(WorkspaceOrder{settling, now, nullptr}.placement(workspace), now);
+}
+
 QList<const Workspace*> SidebarModel::recoverable() const {
     QList<const Workspace*> out;
     if (!workspaces)
         return out;
     for (const Workspace& w : *workspaces) {
-        if (isRecoverable(w, now))
+        if (placedRecoverable(w))
             out << &w;
     }
     return out;
@@ -75,7 +81,7 @@ bool SidebarModel::include(const Workspace& w) const {
 }
 
 bool SidebarModel::include(const Workspace& w, const Query& query) const {
-    if (isRecoverable(w, now))
+    if (placedRecoverable(w))
         return false;
     if (query.text.isEmpty())
         return true;
@@ -94,6 +100,9 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     QList<HostGroup> groups;
     if (!workspaces)
         return groups;
+    // The list's own order, never sorted: groups stand where their first listed workspace
+    // does. A workspace whose state changed lately stays listed where it was (see
+    // placedRecoverable) until the list settles, so a Stop moves nothing at once.
     std::unordered_map<QStringView, qsizetype, StringViewHash> index;
     const Query query(*this);  // once, not once a workspace
     // Host lookups are memoised per refresh: large organisations list many workspaces
@@ -204,6 +213,15 @@ NavRowText newWorkspaceRow(int onlineAgents) {
                 QStringLiteral("Start a new workspace (Ctrl+Shift+N)"), true};
     return {QStringLiteral("New workspace"), std::nullopt,
             QStringLiteral("No agent is online. Connect one before starting a workspace."), false};
+}
+
+QString agentsUpdatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
+    if (!at)
+        return {};
+    const std::optional<QString> ago = WorkspaceRowModel::shortAgo(at, now);
+    if (!ago || *ago == QLatin1String("now"))
+        return QStringLiteral("Updated just now");
+    return QStringLiteral("Updated ") + *ago + QStringLiteral(" ago");
 }
 
 NavRowText newsRow(int unreadNews, int pendingBroadcasts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -37,8 +38,14 @@ struct SidebarModel {
     bool hostsLoaded = false;
     QString filter;
     QDateTime now;
+    // Workspaces whose state changed lately, as they were before: a row keeps its group (or
+    // its place under "Recovered") until the list settles.
+    const QHash<QString, Workspace>* settling = nullptr;
 
     const AgentHost* host(const QString& id) const;
+    // Whether the workspace is placed under "Recovered": by its record from before a
+    // recent change while that change settles.
+    bool placedRecoverable(const Workspace& workspace) const;
     QList<const Workspace*> recoverable() const;
     bool include(const Workspace& workspace) const;
     QList<HostGroup> grouped() const;
@@ -81,6 +88,8 @@ struct NavRowText {
     bool operator==(const NavRowText&) const = default;
 };
 NavRowText newWorkspaceRow(int onlineAgents);
+// When the agents list was last loaded, beside its Refresh button; empty before.
+QString agentsUpdatedText(const std::optional<QDateTime>& at, const QDateTime& now);
 NavRowText newsRow(int unreadNews, int pendingBroadcasts);
 
 }  // namespace varnu

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "design/MarkdownInline.h"
+#include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 namespace {
@@ -102,6 +103,51 @@ TEST(MarkdownInline, MarksAreFoundWhereverTheyFall) {
                 << before;
         }
     }
+}
+
+// A target is a link exactly when the URL made of it opens in a browser, whether the parser
+// made that URL or recognised the usual form without one; and the URL a run carries is that
+// one.
+TEST(MarkdownInline, LinkTargetsAreLinksExactlyWhenTheirUrlOpens) {
+    const QString targets[] = {
+        "https://example.com",
+        "HTTPS://Example.COM/a?b=1#c",
+        "http://a-b.example/path/",
+        "https://localhost",
+        "https://-a.example",
+        "https://a-.example",
+        "https://a..example",
+        "https://example.com.",
+        "https://1.2.3.4/x",
+        "https://999.1.1.1",
+        "https://123",
+        "https://a.example:8080/x",
+        "https://a.example:port",
+        "https://user@a.example",
+        "https://ex\u00e4mple.com/a",
+        "https://",
+        "https:///path",
+        "https://x_y.example",
+        "https://" + QString(64, 'a') + ".example",
+        "https://" + QString(63, 'a') + ".example",
+        "https://a.example/%zz%20/\u00e9?q=\u00fc",
+        "ftp://a.example",
+        "httpx://a.example",
+        "mailto:ada@a.example",
+        "relative/path",
+    };
+    for (const QString& target : targets) {
+        const QUrl url(target, QUrl::TolerantMode);
+        const QUrl expected = ExternalLinks::isOpenable(url) ? url : QUrl();
+        for (const QString& text : {"[x](" + target + ")", "<" + target + ">"}) {
+            const QList<ProseRun> runs = MarkdownInline::parse(text);
+            ASSERT_FALSE(runs.isEmpty()) << text.toStdString();
+            EXPECT_EQ(runs.front().link, expected) << text.toStdString();
+        }
+    }
+    // Two targets written apart that are one place make one run, as one link.
+    EXPECT_EQ(describe(MarkdownInline::parse("[a](HTTPS://x.example)[b](https://x.example)")),
+              "'ab'<https://x.example>");
 }
 
 TEST(MarkdownInline, PathologicalInputStaysFast) {

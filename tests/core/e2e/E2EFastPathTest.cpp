@@ -34,7 +34,7 @@ std::optional<QByteArray> referenceDecode(const QString& text) {
 
 // Every path is checked on its own: a processor with AVX2 would otherwise only run the
 // narrower ones on the tails.
-constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2};
+constexpr E2ESimd kLevels[] = {E2ESimd::scalar, E2ESimd::sse, E2ESimd::avx2, E2ESimd::avx512};
 
 // The Base64 of `bytes` written as bytes, with a guard after it that must stay untouched.
 QByteArray encodedAsBytes(const QByteArray& bytes, E2ESimd level) {

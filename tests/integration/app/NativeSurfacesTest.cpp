@@ -527,6 +527,30 @@ TEST_F(NativeSurfacesTest, TheTrayMenuSaysWhyItListsNothingInEachState) {
     EXPECT_FALSE(item("tray.new")->isEnabled());
 }
 
+// The menu bar follows the sign-in: Settings and the Session menu are greyed while signed
+// out, Quit never is, and the File menu's items carry symbols as the Session menu's do.
+TEST_F(NativeSurfacesTest, TheMenuBarGreysWhatNeedsASignInAndDrawsItsSymbols) {
+    openReady();
+    auto* settingsItem = main->findChild<QAction*>("menu.settings");
+    auto* session = main->findChild<QMenu*>("sessionMenu");
+    auto* file = main->findChild<QMenu*>("menu.file");
+    ASSERT_TRUE(settingsItem && session && file);
+    ASSERT_TRUE(spinUntil([&] { return settingsItem->isEnabled(); }));
+    EXPECT_TRUE(session->menuAction()->isEnabled());
+    for (QAction* a : file->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+    }
+
+    test::runTask(services->api().logOut());
+    ASSERT_TRUE(
+        spinUntil([&] { return !main->findChild<QAction*>("menu.newWorkspace")->isEnabled(); }));
+    EXPECT_FALSE(settingsItem->isEnabled());
+    EXPECT_FALSE(session->menuAction()->isEnabled());
+    EXPECT_TRUE(main->findChild<QAction*>("menu.quit")->isEnabled());
+}
+
 TEST_F(NativeSurfacesTest, QuickOpenBuildsOnlyTheRowsInView) {
     std::vector<Workspace>& seeded = dev::demo(*server).workspaces;
     for (int i = 0; i < 2000; ++i) {

@@ -45,7 +45,7 @@ namespace {
 // the failed one active; with sealed, an encrypted one), dismiss (a confirmation sheet up), resume
 // (a command's outcome under a sidebar row), actions (a row's actions popover), rename (the
 // active page's title as a field; with blank, refused for a blank name), pageactions (the
-// page's actions popover). For example:
+// page's actions popover), stop and kill (a sidebar row stopped or killed). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -142,6 +142,23 @@ TEST_F(NavigationPreview, SignedInWindow) {
                 if (w.id == "w_nav_failed")
                     controls.request(SessionCommand::resume, SessionContext::of(w, model.hosts()),
                                      false, SessionCommandOrigin::sidebar);
+        }
+        if (scene.contains("stop") || scene.contains("kill")) {
+            // From the sidebar: a stop (the row stays in its group, ended, until the list
+            // settles) or a kill (the row goes; its outcome heads the list).
+            const bool kill = scene.contains("kill");
+            const QString id = kill ? QStringLiteral("w_nav_spawn") : QStringLiteral("w_nav_live");
+            for (const Workspace& w : model.workspaces()) {
+                if (w.id != id)
+                    continue;
+                controls.request(kill ? SessionCommand::kill : SessionCommand::terminate,
+                                 SessionContext::of(w, model.hosts()), false,
+                                 SessionCommandOrigin::sidebar);
+                if (controls.confirmation())
+                    controls.confirm(*controls.confirmation(), false, false);
+                break;
+            }
+            test::spinUntil([&] { return controls.notice().has_value(); }, 5000);
         }
         test::spinUntil([&] { return model.hasLoadedWorkspaces(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

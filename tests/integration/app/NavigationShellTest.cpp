@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -34,6 +35,7 @@
 #include "platform/ui/TerminalView.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
+#include "state/NavigationFeed.h"
 #include "state/SessionStore.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -417,7 +419,8 @@ TEST_F(NavigationShellTest, ASidebarCommandsLineComesToThePageWhenItsRowCannotSh
         test::spinUntil([&] { return services->sessionControls().notice().has_value(); }, 10000));
     QCoreApplication::processEvents();
 
-    // The row went down to the recovered rows and its line with it: the page says nothing.
+    // The row keeps its place until the list settles, its line under it: the page says
+    // nothing.
     ASSERT_GE(itemIndex(SidebarItem::Kind::statusLine, "w_nav_live"), 0);
     EXPECT_FALSE(bar->isVisibleTo(page));
 
@@ -447,6 +450,80 @@ void runCommand(SessionControlsModel& controls, const AppModel& model, SessionCo
         return;
     }
     ADD_FAILURE() << "no workspace " << workspaceId.toStdString();
+}
+
+// The sidebar's workspace rows in order, the recovered ones after the groups'.
+QStringList sidebarOrder(const SidebarListView& list, QStringList* recovered = nullptr) {
+    QStringList ids;
+    for (const SidebarItem& item : list.list().items) {
+        if (item.kind == SidebarItem::Kind::workspaceRow)
+            ids << item.workspace->id;
+        if (item.kind == SidebarItem::Kind::recoveredRow) {
+            ids << item.workspace->id;
+            if (recovered)
+                *recovered << item.workspace->id;
+        }
+    }
+    return ids;
+}
+
+// Both views read one snapshot: they list the same workspaces (the sidebar in the list's own
+// order, the dashboard sorted).
+void expectSameRows(const SidebarListView& list, const OverviewDashboard& dashboard) {
+    QStringList table;
+    for (const OverviewModel::Row& row : dashboard.table()->rows())
+        table << row.workspace->id;
+    QStringList side = sidebarOrder(list);
+    side.sort();
+    table.sort();
+    EXPECT_EQ(side, table);
+}
+
+QHash<QString, QStringList> groupRows(const SidebarListView& list) {
+    QHash<QString, QStringList> rows;
+    for (const SidebarModel::HostGroup& group : list.list().groups)
+        for (const Workspace* w : group.items)
+            rows[group.id] << w->id;
+    return rows;
+}
+
+// After a Stop both views list the same workspaces, and the stopped row stays where it was,
+// drawn ended, until the list settles; then it goes to "Recovered" and the other rows keep
+// their groups and their order.
+TEST_F(NavigationShellTest, AfterAStopTheRowWaitsForTheListToSettleAndBothViewsAgree) {
+    context->navigation.setSettleInterval(60'000);  // settled by hand below
+    makeShell();
+    auto* dashboard = qobject_cast<OverviewDashboard*>(shell->page());
+    ASSERT_NE(dashboard, nullptr);
+    SidebarListView* list = sidebar()->list();
+    const QStringList before = sidebarOrder(*list);
+    const QHash<QString, QStringList> groupsBefore = groupRows(*list);
+    expectSameRows(*list, *dashboard);
+
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    ASSERT_GE(itemIndex(SidebarItem::Kind::workspaceRow, id), 0);
+    runCommand(services->sessionControls(), *model, SessionCommand::terminate, id);
+    ASSERT_TRUE(test::spinUntil([&] { return status(id) == WorkspaceStatus::discarded; }, 10000));
+    QCoreApplication::processEvents();
+    const SidebarItem& row = list->list().items[itemIndex(SidebarItem::Kind::workspaceRow, id)];
+    EXPECT_EQ(row.workspace->status, WorkspaceStatus::discarded);  // drawn as it is now
+    EXPECT_EQ(sidebarOrder(*list), before);
+    expectSameRows(*list, *dashboard);
+
+    context->navigation.settle();
+    QCoreApplication::processEvents();
+    QStringList recovered;
+    const QStringList after = sidebarOrder(*list, &recovered);
+    EXPECT_TRUE(recovered.contains(id));
+    EXPECT_EQ(itemIndex(SidebarItem::Kind::workspaceRow, id), -1);
+    // The others keep their groups and their order in them.
+    QHash<QString, QStringList> groupsAfter = groupRows(*list);
+    for (auto it = groupsBefore.begin(); it != groupsBefore.end(); ++it) {
+        QStringList expected = it.value();
+        expected.removeAll(id);
+        EXPECT_EQ(groupsAfter.value(it.key()), expected) << it.key().toStdString();
+    }
+    expectSameRows(*list, *dashboard);
 }
 
 // Stop on an open tab ends its session the way the agent does: the shell goes, the terminal

@@ -229,6 +229,35 @@ TEST_F(RootViewTest, SigningOutFromTheAccountMenuReturnsToSignIn) {
     EXPECT_TRUE(server->log().contains("POST auth/logout"));
 }
 
+// A control plane that restarted knows no session: the stored one is refused, the app goes
+// back to sign-in, and the sign-in screen says why in a plain sentence. Signing out on
+// purpose says nothing.
+TEST_F(RootViewTest, ASessionARestartedControlPlaneRefusesSaysWhyOnTheSignInScreen) {
+    makeModel(true);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
+    dev::demo(*server).sessions.clear();
+    run(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    const QString why = "Your session ended. Sign in again to continue.";
+    EXPECT_EQ(model->phase().message, why);
+    QStringList shown;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(why)) << shown.join(" | ").toStdString();
+    for (const QString& text : std::as_const(shown))
+        EXPECT_FALSE(text.contains("transport") || text.contains("HTTP")) << text.toStdString();
+
+    // Signed in again, then out on purpose: no reason shows.
+    test::runTask(services->api().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    run(model->reload());
+    ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
+    test::runTask(services->api().logOut());
+    ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    EXPECT_EQ(model->phase().message, std::nullopt);
+}
+
 // The address of a password sign-in is filled in again after signing out and after a
 // restart; the password is neither kept on screen nor stored.
 TEST_F(RootViewTest, TheSignInAddressOutlivesSignOutButThePasswordNever) {

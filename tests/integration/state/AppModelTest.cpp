@@ -234,6 +234,32 @@ TEST_F(AppModelTest, NetworkLossMakesReconnectingAndARefreshWithBothListsRecover
     EXPECT_EQ(model->phase(), AppPhase::ready());
 }
 
+// While the control plane cannot be reached no host is said to be online: every view that
+// reads the app's hosts (host page, sidebar, dashboard, New workspace) follows the outage.
+// The first answer after it tells the presence again.
+TEST_F(AppModelTest, HostPresenceFollowsAnOutage) {
+    bootReady();
+    const auto online = [this] {
+        return std::count_if(model->hosts().begin(), model->hosts().end(),
+                             [](const AgentHost& h) { return h.status == "online"; });
+    };
+    ASSERT_GT(online(), 0);
+    const qsizetype count = model->hosts().size();
+
+    proxy->setReachable(false);
+    test::runTask(model->refreshWorkspaces());
+    ASSERT_EQ(model->phase(), AppPhase::reconnecting());
+    EXPECT_EQ(online(), 0);
+    EXPECT_EQ(model->hosts().size(), count);  // still listed, by name
+    for (const AgentHost& h : model->hosts())
+        EXPECT_EQ(h.status, "unknown") << h.hostname.toStdString();
+
+    proxy->setReachable(true);
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(model->phase(), AppPhase::ready());
+    EXPECT_GT(online(), 0);
+}
+
 TEST_F(AppModelTest, AUserWithoutOrganisationNeedsOneRequestAndRefreshSendsNone) {
     signedInModel();
     demo().user(dev::DemoState::kDemoUserId)->currentAccountId.reset();

@@ -77,8 +77,7 @@ public:
             if (run.link >= 0) {
                 f.setFontUnderline(true);
                 f.setForeground(m_pal.accent);
-                s.links.push_back(
-                    {{int(s.text.size()), int(runText.size())}, found.links[size_t(run.link)]});
+                s.links.push_back({{int(s.text.size()), int(runText.size())}, found.url(run.link)});
             }
             if (f.propertyCount() > 0)
                 s.formats.append({int(s.text.size()), int(runText.size()), f});

@@ -21,6 +21,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "features/files/FilesCalls.h"
 #include "features/files/FilesPanePresentation.h"
+#include "features/files/ui/FilesCrumbBar.h"
 #include "features/files/ui/FilesListView.h"
 #include "features/files/ui/FilesTextView.h"
 #include "platform/ui/Symbols.h"
@@ -79,36 +80,6 @@ protected:
 
 private:
     QString m_symbol;
-};
-
-// A crumb of the path bar: a flat text button, dim when it cannot be opened.
-class CrumbButton final : public QAbstractButton {
-public:
-    CrumbButton(const QString& label, bool last, QWidget* parent)
-        : QAbstractButton(parent), m_last(last) {
-        setText(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setFont(VarnuFont::font(m_last ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, 12));
-    }
-    QSize sizeHint() const override {
-        return QSize(fontMetrics().horizontalAdvance(text()) + 8, kIconSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const Palette& pal = currentPalette();
-        if (underMouse() && isEnabled())
-            p.fillRect(rect(), pal.surfaceHover);
-        p.setPen(!isEnabled() ? pal.textFaint : m_last ? pal.text : pal.textMid);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool m_last;
 };
 
 class Rule final : public QWidget {
@@ -213,10 +184,11 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     row->addWidget(m_back);
     row->addWidget(m_forward);
     row->addWidget(m_up);
-    m_crumbs = new QWidget(bar);
-    auto* crumbRow = new QHBoxLayout(m_crumbs);
-    crumbRow->setContentsMargins(0, 0, 0, 0);
-    crumbRow->setSpacing(0);
+    m_crumbs = new FilesCrumbBar(bar);
+    connect(m_crumbs, &FilesCrumbBar::opened, this, [this](const QString& path) {
+        if (m_model)
+            m_model->navigate(path, true);
+    });
     row->addWidget(m_crumbs, 1);
     m_projectFiles =
         new SheetButton(QStringLiteral("Project files"), SheetButton::Kind::secondary, bar);
@@ -456,25 +428,8 @@ void FilesBrowser::openSortMenu() {
 }
 
 void FilesBrowser::refreshCrumbs() {
-    clear(m_crumbs);
-    auto* row = static_cast<QHBoxLayout*>(m_crumbs->layout());
-    const std::vector<FilesCrumb> crumbs = FilesPath::crumbs(m_model->path());
-    for (size_t i = 0; i < crumbs.size(); ++i) {
-        const FilesCrumb& crumb = crumbs[i];
-        if (i > 1)
-            row->addWidget(label(QStringLiteral("/"), regular(12), Role::TextFaint, m_crumbs));
-        auto* button = new CrumbButton(crumb.label, i + 1 == crumbs.size(), m_crumbs);
-        button->setEnabled(m_model->canOpen(crumb));
-        connect(button, &QAbstractButton::clicked, this, [this, path = crumb.path] {
-            if (m_model)
-                m_model->navigate(path, true);
-        });
-        row->addWidget(button);
-    }
-    if (m_model->isGitRepo())
-        row->addWidget(
-            new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Role::TextDim, m_crumbs));
-    row->addStretch(1);
+    m_crumbs->setCrumbs(FilesPath::crumbs(m_model->path()), m_model->isGitRepo(),
+                        [this](const FilesCrumb& crumb) { return m_model->canOpen(crumb); });
 }
 
 void FilesBrowser::fillNote(QWidget* page, const QString& text, const QString& secondary,

@@ -19,6 +19,7 @@ namespace varnu {
 class AppModel;
 class Clock;
 class FilesCalls;
+class FilesCrumbBar;
 class FilesListView;
 class FilesTextView;
 class ElidedLabel;
@@ -40,6 +41,7 @@ public:
                  const Workspace& workspace, QWidget* parent = nullptr, ModelFactory factory = {});
 
     FilesModel* model() const { return m_model; }
+    FilesCrumbBar* crumbBar() const { return m_crumbs; }
     FilesListView* list() const { return m_list; }
     FilesTextView* textView() const { return m_text; }
 
@@ -70,7 +72,7 @@ private:
     QAbstractButton* m_back;
     QAbstractButton* m_forward;
     QAbstractButton* m_up;
-    QWidget* m_crumbs;
+    FilesCrumbBar* m_crumbs;
     QAbstractButton* m_projectFiles;
     QLineEdit* m_filter;
     QAbstractButton* m_sort;

@@ -40,7 +40,8 @@ namespace {
 constexpr int kPadX = 24;
 constexpr int kPadY = 20;
 constexpr int kSectionGap = 24;
-constexpr int kMaxWidth = 720;
+// The sections fill the page's width up to a line length that still reads as one column.
+constexpr int kMaxWidth = 1200;
 constexpr int kHeaderGap = 4;
 constexpr int kRowGap = 8;
 constexpr qreal kTitlePoints = 17;
@@ -205,6 +206,7 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
     auto* outerLayout = new QHBoxLayout(outer);
     outerLayout->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
     auto* column = new QWidget(outer);
+    column->setObjectName(QStringLiteral("hostColumn"));
     column->setMaximumWidth(kMaxWidth);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -231,7 +233,9 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
     if (host.isOwner.value_or(true))
         add(HostDetailSections::dangerZone(c));
     stack->addStretch(1);
-    outerLayout->addWidget(column, 1, Qt::AlignLeft | Qt::AlignTop);
+    // Aligned only at the top: a column aligned left too would keep its hinted width.
+    outerLayout->addWidget(column, 1, Qt::AlignTop);
+    outerLayout->addStretch(0);
     return outer;
 }
 

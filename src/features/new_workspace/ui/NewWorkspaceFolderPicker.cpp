@@ -191,7 +191,8 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
       m_onPick(std::move(onPick)),
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("folderPicker"));
-    setFixedSize(kSize);
+    resize(kSize);
+    setMinimumSize(kSmallest);
     followTheme(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -36,6 +36,8 @@ public:
     FolderPickerModel& model() { return *m_model; }
 
     static constexpr QSize kSize{560, 520};
+    // The least it shrinks to inside a small sheet (its listing scrolls).
+    static constexpr QSize kSmallest{360, 320};
     static constexpr int kListingHeight = 236;
     static constexpr int kRowHeight = 26;
 

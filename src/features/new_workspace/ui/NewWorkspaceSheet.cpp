@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr int kPadX = 20;
 constexpr int kPadY = 16;
 constexpr int kFooterPadY = 12;
+constexpr int kPickerMargin = 12;   // between the folder picker and the sheet's edges
+constexpr qreal kWidthShare = 0.5;  // of the window's width, for a sheet larger than kSize
+constexpr qreal kHeightShare = 0.8;
 
 // The folder picker over the sheet: a dimmed backdrop that takes every click, the picker
 // centred on it.
@@ -42,6 +46,7 @@ public:
         setAttribute(Qt::WA_NoMousePropagation);
         picker->setParent(this);
         setGeometry(over->rect());
+        over->installEventFilter(this);
         place();
         show();
         raise();
@@ -50,6 +55,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
+    // Follows the sheet as it grows and shrinks with the window.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), withAlpha(Qt::black, SheetHost::kBackdropAlpha));
     }
@@ -69,9 +80,12 @@ protected:
 
 private:
     void place() {
-        const QSize size = NewWorkspaceFolderPicker::kSize;
-        m_picker->setGeometry(
-            QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        // As large as it is drawn for, smaller only to stay inside the sheet.
+        const QSize room = size() - QSize(2 * kPickerMargin, 2 * kPickerMargin);
+        const QSize picker =
+            NewWorkspaceFolderPicker::kSize.boundedTo(room).expandedTo(m_picker->minimumSize());
+        m_picker->setGeometry(QRect(
+            QPoint((width() - picker.width()) / 2, (height() - picker.height()) / 2), picker));
     }
     NewWorkspaceFolderPicker* m_picker;
 };
@@ -104,6 +118,17 @@ QString NewWorkspaceSheet::syncToken(const AppModel& app) {
     return hosts.join(u',') + u'|' + QString::number(app.workspaces().size()) + u'|' + account;
 }
 
+QSize NewWorkspaceSheet::sizeFor(QSize window) {
+    return QSize(
+        std::clamp(int(window.width() * kWidthShare), kSize.width(), kLargest.width()),
+        std::clamp(int(window.height() * kHeightShare), kSize.height(), kLargest.height()));
+}
+
+QSize NewWorkspaceSheet::sizeHint() const {
+    // The sheet host spans the window.
+    return sizeFor(parentWidget() ? parentWidget()->size() : kSize);
+}
+
 NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspaceCalls> calls,
                                      Hooks hooks, std::optional<QString> initialHostId,
                                      QWidget* parent)
@@ -114,7 +139,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
       m_model(std::make_unique<NewWorkspaceModel>(m_calls)) {
     setObjectName(QStringLiteral("newWorkspaceSheet"));
     setAccessibleName(QStringLiteral("New workspace"));
-    setFixedSize(kSize);
+    setMinimumSize(kSmallest);
     if (initialHostId)
         m_model->presetHost(*initialHostId);
     followTheme(this);

@@ -54,7 +54,16 @@ public:
     static QString syncToken(const AppModel& app);
     QString primaryTitle() const;
 
+    // The sheet's size at the default window size; it grows with a larger window up to
+    // kLargest and shrinks with a smaller one down to kSmallest (the form scrolls), so it
+    // stays inside the window at every size.
     static constexpr QSize kSize{640, 560};
+    static constexpr QSize kLargest{900, 800};
+    static constexpr QSize kSmallest{480, 380};
+    // The size the sheet asks for over a window of `window`.
+    static QSize sizeFor(QSize window);
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -154,7 +154,40 @@ void ActivityTab::follow() {
     refreshRecent();
 }
 
+ActivityTab::AccessShown ActivityTab::accessShown() const {
+    AccessShown shown;
+    shown.manages = m_model.canManage();
+    shown.refreshing = m_model.accessAsked() && !m_model.accessSettled();
+    shown.settled = m_model.accessSettled();
+    shown.knowsMe = m_context.app.model.me().has_value();
+    shown.notice = m_model.agents().notice();
+    if (shown.notice)
+        shown.notice->id = QUuid();  // a new notice with the same words draws the same
+    for (const ActivityModel::PendingRequest& request : m_model.pendingRequests()) {
+        shown.pendingHosts.append(request.host);
+        shown.pendingRows.append(request.row);
+        shown.deciding.append(m_model.isDeciding(request));
+    }
+    shown.declaredPending = m_model.declaredPending();
+    shown.hosts = m_model.accessHosts();
+    const QDateTime now = m_context.app.clock.now();
+    for (const AgentHost& host : std::as_const(shown.hosts)) {
+        shown.statusHelp.append(ActivityTexts::statusHelp(host, now));
+        const std::optional<HostsModel::UsersState> state = m_model.mappings(host);
+        if (!state || !state->loaded)
+            shown.mappingStates.append(std::nullopt);
+        else
+            shown.mappingStates.append(state->failure.value_or(QStringLiteral("loaded")));
+        shown.mappings.append(m_model.visibleMappings(host));
+    }
+    return shown;
+}
+
 void ActivityTab::rebuildAccess() {
+    AccessShown shown = accessShown();
+    if (m_accessShown == shown)
+        return;
+    m_accessShown = std::move(shown);
     clear(m_access);
     const bool manages = m_model.canManage();
     auto* group = new SettingsGroup(
@@ -246,6 +279,9 @@ void ActivityTab::rebuildAccess() {
         }
         stack->addWidget(register_);
     }
+    // Shown whole, at once: left to the layout, the group shows on the next turn and what
+    // was added to it after, a turn later still, so a frame could draw it empty.
+    group->show();
 }
 
 QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, QWidget* parent) {

@@ -37,6 +37,27 @@ private:
     QWidget* pendingRow(const ActivityModel::PendingRequest& request, QWidget* parent);
     QWidget* mappingLines(const AgentHost& host, QWidget* parent);
 
+    // Everything the "Agent access" group draws. The group is made again only when this
+    // changes: the models announce far more often than the machines change, and a rebuild
+    // takes the keyboard's place away and leaves the group blank until its widgets show.
+    struct AccessShown {
+        bool manages = false;
+        bool refreshing = false;
+        bool settled = false;
+        bool knowsMe = false;
+        std::optional<HostsNotice> notice;
+        QList<AgentHost> pendingHosts;
+        QList<AgentUserRow> pendingRows;
+        QList<bool> deciding;
+        qint64 declaredPending = 0;
+        QList<AgentHost> hosts;
+        QStringList statusHelp;
+        QList<std::optional<QString>> mappingStates;  // "loaded", a failure, or none
+        QList<QList<AgentUserRow>> mappings;
+        bool operator==(const AccessShown&) const = default;
+    };
+    AccessShown accessShown() const;
+
     SettingsPaneContext& m_context;
     ActivityModel& m_model;
     QPointer<QWidget> m_needsSession;
@@ -48,7 +69,7 @@ private:
     SettingsQuietButton* m_refreshAudit = nullptr;
     QString m_accessHostsKey;
     QString m_auditKey;
-    QString m_accessKey;
+    std::optional<AccessShown> m_accessShown;
     QString m_recentKey;
     HostsConfirmationDialogs* m_dialogs = nullptr;
 };

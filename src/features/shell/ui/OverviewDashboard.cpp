@@ -243,6 +243,7 @@ QLineEdit* OverviewDashboard::filterField() const {
 OverviewModel OverviewDashboard::model() const {
     OverviewModel m{&m_data.workspaces, &m_data.hosts, m_data.hasLoadedWorkspaces, m_now};
     m.collation = &m_collation;
+    m.settling = &m_data.settling;
     return m;
 }
 
@@ -265,11 +266,12 @@ void OverviewDashboard::refresh() {
         m_lensCounts[std::size_t(lens)] = m.count(lens);
     m_lenses->setSelection(int(m_lens));
     m_lenses->refreshCounts();
-    // A card is made again only when its dot comes or goes; otherwise its texts change.
+    // A card is made again only when its dot or its fill changes; otherwise its texts change.
     const QList<OverviewModel::StatCard> cards = m.statCards();
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const OverviewModel::StatCard& c = cards[i];
-        if (i < m_cards.size() && m_shownCards[i].showDot == c.showDot) {
+        if (i < m_cards.size() && m_shownCards[i].showDot == c.showDot &&
+            m_shownCards[i].hero == c.hero) {
             m_cards[i]->setValue(c.value, c.of);
             m_cards[i]->setSub(c.sub);
         } else {

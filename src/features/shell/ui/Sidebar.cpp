@@ -20,8 +20,8 @@
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/AttentionPulse.h"
+#include "features/shell/ui/SidebarRailMarks.h"
 #include "features/shell/ui/SidebarTabs.h"
 #include "features/shell/ui/SymbolButton.h"
 #include "platform/Cancellation.h"
@@ -40,7 +40,6 @@ constexpr int kFooterHeight = 32;
 constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
-constexpr int kDotInset = 2;  // around the collapsed rail's attention dot
 constexpr int kHairline = 1;
 constexpr qreal kRowRadius = 6;
 constexpr qreal kSmallPoints = 11;
@@ -95,36 +94,6 @@ constexpr int kAccountRight = 8;
 constexpr int kAccountBottom = 4;
 constexpr int kCollapsedTop = 6;
 constexpr int kCollapsedSpacing = 8;
-
-class AttentionDot : public QWidget {
-public:
-    AttentionDot(const QString& help, AttentionPulse& pulse, QWidget* parent)
-        : QWidget(parent), m_pulse(&pulse) {
-        setFixedSize(kDotSide + 2 * kDotInset, kDotSide + 2 * kDotInset);
-        setToolTip(help);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::current().palette().warning);
-        p.setOpacity(m_pulse ? m_pulse->opacity() : 1.0);
-        p.drawEllipse(QRectF(kDotInset, kDotInset, kDotSide, kDotSide));
-    }
-    void showEvent(QShowEvent*) override {
-        if (m_pulse)
-            m_pulse->setPulsing(this, true);
-    }
-    void hideEvent(QHideEvent*) override {
-        if (m_pulse)
-            m_pulse->setPulsing(this, false);
-    }
-
-private:
-    QPointer<AttentionPulse> m_pulse;  // gone once its owner went first
-};
 
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.
 class BrandButton : public QAbstractButton {
@@ -343,15 +312,6 @@ private:
     bool m_switching;
 };
 
-QString updatedText(const std::optional<QDateTime>& at, const QDateTime& now) {
-    if (!at)
-        return {};
-    const std::optional<QString> ago = WorkspaceRowModel::shortAgo(at, now);
-    if (!ago || *ago == QLatin1String("now"))
-        return QStringLiteral("Updated just now");
-    return QStringLiteral("Updated ") + *ago + QStringLiteral(" ago");
-}
-
 }  // namespace
 
 Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse, QWidget* parent)
@@ -483,11 +443,13 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     show->setObjectName(QStringLiteral("showSidebar"));
     connect(show, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(false); });
     narrow->addWidget(show, 0, Qt::AlignHCenter);
-    m_attentionDot = new AttentionDot(QStringLiteral("Something needs you — open the sidebar"),
-                                      m_pulse, m_collapsedRail);
+    m_attentionDot = new RailAttentionDot(QStringLiteral("Something needs you — open the sidebar"),
+                                          m_pulse, m_collapsedRail);
     m_attentionDot->setObjectName(QStringLiteral("attention"));
     narrow->addWidget(m_attentionDot, 0, Qt::AlignHCenter);
-    narrow->addStretch(1);
+    m_railMarks = new SidebarRailMarks([this](const QString& id) { m_tabs.openWorkspace(id); },
+                                       m_collapsedRail);
+    narrow->addWidget(m_railMarks, 1);
     m_rails->addWidget(m_collapsedRail);
 
     connect(m_switcher, &OrganisationSwitcher::changed, this, [this] {
@@ -533,7 +495,11 @@ void Sidebar::setNotificationSubscriptions(const QSet<QString>& workspaceIds) {
 }
 
 void Sidebar::setCommandState(bool running,
-                              std::function<SessionStatusPresentation(const QString&)> statusLine) {
+                              std::function<SessionStatusPresentation(const QString&)> statusLine,
+                              std::optional<QString> noticeWorkspace,
+                              SessionStatusPresentation noticeLine) {
+    m_state.noticeWorkspace = std::move(noticeWorkspace);
+    m_state.noticeLine = std::move(noticeLine);
     m_state.commandRunning = running;
     m_state.statusLine = std::move(statusLine);
     refresh();
@@ -581,7 +547,8 @@ void Sidebar::applyTheme() {
 SidebarModel Sidebar::model() const {
     return SidebarModel{&m_state.data.workspaces, &m_state.data.hosts,
                         &m_state.hosts.hosts,     m_state.hosts.hasLoaded,
-                        m_state.filter,           QDateTime::currentDateTimeUtc()};
+                        m_state.filter,           QDateTime::currentDateTimeUtc(),
+                        &m_state.data.settling};
 }
 
 void Sidebar::refresh() {
@@ -597,6 +564,8 @@ void Sidebar::refreshFrame() {
     m_rails->setCurrentWidget(narrow ? m_collapsedRail : m_full);
     setFixedWidth(narrow ? kCollapsedWidth : kFullWidth);
     m_attentionDot->setVisible(m.workspaceAttention() || m.agentAttention());
+    if (narrow)
+        showRailMarks(m);
     m_hide->setVisible(!settings);
     m_middle->setVisible(!settings);
     m_settingsHolder->setVisible(settings);
@@ -605,13 +574,23 @@ void Sidebar::refreshFrame() {
                             m.workspaceAttention(), m.agentAttention()});
     m_filter->setVisible(m_state.mode == SidebarMode::workspaces && m.showsFilterField());
     m_agentsFooter->setVisible(m_state.mode == SidebarMode::agents);
-    m_updated->setText(updatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
+    m_updated->setText(
+        agentsUpdatedText(m_state.hosts.lastLoadedAt, QDateTime::currentDateTimeUtc()));
     m_refreshButton->setEnabled(!m_state.hosts.listing);
     m_news->set(newsRow(m_unreadNews, m_broadcasts), m_tabs.active() == VarnuTab::news());
 
     const std::optional<MeResponse>& me = m_state.data.me;
     m_org->set(me ? me->currentAccount : std::nullopt,
                me ? me->accounts : std::vector<AccountSummary>{}, m_switcher->showing());
+}
+
+void Sidebar::showRailMarks(SidebarModel m) {
+    m.filter.clear();  // the rail has no filter field: it shows every workspace
+    QList<const Workspace*> shown;
+    for (const SidebarModel::HostGroup& group : m.grouped())
+        shown << group.items;
+    const VarnuTab active = m_tabs.active();
+    m_railMarks->setWorkspaces(shown, active.isWorkspace() ? active.payload() : QString(), m.now);
 }
 
 void Sidebar::onOpenTabsChanged() {

@@ -50,6 +50,8 @@ struct SidebarActions {
 // The left column of the main window: the brand header, the Workspaces / Agents switch
 // over the list of the current mode, the news row and the account footer; or, collapsed,
 // a narrow rail that offers to show it again and marks that something needs the user.
+class SidebarRailMarks;
+
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
@@ -65,8 +67,13 @@ public:
     void setShares(const QList<SharedConversation>& shares);
     void setNews(int unread, int pendingBroadcasts);
     void setNotificationSubscriptions(const QSet<QString>& workspaceIds);
+    // `noticeWorkspace`: the workspace the current command notice is about, and
+    // `noticeLine` how it reads; when that workspace is gone from the list (killed,
+    // deleted) the line shows at the top of the list, wherever the command came from.
     void setCommandState(bool running,
-                         std::function<SessionStatusPresentation(const QString&)> statusLine);
+                         std::function<SessionStatusPresentation(const QString&)> statusLine,
+                         std::optional<QString> noticeWorkspace = std::nullopt,
+                         SessionStatusPresentation noticeLine = {});
     // The settings tab rail, shown in place of the switch and list while settings is active.
     void setSettingsRail(QWidget* rail);
 
@@ -93,6 +100,7 @@ private:
     void applyTheme();
     void refresh();
     void refreshFrame();
+    void showRailMarks(SidebarModel m);
     void onListActivated(const SidebarListView::Hit& hit);
     void onOpenTabsChanged();
     QCoro::Task<> runShareAction(bool accept, QString shareId);
@@ -114,6 +122,7 @@ private:
     QWidget* m_full;
     QWidget* m_collapsedRail;
     QWidget* m_attentionDot;
+    SidebarRailMarks* m_railMarks;
     SymbolButton* m_hide;
     SidebarTabs* m_tabsSwitch;
     QLineEdit* m_filter;

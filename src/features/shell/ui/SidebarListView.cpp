@@ -188,10 +188,13 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     m_now = now;
     SidebarList::Inputs in;
     in.model = SidebarModel{&m_state.data.workspaces, &m_state.data.hosts, &m_state.hosts.hosts,
-                            m_state.hosts.hasLoaded,  m_state.filter,      m_now};
+                            m_state.hosts.hasLoaded,  m_state.filter,      m_now,
+                            &m_state.data.settling};
     in.hasLoadedWorkspaces = m_state.data.hasLoadedWorkspaces;
     in.closedGroups = m_state.closedGroups;
     in.statusLine = m_state.statusLine;
+    in.noticeWorkspace = m_state.noticeWorkspace;
+    in.noticeLine = m_state.noticeLine;
     in.sharedCount = int(m_state.shares.size());
     in.sharedFailure = m_state.sharedFailure;
     in.hostCount = m_state.hosts.hosts.size();

@@ -19,6 +19,8 @@ struct SidebarViewState {
     QSet<QString> notificationsOn;
     bool commandRunning = false;
     std::function<SessionStatusPresentation(const QString&)> statusLine;
+    std::optional<QString> noticeWorkspace;
+    SessionStatusPresentation noticeLine;
     SidebarMode mode = SidebarMode::workspaces;
     QSet<QString> closedGroups;
     QString filter;

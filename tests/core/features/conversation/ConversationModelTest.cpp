@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
+#include <ctime>
+#include <deque>
 
+#include "features/conversation/ConversationMerge.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ConversationReason.h"
+#include "features/conversation/TranscriptFrame.h"
 #include "support/ManualClock.h"
 
 namespace varnu {
@@ -280,6 +286,185 @@ TEST(ConversationModel, LoadEarlierWithoutSocketStaysOutstanding) {
     EXPECT_TRUE(h.model.loadingMore());
     h.model.ingest(R"({"type":"transcript_state","available":false})");
     EXPECT_FALSE(h.model.loadingMore());
+}
+
+// A reconnect's page that only extends the held events appends them as live events do, so
+// the readers group only those; any other page is merged as before. Either way the events
+// are those the full merge gives.
+TEST(ConversationModel, AResetPageThatExtendsTheHeldEventsOnlyAppends) {
+    struct Case {
+        const char* name;
+        QString page;  // "id" or "id=text"
+        bool appends;
+        const char* ids;
+        qint64 start;  // the cursor after it (held: 10)
+    };
+    const Case cases[] = {
+        {"repeats the tail, adds", "4,5,6,7", true, "1,2,3,4,5,6,7", 10},
+        {"from the first, adds", "1,2,3,4,5,6", true, "1,2,3,4,5,6", 40},
+        {"a new id twice", "5,6,6", true, "1,2,3,4,5,6", 10},
+        {"nothing new", "4,5", true, "1,2,3,4,5", 10},
+        {"a held event changed", "4,5=edited,6", false, "1,2,3,4,5,6", 10},
+        {"ends before the held end", "3,4", false, "1,2,3,4", 10},
+        {"moves a held event", "4,5,6,2", false, "1,3,4,5,6,2", 10},
+        {"starts outside", "8,9", false, "8,9", 40},
+    };
+    const auto pageOf = [](const QString& spec) {
+        QStringList events;
+        for (const QString& item : spec.split(',', Qt::SkipEmptyParts)) {
+            const QStringList parts = item.split('=');
+            events << QStringLiteral(R"({"id":"%1","role":"user","text":"%2"})")
+                          .arg(parts[0], parts.value(1, QStringLiteral("t")));
+        }
+        return QStringLiteral(
+                   R"({"type":"transcript_page","body":{"events":[%1],"reset":true,"hasMore":true,"start":40}})")
+            .arg(events.join(','));
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.attach();
+        h.model.show();
+        h.model.ingest(page("1,2,3,4,5", true, false, 10));
+        const std::vector<TranscriptEvent> held = h.model.events();
+        const qint64 rewrites = h.model.rewrites();
+        h.model.ingest(pageOf(c.page));
+        EXPECT_EQ(ids(h.model), c.ids) << c.name;
+        EXPECT_EQ(h.model.rewrites() == rewrites, c.appends) << c.name;
+        EXPECT_EQ(h.model.start(), c.start) << c.name;
+        // The same events as merging the page whole.
+        const QByteArray frame = pageOf(c.page).toUtf8();
+        std::optional<TranscriptBody> body = TranscriptRead::of(frame).body;
+        ASSERT_TRUE(body) << c.name;
+        EXPECT_EQ(h.model.events(), Conversation::applyReset(held, std::move(body->events)).events)
+            << c.name;
+    }
+}
+
+// A live frame of one assistant text of about `bytes`: past the size read on a worker.
+QString largeLive(const QString& id, qsizetype bytes) {
+    return QStringLiteral(R"({"type":"transcript_events","body":{"events":[{"id":"%1","role":)"
+                          R"("assistant","text":"%2"}]}})")
+        .arg(id, QString(bytes, u'w'));
+}
+
+// Jobs held until the test lets them run, one at a time and in the order given.
+struct HeldJobs {
+    std::deque<std::function<void()>> jobs;
+    WorkerRunner runner() {
+        return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    }
+    // Runs the first job and lets its answer reach this thread.
+    void release() {
+        ASSERT_FALSE(jobs.empty());
+        std::function<void()> job = std::move(jobs.front());
+        jobs.pop_front();
+        job();
+        QCoreApplication::processEvents();
+    }
+};
+
+// A large frame is read away from this thread, and the frames behind it, however small, wait
+// for it: the events land in the order their frames came, clear or sealed.
+TEST(ConversationModel, LargeFramesReadAwayKeepTheirOrder) {
+    const qsizetype big = ConversationModel::kReadAway + 10;
+    Harness h;
+    HeldJobs held;
+    h.model.setWorker(held.runner());
+    h.attach();
+    h.model.show();
+    h.model.ingest(page("1", true));
+    QSignalSpy changed(&h.model, &ConversationModel::changed);
+
+    h.model.ingest(largeLive("big", big));
+    h.model.ingest(live("2"));
+    h.model.ingest(page("0,1", false, false, -1));  // older history, merged in front
+    h.model.ingest(largeLive("big2", big));
+    h.model.ingest(live("3"));
+    EXPECT_EQ(ids(h.model), "1");  // nothing overtakes the frame being read
+    EXPECT_EQ(h.model.framesWaiting(), 5u);
+    EXPECT_EQ(changed.count(), 0);
+
+    held.release();  // "big", then the two small ones behind it
+    EXPECT_EQ(ids(h.model), "0,1,big,2");
+    EXPECT_EQ(h.model.events()[2].text->size(), big);
+    EXPECT_EQ(h.model.framesWaiting(), 2u);
+    EXPECT_EQ(changed.count(), 3);
+    h.model.ingest(live("4"));  // still behind "big2"
+    held.release();
+    EXPECT_EQ(ids(h.model), "0,1,big,2,big2,3,4");
+    EXPECT_EQ(h.model.framesWaiting(), 0u);
+    EXPECT_TRUE(held.jobs.empty());
+    h.model.ingest(live("5"));  // the line is empty: read at once
+    EXPECT_EQ(ids(h.model), "0,1,big,2,big2,3,4,5");
+
+    // Sealed: the frame is read away, opened here, and its body read away again.
+    Harness e;
+    HeldJobs sealedJobs;
+    e.model.setWorker(sealedJobs.runner());
+    e.model.setEncrypted(true);
+    e.attach();
+    e.model.setKeyReady(true);
+    e.model.show();
+    e.opener = [](const EncBlock& b, const QString&, qint64) -> std::optional<QByteArray> {
+        return b.ct == u"bad" ? std::nullopt : std::optional<QByteArray>(b.ct.toUtf8());
+    };
+    const auto sealed = [](const QString& body) {
+        QString ct = body;
+        ct.replace('"', "\\\"");
+        return QStringLiteral(R"({"type":"transcript_events","enc":{"ct":"%1"}})").arg(ct);
+    };
+    const QString sealedBig =
+        QStringLiteral(R"({"events":[{"id":"s-big","text":"%1"}]})").arg(QString(big, u'w'));
+    e.model.ingest(sealed(sealedBig));
+    e.model.ingest(sealed(R"({"events":[{"id":"s-1"}]})"));
+    sealedJobs.release();  // the frame read: its body is opened and goes to be read
+    EXPECT_EQ(ids(e.model), "");
+    EXPECT_EQ(e.opened, QStringList{"workspace.transcript.events 0"});
+    sealedJobs.release();
+    EXPECT_EQ(ids(e.model), "s-big,s-1");
+    EXPECT_EQ(e.model.unavailable(), std::nullopt);
+}
+
+// A frame still being read when its model goes is dropped quietly.
+TEST(ConversationModel, ModelGoneWhileAFrameIsRead) {
+    HeldJobs held;
+    {
+        Harness h;
+        h.model.setWorker(held.runner());
+        h.model.ingest(largeLive("big", ConversationModel::kReadAway));
+        EXPECT_EQ(h.model.framesWaiting(), 1u);
+    }
+    held.release();
+    EXPECT_TRUE(held.jobs.empty());
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Taking a huge frame costs this thread next to nothing: the reading happens elsewhere. Both
+// sides are this thread's own processor time, so a busy machine slows neither.
+TEST(ConversationModel, HugeFrameDoesNotHoldThisThread) {
+    const QByteArray huge = largeLive("huge", 4 << 20).toUtf8();
+    double readHere = threadCpuMs();
+    const TranscriptRead read = TranscriptRead::of(huge);
+    readHere = threadCpuMs() - readHere;
+    ASSERT_TRUE(read.body);
+
+    Harness h;
+    h.attach();
+    h.model.show();
+    double taken = threadCpuMs();
+    h.model.ingest(huge);
+    taken = threadCpuMs() - taken;
+    EXPECT_LT(taken, readHere / 10) << taken << " ms to take, " << readHere << " ms to read";
+    EXPECT_TRUE(h.model.events().empty());
+
+    EXPECT_TRUE(QTest::qWaitFor([&h] { return h.model.framesWaiting() == 0; }, 60000));
+    ASSERT_EQ(ids(h.model), "huge");
+    EXPECT_EQ(h.model.events()[0].text->size(), 4 << 20);
 }
 
 }  // namespace

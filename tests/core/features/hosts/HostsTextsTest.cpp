@@ -1,9 +1,13 @@
 // The failure sentences of hosts actions and the count-dependent questions and notices.
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <algorithm>
+
 #include "features/hosts/HostsFailure.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/HostsTexts.h"
+#include "state/NavigationData.h"
 
 namespace varnu {
 namespace {
@@ -196,6 +200,43 @@ TEST(HostsModelRulesTest, SortIsStableLocaleAwareAndCaseInsensitive) {
     for (const AgentHost& h : out)
         order << (h.nickname ? *h.nickname : h.hostname) + ":" + h.id;
     EXPECT_EQ(order, (QStringList{":h1", "alpha:h1", "Beta:h1", "web:first", "Web:second"}));
+}
+
+// Many hosts, names repeating in other cases: the order is the one a plain comparison sort
+// of the case-folded names gives, equal names keeping the list's order, however the sort
+// splits the work.
+TEST(HostsModelRulesTest, ALargeListSortsAsAComparisonSortWould) {
+    QList<AgentHost> many;
+    for (int i = 0; i < 5000; ++i) {
+        AgentHost h =
+            hostNamed((i % 3 ? QStringLiteral("Machine-%1") : QStringLiteral("machine-%1"))
+                          .arg((i * 7919) % 3000));
+        h.id = QString::number(i);
+        if (i % 7 == 0)
+            h.nickname = QStringLiteral("desk %1").arg(i % 97);
+        many << h;
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<AgentHost> expected = many;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&collator](const AgentHost& a, const AgentHost& b) {
+                         return collator.compare(hostDisplayName(a).toCaseFolded(),
+                                                 hostDisplayName(b).toCaseFolded()) < 0;
+                     });
+    QStringList expectedIds;
+    for (const AgentHost& h : expected)
+        expectedIds << h.id;
+    // A list held elsewhere too, and one the sort alone holds (sorted within itself).
+    QList<AgentHost> alone(many.cbegin(), many.cend());
+    ASSERT_TRUE(alone.isDetached());
+    for (const QList<AgentHost>& sorted :
+         {HostsModel::sorted(many), HostsModel::sorted(std::move(alone))}) {
+        QStringList ids;
+        for (const AgentHost& h : sorted)
+            ids << h.id;
+        EXPECT_EQ(ids, expectedIds);
+    }
 }
 
 }  // namespace

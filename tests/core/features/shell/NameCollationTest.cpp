@@ -15,6 +15,9 @@ TEST(NameCollation, EverySetIsPlacedAsTheLocaleOrdersItWhateverCameBefore) {
     const QList<QList<QString>> runs = {
         {"beta", "alpha", "gamma", "alpha"},          // a first set, a name twice
         {"beta", "alpha", "gamma", "alpha"},          // the same again
+        {"beta", "alpha", "gamma", "aardvark"},       // as many names, the last one new
+        {"beta", "alpha", "gamma", "alpha"},          // back, the same length again
+        {"beta", "alpha", "aaaaa", "alpha"},          // one name, as long, differs mid-list
         {"gamma", "beta"},                            // a part of it (a lens, a filter)
         {"alpha", "delta", "beta"},                   // a name not seen before
         {"omega", "gamma"},                           // one seen two sets ago, one new

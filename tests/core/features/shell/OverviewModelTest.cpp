@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
 #include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
+#include "features/shell/WorkspaceRowModel.h"
 #include "support/NavFixtures.h"
 
 namespace varnu {
@@ -39,6 +45,33 @@ TEST(OverviewModel, BeforeTheFirstLoad) {
     m.hasLoadedWorkspaces = true;
     EXPECT_EQ(m.panelSubtitle(0), "0 shown");
     EXPECT_EQ(m.emptyTable(), "No workspaces yet.");
+}
+
+// The agents card wears the brand gradient only while the organisation's agents are
+// unknown or there: an empty organisation gets the plain card.
+TEST(OverviewModel, TheAgentsCardGlowsOnlyForAgentsThatAreThere) {
+    QList<Workspace> none;
+    const QList<AgentHost> offline{host("h1", "offline")};
+    const QList<AgentHost> empty;
+    struct Case {
+        const char* what;
+        const QList<AgentHost>* hosts;
+        QString value;
+        std::optional<QString> of;
+        bool hero;
+    } cases[] = {
+        {"no host list", nullptr, "0", QString("0"), false},
+        {"an empty list", &empty, "0", QString("0"), false},
+        {"one offline agent", &offline, "0", QString("1"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto card = OverviewModel{&none, c.hosts, true, kNow}.statCards()[1];
+        EXPECT_EQ(card.value, c.value);
+        EXPECT_EQ(card.of, c.of);
+        EXPECT_EQ(card.hero, c.hero);
+        EXPECT_FALSE(card.showDot);
+    }
 }
 
 // One organisation exercising every signal and lens.
@@ -149,6 +182,44 @@ TEST_F(OverviewFixture, AKeptCollationSortsByTheNamesOfEachList) {
     list[1].name = "zulu";  // equal names keep the list's order
     list[2].name = "aardvark";
     EXPECT_EQ(ids(m.rows(Lens::all, {})), (QStringList{"c", "a", "b"}));
+}
+
+// Thousands of rows, more places than one sorting pass covers, names repeating and every
+// rank present: the order is rank, then the locale's collation, then the list's order, checked
+// against a plain comparison sort. Twice: with no collation kept, then with one kept.
+TEST_F(OverviewFixture, ALargeListSortsAsAComparisonSortWould) {
+    const WorkspaceStatus statuses[] = {WorkspaceStatus::running, WorkspaceStatus::failed,
+                                        WorkspaceStatus::idle, WorkspaceStatus::completed};
+    QList<Workspace> many;
+    for (int i = 0; i < 6000; ++i) {
+        Workspace w = workspace(QStringLiteral("w%1").arg(i), statuses[i % 4]);
+        w.name =
+            (i % 5 ? QStringLiteral("Task %1") : QStringLiteral("task-%1")).arg((i * 7919) % 4500);
+        w.needsAttention = i % 11 == 0;
+        many << w;
+    }
+    const QCollator collator(QLocale::system());
+    std::vector<qsizetype> order(std::size_t(many.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto rankOf = [&many](qsizetype i) {
+        return OverviewModel::rank(WorkspaceRowModel::signal(many[i], kNow));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (rankOf(a) != rankOf(b))
+            return rankOf(a) < rankOf(b);
+        return collator.compare(many[a].displayName(), many[b].displayName()) < 0;
+    });
+    QStringList expected;
+    for (qsizetype i : order)
+        expected << many[i].id;
+
+    NameCollation kept;
+    for (NameCollation* collation : {static_cast<NameCollation*>(nullptr), &kept}) {
+        OverviewModel m{&many, &hosts, true, kNow};
+        m.collation = collation;
+        EXPECT_EQ(ids(m.rows(Lens::all, {})), expected);
+        EXPECT_EQ(ids(m.rows(Lens::all, {})), expected);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "features/diff/ui/DiffPanel.h"
 #include "features/files/FilesModel.h"
 #include "features/files/ui/FilesBrowser.h"
+#include "features/files/ui/FilesCrumbBar.h"
 #include "features/files/ui/FilesListView.h"
 #include "features/files/ui/FilesTextArea.h"
 #include "features/files/ui/FilesTextView.h"
@@ -138,6 +139,30 @@ TEST_F(DiffAndFilesPanelsTest, FileBrowserNavigatesAndPreviews) {
     QTest::keyClick(browser->list(), Qt::Key_Up, Qt::AltModifier);
     ASSERT_TRUE(test::spinUntil(
         [&] { return model.phase() == FilesModel::Phase::loaded && model.path() == root; }));
+}
+
+// In the files pane of the default window the crumbs keep their whole names and the folder
+// shown is in view (they were squeezed over each other there).
+TEST_F(DiffAndFilesPanelsTest, TheCrumbsKeepTheirNamesInTheDefaultWindow) {
+    shell->resize(1100, 700);
+    page->setShowingFiles(true);
+    auto* browser = page->findChild<FilesBrowser*>("filesBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return browser->model() && browser->model()->phase() == FilesModel::Phase::loaded;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    FilesCrumbBar* bar = browser->crumbBar();
+    const QList<QAbstractButton*> crumbs = bar->buttons();
+    ASSERT_GE(crumbs.size(), 3);
+    for (QAbstractButton* crumb : crumbs) {
+        EXPECT_GE(crumb->width(), crumb->fontMetrics().horizontalAdvance(crumb->text()))
+            << crumb->text().toStdString() << " in a bar " << bar->width() << " px wide";
+    }
+    const QRect shown(crumbs.back()->mapTo(bar->viewport(), QPoint(0, 0)), crumbs.back()->size());
+    EXPECT_TRUE(bar->viewport()->rect().contains(shown))
+        << "the folder shown sits at " << shown.x() << ".." << shown.right();
 }
 
 // Diff and files beside the terminal leave it 80 columns; in a window too narrow for every

@@ -148,6 +148,30 @@ TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable)
     ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostPingOutcome"); }));
 }
 
+// The page's sections grow with the window: they fill the page's width up to one long
+// column (they stopped at 720 px, half of a maximised window).
+TEST_F(HostPageTest, TheSectionsGrowWithTheWindow) {
+    shell->tabs().openHost(dev::DemoState::kDemoHostId);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<HostDetailView*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>("hostColumn"); }));
+    const auto columnWidth = [&](QSize window) {
+        shell->resize(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        auto* column = page->findChild<QWidget*>("hostColumn");
+        return column ? column->width() : 0;
+    };
+    const int atDefault = columnWidth({1100, 700});
+    const int atWide = columnWidth({1600, 900});
+    const int atMaximised = columnWidth({1920, 1080});
+    EXPECT_GT(atDefault, 720);
+    EXPECT_GE(atWide - atDefault, 300);
+    EXPECT_GE(atMaximised, 1100);
+    EXPECT_GE(page->width() - atMaximised, 0);
+}
+
 TEST_F(HostPageTest, AddAgentOpensTheEnrolmentSheet) {
     const qsizetype add = itemOf(SidebarItem::Kind::addAgent);
     ASSERT_GE(add, 0);

@@ -114,6 +114,51 @@ protected:
     }
 };
 
+// The sheet grows with the window and shrinks with it, always keeping its margin inside the
+// window (it kept one size, so a maximised window showed it small and the smallest window
+// cut it); the folder picker over it stays inside the sheet.
+TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEverySize) {
+    NewWorkspaceSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    SheetHost* host = shell->newWorkspaceSheet();
+    const struct {
+        QSize window;
+        QSize sheet;
+    } cases[] = {
+        {{1100, 700}, {640, 560}},   // the default window
+        {{1400, 900}, {700, 720}},   // larger: a share of the window
+        {{1920, 1080}, {900, 800}},  // maximised: up to the largest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        shell->resize(c.window);
+        settle();
+        // The host places the sheet once the window's resize has reached it.
+        test::spinUntil([&] { return sheet->size() == c.sheet; }, 10000);
+        const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
+                                                 -SheetHost::kMargin, -SheetHost::kMargin);
+        EXPECT_EQ(sheet->size(), c.sheet);
+        EXPECT_TRUE(room.contains(sheet->geometry()));
+    }
+    // The smallest window: the sheet is as tall as the window leaves it, the form scrolls.
+    shell->resize(shell->minimumSize());
+    settle();
+    const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
+                                             -SheetHost::kMargin, -SheetHost::kMargin);
+    EXPECT_TRUE(room.contains(sheet->geometry()))
+        << host->width() << "x" << host->height() << " holds " << sheet->width() << "x"
+        << sheet->height();
+    sheet->findChild<QAbstractButton*>("browseFolder")->click();
+    settle();
+    ASSERT_NE(sheet->picker(), nullptr);
+    const QRect picker(sheet->picker()->mapTo(sheet, QPoint(0, 0)), sheet->picker()->size());
+    EXPECT_TRUE(sheet->rect().contains(picker));
+    shell->resize(1920, 1080);
+    settle();
+    EXPECT_EQ(sheet->picker()->size(), NewWorkspaceFolderPicker::kSize);
+}
+
 TEST_F(NewWorkspaceSheetTest, FromTheDashboardToALiveShellInTheNewFolder) {
     NewWorkspaceSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "design/Theme.h"
@@ -119,8 +120,33 @@ TEST_F(OrganisationTabsTest, TheActivityTabListsTheTrailInSentencesAndLoadsOlder
     older->click();
     ASSERT_TRUE(spinUntil([&] { return list->rows().size() == 200u; }));
     EXPECT_EQ(find<SettingsQuietButton>("activityLoadOlder"), nullptr);  // the oldest page
-    // The machines: the demo host with the person's own mapping.
+    // The machines: the demo host with the person's own mapping, drawn under the group's
+    // title and its Refresh, above the trail.
     ASSERT_TRUE(spinUntil([&] { return find<QWidget>("activityHost") != nullptr; }));
+    QCoreApplication::processEvents();
+    count = find<QLabel>("activityCount");  // rebuilt with the trail
+    ASSERT_TRUE(count);
+    for (const char* name : {"activityHost", "activityRefreshAccess"}) {
+        QWidget* shown = find<QWidget>(name);
+        ASSERT_TRUE(shown) << name;
+        EXPECT_TRUE(shown->isVisible()) << name;
+        EXPECT_GT(shown->height(), 0) << name;
+        EXPECT_LT(shown->mapTo(shell->window(), QPoint()).y(),
+                  count->mapTo(shell->window(), QPoint()).y())
+            << name;
+    }
+    // The models announce far more often than the machines change: an announcement that
+    // changes nothing drawn leaves the group as it is, the keyboard where it was.
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("activityRequest") != nullptr; }));
+    QTest::qWait(500);  // the machines' people, read one machine at a time
+    QPointer<QWidget> refresh = find<QWidget>("activityRefreshAccess");
+    refresh->setFocus();
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT services->model().changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QWidget>("activityRefreshAccess"), refresh.data());
+    ASSERT_TRUE(refresh);
+    EXPECT_TRUE(refresh->isVisible());
 }
 
 TEST_F(OrganisationTabsTest, TheCursorKeyIsSavedAndRemoved) {

@@ -42,6 +42,11 @@ QJsonArray recorded(int count) {
     return out;
 }
 
+// A large frame is read on a worker: waits until the model has applied every frame it took.
+void settle(const ConversationModel& model) {
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return model.framesWaiting() == 0; }, 60000));
+}
+
 // Paragraphs of prose, `bytes` of them.
 QString prose(qsizetype bytes) {
     QString out;
@@ -74,6 +79,7 @@ TEST(ConversationLive, AVeryLargeEventAndTheLiveEventsAfterItTakeAFrameEach) {
     ConversationPane pane(model);
     pane.resize(900, 700);
     model.ingest(frame("transcript_page", recorded(400), true));
+    settle(model);
     pane.grab();
     ConversationList& list = *pane.list();
     int next = 0;
@@ -107,6 +113,8 @@ TEST(ConversationLive, AVeryLargeEventAndTheLiveEventsAfterItTakeAFrameEach) {
         pane.grab();
     });
     EXPECT_LT(took, 5 * decode) << "the large event took " << took << " ms; its JSON " << decode;
+    settle(model);
+    pane.grab();
     const std::optional<size_t> big = rowOf(list, "big");
     ASSERT_TRUE(big);
     EXPECT_LE(list.blocks()[*big].event.text->size(), Conversation::kTextCap);
@@ -133,6 +141,7 @@ TEST(ConversationLive, ShowAllLaysOutTheWholeTextInPartsOnScreenOnly) {
                        QJsonArray{assistant("before", "Here it comes."), assistant("long", text),
                                   assistant("after", "That was all.")},
                        true));
+    settle(model);
     list.refresh();
     list.resize(800, 600);
     list.show();

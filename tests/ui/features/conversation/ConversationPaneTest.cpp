@@ -33,6 +33,11 @@ namespace {
 using Content = ConversationPane::Content;
 
 // The recorded session of the development control plane, `count` events of it.
+// A large frame is read on a worker: waits until the model has applied every frame it took.
+void settle(const ConversationModel& model) {
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return model.framesWaiting() == 0; }, 60000));
+}
+
 QString recordedPage(int count, int from = 0) {
     QFile file(test::sourcePath(QStringLiteral("tools/devserver/fixtures/transcript.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -96,6 +101,7 @@ TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
     test::ManualClock clock;
     ConversationModel model(clock);
     model.ingest(recordedPage(3000));
+    settle(model);
     ConversationList list(model);
     list.resize(900, 700);
     list.grab();
@@ -112,6 +118,7 @@ TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
 
     // A page replacing the list (a reconnect far ahead) asks for the bottom again.
     model.ingest(recordedPage(200, 3000));
+    settle(model);
     list.refresh();  // what the pane does on every change of the model
     list.grab();
     EXPECT_TRUE(list.pinnedToBottom());
@@ -399,6 +406,7 @@ TEST(ConversationPane, LoadEarlierIsReachedWithTabAndPressedWithTheKeyboard) {
     QStringList sent;
     model.send = [&](const QString& text) { sent << text; };
     model.ingest(recordedPage(300, 500));
+    settle(model);
     ASSERT_TRUE(model.hasMore());
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -452,6 +460,7 @@ TEST_P(ConversationGallery, RichConversation) {
     test::ManualClock clock;
     ConversationModel model(clock);
     model.ingest(recordedPage(120, 900));
+    settle(model);
     ConversationPane pane(model, [] {});
     pane.setAttention(true);
     pane.resize(980, 1300);

@@ -9,9 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "design/ui/VarnuStatCard.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
+#include "features/shell/ui/SidebarListView.h"
+#include "features/shell/ui/SidebarRailMarks.h"
 #include "features/shell/ui/SidebarTabs.h"
 #include "features/shell/ui/TabBar.h"
 #include "platform/ReduceMotion.h"
@@ -319,6 +322,52 @@ TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
         << list->itemRect(line).y() << " in " << list->viewport()->height();
 }
 
+// A command whose workspace left the list (a kill, a delete) still shows its outcome: the
+// line stands under the New workspace row, whichever surface started the command, until
+// the notice goes; while the workspace is listed its own row's line is the only one.
+TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
+    bool dismissed = false;
+    SidebarActions actions;
+    actions.dismissNotice = [&dismissed] { dismissed = true; };
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, actions, pulse);
+    sidebar.resize(248, 600);
+    sidebar.setData(data);
+    sidebar.show();
+    SidebarListView* list = sidebar.list();
+    SessionStatusPresentation killed;
+    killed.kind = SessionStatusPresentation::Kind::notice;
+    killed.text = QStringLiteral("Killed and removed.");
+    auto lines = [&] {
+        QList<qsizetype> out;
+        for (qsizetype i = 0; i < list->list().items.size(); ++i)
+            if (list->list().items[i].kind == SidebarItem::Kind::statusLine)
+                out << i;
+        return out;
+    };
+
+    // Listed still: the top of the list says nothing.
+    sidebar.setCommandState(false, {}, QStringLiteral("gone"), killed);
+    settle();
+    EXPECT_TRUE(lines().isEmpty());
+
+    // Gone from the list: the line comes first, below the New workspace row.
+    data.workspaces.removeAt(2);
+    sidebar.setData(data);
+    settle();
+    ASSERT_EQ(lines().size(), 1);
+    const qsizetype line = lines().first();
+    EXPECT_EQ(list->list().items[line - 1].kind, SidebarItem::Kind::newWorkspace);
+    EXPECT_EQ(list->list().items[line].text, "Killed and removed.");
+    EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(line)));
+    ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
+    EXPECT_TRUE(dismissed);
+
+    sidebar.setCommandState(false, {});
+    settle();
+    EXPECT_TRUE(lines().isEmpty());
+}
+
 TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     QList<QSet<QString>> kept;
     SidebarActions actions;
@@ -355,6 +404,52 @@ TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     EXPECT_TRUE(kept[2].isEmpty());
 }
 
+// The collapsed rail shows every workspace, in the sidebar's order, as a button named for
+// the workspace and what it needs; a click opens it. (The rail held only a chevron and a
+// dot.)
+TEST_F(NavigationViews, TheCollapsedRailShowsEachWorkspaceAndWhatItNeeds) {
+    AttentionPulse pulse(ReduceMotion::current());
+    Sidebar sidebar(tabs, {}, pulse);
+    data.workspaces[1].needsAttention = true;
+    data.workspaces[2].lastOutputAt = QDateTime::currentDateTimeUtc();
+    sidebar.setData(data);
+    QStringList listed;
+    for (const SidebarItem& item : sidebar.findChild<SidebarListView*>()->list().items) {
+        if (item.kind == SidebarItem::Kind::workspaceRow && item.workspace)
+            listed << item.workspace->id;
+    }
+    sidebar.setCollapsed(true);
+    sidebar.resize(Sidebar::kCollapsedWidth, 600);
+    sidebar.show();
+    settle();
+    auto* rail = sidebar.findChild<SidebarRailMarks*>("railMarks");
+    ASSERT_NE(rail, nullptr);
+    QStringList names;
+    for (QAbstractButton* b : rail->buttons()) {
+        names << b->accessibleName();
+        EXPECT_TRUE(b->isVisibleTo(&sidebar)) << b->accessibleName().toStdString();
+        EXPECT_LE(b->mapTo(&sidebar, QPoint(b->width(), 0)).x(), Sidebar::kCollapsedWidth);
+    }
+    ASSERT_EQ(names.size(), listed.size()) << names.join('|').toStdString();
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        EXPECT_TRUE(names[i].startsWith(listed[i])) << names[i].toStdString();
+    EXPECT_TRUE(names.contains("web — needs you")) << names.join('|').toStdString();
+    // A running workspace says it is working.
+    EXPECT_TRUE(names.contains("gone — working")) << names.join('|').toStdString();
+
+    rail->buttons()[names.indexOf("web — needs you")]->click();
+    EXPECT_EQ(tabs.active(), VarnuTab::workspace("web"));
+    settle();
+    // The rail follows the data: a workspace that stops needing the person says so.
+    data.workspaces[1].needsAttention = false;
+    sidebar.setData(data);
+    settle();
+    QStringList after;
+    for (QAbstractButton* b : rail->buttons())
+        after << b->accessibleName();
+    EXPECT_FALSE(after.contains("web — needs you")) << after.join('|').toStdString();
+}
+
 TEST_F(NavigationViews, SidebarSwitchCountsAndOrganisationFooter) {
     AttentionPulse pulse(ReduceMotion::current());
     Sidebar sidebar(tabs, {}, pulse);
@@ -386,6 +481,46 @@ TEST_F(NavigationViews, SidebarSwitchCountsAndOrganisationFooter) {
     withMe.me = me;
     sidebar.setData(withMe);
     EXPECT_EQ(org->toolTip(), "Acme — switch organisation");
+}
+
+// The agents card is plain in an organisation without agents, and takes the gradient (a
+// card of its own) once one is enrolled, and gives it back when the last one goes.
+TEST_F(NavigationViews, TheAgentsCardGlowsOnlyWhileAgentsAreThere) {
+    OverviewDashboard overview;
+    overview.resize(1100, 800);
+    NavigationData empty = data;
+    empty.hosts.clear();
+    overview.setData(empty);
+    overview.show();
+    settle();
+    auto card = [&] { return overview.findChild<VarnuStatCard*>("statCard1"); };
+    ASSERT_NE(card(), nullptr);
+    EXPECT_FALSE(card()->isHero());
+    overview.setData(data);
+    settle();
+    EXPECT_TRUE(card()->isHero());
+    overview.setData(empty);
+    settle();
+    EXPECT_FALSE(card()->isHero());
+}
+
+// The dashboard's table takes the room the window gives it: a taller window shows more rows.
+TEST_F(NavigationViews, TheDashboardTableGrowsWithTheWindow) {
+    for (int i = 0; i < 30; ++i)
+        data.workspaces.push_back(workspace(QStringLiteral("more%1").arg(i)));
+    OverviewDashboard overview;
+    overview.setData(data);
+    overview.show();
+    const auto tableHeight = [&](QSize size) {
+        overview.resize(size);
+        settle();
+        return overview.table()->viewport()->height();
+    };
+    const int atDefault = tableHeight({852, 662});
+    const int maximised = tableHeight({1672, 1042});
+    EXPECT_GE(atDefault, OverviewTable::kHeaderHeight + 3 * OverviewTable::kRowHeight);
+    EXPECT_GE(maximised - atDefault, 300);
+    EXPECT_GE(overview.table()->width(), 1500);
 }
 
 TEST_F(NavigationViews, DashboardRowsOpenWorkspacesAndLensesFilter) {

@@ -1,0 +1,106 @@
+#include "features/shell/WorkspaceOrder.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "features/shell/NameCollation.h"
+#include "features/shell/WorkspaceRowModel.h"
+
+namespace varnu {
+namespace {
+
+// A row's sort key and where the row stands in the given list.
+struct Key {
+    quint64 key;
+    quint32 index;
+};
+
+// Orders keys by `key`, equal keys keeping their order: a pass per eleven bits the largest
+// key uses, each counting and then scattering, so sorting ten times the rows costs ten times.
+void radixSort(std::vector<Key>& keys) {
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    quint64 used = 0;
+    for (const Key& k : keys)
+        used |= k.key;
+    std::vector<Key> other(keys.size());
+    std::vector<std::size_t> at(kBuckets);
+    for (int shift = 0; shift < 64 && (used >> shift) != 0; shift += kBits) {
+        std::fill(at.begin(), at.end(), 0);
+        for (const Key& k : keys)
+            ++at[(k.key >> shift) & (kBuckets - 1)];
+        std::size_t start = 0;
+        for (std::size_t& slot : at)
+            start += std::exchange(slot, start);
+        for (const Key& k : keys)
+            other[at[(k.key >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+}
+
+}  // namespace
+
+int WorkspaceOrder::rank(WorkspaceSignal signal) {
+    switch (signal) {
+        case WorkspaceSignal::Attention:
+            return 0;
+        case WorkspaceSignal::Failed:
+            return 2;
+        case WorkspaceSignal::Live:
+        case WorkspaceSignal::Still:
+        case WorkspaceSignal::Ended:
+            return 1;
+    }
+    return 1;
+}
+
+const Workspace& WorkspaceOrder::placement(const Workspace& workspace) const {
+    if (settling && !settling->isEmpty()) {
+        const auto found = settling->constFind(workspace.id);
+        if (found != settling->constEnd())
+            return *found;
+    }
+    return workspace;
+}
+
+std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& rows) const {
+    if (rows.isEmpty())
+        return {};
+    // The names' places come from the collation, which remembers them between refreshes, so
+    // the rows sort on two integers and a reload of the same names collates nothing.
+    std::vector<QStringView> names;
+    names.reserve(std::size_t(rows.size()));
+    for (const Workspace* w : std::as_const(rows))
+        names.push_back(w->displayNameView());
+    std::optional<NameCollation> once;
+    const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
+    // Sorted on (rank, place), equal keys keeping the given order: each row becomes one
+    // packed key and its index, side by side in one array, sorted by a stable radix sort, so
+    // the sort's cost grows with the rows alone and never touches a record.
+    // A key is rank * span + place: as small as the list allows, so few passes cover it.
+    const quint64 span = quint64(*std::max_element(places.begin(), places.end())) + 1;
+    std::vector<Key> keys(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int placed = rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
+        keys[std::size_t(i)] = {quint64(placed) * span + quint64(places[std::size_t(i)]),
+                                quint32(i)};
+    }
+    radixSort(keys);
+    std::vector<quint32> order;
+    order.reserve(keys.size());
+    for (const Key& k : keys)
+        order.push_back(k.index);
+    return order;
+}
+
+QList<const Workspace*> WorkspaceOrder::sorted(const QList<const Workspace*>& rows) const {
+    QList<const Workspace*> out;
+    out.reserve(rows.size());
+    for (quint32 i : permutation(rows))
+        out << rows[i];
+    return out;
+}
+
+}  // namespace varnu
