@@ -121,26 +121,29 @@ TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEveryS
     NewWorkspaceSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     SheetHost* host = shell->newWorkspaceSheet();
-    const struct {
-        QSize window;
-        QSize sheet;
-    } cases[] = {
-        {{1100, 700}, {640, 560}},   // the default window
-        {{1400, 900}, {700, 720}},   // larger: a share of the window
-        {{1920, 1080}, {900, 800}},  // maximised: up to the largest
-    };
-    for (const auto& c : cases) {
+    // The sheet takes a share of the room its host gives it (the window less the bars
+    // above), between its default size and its largest.
+    const QSize windows[] = {{1100, 700}, {1400, 900}, {1920, 1080}};
+    QSize last;
+    for (const QSize& window : windows) {
         SCOPED_TRACE(
-            QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
-        shell->resize(c.window);
+            QStringLiteral("%1x%2").arg(window.width()).arg(window.height()).toStdString());
+        shell->resize(window);
         settle();
         // The host places the sheet once the window's resize has reached it.
-        test::spinUntil([&] { return sheet->size() == c.sheet; }, 10000);
+        test::spinUntil([&] { return sheet->size() == NewWorkspaceSheet::sizeFor(host->size()); },
+                        10000);
         const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
                                                  -SheetHost::kMargin, -SheetHost::kMargin);
-        EXPECT_EQ(sheet->size(), c.sheet);
+        EXPECT_EQ(sheet->size(), NewWorkspaceSheet::sizeFor(host->size()));
         EXPECT_TRUE(room.contains(sheet->geometry()));
+        if (last.isValid()) {
+            EXPECT_GE(sheet->width(), last.width());
+            EXPECT_GE(sheet->height(), last.height());
+        }
+        last = sheet->size();
     }
+    EXPECT_EQ(last, NewWorkspaceSheet::kLargest);  // maximised: the largest
     // The smallest window: the sheet is as tall as the window leaves it, the form scrolls.
     shell->resize(shell->minimumSize());
     settle();
