@@ -5,11 +5,13 @@
 // Checked: nothing is delivered while reading is paused; nothing at all is reported after
 // the client closed or aborted; the end is reported once and nothing after it; the messages
 // delivered are, in order, those a frame reader reads from all the server wrote; and when
-// the server hangs up the client reports every message and then the end, with the close
-// code and reason the stream held (1006 when it held none).
+// the server hangs up (in order: all it wrote sent, then its side shut) the client reports
+// every message and then the end, with the close code and reason the stream held (1006 when
+// it held none).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <sys/socket.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -241,7 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // every message and then the end.
         if (peer->state() == QAbstractSocket::ConnectedState) {
             peer->write(wire.sliced(peer->property("written").toLongLong()));
-            peer->disconnectFromHost();
+            // Hung up as a well-behaved server does: everything handed to the kernel, then
+            // only the sending side shut, still taking what the client sends (its pongs).
+            // Closing with the client's bytes unread would make the kernel reset the
+            // connection, and a reset drops what the client has not read yet: no client can
+            // report those messages.
+            peer->flush();
+            FUZZ_CHECK(peer->bytesToWrite() == 0);
+            ::shutdown(int(peer->socketDescriptor()), SHUT_WR);
         }
         paused = false;
         ws->setReadingPaused(false);

@@ -11,6 +11,7 @@
 #include "e2e/E2EGate.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/KeySort.h"
 #include "platform/Worker.h"
 #include "state/NavigationData.h"
 #include "wire/APIClient.h"
@@ -420,30 +421,52 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     const QList<AgentHost>& read = hosts;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(read.size()));
-    for (const AgentHost& h : read)
-        keys.push_back(collator.sortKey(hostDisplayName(h).toCaseFolded()));
-    std::vector<qsizetype> order(keys.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
+    // Each name is folded in one buffer kept across the hosts, not in a string of its own.
+    QString folded;
+    for (const AgentHost& h : read) {
+        folded.resize(0);
+        folded.append(hostDisplayName(h));
+        folded = std::move(folded).toCaseFolded();
+        keys.push_back(collator.sortKey(folded));
+    }
+    const std::vector<qsizetype> order = sortedIndexes(
+        qsizetype(keys.size()),
+        [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     if (hosts.isDetached()) {
         // Moved into place within the list, a cycle of the permutation at a time: a new list
         // as large would be fresh memory, every page of it faulted in on each sort.
+        // The cycle's records lie anywhere in the list: the next few are asked of memory
+        // while this one moves, so a list larger than the cache does not wait on each.
+        AgentHost* const records = hosts.data();
+        const auto fetch = [records](size_t at) {
+            const char* bytes = reinterpret_cast<const char*>(records + at);
+            for (size_t offset = 0; offset < sizeof(AgentHost); offset += 64)
+                __builtin_prefetch(bytes + offset, 1);
+        };
+        constexpr int kAhead = 8;
         std::vector<bool> placed(order.size());
         for (size_t start = 0; start < order.size(); ++start) {
             if (placed[start])
                 continue;
-            AgentHost first = std::move(hosts[qsizetype(start)]);
+            size_t ahead = start;
+            for (int k = 0; k < kAhead && size_t(order[ahead]) != start; ++k) {
+                ahead = size_t(order[ahead]);
+                fetch(ahead);
+            }
+            AgentHost first = std::move(records[start]);
             size_t to = start;
             for (;;) {
                 placed[to] = true;
                 const size_t from = size_t(order[to]);
                 if (from == start) {
-                    hosts[qsizetype(to)] = std::move(first);
+                    records[to] = std::move(first);
                     break;
                 }
-                hosts[qsizetype(to)] = std::move(hosts[qsizetype(from)]);
+                if (ahead != start) {
+                    ahead = size_t(order[ahead]);
+                    fetch(ahead);
+                }
+                records[to] = std::move(records[from]);
                 to = from;
             }
         }

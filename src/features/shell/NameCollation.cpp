@@ -2,30 +2,66 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "platform/KeySort.h"
 
 namespace varnu {
 
 NameCollation::NameCollation() : m_collator(QLocale::system()) {}
 
-std::vector<qsizetype> NameCollation::places(const std::vector<QStringView>& names) {
+namespace {
+
+std::size_t hashOf(QStringView name) {
+    return std::hash<std::u16string_view>()(
+        std::u16string_view(name.utf16(), std::size_t(name.size())));
+}
+
+}  // namespace
+
+qsizetype NameCollation::Table::find(QStringView name, std::size_t hash) const {
+    if (slots.empty())
+        return -1;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const quint32 slot = slots[at];
+        if (slot == 0)
+            return -1;
+        const Entry& e = entries[slot - 1];
+        if (e.hash == hash && QStringView(text).sliced(e.start, e.size) == name)
+            return qsizetype(slot - 1);
+    }
+}
+
+qsizetype NameCollation::Table::add(QStringView name, std::size_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots[at] != 0)
+        at = (at + 1) & mask;
+    entries.push_back(Entry{text.size(), name.size(), hash, 0});
+    text.append(name);
+    slots[at] = quint32(entries.size());
+    return qsizetype(entries.size() - 1);
+}
+
+const std::vector<qsizetype>& NameCollation::places(const std::vector<QStringView>& names) {
     if (sameAsLast(names))
         return m_lastPlaces;
     std::vector<qsizetype> out(names.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        bool known = true;
-        for (std::size_t i = 0; i < names.size() && known; ++i) {
-            const auto it = m_known.find(names[i]);
-            if (it == m_known.end())
-                known = false;
-            else
-                out[i] = it->second.place;
-        }
-        if (known)
-            break;
-        order(names);  // the second pass finds every name
+    bool known = true;
+    for (std::size_t i = 0; i < names.size() && known; ++i) {
+        const qsizetype at = m_table.find(names[i], hashOf(names[i]));
+        if (at < 0)
+            known = false;
+        else
+            out[i] = m_table.entries[std::size_t(at)].place;
     }
-    rememberLast(names, out);
-    return out;
+    if (!known)
+        order(names, out);
+    rememberLast(names, std::move(out));
+    return m_lastPlaces;
 }
 
 bool NameCollation::sameAsLast(const std::vector<QStringView>& names) const {
@@ -43,7 +79,7 @@ bool NameCollation::sameAsLast(const std::vector<QStringView>& names) const {
 }
 
 void NameCollation::rememberLast(const std::vector<QStringView>& names,
-                                 const std::vector<qsizetype>& places) {
+                                 std::vector<qsizetype> places) {
     qsizetype length = 0;
     for (QStringView name : names)
         length += name.size();
@@ -55,44 +91,52 @@ void NameCollation::rememberLast(const std::vector<QStringView>& names,
         m_lastText.append(name);
         m_lastEnds.push_back(m_lastText.size());
     }
-    m_lastPlaces = places;
+    m_lastPlaces = std::move(places);
 }
 
-void NameCollation::order(const std::vector<QStringView>& names) {
+void NameCollation::order(const std::vector<QStringView>& names, std::vector<qsizetype>& out) {
     // Only this set is kept, so what is remembered never outgrows the list shown; the keys
     // of names seen before are reused.
-    QList<QString> kept;
-    std::vector<QCollatorSortKey> keys;
-    std::unordered_map<QStringView, Known, StringViewHash> known;
-    for (QStringView name : names) {
-        if (known.contains(name))
-            continue;
-        QString copy = name.toString();
-        const auto before = m_known.find(name);
-        keys.push_back(before != m_known.end() ? m_keys[std::size_t(before->second.key)]
-                                               : m_collator.sortKey(copy));
-        kept << std::move(copy);
-        known.emplace(QStringView(kept.constLast()), Known{0, qsizetype(keys.size() - 1)});
+    Table next;
+    qsizetype length = 0;
+    for (QStringView name : names)
+        length += name.size();
+    next.text.reserve(length);
+    std::size_t room = 16;
+    while (room < 2 * names.size())
+        room *= 2;
+    next.slots.assign(room, 0);
+    next.entries.reserve(names.size());
+    next.keys.reserve(names.size());
+    std::vector<quint32> entryOf(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QStringView name = names[i];
+        const std::size_t hash = hashOf(name);
+        qsizetype at = next.find(name, hash);
+        if (at < 0) {
+            const qsizetype before = m_table.find(name, hash);
+            next.keys.push_back(
+                before >= 0 ? m_table.keys[std::size_t(before)]
+                            : m_collator.sortKey(QString::fromRawData(name.data(), name.size())));
+            at = next.add(name, hash);
+        }
+        entryOf[i] = quint32(at);
     }
-    std::vector<qsizetype> sorted(keys.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = qsizetype(i);
-    std::sort(sorted.begin(), sorted.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
-    });
-    // Places by key index; names the collation finds equal share the first one's place.
-    std::vector<qsizetype> place(keys.size());
+    const std::vector<QCollatorSortKey>& keys = next.keys;
+    const std::vector<qsizetype> sorted =
+        sortedIndexes(qsizetype(keys.size()), [&keys](qsizetype a, qsizetype b) {
+            return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+        });
+    // Places by entry; names the collation finds equal share the first one's place.
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::size_t at = std::size_t(sorted[i]);
         const std::size_t previous = i > 0 ? std::size_t(sorted[i - 1]) : 0;
         const bool tie = i > 0 && keys[at].compare(keys[previous]) == 0;
-        place[at] = tie ? place[previous] : qsizetype(i);
+        next.entries[at].place = tie ? next.entries[previous].place : qsizetype(i);
     }
-    for (auto& [name, entry] : known)
-        entry.place = place[std::size_t(entry.key)];
-    m_known = std::move(known);
-    m_keys = std::move(keys);
-    m_names = std::move(kept);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out[i] = next.entries[entryOf[i]].place;
+    m_table = std::move(next);
 }
 
 }  // namespace varnu

@@ -5,10 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <unordered_map>
 #include <vector>
-
-#include "platform/StringViewHash.h"
 
 namespace varnu {
 
@@ -24,24 +21,39 @@ public:
     NameCollation& operator=(const NameCollation&) = delete;
 
     // The place of each name: a lower place sorts first, names the collation finds equal
-    // share one. Names may repeat; the views need to live only during the call.
-    std::vector<qsizetype> places(const std::vector<QStringView>& names);
+    // share one. Names may repeat; the views need to live only during the call. The answer
+    // stands until the next call.
+    const std::vector<qsizetype>& places(const std::vector<QStringView>& names);
 
 private:
-    struct Known {
-        qsizetype place;
-        qsizetype key;  // index into m_keys
+    // The names of the last ordered set, each once: their text end to end in one string, a
+    // record and a key for each, found by name through a table of open addresses. A million
+    // names are a few flat arrays, not a million allocations to make, chase and free.
+    struct Table {
+        struct Entry {
+            qsizetype start = 0;
+            qsizetype size = 0;
+            std::size_t hash = 0;
+            qsizetype place = 0;
+        };
+        QString text;
+        std::vector<Entry> entries;
+        std::vector<QCollatorSortKey> keys;  // by entry
+        std::vector<quint32> slots;          // entry + 1 by hash, 0 when free; a power of two long
+
+        // The entry of the name, or -1.
+        qsizetype find(QStringView name, std::size_t hash) const;
+        // Adds a name not in the table yet; the table has room for it.
+        qsizetype add(QStringView name, std::size_t hash);
     };
-    void order(const std::vector<QStringView>& names);
+    // Orders `names` and gives each its place in `out`.
+    void order(const std::vector<QStringView>& names, std::vector<qsizetype>& out);
     // Whether `names` are the names of the last call, in the same order.
     bool sameAsLast(const std::vector<QStringView>& names) const;
-    void rememberLast(const std::vector<QStringView>& names, const std::vector<qsizetype>& places);
+    void rememberLast(const std::vector<QStringView>& names, std::vector<qsizetype> places);
 
     QCollator m_collator;
-    // The names of the last ordered set; the map's views point into these strings.
-    QList<QString> m_names;
-    std::vector<QCollatorSortKey> m_keys;
-    std::unordered_map<QStringView, Known, StringViewHash> m_known;
+    Table m_table;
     // The last call's names end to end, where each ends, and their places: a list handed
     // over again in the same order (every refresh of an unchanged list, most reloads) is
     // checked in one walk through memory, never a lookup a name.

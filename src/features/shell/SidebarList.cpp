@@ -1,6 +1,7 @@
 #include "features/shell/SidebarList.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace varnu {
 namespace {
@@ -8,10 +9,25 @@ namespace {
 SidebarItem item(SidebarItem::Kind kind, int height, const Workspace* workspace = nullptr,
                  qsizetype group = -1, qsizetype index = -1, QString text = {},
                  bool failed = false) {
-    return SidebarItem{kind, height, workspace, group, index, std::move(text), failed, {}};
+    SidebarItem made{kind, failed, height, workspace, qint32(group), qint32(index), {}};
+    if (!text.isNull() || kind == SidebarItem::Kind::statusLine) {
+        made.detail = new SidebarItem::Detail;
+        made.detail->text = std::move(text);
+    }
+    return made;
 }
 
 }  // namespace
+
+const QString& SidebarItem::text() const {
+    static const QString none;
+    return detail ? detail->text : none;
+}
+
+const SessionStatusPresentation& SidebarItem::status() const {
+    static const SessionStatusPresentation none;
+    return detail ? detail->status : none;
+}
 
 void SidebarList::add(SidebarItem item) {
     items << std::move(item);
@@ -25,7 +41,7 @@ void SidebarList::addStatusLine(const Inputs& in, const Workspace* workspace, qs
         return;
     SidebarItem line =
         item(SidebarItem::Kind::statusLine, kStatusLineHeight, workspace, group, -1, status.text);
-    line.status = std::move(status);
+    line.detail->status = std::move(status);
     add(std::move(line));
 }
 
@@ -62,12 +78,11 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
                      [&in](const Workspace& w) { return w.id == *in.noticeWorkspace; })) {
         SidebarItem line = item(SidebarItem::Kind::statusLine, kStatusLineHeight, nullptr, -1, -1,
                                 in.noticeLine.text);
-        line.status = in.noticeLine;
+        line.detail->status = in.noticeLine;
         list.add(std::move(line));
     }
 
-    list.groups = m.grouped();
-    list.recoverable = m.recoverable();
+    std::tie(list.groups, list.recoverable) = m.groupedAndRecoverable();
     // One item per row and header, plus the few notes and headings: sized once, not grown
     // through many copies of a large list.
     qsizetype rows = list.recoverable.size() + in.sharedCount + 8;

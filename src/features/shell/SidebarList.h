@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QSharedData>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -12,9 +13,11 @@
 namespace varnu {
 
 // The sidebar's scrolling column flattened into items with heights, so the view paints
-// and hit-tests only what is on screen, whatever the number of workspaces.
+// and hit-tests only what is on screen, whatever the number of workspaces. An item is four
+// words: a list of a million rows is built, walked and freed on every refresh, so what only
+// the few notes, headings, rules and status lines show lives beside the item, shared.
 struct SidebarItem {
-    enum class Kind {
+    enum class Kind : quint8 {
         newWorkspace,  // navigation row
         note,          // dim wrapping text
         groupHeader,   // `group` indexes SidebarList::groups
@@ -27,14 +30,20 @@ struct SidebarItem {
         addAgent,
         hostRow,  // `index` into the hosts model's hosts
     };
+    struct Detail : QSharedData {
+        QString text;
+        SessionStatusPresentation status;  // statusLine: what it shows
+    };
     Kind kind;
+    bool failed = false;  // a rule's tone: failed, else waiting
     int height = 0;
     const Workspace* workspace = nullptr;
-    qsizetype group = -1;
-    qsizetype index = -1;
-    QString text;
-    bool failed = false;               // a rule's tone: failed, else waiting
-    SessionStatusPresentation status;  // statusLine: what it shows
+    qint32 group = -1;
+    qint32 index = -1;
+    QExplicitlySharedDataPointer<Detail> detail;  // none for rows
+
+    const QString& text() const;
+    const SessionStatusPresentation& status() const;
 };
 
 struct SidebarList {
@@ -99,3 +108,5 @@ QString invitationText(const QString& invitedBy, const QString& hostName,
                        const QString& unixUsername);
 
 }  // namespace varnu
+
+Q_DECLARE_TYPEINFO(varnu::SidebarItem, Q_RELOCATABLE_TYPE);

@@ -81,8 +81,10 @@ bool SidebarModel::include(const Workspace& w) const {
 }
 
 bool SidebarModel::include(const Workspace& w, const Query& query) const {
-    if (placedRecoverable(w))
-        return false;
+    return !placedRecoverable(w) && matches(w, query);
+}
+
+bool SidebarModel::matches(const Workspace& w, const Query& query) const {
     if (query.text.isEmpty())
         return true;
     auto has = [&query](const QString& text) {
@@ -97,6 +99,17 @@ bool SidebarModel::include(const Workspace& w, const Query& query) const {
 }
 
 QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
+    return group(nullptr);
+}
+
+std::pair<QList<SidebarModel::HostGroup>, QList<const Workspace*>>
+SidebarModel::groupedAndRecoverable() const {
+    QList<const Workspace*> recovered;
+    QList<HostGroup> groups = group(&recovered);
+    return {std::move(groups), std::move(recovered)};
+}
+
+QList<SidebarModel::HostGroup> SidebarModel::group(QList<const Workspace*>* recoverable) const {
     QList<HostGroup> groups;
     if (!workspaces)
         return groups;
@@ -108,7 +121,12 @@ QList<SidebarModel::HostGroup> SidebarModel::grouped() const {
     // Host lookups are memoised per refresh: large organisations list many workspaces
     // on few hosts.
     for (const Workspace& w : *workspaces) {
-        if (!include(w, query))
+        if (placedRecoverable(w)) {
+            if (recoverable)
+                *recoverable << &w;
+            continue;
+        }
+        if (!matches(w, query))
             continue;
         const auto found = index.find(w.agentHostId);
         if (found != index.end()) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "features/shell/VarnuTab.h"
 #include "state/NavigationData.h"
@@ -49,6 +50,8 @@ struct SidebarModel {
     QList<const Workspace*> recoverable() const;
     bool include(const Workspace& workspace) const;
     QList<HostGroup> grouped() const;
+    // Both in one walk through the list.
+    std::pair<QList<HostGroup>, QList<const Workspace*>> groupedAndRecoverable() const;
 
     // The hosts the online count and agent attention read: the hosts model's once it has
     // loaded, the app's before.
@@ -69,6 +72,10 @@ private:
     struct Query;
     // `include` with the filter already trimmed and lowered.
     bool include(const Workspace& workspace, const Query& query) const;
+    // Whether the workspace matches the filter.
+    bool matches(const Workspace& workspace, const Query& query) const;
+    // The groups; the workspaces placed under "Recovered" go to `recoverable` when given.
+    QList<HostGroup> group(QList<const Workspace*>* recoverable) const;
 };
 
 // The tag beside a host group's title: none for "online", "ENROL" for "enrolling", else

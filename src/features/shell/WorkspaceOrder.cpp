@@ -75,7 +75,7 @@ std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& 
     for (const Workspace* w : std::as_const(rows))
         names.push_back(w->displayNameView());
     std::optional<NameCollation> once;
-    const std::vector<qsizetype> places = (collation ? *collation : once.emplace()).places(names);
+    const std::vector<qsizetype>& places = (collation ? *collation : once.emplace()).places(names);
     // Sorted on (rank, place), equal keys keeping the given order: each row becomes one
     // packed key and its index, side by side in one array, sorted by a stable radix sort, so
     // the sort's cost grows with the rows alone and never touches a record.

@@ -46,7 +46,7 @@ QList<Action> partActions(const SidebarItem& item, const SidebarViewState& state
                 return {Action::ruleAction};
             return {};
         case Kind::statusLine:
-            if (item.status.kind == SessionStatusPresentation::Kind::notice)
+            if (item.status().kind == SessionStatusPresentation::Kind::notice)
                 return {Action::dismissNotice};
             return {};
         default:
@@ -179,11 +179,11 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
         case Kind::note:
         case Kind::statusLine:
             info.role = QAccessible::StaticText;
-            info.name = item.text;
+            info.name = item.text();
             break;
         case Kind::heading:
             info.role = QAccessible::Heading;
-            info.name = item.text;
+            info.name = item.text();
             break;
         case Kind::groupHeader: {
             const SidebarModel::HostGroup& g = items.groups[item.group];
@@ -242,7 +242,7 @@ AccessibleItemInfo SidebarAccessible::describe(int index) const {
         }
         case Kind::rule:
             info.role = info.parts.isEmpty() ? QAccessible::StaticText : QAccessible::ListItem;
-            info.name = item.text;
+            info.name = item.text();
             break;
         case Kind::hostRow: {
             const AgentHost& h = state.hosts.hosts[item.index];

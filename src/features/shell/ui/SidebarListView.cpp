@@ -190,7 +190,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     for (qsizetype i = 0; i < m_list.items.size(); ++i) {
         const SidebarItem& item = m_list.items[i];
         if (item.kind == SidebarItem::Kind::statusLine && item.workspace)
-            linesBefore.insert(item.workspace->id + item.text, m_list.tops[i]);
+            linesBefore.insert(item.workspace->id + item.text(), m_list.tops[i]);
     }
     m_state = state;
     m_now = now;
@@ -224,7 +224,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
         const SidebarItem& item = m_list.items[i];
         if (item.kind != SidebarItem::Kind::statusLine || !item.workspace)
             continue;
-        const auto was = linesBefore.constFind(item.workspace->id + item.text);
+        const auto was = linesBefore.constFind(item.workspace->id + item.text());
         if (was == linesBefore.constEnd() || *was != m_list.tops[i]) {
             reveal(i);
             break;
@@ -277,11 +277,11 @@ void SidebarListView::fitStatusLines() {
         if (item.kind != SidebarItem::Kind::statusLine)
             continue;
         const QRect text =
-            statusTextRect(QRect(0, 0, viewport()->width(), item.height), item.status);
+            statusTextRect(QRect(0, 0, viewport()->width(), item.height), item.status());
         const int needed =
             metrics
                 .boundingRect(QRect(0, 0, std::max(1, text.width()), 10000),
-                              Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text)
+                              Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text())
                 .height() +
             2 * kStatusPadding;
         const int height = std::max(SidebarList::kStatusLineHeight, needed);
@@ -356,7 +356,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             p.setPen(palette.textDim);
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kNotePoints));
             p.drawText(rect.adjusted(kTextInset, kNoteInsetY, -kTextInset, -kNoteInsetY),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
             break;
         case SidebarItem::Kind::groupHeader: {
             const SidebarModel::HostGroup& g = m_list.groups[item.group];
@@ -410,7 +410,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             break;
         }
         case SidebarItem::Kind::statusLine: {
-            const SessionStatusPresentation& status = item.status;
+            const SessionStatusPresentation& status = item.status();
             const QRect text = statusTextRect(rect, status);
             if (status.stripe)
                 p.fillRect(QRect(rect.left() + kTextInset, rect.top() + kStatusPadding,
@@ -426,7 +426,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             p.setPen(palette.color(status.textRole));
             p.setFont(statusFont());
             p.drawText(text.adjusted(0, kStatusPadding, 0, -kStatusPadding),
-                       Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text);
+                       Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text());
             break;
         }
         case SidebarItem::Kind::heading:
@@ -434,7 +434,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints));
             p.drawText(QRect(rect.left() + kTextInset, rect.top() + kHeadingTop,
                              rect.width() - 2 * kTextInset, kHeadingHeight),
-                       Qt::AlignVCenter | Qt::AlignLeft, item.text);
+                       Qt::AlignVCenter | Qt::AlignLeft, item.text());
             break;
         case SidebarItem::Kind::recoveredRow: {
             const Workspace& w = *item.workspace;
@@ -496,7 +496,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRuleTextPoints));
             p.drawText(QRect(r.left() + kRuleTextIndent, r.top(),
                              textRight - r.left() - kRuleTextIndent, r.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
             if (hasAction)
                 paintButton(p, ruleActionRect(rect),
                             item.index < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept"),
@@ -553,7 +553,7 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
         case SidebarItem::Kind::hostRow:
             return Hit{Action::openHost, nullptr, item.index, m_state.hosts.hosts[item.index].id};
         case SidebarItem::Kind::statusLine:
-            if (item.status.kind == SessionStatusPresentation::Kind::notice &&
+            if (item.status().kind == SessionStatusPresentation::Kind::notice &&
                 noticeDismissRect(rect).contains(pos))
                 return Hit{Action::dismissNotice, item.workspace};
             return std::nullopt;
@@ -587,7 +587,7 @@ QRect SidebarListView::partRect(qsizetype index, Action action) const {
                        : QRect();
         case Action::dismissNotice:
             return item.kind == Kind::statusLine &&
-                           item.status.kind == SessionStatusPresentation::Kind::notice
+                           item.status().kind == SessionStatusPresentation::Kind::notice
                        ? noticeDismissRect(rect)
                        : QRect();
         case Action::workspaceMenu:

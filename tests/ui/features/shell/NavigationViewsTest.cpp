@@ -358,7 +358,7 @@ TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
     ASSERT_EQ(lines().size(), 1);
     const qsizetype line = lines().first();
     EXPECT_EQ(list->list().items[line - 1].kind, SidebarItem::Kind::newWorkspace);
-    EXPECT_EQ(list->list().items[line].text, "Killed and removed.");
+    EXPECT_EQ(list->list().items[line].text(), "Killed and removed.");
     EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(line)));
     ASSERT_TRUE(list->press(line, SidebarListView::Action::dismissNotice));
     EXPECT_TRUE(dismissed);
