@@ -202,49 +202,113 @@ QImage Shapes::blurred(const QImage& mask, qreal blurRadius) {
     return out;
 }
 
-void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s) {
-    if (s.color.alpha() == 0 || rect.isEmpty())
-        return;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const qreal pad = std::ceil(s.blur * 1.5);
-    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
-                            .arg(rect.width())
-                            .arg(rect.height())
+namespace {
+
+// The blurred shadow of a rounded rectangle of `size`, `pad` points of room around it, in an
+// image of `px` device pixels; cached.
+QPixmap shadowPixmap(const QSizeF& size, const QSize& px, qreal radius, const Shadow& s, qreal dpr,
+                     qreal pad) {
+    const QString key = QStringLiteral("%1x%2|%3x%4|%5|%6|%7|%8")
+                            .arg(size.width(), 0, 'g', 12)
+                            .arg(size.height(), 0, 'g', 12)
+                            .arg(px.width())
+                            .arg(px.height())
                             .arg(radius)
                             .arg(s.color.name(QColor::HexArgb))
                             .arg(s.blur)
                             .arg(dpr);
     static QHash<QString, QPixmap> cache;
     QPixmap pm = cache.value(key);
-    if (pm.isNull()) {
-        const QSize px(int(std::ceil((rect.width() + 2 * pad) * dpr)),
-                       int(std::ceil((rect.height() + 2 * pad) * dpr)));
-        QImage mask(px, QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.scale(dpr, dpr);
-            mp.setPen(Qt::NoPen);
-            mp.setBrush(Qt::black);
-            mp.drawPath(continuous(QRectF(pad, pad, rect.width(), rect.height()), radius));
-        }
-        const QImage alpha = blurred(mask, s.blur * dpr);
-        QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        {
-            QPainter tp(&tinted);
-            tp.drawImage(0, 0, alpha);
-            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(tinted.rect(), s.color);
-        }
-        pm = QPixmap::fromImage(tinted);
-        pm.setDevicePixelRatio(dpr);
-        if (cache.size() > 256)
-            cache.clear();
-        cache.insert(key, pm);
+    if (!pm.isNull())
+        return pm;
+    QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.scale(dpr, dpr);
+        mp.setPen(Qt::NoPen);
+        mp.setBrush(Qt::black);
+        mp.drawPath(Shapes::continuous(QRectF(pad, pad, size.width(), size.height()), radius));
     }
-    p.drawPixmap(QPointF(rect.left() - pad + s.offset.x(), rect.top() - pad + s.offset.y()), pm);
+    const QImage alpha = Shapes::blurred(mask, s.blur * dpr);
+    QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter tp(&tinted);
+        tp.drawImage(0, 0, alpha);
+        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tp.fillRect(tinted.rect(), s.color);
+    }
+    pm = QPixmap::fromImage(tinted);
+    pm.setDevicePixelRatio(dpr);
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, pm);
+    return pm;
+}
+
+// Where a side of `total` device pixels is cut when it is drawn from a short one of `part`:
+// the first half as it is, the middle pixel repeated, the rest as it is.
+struct Cuts {
+    int from[4];
+    int to[4];
+};
+
+Cuts cutsOf(int part, int total) {
+    const int middle = part / 2;
+    return Cuts{{0, middle, middle + 1, part}, {0, middle, total - (part - middle - 1), total}};
+}
+
+}  // namespace
+
+void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s) {
+    if (s.color.alpha() == 0 || rect.isEmpty())
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal pad = std::ceil(s.blur * 1.5);
+    // On a whole device pixel, so the pieces below meet exactly.
+    const auto snap = [dpr](qreal v) { return std::floor(v * dpr + 0.5) / dpr; };
+    const QPointF at(snap(rect.left() - pad + s.offset.x()), snap(rect.top() - pad + s.offset.y()));
+    // Further from the corners than their curve and the blur reach, the shadow of a straight
+    // edge is the same all along it. A long side is drawn from a short one, its middle pixel
+    // repeated: the blur and the image kept cost a corner's size, not the panel's, and every
+    // size of a panel shares one image. Whole device pixels are left out, so the short side's
+    // far edge falls on the same part of a pixel as the long one's.
+    const qreal reach = std::ceil(2 * radius + 2 * s.blur) + 2;
+    const auto leftOut = [reach, dpr](qreal side) {
+        const qreal shortest = 2 * reach + 1;
+        return side > shortest + 1 ? int(std::floor((side - shortest) * dpr)) : 0;
+    };
+    const int outW = leftOut(rect.width());
+    const int outH = leftOut(rect.height());
+    const QSize full(int(std::ceil((rect.width() + 2 * pad) * dpr)),
+                     int(std::ceil((rect.height() + 2 * pad) * dpr)));
+    const QPixmap pm =
+        shadowPixmap(QSizeF(rect.width() - outW / dpr, rect.height() - outH / dpr),
+                     QSize(full.width() - outW, full.height() - outH), radius, s, dpr, pad);
+    if (outW == 0 && outH == 0) {
+        p.drawPixmap(at, pm);
+        return;
+    }
+    const Cuts across = cutsOf(pm.width(), full.width());
+    const Cuts down = cutsOf(pm.height(), full.height());
+    p.save();
+    // The repeated pixel is copied, never blended with its neighbours.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const QRect source(across.from[i], down.from[j], across.from[i + 1] - across.from[i],
+                               down.from[j + 1] - down.from[j]);
+            if (source.isEmpty())
+                continue;
+            const QRectF target(at.x() + across.to[i] / dpr, at.y() + down.to[j] / dpr,
+                                (across.to[i + 1] - across.to[i]) / dpr,
+                                (down.to[j + 1] - down.to[j]) / dpr);
+            p.drawPixmap(target, pm, source);
+        }
+    }
+    p.restore();
 }
 
 }  // namespace varnu

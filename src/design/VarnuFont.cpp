@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 
 #include "platform/BundledResources.h"
 #include "platform/Diagnostics.h"
@@ -28,6 +29,19 @@ QFont::Weight weightOf(VarnuFont::Face face) {
     return QFont::Normal;
 }
 
+// Registers the face at `path`. A face built into the binary uncompressed is handed over where
+// it lies: read through a file, it would be copied onto the heap and kept there for the life of
+// the process.
+int addFace(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data()) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
 }  // namespace
 
 QStringList VarnuFont::faceNames() {
@@ -51,7 +65,7 @@ QStringList VarnuFont::registerBundledFonts(const QString& root) {
             failed << name;
             continue;
         }
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = addFace(path);
         if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
             failed << name;
     }

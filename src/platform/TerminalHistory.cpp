@@ -6,10 +6,17 @@ namespace varnu {
 
 namespace {
 
-// Block layout: [cell count n][run count r][n base characters]
+// Block layout: [cell count n | narrow flag][run count r][the n base characters]
 //               [r runs: (first cell | attrs << 16), fg, bg][marks: column, count, marks...]
+// The base characters take a word each, or, when every one is below 256 (a build log, an
+// `ls`: most lines), a byte each, four to a word.
 constexpr std::size_t kHeader = 2;
 constexpr std::size_t kRunWords = 3;
+constexpr std::uint32_t kNarrow = 1u << 31;
+
+std::size_t charWords(std::size_t cells, bool narrow) {
+    return narrow ? (cells + 3) / 4 : cells;
+}
 
 }  // namespace
 
@@ -30,13 +37,21 @@ void TerminalHistory::encode(const GridCell* cells, int cols, bool reverse) {
         --used;
     }
 
+    bool narrow = true;
+    for (int i = 0; i < used && narrow; ++i)
+        narrow = cells[i].chars[0] < 256;
     Block& block = m_scratch;
-    block.resize(kHeader + std::size_t(used));
-    block[0] = std::uint32_t(used);
+    block.assign(kHeader + charWords(std::size_t(used), narrow), 0);
+    block[0] = std::uint32_t(used) | (narrow ? kNarrow : 0);
     std::uint32_t runs = 0;
     std::uint32_t attrs = 0, fg = 0, bg = 0;
-    for (int i = 0; i < used; ++i)
-        block[kHeader + std::size_t(i)] = cells[i].chars[0];
+    if (narrow) {
+        for (int i = 0; i < used; ++i)
+            block[kHeader + std::size_t(i) / 4] |= cells[i].chars[0] << (8 * (i % 4));
+    } else {
+        for (int i = 0; i < used; ++i)
+            block[kHeader + std::size_t(i)] = cells[i].chars[0];
+    }
     for (int i = 0; i < used; ++i) {
         const GridCell& c = cells[i];
         const std::uint32_t a = drawnAttrs(c);
@@ -95,12 +110,18 @@ void TerminalHistory::read(int index, GridCell* out, int cols, const GridCell& b
     if (index < 0 || index >= size())
         return;
     const Block& block = m_lines[std::size_t(index)];
-    const int n = int(block[0]);
+    const bool narrow = block[0] & kNarrow;
+    const int n = int(block[0] & ~kNarrow);
     const std::size_t runs = block[1];
     const int shown = std::min(n, cols);
-    for (int i = 0; i < shown; ++i)
-        out[i].chars[0] = block[kHeader + std::size_t(i)];
-    const std::size_t runBase = kHeader + std::size_t(n);
+    if (narrow) {
+        for (int i = 0; i < shown; ++i)
+            out[i].chars[0] = (block[kHeader + std::size_t(i) / 4] >> (8 * (i % 4))) & 0xFF;
+    } else {
+        for (int i = 0; i < shown; ++i)
+            out[i].chars[0] = block[kHeader + std::size_t(i)];
+    }
+    const std::size_t runBase = kHeader + charWords(std::size_t(n), narrow);
     for (std::size_t r = 0; r < runs; ++r) {
         const std::uint32_t* run = &block[runBase + r * kRunWords];
         const int first = int(run[0] & 0xFFFF);

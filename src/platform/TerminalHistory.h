@@ -15,9 +15,9 @@ namespace varnu {
 // 400 cells, each in its own colour, would hold well over 100 MB.
 //
 // A line is stored in one block of 32-bit words: the base character of each cell up to the
-// last one that is not a plain blank, the runs of cells sharing colours and attributes
-// (an `ls` line has a handful), then the combining marks of the few cells that have any.
-// When the history is full, a new line reuses the block of the one it drops.
+// last one that is not a plain blank (a byte each when all are below 256), the runs of cells
+// sharing colours and attributes (an `ls` line has a handful), then the combining marks of the few
+// cells that have any. When the history is full, a new line reuses the block of the one it drops.
 class TerminalHistory {
 public:
     // With the grids of a large window (two of them, main and alternate), a terminal stays

@@ -44,7 +44,8 @@ AppModel* VarnuApp::model() const {
 }
 
 VarnuApp::~VarnuApp() {
-    // The keyring's jobs use the store, which goes with this object.
+    // The keyring's jobs use the store, which goes with this object; held ones never ran.
+    m_heldKeyringJobs.clear();
     m_keyring.waitForDone();
     delete m_main;
     delete m_status;
@@ -127,6 +128,7 @@ void VarnuApp::startUp() {
 void VarnuApp::finishStartUp() {
     if (m_tray)
         return;
+    openKeyring();
     m_system->reachability().load();
     m_instance.listen();
     m_services->update().start();
@@ -138,9 +140,26 @@ void VarnuApp::finishStartUp() {
 }
 
 WorkerRunner VarnuApp::keyringRunner() {
-    // One thread: the keyring's items are read and written in the order asked.
-    QThreadPool* pool = &m_keyring;
-    return [pool](std::function<void()> job) { pool->start(std::move(job)); };
+    // One thread: the keyring's items are read and written in the order asked. Until the first
+    // paint is over the jobs wait here: the boot's read of the stored session shows nothing
+    // before then (the splash is up), and starting the thread, loading the keyring library and
+    // opening its bus connection would cost the first frame. Asked of on this thread only.
+    return [this](std::function<void()> job) {
+        if (m_keyringOpen)
+            m_keyring.start(std::move(job));
+        else
+            m_heldKeyringJobs.push_back(std::move(job));
+    };
+}
+
+void VarnuApp::openKeyring() {
+    if (m_keyringOpen)
+        return;
+    m_keyringOpen = true;
+    std::vector<std::function<void()>> held = std::move(m_heldKeyringJobs);
+    m_heldKeyringJobs.clear();
+    for (std::function<void()>& job : held)
+        m_keyring.start(std::move(job));
 }
 
 RootScreens VarnuApp::screens() {

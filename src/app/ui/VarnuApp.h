@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/SingleInstance.h"
 #include "app/StartupOptions.h"
@@ -29,8 +31,10 @@ class NativeTray;
 // yet, the app model, the theme, ...) and the main window, whose first task boots the session. The
 // keyring is read only on a worker of its own: the stored session when the boot asks for it, and
 // the once-per-profile clean-up of older names. What the first screen does not show waits for the
-// window's first paint: the system's network report, the single-instance socket (the lock is held
-// from the check on) and the tray icon.
+// window's first paint: the keyring's jobs (asked for meanwhile, they start then, in order: the
+// worker thread, the keyring library and its bus connection cost the first frame otherwise), the
+// system's network report, the single-instance socket (the lock is held from the check on) and the
+// tray icon.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
@@ -66,10 +70,14 @@ private:
     void finishStartUp();
     RootScreens screens();
     WorkerRunner keyringRunner();
+    void openKeyring();
 
     StartupOptions m_options;
     // The keyring worker: one thread, drained before the store goes.
     QThreadPool m_keyring;
+    // Jobs asked of the keyring before the first paint, started in order once it is over.
+    std::vector<std::function<void()>> m_heldKeyringJobs;
+    bool m_keyringOpen = false;
     SingleInstance m_instance;
     // The settings file, the keyring, the network report and the desktop's services.
     std::unique_ptr<DesktopSystem> m_system;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVariantAnimation>
@@ -62,9 +63,7 @@ public:
     TerminalBootOverlay(Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
         setObjectName(QStringLiteral("terminalBootOverlay"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_opacity = new QGraphicsOpacityEffect(this);
-        m_opacity->setOpacity(0.0);
-        setGraphicsEffect(m_opacity);
+        fadeFromClear();
         m_sweep.setStartValue(0.0);
         m_sweep.setEndValue(1.0);
         m_sweep.setDuration(kSweepMs);
@@ -83,7 +82,7 @@ public:
     void appear(bool reduceMotion) {
         m_reduceMotion = reduceMotion;
         m_shown = false;
-        m_opacity->setOpacity(0.0);
+        fadeFromClear();
         show();
         raise();
         if (!reduceMotion) {
@@ -97,6 +96,9 @@ public:
         m_sweep.stop();
         m_halo.stop();
         hide();
+        // The effect keeps the overlay's last frame, as large as the terminal, while it fades;
+        // a hidden overlay lets it go (a fade under way stops with it).
+        setGraphicsEffect(nullptr);
     }
     void setTexts(const QString& title, const QString& subtitle, const Palette& colors) {
         m_title = title;
@@ -173,6 +175,14 @@ protected:
     }
 
 private:
+    // Makes the overlay fully transparent, under an opacity effect made again if it was let go.
+    void fadeFromClear() {
+        if (!m_opacity) {
+            m_opacity = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(m_opacity);
+        }
+        m_opacity->setOpacity(0.0);
+    }
     static QEasingCurve sweepCurve() {
         QEasingCurve curve(QEasingCurve::BezierSpline);
         curve.addCubicBezierSegment(QPointF(0.45, 0.05), QPointF(0.35, 1.0), QPointF(1, 1));
@@ -182,7 +192,7 @@ private:
                                      quint64 gen) {
         auto sleeping = clock->sleep(std::chrono::milliseconds(kOverlayDelayMs));
         co_await sleeping;
-        if (!self || gen != self->m_gen)
+        if (!self || gen != self->m_gen || !self->m_opacity)
             co_return;
         self->m_shown = true;
         auto* fade = new QPropertyAnimation(self->m_opacity, "opacity", self);
@@ -194,7 +204,7 @@ private:
     }
 
     Clock& m_clock;
-    QGraphicsOpacityEffect* m_opacity;
+    QPointer<QGraphicsOpacityEffect> m_opacity;
     QVariantAnimation m_sweep;
     QVariantAnimation m_halo;
     QString m_title;

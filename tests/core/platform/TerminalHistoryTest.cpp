@@ -77,6 +77,54 @@ TEST(TerminalHistory, LineRoundTripsWithColoursAttributesWideAndCombiningCharact
         EXPECT_TRUE(sameCell(narrow[i], line[i])) << "column " << i;
 }
 
+// Lines whose base characters all fit a byte are kept a byte a character: they read back the
+// same at every length (a partly filled last word included), with the top of the byte range,
+// colour runs and combining marks above it; one character above 255 keeps the line as it was.
+TEST(TerminalHistory, NarrowLinesRoundTripAndTakeLessThanWideOnes) {
+    const std::uint32_t bg = defaultBg();
+    const auto plain = [&](std::initializer_list<std::uint32_t> bases) {
+        std::vector<GridCell> line;
+        for (std::uint32_t b : bases)
+            line.push_back(cell({b}, indexed(int(line.size() % 8)), bg));
+        return line;
+    };
+    std::vector<GridCell> marked = plain({'c', 'a', 'f', 'e'});
+    marked[3] = cell({'e', 0x0301}, indexed(2), rgb(9, 9, 9), GridCell::kBold);
+    std::vector<GridCell> wideAtEnd = plain({'a', 'b', 'c'});
+    wideAtEnd.push_back(cell({0x0100}, indexed(1), bg));
+    const std::vector<std::vector<GridCell>> lines = {
+        plain({'x'}),
+        plain({'a', 'b', 'c', 'd'}),
+        plain({'l', 'i', 'n', 'e', ' ', '4', '2'}),
+        plain({0xFF, 0x80, 0x7F, 0x01, 0xE9}),
+        marked,
+        wideAtEnd,
+    };
+    for (const std::vector<GridCell>& line : lines) {
+        const int cols = int(line.size());
+        TerminalHistory history(4);
+        history.push(line.data(), cols, false);
+        const GridCell blank = cell({0}, indexed(7), bg);
+        std::vector<GridCell> back(std::size_t(cols + 3));
+        history.read(0, back.data(), cols + 3, blank);
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_TRUE(sameCell(back[i], i < line.size() ? line[i] : blank))
+                << "line of " << cols << ", column " << i;
+    }
+
+    // Eighty ASCII characters against the same line with one character above 255.
+    std::vector<GridCell> ascii;
+    for (int i = 0; i < 80; ++i)
+        ascii.push_back(cell({std::uint32_t('a' + i % 26)}, indexed(7), bg));
+    std::vector<GridCell> wide = ascii;
+    wide[40].chars[0] = 0x0101;
+    TerminalHistory narrowHistory(4);
+    TerminalHistory wideHistory(4);
+    narrowHistory.push(ascii.data(), 80, false);
+    wideHistory.push(wide.data(), 80, false);
+    EXPECT_LT(narrowHistory.bytes() * 2, wideHistory.bytes());
+}
+
 TEST(TerminalHistory, TrailingBlanksAreDroppedUnlessColouredOrReversed) {
     const std::uint32_t bg = defaultBg();
     GridCell blank = cell({0}, indexed(1), bg);  // padding reads back in the current default
@@ -169,7 +217,8 @@ TEST(TerminalHistory, AByteBudgetDropsTheOldestLinesFirstAndTheLineLimitStillHol
         h.read(index, &c, 1, GridCell{});
         return c.chars[0];
     };
-    const std::vector<GridCell> sizing = colourfulLine('a', 400);
+    // Sized by a line kept as the ones below are: named above 255, a word a character.
+    const std::vector<GridCell> sizing = colourfulLine(0x100, 400);
     TerminalHistory probe(1);
     probe.push(sizing.data(), 400, false);
     const std::size_t lineBytes = probe.bytes();
