@@ -10,6 +10,9 @@
 //   0xFB a b r c    a mouse event at a cell, on or off the grid
 //   0xFA a b c d    reads the text between two points, on or off the lines
 //   0xF9            the next write is replayed output
+// Past the first few resizes and reads of an input those bytes are output like any other: a
+// grid of 80,000 cells reshaped thousands of times made a long input take seconds, and the
+// campaign spent its time there instead of on new inputs.
 //
 // Checked: the cursor stays on the grid; every line reads as wide as the grid; the whole
 // screen reads back as its rows; a paste carries no control character but tab and CR, and
@@ -32,6 +35,8 @@ constexpr std::uint8_t kMouse = 0xFB;
 constexpr std::uint8_t kPaste = 0xFC;
 constexpr std::uint8_t kCut = 0xFD;
 constexpr std::uint8_t kResize = 0xFE;
+constexpr int kMaxResizes = 4;
+constexpr int kMaxSelections = 16;
 
 void check(bool ok) {
     if (!ok)
@@ -134,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     std::size_t i = 0;
     bool replay = false;
+    int resizes = 0;
+    int selections = 0;
     auto flush = [&](std::size_t end) {
         if (end > start) {
             const QByteArrayView piece(bytes + start, qsizetype(end - start));
@@ -157,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             flush(i);
             replay = op == kReplay;
             start = ++i;
-        } else if (op == kResize && i + 2 < size) {
+        } else if (op == kResize && i + 2 < size && resizes < kMaxResizes) {
+            ++resizes;
             flush(i);
             t.resize(gridSize(data[i + 1], 200), gridSize(data[i + 2], 400));
             checkCursor(t);
@@ -180,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         int(data[i + 3]) - 4, int(data[i + 4]) * 2 - 8, (a >> 2) & 7);
             i += 5;
             start = i;
-        } else if (op == kSelect && i + 4 < size) {
+        } else if (op == kSelect && i + 4 < size && selections < kMaxSelections) {
+            ++selections;
             flush(i);
             const int lines = t.lineCount() + 4, cols = t.cols() + 4;
             const varnu::TerminalPoint from{data[i + 1] * lines / 256 - 2,
