@@ -8,18 +8,18 @@ namespace varnu {
 namespace {
 
 using Decision = ReconnectPolicy::Decision;
-using Kind = Decision::Kind;
+using DecisionKind = Decision::Kind;
 
 Decision reconnect(int attempt, int delayMs, bool restarting = false) {
     Decision d;
-    d.kind = Kind::reconnect;
+    d.kind = DecisionKind::reconnect;
     d.attempt = attempt;
     d.delayMs = delayMs;
     d.controlPlaneRestarting = restarting;
     return d;
 }
 
-Decision over(Kind kind, QString label, int code = 0) {
+Decision over(DecisionKind kind, QString label, int code = 0) {
     Decision d;
     d.kind = kind;
     d.label = std::move(label);
@@ -54,23 +54,24 @@ TEST(ReconnectPolicy, DecidesFromTheCloseAlone) {
         {"the third drop in a row waits longer", closeOf(1006, none, none, none, 2),
          reconnect(3, 2000)},
         {"an offline agent retries", closeOf(4503), reconnect(1, 500)},
-        {"the tries are spent", closeOf(1006, none, none, none, 6), over(Kind::giveUp, {})},
+        {"the tries are spent", closeOf(1006, none, none, none, 6), over(DecisionKind::giveUp, {})},
         {"a restarting service starts the tries over", closeOf(1012, none, none, none, 5),
          reconnect(1, 500, true)},
         {"a restart named in the reason", closeOf(1000, QString(" control-plane restarting ")),
          reconnect(1, 500, true)},
-        {"a refused token refreshes once", closeOf(4401), over(Kind::reauthenticate, {})},
+        {"a refused token refreshes once", closeOf(4401), over(DecisionKind::reauthenticate, {})},
         {"a second refusal ends it", closeOf(4401, none, none, none, 0, true),
-         over(Kind::closed, "unauthenticated")},
+         over(DecisionKind::closed, "unauthenticated")},
         {"a final close keeps the agent's words",
          closeOf(4403, none, QString("forbidden"), QString("not yours")),
-         over(Kind::closed, "forbidden (not yours)")},
-        {"a final close without words", closeOf(4404), over(Kind::closed, "workspace not found")},
+         over(DecisionKind::closed, "forbidden (not yours)")},
+        {"a final close without words", closeOf(4404),
+         over(DecisionKind::closed, "workspace not found")},
         {"a lost PTY is stuck", closeOf(1006, none, QString("session_gone"), QString("")),
-         over(Kind::stuck, CloseCodes::label(4500), 4500)},
+         over(DecisionKind::stuck, CloseCodes::label(4500), 4500)},
         {"a missing agent user is stuck with the message",
          closeOf(4412, none, none, QString("ask an admin")),
-         over(Kind::stuck, CloseCodes::label(4412) + " (ask an admin)", 4412)},
+         over(DecisionKind::stuck, CloseCodes::label(4412) + " (ask an admin)", 4412)},
         {"a session held elsewhere stays as it is", closeOf(4404, none, none, none, 0, false, true),
          Decision{}},
     };
@@ -83,9 +84,9 @@ TEST(ReconnectPolicy, BackoffDoublesUpToTenSecondsForSixTries) {
     int attempt = 0;
     for (;;) {
         const Decision next = ReconnectPolicy::next(attempt);
-        if (next.kind == Kind::giveUp)
+        if (next.kind == DecisionKind::giveUp)
             break;
-        ASSERT_EQ(next.kind, Kind::reconnect);
+        ASSERT_EQ(next.kind, DecisionKind::reconnect);
         EXPECT_EQ(next.attempt, attempt + 1);
         delays.push_back(next.delayMs);
         attempt = next.attempt;

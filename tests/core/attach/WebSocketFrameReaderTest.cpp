@@ -8,7 +8,7 @@
 namespace varnu {
 namespace {
 
-using Kind = WebSocketFrameReader::Event::Kind;
+using EventKind = WebSocketFrameReader::Event::Kind;
 
 QByteArray frame(bool fin, int opcode, const QByteArray& payload, int rsv = 0) {
     return test::RawWebSocketServer::frame(fin, opcode, payload, rsv);
@@ -36,7 +36,7 @@ std::vector<WebSocketFrameReader::Event> read(const QByteArray& wire, qsizetype 
 }
 
 struct Expected {
-    Kind kind;
+    EventKind kind;
     QByteArray payload;
     int code = 0;
 };
@@ -51,60 +51,62 @@ TEST(WebSocketFrameReader, ReadsWhatAServerMaySendAndRefusesTheRest) {
     };
     const QByteArray big(300, 'x');
     const std::vector<Case> cases = {
-        {"one text frame", frame(true, 1, "hello"), {{Kind::text, "hello"}}},
-        {"16-bit length", frame(true, 1, big), {{Kind::text, big}}},
-        {"empty text", frame(true, 1, ""), {{Kind::text, ""}}},
+        {"one text frame", frame(true, 1, "hello"), {{EventKind::text, "hello"}}},
+        {"16-bit length", frame(true, 1, big), {{EventKind::text, big}}},
+        {"empty text", frame(true, 1, ""), {{EventKind::text, ""}}},
         {"a character split across fragments, a ping between",
          frame(false, 1, word.left(inside)) + frame(true, 9, "p") +
              frame(true, 0, word.mid(inside)),
-         {{Kind::ping, "p"}, {Kind::text, word}}},
+         {{EventKind::ping, "p"}, {EventKind::text, word}}},
         {"binary is dropped",
          frame(false, 2, "ab") + frame(true, 0, "c") + frame(true, 1, "t"),
-         {{Kind::text, "t"}}},
-        {"pong", frame(true, 10, "x"), {{Kind::pong, "x"}}},
+         {{EventKind::text, "t"}}},
+        {"pong", frame(true, 10, "x"), {{EventKind::pong, "x"}}},
         {"close with code and reason",
          frame(true, 8, closeBody(4500, "gone")),
-         {{Kind::close, "gone", 4500}}},
-        {"close without a body", frame(true, 8, ""), {{Kind::close, "", 1005}}},
-        {"service restart", frame(true, 8, closeBody(1012)), {{Kind::close, "", 1012}}},
-        {"bad gateway", frame(true, 8, closeBody(1014)), {{Kind::close, "", 1014}}},
+         {{EventKind::close, "gone", 4500}}},
+        {"close without a body", frame(true, 8, ""), {{EventKind::close, "", 1005}}},
+        {"service restart", frame(true, 8, closeBody(1012)), {{EventKind::close, "", 1012}}},
+        {"bad gateway", frame(true, 8, closeBody(1014)), {{EventKind::close, "", 1014}}},
         {"nothing after a close",
          frame(true, 8, "") + frame(true, 1, "late"),
-         {{Kind::close, "", 1005}}},
+         {{EventKind::close, "", 1005}}},
         // Refused: the code to close with.
         {"not UTF-8 once joined",
          frame(false, 1, word.left(inside)) + frame(true, 0, "\xff"),
-         {{Kind::failure, "", 1007}}},
+         {{EventKind::failure, "", 1007}}},
         {"a message that ends inside a character",
          frame(true, 1, word.left(inside)),
-         {{Kind::failure, "", 1007}}},
-        {"masked", QByteArray("\x81\x81\x01\x02\x03\x04x", 7), {{Kind::failure, "", 1002}}},
-        {"reserved bit", frame(true, 1, "x", 0x40), {{Kind::failure, "", 1002}}},
-        {"unknown opcode", frame(true, 3, "x"), {{Kind::failure, "", 1002}}},
-        {"unknown control opcode", frame(true, 11, ""), {{Kind::failure, "", 1002}}},
-        {"fragmented ping", frame(false, 9, "x"), {{Kind::failure, "", 1002}}},
-        {"long ping", frame(true, 9, QByteArray(126, 'p')), {{Kind::failure, "", 1002}}},
-        {"continuation without a start", frame(true, 0, "x"), {{Kind::failure, "", 1002}}},
+         {{EventKind::failure, "", 1007}}},
+        {"masked", QByteArray("\x81\x81\x01\x02\x03\x04x", 7), {{EventKind::failure, "", 1002}}},
+        {"reserved bit", frame(true, 1, "x", 0x40), {{EventKind::failure, "", 1002}}},
+        {"unknown opcode", frame(true, 3, "x"), {{EventKind::failure, "", 1002}}},
+        {"unknown control opcode", frame(true, 11, ""), {{EventKind::failure, "", 1002}}},
+        {"fragmented ping", frame(false, 9, "x"), {{EventKind::failure, "", 1002}}},
+        {"long ping", frame(true, 9, QByteArray(126, 'p')), {{EventKind::failure, "", 1002}}},
+        {"continuation without a start", frame(true, 0, "x"), {{EventKind::failure, "", 1002}}},
         {"a new message inside one",
          frame(false, 1, "a") + frame(true, 1, "b"),
-         {{Kind::failure, "", 1002}}},
+         {{EventKind::failure, "", 1002}}},
         {"64-bit length with the top bit",
          QByteArray("\x81\x7f\x80\0\0\0\0\0\0\x01", 10),
-         {{Kind::failure, "", 1002}}},
+         {{EventKind::failure, "", 1002}}},
         {"over the limit in one frame",
          frame(true, 1, QByteArray(1025, 'x')),
-         {{Kind::failure, "", 1009}}},
+         {{EventKind::failure, "", 1009}}},
         {"over the limit across fragments",
          frame(false, 1, QByteArray(1000, 'x')) + frame(true, 0, QByteArray(25, 'x')),
-         {{Kind::failure, "", 1009}}},
-        {"close body of one byte", frame(true, 8, "\x03"), {{Kind::failure, "", 1002}}},
+         {{EventKind::failure, "", 1009}}},
+        {"close body of one byte", frame(true, 8, "\x03"), {{EventKind::failure, "", 1002}}},
         {"close code that may not be sent",
          frame(true, 8, closeBody(1005)),
-         {{Kind::failure, "", 1002}}},
-        {"close code out of range", frame(true, 8, closeBody(5000)), {{Kind::failure, "", 1002}}},
+         {{EventKind::failure, "", 1002}}},
+        {"close code out of range",
+         frame(true, 8, closeBody(5000)),
+         {{EventKind::failure, "", 1002}}},
         {"close reason not UTF-8",
          frame(true, 8, closeBody(1000, "\xc0\x80")),
-         {{Kind::failure, "", 1007}}},
+         {{EventKind::failure, "", 1007}}},
     };
     for (const Case& c : cases) {
         for (qsizetype step : {qsizetype(0), qsizetype(1), qsizetype(3)}) {

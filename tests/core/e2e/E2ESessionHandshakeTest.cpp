@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using test::E2ESessionHarness;
 using test::jsonText;
 using test::vectorSessionKeyFrame;
-using State = E2EChannelState;
+using ChannelState = E2EChannelState;
 
 const QString kMissing = "The session key arrived without the fields we have to check.";
 const QString kSizes = "The session key didn't decode to the sizes it has to be.";
@@ -54,7 +54,7 @@ TEST(E2ESessionHandshake, NothingHappensUntilTheSocketOpensThenHelloIsFirst) {
     const DeviceIdentity id = test::vectorIdentity();
     EXPECT_EQ(out[0], QString(R"({"type":"hello","deviceKid":")" + id.kidB64 +
                               R"(","devicePubB64":")" + id.devicePubB64 + R"("})"));
-    EXPECT_EQ(h.session->takeStates(), QList<State>{State::handshaking(1)});
+    EXPECT_EQ(h.session->takeStates(), QList<ChannelState>{ChannelState::handshaking(1)});
 }
 
 TEST(E2ESessionHandshake, TheVectorAnswerInstallsTheVectorKeyWhateverItsTimestamp) {
@@ -65,7 +65,8 @@ TEST(E2ESessionHandshake, TheVectorAnswerInstallsTheVectorKeyWhateverItsTimestam
         h.session->socketOpened();
         EXPECT_EQ(h.session->receive(jsonText(vectorSessionKeyFrame(i))), E2EInbound::handled());
         EXPECT_TRUE(h.session->isReady());
-        EXPECT_EQ(h.session->takeStates(), (QList<State>{State::handshaking(1), State::ready()}));
+        EXPECT_EQ(h.session->takeStates(),
+                  (QList<ChannelState>{ChannelState::handshaking(1), ChannelState::ready()}));
         expectOpensVectorEnvelopes(*h.session);
     }
 }
@@ -158,7 +159,7 @@ TEST(E2ESessionHandshake, ChecksRefuseInTheirOrder) {
         h.session->takeStates();
         EXPECT_EQ(h.session->receive(jsonText(c.frame)), E2EInbound::handled());
         EXPECT_FALSE(h.session->isReady());
-        EXPECT_EQ(h.session->takeStates(), QList<State>{State::failed(c.expected)});
+        EXPECT_EQ(h.session->takeStates(), QList<ChannelState>{ChannelState::failed(c.expected)});
     }
 }
 
@@ -192,7 +193,7 @@ TEST(E2ESessionHandshake, AnAgentKeyThatCannotAgreeFailsAfterAValidSignature) {
     h.session->takeStates();
     h.session->receive(jsonText(frame));
     EXPECT_EQ(h.session->takeStates(),
-              QList<State>{State::failed(E2EBlock::sessionKeyUntrusted(kAgreement))});
+              QList<ChannelState>{ChannelState::failed(E2EBlock::sessionKeyUntrusted(kAgreement))});
 }
 
 TEST(E2ESessionHandshake, FourUnansweredHellosThenStalled) {
@@ -202,9 +203,10 @@ TEST(E2ESessionHandshake, FourUnansweredHellosThenStalled) {
     for (int i = 0; i < 5; ++i)
         h.clock.advance(7s);
     EXPECT_EQ(h.session->takeStates(),
-              (QList<State>{State::handshaking(1), State::handshaking(2), State::handshaking(3),
-                            State::handshaking(4),
-                            State::failed(E2EBlock::of(E2EBlock::Kind::handshakeStalled))}));
+              (QList<ChannelState>{
+                  ChannelState::handshaking(1), ChannelState::handshaking(2),
+                  ChannelState::handshaking(3), ChannelState::handshaking(4),
+                  ChannelState::failed(E2EBlock::of(E2EBlock::Kind::handshakeStalled))}));
     EXPECT_EQ(h.session->takeOutbound().size(), 4);
     EXPECT_EQ(h.clock.nextWake(), std::nullopt);
 }
@@ -226,7 +228,7 @@ TEST(E2ESessionHandshake, RoundTripWithTheSimulatedAgent) {
     EXPECT_TRUE(h.session->isReady());
     EXPECT_TRUE(h.agent.hasKey());
     EXPECT_EQ(h.agent.sessionKey().size(), 32);
-    EXPECT_EQ(h.session->currentState(), State::ready());
+    EXPECT_EQ(h.session->currentState(), ChannelState::ready());
 }
 
 TEST(E2ESessionHandshake, SixInvalidationsWithin15SecondsFailTheChannel) {
@@ -243,7 +245,7 @@ TEST(E2ESessionHandshake, SixInvalidationsWithin15SecondsFailTheChannel) {
     EXPECT_EQ(h.agent.hellos, 6);
     h.session->receive(h.agent.invalidate("mac_fail"));
     EXPECT_EQ(h.session->currentState(),
-              State::failed(E2EBlock::of(E2EBlock::Kind::channelUnusable)));
+              ChannelState::failed(E2EBlock::of(E2EBlock::Kind::channelUnusable)));
     EXPECT_TRUE(
         h.lines.contains("[varnu/e2e] session key invalidated (mac_fail) — "
                          "re-handshaking\n"));
@@ -321,8 +323,8 @@ TEST(E2ESessionHandshake, AFailureAlreadyShownIsNotPublishedAgainAndHeldInputIsD
     h.pump();
     const E2EBlock refused = E2EBlock::sessionKeyRefused("no_salt", std::nullopt);
     EXPECT_EQ(h.session->takeStates(),
-              (QList<State>{State::handshaking(1), State::failed(refused), State::handshaking(1),
-                            State::failed(refused)}));
+              (QList<ChannelState>{ChannelState::handshaking(1), ChannelState::failed(refused),
+                                   ChannelState::handshaking(1), ChannelState::failed(refused)}));
     EXPECT_TRUE(h.lines.contains("[varnu/e2e] dropping 5 queued bytes — channel failed\n"));
     h.session->receive(jsonText({{"type", "session_key_refused"}, {"reason", "no_salt"}}));
     EXPECT_TRUE(h.session->takeStates().isEmpty());
@@ -333,9 +335,9 @@ TEST(E2ESessionHandshake, AValidAnswerAfterAFailureMakesTheChannelReady) {
     h.session->socketOpened();
     h.session->receive(jsonText({{"type", "session_key_refused"}}));
     EXPECT_EQ(h.session->currentState(),
-              State::failed(E2EBlock::sessionKeyRefused("agent_error", std::nullopt)));
+              ChannelState::failed(E2EBlock::sessionKeyRefused("agent_error", std::nullopt)));
     h.session->receive(jsonText(vectorSessionKeyFrame()));
-    EXPECT_EQ(h.session->currentState(), State::ready());
+    EXPECT_EQ(h.session->currentState(), ChannelState::ready());
 }
 
 }  // namespace

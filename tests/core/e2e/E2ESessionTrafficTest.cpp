@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::E2ESessionHarness;
 using test::jsonText;
-using State = E2EChannelState;
+using ChannelState = E2EChannelState;
 
 EncBlock encOf(const QString& frameText) {
     const auto frame = E2EInboundFrame::decode(frameText.toUtf8());
@@ -85,7 +85,7 @@ TEST(E2ESessionTraffic, RefusalsAndRejectedDevicesFailTheChannelAndStillPassThro
         E2ESessionHarness h;
         h.connect();
         EXPECT_EQ(h.session->receive(jsonText(c.frame)), E2EInbound::passthrough());
-        EXPECT_EQ(h.session->currentState(), State::failed(c.block));
+        EXPECT_EQ(h.session->currentState(), ChannelState::failed(c.block));
         EXPECT_FALSE(h.session->isReady());
     }
 }
@@ -260,7 +260,7 @@ TEST(E2ESessionTraffic, FiveUnopenableFramesWithin10SecondsFailTheChannel) {
     h.clock.advance(10s);  // exactly 10 s old still counts
     h.session->receive(outputFrame(good, 4));
     EXPECT_EQ(h.session->currentState(),
-              State::failed(E2EBlock::of(E2EBlock::Kind::channelUnusable)));
+              ChannelState::failed(E2EBlock::of(E2EBlock::Kind::channelUnusable)));
 }
 
 TEST(E2ESessionTraffic, ASuccessfulOpenEmptiesTheFailureList) {
@@ -285,7 +285,7 @@ TEST(E2ESessionTraffic, OutputBeforeAnyKeyIsDroppedButNeverFailsTheChannel) {
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(h.session->receive(outputFrame(enc, 7)),
                   E2EInbound::dropped("output chunk seq 7"));
-    EXPECT_EQ(h.session->currentState(), State::handshaking(1));
+    EXPECT_EQ(h.session->currentState(), ChannelState::handshaking(1));
     // And the version check comes before the key check.
     enc.v = 2;
     try {
@@ -323,10 +323,10 @@ TEST(E2ESessionTraffic, InputHeldWithoutAKeyIsPublishedAbove2048BytesAndFlushedI
     h.session->takeOutbound();
     for (int i = 0; i < 3000; ++i)
         h.session->sendInput(QString(QChar(u'a' + i % 26)));
-    const QList<State> states = h.session->takeStates();
+    const QList<ChannelState> states = h.session->takeStates();
     ASSERT_EQ(states.size(), 3000 - 2048);
-    EXPECT_EQ(states.first(), State::holdingInput(2049));
-    EXPECT_EQ(states.last(), State::holdingInput(3000));
+    EXPECT_EQ(states.first(), ChannelState::holdingInput(2049));
+    EXPECT_EQ(states.last(), ChannelState::holdingInput(3000));
 
     h.agent.silent = false;
     h.session->socketOpened();  // a fresh hello, answered
@@ -335,7 +335,8 @@ TEST(E2ESessionTraffic, InputHeldWithoutAKeyIsPublishedAbove2048BytesAndFlushedI
     for (int i = 0; i < 3000; ++i)
         ASSERT_EQ(h.agent.inputSeqs[i], i + 1);
     EXPECT_EQ(h.agent.inputs[27], "b");
-    EXPECT_EQ(h.session->takeStates(), (QList<State>{State::handshaking(1), State::ready()}));
+    EXPECT_EQ(h.session->takeStates(),
+              (QList<ChannelState>{ChannelState::handshaking(1), ChannelState::ready()}));
     EXPECT_EQ(h.session->queuedBytes(), 0);
 }
 
@@ -399,8 +400,9 @@ TEST(E2ESessionTraffic, TwoSealFailuresInARowFailTheChannel) {
     session.failures = 2;
     session.sendInput("d");
     session.sendInput("e");
-    EXPECT_EQ(session.takeStates(),
-              QList<State>{State::failed(E2EBlock::of(E2EBlock::Kind::cryptoFailing))});
+    EXPECT_EQ(
+        session.takeStates(),
+        QList<ChannelState>{ChannelState::failed(E2EBlock::of(E2EBlock::Kind::cryptoFailing))});
     EXPECT_TRUE(h.lines.contains("[varnu/e2e] input seal failed (2 consecutive)\n"));
     // Only "b" made it out, with the number after the lost "a".
     const QStringList out = session.takeOutbound();
@@ -420,8 +422,9 @@ TEST(E2ESessionTraffic, AFailureWhileFlushingHeldInputLeavesTheChannelFailedNotR
     session.takeStates();
     session.receive(jsonText(test::vectorSessionKeyFrame()));
     EXPECT_FALSE(session.isReady());
-    EXPECT_EQ(session.takeStates(),
-              QList<State>{State::failed(E2EBlock::of(E2EBlock::Kind::cryptoFailing))});
+    EXPECT_EQ(
+        session.takeStates(),
+        QList<ChannelState>{ChannelState::failed(E2EBlock::of(E2EBlock::Kind::cryptoFailing))});
     // "c" and "d" were counted as further failures after the channel failed.
     EXPECT_TRUE(h.lines.contains("[varnu/e2e] input seal failed (4 consecutive)\n"));
 }

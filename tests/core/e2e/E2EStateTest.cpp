@@ -7,51 +7,53 @@
 namespace varnu {
 namespace {
 
-using K = E2EBlock::Kind;
-using Tone = E2EBlock::Tone;
+using E2EBlockKind = E2EBlock::Kind;
+using BlockTone = E2EBlock::Tone;
 using Action = E2EBlock::Action;
 
 TEST(E2EBlock, TitlesTonesAndActions) {
     struct Case {
         E2EBlock block;
         const char* title;
-        Tone tone;
+        BlockTone tone;
         Action action;
     };
     const Case cases[] = {
-        {E2EBlock::hostKeyMissing("box"), "Waiting for this host's encryption key", Tone::waiting,
-         Action::reconnect},
-        {E2EBlock::trustUnknown("x"), "Couldn't check whether this host is trusted", Tone::waiting,
-         Action::reconnect},
+        {E2EBlock::hostKeyMissing("box"), "Waiting for this host's encryption key",
+         BlockTone::waiting, Action::reconnect},
+        {E2EBlock::trustUnknown("x"), "Couldn't check whether this host is trusted",
+         BlockTone::waiting, Action::reconnect},
         {E2EBlock::trustRefused("x"), "Couldn't record your decision about this host",
-         Tone::failure, Action::verifyFingerprint},
+         BlockTone::failure, Action::verifyFingerprint},
         {E2EBlock::deviceNotRegistered(), "This computer isn't set up for encrypted workspaces yet",
-         Tone::waiting, Action::reconnect},
+         BlockTone::waiting, Action::reconnect},
         {E2EBlock::sessionKeyRefused("no_live_session", {}), "That session has ended",
-         Tone::failure, Action::none},
+         BlockTone::failure, Action::none},
         {E2EBlock::sessionKeyRefused("no_salt", {}), "The agent refused the encrypted channel",
-         Tone::waiting, Action::reconnect},
+         BlockTone::waiting, Action::reconnect},
         {E2EBlock::sessionKeyRefused("No_Salt", {}), "The agent refused the encrypted channel",
-         Tone::failure, Action::none},
+         BlockTone::failure, Action::none},
         {E2EBlock::sessionKeyRefused("kid_mismatch", {}), "The agent refused the encrypted channel",
-         Tone::failure, Action::none},
-        {E2EBlock::sessionKeyUntrusted("x"), "Couldn't verify this host's key", Tone::failure,
+         BlockTone::failure, Action::none},
+        {E2EBlock::sessionKeyUntrusted("x"), "Couldn't verify this host's key", BlockTone::failure,
          Action::none},
-        {E2EBlock::of(K::trustDeclined), "Not connected", Tone::waiting, Action::verifyFingerprint},
-        {E2EBlock::of(K::hostKeyChanged), "This host's key changed", Tone::failure,
+        {E2EBlock::of(E2EBlockKind::trustDeclined), "Not connected", BlockTone::waiting,
          Action::verifyFingerprint},
-        {E2EBlock::of(K::serverInconsistent), "This host's key doesn't match its own fingerprint",
-         Tone::failure, Action::verifyFingerprint},
-        {E2EBlock::of(K::deviceRejected), "This computer isn't registered with your account",
-         Tone::failure, Action::none},
-        {E2EBlock::of(K::handshakeStalled), "Couldn't set up encryption with the agent",
-         Tone::failure, Action::reconnect},
-        {E2EBlock::of(K::channelUnusable), "This secure session keeps failing", Tone::failure,
-         Action::reconnect},
-        {E2EBlock::of(K::cryptoFailing), "This secure session keeps failing", Tone::failure,
-         Action::reconnect},
-        {E2EBlock::of(K::encryptionLost), "This workspace is no longer reported as encrypted",
-         Tone::failure, Action::none},
+        {E2EBlock::of(E2EBlockKind::hostKeyChanged), "This host's key changed", BlockTone::failure,
+         Action::verifyFingerprint},
+        {E2EBlock::of(E2EBlockKind::serverInconsistent),
+         "This host's key doesn't match its own fingerprint", BlockTone::failure,
+         Action::verifyFingerprint},
+        {E2EBlock::of(E2EBlockKind::deviceRejected),
+         "This computer isn't registered with your account", BlockTone::failure, Action::none},
+        {E2EBlock::of(E2EBlockKind::handshakeStalled), "Couldn't set up encryption with the agent",
+         BlockTone::failure, Action::reconnect},
+        {E2EBlock::of(E2EBlockKind::channelUnusable), "This secure session keeps failing",
+         BlockTone::failure, Action::reconnect},
+        {E2EBlock::of(E2EBlockKind::cryptoFailing), "This secure session keeps failing",
+         BlockTone::failure, Action::reconnect},
+        {E2EBlock::of(E2EBlockKind::encryptionLost),
+         "This workspace is no longer reported as encrypted", BlockTone::failure, Action::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.block.title(), QString::fromUtf8(c.title));
@@ -85,13 +87,15 @@ TEST(E2EBlock, DetailsEmbedTheirPayloads) {
     EXPECT_EQ(E2EBlock::sessionKeyUntrusted("Bad.").detail(),
               "Bad. Don't type anything here. Run `varnu-agent doctor` on the host and compare "
               "its fingerprint, then reconnect.");
-    EXPECT_EQ(E2EBlock::of(K::cryptoFailing).detail(), E2EBlock::of(K::channelUnusable).detail());
+    EXPECT_EQ(E2EBlock::of(E2EBlockKind::cryptoFailing).detail(),
+              E2EBlock::of(E2EBlockKind::channelUnusable).detail());
 }
 
 TEST(E2EBlock, EqualityByCaseAndUnicodeText) {
     EXPECT_EQ(E2EBlock::trustUnknown("caf\u00e9"), E2EBlock::trustUnknown("cafe\u0301"));
     EXPECT_NE(E2EBlock::trustUnknown("Cafe"), E2EBlock::trustUnknown("cafe"));
-    EXPECT_NE(E2EBlock::of(K::channelUnusable), E2EBlock::of(K::cryptoFailing));
+    EXPECT_NE(E2EBlock::of(E2EBlockKind::channelUnusable),
+              E2EBlock::of(E2EBlockKind::cryptoFailing));
     EXPECT_NE(E2EBlock::sessionKeyRefused("no_salt", {}),
               E2EBlock::sessionKeyRefused("no_salt", QString("x")));
     EXPECT_EQ(E2EChannelState::failed(E2EBlock::deviceNotRegistered()),

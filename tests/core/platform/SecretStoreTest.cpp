@@ -9,7 +9,7 @@
 namespace varnu {
 namespace {
 
-using Kind = SecretRead::Kind;
+using SecretKind = SecretRead::Kind;
 
 // The same contract holds for every store; the real Secret Service runs only where a
 // session bus with an unlocked keyring is present (scripts/test starts one).
@@ -17,13 +17,13 @@ void exerciseRoundTrip(SecretStore& store) {
     const QString service = "app.varnu.desktop.test." + QUuid::createUuid().toString(QUuid::Id128);
     const QByteArray secret("s3cr\0t\xff bytes", 13);
 
-    EXPECT_EQ(store.read(service, "session").kind, Kind::absent);
+    EXPECT_EQ(store.read(service, "session").kind, SecretKind::absent);
     EXPECT_TRUE(store.update(service, "session", "x").status == SecretStore::kNotFound);
 
     ASSERT_TRUE(store.add(service, "session", secret).ok);
     EXPECT_EQ(store.add(service, "session", "again").status, SecretStore::kDuplicate);
     SecretRead read = store.read(service, "session");
-    ASSERT_EQ(read.kind, Kind::item);
+    ASSERT_EQ(read.kind, SecretKind::item);
     EXPECT_EQ(read.data, secret);
 
     // Accounts under one service are separate items.
@@ -35,7 +35,7 @@ void exerciseRoundTrip(SecretStore& store) {
 
     EXPECT_TRUE(store.remove(service, "session").ok);
     EXPECT_TRUE(store.remove(service, "session").ok);  // absent: still fine
-    EXPECT_EQ(store.read(service, "session").kind, Kind::absent);
+    EXPECT_EQ(store.read(service, "session").kind, SecretKind::absent);
     EXPECT_EQ(store.read(service, "e2e-device-x25519").data, QByteArray("key"));
     store.remove(service, "e2e-device-x25519");
 }
@@ -50,7 +50,7 @@ TEST(SecretStore, RefusalIsReportedNeverPretendedAway) {
     store.items[{"svc", "session"}] = "token";
     store.refuseAll = std::make_pair(SecretStore::kUnavailable, QString("locked"));
     SecretRead read = store.read("svc", "session");
-    EXPECT_EQ(read.kind, Kind::refused);
+    EXPECT_EQ(read.kind, SecretKind::refused);
     EXPECT_TRUE(read.data.isEmpty());
     EXPECT_EQ(read.message, "locked");
     EXPECT_FALSE(store.save("svc", "session", "other").ok);

@@ -11,7 +11,7 @@ std::uint32_t indexed(int idx) {
     return TerminalColor::indexed(idx);
 }
 
-std::uint32_t rgb(int r, int g, int b) {
+std::uint32_t packedRgb(int r, int g, int b) {
     return TerminalColor::rgb(r, g, b);
 }
 
@@ -44,13 +44,13 @@ std::vector<GridCell> sampleLine(int cols) {
         cell({'d'}, indexed(4), bg, bold),
         cell({'i'}, indexed(4), bg, bold),
         cell({'r'}, indexed(196), bg, GridCell::kItalic | GridCell::kStrike),
-        cell({0x4E2D}, rgb(10, 20, 30), rgb(1, 2, 3)),
-        cell({GridCell::kWideTail}, rgb(10, 20, 30), rgb(1, 2, 3)),
+        cell({0x4E2D}, packedRgb(10, 20, 30), packedRgb(1, 2, 3)),
+        cell({GridCell::kWideTail}, packedRgb(10, 20, 30), packedRgb(1, 2, 3)),
         cell({'e', 0x0301, 0x0323}, indexed(7), bg, GridCell::kReverse),
         cell({'a', 0x0300, 0x0301, 0x0302, 0x0303, 0x0304}, indexed(7), bg),
         cell({0}, indexed(7), bg),
         cell({'x'}, indexed(7), bg),
-        cell({0}, indexed(7), rgb(200, 0, 0)),  // an erased cell on a red background
+        cell({0}, indexed(7), packedRgb(200, 0, 0)),  // an erased cell on a red background
     };
     while (int(line.size()) < cols)
         line.push_back(cell({0}, indexed(7), bg));
@@ -89,7 +89,7 @@ TEST(TerminalHistory, NarrowLinesRoundTripAndTakeLessThanWideOnes) {
         return line;
     };
     std::vector<GridCell> marked = plain({'c', 'a', 'f', 'e'});
-    marked[3] = cell({'e', 0x0301}, indexed(2), rgb(9, 9, 9), GridCell::kBold);
+    marked[3] = cell({'e', 0x0301}, indexed(2), packedRgb(9, 9, 9), GridCell::kBold);
     std::vector<GridCell> wideAtEnd = plain({'a', 'b', 'c'});
     wideAtEnd.push_back(cell({0x0100}, indexed(1), bg));
     const std::vector<std::vector<GridCell>> lines = {
@@ -205,7 +205,8 @@ TEST(TerminalHistory, KeepsTheNewestLinesUpToTheLimitAndPopsNewestFirst) {
 std::vector<GridCell> colourfulLine(std::uint32_t name, int cols) {
     std::vector<GridCell> line;
     for (int i = 0; i < cols; ++i)
-        line.push_back(cell({i == 0 ? name : 'x'}, rgb(i, i / 256, 7), rgb(7, i, i / 256)));
+        line.push_back(
+            cell({i == 0 ? name : 'x'}, packedRgb(i, i / 256, 7), packedRgb(7, i, i / 256)));
     return line;
 }
 

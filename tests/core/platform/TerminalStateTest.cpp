@@ -12,14 +12,14 @@
 namespace varnu {
 namespace {
 
-QString trimmedScreen(const TerminalEmulator& t) {
+QString trimmedStateScreen(const TerminalEmulator& t) {
     QString s = t.screenText();
     while (s.endsWith('\n'))
         s.chop(1);
     return s;
 }
 
-struct ScreenCase {
+struct StateScreenCase {
     const char* name;
     QByteArray bytes;
     QString screen;  // rows joined by "\n", trailing blanks and blank rows dropped
@@ -29,7 +29,7 @@ struct ScreenCase {
 
 // A 5 x 10 grid.
 TEST(TerminalState, SequencesGiveTheExpectedScreenAndCursor) {
-    const std::vector<ScreenCase> cases = {
+    const std::vector<StateScreenCase> cases = {
         {"the last column holds the cursor until the next character", "0123456789", "0123456789", 0,
          9},
         {"the next character wraps", "0123456789X", "0123456789\nX", 1, 1},
@@ -91,10 +91,10 @@ TEST(TerminalState, SequencesGiveTheExpectedScreenAndCursor) {
          "c\x1b_apc\x1b\\d\x1b[>4;1me",
          "abcde", 0, 5},
     };
-    for (const ScreenCase& c : cases) {
+    for (const StateScreenCase& c : cases) {
         TerminalEmulator t(5, 10);
         t.write(c.bytes);
-        EXPECT_EQ(trimmedScreen(t), c.screen) << c.name;
+        EXPECT_EQ(trimmedStateScreen(t), c.screen) << c.name;
         EXPECT_EQ(t.cursorRow(), c.row) << c.name;
         EXPECT_EQ(t.cursorCol(), c.col) << c.name;
         // The same bytes one at a time: the state carries across writes.

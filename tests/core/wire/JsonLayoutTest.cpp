@@ -11,14 +11,15 @@
 
 namespace varnu {
 namespace {
-enum class Shade { light, dark, unknown };
+enum class LayoutShade { light, dark, unknown };
 }  // namespace
 
 template <>
-struct WireEnum<Shade> {
-    static constexpr WireEnumCase<Shade> cases[] = {
-        {Shade::light, "light"}, {Shade::dark, "dark"}, {Shade::unknown, "unknown"}};
-    static constexpr Shade unknown = Shade::unknown;
+struct WireEnum<LayoutShade> {
+    static constexpr WireEnumCase<LayoutShade> cases[] = {{LayoutShade::light, "light"},
+                                                          {LayoutShade::dark, "dark"},
+                                                          {LayoutShade::unknown, "unknown"}};
+    static constexpr LayoutShade unknown = LayoutShade::unknown;
 };
 
 namespace {
@@ -33,7 +34,7 @@ struct Row {
     std::optional<qint64> latin;  // the key "\xe9" (é)
     std::optional<qint64> ascii;  // the key "?", which a non-Latin-1 name must never match
     bool hasD = false;
-    Shade shade = Shade::light;
+    LayoutShade shade = LayoutShade::light;
     bool operator==(const Row&) const = default;
 
     static Row fromJson(const JsonReader& r) {
@@ -47,7 +48,7 @@ struct Row {
         row.latin = r.optional<qint64>("\xe9");
         row.ascii = r.optional<qint64>("?");
         row.hasD = r.has("d");
-        row.shade = r.value<Shade>("shade", Shade::light);
+        row.shade = r.value<LayoutShade>("shade", LayoutShade::light);
         return row;
     }
 };

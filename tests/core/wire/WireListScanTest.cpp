@@ -13,14 +13,14 @@ namespace {
 
 // What decoding gives: the record, or the error's description.
 template <typename T>
-struct Outcome {
+struct ScanOutcome {
     std::optional<T> value;
     QString error;
-    bool operator==(const Outcome&) const = default;
+    bool operator==(const ScanOutcome&) const = default;
 };
 
 template <typename T, typename F>
-Outcome<T> outcome(F decode) {
+ScanOutcome<T> outcome(F decode) {
     try {
         return {decode(), {}};
     } catch (const DecodeError& e) {
@@ -32,8 +32,8 @@ Outcome<T> outcome(F decode) {
 // the scan read it or handed it over.
 template <typename T>
 void expectSameAsTree(const QByteArray& body) {
-    const Outcome<T> strict = outcome<T>([&] { return Wire::decodeStrict<T>(body); });
-    const Outcome<T> tree = outcome<T>([&] { return Wire::decodeTree<T>(body); });
+    const ScanOutcome<T> strict = outcome<T>([&] { return Wire::decodeStrict<T>(body); });
+    const ScanOutcome<T> tree = outcome<T>([&] { return Wire::decodeTree<T>(body); });
     EXPECT_EQ(strict, tree) << body.constData() << "\n  strict: " << strict.error.toStdString()
                             << "\n  tree:   " << tree.error.toStdString();
 }

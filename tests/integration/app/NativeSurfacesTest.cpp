@@ -57,7 +57,7 @@ namespace {
 
 using test::spinUntil;
 
-const QString kDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
+const QString kSurfacesDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
 
 class NativeSurfacesTest : public test::SignedInFixture {
 protected:
@@ -70,7 +70,8 @@ protected:
         makeServices();
     }
     void whileSignedIn(APIClient& first) override {
-        test::runTask(subscribeToWorkspaceNotifications(first, kDemo, NotificationSubRequest{}));
+        test::runTask(
+            subscribeToWorkspaceNotifications(first, kSurfacesDemo, NotificationSubRequest{}));
     }
     void TearDown() override {
         delete main;
@@ -131,7 +132,8 @@ TEST_F(NativeSurfacesTest, TurningNotificationsOnFromTheOfferPostsTheNextWaiting
     EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::notAsked);
 
     // Before anyone answers, a workspace that stops for input is counted, not posted.
-    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::awaitingInput, true));
+    ASSERT_TRUE(
+        dev::setWorkspaceAttention(*server, kSurfacesDemo, WorkspaceStatus::awaitingInput, true));
     native().refreshNow();
     ASSERT_TRUE(spinUntil([&] { return native().attention().size() == 2; }));
     EXPECT_TRUE(desktop.posted.isEmpty());
@@ -143,10 +145,10 @@ TEST_F(NativeSurfacesTest, TurningNotificationsOnFromTheOfferPostsTheNextWaiting
     EXPECT_TRUE(UserDefaults::notificationsOffered.read(*settings));
 
     // The next turn of the subscribed workspace is announced.
-    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::idle, true));
+    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kSurfacesDemo, WorkspaceStatus::idle, true));
     native().refreshNow();
     ASSERT_TRUE(spinUntil([&] { return desktop.posted.size() == 1; }));
-    EXPECT_EQ(desktop.posted[0].key, NativeNotifier::keyOf(kDemo));
+    EXPECT_EQ(desktop.posted[0].key, NativeNotifier::keyOf(kSurfacesDemo));
 }
 
 TEST_F(NativeSurfacesTest, NotNowHidesTheOfferForGoodAndPostsNothing) {
@@ -161,7 +163,8 @@ TEST_F(NativeSurfacesTest, NotNowHidesTheOfferForGoodAndPostsNothing) {
     openReady();
     QCoreApplication::processEvents();
     EXPECT_FALSE(consentShown());
-    ASSERT_TRUE(dev::setWorkspaceAttention(*server, kDemo, WorkspaceStatus::awaitingInput, true));
+    ASSERT_TRUE(
+        dev::setWorkspaceAttention(*server, kSurfacesDemo, WorkspaceStatus::awaitingInput, true));
     native().refreshNow();
     ASSERT_TRUE(spinUntil([&] { return native().attention().size() == 2; }));
     EXPECT_TRUE(desktop.posted.isEmpty());
@@ -230,7 +233,7 @@ TEST_F(NativeSurfacesTest, TheOfferPushesThePageDownAndTabReachesItWhereItIsDraw
     EXPECT_LT(at(notNow), at(filter));
 
     // A workspace page: its header starts below the offer.
-    shell()->tabs().openWorkspace(kDemo);
+    shell()->tabs().openWorkspace(kSurfacesDemo);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     ASSERT_TRUE(consentShown());

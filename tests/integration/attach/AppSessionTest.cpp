@@ -13,7 +13,7 @@
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 
 // The app's store with the real control-plane client against the devserver.
 class AppSessionTest : public test::DevServerFixture {
@@ -52,7 +52,7 @@ TEST_F(AppSessionTest, RefusedTokenIsRefreshedBeforeTheOneReconnect) {
     workspace.status = WorkspaceStatus::running;
     WorkspaceSession* session = &store->ensure(workspace.id)->session();
     session->open(workspace);
-    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == SessionKind::ready; }));
     EXPECT_EQ(server->log().count("POST auth/refresh"), 1);
     EXPECT_NE(api->currentAccessToken(), first);
     EXPECT_EQ(server->requests().back().bearer(), api->currentAccessToken());
@@ -72,7 +72,7 @@ TEST_F(AppSessionTest, EndedWorkspaceShowsItsFailureAndSignedOutSaysSo) {
     live.status = WorkspaceStatus::running;
     WorkspaceSession* l = &store->ensure(live.id)->session();
     l->open(live);  // nobody signed in
-    ASSERT_TRUE(test::spinUntil([&] { return l->state().kind == Kind::closed; }));
+    ASSERT_TRUE(test::spinUntil([&] { return l->state().kind == SessionKind::closed; }));
     EXPECT_EQ(l->state().label, "not signed in");
 }
 

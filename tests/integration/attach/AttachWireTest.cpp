@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 using test::RawWebSocketServer;
 
 QByteArray outputFrame(const QString& content) {
@@ -44,9 +44,9 @@ protected:
             test::spinUntil([&] { return server.connections() > before && server.upgraded(); }));
         server.queue(RawWebSocketServer::frame(true, RawWebSocketServer::text,
                                                R"({"type":"attached","initialContent":""})"));
-        ASSERT_TRUE(waitFor(Kind::ready));
+        ASSERT_TRUE(waitFor(SessionKind::ready));
     }
-    bool waitFor(Kind kind, int ms = 8000) {
+    bool waitFor(SessionKind kind, int ms = 8000) {
         return test::spinUntil([&] { return session->state().kind == kind; }, ms);
     }
     QString screen() const {
@@ -93,10 +93,10 @@ TEST_F(AttachWireTest, TextIsCheckedOverTheWholeMessageNotEachFragment) {
         server.queue(c.wire);
         if (!c.shown.isEmpty()) {
             ASSERT_TRUE(test::spinUntil([&] { return screen().contains(c.shown); }));
-            EXPECT_EQ(session->state().kind, Kind::ready);
+            EXPECT_EQ(session->state().kind, SessionKind::ready);
         } else {
             // Refused as bad data: a failed try like any other, nothing shown.
-            ASSERT_TRUE(waitFor(Kind::reconnecting));
+            ASSERT_TRUE(waitFor(SessionKind::reconnecting));
             EXPECT_FALSE(screen().contains("Привет"));
         }
         session->teardown();
@@ -133,7 +133,7 @@ TEST_F(AttachWireTest, ABurstOfLargeFramesIsReadNoFasterThanTheTerminalTakesIt) 
             return !e.hasQueuedInput() && e.screenText().contains("all-done");
         },
         120000));
-    EXPECT_EQ(session->state().kind, Kind::ready);
+    EXPECT_EQ(session->state().kind, SessionKind::ready);
     const double frames = double(heap.peak()) / double(kFrame);
     std::printf("peak live heap during a burst of %d frames: %.2f frames\n", kFrames, frames);
     EXPECT_LT(frames, 3.0) << "the socket read ahead of the terminal";
@@ -147,14 +147,14 @@ TEST_F(AttachWireTest, AnUpgradeNeverAnsweredFailsAfter60Seconds) {
     ASSERT_TRUE(test::spinUntil([&] { return server.connections() == 1; }));
     clock.advance(59999ms);
     test::spinUntil([] { return false; }, 50);
-    EXPECT_EQ(session->state().kind, Kind::connecting);
+    EXPECT_EQ(session->state().kind, SessionKind::connecting);
     clock.advance(1ms);
-    ASSERT_TRUE(waitFor(Kind::reconnecting));
+    ASSERT_TRUE(waitFor(SessionKind::reconnecting));
     EXPECT_EQ(session->state().attempt, 1);
     EXPECT_EQ(session->reconnectDelayMs(), 500);
     clock.advance(500ms);
     ASSERT_TRUE(test::spinUntil([&] { return server.connections() == 2; }));
-    EXPECT_EQ(session->state().kind, Kind::connecting);
+    EXPECT_EQ(session->state().kind, SessionKind::connecting);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = ShellSession::State::Kind;
-using State = ShellSession::State;
+using ShellKind = ShellSession::State::Kind;
+using ShellState = ShellSession::State;
 using A = ShellAction;
 
 // A shell session against the development control plane: its socket on the plain shell of
@@ -83,13 +83,13 @@ protected:
         return all;
     }
     QString shown() const { return shown(session->terminal()); }
-    bool waitFor(Kind kind, int ms = 8000) {
+    bool waitFor(ShellKind kind, int ms = 8000) {
         return test::spinUntil([&] { return session->state().kind == kind; }, ms);
     }
     // A started shell, attached and showing its prompt.
     void openReady() {
         session->open();
-        ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+        ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
     }
     std::vector<QJsonObject> received(const QString& type) const {
         std::vector<QJsonObject> out;
@@ -121,9 +121,9 @@ TEST_F(ShellSessionTest, NoShellYetStartsOneOnceThenTypesReadsBackAndResizes) {
     // says so in the terminal, then connects.
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("— shell started on devbox"); }))
         << shown().toStdString();
-    EXPECT_EQ(session->state().kind, Kind::connecting);
+    EXPECT_EQ(session->state().kind, ShellKind::connecting);
     clock.advance(1s);
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
     EXPECT_EQ(spawns(), 1);
     EXPECT_TRUE(session->attachedAtLeastOnce());
     EXPECT_FALSE(session->isSpawning());
@@ -172,14 +172,14 @@ TEST_F(ShellSessionTest, SessionGoneStartsTheShellOncePerOpenOrReconnect) {
     ASSERT_EQ(spawns(), 1);
     // The shell dies on the host: this open already used its automatic start.
     area().endShell(shellKey());
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::noShell("devbox"));
     EXPECT_EQ(session->state().failure.actions, std::vector<A>{A::startShell});
     EXPECT_FALSE(session->attachedAtLeastOnce());
     EXPECT_EQ(spawns(), 1);
     // Reconnect makes the automatic start available again.
     session->manualReconnect();
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
     EXPECT_EQ(spawns(), 2);
 
     // On a workspace whose session is over, no shell is started for it.
@@ -187,14 +187,14 @@ TEST_F(ShellSessionTest, SessionGoneStartsTheShellOncePerOpenOrReconnect) {
     over.status = WorkspaceStatus::completed;
     session->setWorkspace(over);
     area().endShell(shellKey());
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::noShell("devbox"));
     EXPECT_EQ(spawns(), 2);
     // And opening it shows the ended session without a socket.
     session->open();
-    EXPECT_EQ(
-        session->state(),
-        State::blocked({ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::completed}));
+    EXPECT_EQ(session->state(),
+              ShellState::blocked(
+                  {ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::completed}));
     EXPECT_FALSE(session->hasSocket());
 }
 
@@ -205,8 +205,8 @@ TEST_F(ShellSessionTest, StartingTheShellByHandAsksOnceAndReplacesTheRunningOne)
     session->spawnShell();
     session->spawnShell();  // pressed twice quickly: one request
     EXPECT_TRUE(session->isSpawning());
-    EXPECT_EQ(session->state().kind, Kind::starting);
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    EXPECT_EQ(session->state().kind, ShellKind::starting);
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
     EXPECT_EQ(spawns(), 2);
     EXPECT_NE(area().runningShell(shellKey())->pid(), before);
 }
@@ -239,7 +239,7 @@ TEST_F(ShellSessionTest, StartFailuresComeFromTheSpawnTable) {
     for (const Case& c : cases) {
         server->failNext("POST", route, c.status, c.code, c.detail);
         session->spawnShell();
-        ASSERT_TRUE(waitFor(Kind::failed)) << c.status;
+        ASSERT_TRUE(waitFor(ShellKind::failed)) << c.status;
         EXPECT_FALSE(session->isSpawning());
         const ShellFailure& f = session->state().failure;
         EXPECT_EQ(f.headline, c.headline) << c.status;
@@ -252,7 +252,7 @@ TEST_F(ShellSessionTest, StartFailuresComeFromTheSpawnTable) {
     offline.agentHostHostname = "laptop";
     session = makeSession(offline);
     session->spawnShell();
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::startRefused("laptop"));
     session = makeSession(demoWorkspace());
     // An answer that starts nothing.
@@ -260,14 +260,14 @@ TEST_F(ShellSessionTest, StartFailuresComeFromTheSpawnTable) {
     refused.respond = dev::Response::json(QJsonObject{{"ok", false}});
     server->scriptNext("POST", route, refused);
     session->spawnShell();
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::startRefused("devbox"));
     // An answer that does not read counts as started.
     dev::Script garbled;
     garbled.respond = dev::Response::text("not json");
     server->scriptNext("POST", route, garbled);
     session->spawnShell();
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
 }
 
 TEST_F(ShellSessionTest, EachPhaseFailsAtItsOwnDeadline) {
@@ -276,21 +276,23 @@ TEST_F(ShellSessionTest, EachPhaseFailsAtItsOwnDeadline) {
     session->spawnShell();
     ASSERT_TRUE(test::spinUntil([&] { return spawns() == 1; }));
     clock.advance(19999ms);
-    EXPECT_EQ(session->state().kind, Kind::starting);
+    EXPECT_EQ(session->state().kind, ShellKind::starting);
     clock.advance(1ms);
-    EXPECT_EQ(session->state(), State::failed(ShellFailure::phaseTimedOut("starting", "devbox")));
+    EXPECT_EQ(session->state(),
+              ShellState::failed(ShellFailure::phaseTimedOut("starting", "devbox")));
     EXPECT_TRUE(session->state().failure.isWaiting);
     server->releaseHeld();
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }))
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }))
         << session->state().describe().toStdString();
     session->teardown();
 
     // connecting: 15 s while the token refresh hangs.
     auth->refreshDelay = 30s;
     session->open();
-    ASSERT_TRUE(waitFor(Kind::connecting));
+    ASSERT_TRUE(waitFor(ShellKind::connecting));
     clock.advance(15s);
-    EXPECT_EQ(session->state(), State::failed(ShellFailure::phaseTimedOut("connecting", "devbox")));
+    EXPECT_EQ(session->state(),
+              ShellState::failed(ShellFailure::phaseTimedOut("connecting", "devbox")));
     EXPECT_EQ(session->state().failure.actions, std::vector<A>{A::reconnect});
     session->teardown();
     auth->refreshDelay = 0ms;
@@ -302,9 +304,10 @@ TEST_F(ShellSessionTest, EachPhaseFailsAtItsOwnDeadline) {
     driver->preflightClock = &clock;
     driver->preflightDelay = 60s;
     session->open();
-    EXPECT_EQ(session->state().kind, Kind::securing);
+    EXPECT_EQ(session->state().kind, ShellKind::securing);
     clock.advance(25s);
-    EXPECT_EQ(session->state(), State::failed(ShellFailure::phaseTimedOut("securing", "devbox")));
+    EXPECT_EQ(session->state(),
+              ShellState::failed(ShellFailure::phaseTimedOut("securing", "devbox")));
     EXPECT_TRUE(session->state().failure.actions.empty());
     session->teardown();
 
@@ -316,26 +319,27 @@ TEST_F(ShellSessionTest, EachPhaseFailsAtItsOwnDeadline) {
     ASSERT_TRUE(test::spinUntil([&] { return raw.upgraded(); }));
     raw.queue(test::RawWebSocketServer::frame(true, test::RawWebSocketServer::text,
                                               R"({"type":"pong"})"));
-    ASSERT_TRUE(waitFor(Kind::attaching));
+    ASSERT_TRUE(waitFor(ShellKind::attaching));
     clock.advance(14999ms);
-    EXPECT_EQ(session->state().kind, Kind::attaching);
+    EXPECT_EQ(session->state().kind, ShellKind::attaching);
     clock.advance(1ms);
-    EXPECT_EQ(session->state(), State::failed(ShellFailure::phaseTimedOut("attaching", "devbox")));
+    EXPECT_EQ(session->state(),
+              ShellState::failed(ShellFailure::phaseTimedOut("attaching", "devbox")));
 }
 
 TEST_F(ShellSessionTest, SilenceAfterAnEmptyAttachAsksForReturnUntilOutputArrives) {
     session->viewportChanged(80, 24);
     openReady();
     area().sendRaw(shellKey(), R"({"type":"attached"})");
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(false); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(false); }));
     clock.advance(4999ms);
-    EXPECT_EQ(session->state(), State::ready(false));
+    EXPECT_EQ(session->state(), ShellState::ready(false));
     clock.advance(1ms);
-    EXPECT_EQ(session->state(), State::failed(ShellFailure::silent()));
+    EXPECT_EQ(session->state(), ShellState::failed(ShellFailure::silent()));
     EXPECT_EQ(session->state().failure.actions, (std::vector<A>{A::reconnect, A::restartShell}));
     // The socket stayed open: typing wakes it.
     session->sendInput("echo awake\r");
-    ASSERT_TRUE(test::spinUntil([&] { return session->state() == State::ready(true); }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state() == ShellState::ready(true); }));
 }
 
 TEST_F(ShellSessionTest, EachCloseTakesItsClass) {
@@ -343,26 +347,29 @@ TEST_F(ShellSessionTest, EachCloseTakesItsClass) {
         int code;
         QString errorCode;
         QString reason;
-        State expected;
+        ShellState expected;
         int delayMs;
         bool down;
     };
     const QString h = "devbox";
     const std::vector<Case> cases = {
-        {4400, "", "", State::failed(ShellFailure::closed("disconnected", {}, h)), 0, false},
-        {4403, "", "", State::failed(ShellFailure::closed("forbidden", {}, h)), 0, false},
-        {4404, "", "", State::failed(ShellFailure::closed("workspace not found", {}, h)), 0, false},
-        {4412, "", "", State::failed(ShellFailure::notRegistered(h, {})), 0, false},
-        {1000, "no_agent_user", "", State::failed(ShellFailure::notRegistered(h, {})), 0, false},
-        {4423, "", "", State::failed(ShellFailure::closed("account suspended", {}, h)), 0, false},
-        {4500, "", "", State::failed(ShellFailure::lostPTY(h, {})), 0, false},
-        {1000, "attach_failed", "", State::failed(ShellFailure::lostPTY(h, {})), 0, false},
-        {4429, "", "", State::reconnecting(1), 5000, false},
-        {1000, "rate_limited", "", State::reconnecting(1), 5000, false},
-        {4503, "", "", State::reconnecting(1), 500, false},
-        {1006, "", "", State::reconnecting(1), 500, false},
-        {1012, "", "", State::reconnecting(1), 2000, true},
-        {1000, "", "control-plane restarting", State::reconnecting(1), 2000, true},
+        {4400, "", "", ShellState::failed(ShellFailure::closed("disconnected", {}, h)), 0, false},
+        {4403, "", "", ShellState::failed(ShellFailure::closed("forbidden", {}, h)), 0, false},
+        {4404, "", "", ShellState::failed(ShellFailure::closed("workspace not found", {}, h)), 0,
+         false},
+        {4412, "", "", ShellState::failed(ShellFailure::notRegistered(h, {})), 0, false},
+        {1000, "no_agent_user", "", ShellState::failed(ShellFailure::notRegistered(h, {})), 0,
+         false},
+        {4423, "", "", ShellState::failed(ShellFailure::closed("account suspended", {}, h)), 0,
+         false},
+        {4500, "", "", ShellState::failed(ShellFailure::lostPTY(h, {})), 0, false},
+        {1000, "attach_failed", "", ShellState::failed(ShellFailure::lostPTY(h, {})), 0, false},
+        {4429, "", "", ShellState::reconnecting(1), 5000, false},
+        {1000, "rate_limited", "", ShellState::reconnecting(1), 5000, false},
+        {4503, "", "", ShellState::reconnecting(1), 500, false},
+        {1006, "", "", ShellState::reconnecting(1), 500, false},
+        {1012, "", "", ShellState::reconnecting(1), 2000, true},
+        {1000, "", "control-plane restarting", ShellState::reconnecting(1), 2000, true},
     };
     controlPlaneDown = true;  // the probe keeps it down, so the restart line stays
     for (const Case& c : cases) {
@@ -388,14 +395,14 @@ TEST_F(ShellSessionTest, RefusedTokenIsRefreshedOnceThenTheCloseStands) {
     EXPECT_EQ(auth->forcedRefreshes, 1);
     area().acceptToken = [](const QString&) { return false; };
     area().closeAttached(shellKey(), 4401, "unauthenticated");
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure,
               ShellFailure::closed("unauthenticated", std::nullopt, "devbox"));
     EXPECT_EQ(auth->forcedRefreshes, 1);
     // Signed out: no socket at all.
     auth->token.reset();
     session->manualReconnect();
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::signedOut());
     EXPECT_FALSE(session->hasSocket());
 }
@@ -408,24 +415,24 @@ TEST_F(ShellSessionTest, BacksOffSixTimesThenGivesUpAndBlamesTheServiceWhenItIsD
     session->open();
     const std::vector<int> delays = {500, 1000, 2000, 4000, 8000, 10000};
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(waitFor(Kind::reconnecting)) << i;
+        ASSERT_TRUE(waitFor(ShellKind::reconnecting)) << i;
         EXPECT_EQ(session->state().attempt, i + 1);
         EXPECT_EQ(session->reconnectDelayMs(), delays[std::size_t(i)]);
         if (i == 0) {
             EXPECT_EQ(session->reconnectLine(), "Reconnecting in 1s… (1/6)");
         }
         clock.advance(std::chrono::milliseconds(delays[std::size_t(i)] - 1));
-        EXPECT_EQ(session->state().kind, Kind::reconnecting) << "tried early at " << i;
+        EXPECT_EQ(session->state().kind, ShellKind::reconnecting) << "tried early at " << i;
         if (i == 5)
             controlPlaneDown = true;
         clock.advance(1ms);
     }
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::gaveUpControlPlaneDown());
     EXPECT_EQ(session->attempt(), 6);
     clock.advance(10min);
     test::spinUntil([] { return false; }, 100);
-    EXPECT_EQ(session->state().kind, Kind::failed);
+    EXPECT_EQ(session->state().kind, ShellKind::failed);
     EXPECT_FALSE(session->hasSocket());
 }
 
@@ -465,7 +472,7 @@ TEST_F(ShellSessionTest, ErrorFramesShowTheLatestAndCloseOnTheFirst) {
     EXPECT_EQ(session->liveError()->label(), "rate_limited");
     EXPECT_EQ((ShellSession::LiveError{"a", "b"}.label()), "a: b");
     area().closeAttached(shellKey(), 1000);
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure,
               ShellFailure::notRegistered("devbox", QString("map alice")));
     EXPECT_FALSE(session->liveError());
@@ -477,27 +484,27 @@ TEST_F(ShellSessionTest, AReplayOverTheLimitIsNotFetchedAgain) {
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("xxxxxxxxxx"); }));
     session->setMaxMessageForTesting(1024);
     session->manualReconnect();  // the attach's replay is larger than 1 KiB now
-    ASSERT_TRUE(waitFor(Kind::failed));
+    ASSERT_TRUE(waitFor(ShellKind::failed));
     EXPECT_EQ(session->state().failure, ShellFailure::oversized("devbox"));
     EXPECT_EQ(session->state().failure.actions, std::vector<A>{A::restartShell});
     clock.advance(1min);
     test::spinUntil([] { return false; }, 100);
-    EXPECT_EQ(session->state().kind, Kind::failed);
+    EXPECT_EQ(session->state().kind, ShellKind::failed);
 }
 
 TEST_F(ShellSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) {
     auth->refreshDelay = 1s;
     session->open();
-    ASSERT_TRUE(waitFor(Kind::connecting));
+    ASSERT_TRUE(waitFor(ShellKind::connecting));
     session->teardown();
     clock.advance(1s);
     test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(session->hasSocket());
     EXPECT_EQ(server->openSocketCount(), 0);
-    EXPECT_EQ(session->state().kind, Kind::idle);
+    EXPECT_EQ(session->state().kind, ShellKind::idle);
     // Destroyed while refreshing: the late refresh touches nothing.
     session->open();
-    ASSERT_TRUE(waitFor(Kind::connecting));
+    ASSERT_TRUE(waitFor(ShellKind::connecting));
     session.reset();
     clock.advance(1s);
     test::spinUntil([] { return false; }, 100);

@@ -25,7 +25,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = TranscriptWatchSession::State::Kind;
+using WatchKind = TranscriptWatchSession::State::Kind;
 
 class TranscriptWatchSessionTest : public test::DevServerFixture {
 protected:
@@ -60,7 +60,7 @@ protected:
             SharedConversationFacts{"ws", "claude-code", WorkspaceStatus::running, "host-1"};
         return s;
     }
-    bool waitForKind(Kind kind, int ms = 8000) {
+    bool waitForKind(WatchKind kind, int ms = 8000) {
         return test::spinUntil([&] { return watch->state().kind == kind; }, ms);
     }
     // A short recording in place of the recorded session, for tests about the socket rather
@@ -90,7 +90,7 @@ TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
     watch->open(share());
     EXPECT_EQ(watch->handshakeNote(), "host_key_unverifiable");  // no channel to the host
     ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
-    EXPECT_EQ(watch->state().kind, Kind::watching);
+    EXPECT_EQ(watch->state().kind, WatchKind::watching);
     EXPECT_FALSE(conversation.loading());
     EXPECT_TRUE(conversation.hasMore());
     EXPECT_TRUE(receivedType("ping"));
@@ -106,10 +106,10 @@ TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
     watch->send("[1]");
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(int(area().received.size()), sent);
-    EXPECT_EQ(watch->state().kind, Kind::watching);
+    EXPECT_EQ(watch->state().kind, WatchKind::watching);
 
     watch->close();
-    EXPECT_EQ(watch->state().kind, Kind::idle);
+    EXPECT_EQ(watch->state().kind, WatchKind::idle);
     EXPECT_FALSE(conversation.isVisible());
 }
 
@@ -122,18 +122,19 @@ TEST_F(TranscriptWatchSessionTest, ReconnectsWithGrowingDelaysThenGivesUp) {
     const char* lines[] = {"1s", "1s", "2s", "4s", "8s", "10s"};
     for (int attempt = 1; attempt <= 6; ++attempt) {
         ASSERT_TRUE(test::spinUntil([&] {
-            return watch->state() == TranscriptWatchSession::State{Kind::reconnecting, attempt, {}};
+            return watch->state() ==
+                   TranscriptWatchSession::State{WatchKind::reconnecting, attempt, {}};
         })) << attempt;
         EXPECT_EQ(
             watch->reconnectLine(),
             QStringLiteral("Reconnecting in %1\u2026 (%2/6)").arg(lines[attempt - 1]).arg(attempt));
         const std::chrono::milliseconds delay(delays[attempt - 1]);
         clock.advance(delay - 1ms);
-        EXPECT_EQ(watch->state().kind, Kind::reconnecting) << "reconnected early";
+        EXPECT_EQ(watch->state().kind, WatchKind::reconnecting) << "reconnected early";
         clock.advance(1ms);
         ASSERT_TRUE(test::spinUntil([&] { return area().connections == attempt + 1; })) << attempt;
     }
-    ASSERT_TRUE(waitForKind(Kind::closed));
+    ASSERT_TRUE(waitForKind(WatchKind::closed));
     EXPECT_EQ(watch->state().label, "Can't reach this conversation right now.");
     EXPECT_EQ(watch->attempt(), 6);
     EXPECT_EQ(watch->reconnectLine(), std::nullopt);
@@ -156,7 +157,7 @@ TEST_F(TranscriptWatchSessionTest, RefusedTokenIsRefreshedBeforeTheOneReauthenti
     for (const auto& s : area().sockets)
         if (s)
             s->close(QWebSocketProtocol::CloseCode(4401), "unauthenticated");
-    ASSERT_TRUE(waitForKind(Kind::closed));
+    ASSERT_TRUE(waitForKind(WatchKind::closed));
     EXPECT_EQ(watch->state().label, "unauthenticated");
 }
 
@@ -180,7 +181,7 @@ TEST_F(TranscriptWatchSessionTest, ClosePolicy) {
         area().refusals = {{c.code, c.reason}};
         make();
         watch->open(share());
-        ASSERT_TRUE(waitForKind(Kind::closed)) << c.code << c.reason;
+        ASSERT_TRUE(waitForKind(WatchKind::closed)) << c.code << c.reason;
         EXPECT_EQ(watch->block(), c.block) << c.code << c.reason;
         EXPECT_EQ(watch->state().label, QString::fromUtf8(c.label)) << c.code << c.reason;
         watch.reset();
@@ -224,7 +225,7 @@ TEST_F(TranscriptWatchSessionTest, RefusedEncryptionOnlyForConversationsNeverSee
         return url;
     });
     watch->open(share());
-    ASSERT_TRUE(waitForKind(Kind::closed));
+    ASSERT_TRUE(waitForKind(WatchKind::closed));
     EXPECT_TRUE(watch->state().label.contains("encrypted"));
     test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(receivedType("transcript.subscribe"));

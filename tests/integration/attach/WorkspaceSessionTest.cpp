@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 
 class WorkspaceSessionTest : public test::DevServerFixture {
 protected:
@@ -60,7 +60,7 @@ protected:
             all += e.lineText(i) + '\n';
         return all;
     }
-    bool waitFor(Kind kind, int ms = 8000) {
+    bool waitFor(SessionKind kind, int ms = 8000) {
         return test::spinUntil([&] { return session->state().kind == kind; }, ms);
     }
     void openPlain(const QString& id = "ws1") { session->open(AttachTarget{id, false, false, {}}); }
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(WorkspaceSessionTest, AttachesTypesAndReadsTheShellBack) {
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     session->sendInput("echo hi-$((40+2))\r");
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("\nhi-42\n"); }));
     EXPECT_TRUE(session->painted());
@@ -116,7 +116,7 @@ TEST_F(WorkspaceSessionTest, ResizeReachesThePseudoTerminal) {
     session->viewportChanged(0, 24);    // ignored
     session->viewportChanged(101, 31);  // before the socket: sent when it opens
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     session->sendInput("stty size\r");
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("31 101"); }));
     session->viewportChanged(120, 40);
@@ -132,7 +132,7 @@ TEST_F(WorkspaceSessionTest, ResizeReachesThePseudoTerminal) {
 TEST_F(WorkspaceSessionTest, FirstAttachJigglesOnceAfter120ms) {
     session->viewportChanged(80, 24);
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     clock.advance(119ms);
     test::spinUntil([] { return false; }, 50);
     EXPECT_EQ(received("resize").size(), 1u);
@@ -150,14 +150,14 @@ TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
     openPlain();
     const std::vector<int> delays = {500, 1000, 2000, 4000, 8000, 10000};
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(waitFor(Kind::reconnecting)) << i;
+        ASSERT_TRUE(waitFor(SessionKind::reconnecting)) << i;
         EXPECT_EQ(session->state().attempt, i + 1);
         EXPECT_EQ(session->reconnectDelayMs(), delays[std::size_t(i)]);
         clock.advance(std::chrono::milliseconds(delays[std::size_t(i)] - 1));
-        EXPECT_EQ(session->state().kind, Kind::reconnecting) << "tried early at " << i;
+        EXPECT_EQ(session->state().kind, SessionKind::reconnecting) << "tried early at " << i;
         clock.advance(1ms);
     }
-    ASSERT_TRUE(waitFor(Kind::closed));
+    ASSERT_TRUE(waitFor(SessionKind::closed));
     EXPECT_EQ(session->state().label,
               "Varnu is up — the agent on this machine isn't answering. Check that it's awake.");
     EXPECT_EQ(session->attempt(), 6);
@@ -167,7 +167,7 @@ TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(auth->refreshes, tries) << "tried again after giving up";
     EXPECT_FALSE(session->hasSocket());
-    EXPECT_EQ(session->state().kind, Kind::closed);
+    EXPECT_EQ(session->state().kind, SessionKind::closed);
     EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session), std::nullopt);
 }
 
@@ -176,14 +176,14 @@ TEST_F(WorkspaceSessionTest, GiveUpBlamesTheServiceWhenTheProbeSaysItIsDown) {
         refuse(4503);
     openPlain();
     for (int delay : {500, 1000, 2000, 4000, 8000}) {
-        ASSERT_TRUE(waitFor(Kind::reconnecting));
+        ASSERT_TRUE(waitFor(SessionKind::reconnecting));
         clock.advance(std::chrono::milliseconds(delay));
     }
-    ASSERT_TRUE(waitFor(Kind::reconnecting));
+    ASSERT_TRUE(waitFor(SessionKind::reconnecting));
     EXPECT_EQ(TerminalPanePresentation::reconnectLine(*session), "Reconnecting in 10s… (6/6)");
     controlPlaneDown = true;
     clock.advance(10s);
-    ASSERT_TRUE(waitFor(Kind::closed));
+    ASSERT_TRUE(waitFor(SessionKind::closed));
     EXPECT_EQ(session->state().label,
               "Varnu is still updating — nothing to check on your side. "
               "Try Reconnect in a moment.");
@@ -193,22 +193,22 @@ TEST_F(WorkspaceSessionTest, EachCloseCodeTakesItsClass) {
     struct Case {
         int code;
         QString reason;
-        Kind kind;
+        SessionKind kind;
         QString label;
     };
     const std::vector<Case> cases = {
-        {4400, "", Kind::closed, "disconnected"},
-        {4403, "", Kind::closed, "forbidden"},
-        {4404, "", Kind::closed, "workspace not found"},
-        {4412, "", Kind::stuck,
+        {4400, "", SessionKind::closed, "disconnected"},
+        {4403, "", SessionKind::closed, "forbidden"},
+        {4404, "", SessionKind::closed, "workspace not found"},
+        {4412, "", SessionKind::stuck,
          "not registered on this agent — ask an admin to map you to a UNIX user"},
-        {4423, "", Kind::closed, "account suspended"},
-        {4429, "", Kind::reconnecting, ""},
-        {4500, "", Kind::stuck, "attach failed — agent lost the PTY"},
-        {4503, "", Kind::reconnecting, ""},
-        {1012, "", Kind::reconnecting, ""},
-        {1000, "control-plane restarting", Kind::reconnecting, ""},
-        {1000, "", Kind::reconnecting, ""},
+        {4423, "", SessionKind::closed, "account suspended"},
+        {4429, "", SessionKind::reconnecting, ""},
+        {4500, "", SessionKind::stuck, "attach failed — agent lost the PTY"},
+        {4503, "", SessionKind::reconnecting, ""},
+        {1012, "", SessionKind::reconnecting, ""},
+        {1000, "control-plane restarting", SessionKind::reconnecting, ""},
+        {1000, "", SessionKind::reconnecting, ""},
     };
     answerProbesAtOnce = false;  // the control plane counts as down until a probe answers
     for (const auto& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(WorkspaceSessionTest, CloseRefusingTheTokenRefreshesItOnceBeforeReconnect
     area().acceptToken = [](const QString& token) { return token.startsWith("fresh-"); };
     auth->token = "stale";
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     EXPECT_EQ(auth->forcedRefreshes, 1);
     EXPECT_EQ(server->requests().back().bearer(), "fresh-1");
     EXPECT_EQ(session->attempt(), 0);
@@ -243,23 +243,23 @@ TEST_F(WorkspaceSessionTest, CloseRefusingTheTokenRefreshesItOnceBeforeReconnect
     // A second refusal in the same open closes the session.
     area().acceptToken = [](const QString&) { return false; };
     area().closeAttached("ws1", 4401, "unauthenticated");
-    ASSERT_TRUE(waitFor(Kind::closed));
+    ASSERT_TRUE(waitFor(SessionKind::closed));
     EXPECT_EQ(session->state().label, "unauthenticated");
     EXPECT_EQ(auth->forcedRefreshes, 1);
 }
 
 TEST_F(WorkspaceSessionTest, TheFirstErrorFrameDecidesTheCloseClassAndTheLabel) {
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     area().sendError("ws1", "no_agent_user", "map alice on host-1");
     area().sendError("ws1", "rate_limited", "later");
     ASSERT_TRUE(test::spinUntil([&] {
         return session->liveError().has_value() && session->liveError()->code == "rate_limited";
     }));
     EXPECT_EQ(TerminalPanePresentation::errorLabel(*session->liveError()), "rate_limited: later");
-    EXPECT_EQ(session->state().kind, Kind::ready);  // an error frame alone closes nothing
+    EXPECT_EQ(session->state().kind, SessionKind::ready);  // an error frame alone closes nothing
     area().closeAttached("ws1", 1012);
-    ASSERT_TRUE(waitFor(Kind::stuck));
+    ASSERT_TRUE(waitFor(SessionKind::stuck));
     EXPECT_EQ(session->state().code, 4412);
     EXPECT_EQ(session->state().label,
               "not registered on this agent — ask an admin to map you to a UNIX user (map alice "
@@ -269,7 +269,7 @@ TEST_F(WorkspaceSessionTest, TheFirstErrorFrameDecidesTheCloseClassAndTheLabel) 
 
 TEST_F(WorkspaceSessionTest, HeartbeatPingsEvery15sAndRestartsItsSequenceOnANewSocket) {
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 1; }));
     EXPECT_EQ(received("ping")[0].value("seq").toInt(), 1);
     ASSERT_TRUE(
@@ -282,16 +282,16 @@ TEST_F(WorkspaceSessionTest, HeartbeatPingsEvery15sAndRestartsItsSequenceOnANewS
     EXPECT_EQ(received("ping")[1].value("seq").toInt(), 2);
 
     area().closeAttached("ws1", 4503);
-    ASSERT_TRUE(waitFor(Kind::reconnecting));
+    ASSERT_TRUE(waitFor(SessionKind::reconnecting));
     clock.advance(500ms);
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 3; }));
     EXPECT_EQ(received("ping")[2].value("seq").toInt(), 1);
 }
 
 TEST_F(WorkspaceSessionTest, OffScreenPaneAndHiddenAppPauseTheHeartbeat) {
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 1; }));
     session->paneWentOffScreen();
     clock.advance(200ms);
@@ -318,19 +318,19 @@ TEST_F(WorkspaceSessionTest, OffScreenPaneAndHiddenAppPauseTheHeartbeat) {
 TEST_F(WorkspaceSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) {
     auth->refreshDelay = 1s;
     openPlain();
-    EXPECT_EQ(session->state().kind, Kind::connecting);
+    EXPECT_EQ(session->state().kind, SessionKind::connecting);
     session->teardown();
     clock.advance(1s);
     test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(session->hasSocket());
     EXPECT_EQ(server->openSocketCount(), 0);
-    EXPECT_EQ(session->state().kind, Kind::idle);
+    EXPECT_EQ(session->state().kind, SessionKind::idle);
 
     // Reopening during a refresh: only the newest open connects.
     openPlain("ws-a");
     openPlain("ws-b");
     clock.advance(1s);
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     test::spinUntil([] { return false; }, 200);
     EXPECT_EQ(server->openSocketCount(), 1);
     EXPECT_FALSE(area().hasShell("ws-a"));
@@ -350,10 +350,10 @@ TEST_F(WorkspaceSessionTest, SignedOutAndEndedWorkspacesOpenNoSocket) {
     EXPECT_EQ(session->state(),
               WorkspaceSession::State::sessionEnded(QString("The CLI isn't installed.")));
     session->manualReconnect();  // does nothing once ended
-    EXPECT_EQ(session->state().kind, Kind::sessionEnded);
+    EXPECT_EQ(session->state().kind, SessionKind::sessionEnded);
     auth->token.reset();
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::closed));
+    ASSERT_TRUE(waitFor(SessionKind::closed));
     EXPECT_EQ(session->state().label, "not signed in");
     EXPECT_EQ(server->openSocketCount(), 0);
 }
@@ -367,7 +367,7 @@ TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
     ASSERT_TRUE(
         test::spinUntil([&] { return area().shell("ws1")->replay().contains("secret-42"); }));
     session->open(AttachTarget{"ws1", true, false, {}});
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     EXPECT_FALSE(session->state().sawOutput);
     EXPECT_TRUE(driver->snapshotMissing);
     area().sendRaw("ws1", R"({"type":"snapshot","content":"clear snapshot"})");
@@ -388,13 +388,13 @@ TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
 
 TEST_F(WorkspaceSessionTest, OutputFrameWithoutContentClosesWithoutReconnecting) {
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     area().sendRaw("ws1", R"({"type":"output","enc":{"v":1}})");
-    ASSERT_TRUE(waitFor(Kind::closed));
+    ASSERT_TRUE(waitFor(SessionKind::closed));
     EXPECT_TRUE(session->state().label.startsWith("the host is encrypting this session"));
     EXPECT_FALSE(session->hasSocket());
     clock.advance(20s);
-    EXPECT_EQ(session->state().kind, Kind::closed);
+    EXPECT_EQ(session->state().kind, SessionKind::closed);
 }
 
 TEST_F(WorkspaceSessionTest, OutputWithoutAnyViewLandsInTheSessionsOwnTerminal) {
@@ -436,7 +436,7 @@ TEST_F(WorkspaceSessionTest, ReplayedQueriesAreNotAnsweredAgain) {
     ASSERT_TRUE(test::spinUntil(
         [&] { return area().shell("ws1")->replay().contains("replayed-1\x1b[c"); }));
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains("replayed-1"); }));
     // A late snapshot, and a snapshot the encrypted channel opened.
     area().sendRaw("ws1", R"({"type":"snapshot","content":"replayed-2\u001b[>c"})");
@@ -457,9 +457,9 @@ TEST_F(WorkspaceSessionTest, ReplayTooLargeEndsStuck) {
     constexpr qint64 kLimit = 256 * 1024;
     session->setMaxMessageForTesting(kLimit);
     openPlain();
-    ASSERT_TRUE(waitFor(Kind::ready));
+    ASSERT_TRUE(waitFor(SessionKind::ready));
     area().sendRaw("ws1", QString(int(kLimit) + 16, QChar('x')));
-    ASSERT_TRUE(waitFor(Kind::stuck, 20000));
+    ASSERT_TRUE(waitFor(SessionKind::stuck, 20000));
     EXPECT_EQ(session->state(),
               WorkspaceSession::State::stuck(
                   "this session's replay is too large for the app to receive", 4500));
@@ -474,7 +474,7 @@ namespace {
 TEST_F(WorkspaceSessionTest, ThePassThroughDriverNeverAttachesAnEncryptedWorkspaceInClear) {
     WorkspaceSession s(*auth, std::make_unique<PassThroughDriver>(), clock);
     s.open(AttachTarget{"ws1", true, false, {}});
-    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == Kind::e2eBlocked; }));
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == SessionKind::e2eBlocked; }));
     EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::channelUnusable));
     s.sendInput("secret\r");
     test::spinUntil([] { return false; }, 100);
@@ -491,7 +491,7 @@ TEST_F(WorkspaceSessionTest, AWorkspaceOnceSealedIsNeverAttachedInClearAfterARes
 
     WorkspaceSession s(*auth, std::make_unique<PassThroughDriver>(&memory), clock);
     s.open(AttachTarget{"ws1", false, false, {}});
-    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == Kind::e2eBlocked; }));
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == SessionKind::e2eBlocked; }));
     EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::encryptionLost));
     s.sendInput("secret\r");
     test::spinUntil([] { return false; }, 100);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Registration = E2EDeviceRegistry::Registration;
-using Kind = Registration::Kind;
+using RegistrationKind = Registration::Kind;
 
 class NamedRegistry : public E2EDeviceRegistry {
 public:
@@ -41,7 +41,7 @@ protected:
     int sent() const { return int(requestLog("POST me/devices/pubkey").size()); }
 
     NamedRegistry registry{store, VarnuKeychain::service(), clock};
-    QList<Kind> seen;
+    QList<RegistrationKind> seen;
     QByteArrayList lines;
 };
 
@@ -50,7 +50,8 @@ TEST_F(DeviceRegistrationTest, FirstRunMintsRegistersAndRecordsTheTime) {
     const Registration r = ensure();
     const DeviceIdentity id = registry.identity();
     EXPECT_EQ(r, Registration::registeredAs(id.fingerprint, clock.now()));
-    EXPECT_EQ(seen, (QList<Kind>{Kind::inFlight, Kind::registered}));
+    EXPECT_EQ(seen,
+              (QList<RegistrationKind>{RegistrationKind::inFlight, RegistrationKind::registered}));
     const QList<QJsonObject> registered = bodies("POST", "me/devices/pubkey");
     ASSERT_EQ(registered.size(), 1);
     EXPECT_EQ(registered[0], (QJsonObject{{"label", "workstation"},
@@ -88,7 +89,7 @@ TEST_F(DeviceRegistrationTest, FirstFailuresAreRefusedOrUnreachable) {
     // A dead server: no HTTP answer at all.
     server.reset();
     const Registration r = ensure();
-    EXPECT_EQ(r.kind, Kind::unreachable);
+    EXPECT_EQ(r.kind, RegistrationKind::unreachable);
 }
 
 TEST_F(DeviceRegistrationTest, AKeyThatCannotBeReadIsNeverReplaced) {
@@ -109,10 +110,10 @@ TEST_F(DeviceRegistrationTest, AnotherUserOrSigningOutStartsAgain) {
     ensure();
     signIn("u2");
     acceptDevice();
-    EXPECT_EQ(ensure().kind, Kind::registered);
+    EXPECT_EQ(ensure().kind, RegistrationKind::registered);
     EXPECT_EQ(sent(), 2);
     registry.setSignedInUser(std::nullopt);
-    EXPECT_EQ(registry.registration().kind, Kind::never);
+    EXPECT_EQ(registry.registration().kind, RegistrationKind::never);
 }
 
 TEST(DeviceRegistrationLabel, MachineNames) {

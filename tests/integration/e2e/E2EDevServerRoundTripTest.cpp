@@ -15,7 +15,7 @@
 namespace varnu {
 namespace {
 
-using Kind = HostTrustService::Resolution::Kind;
+using ResolutionKind = HostTrustService::Resolution::Kind;
 
 class E2EDevServerRoundTrip : public test::DevServerFixture {
 protected:
@@ -51,12 +51,12 @@ TEST_F(E2EDevServerRoundTrip, RegistersTheDeviceKey) {
 TEST_F(E2EDevServerRoundTrip, TrustsTheDemoHostAndOpensASealedChannelWithItsKeys) {
     const QString host = dev::DemoState::kDemoHostId;
     auto r = test::awaitTask(trust.resolve(host, "devbox", *api));
-    ASSERT_EQ(r.kind, Kind::needsConfirmation) << r.text.toStdString();
+    ASSERT_EQ(r.kind, ResolutionKind::needsConfirmation) << r.text.toStdString();
     const auto confirmed = test::awaitTask(trust.confirm(*r.prompt, *api));
     ASSERT_EQ(confirmed.kind, HostTrustService::ConfirmOutcome::Kind::pinned)
         << confirmed.text.toStdString();
     r = test::awaitTask(trust.resolve(host, "devbox", *api));
-    ASSERT_EQ(r.kind, Kind::trusted);
+    ASSERT_EQ(r.kind, ResolutionKind::trusted);
 
     // The simulated agent of that host signs with the published identity key.
     dev::SimulatedAgentCrypto agent(dev::DemoState::kDemoWorkspaceId, dev::hostKeys(*server, host));
@@ -75,7 +75,8 @@ TEST_F(E2EDevServerRoundTrip, TrustsTheDemoHostAndOpensASealedChannelWithItsKeys
 }
 
 TEST_F(E2EDevServerRoundTrip, AHostWithoutAKeyAndAWrongConfirmation) {
-    EXPECT_EQ(test::awaitTask(trust.resolve("h_laptop", "laptop", *api)).kind, Kind::hostHasNoKey);
+    EXPECT_EQ(test::awaitTask(trust.resolve("h_laptop", "laptop", *api)).kind,
+              ResolutionKind::hostHasNoKey);
     auto r = test::awaitTask(trust.resolve(dev::DemoState::kDemoHostId, "devbox", *api));
     ASSERT_TRUE(r.prompt);
     HostTrustPrompt wrong = *r.prompt;

@@ -28,7 +28,7 @@
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 
 class E2ELiveShellTest : public test::DevServerFixture {
 protected:
@@ -76,12 +76,13 @@ protected:
     void openTrusted() {
         session->open(workspace);
         ASSERT_TRUE(test::spinUntil([&] { return bool(gate().prompt()); }));
-        EXPECT_EQ(session->state().kind, Kind::awaitingE2ETrust);
+        EXPECT_EQ(session->state().kind, SessionKind::awaitingE2ETrust);
         EXPECT_EQ(gate().prompt()->occasion.kind, HostTrustPrompt::Occasion::Kind::firstUse);
         gate().onTrusted = [this] { session->manualReconnect(); };
         test::runTask(gate().confirmTrust());
         ASSERT_TRUE(test::spinUntil([&] {
-            return session->state().kind == Kind::ready && session->encryption().hasSession() &&
+            return session->state().kind == SessionKind::ready &&
+                   session->encryption().hasSession() &&
                    session->encryption().gate()->channel() == E2EChannelState::ready();
         }));
     }
@@ -171,7 +172,7 @@ TEST_F(E2ELiveShellTest, ARotatedHostKeyBlocksUntilTheNewKeyIsTrusted) {
     const QString before = pins.pin(kHost)->fingerprint;
     dev::E2EAttachArea::rotateHostKey(*server, kHost);
     session->manualReconnect();
-    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::e2eBlocked; }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == SessionKind::e2eBlocked; }));
     EXPECT_EQ(session->state().block, E2EBlock::of(E2EBlock::Kind::hostKeyChanged));
     EXPECT_FALSE(gate().prompt());
     ASSERT_TRUE(gate().banner());

@@ -7,9 +7,9 @@
 namespace varnu {
 namespace {
 
-using Kind = HostTrustService::Resolution::Kind;
+using ResolutionKind = HostTrustService::Resolution::Kind;
 using Lookup = HostTrustService::KeyLookup::Kind;
-using Outcome = HostTrustService::ConfirmOutcome::Kind;
+using ConfirmKind = HostTrustService::ConfirmOutcome::Kind;
 using Occasion = HostTrustPrompt::Occasion::Kind;
 
 class HostTrustServiceTest : public test::E2EControlPlaneFixture {
@@ -105,16 +105,16 @@ TEST_F(HostTrustServiceTest, KeysAreDecodedAndChecked) {
 TEST_F(HostTrustServiceTest, FailuresToFetchAreUnavailable) {
     server->failNext("GET", kPubkey, 500, "internal", "boom");
     auto r = resolve();
-    EXPECT_EQ(r.kind, Kind::unavailable);
+    EXPECT_EQ(r.kind, ResolutionKind::unavailable);
     EXPECT_EQ(r.text, "internal: boom");
     // A pinned host whose trust record cannot be fetched is still unavailable.
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
     publish("h1");
     server->failNext("GET", kTrust, 503, "unavailable");
-    EXPECT_EQ(resolve().kind, Kind::unavailable);
+    EXPECT_EQ(resolve().kind, ResolutionKind::unavailable);
     // An identifier that is not one path segment never reaches the network.
     const auto before = server->log().size();
-    EXPECT_EQ(resolve("..").kind, Kind::unavailable);
+    EXPECT_EQ(resolve("..").kind, ResolutionKind::unavailable);
     EXPECT_EQ(server->log().size(), before);
 }
 
@@ -122,14 +122,15 @@ TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
     publish("h1");
     trustRecord(false);
     auto r = resolve();
-    ASSERT_EQ(r.kind, Kind::needsConfirmation);
+    ASSERT_EQ(r.kind, ResolutionKind::needsConfirmation);
     ASSERT_TRUE(r.prompt);
     EXPECT_EQ(r.prompt->occasion.kind, Occasion::firstUse);
     EXPECT_EQ(r.prompt->hostLabel, "build box");
     EXPECT_EQ(r.prompt->id(), "h1/" + fp());
 
     acceptTrust(fp());
-    EXPECT_EQ(confirm(*r.prompt), (HostTrustService::ConfirmOutcome{Outcome::pinned, fp(), {}}));
+    EXPECT_EQ(confirm(*r.prompt),
+              (HostTrustService::ConfirmOutcome{ConfirmKind::pinned, fp(), {}}));
     EXPECT_EQ(bodies("POST", "me/hosts/h1/trust"), (QList<QJsonObject>{{{"fingerprint", fp()}}}));
     const auto pin = pins.pin("h1");
     ASSERT_TRUE(pin);
@@ -139,7 +140,7 @@ TEST_F(HostTrustServiceTest, FirstUseAsksThenConfirmationPins) {
     publish("h1");
     trustRecord(true, fp());
     r = resolve();
-    EXPECT_EQ(r.kind, Kind::trusted);
+    EXPECT_EQ(r.kind, ResolutionKind::trusted);
     EXPECT_EQ(r.fingerprint, fp());
     EXPECT_EQ(r.key.ed25519Raw, hostKeys["h1"].ed25519Public);
 }
@@ -152,7 +153,7 @@ TEST_F(HostTrustServiceTest, AConfirmationNoLongerWantedPinsNothing) {
     ASSERT_TRUE(r.prompt);
     acceptTrust(fp());
     const auto outcome = test::awaitTask(service.confirm(*r.prompt, *api, [] { return false; }));
-    EXPECT_EQ(outcome.kind, Outcome::failed);
+    EXPECT_EQ(outcome.kind, ConfirmKind::failed);
     EXPECT_FALSE(pins.pin("h1"));
 }
 
@@ -161,7 +162,7 @@ TEST_F(HostTrustServiceTest, PinnedAndTrustedNeedsNoMoreThanTheTwoReads) {
     publish("h1");
     trustRecord(true, fp().toUpper());
     const auto before = server->log().size();
-    EXPECT_EQ(resolve().kind, Kind::trusted);
+    EXPECT_EQ(resolve().kind, ResolutionKind::trusted);
     EXPECT_EQ(server->log().mid(before),
               QStringList({"GET agent/hosts/h1/pubkey", "GET me/hosts/h1/trust"}));
 }
@@ -171,7 +172,7 @@ TEST_F(HostTrustServiceTest, PinnedButNotTrustedReassertsBestEffort) {
     publish("h1");
     trustRecord(false);
     server->failNext("POST", kTrust, 500, "internal");
-    EXPECT_EQ(resolve().kind, Kind::trusted);
+    EXPECT_EQ(resolve().kind, ResolutionKind::trusted);
     EXPECT_EQ(requestLog("POST me/hosts/h1/trust").size(), 1);
 }
 
@@ -180,7 +181,7 @@ TEST_F(HostTrustServiceTest, AChangedKeyIsReportedAgainstThePinEvenIfTheAccountT
     publish("h1");
     trustRecord(true, fp());
     const auto r = resolve();
-    ASSERT_EQ(r.kind, Kind::keyChanged);
+    ASSERT_EQ(r.kind, ResolutionKind::keyChanged);
     EXPECT_EQ(r.prompt->occasion.kind, Occasion::keyChanged);
     EXPECT_EQ(r.prompt->occasion.previous, QString(64, u'a'));
 }
@@ -188,20 +189,20 @@ TEST_F(HostTrustServiceTest, AChangedKeyIsReportedAgainstThePinEvenIfTheAccountT
 TEST_F(HostTrustServiceTest, WithoutAPinTheAccountRecordDecides) {
     publish("h1");
     trustRecord(true, fp().toUpper());
-    EXPECT_EQ(resolve().kind, Kind::trusted);
+    EXPECT_EQ(resolve().kind, ResolutionKind::trusted);
     ASSERT_TRUE(pins.pin("h1"));
     EXPECT_EQ(pins.pin("h1")->origin, PinnedHost::Origin::account);
 
     publish("h2");
     trustRecord(true, QString(64, u'B'));
     const auto r = resolve("h2");
-    ASSERT_EQ(r.kind, Kind::keyChanged);
+    ASSERT_EQ(r.kind, ResolutionKind::keyChanged);
     EXPECT_EQ(r.prompt->occasion.previous, QString(64, u'b'));
     EXPECT_FALSE(pins.pin("h2"));
 
     publish("h2");
     trustRecord(true);
-    EXPECT_EQ(resolve("h2").kind, Kind::needsConfirmation);
+    EXPECT_EQ(resolve("h2").kind, ResolutionKind::needsConfirmation);
 }
 
 TEST_F(HostTrustServiceTest, ServerInconsistencyAndMissingKeysComeFirst) {
@@ -209,10 +210,10 @@ TEST_F(HostTrustServiceTest, ServerInconsistencyAndMissingKeysComeFirst) {
     QJsonObject keys = keysOf("h1");
     keys["fingerprint"] = QString(64, u'f');
     publish("h1", keys);
-    EXPECT_EQ(resolve().kind, Kind::serverInconsistent);
+    EXPECT_EQ(resolve().kind, ResolutionKind::serverInconsistent);
     keys.remove("x25519");
     publish("h1", keys);
-    EXPECT_EQ(resolve().kind, Kind::hostHasNoKey);
+    EXPECT_EQ(resolve().kind, ResolutionKind::hostHasNoKey);
     EXPECT_TRUE(requestLog("me/hosts").isEmpty());
 }
 
@@ -227,31 +228,31 @@ TEST_F(HostTrustServiceTest, ConfirmationsThatAreNotRecordedPinNothing) {
     const Case cases[] = {
         {"ok false",
          dev::Response::json(QJsonObject{{"ok", false}}),
-         {Outcome::failed, {}, "the server didn't record your confirmation"}},
+         {ConfirmKind::failed, {}, "the server didn't record your confirmation"}},
         {"ok absent",
          dev::Response::json(QJsonObject{}),
-         {Outcome::failed, {}, "the server didn't record your confirmation"}},
+         {ConfirmKind::failed, {}, "the server didn't record your confirmation"}},
         {"empty body",
          dev::Response::empty(204),
-         {Outcome::failed, {}, "the server's answer couldn't be read"}},
+         {ConfirmKind::failed, {}, "the server's answer couldn't be read"}},
         {"not JSON",
          dev::Response::text("done", 200),
-         {Outcome::failed, {}, "the server's answer couldn't be read"}},
+         {ConfirmKind::failed, {}, "the server's answer couldn't be read"}},
         {"another fingerprint",
          dev::Response::json(QJsonObject{{"ok", true}, {"fingerprint", QString(64, u'c')}}),
-         {Outcome::failed,
+         {ConfirmKind::failed,
           {},
           "the server recorded a different fingerprint than the one you confirmed"}},
         {"409 fingerprint_mismatch",
          dev::Response::error(409, "fingerprint_mismatch"),
-         {Outcome::keyChanged, {}, {}}},
+         {ConfirmKind::keyChanged, {}, {}}},
         {"409 no key yet",
          dev::Response::error(409, "host_has_no_x25519_key_yet"),
-         {Outcome::hostHasNoKey, {}, {}}},
+         {ConfirmKind::hostHasNoKey, {}, {}}},
         {"409 other",
          dev::Response::error(409, "conflict", "busy"),
-         {Outcome::failed, {}, "conflict: busy"}},
-        {"403", dev::Response::error(403, "forbidden"), {Outcome::failed, {}, "forbidden"}},
+         {ConfirmKind::failed, {}, "conflict: busy"}},
+        {"403", dev::Response::error(403, "forbidden"), {ConfirmKind::failed, {}, "forbidden"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +261,7 @@ TEST_F(HostTrustServiceTest, ConfirmationsThatAreNotRecordedPinNothing) {
         EXPECT_FALSE(pins.pin("h1"));
     }
     respond("POST", kTrust, dev::Response::json(QJsonObject{{"ok", true}}));
-    EXPECT_EQ(confirm(prompt).kind, Outcome::pinned);
+    EXPECT_EQ(confirm(prompt).kind, ConfirmKind::pinned);
 }
 
 TEST_F(HostTrustServiceTest, PinsBelongToTheSignedInUser) {
@@ -269,7 +270,7 @@ TEST_F(HostTrustServiceTest, PinsBelongToTheSignedInUser) {
     EXPECT_FALSE(pins.pin("h1"));
     publish("h1");
     trustRecord(false);
-    EXPECT_EQ(resolve().kind, Kind::needsConfirmation);
+    EXPECT_EQ(resolve().kind, ResolutionKind::needsConfirmation);
     signOut();
     EXPECT_EQ(pins.userKey(), "anonymous");
     signIn("u1");

@@ -25,7 +25,7 @@
 namespace varnu {
 namespace {
 
-using Kind = AppPhase::Kind;
+using AppPhaseKind = AppPhase::Kind;
 
 // The app model against the development control plane, reached through a relay that the
 // tests can switch off to take the network away.
@@ -62,7 +62,7 @@ protected:
     void bootReady() {
         signedInModel();
         test::runTask(model->boot());
-        ASSERT_EQ(model->phase().kind, Kind::Ready);
+        ASSERT_EQ(model->phase().kind, AppPhaseKind::Ready);
         ASSERT_TRUE(model->me().has_value());
     }
     // The loads seen by the control plane since `from`.
@@ -139,7 +139,7 @@ TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndOneRegistrationPerSignIn) {
     E2EDeviceRegistry devices(keys, "test", SystemClock::shared());
     model = makeModel(&devices);
     test::runTask(model->boot());
-    EXPECT_EQ(model->phase().kind, Kind::SignedOut);
+    EXPECT_EQ(model->phase().kind, AppPhaseKind::SignedOut);
     test::spinUntil([] { return false; }, 100);
     EXPECT_TRUE(keys.calls.isEmpty());
     EXPECT_FALSE(server->log().contains("POST me/devices/pubkey"));
@@ -152,10 +152,10 @@ TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndOneRegistrationPerSignIn) {
     // The network goes and comes back: the same person, no second registration.
     proxy->setReachable(false);
     test::runTask(model->refreshWorkspaces());
-    ASSERT_EQ(model->phase().kind, Kind::Reconnecting);
+    ASSERT_EQ(model->phase().kind, AppPhaseKind::Reconnecting);
     proxy->setReachable(true);
     test::runTask(model->reload());
-    ASSERT_EQ(model->phase().kind, Kind::Ready);
+    ASSERT_EQ(model->phase().kind, AppPhaseKind::Ready);
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(server->log().count("POST me/devices/pubkey"), 1);
     model.reset();
@@ -169,15 +169,17 @@ TEST_F(AppModelTest, ReloadFailureTable) {
         QString code;
         bool listsKept;
         std::optional<QString> loadError;
-        Kind phase;
+        AppPhaseKind phase;
     };
     const Case cases[] = {
-        {"hosts 500", "agent/hosts", 500, "internal", true, QString("internal"), Kind::Ready},
+        {"hosts 500", "agent/hosts", 500, "internal", true, QString("internal"),
+         AppPhaseKind::Ready},
         {"workspaces 503", "workspaces", 503, "unavailable", true, QString("unavailable"),
-         Kind::Ready},
-        {"me 502", "me", 502, "", true, QString("HTTP 502"), Kind::Ready},
-        {"me 401", "me", 401, "unauthenticated", true, std::nullopt, Kind::Ready},
-        {"hosts 401", "agent/hosts", 401, "unauthenticated", true, std::nullopt, Kind::Ready},
+         AppPhaseKind::Ready},
+        {"me 502", "me", 502, "", true, QString("HTTP 502"), AppPhaseKind::Ready},
+        {"me 401", "me", 401, "unauthenticated", true, std::nullopt, AppPhaseKind::Ready},
+        {"hosts 401", "agent/hosts", 401, "unauthenticated", true, std::nullopt,
+         AppPhaseKind::Ready},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +298,7 @@ TEST_F(AppModelTest, SignOutAnnouncesItselfWhileTheUserIsKnownAndKeepsTheLoadErr
     // Refused by the control plane: the local sign-out happens all the same.
     server->failNext("POST", "auth/logout", 500, "internal");
     test::runTask(client().logOut());
-    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
+    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(AppPhaseKind::SignedOut); }));
     EXPECT_EQ(seen, (QStringList{"user", "lists"}));
     EXPECT_FALSE(model->me().has_value());
     EXPECT_TRUE(model->workspaces().empty());
@@ -317,7 +319,7 @@ TEST_F(AppModelTest, ARefusedRefreshAtBootSignsOut) {
     demo().expireAccessTokens();
     demo().expireRefreshTokens();
     test::runTask(model->boot());
-    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(Kind::SignedOut); }));
+    ASSERT_TRUE(test::spinUntil([&] { return model->phase().is(AppPhaseKind::SignedOut); }));
     EXPECT_FALSE(client().isSignedIn());
     EXPECT_FALSE(model->me().has_value());
 }
@@ -441,7 +443,7 @@ TEST_F(AppModelTest, TheLaterListsWinOverAnEarlierDecodeThatFinishesLast) {
         EXPECT_EQ(model->workspaces().front().name, "newer answer")
             << "the earlier load wrote its older lists over the newer ones";
         EXPECT_EQ(changes.size(), 0);
-        EXPECT_EQ(model->phase().kind, Kind::Ready);
+        EXPECT_EQ(model->phase().kind, AppPhaseKind::Ready);
     }
 }
 
@@ -480,7 +482,7 @@ TEST_F(AppModelTest, EachLoadCommitsOnceWithEveryFieldWritten) {
         ++changes;
         // Ready with a user means the lists of that commit are in place too, unless this
         // is the first load's early commit (nothing listed yet).
-        if (model->phase().is(Kind::Ready) && model->hasLoadedWorkspaces() &&
+        if (model->phase().is(AppPhaseKind::Ready) && model->hasLoadedWorkspaces() &&
             model->workspaces().empty())
             consistent = false;
     });

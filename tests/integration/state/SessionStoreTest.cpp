@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 
 class SessionStoreTest : public test::DevServerFixture {
 protected:
@@ -48,7 +48,7 @@ protected:
     WorkspaceSession* openReady(const QString& id) {
         WorkspaceSession* s = &store->ensure(id)->session();
         s->open(AttachTarget{id, false, false, {}});
-        EXPECT_TRUE(test::spinUntil([&] { return s->state().kind == Kind::ready; }));
+        EXPECT_TRUE(test::spinUntil([&] { return s->state().kind == SessionKind::ready; }));
         return s;
     }
     int resizesFor(int cols) const {
@@ -72,7 +72,7 @@ TEST_F(SessionStoreTest, EnsureReusesOneSessionPerWorkspaceAndConnectsNothing) {
     EXPECT_EQ(store->live("A"), a);
     EXPECT_EQ(store->session("A"), &a->session());
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(a->session().state().kind, Kind::idle);
+    EXPECT_EQ(a->session().state().kind, SessionKind::idle);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_GE(store->tag(), 1000u);
     EXPECT_LE(store->tag(), 9999u);

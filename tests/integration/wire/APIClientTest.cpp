@@ -15,7 +15,7 @@
 namespace varnu {
 namespace {
 
-using State = APIClient::SessionState;
+using ClientState = APIClient::SessionState;
 using test::runTask;
 using test::startTask;
 
@@ -36,7 +36,7 @@ protected:
 
     std::unique_ptr<APIClient> makeClient() {
         auto c = std::make_unique<APIClient>(secrets, clock, [this] { return fingerprint; });
-        c->observeState([this](State s) { states.push_back(s); });
+        c->observeState([this](ClientState s) { states.push_back(s); });
         return c;
     }
 
@@ -52,14 +52,14 @@ protected:
     test::ManualClock clock;
     std::optional<QString> fingerprint = QString(64, 'a');
     std::unique_ptr<APIClient> client;
-    std::vector<State> states;
+    std::vector<ClientState> states;
     QUrl m_savedBase;
 };
 
 TEST_F(APIClientTest, SignInSendsTheClientHeaderOnlyThereAndKeepsTheSession) {
     signIn();
     EXPECT_TRUE(client->isSignedIn());
-    EXPECT_EQ(states, std::vector<State>{State::signedIn});
+    EXPECT_EQ(states, std::vector<ClientState>{ClientState::signedIn});
     const auto me = runTask(client->get<MeResponse>(Endpoints::url("me")));
     EXPECT_EQ(me.user.email, "demo@varnu.dev");
     ASSERT_TRUE(me.currentAccount);
@@ -89,8 +89,8 @@ TEST_F(APIClientTest, SignInSendsTheClientHeaderOnlyThereAndKeepsTheSession) {
 
 TEST_F(APIClientTest, SessionIsSavedBeforeSignedInIsReported) {
     bool savedFirst = false;
-    client->observeState([&](State s) {
-        if (s == State::signedIn)
+    client->observeState([&](ClientState s) {
+        if (s == ClientState::signedIn)
             savedFirst = stored().has_value();
     });
     signIn();
@@ -143,8 +143,9 @@ TEST_F(APIClientTest, An401RefreshesOnceAndRetriesOnce) {
     EXPECT_FALSE(list.workspaces.empty());
     EXPECT_EQ(count("POST auth/refresh"), 1);
     EXPECT_EQ(count("GET workspaces"), 2);
-    EXPECT_NE(stored()->refreshToken, oldRefresh);           // the rotated tokens were saved
-    EXPECT_EQ(states, std::vector<State>{State::signedIn});  // a refresh reports nothing
+    EXPECT_NE(stored()->refreshToken, oldRefresh);  // the rotated tokens were saved
+    EXPECT_EQ(states,
+              std::vector<ClientState>{ClientState::signedIn});  // a refresh reports nothing
 
     // A 401 on the retry reaches the caller: no second refresh, no sign-out.
     demoState().expireAccessTokens();
@@ -198,7 +199,7 @@ TEST_F(APIClientTest, RefreshRefusedSignsOutAndDeletesTheItem) {
     }
     EXPECT_FALSE(client->isSignedIn());
     EXPECT_TRUE(secrets.items.empty());
-    EXPECT_EQ(states, (std::vector<State>{State::signedIn, State::signedOut}));
+    EXPECT_EQ(states, (std::vector<ClientState>{ClientState::signedIn, ClientState::signedOut}));
 }
 
 TEST_F(APIClientTest, RefreshAnsweredWithAPauseKeepsTheSession) {
@@ -216,7 +217,7 @@ TEST_F(APIClientTest, RefreshAnsweredWithAPauseKeepsTheSession) {
         }
         EXPECT_TRUE(client->isSignedIn()) << status;
         EXPECT_EQ(stored(), before) << status;
-        EXPECT_EQ(states, std::vector<State>{State::reconnecting}) << status;
+        EXPECT_EQ(states, std::vector<ClientState>{ClientState::reconnecting}) << status;
     }
 }
 
@@ -256,7 +257,7 @@ TEST_F(APIClientTest, TransportFailureReportsReconnecting) {
         EXPECT_EQ(e.code, "transport");
         EXPECT_FALSE(e.displayText().contains(QString::number(port)));
     }
-    EXPECT_EQ(states, std::vector<State>{State::reconnecting});
+    EXPECT_EQ(states, std::vector<ClientState>{ClientState::reconnecting});
     EXPECT_TRUE(client->isSignedIn());
 }
 
@@ -310,7 +311,8 @@ TEST_F(APIClientTest, AnswerShapes) {
             EXPECT_FALSE(e.agentCode);
         }
     }
-    EXPECT_EQ(states, std::vector<State>{State::signedIn});  // HTTP failures report nothing
+    EXPECT_EQ(states,
+              std::vector<ClientState>{ClientState::signedIn});  // HTTP failures report nothing
 
     // Writes answer their bytes; an empty 2xx is empty bytes.
     EXPECT_TRUE(runTask(client->del(Endpoints::url("me/cursor-api-key"))).isEmpty());
@@ -414,7 +416,7 @@ TEST_F(APIClientTest, LogOutEndsTheSessionWhateverTheAnswer) {
     runTask(client->logOut());
     EXPECT_FALSE(client->isSignedIn());
     EXPECT_TRUE(secrets.items.empty());
-    EXPECT_EQ(states.back(), State::signedOut);
+    EXPECT_EQ(states.back(), ClientState::signedOut);
     const auto body = dev::bodyAs<LogoutRequest>(server->requests().back());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->refreshToken, refresh);

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = WorkspaceSession::State::Kind;
+using SessionKind = WorkspaceSession::State::Kind;
 
 TEST(TerminalSkin, PinnedThemeBeatsTheAppModeAndOtherValuesFollowThePage) {
     const Palette& page = Palette::light();
@@ -123,7 +123,7 @@ TEST_F(TerminalPaneTest, OutputWithin180msNeverShowsTheOverlay) {
 TEST_F(TerminalPaneTest, LiveSessionPaintsTheTerminalAndShowsRefusalsOnTop) {
     makePane();
     session->open(AttachTarget{"ws1", false, false, {}});
-    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == SessionKind::ready; }));
     EXPECT_EQ(TerminalPanePresentation::of(*session).title, "Restoring your session");
     QTest::keyClicks(pane->terminalView(), "echo pane-$((20+3))");
     QTest::keyClick(pane->terminalView(), Qt::Key_Return);
@@ -161,7 +161,7 @@ TEST_F(TerminalPaneTest, ThePaneIsAViewOfTheSessionsTerminalAndTheScreenOutlives
     EXPECT_TRUE(emulator.screenText().contains("written while no pane shows it"));
     // Typing in the new view reaches the session's socket through the terminal.
     session->open(AttachTarget{"ws1", false, false, {}});
-    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == SessionKind::ready; }));
     QTest::keyClicks(pane->terminalView(), "echo typed-$((30+4))");
     QTest::keyClick(pane->terminalView(), Qt::Key_Return);
     ASSERT_TRUE(test::spinUntil([&] { return emulator.screenText().contains("typed-34"); }));
@@ -262,7 +262,7 @@ TEST_F(TerminalPaneTest, PinnedThemeDecidesTheTerminalColoursAndTheTableInstalls
 TEST_F(TerminalPaneTest, PaneVisibilityDrivesTheHeartbeat) {
     makePane();
     session->open(AttachTarget{"ws1", false, false, {}});
-    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }));
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == SessionKind::ready; }));
     EXPECT_TRUE(session->hasHeartbeat());
     pane->hide();
     clock.advance(250ms);

@@ -9,7 +9,7 @@ namespace varnu {
 namespace {
 
 using test::FakeAuthService;
-using Stage = InvitationAcceptModel::Stage;
+using AcceptStage = InvitationAcceptModel::Stage;
 const QString kToken = QStringLiteral("AbCdEfGhIjKlMnOpQrSt_-12");
 
 MeResponse signedInAs(QString email, std::optional<QString> accountId = {}) {
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(InvitationTest, APastedLinkOpensItsInvitationAndNothingElseIsSent) {
     InvitationAcceptModel& m = open(std::nullopt);
-    EXPECT_EQ(m.stage(), Stage::needsLink);
+    EXPECT_EQ(m.stage(), AcceptStage::needsLink);
     m.setPasted(QStringLiteral("   "));
     EXPECT_FALSE(m.pasteLooksWrong());
     m.setPasted(QStringLiteral("https://app.varnu.dev/invitations/short"));
@@ -58,7 +58,7 @@ TEST_F(InvitationTest, APastedLinkOpensItsInvitationAndNothingElseIsSent) {
     m.openPasted();
     EXPECT_EQ(service.last(QStringLiteral("invitationPreview"))->args, QStringList{kToken});
     EXPECT_EQ(m.pasted(), QString());
-    EXPECT_EQ(m.stage(), Stage::loaded);
+    EXPECT_EQ(m.stage(), AcceptStage::loaded);
 }
 
 // An invitation the person opened before signing in is still there after the sign-in:
@@ -102,7 +102,7 @@ TEST_F(InvitationTest, TheShownInvitationIsHeldAcrossEverySignIn) {
         service.phaseKind = AppPhase::Kind::Ready;
         InvitationAcceptModel again(service, inbox.token());
         again.start();
-        EXPECT_EQ(again.stage(), Stage::loaded) << way.how;
+        EXPECT_EQ(again.stage(), AcceptStage::loaded) << way.how;
         EXPECT_EQ(service.last(QStringLiteral("invitationPreview"))->args, QStringList{kToken});
     }
 }
@@ -147,7 +147,7 @@ TEST_F(InvitationTest, JoinedSaysCurrentOnlyWhenTheReloadConfirmsTheSwitch) {
             service.failNext(QStringLiteral("switchAccount"), FakeAuthService::api(500));
         InvitationAcceptModel& m = open(kToken);
         m.accept();
-        EXPECT_EQ(m.stage(), Stage::joined);
+        EXPECT_EQ(m.stage(), AcceptStage::joined);
         EXPECT_EQ(m.joined(), c.joined);
         EXPECT_EQ(m.previousAccountName(), QStringLiteral("Old Org"));
     }

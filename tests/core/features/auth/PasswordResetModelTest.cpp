@@ -12,9 +12,9 @@ namespace varnu {
 namespace {
 
 using test::FakeAuthService;
-using Stage = PasswordResetModel::Stage;
+using ResetStage = PasswordResetModel::Stage;
 
-const QString kToken = QStringLiteral("tok_abcdefghijklmnopqrstu");  // 24 characters
+const QString kResetToken = QStringLiteral("tok_abcdefghijklmnopqrstu");  // 24 characters
 const QString kPassword = QStringLiteral("new password 12");
 
 class PasswordResetModelTest : public ::testing::Test {
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(PasswordResetModelTest, RequestSendsTheTrimmedAddressAndNamesItOnTheSentStage) {
     auto m = make(std::nullopt);
-    EXPECT_EQ(m->stage(), Stage::request);
+    EXPECT_EQ(m->stage(), ResetStage::request);
     m->setEmail(QStringLiteral("   "));
     m->requestLink();
     EXPECT_EQ(m->error(), QStringLiteral("Enter your email address."));
@@ -45,7 +45,7 @@ TEST_F(PasswordResetModelTest, RequestSendsTheTrimmedAddressAndNamesItOnTheSentS
     m->requestLink();
     EXPECT_EQ(service.last(QStringLiteral("requestPasswordReset"))->args,
               QStringList{QStringLiteral("me@example.com")});
-    EXPECT_EQ(m->stage(), Stage::sent);
+    EXPECT_EQ(m->stage(), ResetStage::sent);
     EXPECT_EQ(m->sentTo(), QStringLiteral("me@example.com"));
     EXPECT_EQ(m->error(), std::nullopt);
 }
@@ -59,7 +59,7 @@ TEST_F(PasswordResetModelTest, ARequestThatSucceedsLateStillMovesToSent) {
     EXPECT_EQ(service.count(QStringLiteral("requestPasswordReset")), 1);
     m->openConfirm();
     clock.advance(1s);
-    EXPECT_EQ(m->stage(), Stage::sent);
+    EXPECT_EQ(m->stage(), ResetStage::sent);
     EXPECT_FALSE(m->busy());
 }
 
@@ -69,7 +69,7 @@ TEST_F(PasswordResetModelTest, RequestFailuresKeepTheStage) {
     auto m = make(std::nullopt);
     m->setEmail(QStringLiteral("me@example.com"));
     m->requestLink();
-    EXPECT_EQ(m->stage(), Stage::request);
+    EXPECT_EQ(m->stage(), ResetStage::request);
     EXPECT_EQ(m->error(), QStringLiteral("Too many attempts — try again in 30s."));
     EXPECT_FALSE(m->busy());
 }
@@ -83,7 +83,7 @@ TEST_F(PasswordResetModelTest, TheTokenIsCheckedFirstThenTheLengthThenTheMatch) 
     m->savePassword();
     EXPECT_EQ(m->error(), QStringLiteral("That doesn't look like a reset link. Paste the whole "
                                          "link from the email."));
-    m->setLink(QStringLiteral(" https://app.varnu.dev/reset-password?token=") + kToken +
+    m->setLink(QStringLiteral(" https://app.varnu.dev/reset-password?token=") + kResetToken +
                QStringLiteral("&utm=x \n"));
     m->savePassword();
     EXPECT_EQ(m->error(), QStringLiteral("Password must be at least 12 characters."));
@@ -96,24 +96,24 @@ TEST_F(PasswordResetModelTest, TheTokenIsCheckedFirstThenTheLengthThenTheMatch) 
     m->setConfirm(QStringLiteral("abcdefghijkl"));
     m->savePassword();
     EXPECT_EQ(service.last(QStringLiteral("confirmPasswordReset"))->args,
-              (QStringList{kToken, QStringLiteral("abcdefghijkl")}));
+              (QStringList{kResetToken, QStringLiteral("abcdefghijkl")}));
     ASSERT_EQ(leaves.size(), 1u);
     EXPECT_EQ(leaves[0], QStringLiteral("Password updated — sign in with your new one."));
 }
 
 TEST_F(PasswordResetModelTest, ARouteTokenOpensConfirmWithoutTheLinkField) {
-    auto m = make(kToken);
-    EXPECT_EQ(m->stage(), Stage::confirm);
+    auto m = make(kResetToken);
+    EXPECT_EQ(m->stage(), ResetStage::confirm);
     EXPECT_TRUE(m->tokenFromLink());
     m->requestNewLink();
-    EXPECT_EQ(m->stage(), Stage::request);
+    EXPECT_EQ(m->stage(), ResetStage::request);
     EXPECT_TRUE(m->link().isEmpty());
     EXPECT_FALSE(m->tokenFromLink());
 }
 
 TEST_F(PasswordResetModelTest, AnEmptyRouteTokenStillHidesTheFieldAndFailsTheTokenCheck) {
     auto m = make(QString());
-    EXPECT_EQ(m->stage(), Stage::confirm);
+    EXPECT_EQ(m->stage(), ResetStage::confirm);
     EXPECT_TRUE(m->tokenFromLink());
     fillConfirm(*m);
     m->savePassword();
@@ -124,10 +124,10 @@ TEST_F(PasswordResetModelTest, AnEmptyRouteTokenStillHidesTheFieldAndFailsTheTok
 TEST_F(PasswordResetModelTest, AnExpiredTokenKeepsTheStageAndThePasswords) {
     service.failNext(QStringLiteral("confirmPasswordReset"),
                      FakeAuthService::api(400, "invalid_or_expired_token"));
-    auto m = make(kToken);
+    auto m = make(kResetToken);
     fillConfirm(*m);
     m->savePassword();
-    EXPECT_EQ(m->stage(), Stage::confirm);
+    EXPECT_EQ(m->stage(), ResetStage::confirm);
     EXPECT_EQ(m->error(), QStringLiteral("This reset link is no longer valid. Request a new one."));
     EXPECT_EQ(m->password(), kPassword);
     EXPECT_EQ(m->confirm(), kPassword);
@@ -136,7 +136,7 @@ TEST_F(PasswordResetModelTest, AnExpiredTokenKeepsTheStageAndThePasswords) {
 
 TEST_F(PasswordResetModelTest, LeavingHandsBackNoNoteButALateSuccessStillReportsTheChange) {
     service.delay = 1s;
-    auto m = make(kToken);
+    auto m = make(kResetToken);
     fillConfirm(*m);
     m->savePassword();
     m->leave();

@@ -5,7 +5,7 @@
 namespace varnu {
 namespace {
 
-using Kind = VarnuLink::Kind;
+using LinkKind = VarnuLink::Kind;
 const QString kToken = QStringLiteral("AbCdEfGhIjKlMnOpQrSt_-12");  // 24 token characters
 
 struct LinkCase {
@@ -13,7 +13,7 @@ struct LinkCase {
     std::optional<VarnuLink> expected;
 };
 
-VarnuLink link(Kind kind, QString value = {}, std::optional<VarnuAuthReturn> ret = {}) {
+VarnuLink link(LinkKind kind, QString value = {}, std::optional<VarnuAuthReturn> ret = {}) {
     return VarnuLink{kind, std::move(value), ret};
 }
 
@@ -21,28 +21,30 @@ TEST(VarnuLink, RoutesEveryLinkOfTheAppsSchemeAndNothingElse) {
     const LinkCase cases[] = {
         {"https://varnu.dev/workspaces/w1", std::nullopt},
         {"workspaces/w1", std::nullopt},
-        {"VARNU://Workspaces/W1", link(Kind::workspace, "W1")},
-        {"varnu://workspace?id=%20w2%20", link(Kind::workspace, "w2")},
-        {"varnu://workspace?ID=&id=w3", link(Kind::dashboard)},
-        {"varnu://workspace/%20/x?id=w4", link(Kind::dashboard)},
-        {"varnu:workspaces/w5", link(Kind::workspace, "w5")},
-        {"varnu:///workspaces/w6", link(Kind::workspace, "w6")},
-        {"varnu://invitations/Tok_1", link(Kind::invitation, "Tok_1")},
-        {"varnu://invitation?token=t2", link(Kind::invitation, "t2")},
-        {"varnu://invitations/a%252Fb", link(Kind::invitation, "a/b")},
-        {"varnu://invitations", link(Kind::unknown, "varnu://invitations")},
-        {"varnu://settings", link(Kind::settings)},
-        {"varnu://preferences/extra", link(Kind::settings)},
-        {"varnu://home", link(Kind::dashboard)},
-        {"varnu://", link(Kind::dashboard)},
-        {"varnu:", link(Kind::dashboard)},
-        {"varnu://auth/SignUp", link(Kind::authReturn, {}, VarnuAuthReturn::signup)},
-        {"varnu://done?flow=password-reset", link(Kind::authReturn, {}, VarnuAuthReturn::reset)},
-        {"varnu://signed-in?for=onboarding", link(Kind::authReturn, {}, VarnuAuthReturn::welcome)},
-        {"varnu://auth?reason=nonsense", link(Kind::authReturn)},
-        {"varnu://auth", link(Kind::authReturn)},
-        {"varnu://elsewhere/x", link(Kind::unknown, "varnu://elsewhere/x")},
-        {"varnu://workspaces/%25zz", link(Kind::workspace, "%zz")},
+        {"VARNU://Workspaces/W1", link(LinkKind::workspace, "W1")},
+        {"varnu://workspace?id=%20w2%20", link(LinkKind::workspace, "w2")},
+        {"varnu://workspace?ID=&id=w3", link(LinkKind::dashboard)},
+        {"varnu://workspace/%20/x?id=w4", link(LinkKind::dashboard)},
+        {"varnu:workspaces/w5", link(LinkKind::workspace, "w5")},
+        {"varnu:///workspaces/w6", link(LinkKind::workspace, "w6")},
+        {"varnu://invitations/Tok_1", link(LinkKind::invitation, "Tok_1")},
+        {"varnu://invitation?token=t2", link(LinkKind::invitation, "t2")},
+        {"varnu://invitations/a%252Fb", link(LinkKind::invitation, "a/b")},
+        {"varnu://invitations", link(LinkKind::unknown, "varnu://invitations")},
+        {"varnu://settings", link(LinkKind::settings)},
+        {"varnu://preferences/extra", link(LinkKind::settings)},
+        {"varnu://home", link(LinkKind::dashboard)},
+        {"varnu://", link(LinkKind::dashboard)},
+        {"varnu:", link(LinkKind::dashboard)},
+        {"varnu://auth/SignUp", link(LinkKind::authReturn, {}, VarnuAuthReturn::signup)},
+        {"varnu://done?flow=password-reset",
+         link(LinkKind::authReturn, {}, VarnuAuthReturn::reset)},
+        {"varnu://signed-in?for=onboarding",
+         link(LinkKind::authReturn, {}, VarnuAuthReturn::welcome)},
+        {"varnu://auth?reason=nonsense", link(LinkKind::authReturn)},
+        {"varnu://auth", link(LinkKind::authReturn)},
+        {"varnu://elsewhere/x", link(LinkKind::unknown, "varnu://elsewhere/x")},
+        {"varnu://workspaces/%25zz", link(LinkKind::workspace, "%zz")},
         {"varnu://workspaces/%zz", std::nullopt},
     };
     for (const auto& c : cases)

@@ -7,20 +7,24 @@ namespace varnu {
 namespace {
 
 using namespace test;
-using Kind = ConversationBlock::Kind;
+using ConversationBlockKind = ConversationBlock::Kind;
 using Notice = ConversationLook::Notice;
 
 TEST(ConversationLook, GapsBetweenBlocks) {
     struct Case {
-        Kind kind;
-        std::optional<Kind> before;
+        ConversationBlockKind kind;
+        std::optional<ConversationBlockKind> before;
         int gap;
     };
     const Case cases[] = {
-        {Kind::user, std::nullopt, 0},  {Kind::user, Kind::work, 32},
-        {Kind::prose, Kind::user, 16},  {Kind::work, Kind::user, 16},
-        {Kind::prose, Kind::work, 8},   {Kind::work, Kind::prose, 8},
-        {Kind::prose, Kind::prose, 12}, {Kind::notice, Kind::image, 12},
+        {ConversationBlockKind::user, std::nullopt, 0},
+        {ConversationBlockKind::user, ConversationBlockKind::work, 32},
+        {ConversationBlockKind::prose, ConversationBlockKind::user, 16},
+        {ConversationBlockKind::work, ConversationBlockKind::user, 16},
+        {ConversationBlockKind::prose, ConversationBlockKind::work, 8},
+        {ConversationBlockKind::work, ConversationBlockKind::prose, 8},
+        {ConversationBlockKind::prose, ConversationBlockKind::prose, 12},
+        {ConversationBlockKind::notice, ConversationBlockKind::image, 12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConversationLook::gapAbove(c.kind, c.before), c.gap);

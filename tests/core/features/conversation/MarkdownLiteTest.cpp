@@ -5,7 +5,7 @@
 namespace varnu {
 namespace {
 
-using Kind = MarkdownLite::Block::Kind;
+using BlockKind = MarkdownLite::Block::Kind;
 
 // One block per line of the description: "code(lang):body", "h2:text", "ul[a|b]",
 // "ol[a]", "quote:text", "table[a|b]{c|d}", "para:text", "rule". Line feeds read "⏎".
@@ -14,29 +14,29 @@ QString describe(const QString& source) {
     const auto flat = [](QString s) { return s.replace(u'\n', u'⏎'); };
     for (const MarkdownLite::Block& b : MarkdownLite::blocks(source)) {
         switch (b.kind) {
-            case Kind::code:
+            case BlockKind::code:
                 out << "code(" + b.lang + "):" + flat(b.text);
                 break;
-            case Kind::heading:
+            case BlockKind::heading:
                 out << "h" + QString::number(b.level) + ":" + b.text;
                 break;
-            case Kind::list:
+            case BlockKind::list:
                 out << QString(b.ordered ? "ol" : "ul") + "[" + flat(b.items.join('|')) + "]";
                 break;
-            case Kind::quote:
+            case BlockKind::quote:
                 out << "quote:" + flat(b.text);
                 break;
-            case Kind::table: {
+            case BlockKind::table: {
                 QString t = "table[" + b.head.join('|') + "]";
                 for (const QStringList& row : b.rows)
                     t += "{" + row.join('|') + "}";
                 out << t;
                 break;
             }
-            case Kind::para:
+            case BlockKind::para:
                 out << "para:" + flat(b.text);
                 break;
-            case Kind::rule:
+            case BlockKind::rule:
                 out << "rule";
                 break;
         }

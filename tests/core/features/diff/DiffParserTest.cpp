@@ -7,7 +7,7 @@
 namespace varnu {
 namespace {
 
-using Kind = DiffLine::Kind;
+using LineKind = DiffLine::Kind;
 
 DiffFileChunk only(const QString& text) {
     const DiffParseResult r = DiffParser::parse(text);
@@ -15,8 +15,8 @@ DiffFileChunk only(const QString& text) {
     return r.chunks.empty() ? DiffFileChunk{} : r.chunks.front();
 }
 
-std::vector<Kind> kinds(const DiffFileChunk& c) {
-    std::vector<Kind> out;
+std::vector<LineKind> kinds(const DiffFileChunk& c) {
+    std::vector<LineKind> out;
     for (const DiffLine& l : c.lines)
         out.push_back(l.kind);
     return out;
@@ -27,8 +27,8 @@ TEST(DiffParserTest, EmptyAndOrphanText) {
     const DiffParseResult r = DiffParser::parse("warning: x\n\n+plus\n-minus\n");
     ASSERT_TRUE(r.chunks.empty());
     ASSERT_EQ(r.orphanLines.size(), 3u);
-    EXPECT_EQ(r.orphanLines[1], (DiffLine{1, Kind::addition, "+plus"}));
-    EXPECT_EQ(r.orphanLines[2], (DiffLine{2, Kind::removal, "-minus"}));
+    EXPECT_EQ(r.orphanLines[1], (DiffLine{1, LineKind::addition, "+plus"}));
+    EXPECT_EQ(r.orphanLines[2], (DiffLine{2, LineKind::removal, "-minus"}));
 }
 
 TEST(DiffParserTest, RenameWithEditsKeepsBothPathsAndCounts) {
@@ -43,9 +43,10 @@ TEST(DiffParserTest, RenameWithEditsKeepsBothPathsAndCounts) {
     ASSERT_EQ(c.lines.size(), 12u);  // the text's final line feed gives an empty last line
     EXPECT_EQ(c.lines[10].id, 10);
     EXPECT_EQ(kinds(c),
-              (std::vector<Kind>{Kind::meta, Kind::meta, Kind::meta, Kind::meta, Kind::meta,
-                                 Kind::meta, Kind::meta, Kind::hunk, Kind::context, Kind::removal,
-                                 Kind::addition, Kind::context}));
+              (std::vector<LineKind>{LineKind::meta, LineKind::meta, LineKind::meta, LineKind::meta,
+                                     LineKind::meta, LineKind::meta, LineKind::meta, LineKind::hunk,
+                                     LineKind::context, LineKind::removal, LineKind::addition,
+                                     LineKind::context}));
 }
 
 TEST(DiffParserTest, PathsOfEachKindOfSection) {
@@ -107,10 +108,10 @@ TEST(DiffParserTest, HunkCountsDecideWhatIsContent) {
     EXPECT_FALSE(c.oldPath);
     EXPECT_EQ(c.added, 4);
     EXPECT_EQ(c.removed, 3);
-    EXPECT_EQ(c.lines[5].kind, Kind::removal);
-    EXPECT_EQ(c.lines[6].kind, Kind::addition);
-    EXPECT_EQ(c.lines[12].kind, Kind::meta);
-    EXPECT_EQ(c.lines.back().kind, Kind::context);
+    EXPECT_EQ(c.lines[5].kind, LineKind::removal);
+    EXPECT_EQ(c.lines[6].kind, LineKind::addition);
+    EXPECT_EQ(c.lines[12].kind, LineKind::meta);
+    EXPECT_EQ(c.lines.back().kind, LineKind::context);
 }
 
 // A hunk cut short (the server's size cap) ends the counting without losing lines.

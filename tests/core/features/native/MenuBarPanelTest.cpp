@@ -8,7 +8,7 @@
 namespace varnu {
 namespace {
 
-using Kind = MenuBarEntry::Kind;
+using EntryKind = MenuBarEntry::Kind;
 using Command = MenuBarEntry::Command;
 using Consent = NativeNotifier::Consent;
 
@@ -36,7 +36,7 @@ AttentionItem waiting(const QString& id, WorkspaceStatus status, bool sealed = f
     return item;
 }
 
-std::vector<MenuBarEntry> of(const std::vector<MenuBarEntry>& entries, Kind kind) {
+std::vector<MenuBarEntry> of(const std::vector<MenuBarEntry>& entries, EntryKind kind) {
     std::vector<MenuBarEntry> out;
     for (const MenuBarEntry& e : entries)
         if (e.kind == kind)
@@ -46,7 +46,7 @@ std::vector<MenuBarEntry> of(const std::vector<MenuBarEntry>& entries, Kind kind
 
 std::optional<MenuBarEntry> command(const std::vector<MenuBarEntry>& entries, Command c) {
     for (const MenuBarEntry& e : entries)
-        if (e.kind == Kind::command && e.command == c)
+        if (e.kind == EntryKind::command && e.command == c)
             return e;
     return std::nullopt;
 }
@@ -84,19 +84,19 @@ TEST(MenuBarPanel, TheStateAreaFollowsThePhaseUserAndOrganisation) {
     };
     for (const Case& c : cases) {
         const std::vector<MenuBarEntry> entries = MenuBarPanel::entries(c.facts);
-        ASSERT_EQ(entries.front().kind, Kind::header) << c.name;
+        ASSERT_EQ(entries.front().kind, EntryKind::header) << c.name;
         EXPECT_EQ(entries.front().detail, c.summary) << c.name;
-        const std::vector<MenuBarEntry> messages = of(entries, Kind::message);
+        const std::vector<MenuBarEntry> messages = of(entries, EntryKind::message);
         if (c.message.isEmpty()) {
             EXPECT_TRUE(messages.empty()) << c.name;
-            EXPECT_EQ(of(entries, Kind::empty).size(), 1u) << c.name;
+            EXPECT_EQ(of(entries, EntryKind::empty).size(), 1u) << c.name;
             continue;
         }
         ASSERT_EQ(messages.size(), 1u) << c.name;
         EXPECT_EQ(messages[0].text, c.message) << c.name;
         EXPECT_EQ(messages[0].command == Command::openMainWindow, c.button) << c.name;
         EXPECT_EQ(messages[0].detail, c.button ? "Open Varnu" : "") << c.name;
-        EXPECT_TRUE(of(entries, Kind::workspace).empty()) << c.name;
+        EXPECT_TRUE(of(entries, EntryKind::workspace).empty()) << c.name;
     }
 }
 
@@ -133,11 +133,11 @@ TEST(MenuBarPanel, WaitingWorkspacesAreListedInOrderWithTheirReasonAndLock) {
     std::vector<MenuBarEntry> e = MenuBarPanel::entries(f);
     EXPECT_EQ(e.front().detail, "3 waiting");
     EXPECT_TRUE(e.front().summaryWarns);
-    const std::vector<MenuBarEntry> sections = of(e, Kind::section);
+    const std::vector<MenuBarEntry> sections = of(e, EntryKind::section);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].text, "Waiting for you");
     EXPECT_EQ(sections[0].labelTone, NativeKit::LabelTone::waiting);
-    const std::vector<MenuBarEntry> rows = of(e, Kind::workspace);
+    const std::vector<MenuBarEntry> rows = of(e, EntryKind::workspace);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].workspaceId, "a");
     EXPECT_EQ(rows[0].detail, "studio \u00b7 asking permission");
@@ -145,20 +145,20 @@ TEST(MenuBarPanel, WaitingWorkspacesAreListedInOrderWithTheirReasonAndLock) {
     EXPECT_EQ(rows[1].detail, "studio \u00b7 finished its turn");
     EXPECT_FALSE(rows[1].locked);
     EXPECT_EQ(rows[2].detail, "studio \u00b7 finished its turn");
-    EXPECT_TRUE(of(e, Kind::empty).empty());
+    EXPECT_TRUE(of(e, EntryKind::empty).empty());
 
     f.phase = AppPhase::reconnecting();
     e = MenuBarPanel::entries(f);
     EXPECT_EQ(e.front().detail, "3 waiting");
     EXPECT_FALSE(e.front().summaryWarns);
-    ASSERT_EQ(of(e, Kind::section).size(), 2u);
-    EXPECT_EQ(of(e, Kind::section)[0].text, "Reconnecting\u2026");
-    EXPECT_EQ(of(e, Kind::workspace).size(), 3u);
+    ASSERT_EQ(of(e, EntryKind::section).size(), 2u);
+    EXPECT_EQ(of(e, EntryKind::section)[0].text, "Reconnecting\u2026");
+    EXPECT_EQ(of(e, EntryKind::workspace).size(), 3u);
 
     f.attention.clear();
     for (int i = 0; i < 50; ++i)
         f.attention.append(waiting(QString::number(i), WorkspaceStatus::idle));
-    EXPECT_EQ(of(MenuBarPanel::entries(f), Kind::workspace).size(), 50u);
+    EXPECT_EQ(of(MenuBarPanel::entries(f), EntryKind::workspace).size(), 50u);
 }
 
 TEST(MenuBarPanel, EmptyAndStaleTexts) {
@@ -173,31 +173,31 @@ TEST(MenuBarPanel, EmptyAndStaleTexts) {
           Case{4, "Nothing is waiting on you.", "4 workspaces in this organisation."}}) {
         MenuBarFacts f = ready();
         f.workspaceCount = c.count;
-        const std::vector<MenuBarEntry> empty = of(MenuBarPanel::entries(f), Kind::empty);
+        const std::vector<MenuBarEntry> empty = of(MenuBarPanel::entries(f), EntryKind::empty);
         ASSERT_EQ(empty.size(), 1u);
         EXPECT_EQ(empty[0].text, QString::fromUtf8(c.line));
         EXPECT_EQ(empty[0].detail, QString::fromUtf8(c.detail));
     }
     MenuBarFacts f = ready();
-    EXPECT_TRUE(of(MenuBarPanel::entries(f), Kind::stale).empty());
+    EXPECT_TRUE(of(MenuBarPanel::entries(f), EntryKind::stale).empty());
     f.lastRefreshFailure = QStringLiteral("The server refused the connection.");
-    ASSERT_EQ(of(MenuBarPanel::entries(f), Kind::stale).size(), 1u);
-    EXPECT_EQ(of(MenuBarPanel::entries(f), Kind::stale)[0].text,
+    ASSERT_EQ(of(MenuBarPanel::entries(f), EntryKind::stale).size(), 1u);
+    EXPECT_EQ(of(MenuBarPanel::entries(f), EntryKind::stale)[0].text,
               "Varnu hasn't been able to reach the control plane yet, so this list is empty "
               "because we don't know, not because there's nothing. (The server refused the "
               "connection.)");
     f.lastRefreshedAt = kNow.addSecs(-180);
-    EXPECT_EQ(of(MenuBarPanel::entries(f), Kind::stale)[0].text,
+    EXPECT_EQ(of(MenuBarPanel::entries(f), EntryKind::stale)[0].text,
               "Can't reach Varnu \u2014 showing what we knew 3 min ago. (The server refused the "
               "connection.)");
 }
 
 TEST(MenuBarPanel, TheNoticeAndTheNotificationsRow) {
     MenuBarFacts f = ready();
-    EXPECT_TRUE(of(MenuBarPanel::entries(f), Kind::notice).empty());
+    EXPECT_TRUE(of(MenuBarPanel::entries(f), EntryKind::notice).empty());
     f.notice = QStringLiteral("Varnu can't find that workspace in this organisation.");
     std::vector<MenuBarEntry> e = MenuBarPanel::entries(f);
-    ASSERT_EQ(e.size() > 2 ? e[2].kind : Kind::divider, Kind::notice);
+    ASSERT_EQ(e.size() > 2 ? e[2].kind : EntryKind::divider, EntryKind::notice);
     EXPECT_EQ(e[2].command, Command::dismissNotice);
 
     struct Case {
@@ -225,7 +225,7 @@ TEST(MenuBarPanel, TheNoticeAndTheNotificationsRow) {
             EXPECT_EQ(command(e, Command::notificationSettings)->tone,
                       NativeKit::CommandTone::quiet);
         }
-        const std::vector<MenuBarEntry> notes = of(e, Kind::note);
+        const std::vector<MenuBarEntry> notes = of(e, EntryKind::note);
         EXPECT_EQ(notes.size(), c.available ? 0u : 1u);
         if (!c.available) {
             EXPECT_EQ(notes[0].text, "No notification service is running.");

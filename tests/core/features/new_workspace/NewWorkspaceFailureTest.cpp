@@ -7,7 +7,7 @@
 namespace varnu {
 namespace {
 
-using Tone = NewWorkspaceFailure::Tone;
+using FailureTone = NewWorkspaceFailure::Tone;
 using Stage = NewWorkspaceStage;
 
 const NewWorkspaceFailureContext kContext{"devbox", "claude"};
@@ -17,7 +17,7 @@ struct FailureCase {
     APIError error;
     Stage stage;
     QString text;
-    Tone tone;
+    FailureTone tone;
     bool leftFailedRow = false;
     bool canRetry = false;
     bool sessionEnded = false;
@@ -40,111 +40,112 @@ TEST(NewWorkspaceFailure, Table) {
     const std::vector<FailureCase> cases = {
         {"no answer", err(0, "transport", "reset"), Stage::spawn(),
          "Can't reach Varnu " + kEm + " nothing was created. Check your connection and try again.",
-         Tone::failed, false, true},
+         FailureTone::failed, false, true},
         {"no answer beats decode_failed", err(0, "decode_failed"), Stage::spawn(),
          "Can't reach Varnu " + kEm + " nothing was created. Check your connection and try again.",
-         Tone::failed, false, true},
+         FailureTone::failed, false, true},
         {"session ended", err(401, "decode_failed"), Stage::browse(),
-         "Your session ended. Sign in again and the workspace is one click away.", Tone::failed,
-         false, false, true},
+         "Your session ended. Sign in again and the workspace is one click away.",
+         FailureTone::failed, false, false, true},
         {"unreadable answer", err(200, "decode_failed"), Stage::spawn(),
          "Varnu couldn't read the control plane's answer, so it isn't clear whether this was "
          "created. Refresh the list before trying again.",
-         Tone::failed},
+         FailureTone::failed},
         {"400 with detail, word for word", err(400, "bad", "  branch has a space "), Stage::spawn(),
-         "  branch has a space ", Tone::failed},
+         "  branch has a space ", FailureTone::failed},
         {"400 with an empty detail", err(400, "bad", ""), Stage::spawn(),
          "The control plane refused these settings. Check the branch name and the CLI options " +
              kEm + " a stray character in either is the usual cause.",
-         Tone::failed},
+         FailureTone::failed},
         {"403 outside the browse roots", err(403, "path_not_allowed", "no"), Stage::browse(),
          "That folder is outside everything you're allowed to browse on devbox. Pick one under "
          "your home directory, or ask the host's owner to add a browse root.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"403 other", err(403, "forbidden"), Stage::spawn(),
          "The control plane refused this. It didn't say why, which is unusual " + kEm +
              " try again, and if it keeps happening tell us what you were opening.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"404", err(404, "not_found"), Stage::spawn(),
          "Varnu can't find that any more " + kEm +
              " it may have been removed, or it may belong to another organisation. Refresh and "
              "pick the folder again.",
-         Tone::failed},
+         FailureTone::failed},
         {"409", err(409, "repo_already_registered"), Stage::registerFolder(false),
          "That folder is already registered as a project, but it isn't in your project list. "
          "Refresh, then start it from Recent projects instead.",
-         Tone::failed},
+         FailureTone::failed},
         {"412 registering", err(412, "not_approved"), Stage::registerFolder(false),
          "You're not approved on devbox yet, so nothing will start there. Run `varnu-agent join "
          "<token>` on that machine as your own UNIX user, or ask whoever administers it to "
          "approve you under Manage users.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"412 spawning leaves a row", err(412, "not_approved"), Stage::spawn(),
          "You're not approved on devbox yet, so nothing will start there. Run `varnu-agent join "
          "<token>` on that machine as your own UNIX user, or ask whoever administers it to "
          "approve you under Manage users.",
-         Tone::waiting, true},
+         FailureTone::waiting, true},
         {"422 worktree", err(422, "worktree_requires_git"), Stage::spawn(),
          "Worktree isolation needs a git repository and this folder isn't one. Switch Isolation "
          "to Direct.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"422 fs_failed with detail", err(422, "fs_failed", "disk full"), Stage::createFolder(),
-         "devbox refused: disk full", Tone::waiting},
+         "devbox refused: disk full", FailureTone::waiting},
         {"422 fs_failed without", err(422, "fs_failed"), Stage::createFolder(),
-         "devbox refused that folder operation and didn't say why.", Tone::waiting},
+         "devbox refused that folder operation and didn't say why.", FailureTone::waiting},
         {"422 clone failed with detail", err(422, "register_failed", "auth"),
-         Stage::registerFolder(true), "The clone failed: auth." + kClonePrivate, Tone::failed},
+         Stage::registerFolder(true), "The clone failed: auth." + kClonePrivate,
+         FailureTone::failed},
         {"422 clone failed without", err(422, "register_failed"), Stage::registerFolder(true),
-         "The clone failed on devbox." + kClonePrivate, Tone::failed},
+         "The clone failed on devbox." + kClonePrivate, FailureTone::failed},
         {"422 register failed while spawning", err(422, "register_failed"), Stage::spawn(),
-         "devbox couldn't register that folder.", Tone::failed},
+         "devbox couldn't register that folder.", FailureTone::failed},
         {"422 register failed with detail", err(422, "register_failed", "no such folder"),
          Stage::registerFolder(false), "devbox couldn't register that folder: no such folder",
-         Tone::failed},
+         FailureTone::failed},
         {"422 spawn failed without detail", err(422, "spawn_failed"), Stage::spawn(),
          "claude wouldn't start on devbox. Check that it's installed and signed in for your user "
          "there." +
              kFailedRow,
-         Tone::failed, true},
+         FailureTone::failed, true},
         {"422 spawn failed with detail", err(422, "spawn_failed", "exit 127"), Stage::spawn(),
-         "exit 127" + kFailedRow, Tone::failed, true},
+         "exit 127" + kFailedRow, FailureTone::failed, true},
         {"422 other", err(422, "weird"), Stage::spawn(), "devbox refused this and didn't say why.",
-         Tone::failed},
+         FailureTone::failed},
         {"423", err(423, "suspended"), Stage::spawn(),
          "This organisation is suspended, so nothing new can start. Write to support@varnu.dev "
          "if you think this is a mistake.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"429 without retry-after", err(429, "rate_limited"), Stage::spawn(),
-         "Too many requests. Nothing was created.", Tone::waiting, false, true},
+         "Too many requests. Nothing was created.", FailureTone::waiting, false, true},
         {"429 with retry-after", err(429, "rate_limited", std::nullopt, 30), Stage::spawn(),
-         "Too many requests. Wait 30s. Nothing was created.", Tone::waiting, false, true},
+         "Too many requests. Wait 30s. Nothing was created.", FailureTone::waiting, false, true},
         {"503", err(503, "agent_not_connected"), Stage::spawn(),
          "devbox isn't connected right now, so nothing can start on it. It'll work again as soon "
          "as its agent reconnects " +
              kEm + " or pick another machine.",
-         Tone::waiting, false, true},
+         FailureTone::waiting, false, true},
         {"504 cloning", err(504, "timeout"), Stage::registerFolder(true),
          "devbox didn't answer in time. The clone may still be running " + kEm +
              " give it a minute, then look for the folder under Existing project rather than "
              "cloning again.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"504 registering", err(504, "timeout"), Stage::registerFolder(false),
          "devbox didn't answer in time. It may have registered the folder anyway " + kEm +
              " refresh before trying again.",
-         Tone::waiting},
+         FailureTone::waiting},
         {"504 spawning", err(504, "timeout"), Stage::spawn(),
          "devbox didn't answer in time, so we don't know whether the session started. The "
          "workspace is in your list marked failed " +
              kEm + " open it and press Resume before creating another one.",
-         Tone::waiting, true},
+         FailureTone::waiting, true},
         {"504 in the picker", err(504, "timeout"), Stage::duplicateFolder(),
          "devbox didn't answer. Its agent is connected but not responding to file requests " + kEm +
              " try again, and if it keeps happening the agent on that machine needs a look.",
-         Tone::waiting, false, true},
+         FailureTone::waiting, false, true},
         {"500", err(500, "boom", "it broke"), Stage::spawn(),
          "boom: it broke " + kEm +
              " nothing was created. Try again, or start this workspace from the web app.",
-         Tone::failed, false, true},
+         FailureTone::failed, false, true},
     };
     for (const FailureCase& c : cases) {
         const NewWorkspaceFailure f = NewWorkspaceFailure::from(c.error, c.stage, kContext);

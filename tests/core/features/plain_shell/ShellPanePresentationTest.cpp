@@ -6,8 +6,8 @@ namespace varnu {
 namespace {
 
 namespace P = ShellPanePresentation;
-using State = ShellSession::State;
-using Kind = State::Kind;
+using ShellState = ShellSession::State;
+using PaneStateKind = ShellState::Kind;
 
 Workspace workspace() {
     Workspace w;
@@ -25,7 +25,7 @@ AgentHost host(QString status, std::optional<YouAre> you) {
     return h;
 }
 
-ShellView view(State state) {
+ShellView view(ShellState state) {
     ShellView v;
     v.state = std::move(state);
     return v;
@@ -37,10 +37,10 @@ TEST(ShellPanePresentationTest, PreflightWarningFollowsTheHostAndTheMapping) {
     const YouAre revoked{"demo", 1000, "revoked"};
     struct Case {
         std::optional<AgentHost> host;
-        State state;
+        ShellState state;
         std::optional<QString> warning;
     };
-    const State connecting = State::of(Kind::connecting);
+    const ShellState connecting = ShellState::of(PaneStateKind::connecting);
     const std::vector<Case> cases = {
         {std::nullopt, connecting, std::nullopt},
         {host("online", active), connecting, std::nullopt},
@@ -63,9 +63,10 @@ TEST(ShellPanePresentationTest, PreflightWarningFollowsTheHostAndTheMapping) {
          QString("Your UNIX mapping on devbox is revoked, so the agent won't run anything under "
                  "your name there.")},
         // Ready and blocked shells need no warning, however the host looks.
-        {host("offline", std::nullopt), State::ready(true), std::nullopt},
+        {host("offline", std::nullopt), ShellState::ready(true), std::nullopt},
         {host("offline", std::nullopt),
-         State::blocked({ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::completed}),
+         ShellState::blocked(
+             {ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::completed}),
          std::nullopt},
     };
     for (const Case& c : cases)
@@ -78,7 +79,8 @@ TEST(ShellPanePresentationTest, PreflightWarningFollowsTheHostAndTheMapping) {
 TEST(ShellPanePresentationTest, BannerTakesTheFirstRuleThatApplies) {
     const std::optional<AgentHost> offline = host("offline", std::nullopt);
     // A failure wins over a live error and a warning.
-    ShellView failed = view(State::failed(ShellFailure::lostPTY("devbox", QString("pty gone"))));
+    ShellView failed =
+        view(ShellState::failed(ShellFailure::lostPTY("devbox", QString("pty gone"))));
     failed.liveError = ShellSession::LiveError{"attach_failed", "x"};
     const auto b = P::banner(workspace(), offline, failed);
     ASSERT_TRUE(b);
@@ -88,7 +90,7 @@ TEST(ShellPanePresentationTest, BannerTakesTheFirstRuleThatApplies) {
     EXPECT_EQ(b->actions[0], std::pair(QString("Restart shell"), ShellPaneAction::confirmRestart));
     EXPECT_EQ(b->actions[1], std::pair(QString("Reconnect"), ShellPaneAction::reconnect));
     // A live error next.
-    ShellView refused = view(State::ready(true));
+    ShellView refused = view(ShellState::ready(true));
     refused.liveError = ShellSession::LiveError{"forbidden", ""};
     EXPECT_EQ(P::banner(workspace(), offline, refused),
               (ShellBannerModel{"That was refused. What you type may not be reaching the shell:",
@@ -96,24 +98,25 @@ TEST(ShellPanePresentationTest, BannerTakesTheFirstRuleThatApplies) {
                                 false,
                                 {{"Reconnect", ShellPaneAction::reconnect}}}));
     // Then the host's warning, then what the session waits for.
-    const auto warned = P::banner(workspace(), offline, view(State::of(Kind::connecting)));
+    const auto warned =
+        P::banner(workspace(), offline, view(ShellState::of(PaneStateKind::connecting)));
     ASSERT_TRUE(warned);
     EXPECT_TRUE(warned->headline.startsWith("devbox is offline"));
     EXPECT_TRUE(warned->isWaiting);
     struct Waiting {
-        State state;
+        ShellState state;
         std::optional<QString> text;
     };
-    ShellView again = view(State::reconnecting(2));
+    ShellView again = view(ShellState::reconnecting(2));
     again.reconnectLine = "Reconnecting in 1s… (2/6)";
     EXPECT_EQ(P::banner(workspace(), std::nullopt, again)->headline, "Reconnecting in 1s… (2/6)");
     const std::vector<Waiting> waits = {
-        {State::of(Kind::starting), QString("Starting the shell on devbox…")},
-        {State::of(Kind::securing), QString("Setting up the encrypted channel…")},
-        {State::of(Kind::connecting), QString("Connecting…")},
-        {State::of(Kind::attaching), QString("Loading the pane…")},
-        {State::of(Kind::idle), std::nullopt},
-        {State::ready(false), std::nullopt},
+        {ShellState::of(PaneStateKind::starting), QString("Starting the shell on devbox…")},
+        {ShellState::of(PaneStateKind::securing), QString("Setting up the encrypted channel…")},
+        {ShellState::of(PaneStateKind::connecting), QString("Connecting…")},
+        {ShellState::of(PaneStateKind::attaching), QString("Loading the pane…")},
+        {ShellState::of(PaneStateKind::idle), std::nullopt},
+        {ShellState::ready(false), std::nullopt},
     };
     for (const Waiting& w : waits) {
         const auto got = P::banner(workspace(), std::nullopt, view(w.state));
@@ -125,8 +128,8 @@ TEST(ShellPanePresentationTest, BannerTakesTheFirstRuleThatApplies) {
 
 TEST(ShellPanePresentationTest, BodyAndEndedTexts) {
     EXPECT_EQ(P::content(workspace(), std::nullopt).kind, ShellContentModel::Kind::empty);
-    ShellView ended =
-        view(State::blocked({ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::failed}));
+    ShellView ended = view(
+        ShellState::blocked({ShellSession::Block::Kind::sessionOver, {}, WorkspaceStatus::failed}));
     ended.isSpawning = true;
     const ShellContentModel notice = P::content(workspace(), ended);
     EXPECT_EQ(notice.title, "This session has ended");
@@ -135,9 +138,9 @@ TEST(ShellPanePresentationTest, BodyAndEndedTexts) {
     EXPECT_EQ(notice.message,
               "The CLI agent's session is over, but its folder on devbox is usually still there — "
               "a shell in it is often how you find out what went wrong.");
-    EXPECT_EQ(P::content(workspace(), view(State::of(Kind::awaitingTrust))).title,
+    EXPECT_EQ(P::content(workspace(), view(ShellState::of(PaneStateKind::awaitingTrust))).title,
               "Verify this host");
-    EXPECT_EQ(P::content(workspace(), view(State::failed(ShellFailure::signedOut()))).kind,
+    EXPECT_EQ(P::content(workspace(), view(ShellState::failed(ShellFailure::signedOut()))).kind,
               ShellContentModel::Kind::terminal);
     Workspace tree = workspace();
     tree.mode = "worktree";
@@ -155,7 +158,7 @@ TEST(ShellPanePresentationTest, HeaderStartsAtOnceUntilTheShellHasRunThenAsks) {
     EXPECT_FALSE(none.reconnectEnabled);
     EXPECT_EQ(none.identity, "demo");
     EXPECT_EQ(none.identityTip, "Commands you type here run as demo (uid 1000) on devbox.");
-    ShellView ran = view(State::ready(true));
+    ShellView ran = view(ShellState::ready(true));
     ran.attachedAtLeastOnce = true;
     const ShellHeaderModel after = P::header(workspace(), mapped, ran);
     EXPECT_EQ(after.startLabel, "Restart shell");

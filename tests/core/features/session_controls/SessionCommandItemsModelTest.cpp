@@ -17,7 +17,7 @@ using C = SessionCommand;
 using K = SessionCommandItem::Kind;
 using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
-using P = SessionStatusPresentation;
+using StatusPresentation = SessionStatusPresentation;
 
 class Subscriptions final : public NotificationSubscriptions {
 public:
@@ -241,33 +241,38 @@ TEST_F(SessionCommandItemsTest, RunningTextsEndInOneEllipsis) {
 
 TEST_F(SessionCommandItemsTest, StatusShowsOnlyOnTheIssuingSurfaceForItsWorkspace) {
     startResume("w1", O::sidebar);
-    EXPECT_EQ(P::of(model, "w1", O::sidebar), (P{P::Kind::running, "Resuming…", Role::TextDim}));
-    EXPECT_EQ(P::of(model, "w1", O::pane), P{});
-    EXPECT_EQ(P::of(model, "w2", O::sidebar), P{});
+    EXPECT_EQ(StatusPresentation::of(model, "w1", O::sidebar),
+              (StatusPresentation{StatusPresentation::Kind::running, "Resuming…", Role::TextDim}));
+    EXPECT_EQ(StatusPresentation::of(model, "w1", O::pane), StatusPresentation{});
+    EXPECT_EQ(StatusPresentation::of(model, "w2", O::sidebar), StatusPresentation{});
 
     clock.advance(2s);
     EXPECT_EQ(
-        P::of(model, "w1", O::sidebar),
-        (P{P::Kind::notice, "Resumed. Same id, same folder — the terminal reattaches on its own.",
-           Role::TextMid}));
-    EXPECT_EQ(P::of(model, "w1", O::pane), P{});
-    EXPECT_EQ(P::of(model, "w2", O::sidebar), P{});
+        StatusPresentation::of(model, "w1", O::sidebar),
+        (StatusPresentation{StatusPresentation::Kind::notice,
+                            "Resumed. Same id, same folder — the terminal reattaches on its own.",
+                            Role::TextMid}));
+    EXPECT_EQ(StatusPresentation::of(model, "w1", O::pane), StatusPresentation{});
+    EXPECT_EQ(StatusPresentation::of(model, "w2", O::sidebar), StatusPresentation{});
 
     model.dismissNotice();
-    EXPECT_EQ(P::of(model, "w1", O::sidebar), P{});
+    EXPECT_EQ(StatusPresentation::of(model, "w1", O::sidebar), StatusPresentation{});
 }
 
 TEST_F(SessionCommandItemsTest, NoticeToneSetsColourAndStripe) {
     SessionNotice notice{QUuid::createUuid(), "text", SessionNotice::Tone::done, "w1", O::pane};
-    EXPECT_EQ(P::forNotice(notice), (P{P::Kind::notice, "text", Role::TextMid, false}));
+    EXPECT_EQ(StatusPresentation::forNotice(notice),
+              (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::TextMid, false}));
     notice.tone = SessionNotice::Tone::waiting;
-    EXPECT_EQ(P::forNotice(notice), (P{P::Kind::notice, "text", Role::Warning, false}));
+    EXPECT_EQ(StatusPresentation::forNotice(notice),
+              (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::Warning, false}));
     notice.tone = SessionNotice::Tone::failed;
-    EXPECT_EQ(P::forNotice(notice), (P{P::Kind::notice, "text", Role::Text, true}));
+    EXPECT_EQ(StatusPresentation::forNotice(notice),
+              (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::Text, true}));
 
     // An unavailable command is a waiting notice on the requesting surface.
     model.request(C::del, sessionContext(S::running), false, O::pane);
-    EXPECT_EQ(P::of(model, "w1", O::pane).textRole, Role::Warning);
+    EXPECT_EQ(StatusPresentation::of(model, "w1", O::pane).textRole, Role::Warning);
 }
 
 }  // namespace

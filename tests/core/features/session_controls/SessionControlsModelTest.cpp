@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using test::sessionContext;
 using C = SessionCommand;
 using O = SessionCommandOrigin;
-using Tone = SessionNotice::Tone;
+using NoticeTone = SessionNotice::Tone;
 using S = WorkspaceStatus;
 
 // A control plane that answers each call after `latency` on the manual clock, with the
@@ -117,7 +117,7 @@ TEST_F(SessionControlsModelTest, ResumeRunsAtOnceThenReloadsAndTheDoneNoticeExpi
 
     clock.advance(100ms);  // answered; the reload is under way
     EXPECT_EQ(noticeText(), "Resumed. Same id, same folder — the terminal reattaches on its own.");
-    EXPECT_EQ(model->notice()->tone, Tone::done);
+    EXPECT_EQ(model->notice()->tone, NoticeTone::done);
     EXPECT_TRUE(model->phase().isRunning()) << "idle only after the reload";
     clock.advance(50ms);
     EXPECT_EQ(reloads, 1);
@@ -144,7 +144,7 @@ TEST_F(SessionControlsModelTest, OneCommandAtATime) {
     model->request(C::kill, other, false, O::sidebar);
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->text, "Resume is still running. Give it a moment.");
-    EXPECT_EQ(model->notice()->tone, Tone::waiting);
+    EXPECT_EQ(model->notice()->tone, NoticeTone::waiting);
     EXPECT_TRUE(model->outcome("w2", O::sidebar));
     EXPECT_EQ(model->phase(), running);
     EXPECT_EQ(model->confirmation(), std::nullopt) << "a refused request holds no confirmation";
@@ -164,7 +164,7 @@ TEST_F(SessionControlsModelTest, OneCommandAtATime) {
     EXPECT_EQ(model->confirmation(), std::nullopt);
     ASSERT_TRUE(model->outcome("w2", O::sidebar)) << "a confirm while busy said nothing";
     EXPECT_EQ(model->notice()->text, "Resume is still running. Give it a moment.");
-    EXPECT_EQ(model->notice()->tone, Tone::waiting);
+    EXPECT_EQ(model->notice()->tone, NoticeTone::waiting);
     EXPECT_EQ(calls->sent.size(), 2u);
 
     settle();
@@ -177,7 +177,7 @@ TEST_F(SessionControlsModelTest, UnavailableCommandsOnlyExplain) {
     model->request(C::del, c, false, O::overview);
     ASSERT_TRUE(model->outcome("w1", O::overview));
     EXPECT_TRUE(noticeText().startsWith("This session is still live"));
-    EXPECT_EQ(model->notice()->tone, Tone::waiting);
+    EXPECT_EQ(model->notice()->tone, NoticeTone::waiting);
     EXPECT_TRUE(calls->sent.empty());
     EXPECT_FALSE(model->phase().isRunning());
     clock.advance(60s);
@@ -196,7 +196,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
         std::optional<Workspace> restartAnswer;
         FakeCalls::Sent sent;
         QString notice;
-        Tone tone;
+        NoticeTone tone;
         QStringList replaced;
         QStringList removed;
     };
@@ -210,7 +210,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
          fresh,
          {"restart", "w1", "dark", {}},
          "Restarted as a new workspace.",
-         Tone::done,
+         NoticeTone::done,
          {"w_new"},
          {}},
         {"restart, unreadable answer",
@@ -221,7 +221,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
          {"restart", "w1", "dark", {}},
          "Restarted, but Varnu couldn't read the new workspace back. It has a different id now "
          "— refresh the list and open it from there.",
-         Tone::waiting,
+         NoticeTone::waiting,
          {},
          {}},
         {"stop",
@@ -232,7 +232,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
          {"terminate", "w1", {}, {}},
          "Stop sent. The agent shuts the session down in the background — the row updates on "
          "the next refresh.",
-         Tone::waiting,
+         NoticeTone::waiting,
          {},
          {}},
         {"kill",
@@ -242,7 +242,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
          {},
          {"delete", "w1", {}, {true, false}},
          "Killed and removed.",
-         Tone::done,
+         NoticeTone::done,
          {},
          {"w1"}},
         {"kill keeping files",
@@ -252,7 +252,7 @@ TEST_F(SessionControlsModelTest, ConfirmedCommands) {
          {},
          {"delete", "w1", {}, {true, true}},
          kept,
-         Tone::done,
+         NoticeTone::done,
          {},
          {"w1"}},
     };
@@ -317,7 +317,7 @@ TEST_F(SessionControlsModelTest, DeadlineOnTheInjectedClock) {
     EXPECT_EQ(noticeText(),
               "Resume hasn't answered in 30 seconds. devbox.lan may still be working on it — "
               "refresh in a moment rather than sending it again.");
-    EXPECT_EQ(model->notice()->tone, Tone::waiting);
+    EXPECT_EQ(model->notice()->tone, NoticeTone::waiting);
     EXPECT_TRUE(model->phase().isRunning()) << "the reload is still awaited";
     clock.advance(50ms);
     EXPECT_EQ(reloads, 1);
@@ -343,22 +343,24 @@ TEST_F(SessionControlsModelTest, FailuresBecomeNotices) {
         std::optional<APIError> error;
         bool throwsOther;
         std::optional<QString> notice;  // none: no notice at all
-        Tone tone;
+        NoticeTone tone;
         bool reloads;
     };
     const Row rows[] = {
         {"409 not_terminal", APIError(409, "not_terminal"), false,
          "This session is still live, so a plain delete is refused. Use Kill to stop it and "
          "remove it in one step.",
-         Tone::failed, true},
+         NoticeTone::failed, true},
         {"no answer", APIError(0, "transport", "Connection refused"), false,
          "Can't reach Varnu — stop never left this machine. Check your connection and try again.",
-         Tone::failed, true},
-        {"401 clears", APIError(401, "not_signed_in"), false, std::nullopt, Tone::done, false},
-        {"cancelled is silent", APIError(0, "cancelled"), false, std::nullopt, Tone::done, false},
+         NoticeTone::failed, true},
+        {"401 clears", APIError(401, "not_signed_in"), false, std::nullopt, NoticeTone::done,
+         false},
+        {"cancelled is silent", APIError(0, "cancelled"), false, std::nullopt, NoticeTone::done,
+         false},
         {"something else", std::nullopt, true,
          "Stop didn't complete: disk full. Refresh the list to see where things stand.",
-         Tone::failed, false},
+         NoticeTone::failed, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

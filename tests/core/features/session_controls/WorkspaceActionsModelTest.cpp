@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::sessionContext;
 using C = SessionCommand;
-using K = WorkspaceActionRow::Kind;
+using RowKind = WorkspaceActionRow::Kind;
 using O = SessionCommandOrigin;
 using S = WorkspaceStatus;
 
@@ -29,7 +29,7 @@ protected:
                                          WorkspaceActionsExtras extras = {}) {
         return workspaceActionRows(t, extras, clock.now());
     }
-    static const WorkspaceActionRow& row(const std::vector<WorkspaceActionRow>& all, K kind,
+    static const WorkspaceActionRow& row(const std::vector<WorkspaceActionRow>& all, RowKind kind,
                                          std::optional<C> command = std::nullopt) {
         for (const WorkspaceActionRow& r : all)
             if (r.kind == kind && r.command == command)
@@ -39,7 +39,7 @@ protected:
     static QStringList outline(const std::vector<WorkspaceActionRow>& all) {
         QStringList out;
         for (const WorkspaceActionRow& r : all)
-            out << (r.kind == K::divider ? QStringLiteral("—") : r.label);
+            out << (r.kind == RowKind::divider ? QStringLiteral("—") : r.label);
         return out;
     }
 
@@ -51,32 +51,35 @@ protected:
 
 TEST_F(WorkspaceActionsModelTest, EveryRowOfALiveWorkspaceOnItsPage) {
     struct Expected {
-        K kind;
+        RowKind kind;
         QString glyph, label, hint;
         bool danger, disabled;
     };
     const QString none;
     const std::vector<Expected> expected = {
-        {K::rename, "pencil", "Rename", "Yours to name — nothing on the host changes", false, true},
-        {K::notifications, "bell", "Notify me", "Notification when it needs you", false, true},
-        {K::divider, none, none, none, false, false},
-        {K::refreshViewport, "arrow.up.left.and.arrow.down.right", "Refresh viewport",
+        {RowKind::rename, "pencil", "Rename", "Yours to name — nothing on the host changes", false,
+         true},
+        {RowKind::notifications, "bell", "Notify me", "Notification when it needs you", false,
+         true},
+        {RowKind::divider, none, none, none, false, false},
+        {RowKind::refreshViewport, "arrow.up.left.and.arrow.down.right", "Refresh viewport",
          "Re-fit + clear screen", false, false},
-        {K::divider, none, none, none, false, false},
-        {K::command, "play", "Resume",
+        {RowKind::divider, none, none, none, false, false},
+        {RowKind::command, "play", "Resume",
          "Resume only works on a session that has ended — this one is running.", false, true},
-        {K::divider, none, none, none, false, false},
-        {K::command, "arrow.clockwise.circle", "Restart", "Same config, fresh session", true,
+        {RowKind::divider, none, none, none, false, false},
+        {RowKind::command, "arrow.clockwise.circle", "Restart", "Same config, fresh session", true,
          false},
-        {K::command, "stop", "Stop", "Ends the session; files stay where they are", true, false},
-        {K::divider, none, none, none, false, false},
-        {K::command, "xmark.circle", "Kill", "Force remove no matter what", true, false},
-        {K::command, "trash", "Delete",
+        {RowKind::command, "stop", "Stop", "Ends the session; files stay where they are", true,
+         false},
+        {RowKind::divider, none, none, none, false, false},
+        {RowKind::command, "xmark.circle", "Kill", "Force remove no matter what", true, false},
+        {RowKind::command, "trash", "Delete",
          "This session is still live, so a plain delete is refused. Use Kill to stop it and "
          "remove it in one step.",
          true, true},
-        {K::divider, none, none, none, false, false},
-        {K::reportProblem, "exclamationmark.bubble", "Report a problem",
+        {RowKind::divider, none, none, none, false, false},
+        {RowKind::reportProblem, "exclamationmark.bubble", "Report a problem",
          "Tell us what went wrong with this workspace", false, false},
     };
     const std::vector<WorkspaceActionRow> all = rows(target(), {true, true, true});
@@ -89,7 +92,7 @@ TEST_F(WorkspaceActionsModelTest, EveryRowOfALiveWorkspaceOnItsPage) {
         EXPECT_EQ(all[i].hint, expected[i].hint);
         EXPECT_EQ(all[i].danger, expected[i].danger);
         EXPECT_EQ(all[i].disabled, expected[i].disabled);
-        EXPECT_EQ(all[i].dismisses, all[i].kind != K::notifications);
+        EXPECT_EQ(all[i].dismisses, all[i].kind != RowKind::notifications);
     }
 }
 
@@ -144,7 +147,7 @@ TEST_F(WorkspaceActionsModelTest, KillOnAnEndedWorkspaceRemovesItFromTheList) {
         // The page's own idea of liveness does not change the label.
         for (bool live : {false, true}) {
             const WorkspaceActionRow kill =
-                row(rows(target(c.status), {live, true, false}), K::command, C::kill);
+                row(rows(target(c.status), {live, true, false}), RowKind::command, C::kill);
             EXPECT_EQ(kill.label, c.label);
             EXPECT_EQ(kill.hint, c.hint);
             EXPECT_EQ(kill.danger, c.danger);
@@ -168,18 +171,19 @@ TEST_F(WorkspaceActionsModelTest, ARunningCommandDisablesOnlyTheCommandsAndKeeps
 
     for (const WorkspaceActionRow& r : rows(t, {true, true, true})) {
         SCOPED_TRACE(r.label.toStdString());
-        EXPECT_EQ(r.disabled, r.kind == K::command);
+        EXPECT_EQ(r.disabled, r.kind == RowKind::command);
     }
-    EXPECT_EQ(row(rows(t), K::command, C::del).hint, "Remove a finished workspace from Varnu");
+    EXPECT_EQ(row(rows(t), RowKind::command, C::del).hint,
+              "Remove a finished workspace from Varnu");
     // An unavailable command keeps its reason while waiting.
-    EXPECT_EQ(row(rows(t), K::command, C::terminate).hint,
+    EXPECT_EQ(row(rows(t), RowKind::command, C::terminate).hint,
               "This session has already ended. Delete it to clear the row.");
     clock.advance(2s);
-    EXPECT_FALSE(row(rows(t), K::command, C::del).disabled);
+    EXPECT_FALSE(row(rows(t), RowKind::command, C::del).disabled);
 
     SessionCommandTarget noControls = t;
     noControls.controls = nullptr;
-    EXPECT_TRUE(row(rows(noControls), K::command, C::del).disabled);
+    EXPECT_TRUE(row(rows(noControls), RowKind::command, C::del).disabled);
 }
 
 TEST_F(WorkspaceActionsModelTest, NotificationSwitchFollowsTheSubscriptionsAndStaysOpen) {
@@ -236,10 +240,10 @@ TEST_F(WorkspaceActionsModelTest, AClickDismissesFirstThenDoesTheRowsWork) {
     const auto report = [&] { events << "report"; };
 
     const std::vector<WorkspaceActionRow> all = rows(t, {true, true, true});
-    performWorkspaceAction(row(all, K::rename), t, dismiss, refresh, report);
-    performWorkspaceAction(row(all, K::refreshViewport), t, dismiss, refresh, report);
-    performWorkspaceAction(row(all, K::reportProblem), t, dismiss, refresh, report);
-    performWorkspaceAction(row(all, K::command, C::resume), t, dismiss, refresh, report);
+    performWorkspaceAction(row(all, RowKind::rename), t, dismiss, refresh, report);
+    performWorkspaceAction(row(all, RowKind::refreshViewport), t, dismiss, refresh, report);
+    performWorkspaceAction(row(all, RowKind::reportProblem), t, dismiss, refresh, report);
+    performWorkspaceAction(row(all, RowKind::command, C::resume), t, dismiss, refresh, report);
     EXPECT_EQ(events, QStringList({"dismiss", "rename", "dismiss", "refresh", "dismiss", "report",
                                    "dismiss", "request resume"}));
     EXPECT_EQ(model.phase().origin, O::sidebar);
@@ -248,15 +252,15 @@ TEST_F(WorkspaceActionsModelTest, AClickDismissesFirstThenDoesTheRowsWork) {
 
     // A disabled row does nothing at all.
     events.clear();
-    performWorkspaceAction(row(all, K::command, C::terminate), t, dismiss, refresh, report);
+    performWorkspaceAction(row(all, RowKind::command, C::terminate), t, dismiss, refresh, report);
     t.onRename = nullptr;
-    performWorkspaceAction(row(rows(t), K::rename), t, dismiss, refresh, report);
+    performWorkspaceAction(row(rows(t), RowKind::rename), t, dismiss, refresh, report);
     EXPECT_TRUE(events.isEmpty());
 }
 
 TEST_F(WorkspaceActionsModelTest, RemoveFromListIssuesTheKillCommand) {
     SessionCommandTarget t = target(S::completed);
-    const WorkspaceActionRow remove = row(rows(t), K::command, C::kill);
+    const WorkspaceActionRow remove = row(rows(t), RowKind::command, C::kill);
     ASSERT_EQ(remove.label, "Remove from list");
     ASSERT_FALSE(remove.disabled);
     performWorkspaceAction(remove, t, {}, {}, {});

@@ -10,7 +10,7 @@
 namespace varnu {
 namespace {
 
-using A = TeamRowAction;
+using RowAction = TeamRowAction;
 
 AccountMember memberWithRole(const QString& role, bool self = false) {
     return AccountMember{"u_x", "x@varnu.dev", std::nullopt, role, std::nullopt, self};
@@ -32,21 +32,30 @@ TEST(TeamRulesTest, MemberActionsFollowTheViewerAndTargetMatrix) {
     };
     const std::optional<AccountRole> none;
     const Case cases[] = {
-        {AccountRole::owner, "owner", false, {A::makeAdmin, A::makeMember, A::remove}},
-        {AccountRole::owner, "admin", false, {A::makeOwner, A::makeMember, A::remove}},
-        {AccountRole::owner, "member", false, {A::makeOwner, A::makeAdmin, A::remove}},
+        {AccountRole::owner,
+         "owner",
+         false,
+         {RowAction::makeAdmin, RowAction::makeMember, RowAction::remove}},
+        {AccountRole::owner,
+         "admin",
+         false,
+         {RowAction::makeOwner, RowAction::makeMember, RowAction::remove}},
+        {AccountRole::owner,
+         "member",
+         false,
+         {RowAction::makeOwner, RowAction::makeAdmin, RowAction::remove}},
         {AccountRole::owner,
          "viewer",
          false,
-         {A::makeOwner, A::makeAdmin, A::makeMember, A::remove}},
+         {RowAction::makeOwner, RowAction::makeAdmin, RowAction::makeMember, RowAction::remove}},
         // Role words are matched exactly.
         {AccountRole::owner,
          "Admin",
          false,
-         {A::makeOwner, A::makeAdmin, A::makeMember, A::remove}},
+         {RowAction::makeOwner, RowAction::makeAdmin, RowAction::makeMember, RowAction::remove}},
         {AccountRole::admin, "owner", false, {}},
-        {AccountRole::admin, "admin", false, {A::makeMember}},
-        {AccountRole::admin, "member", false, {A::makeAdmin, A::remove}},
+        {AccountRole::admin, "admin", false, {RowAction::makeMember}},
+        {AccountRole::admin, "member", false, {RowAction::makeAdmin, RowAction::remove}},
         {AccountRole::admin, "viewer", false, {}},
         {AccountRole::member, "owner", false, {}},
         {AccountRole::member, "admin", false, {}},

@@ -18,7 +18,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = UploadItem::Phase::Kind;
+using UploadKind = UploadItem::Phase::Kind;
 using test::pumpEvents;
 
 class UploadCoordinatorTest : public ::testing::Test {
@@ -56,7 +56,7 @@ protected:
         f.write(QByteArray(size, fill));
         return QUrl::fromLocalFile(f.fileName());
     }
-    Kind kindAt(size_t i) const { return queue->items().at(i).phase.kind; }
+    UploadKind kindAt(size_t i) const { return queue->items().at(i).phase.kind; }
     UploadFailure failureAt(size_t i) const {
         return queue->items().at(i).phase.failure.value_or(UploadFailure::rejected("(none)"));
     }
@@ -93,7 +93,7 @@ TEST_F(UploadCoordinatorTest, EachFileIsCheckedAndOnlyGoodOnesAreSent) {
     // "." and ".." never reach the host as a file name.
     EXPECT_EQ(failureAt(4), UploadFailure::unusableName(".."));
     pumpEvents();
-    EXPECT_EQ(q.items()[3].phase.kind, Kind::sending);
+    EXPECT_EQ(q.items()[3].phase.kind, UploadKind::sending);
     EXPECT_EQ(log->frames.front().value("filename").toString(), "exact.bin");
     EXPECT_EQ(log->frames.front().value("size").toInteger(), kMaxUploadBytes);
     EXPECT_EQ(log->frames.front().value("chunkCount").toInteger(), 1280);
@@ -146,9 +146,9 @@ TEST_F(UploadCoordinatorTest, ChunksArePacedFromTheHundredAndFiftiethOn) {
     types = log->types();
     EXPECT_EQ(types.count("upload.chunk"), 151);
     EXPECT_EQ(types.last(), "upload.end");
-    EXPECT_EQ(kindAt(0), Kind::finishing);
+    EXPECT_EQ(kindAt(0), UploadKind::finishing);
     ackFirst();
-    EXPECT_EQ(kindAt(0), Kind::done);
+    EXPECT_EQ(kindAt(0), UploadKind::done);
 
     // 16,385 bytes: two chunks, the second with one byte; base64 without line breaks.
     log->frames.clear();
@@ -204,7 +204,7 @@ TEST_F(UploadCoordinatorTest, CancelBeforeAndAfterTheEndFrame) {
     // A waiting row is cancelled at once without touching the one being sent.
     q.cancel(q.items()[1].id);
     EXPECT_EQ(failureAt(1), UploadFailure::cancelledClean());
-    EXPECT_EQ(kindAt(0), Kind::sending);
+    EXPECT_EQ(kindAt(0), UploadKind::sending);
     // In the pacing sleep: nothing more is sent, not the end frame either.
     q.cancel(q.items()[0].id);
     clock.advance(10s);
@@ -216,7 +216,7 @@ TEST_F(UploadCoordinatorTest, CancelBeforeAndAfterTheEndFrame) {
     log->frames.clear();
     q.enqueue({file("late.txt", 10)});
     pumpEvents();
-    ASSERT_EQ(kindAt(2), Kind::finishing);
+    ASSERT_EQ(kindAt(2), UploadKind::finishing);
     const QString id = log->uploadId();
     q.cancel(q.items()[2].id);
     pumpEvents();
@@ -242,9 +242,9 @@ TEST_F(UploadCoordinatorTest, RetryTimeoutAndTheIdleClose) {
     EXPECT_NE(q.items()[0].id, before);
     EXPECT_EQ(q.items()[0].name, "a.txt");
     pumpEvents();
-    EXPECT_EQ(kindAt(0), Kind::finishing);
+    EXPECT_EQ(kindAt(0), UploadKind::finishing);
     ackFirst();
-    EXPECT_EQ(kindAt(0), Kind::done);
+    EXPECT_EQ(kindAt(0), UploadKind::done);
 
     // Idle 6 s later the socket closes; a file within those 6 s reuses it.
     clock.advance(5s);
@@ -296,7 +296,7 @@ TEST_F(UploadCoordinatorTest, AFileThatChangedAfterItsCheckIsNeverSentShortOrToo
     ASSERT_EQ(heldReads.size(), 1u);
     std::exchange(heldReads, {}).front()();
     pumpEvents();
-    EXPECT_EQ(kindAt(1), Kind::failed);
+    EXPECT_EQ(kindAt(1), UploadKind::failed);
     EXPECT_EQ(failureAt(1).kind(), UploadFailure::Kind::unreadable);
     EXPECT_EQ(failureAt(2).kind(), UploadFailure::Kind::unreadable);
     EXPECT_TRUE(log->frames.empty()) << log->types().join(',').toStdString();
@@ -307,7 +307,7 @@ TEST_F(UploadCoordinatorTest, ProgressAndCounts) {
     EXPECT_EQ(q.overallProgress(), std::nullopt);
     q.enqueue({file("a.bin", 200 * kUploadChunkBytes), file("b.txt", 10)});
     pumpEvents();
-    ASSERT_EQ(kindAt(0), Kind::sending);
+    ASSERT_EQ(kindAt(0), UploadKind::sending);
     EXPECT_EQ(q.activeCount(), 2);
     EXPECT_NEAR(*q.overallProgress(), (150.0 / 200.0) / 2, 1e-9);
     EXPECT_EQ(q.browseStartPath(), QString("/home/demo/project"));
@@ -321,7 +321,7 @@ TEST_F(UploadCoordinatorTest, SealedReceiptsEarlyLateAndOnTeardown) {
     pumpEvents();
     ASSERT_EQ(relay->sent.size(), 1u);
     EXPECT_EQ(relay->sent[0].bytes, QByteArray(10, 'a'));
-    EXPECT_EQ(kindAt(0), Kind::finishing);
+    EXPECT_EQ(kindAt(0), UploadKind::finishing);
     EXPECT_TRUE(log->frames.empty());
     q.deliverReceipt({relay->sent[0].uploadId, "/h/a.txt", ".varnu/uploads/a.txt", {}, false});
     pumpEvents();
@@ -345,18 +345,18 @@ TEST_F(UploadCoordinatorTest, SealedReceiptsEarlyLateAndOnTeardown) {
     EXPECT_EQ(failureAt(2), UploadFailure::ackUnreadable());
     q.enqueue({file("d.txt", 10), file("e.txt", 10)});
     pumpEvents();
-    EXPECT_EQ(kindAt(3), Kind::finishing);
+    EXPECT_EQ(kindAt(3), UploadKind::finishing);
     q.teardown();
     pumpEvents();
     EXPECT_EQ(failureAt(3), UploadFailure::connectionLost("the workspace was closed"));
-    EXPECT_EQ(kindAt(4), Kind::queued);
+    EXPECT_EQ(kindAt(4), UploadKind::queued);
 }
 
 TEST_F(UploadCoordinatorTest, TeardownWhileWaitingForThePlainAcknowledgement) {
     UploadCoordinator& q = make();
     q.enqueue({file("a.txt", 10), file("b.txt", 10)});
     pumpEvents();
-    ASSERT_EQ(kindAt(0), Kind::finishing);
+    ASSERT_EQ(kindAt(0), UploadKind::finishing);
     queue.reset();  // the owner goes while the wait is suspended
     pumpEvents();
     EXPECT_EQ(log->closes, 1);

@@ -7,10 +7,10 @@ namespace varnu {
 namespace {
 
 namespace P = WorkspacePagePresentation;
-using State = WorkspaceSession::State;
-using A = P::BannerAction;
+using WorkspaceState = WorkspaceSession::State;
+using BannerAction = P::BannerAction;
 
-P::SessionView view(State state, bool painted = false) {
+P::SessionView view(WorkspaceState state, bool painted = false) {
     P::SessionView v;
     v.state = std::move(state);
     v.painted = painted;
@@ -21,22 +21,23 @@ P::SessionView view(State state, bool painted = false) {
 TEST(WorkspacePage, SessionIsOverWhenEndedOrWhenAnEndedWorkspaceNeverPainted) {
     struct Case {
         const char* name;
-        State state;
+        WorkspaceState state;
         bool painted;
         WorkspaceStatus status;
         bool over;
     };
     const Case cases[] = {
-        {"session ended", State::of(State::Kind::sessionEnded), true, WorkspaceStatus::running,
+        {"session ended", WorkspaceState::of(WorkspaceState::Kind::sessionEnded), true,
+         WorkspaceStatus::running, true},
+        {"live and running", WorkspaceState::ready(true), true, WorkspaceStatus::running, false},
+        {"failed, nothing painted", WorkspaceState::connecting(), false, WorkspaceStatus::failed,
          true},
-        {"live and running", State::ready(true), true, WorkspaceStatus::running, false},
-        {"failed, nothing painted", State::connecting(), false, WorkspaceStatus::failed, true},
-        {"completed, output still on screen", State::ready(true), true, WorkspaceStatus::completed,
-         false},
-        {"discarded and held by the channel", State::e2eBlocked({}), true,
+        {"completed, output still on screen", WorkspaceState::ready(true), true,
+         WorkspaceStatus::completed, false},
+        {"discarded and held by the channel", WorkspaceState::e2eBlocked({}), true,
          WorkspaceStatus::discarded, true},
-        {"running, nothing painted yet", State::connecting(), false, WorkspaceStatus::running,
-         false},
+        {"running, nothing painted yet", WorkspaceState::connecting(), false,
+         WorkspaceStatus::running, false},
     };
     for (const Case& c : cases) {
         Workspace w = test::workspace("w", c.status);
@@ -53,27 +54,28 @@ TEST(WorkspacePage, BannerFollowsTheSessionState) {
         const Workspace& workspace;
         std::optional<P::Banner> banner;
     };
-    P::SessionView reconnecting = view(State::reconnecting(2), true);
+    P::SessionView reconnecting = view(WorkspaceState::reconnecting(2), true);
     reconnecting.reconnectLine = "Reconnecting in 2s… (2/6)";
     const Case cases[] = {
-        {"connecting, nothing painted", view(State::connecting()), running, std::nullopt},
-        {"connecting over old output", view(State::connecting(), true), running,
+        {"connecting, nothing painted", view(WorkspaceState::connecting()), running, std::nullopt},
+        {"connecting over old output", view(WorkspaceState::connecting(), true), running,
          P::Banner{"Connecting to the agent", Role::TextDim, {}}},
         {"reconnecting", reconnecting, running,
          P::Banner{"Reconnecting in 2s… (2/6)", Role::Warning, {}}},
-        {"reconnecting without a line", view(State::reconnecting(1), true), running,
+        {"reconnecting without a line", view(WorkspaceState::reconnecting(1), true), running,
          P::Banner{"Reconnecting…", Role::Warning, {}}},
-        {"agent user missing", view(State::stuck("No user", 4412)), running,
+        {"agent user missing", view(WorkspaceState::stuck("No user", 4412)), running,
          P::Banner{"No user", Role::Danger, {}}},
         // Old output still on screen keeps the failed workspace's page live: Resume first.
-        {"stuck on a failed workspace", view(State::stuck("Gone", 4500), true), failed,
-         P::Banner{"Gone", Role::Danger, {A::resume, A::remove}}},
-        {"stuck on a running workspace", view(State::stuck("Gone", 4500)), running,
-         P::Banner{"Gone", Role::Danger, {A::remove}}},
-        {"closed", view(State::closed("Closed by the agent"), true), running,
-         P::Banner{"Closed by the agent", Role::Danger, {A::reconnect}}},
-        {"ready", view(State::ready(true), true), running, std::nullopt},
-        {"over", view(State::of(State::Kind::sessionEnded)), running, std::nullopt},
+        {"stuck on a failed workspace", view(WorkspaceState::stuck("Gone", 4500), true), failed,
+         P::Banner{"Gone", Role::Danger, {BannerAction::resume, BannerAction::remove}}},
+        {"stuck on a running workspace", view(WorkspaceState::stuck("Gone", 4500)), running,
+         P::Banner{"Gone", Role::Danger, {BannerAction::remove}}},
+        {"closed", view(WorkspaceState::closed("Closed by the agent"), true), running,
+         P::Banner{"Closed by the agent", Role::Danger, {BannerAction::reconnect}}},
+        {"ready", view(WorkspaceState::ready(true), true), running, std::nullopt},
+        {"over", view(WorkspaceState::of(WorkspaceState::Kind::sessionEnded)), running,
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(P::banner(c.session, c.workspace), c.banner) << c.name;
@@ -106,9 +108,9 @@ TEST(WorkspacePage, EndedButtonsByStatusAndResumeAvailability) {
     EXPECT_EQ(P::endedButtons(failed, false), (QList<P::EndedButton>{restart, force}));
     EXPECT_EQ(P::endedButtons(completed, false), QList<P::EndedButton>{restart});
 
-    EXPECT_EQ(P::bannerCommand(A::resume), SessionCommand::resume);
-    EXPECT_EQ(P::bannerCommand(A::remove), SessionCommand::del);
-    EXPECT_FALSE(P::bannerCommand(A::reconnect).has_value());
+    EXPECT_EQ(P::bannerCommand(BannerAction::resume), SessionCommand::resume);
+    EXPECT_EQ(P::bannerCommand(BannerAction::remove), SessionCommand::del);
+    EXPECT_FALSE(P::bannerCommand(BannerAction::reconnect).has_value());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using test::runTask;
 using test::spinUntil;
 
-const QString kDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
+const QString kSubscriptionsDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
 const QString kFix = QStringLiteral("w_fix");
 
 class SubscriptionsTest : public test::DomainFixture {
@@ -50,21 +50,21 @@ TEST_F(SubscriptionsTest, SwitchesRoundTripWithTheControlPlane) {
     EXPECT_TRUE(subs->hasLoaded());
     EXPECT_EQ(subs->subscribedIDs(), QSet<QString>{kFix});
 
-    subs->set(kDemo, true);
-    EXPECT_TRUE(subs->isSubscribed(kDemo));  // at once
-    EXPECT_TRUE(subs->isChanging(kDemo));
+    subs->set(kSubscriptionsDemo, true);
+    EXPECT_TRUE(subs->isSubscribed(kSubscriptionsDemo));  // at once
+    EXPECT_TRUE(subs->isChanging(kSubscriptionsDemo));
     settled();
     EXPECT_EQ(lastRequest().object(), (QJsonObject{{"channel", "web"}}));
-    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kDemo}));
+    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kSubscriptionsDemo}));
 
     subs->set(kFix, false);
     settled();
     EXPECT_EQ(lastRequest().method, "DELETE");
-    EXPECT_EQ(onServer(), QSet<QString>{kDemo});
+    EXPECT_EQ(onServer(), QSet<QString>{kSubscriptionsDemo});
 
     // Asking for what already holds sends nothing.
     const qsizetype requests = server->log().size();
-    subs->set(kDemo, true);
+    subs->set(kSubscriptionsDemo, true);
     EXPECT_EQ(server->log().size(), requests);
     EXPECT_FALSE(subs->lastError());
 }
@@ -88,15 +88,15 @@ TEST_F(SubscriptionsTest, AFailedChangeMovesTheSwitchBackWithASentence) {
     };
     for (const Case& c : cases) {
         if (!c.on) {
-            subs->set(kDemo, true);
+            subs->set(kSubscriptionsDemo, true);
             settled();
         }
         server->failNext(c.on ? "PUT" : "DELETE", "workspaces/{id}/notification-subs/me", c.status,
                          c.code);
-        subs->set(kDemo, c.on);
-        EXPECT_EQ(subs->isSubscribed(kDemo), c.on);
+        subs->set(kSubscriptionsDemo, c.on);
+        EXPECT_EQ(subs->isSubscribed(kSubscriptionsDemo), c.on);
         settled();
-        EXPECT_EQ(subs->isSubscribed(kDemo), !c.on) << c.code;
+        EXPECT_EQ(subs->isSubscribed(kSubscriptionsDemo), !c.on) << c.code;
         ASSERT_TRUE(subs->lastError()) << c.code;
         EXPECT_TRUE(subs->lastError()->startsWith(QString::fromUtf8(c.sentence)))
             << subs->lastError()->toStdString();
@@ -111,8 +111,8 @@ TEST_F(SubscriptionsTest, UnreachableAndNotSignedInSentences) {
               "Couldn't reach Varnu, so the change never left this computer. It is still on.");
 
     WorkspaceNotificationSubscriptions alone(clock);
-    alone.set(kDemo, true);
-    EXPECT_FALSE(alone.isSubscribed(kDemo));
+    alone.set(kSubscriptionsDemo, true);
+    EXPECT_FALSE(alone.isSubscribed(kSubscriptionsDemo));
     EXPECT_EQ(alone.lastError(), QStringLiteral("Varnu isn't signed in on this computer yet, so it "
                                                 "can't change notification settings."));
 }
@@ -120,14 +120,14 @@ TEST_F(SubscriptionsTest, UnreachableAndNotSignedInSentences) {
 TEST_F(SubscriptionsTest, ALoadDuringAChangeKeepsThePersonsChoice) {
     runTask(subscribeToWorkspaceNotifications(*client, kFix, NotificationSubRequest{}));
     server->holdNext("PUT", "workspaces/{id}/notification-subs/me");
-    subs->set(kDemo, true);
-    subs->set(kDemo, false);  // ignored while the first is on its way
+    subs->set(kSubscriptionsDemo, true);
+    subs->set(kSubscriptionsDemo, false);  // ignored while the first is on its way
     ASSERT_TRUE(spinUntil([&] { return server->log().filter("PUT workspaces/").size() == 1; }));
     runTask(subs->load());
-    EXPECT_EQ(subs->subscribedIDs(), (QSet<QString>{kFix, kDemo}));
+    EXPECT_EQ(subs->subscribedIDs(), (QSet<QString>{kFix, kSubscriptionsDemo}));
     server->releaseHeld();
     settled();
-    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kDemo}));
+    EXPECT_EQ(onServer(), (QSet<QString>{kFix, kSubscriptionsDemo}));
 
     // Other channels and subscriptions without a workspace never count.
     answerNext("GET", "me/notification-subs",

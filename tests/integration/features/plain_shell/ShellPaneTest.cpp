@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 namespace varnu {
 namespace {
 
-using Kind = ShellSession::State::Kind;
+using ShellKind = ShellSession::State::Kind;
 
 QString shown(TerminalEmulator& e) {
     e.drainQueue();
@@ -126,7 +126,7 @@ TEST_F(ShellPaneTest, TheShellSwitchOpensALiveShellBesideTheAgentsTerminal) {
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return pane(page) == nullptr; }));
     EXPECT_FALSE(page->showingShell());
-    EXPECT_EQ(s->state().kind, Kind::idle);
+    EXPECT_EQ(s->state().kind, ShellKind::idle);
     EXPECT_FALSE(s->hasSocket());
 
     // On again from the header's switch: a new pane over the same kept session.
@@ -145,7 +145,7 @@ TEST_F(ShellPaneTest, AFailureShowsItsBannerAndItsButtonsAct) {
     page->setShowingShell(true);
     ShellPane* p = pane(page);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return p->session()->state().kind == Kind::failed; }));
+    ASSERT_TRUE(test::spinUntil([&] { return p->session()->state().kind == ShellKind::failed; }));
     EXPECT_TRUE(p->banner()->isVisible());
     EXPECT_EQ(p->banner()->headline(),
               "You're not registered on devbox, so its agent refuses every command from you — "
@@ -187,19 +187,19 @@ TEST_F(ShellPaneTeardownTest, APaneDestroyedMidConnectLeavesNoSocketAndNoTask) {
     window.show();
     QPointer<ShellSession> s = pane->session();
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->state().kind, Kind::connecting);
+    ASSERT_EQ(s->state().kind, ShellKind::connecting);
     delete pane;  // mid-connect: the refresh is still running
-    EXPECT_EQ(s->state().kind, Kind::idle);
+    EXPECT_EQ(s->state().kind, ShellKind::idle);
     clock.advance(2s);
     test::spinUntil([] { return false; }, 300);
     EXPECT_FALSE(s->hasSocket());
-    EXPECT_EQ(s->state().kind, Kind::idle);
+    EXPECT_EQ(s->state().kind, ShellKind::idle);
     EXPECT_EQ(server->openSocketCount(), 0);
 
     // The entry (and with it the session) goes while a new pane's session connects.
     pane = new ShellPane(services->model(), clock, make, w, *live, {}, true, &window);
     pane->show();
-    ASSERT_EQ(pane->session()->state().kind, Kind::connecting);
+    ASSERT_EQ(pane->session()->state().kind, ShellKind::connecting);
     live.reset();
     delete pane;
     clock.advance(2s);

@@ -21,7 +21,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = TranscriptWatchSession::State::Kind;
+using WatchKind = TranscriptWatchSession::State::Kind;
 using Grant = TranscriptSharesModel::GrantAnswer::Kind;
 constexpr char kReader[] = "ada@varnu.dev";
 
@@ -88,7 +88,7 @@ TEST_F(SharingTest, TheSecondPersonReadsTheConversationLive) {
     ConversationModel& conversation = pane->conversation();
     ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }, 15000))
         << conversation.unavailable().value_or("-").toStdString();
-    EXPECT_EQ(watch->state().kind, Kind::watching);
+    EXPECT_EQ(watch->state().kind, WatchKind::watching);
     EXPECT_FALSE(watch->encrypted());
 
     const size_t before = conversation.events().size();
@@ -98,7 +98,7 @@ TEST_F(SharingTest, TheSecondPersonReadsTheConversationLive) {
     watch->send(R"({"type":"input","data":"ls\r"})");
     test::spinUntil([] { return false; }, 100);
     EXPECT_FALSE(receivedInput());
-    EXPECT_EQ(watch->state().kind, Kind::watching);
+    EXPECT_EQ(watch->state().kind, WatchKind::watching);
 }
 
 TEST_F(SharingTest, ASealedConversationIsSealedToTheReadersOwnDevice) {
@@ -133,7 +133,7 @@ TEST_F(SharingTest, ARevokedReaderStopsAtOnceAndIsToldWhy) {
     ASSERT_TRUE(entry && !entry->rows.empty());
     EXPECT_EQ(test::runTask(owner().end(entry->rows.front())), std::nullopt);
 
-    ASSERT_TRUE(test::spinUntil([&] { return watch->state().kind == Kind::closed; }, 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->state().kind == WatchKind::closed; }, 3000));
     EXPECT_EQ(watch->block(), "revoked");
     const size_t seen = conversation.events().size();
     server->area<dev::TranscriptFeed>().playNext(id, 2);
@@ -146,7 +146,7 @@ TEST_F(SharingTest, ARevokedReaderStopsAtOnceAndIsToldWhy) {
     // No reconnect follows: the clock can run on.
     readerClock.advance(30s);
     test::spinUntil([] { return false; }, 200);
-    EXPECT_EQ(watch->state().kind, Kind::closed);
+    EXPECT_EQ(watch->state().kind, WatchKind::closed);
 }
 
 TEST_F(SharingTest, EveryRefusalIsWorded) {

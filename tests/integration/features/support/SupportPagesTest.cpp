@@ -37,7 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Lets queued rebuilds run.
-void settle() {
+void settlePages() {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -49,7 +49,7 @@ protected:
     void openShell() {
         bootServices();
         showShell(QSize(1100, 760));
-        settle();
+        settlePages();
     }
     NewsModel& news() { return services->news(); }
     bool newsLoaded() { return news().news().isLoaded(); }
@@ -69,11 +69,11 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
         "or [a file](file:///etc/passwd).");
     openShell();
     shell->tabs().setActive(VarnuTab::news());
-    settle();
+    settlePages();
     auto* page = qobject_cast<NewsView*>(shell->page());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
-    settle();
+    settlePages();
     QList<NewsRow*> rows = visible<NewsRow>(page);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(news().unreadNewsCount(), 3);
@@ -89,7 +89,7 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
     EXPECT_TRUE(rows[1]->body()->plainText().contains("run this"));
 
     QTest::mouseClick(rows[0]->toggle(), Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(news().unreadNewsCount(), 2);
     auto* sidebar = shell->findChild<Sidebar*>();
     ASSERT_NE(sidebar, nullptr);
@@ -97,7 +97,7 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), "2 unread");
     QTest::mouseClick(page->findChild<BillingButton*>("newsMarkAllRead"), Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(news().unreadNewsCount(), 0);
     EXPECT_EQ(page->findChild<QLabel*>("newsUnreadCount"), nullptr);
     for (NewsRow* row : visible<NewsRow>(page))
@@ -122,13 +122,13 @@ TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) 
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl("https://status.varnu.dev")});
 
     QTest::mouseClick(bar()->findChildren<BillingButton*>("broadcastDismiss")[0], Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(bar()->rowCount(), 1);
     EXPECT_EQ(news().pendingBroadcasts()[0].id, "b_maintenance");
 
     // Settings: no bar at all.
     shell->openSettings();
-    settle();
+    settlePages();
     EXPECT_EQ(bar(), nullptr);
 
     // A new start of the app over the same settings remembers the dismissal.
@@ -139,7 +139,7 @@ TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) 
     EXPECT_EQ(bar()->rowCount(), 1);
     EXPECT_EQ(bar()->findChildren<ProseView*>("broadcastMessage")[0]->plainText().left(5), "Relay");
     QTest::mouseClick(bar()->findChild<BillingButton*>("broadcastDismiss"), Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(bar()->rowCount(), 0);
     EXPECT_EQ(bar()->height(), 0);
 }
@@ -148,18 +148,18 @@ TEST_F(SupportPagesTest, ReportAProblemCarriesItsWorkspace) {
     openShell();
     const Workspace workspace = services->model().workspaces().first();
     shell->tabs().openWorkspace(workspace.id);
-    settle();
+    settlePages();
     auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
     ASSERT_NE(page, nullptr);
     page->reportProblem();
-    settle();
+    settlePages();
     ASSERT_NE(page->feedbackSheet(), nullptr);
     auto* view = page->feedbackSheet()->findChild<FeedbackView*>();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return view->model().mine().isLoaded(); }));
     view->findChild<BillingField*>("feedbackSubjectField")->setText("Terminal froze");
     view->findChild<BillingTextArea*>("feedbackDetailsField")->setText("It stopped printing.");
-    settle();
+    settlePages();
     ASSERT_TRUE(view->canSubmit());
     QTest::mouseClick(view->findChild<BillingButton*>("feedbackSend"), Qt::LeftButton);
     auto& received = dev::teamArea(*server).received;
@@ -169,14 +169,14 @@ TEST_F(SupportPagesTest, ReportAProblemCarriesItsWorkspace) {
     EXPECT_EQ(meta.at("workspace"), workspace.name);
     EXPECT_EQ(meta.at("host"), workspace.agentHostHostname);
     EXPECT_EQ(meta.at("accountId"), dev::DemoState::kDemoAccountId);
-    settle();
+    settlePages();
     EXPECT_TRUE(view->findChild<BillingField*>("feedbackSubjectField")->text().isEmpty());
     ASSERT_TRUE(view->model().mine().isLoaded());
     EXPECT_EQ(view->model().mine().value()->front().subject, "Terminal froze");
 
     QTest::mouseClick(page->feedbackSheet()->findChild<QAbstractButton*>("reportProblemDone"),
                       Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(page->feedbackSheet(), nullptr);
 }
 
@@ -184,7 +184,7 @@ TEST_F(SupportPagesTest, AccountCentreOpensOnNewsWithItsBadgeAndKeepsFeedbackWhi
     openShell();
     ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
     shell->openAccountCentre();
-    settle();
+    settlePages();
     auto* centre = qobject_cast<AccountCenterView*>(shell->accountCentre()->card());
     ASSERT_NE(centre, nullptr);
     EXPECT_EQ(centre->tab(), AccountCenterView::Tab::news);
@@ -192,19 +192,19 @@ TEST_F(SupportPagesTest, AccountCentreOpensOnNewsWithItsBadgeAndKeepsFeedbackWhi
     EXPECT_TRUE(centre->segment()->badgeText(1).isEmpty());
     EXPECT_EQ(centre->findChild<QLabel*>("accountCentreOrganisation")->text(), "Demo Organisation");
     news().markAllRead();
-    settle();
+    settlePages();
     EXPECT_EQ(centre->segment()->badgeText(0), "2");
 
     QTest::mouseClick(centre->segment()->optionButton(1), Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(centre->tab(), AccountCenterView::Tab::feedback);
     ASSERT_TRUE(test::spinUntil([&] { return centre->feedback().mine().isLoaded(); }));
 
     QTest::mouseClick(centre->findChild<QAbstractButton*>("accountCentreDone"), Qt::LeftButton);
-    settle();
+    settlePages();
     EXPECT_EQ(shell->accountCentre(), nullptr);
     shell->openAccountCentre();
-    settle();
+    settlePages();
     centre = qobject_cast<AccountCenterView*>(shell->accountCentre()->card());
     EXPECT_EQ(centre->tab(), AccountCenterView::Tab::news);
     EXPECT_TRUE(centre->feedback().mine().isIdle());
@@ -213,7 +213,7 @@ TEST_F(SupportPagesTest, AccountCentreOpensOnNewsWithItsBadgeAndKeepsFeedbackWhi
 TEST_F(SupportPagesTest, SettingsFeedbackTabSendsATicketAndListsIt) {
     openShell();
     shell->openSettings(SettingsTab::feedback);
-    settle();
+    settlePages();
     auto* view = shell->page()->findChild<FeedbackView*>();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return view->model().mine().isLoaded(); }));
@@ -221,7 +221,7 @@ TEST_F(SupportPagesTest, SettingsFeedbackTabSendsATicketAndListsIt) {
                       Qt::LeftButton);
     view->findChild<BillingField*>("feedbackSubjectField")->setText("Cannot sign in");
     view->findChild<BillingTextArea*>("feedbackDetailsField")->setText("It says no.");
-    settle();
+    settlePages();
     EXPECT_EQ(view->findChild<BillingButton*>("feedbackSend")->title(), "Open ticket");
     view->send();
     auto& received = dev::teamArea(*server).received;
@@ -241,7 +241,7 @@ TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
     view->resize(720, 640);
     view->show();
     ASSERT_TRUE(test::spinUntil([&] { return view->model().load().isLoaded(); }));
-    settle();
+    settlePages();
     EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "Some systems are degraded");
     EXPECT_EQ(visible<StatusComponentCard>(view.get()).size(), 3);
     const auto incidents = visible<StatusIncidentCard>(view.get());
@@ -255,11 +255,11 @@ TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
     // Nothing more is asked until 60 s of the clock pass after the answer.
     dev::demo(*server).publicStatus.overall = "ok";
     clock.advance(59s);
-    settle();
+    settlePages();
     EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "Some systems are degraded");
     clock.advance(1s);
     ASSERT_TRUE(test::spinUntil([&] {
-        settle();
+        settlePages();
         auto* headline = view->findChild<QLabel*>("statusHeadline");
         return headline && headline->text() == "All systems operational";
     }));
@@ -268,7 +268,7 @@ TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {
     server.reset();
     clock.advance(60s);
     ASSERT_TRUE(test::spinUntil([&] { return view->model().refreshFailure().has_value(); }));
-    settle();
+    settlePages();
     EXPECT_NE(view->findChild<QWidget*>("statusStale"), nullptr);
     EXPECT_EQ(view->findChild<QLabel*>("statusHeadline")->text(), "All systems operational");
 }

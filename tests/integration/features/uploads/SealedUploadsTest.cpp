@@ -31,7 +31,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = UploadItem::Phase::Kind;
+using UploadKind = UploadItem::Phase::Kind;
 
 class SealedUploadsTest : public test::DevServerFixture {
 protected:
@@ -139,7 +139,7 @@ TEST_F(SealedUploadsTest, SealedFilesArriveByteIdenticalAndNothingTravelsInTheCl
     queue.enqueue({file("sealed one.bin", secret), file("b.txt", "bee")});
     ASSERT_TRUE(finish(queue));
     for (const UploadItem& item : queue.items())
-        EXPECT_EQ(item.phase.kind, Kind::done)
+        EXPECT_EQ(item.phase.kind, UploadKind::done)
             << (item.phase.failure ? item.phase.failure->message().toStdString() : "");
     EXPECT_EQ(landed("sealed one.bin"), secret);
     EXPECT_EQ(landed("b.txt"), "bee");

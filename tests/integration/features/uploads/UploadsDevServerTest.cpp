@@ -28,7 +28,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = UploadItem::Phase::Kind;
+using UploadKind = UploadItem::Phase::Kind;
 
 class UploadsDevServerTest : public test::DomainFixture {
 protected:
@@ -80,7 +80,7 @@ protected:
             [&] {
                 // Virtual time moves only for the pacing; the agent's answers take real time.
                 for (const UploadItem& i : queue->items())
-                    if (i.phase.kind == Kind::sending) {
+                    if (i.phase.kind == UploadKind::sending) {
                         clock.advance(50ms);
                         break;
                     }
@@ -106,7 +106,7 @@ TEST_F(UploadsDevServerTest, FilesArriveByteIdenticalAndTheirPathsAreTyped) {
                     file("paced.bin", paced)});
     ASSERT_TRUE(finish());
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(item(i).phase.kind, Kind::done)
+        EXPECT_EQ(item(i).phase.kind, UploadKind::done)
             << item(i).name.toStdString() << ": "
             << (item(i).phase.failure ? item(i).phase.failure->message().toStdString() : "");
     EXPECT_EQ(landed("one.bin"), one);
@@ -128,7 +128,7 @@ TEST_F(UploadsDevServerTest, TwentyMebibytesArriveWhole) {
     const QByteArray limit = randomBytes(kMaxUploadBytes);
     queue->enqueue({file("limit.bin", limit)});
     ASSERT_TRUE(finish(120000));
-    ASSERT_EQ(item(0).phase.kind, Kind::done);
+    ASSERT_EQ(item(0).phase.kind, UploadKind::done);
     EXPECT_TRUE(landed("limit.bin") == limit);
 }
 
@@ -161,7 +161,7 @@ TEST_F(UploadsDevServerTest, RefusedAttachesBecomeTheRowsFailure) {
     // The next file attaches again and goes through.
     queue->enqueue({file("b.txt", "b")});
     ASSERT_TRUE(finish());
-    EXPECT_EQ(item(row).phase.kind, Kind::done);
+    EXPECT_EQ(item(row).phase.kind, UploadKind::done);
 }
 
 TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
@@ -174,10 +174,10 @@ TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
     // No acknowledgement within 90 s: the row says the file may have landed, and it did.
     uploads.holdAcks = true;
     queue->enqueue({file("b.txt", "bee")});
-    ASSERT_TRUE(test::spinUntil([&] { return item(1).phase.kind == Kind::finishing; }));
+    ASSERT_TRUE(test::spinUntil([&] { return item(1).phase.kind == UploadKind::finishing; }));
     clock.advance(89s);
     test::spinUntil([] { return false; }, 50);
-    EXPECT_EQ(item(1).phase.kind, Kind::finishing);
+    EXPECT_EQ(item(1).phase.kind, UploadKind::finishing);
     clock.advance(1s);
     ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
     EXPECT_EQ(*item(1).phase.failure, UploadFailure::ackTimedOut());
@@ -185,7 +185,7 @@ TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
 
     // Cancelled while waiting: at once, late.
     queue->enqueue({file("c.txt", "c")});
-    ASSERT_TRUE(test::spinUntil([&] { return item(2).phase.kind == Kind::finishing; }));
+    ASSERT_TRUE(test::spinUntil([&] { return item(2).phase.kind == UploadKind::finishing; }));
     queue->cancel(item(2).id);
     ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
     EXPECT_EQ(*item(2).phase.failure, UploadFailure::cancelledLate());
@@ -214,7 +214,7 @@ TEST_F(UploadsDevServerTest, AnAnswerBeforeTheLastFrameEndsTheRowWithIt) {
     test::spinUntil([] { return false; }, 100);
     ASSERT_EQ(uploads.log.size(), 2);
     EXPECT_TRUE(uploads.log[1].startsWith("ack "));
-    EXPECT_EQ(item(0).phase.kind, Kind::sending);
+    EXPECT_EQ(item(0).phase.kind, UploadKind::sending);
     ASSERT_TRUE(finish());
     ASSERT_TRUE(item(0).phase.failure);
     EXPECT_EQ(*item(0).phase.failure, UploadFailure::rejected("no space left on the device"));
@@ -230,7 +230,7 @@ TEST_F(UploadsDevServerTest, AnAnswerBeforeTheLastFrameEndsTheRowWithIt) {
 
     queue->enqueue({file("after.txt", "after")});
     ASSERT_TRUE(finish());
-    EXPECT_EQ(item(1).phase.kind, Kind::done);
+    EXPECT_EQ(item(1).phase.kind, UploadKind::done);
     EXPECT_EQ(landed("after.txt"), "after");
 }
 
@@ -269,7 +269,7 @@ TEST_F(UploadsDevServerTest, FilesChosenInTheDialogArrive) {
     ASSERT_TRUE(test::spinUntil([&] { return queue->items().size() == 2; }));
     ASSERT_TRUE(finish());
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(item(i).phase.kind, Kind::done) << item(i).name.toStdString();
+        EXPECT_EQ(item(i).phase.kind, UploadKind::done) << item(i).name.toStdString();
     EXPECT_EQ(landed("first.bin"), first);
     EXPECT_EQ(landed("second note.txt"), "second");
     EXPECT_EQ(landed("left alone.txt"), "<missing>");

@@ -34,7 +34,7 @@ using Content = ConversationPane::Content;
 
 // The recorded session of the development control plane, `count` events of it.
 // A large frame is read on a worker: waits until the model has applied every frame it took.
-void settle(const ConversationModel& model) {
+void settlePane(const ConversationModel& model) {
     ASSERT_TRUE(QTest::qWaitFor([&model] { return model.framesWaiting() == 0; }, 60000));
 }
 
@@ -101,7 +101,7 @@ TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
     test::ManualClock clock;
     ConversationModel model(clock);
     model.ingest(recordedPage(3000));
-    settle(model);
+    settlePane(model);
     ConversationList list(model);
     list.resize(900, 700);
     list.grab();
@@ -118,7 +118,7 @@ TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
 
     // A page replacing the list (a reconnect far ahead) asks for the bottom again.
     model.ingest(recordedPage(200, 3000));
-    settle(model);
+    settlePane(model);
     list.refresh();  // what the pane does on every change of the model
     list.grab();
     EXPECT_TRUE(list.pinnedToBottom());
@@ -406,7 +406,7 @@ TEST(ConversationPane, LoadEarlierIsReachedWithTabAndPressedWithTheKeyboard) {
     QStringList sent;
     model.send = [&](const QString& text) { sent << text; };
     model.ingest(recordedPage(300, 500));
-    settle(model);
+    settlePane(model);
     ASSERT_TRUE(model.hasMore());
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -460,7 +460,7 @@ TEST_P(ConversationGallery, RichConversation) {
     test::ManualClock clock;
     ConversationModel model(clock);
     model.ingest(recordedPage(120, 900));
-    settle(model);
+    settlePane(model);
     ConversationPane pane(model, [] {});
     pane.setAttention(true);
     pane.resize(980, 1300);

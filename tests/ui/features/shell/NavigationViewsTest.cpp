@@ -26,7 +26,7 @@ namespace {
 using test::host;
 using test::workspace;
 
-void settle() {
+void settleNavigation() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -78,14 +78,14 @@ TEST_F(NavigationViews, TabBarIsEmptyUntilLoadedThenKeepsTabsInStep) {
     bar.resize(900, 38);
     NavigationData loading;
     bar.setData(loading);
-    settle();
+    settleNavigation();
     EXPECT_EQ(bar.findChild<QWidget*>("tab:overview"), nullptr);
     EXPECT_EQ(tabs.open().size(), 3);  // nothing dropped before the first load
 
     NavigationData loaded = data;
     loaded.workspaces.removeAt(2);  // "gone" left the organisation
     bar.setData(loaded);
-    settle();
+    settleNavigation();
     EXPECT_EQ(tabs.open(), (QList<VarnuTab>{VarnuTab::host("h2"), VarnuTab::workspace("api")}));
     ASSERT_NE(bar.findChild<QWidget*>("tab:overview"), nullptr);
     QWidget* host = bar.findChild<QWidget*>("tab:host:h2");
@@ -98,7 +98,7 @@ TEST_F(NavigationViews, TabBarIsEmptyUntilLoadedThenKeepsTabsInStep) {
     // A click selects; the close button closes and ends the live session.
     QTest::mouseClick(api, Qt::LeftButton, {}, QPoint(10, 20));
     EXPECT_EQ(tabs.active(), VarnuTab::workspace("api"));
-    settle();
+    settleNavigation();
     QSignalSpy closed(&bar, &TabBar::workspaceTabClosed);
     auto* close = bar.findChild<QWidget*>("tab:api")->findChild<QAbstractButton*>("close");
     ASSERT_NE(close, nullptr);
@@ -107,7 +107,7 @@ TEST_F(NavigationViews, TabBarIsEmptyUntilLoadedThenKeepsTabsInStep) {
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed[0][0].toString(), "api");
     EXPECT_EQ(tabs.active(), VarnuTab::host("h2"));
-    settle();
+    settleNavigation();
     EXPECT_EQ(bar.findChild<QWidget*>("tab:api"), nullptr);
 }
 
@@ -117,7 +117,7 @@ TEST_F(NavigationViews, SidebarRowsOpenTabsAndGroupsFold) {
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
-    settle();
+    settleNavigation();
     SidebarListView* list = sidebar.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       pointOf(list, SidebarItem::Kind::workspaceRow, "web"));
@@ -159,7 +159,7 @@ TEST_F(NavigationViews, SidebarRecoveredButtonsFollowTheRunningCommand) {
     sidebar.resize(248, 700);
     sidebar.setData(data);
     sidebar.show();
-    settle();
+    settleNavigation();
     SidebarListView* list = sidebar.list();
     const QRect row = list->itemRect([&] {
         for (qsizetype i = 0; i < list->list().items.size(); ++i) {
@@ -188,7 +188,7 @@ TEST_F(NavigationViews, AClickIntoTheScrolledListActsOnTheRowUnderThePointer) {
     showScrolling(sidebar);
     QApplication::setActiveWindow(&sidebar);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
-    settle();
+    settleNavigation();
     SidebarListView* list = sidebar.list();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     sidebar.findChild<QLineEdit*>("filter")->setFocus();
@@ -217,7 +217,7 @@ TEST_F(NavigationViews, APressOnAClippedRowActsOnThePartUnderThePointer) {
     AttentionPulse pulse(ReduceMotion::current());
     Sidebar sidebar(tabs, actions, pulse);
     showScrolling(sidebar);
-    settle();
+    settleNavigation();
     SidebarListView* list = sidebar.list();
     QScrollBar* bar = list->verticalScrollBar();
     bar->setValue(0);
@@ -286,7 +286,7 @@ TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
     AttentionPulse pulse(ReduceMotion::current());
     Sidebar sidebar(tabs, {}, pulse);
     showScrolling(sidebar);
-    settle();
+    settleNavigation();
     SidebarListView* list = sidebar.list();
     auto lineIndex = [&] {
         for (qsizetype i = 0; i < list->list().items.size(); ++i) {
@@ -314,7 +314,7 @@ TEST_F(NavigationViews, ACommandsStatusLineFollowsItsRowIntoView) {
     // line goes with it and is scrolled into view.
     data.workspaces[0].status = WorkspaceStatus::failed;
     sidebar.setData(data);
-    settle();
+    settleNavigation();
     line = lineIndex();
     ASSERT_GE(line, 0);
     EXPECT_EQ(list->list().items[line - 1].workspace->id, "api");
@@ -348,13 +348,13 @@ TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
 
     // Listed still: the top of the list says nothing.
     sidebar.setCommandState(false, {}, QStringLiteral("gone"), killed);
-    settle();
+    settleNavigation();
     EXPECT_TRUE(lines().isEmpty());
 
     // Gone from the list: the line comes first, below the New workspace row.
     data.workspaces.removeAt(2);
     sidebar.setData(data);
-    settle();
+    settleNavigation();
     ASSERT_EQ(lines().size(), 1);
     const qsizetype line = lines().first();
     EXPECT_EQ(list->list().items[line - 1].kind, SidebarItem::Kind::newWorkspace);
@@ -364,7 +364,7 @@ TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
     EXPECT_TRUE(dismissed);
 
     sidebar.setCommandState(false, {});
-    settle();
+    settleNavigation();
     EXPECT_TRUE(lines().isEmpty());
 }
 
@@ -421,7 +421,7 @@ TEST_F(NavigationViews, TheCollapsedRailShowsEachWorkspaceAndWhatItNeeds) {
     sidebar.setCollapsed(true);
     sidebar.resize(Sidebar::kCollapsedWidth, 600);
     sidebar.show();
-    settle();
+    settleNavigation();
     auto* rail = sidebar.findChild<SidebarRailMarks*>("railMarks");
     ASSERT_NE(rail, nullptr);
     QStringList names;
@@ -439,11 +439,11 @@ TEST_F(NavigationViews, TheCollapsedRailShowsEachWorkspaceAndWhatItNeeds) {
 
     rail->buttons()[names.indexOf("web — needs you")]->click();
     EXPECT_EQ(tabs.active(), VarnuTab::workspace("web"));
-    settle();
+    settleNavigation();
     // The rail follows the data: a workspace that stops needing the person says so.
     data.workspaces[1].needsAttention = false;
     sidebar.setData(data);
-    settle();
+    settleNavigation();
     QStringList after;
     for (QAbstractButton* b : rail->buttons())
         after << b->accessibleName();
@@ -492,15 +492,15 @@ TEST_F(NavigationViews, TheAgentsCardGlowsOnlyWhileAgentsAreThere) {
     empty.hosts.clear();
     overview.setData(empty);
     overview.show();
-    settle();
+    settleNavigation();
     auto card = [&] { return overview.findChild<VarnuStatCard*>("statCard1"); };
     ASSERT_NE(card(), nullptr);
     EXPECT_FALSE(card()->isHero());
     overview.setData(data);
-    settle();
+    settleNavigation();
     EXPECT_TRUE(card()->isHero());
     overview.setData(empty);
-    settle();
+    settleNavigation();
     EXPECT_FALSE(card()->isHero());
 }
 
@@ -513,7 +513,7 @@ TEST_F(NavigationViews, TheDashboardTableGrowsWithTheWindow) {
     overview.show();
     const auto tableHeight = [&](QSize size) {
         overview.resize(size);
-        settle();
+        settleNavigation();
         return overview.table()->viewport()->height();
     };
     const int atDefault = tableHeight({852, 662});
@@ -528,7 +528,7 @@ TEST_F(NavigationViews, DashboardRowsOpenWorkspacesAndLensesFilter) {
     overview.resize(1100, 800);
     overview.setData(data);
     overview.show();
-    settle();
+    settleNavigation();
     QSignalSpy chosen(&overview, &OverviewDashboard::workspaceChosen);
     OverviewTable* table = overview.table();
     ASSERT_EQ(table->rows().size(), 4);

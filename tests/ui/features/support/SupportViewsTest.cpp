@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void settle() {
+void settleViews() {
     for (int i = 0; i < 4; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -56,12 +56,12 @@ protected:
         view->resize(760, 1400);
         view->show();
         clock.advance(1s);
-        settle();
+        settleViews();
     }
     void type(const QString& subject, const QString& details) {
         child<BillingField>(view.get(), "feedbackSubjectField")->setText(subject);
         child<BillingTextArea>(view.get(), "feedbackDetailsField")->setText(details);
-        settle();
+        settleViews();
     }
     QString metadataShown() {
         auto* box = child<QLabel>(view.get(), "feedbackMetadata");
@@ -85,11 +85,11 @@ TEST_F(FeedbackComposerTest, PreviewFollowsTheCheckboxAndTheKindDecidesThePriori
     EXPECT_FALSE(send->isAllowed());
 
     QTest::mouseClick(child<BillingButton>(view.get(), "feedbackMetadataLink"), Qt::LeftButton);
-    settle();
+    settleViews();
     EXPECT_TRUE(metadataShown().contains("workspaceId = w1"));
     EXPECT_TRUE(metadataShown().startsWith("appVersion = "));
     QTest::mouseClick(child<QAbstractButton>(view.get(), "feedbackContextToggle"), Qt::LeftButton);
-    settle();
+    settleViews();
     EXPECT_FALSE(metadataShown().contains("workspace"));
     EXPECT_FALSE(metadataShown().contains("host"));
 
@@ -102,7 +102,7 @@ TEST_F(FeedbackComposerTest, PreviewFollowsTheCheckboxAndTheKindDecidesThePriori
     // the workspace.
     QTest::mouseClick(child<BillingSegments>(view.get(), "feedbackKindChoice")->segment(1),
                       Qt::LeftButton);
-    settle();
+    settleViews();
     auto* priority = child<BillingSegments>(view.get(), "feedbackPriorityChoice");
     ASSERT_NE(priority, nullptr);
     QTest::mouseClick(priority->segment(2), Qt::LeftButton);
@@ -111,12 +111,12 @@ TEST_F(FeedbackComposerTest, PreviewFollowsTheCheckboxAndTheKindDecidesThePriori
     type("Idea", "Do it");
     ASSERT_TRUE(send->isAllowed());
     QTest::mouseClick(send, Qt::LeftButton);
-    settle();
+    settleViews();
     EXPECT_TRUE(send->isBusy());
     EXPECT_EQ(send->shownTitle(), "Sending…");
     clock.advance(1s);
     clock.advance(1s);
-    settle();
+    settleViews();
     ASSERT_EQ(calls->sent.size(), 1u);
     EXPECT_FALSE(calls->sent[0].priority.has_value());
     EXPECT_EQ(calls->sent[0].metadata->count("workspaceId"), 0u);
@@ -130,7 +130,7 @@ TEST_F(FeedbackComposerTest, PreviewFollowsTheCheckboxAndTheKindDecidesThePriori
     // Back to a ticket: the priority went back to Normal once the submission was accepted.
     QTest::mouseClick(child<BillingSegments>(view.get(), "feedbackKindChoice")->segment(1),
                       Qt::LeftButton);
-    settle();
+    settleViews();
     EXPECT_EQ(child<BillingSegments>(view.get(), "feedbackPriorityChoice")->selection().toInt(),
               int(FeedbackPriority::normal));
 }
@@ -140,7 +140,7 @@ TEST_F(FeedbackComposerTest, ARefusalKeepsTheTextsAndShowsItsNotice) {
     type("Subject", "Body");
     view->send();
     clock.advance(1s);
-    settle();
+    settleViews();
     EXPECT_EQ(child<BillingField>(view.get(), "feedbackSubjectField")->text(), "Subject");
     bool refusal = false;
     for (BillingRule* rule : view->findChildren<BillingRule*>())
@@ -151,7 +151,7 @@ TEST_F(FeedbackComposerTest, ARefusalKeepsTheTextsAndShowsItsNotice) {
 TEST_F(FeedbackComposerTest, WithoutASessionOnlyThePlaceholderShows) {
     session.phase = AppPhase::launching();
     test::startTask(model->reloadIdentity());  // any change redraws
-    settle();
+    settleViews();
     EXPECT_EQ(child<QWidget>(view.get(), "feedbackComposer"), nullptr);
     auto placeholder = view->findChildren<BillingNeedsSession*>();
     ASSERT_EQ(placeholder.size(), 1);
@@ -184,7 +184,7 @@ TEST_F(NewsViewTest, RightNowListsBroadcastsAsPlainTextUntilDismissed) {
     hosted.resize(760, 900);
     hosted.show();
     clock.advance(1s);
-    settle();
+    settleViews();
     EXPECT_EQ(hosted.findChild<QLabel*>("newsHeading"), nullptr);
     auto* rule = child<BillingRule>(&hosted, "newsBroadcast");
     ASSERT_NE(rule, nullptr);
@@ -192,14 +192,14 @@ TEST_F(NewsViewTest, RightNowListsBroadcastsAsPlainTextUntilDismissed) {
     EXPECT_EQ(rule->barColor(), currentPalette().warning);
     EXPECT_NE(child<QWidget>(&hosted, "newsEmpty"), nullptr);
     rule->actionButtons()[0]->click();
-    settle();
+    settleViews();
     EXPECT_EQ(child<BillingRule>(&hosted, "newsBroadcast"), nullptr);
     EXPECT_EQ(child<QWidget>(&hosted, "newsRightNow"), nullptr);
 
     session.phase = AppPhase::signedOut();
     session.me.reset();
     model->attach();
-    settle();
+    settleViews();
     ASSERT_EQ(hosted.findChildren<BillingNeedsSession*>().size(), 1);
     EXPECT_EQ(hosted.findChildren<BillingNeedsSession*>()[0]->retryButton(), nullptr);
 }
@@ -226,10 +226,10 @@ TEST_F(StatusViewTest, UnreachableThenEmptyAnswerThenRefreshing) {
     StatusView view(fetch(), clock);
     view.resize(720, 640);
     view.show();
-    settle();
+    settleViews();
     EXPECT_TRUE(view.model().load().isLoading());
     clock.advance(1s);
-    settle();
+    settleViews();
     auto* failure = child<BillingRule>(&view, "statusUnreachable");
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->text(), "Can't reach Varnu. Check your connection, then try again.");
@@ -237,7 +237,7 @@ TEST_F(StatusViewTest, UnreachableThenEmptyAnswerThenRefreshing) {
     failing = false;
     failure->actionButtons()[0]->click();
     clock.advance(1s);
-    settle();
+    settleViews();
     ASSERT_TRUE(view.model().load().isLoaded());
     EXPECT_EQ(child<QLabel>(&view, "statusHeadline")->text(), "Status unavailable");
     bool noComponents = false;
@@ -252,12 +252,12 @@ TEST_F(StatusViewTest, UnreachableThenEmptyAnswerThenRefreshing) {
         child<QLabel>(&view, "statusFooter")->text().startsWith("Measured — · fetched just now"));
 
     child<BillingButton>(&view, "statusRefresh")->click();
-    settle();
+    settleViews();
     auto* refreshing = child<BillingButton>(&view, "statusRefresh");
     EXPECT_EQ(refreshing->title(), "Refreshing…");
     EXPECT_FALSE(refreshing->isAllowed());
     clock.advance(1s);
-    settle();
+    settleViews();
     EXPECT_EQ(child<BillingButton>(&view, "statusRefresh")->title(), "Refresh");
 }
 

@@ -29,7 +29,7 @@ namespace varnu {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = UploadItem::Phase::Kind;
+using UploadKind = UploadItem::Phase::Kind;
 
 class UploadViewsTest : public test::DomainFixture {
 protected:
@@ -100,7 +100,7 @@ protected:
             [&] {
                 // Virtual time moves only for the pacing; the agent's answers take real time.
                 for (const UploadItem& i : queue->items())
-                    if (i.phase.kind == Kind::sending) {
+                    if (i.phase.kind == UploadKind::sending) {
                         clock.advance(50ms);
                         break;
                     }
@@ -144,7 +144,7 @@ TEST_F(UploadViewsTest, DroppedFilesArriveByteIdentical) {
     EXPECT_EQ(queue->items()[1].name, "a.txt");
     ASSERT_TRUE(finish());
     for (const UploadItem& item : queue->items())
-        EXPECT_EQ(item.phase.kind, Kind::done) << item.name.toStdString();
+        EXPECT_EQ(item.phase.kind, UploadKind::done) << item.name.toStdString();
     EXPECT_EQ(landed("b b.bin"), big);
     EXPECT_EQ(landed("a.txt"), "alpha");
     EXPECT_EQ(landed("c.txt"), QByteArray("\0\1\2", 3));
@@ -170,7 +170,8 @@ TEST_F(UploadViewsTest, TrayRowsAndTheirControls) {
     server->area<dev::UploadArea>().holdAcks = true;
     QDir(local.path()).mkdir("folder");
     queue->enqueue({file("a.txt", "a"), QUrl::fromLocalFile(local.filePath("folder"))});
-    ASSERT_TRUE(test::spinUntil([&] { return queue->items()[0].phase.kind == Kind::finishing; }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return queue->items()[0].phase.kind == UploadKind::finishing; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(tray.isVisibleTo(&pane));
     auto* title = tray.findChild<ThemedLabel*>("uploadTrayTitle");
@@ -197,7 +198,7 @@ TEST_F(UploadViewsTest, TrayRowsAndTheirControls) {
     server->area<dev::UploadArea>().holdAcks = false;
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("uploadRowRetry"), Qt::LeftButton);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(queue->items()[0].phase.kind, Kind::done);
+    EXPECT_EQ(queue->items()[0].phase.kind, UploadKind::done);
     QCoreApplication::processEvents();
     rows = tray.findChildren<QWidget*>("uploadRow");
     EXPECT_EQ(rows[0]->findChild<ThemedLabel*>("uploadRowStatus")->role(), Role::Success);
