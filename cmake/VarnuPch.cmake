@@ -8,6 +8,8 @@ set(VARNU_PCH_CORE
     <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QUrl> <QHash>
     <qcoro/qcorotask.h>)
 set(VARNU_PCH_GUI ${VARNU_PCH_CORE} <QColor> <QFont> <QPainter>)
+# The features' models: the GUI set, one header shared by all of them (varnu_pch_holder).
+set(VARNU_PCH_FEATURE ${VARNU_PCH_GUI})
 set(VARNU_PCH_UI ${VARNU_PCH_GUI} <QWidget> <QVBoxLayout> <QHBoxLayout>
     <QLabel> <QFontMetricsF> <QApplication>)
 set(VARNU_PCH_TEST_CORE ${VARNU_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest>)
