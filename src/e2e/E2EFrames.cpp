@@ -5,24 +5,24 @@
 
 namespace varnu {
 namespace {
-constexpr QLatin1StringView k(const char* s) {
+constexpr QLatin1StringView key(const char* s) {
     return QLatin1StringView(s);
 }
 }  // namespace
 
 QByteArray E2EHelloFrame::toJsonText() const {
     return E2EJsonText()
-        .string(k("type"), QStringLiteral("hello"))
-        .string(k("deviceKid"), deviceKid)
-        .string(k("devicePubB64"), devicePubB64)
+        .string(key("type"), QStringLiteral("hello"))
+        .string(key("deviceKid"), deviceKid)
+        .string(key("devicePubB64"), devicePubB64)
         .finish();
 }
 
 QByteArray E2ESealedInputFrame::toJsonText() const {
     E2EJsonText text;
-    text.string(k("type"), QStringLiteral("input"))
-        .raw(k("enc"), enc.toJsonText())
-        .integer(k("seq"), seq);
+    text.string(key("type"), QStringLiteral("input"))
+        .raw(key("enc"), enc.toJsonText())
+        .integer(key("seq"), seq);
     return std::move(text).finish();
 }
 
@@ -50,7 +50,7 @@ E2EInboundFrame E2EInboundFrame::fromJson(const JsonReader& r) {
 }
 
 QByteArray E2EUploadBeginPayload::toJsonText() const {
-    return E2EJsonText().string(k("filename"), filename).integer(k("size"), size).finish();
+    return E2EJsonText().string(key("filename"), filename).integer(key("size"), size).finish();
 }
 
 std::optional<E2EUploadAckPayload> E2EUploadAckPayload::decode(QByteArrayView text) {

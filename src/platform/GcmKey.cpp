@@ -12,7 +12,7 @@
 namespace varnu {
 namespace {
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void failGcm(const char* what) {
     ERR_clear_error();
     throw CryptoError(what);
 }
@@ -21,10 +21,10 @@ const unsigned char* bytes(QByteArrayView view) {
     return reinterpret_cast<const unsigned char*>(view.data());
 }
 
-const EVP_CIPHER* aes256Gcm() {
+const EVP_CIPHER* gcmCipher() {
     static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
     if (!cipher)
-        fail("AES-256-GCM unavailable");
+        failGcm("AES-256-GCM unavailable");
     return cipher;
 }
 
@@ -42,11 +42,11 @@ GcmKey::GcmKey(QByteArrayView key) {
     m_seal = EVP_CIPHER_CTX_new();
     m_open = EVP_CIPHER_CTX_new();
     if (!m_seal || !m_open ||
-        EVP_EncryptInit_ex2(m_seal, aes256Gcm(), bytes(key), nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex2(m_open, aes256Gcm(), bytes(key), nullptr, nullptr) != 1) {
+        EVP_EncryptInit_ex2(m_seal, gcmCipher(), bytes(key), nullptr, nullptr) != 1 ||
+        EVP_DecryptInit_ex2(m_open, gcmCipher(), bytes(key), nullptr, nullptr) != 1) {
         EVP_CIPHER_CTX_free(m_seal);
         EVP_CIPHER_CTX_free(m_open);
-        fail("AES-256-GCM key set-up failed");
+        failGcm("AES-256-GCM key set-up failed");
     }
 }
 
@@ -62,22 +62,22 @@ void GcmKey::seal(QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView
     auto* o = reinterpret_cast<unsigned char*>(out);
     int written = 0;
     if (EVP_EncryptInit_ex2(m_seal, nullptr, nullptr, bytes(nonce), nullptr) != 1)
-        fail("AES-256-GCM seal failed");
+        failGcm("AES-256-GCM seal failed");
     if (!aad.isEmpty() &&
         EVP_EncryptUpdate(m_seal, nullptr, &written, bytes(aad), int(aad.size())) != 1)
-        fail("AES-256-GCM seal failed");
+        failGcm("AES-256-GCM seal failed");
     int total = 0;
     if (!plaintext.isEmpty()) {
         if (EVP_EncryptUpdate(m_seal, o, &written, bytes(plaintext), int(plaintext.size())) != 1)
-            fail("AES-256-GCM seal failed");
+            failGcm("AES-256-GCM seal failed");
         total = written;
     }
     if (EVP_EncryptFinal_ex(m_seal, o + total, &written) != 1)
-        fail("AES-256-GCM seal failed");
+        failGcm("AES-256-GCM seal failed");
     total += written;
     if (total != plaintext.size() ||
         EVP_CIPHER_CTX_ctrl(m_seal, EVP_CTRL_GCM_GET_TAG, int(Crypto::kGcmTagSize), o + total) != 1)
-        fail("AES-256-GCM seal failed");
+        failGcm("AES-256-GCM seal failed");
 }
 
 QByteArray GcmKey::seal(QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView aad) const {
@@ -95,17 +95,17 @@ void GcmKey::open(QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteAr
     const qsizetype length = ciphertextAndTag.size() - Crypto::kGcmTagSize;
     int written = 0;
     if (EVP_DecryptInit_ex2(m_open, nullptr, nullptr, bytes(nonce), nullptr) != 1)
-        fail("AES-256-GCM open failed");
+        failGcm("AES-256-GCM open failed");
     if (!aad.isEmpty() &&
         EVP_DecryptUpdate(m_open, nullptr, &written, bytes(aad), int(aad.size())) != 1)
-        fail("AES-256-GCM open failed");
+        failGcm("AES-256-GCM open failed");
     out.resize(length);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     int total = 0;
     if (length > 0) {
         if (EVP_DecryptUpdate(m_open, o, &written, bytes(ciphertextAndTag), int(length)) != 1) {
             out.resize(0);
-            fail("AES-256-GCM open failed");
+            failGcm("AES-256-GCM open failed");
         }
         total = written;
     }
@@ -113,7 +113,7 @@ void GcmKey::open(QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteAr
     std::memcpy(tag, ciphertextAndTag.data() + length, sizeof tag);
     if (EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, int(sizeof tag), tag) != 1) {
         out.resize(0);
-        fail("AES-256-GCM open failed");
+        failGcm("AES-256-GCM open failed");
     }
     if (EVP_DecryptFinal_ex(m_open, o + total, &written) != 1) {
         OPENSSL_cleanse(out.data(), size_t(out.size()));

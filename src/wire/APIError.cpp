@@ -79,4 +79,14 @@ APIError APIError::decodeFailed(const QString& detail) {
     return APIError(200, QStringLiteral("decode_failed"), detail);
 }
 
+std::optional<APIError> APIError::from(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace varnu

@@ -51,6 +51,8 @@ public:
     static QString describe(QNetworkReply::NetworkError error);
     // A successful answer the client cannot read.
     static APIError decodeFailed(const QString& detail);
+    // The APIError `error` holds, if it holds one.
+    static std::optional<APIError> from(std::exception_ptr error);
 
 private:
     QByteArray m_what;

@@ -35,7 +35,7 @@ QString freeName(const QString& folder, const QString& name) {
     }
 }
 
-void answer(QWebSocket* ws, const QString& uploadId, const UploadArea::Stored& stored) {
+void answerStored(QWebSocket* ws, const QString& uploadId, const UploadArea::Stored& stored) {
     QJsonObject ack{{"type", "upload_ack"}, {"uploadId", uploadId}};
     if (stored.path)
         ack.insert("path", *stored.path);
@@ -92,8 +92,8 @@ bool UploadArea::handle(DevServer& server, QWebSocket* ws, const QString& worksp
         if (refuseAtBegin) {
             p.answered = true;
             log << QStringLiteral("ack ") + id;
-            answer(ws, id,
-                   {std::nullopt, std::nullopt, *std::exchange(refuseAtBegin, std::nullopt)});
+            answerStored(ws, id,
+                         {std::nullopt, std::nullopt, *std::exchange(refuseAtBegin, std::nullopt)});
         }
         m_pending.insert(id, std::move(p));
         return true;
@@ -131,7 +131,7 @@ bool UploadArea::handle(DevServer& server, QWebSocket* ws, const QString& worksp
         else
             stored = store(server, workspaceId, p.filename, p.data);
         if (!holdAcks)
-            answer(ws, id, stored);
+            answerStored(ws, id, stored);
         return true;
     }
     return false;

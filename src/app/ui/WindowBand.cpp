@@ -13,12 +13,12 @@ namespace varnu {
 namespace {
 constexpr int kRuleWidth = 2;
 constexpr int kSpacing = 8;
-constexpr int kTrailingInset = 12;
+constexpr int kWindowBandTrailingInset = 12;
 constexpr qreal kTextPoints = 13;
 constexpr int kBottomLine = 1;
 
 // A label that shows one line and cuts it at the tail when it does not fit.
-class ElidedLabel : public QLabel {
+class TailElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
@@ -46,13 +46,13 @@ WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(pa
     m_lead->setTextFormat(Qt::PlainText);
     m_lead->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kTextPoints));
     m_lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_text = new ElidedLabel(this);
+    m_text = new TailElidedLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextPoints));
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kRuleWidth + kSpacing, 0, kTrailingInset, kBottomLine);
+    row->setContentsMargins(kRuleWidth + kSpacing, 0, kWindowBandTrailingInset, kBottomLine);
     row->setSpacing(kSpacing);
     row->addWidget(m_lead);
     row->addWidget(m_text, 1);

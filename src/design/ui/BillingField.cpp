@@ -10,7 +10,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextSize = 13;
+constexpr qreal kBillingFieldTextSize = 13;
 constexpr int kFieldPadX = 12;
 constexpr int kFieldHeight = 30;
 }  // namespace
@@ -27,7 +27,7 @@ BillingField::BillingField(const QString& label, const QString& placeholder,
     m_edit->setAccessibleName(label);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingFieldTextSize));
     boxRow->addWidget(m_edit);
     placeBox(0, m_edit, {m_edit});
 

@@ -11,7 +11,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextSize = 13;
+constexpr qreal kBillingTextAreaTextSize = 13;
 constexpr int kEditorPadX = 8;
 constexpr int kEditorPadY = 4;
 constexpr qreal kPlaceholderPadX = 11;
@@ -29,7 +29,7 @@ BillingTextArea::BillingTextArea(const QString& label, const QString& placeholde
     m_edit->setObjectName(QStringLiteral("billingTextAreaEdit"));
     m_edit->setAccessibleName(label);
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingTextAreaTextSize));
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setAutoFillBackground(false);
     boxLayout->addWidget(m_edit);
@@ -58,7 +58,7 @@ bool BillingTextArea::isPlaceholderShown() const {
 void BillingTextArea::paintBox(QPainter& p, const QRect& rect) const {
     if (!isPlaceholderShown())
         return;
-    p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextSize));
+    p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingTextAreaTextSize));
     p.setPen(currentPalette().textFaint);
     p.drawText(QRectF(rect).adjusted(kPlaceholderPadX, kPlaceholderPadY, -kPlaceholderPadX,
                                      -kPlaceholderPadY),

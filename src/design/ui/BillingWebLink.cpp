@@ -12,9 +12,9 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextSize = 12;
+constexpr qreal kBillingWebLinkTextSize = 12;
 QFont linkFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kTextSize);
+    return VarnuFont::font(VarnuFont::Face::Regular, kBillingWebLinkTextSize);
 }
 }  // namespace
 

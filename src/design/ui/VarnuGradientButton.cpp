@@ -16,7 +16,7 @@ namespace {
 constexpr qreal kSpacing = 7;
 constexpr qreal kPadX = 14;
 constexpr qreal kPadY = 8;
-constexpr qreal kRadius = 10;
+constexpr qreal kGradientButtonRadius = 10;
 constexpr qreal kTextSize = 13;
 constexpr qreal kSymbolSize = 13;
 constexpr qreal kHintSize = 11;
@@ -83,8 +83,8 @@ void VarnuGradientButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = buttonRect();
-    Shapes::shadow(p, r, kRadius, buttonShadow());
-    Shapes::fill(p, r, kRadius, Brand::gradient(r.topLeft(), r.topRight()));
+    Shapes::shadow(p, r, kGradientButtonRadius, buttonShadow());
+    Shapes::fill(p, r, kGradientButtonRadius, Brand::gradient(r.topLeft(), r.topRight()));
 
     const QSizeF content = contentSize();
     qreal x = r.left() + (r.width() - content.width()) / 2 + kPadX;

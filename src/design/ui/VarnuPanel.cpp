@@ -11,7 +11,7 @@ namespace varnu {
 namespace {
 constexpr int kHeaderPadX = 24;
 constexpr int kHeaderPadY = 18;
-constexpr qreal kRadius = 18;
+constexpr qreal kPanelRadius = 18;
 }  // namespace
 
 QMargins cardShadowMargins() {
@@ -49,9 +49,9 @@ void VarnuPanel::paintEvent(QPaintEvent*) {
     const Palette& pal = theme.palette();
     QPainter p(this);
     const QRectF card = cardRect();
-    Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()));
-    Shapes::fill(p, card, kRadius, pal.bgElev);
-    Shapes::strokeInside(p, card, kRadius, pal.border);
+    Shapes::shadow(p, card, kPanelRadius, Shadow::card(theme.isDark()));
+    Shapes::fill(p, card, kPanelRadius, pal.bgElev);
+    Shapes::strokeInside(p, card, kPanelRadius, pal.border);
     const QRect band = m_band->geometry();
     p.fillRect(QRectF(card.left(), band.bottom() + 1 - 1, card.width(), 1), pal.hairline);
 }

@@ -12,26 +12,26 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 8;
-constexpr int kPadX = 12;
-constexpr int kPadY = 8;
-constexpr qreal kRadius = 10;
-constexpr qreal kTextSize = 13;
+constexpr int kSearchFieldSpacing = 8;
+constexpr int kSearchFieldPadX = 12;
+constexpr int kSearchFieldPadY = 8;
+constexpr qreal kSearchFieldRadius = 10;
+constexpr qreal kSearchFieldTextSize = 13;
 constexpr qreal kIconSize = 13;
 }  // namespace
 
 VarnuSearchField::VarnuSearchField(const QString& placeholder, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("varnuSearchField"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kSearchFieldPadX, kSearchFieldPadY, kSearchFieldPadX, kSearchFieldPadY);
+    row->setSpacing(kSearchFieldSpacing);
     m_icon = new SymbolView(QStringLiteral("magnifyingglass"), kIconSize, Role::TextFaint, this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("varnuSearchFieldEdit"));
     m_edit->setAccessibleName(placeholder);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kSearchFieldTextSize));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setTextMargins(0, 0, 0, 0);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -65,8 +65,8 @@ void VarnuSearchField::applyColours() {
 void VarnuSearchField::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
-    Shapes::fill(p, rect(), kRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, rect(), kRadius, pal.border);
+    Shapes::fill(p, rect(), kSearchFieldRadius, pal.bgQuiet);
+    Shapes::strokeInside(p, rect(), kSearchFieldRadius, pal.border);
 }
 
 }  // namespace varnu

@@ -22,7 +22,7 @@ constexpr qreal kBadgeSpacing = 6;
 constexpr qreal kTitleSize = 12.5;
 constexpr qreal kBadgeSize = 11;
 
-QFont titleFont() {
+QFont segmentTitleFont() {
     return VarnuFont::font(VarnuFont::Face::Medium, kTitleSize);
 }
 QFont badgeFont() {
@@ -46,7 +46,7 @@ public:
     }
 
     QSize sizeHint() const override {
-        const QFontMetricsF title(titleFont());
+        const QFontMetricsF title(segmentTitleFont());
         qreal w = title.horizontalAdvance(m_segment->m_options.at(m_index).second);
         qreal h = title.height();
         const QString badge = m_segment->badgeText(m_index);
@@ -72,10 +72,10 @@ protected:
         }
         const QString title = m_segment->m_options.at(m_index).second;
         const QString badge = m_segment->badgeText(m_index);
-        const QFontMetricsF tm(titleFont());
+        const QFontMetricsF tm(segmentTitleFont());
         const qreal titleW = tm.horizontalAdvance(title);
         qreal x = kLabelPadX;
-        p.setFont(titleFont());
+        p.setFont(segmentTitleFont());
         p.setPen(selected ? pal.text : pal.textMid);
         p.drawText(QRectF(x, 0, titleW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         if (!badge.isEmpty()) {

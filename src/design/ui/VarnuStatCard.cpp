@@ -14,7 +14,7 @@ namespace varnu {
 
 namespace {
 constexpr qreal kPad = 20;
-constexpr qreal kRadius = 14;
+constexpr qreal kStatCardRadius = 14;
 constexpr qreal kLabelSize = 12;
 constexpr qreal kValueSize = 30;
 constexpr qreal kValueTracking = -1;
@@ -26,7 +26,7 @@ constexpr qreal kFigureSpacing = 4;
 constexpr qreal kDot = 6;
 constexpr qreal kDotSpacing = 5;
 constexpr int kSubMaxLines = 2;
-constexpr qreal kMinWidth = 160;
+constexpr qreal kStatCardMinWidth = 160;
 
 QFont labelFont() {
     return VarnuFont::font(VarnuFont::Face::Medium, kLabelSize);
@@ -130,13 +130,13 @@ int VarnuStatCard::heightForWidth(int width) const {
 
 QSize VarnuStatCard::sizeHint() const {
     const QMargins m = contentsMargins();
-    const int w = int(kMinWidth * 1.4) + m.left() + m.right();
+    const int w = int(kStatCardMinWidth * 1.4) + m.left() + m.right();
     return QSize(w, heightForWidth(w));
 }
 
 QSize VarnuStatCard::minimumSizeHint() const {
     const QMargins m = contentsMargins();
-    const int w = int(kMinWidth) + m.left() + m.right();
+    const int w = int(kStatCardMinWidth) + m.left() + m.right();
     return QSize(w, heightForWidth(w));
 }
 
@@ -147,12 +147,12 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     if (m_hero) {
-        Shapes::shadow(p, card, kRadius, heroShadow());
-        Shapes::fill(p, card, kRadius, Brand::gradient(card.topLeft(), card.topRight()));
+        Shapes::shadow(p, card, kStatCardRadius, heroShadow());
+        Shapes::fill(p, card, kStatCardRadius, Brand::gradient(card.topLeft(), card.topRight()));
     } else {
-        Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()));
-        Shapes::fill(p, card, kRadius, pal.bgElev);
-        Shapes::strokeInside(p, card, kRadius, pal.border);
+        Shapes::shadow(p, card, kStatCardRadius, Shadow::card(theme.isDark()));
+        Shapes::fill(p, card, kStatCardRadius, pal.bgElev);
+        Shapes::strokeInside(p, card, kStatCardRadius, pal.border);
     }
 
     const QColor labelColour = m_hero ? withAlpha(Qt::white, 0.90) : pal.textMid;

@@ -11,10 +11,10 @@
 
 namespace varnu {
 namespace {
-constexpr int kPaddingX = 12;
-constexpr int kPaddingY = 8;
+constexpr int kE2EFingerprintBlockPaddingX = 12;
+constexpr int kE2EFingerprintBlockPaddingY = 8;
 constexpr qreal kRadius = 8;
-constexpr qreal kPoints = 11;
+constexpr qreal kE2EFingerprintBlockPoints = 11;
 constexpr qreal kLetterSpacing = 0.6;
 }  // namespace
 
@@ -22,8 +22,9 @@ E2EFingerprintBlock::E2EFingerprintBlock(const QString& fingerprint, bool muted,
     : QWidget(parent) {
     setObjectName(QStringLiteral("e2eFingerprintBlock"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
-    QFont font = VarnuFont::monospace(kPoints);
+    column->setContentsMargins(kE2EFingerprintBlockPaddingX, kE2EFingerprintBlockPaddingY,
+                               kE2EFingerprintBlockPaddingX, kE2EFingerprintBlockPaddingY);
+    QFont font = VarnuFont::monospace(kE2EFingerprintBlockPoints);
     font.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
     m_text = new ThemedLabel(E2EFingerprint::grouped(fingerprint), font,
                              muted ? Role::TextDim : Role::Text, this);

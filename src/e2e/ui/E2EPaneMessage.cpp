@@ -12,7 +12,7 @@
 
 namespace varnu {
 namespace {
-constexpr int kSpacing = 8;
+constexpr int kE2EPaneMessageSpacing = 8;
 constexpr int kAboveButton = 4;
 constexpr int kTextMaxWidth = 420;
 constexpr int kSideMargin = 16;
@@ -30,7 +30,7 @@ E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<voi
     // alignment is sized by its one-line hint and loses every line past the first.
     auto* column = new QVBoxLayout(this);
     m_column = column;
-    column->setSpacing(kSpacing);
+    column->setSpacing(kE2EPaneMessageSpacing);
     column->addStretch(1);
     m_icon = new SymbolView(QStringLiteral("lock.slash"), kIconPoints, Role::TextDim, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);

@@ -25,7 +25,7 @@ constexpr int kAboveButtons = 20;
 constexpr int kBetweenButtons = 8;
 constexpr int kBarWidth = 2;
 constexpr int kBarGap = 8;
-constexpr qreal kTitlePoints = 17;
+constexpr qreal kHostTrustDialogTitlePoints = 17;
 constexpr qreal kTitleSpacing = -0.3;
 constexpr qreal kHostPoints = 11;
 constexpr qreal kBodyPoints = 13;
@@ -71,7 +71,7 @@ HostTrustDialog::HostTrustDialog(HostTrustPrompt prompt, std::function<void()> o
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(0);
 
-    QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints);
+    QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kHostTrustDialogTitlePoints);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, kTitleSpacing);
     column->addWidget(wrapped(d.title, titleFont, Role::Text, "hostTrustTitle", this));
     column->addSpacing(kAboveHost);

@@ -15,16 +15,6 @@
 namespace varnu {
 
 namespace {
-std::optional<APIError> apiErrorOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 QString nameRule() {
     return QStringLiteral("That name can't be used. It has to be 1 to 80 characters.");
 }
@@ -295,7 +285,7 @@ QString OrganisationModel::deleteDetail(const std::optional<AccountSummary>& acc
 }
 
 QString OrganisationModel::describeRename(std::exception_ptr error) {
-    if (const std::optional<APIError> e = apiErrorOf(error)) {
+    if (const std::optional<APIError> e = APIError::from(error)) {
         if (e->code == u"forbidden_role")
             return QStringLiteral("Varnu refused the rename: only owners and admins can do it.");
         if (e->status == 400)
@@ -305,7 +295,7 @@ QString OrganisationModel::describeRename(std::exception_ptr error) {
 }
 
 QString OrganisationModel::describeLeave(std::exception_ptr error, const AccountSummary& account) {
-    if (const std::optional<APIError> e = apiErrorOf(error); e && e->code == u"last_owner")
+    if (const std::optional<APIError> e = APIError::from(error); e && e->code == u"last_owner")
         return QStringLiteral("You're the only owner of ") + account.name +
                QStringLiteral(
                    ", so leaving would leave it with nobody in charge. Promote somebody in Team "
@@ -315,7 +305,7 @@ QString OrganisationModel::describeLeave(std::exception_ptr error, const Account
 
 QString OrganisationModel::describeOrgDelete(std::exception_ptr error,
                                              const AccountSummary& account) {
-    const std::optional<APIError> e = apiErrorOf(error);
+    const std::optional<APIError> e = APIError::from(error);
     if (!e)
         return SettingsModel::describe(error);
     if (e->code == u"has_members") {
@@ -343,7 +333,7 @@ QString OrganisationModel::describeOrgDelete(std::exception_ptr error,
 }
 
 QString OrganisationModel::describeCreate(std::exception_ptr error) {
-    if (const std::optional<APIError> e = apiErrorOf(error); e && e->status == 400)
+    if (const std::optional<APIError> e = APIError::from(error); e && e->status == 400)
         return nameRule();
     return SettingsModel::describe(error);
 }

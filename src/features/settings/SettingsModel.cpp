@@ -36,15 +36,6 @@ QString retryClause(const APIError& error) {
 }
 
 // The status of an APIError, or nothing for any other error.
-std::optional<APIError> apiErrorOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 }  // namespace
 
 SettingsModel::SettingsModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
@@ -84,7 +75,7 @@ QString SettingsModel::describe(const std::exception& error) {
 }
 
 QString SettingsModel::describePasswordFailure(std::exception_ptr error) {
-    const std::optional<APIError> api = apiErrorOf(error);
+    const std::optional<APIError> api = APIError::from(error);
     if (!api)
         return describe(error);
     static const QStringList wrong{
@@ -103,7 +94,7 @@ QString SettingsModel::describePasswordFailure(std::exception_ptr error) {
 }
 
 SettingsModel::DeleteAccountFailure SettingsModel::describeDeleteFailure(std::exception_ptr error) {
-    const std::optional<APIError> api = apiErrorOf(error);
+    const std::optional<APIError> api = APIError::from(error);
     if (!api || api->code != u"owned_team_has_members")
         return {describe(error), false};
     const std::optional<WireErrorBody>& body = api->body;
@@ -216,7 +207,7 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
         self, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
         [api, sent] { return setCursorApiKey(*api, sent); },
         [](std::exception_ptr error) {
-            const std::optional<APIError> e = apiErrorOf(error);
+            const std::optional<APIError> e = APIError::from(error);
             if (e && e->status == 400)
                 return QStringLiteral(
                     "Varnu didn't accept that key. Check you copied the whole "
@@ -301,7 +292,7 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveDisplayName(QString name)
             return updateMe(*api, request);
         },
         [](std::exception_ptr error) {
-            const std::optional<APIError> e = apiErrorOf(error);
+            const std::optional<APIError> e = APIError::from(error);
             if (e && e->status == 400)
                 return QStringLiteral(
                     "That name can't be used. Try a shorter one, without "
@@ -327,7 +318,7 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveProfile(QString firstName
         self, SettingsAction::profile, {}, SettingsDeadline::kCall,
         [api, request] { return completeProfile(*api, request); },
         [](std::exception_ptr error) {
-            const std::optional<APIError> e = apiErrorOf(error);
+            const std::optional<APIError> e = APIError::from(error);
             if (e && e->status == 400)
                 return QStringLiteral(
                     "Varnu refused those values. First and last name are "

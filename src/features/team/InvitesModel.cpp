@@ -16,16 +16,6 @@ const QString kPending = QStringLiteral("pending");
 const QString kRedeemed = QStringLiteral("redeemed");
 const QString kRevoked = QStringLiteral("revoked");
 
-std::optional<APIError> apiErrorOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> trimmedOrNone(const QString& text) {
     QString t = text.trimmed();
     if (t.isEmpty())
@@ -42,7 +32,7 @@ InvitesModel::InvitesModel(APIClient& api, AppModel& app, Clock& clock, QObject*
     : QObject(parent), m_api(api), m_app(app), m_clock(clock) {}
 
 QString InvitesModel::describeMint(std::exception_ptr error) {
-    const std::optional<APIError> api = apiErrorOf(error);
+    const std::optional<APIError> api = APIError::from(error);
     if (!api)
         return SettingsModel::describe(error);
     if (api->code == u"already_known") {
@@ -76,7 +66,7 @@ QString InvitesModel::describeMint(std::exception_ptr error) {
 }
 
 QString InvitesModel::describeRevoke(std::exception_ptr error) {
-    const std::optional<APIError> api = apiErrorOf(error);
+    const std::optional<APIError> api = APIError::from(error);
     if (api && api->code == u"not_pending")
         return QStringLiteral(
             "That invite isn't pending any more — somebody has used it, or it was already "

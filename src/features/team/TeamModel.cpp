@@ -12,16 +12,6 @@ namespace varnu {
 namespace {
 const QString kNoOrganisation =
     QStringLiteral("You're not in an organisation yet, so there is no team to show.");
-
-std::optional<APIError> apiErrorOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 }  // namespace
 
 namespace TeamRowActions {
@@ -111,7 +101,7 @@ QString TeamModel::deliverySentence(Delivery delivery, const QString& email) {
 }
 
 QString TeamModel::describeInvite(std::exception_ptr error) {
-    if (const std::optional<APIError> api = apiErrorOf(error)) {
+    if (const std::optional<APIError> api = APIError::from(error)) {
         if (api->status == 400 && api->code == u"invalid_body")
             return QStringLiteral("That doesn't look like an email address.");
         if (api->status == 409 && api->code == u"already_member")

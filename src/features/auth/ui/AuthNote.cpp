@@ -12,9 +12,9 @@ namespace varnu {
 
 namespace {
 constexpr int kBarWidth = 2;
-constexpr int kGap = 8;
-constexpr int kSpacing = 4;
-constexpr qreal kFontSize = 12;
+constexpr int kAuthNoteGap = 8;
+constexpr int kAuthNoteSpacing = 4;
+constexpr qreal kAuthNoteFontSize = 12;
 
 Role toneRole(AuthTone tone) {
     switch (tone) {
@@ -32,11 +32,11 @@ Role toneRole(AuthTone tone) {
 AuthNote::AuthNote(AuthTone tone, const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent),
       m_tone(tone),
-      m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kFontSize), Role::Text,
-                             this)) {
+      m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kAuthNoteFontSize),
+                             Role::Text, this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kBarWidth + kGap, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setContentsMargins(kBarWidth + kAuthNoteGap, 0, 0, 0);
+    layout->setSpacing(kAuthNoteSpacing);
     m_text->setWordWrap(true);
     m_text->setObjectName(QStringLiteral("noteText"));
     layout->addWidget(m_text);

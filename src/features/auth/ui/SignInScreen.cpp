@@ -18,11 +18,11 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 14;
+constexpr int kSignInScreenSpacing = 14;
 constexpr int kSubmitExtra = 4;
 constexpr int kForgotExtra = 4;
 constexpr qreal kSentSize = 12;
-const char* const kEmailPlaceholder = "you@company.com";
+const char* const kSignInScreenEmailPlaceholder = "you@company.com";
 }  // namespace
 
 SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
@@ -36,7 +36,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kSignInScreenSpacing);
 
     if (doneNote) {
         auto* note = new AuthNote(AuthTone::done, *doneNote);
@@ -46,7 +46,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
 
     m_email = new VarnuField;
     m_email->setObjectName(QStringLiteral("email"));
-    m_email->setPlaceholder(QString::fromLatin1(kEmailPlaceholder));
+    m_email->setPlaceholder(QString::fromLatin1(kSignInScreenEmailPlaceholder));
     column->addWidget(new AuthField(QStringLiteral("Email"), m_email));
 
     m_password = new VarnuField;

@@ -27,7 +27,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 12;
+constexpr int kSignUpViewSpacing = 12;
 constexpr int kPasswordGap = 12;
 constexpr qreal kInviteFontSize = 13;
 constexpr int kNoticePadding = 10;
@@ -36,7 +36,7 @@ constexpr qreal kNoticeFontSize = 11;
 constexpr qreal kAgreementFontSize = 12;
 constexpr qreal kErrorFontSize = 11;
 constexpr int kTermsErrorGap = 6;
-const char* const kEmailPlaceholder = "you@company.com";
+const char* const kSignUpViewEmailPlaceholder = "you@company.com";
 const char* const kNamePlaceholder = "Ada Lovelace";
 
 using InviteKind = SignUpModel::InviteState::Kind;
@@ -101,7 +101,7 @@ QWidget* SignUpView::buildForm() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kSignUpViewSpacing);
 
     m_invite = new VarnuField;
     m_invite->setObjectName(QStringLiteral("inviteCode"));
@@ -112,7 +112,7 @@ QWidget* SignUpView::buildForm() {
 
     m_email = new VarnuField;
     m_email->setObjectName(QStringLiteral("email"));
-    m_email->setPlaceholder(QString::fromLatin1(kEmailPlaceholder));
+    m_email->setPlaceholder(QString::fromLatin1(kSignUpViewEmailPlaceholder));
     m_emailField = new AuthField(QStringLiteral("Email"), m_email);
     column->addWidget(m_emailField);
 

@@ -35,7 +35,7 @@ constexpr int kBoxPadY = 8;
 constexpr int kBoxNoteSpacing = 8;
 constexpr int kBlockInsetX = 16;
 constexpr int kBlockInsetY = 12;
-constexpr qreal kRadius = 6;
+constexpr qreal kDiffListViewRadius = 6;
 constexpr qreal kMonoPoints = 11;
 constexpr qreal kProsePoints = 12;
 constexpr qreal kChevronPoints = 9;
@@ -213,7 +213,7 @@ void DiffListView::paintEvent(QPaintEvent* event) {
                                   area.width() - 1,
                                   area.bottom() - area.top() - titleH - kBoxNoteSpacing);
                 QPainterPath path;
-                path.addRoundedRect(well, kRadius, kRadius);
+                path.addRoundedRect(well, kDiffListViewRadius, kDiffListViewRadius);
                 p.fillPath(path, pal.bgQuiet);
                 p.setPen(QPen(pal.border, 1));
                 p.drawPath(path);
@@ -322,7 +322,8 @@ void DiffListView::paintLines(QPainter& p, const Item& item, int y, const QRect&
     const int scroll = verticalScrollBar()->value();
     const QRect box = boxRect(item).translated(0, -scroll);
     QPainterPath path;
-    path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), kDiffListViewRadius,
+                        kDiffListViewRadius);
     p.fillPath(path, pal.bgQuiet);
     p.setPen(QPen(pal.border, 1));
     p.drawPath(path);

@@ -32,7 +32,7 @@ namespace P = DiffPanelPresentation;
 using namespace std::chrono_literals;
 
 constexpr int kMinWidth = 320;
-constexpr int kHeaderHeight = 36;
+constexpr int kDiffPanelHeaderHeight = 36;
 constexpr int kFooterHeight = 24;
 constexpr int kInsetX = 16;
 constexpr int kSpacing = 8;
@@ -185,7 +185,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     column->setSpacing(0);
 
     auto* header = new QWidget(this);
-    header->setFixedHeight(kHeaderHeight);
+    header->setFixedHeight(kDiffPanelHeaderHeight);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(kInsetX, 0, kInsetX, 0);
     row->setSpacing(kSpacing);

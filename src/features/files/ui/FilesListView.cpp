@@ -21,11 +21,11 @@ namespace varnu {
 namespace {
 constexpr int kRowHeight = 24;
 constexpr int kInsetX = 8;
-constexpr int kPadX = 8;
-constexpr int kSpacing = 8;
+constexpr int kFilesListViewPadX = 8;
+constexpr int kFilesListViewSpacing = 8;
 constexpr int kListInsetY = 4;
 constexpr qreal kSymbolPoints = 12;
-constexpr qreal kRadius = 6;
+constexpr qreal kFilesListViewRadius = 6;
 }  // namespace
 
 namespace {
@@ -255,21 +255,21 @@ void FilesListView::paintEvent(QPaintEvent* event) {
                         kRowHeight);
         if (i == m_selected || i == m_hover) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(row), kRadius, kRadius);
+            path.addRoundedRect(QRectF(row), kFilesListViewRadius, kFilesListViewRadius);
             p.fillPath(path, i == m_selected ? pal.selected : pal.surfaceHover);
         }
-        int x = row.left() + kPadX;
+        int x = row.left() + kFilesListViewPadX;
         Symbols::paint(p, QRectF(x, row.top() + (kRowHeight - side) / 2, side, side),
                        e.isDir ? QStringLiteral("folder") : QStringLiteral("doc"),
                        e.isDir ? pal.textMid : pal.textDim);
-        x += int(side) + kSpacing;
+        x += int(side) + kFilesListViewSpacing;
         QString trailing;
         if (m_sort == FilesSort::modified && e.mtime)
             trailing = locale.toString(e.mtime->toLocalTime(), QLocale::ShortFormat);
         else if (!e.isDir)
             trailing = fileSizeText(e.size);
         const int trailingWidth = trailing.isEmpty() ? 0 : monoMetrics.horizontalAdvance(trailing);
-        const int right = row.right() - kPadX;
+        const int right = row.right() - kFilesListViewPadX;
         if (!trailing.isEmpty()) {
             p.setFont(mono);
             p.setPen(pal.textDim);
@@ -278,7 +278,7 @@ void FilesListView::paintEvent(QPaintEvent* event) {
         }
         p.setFont(name);
         p.setPen(pal.text);
-        const int room = std::max(0, right - trailingWidth - kSpacing - x);
+        const int room = std::max(0, right - trailingWidth - kFilesListViewSpacing - x);
         p.drawText(QRect(x, row.top(), room, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    nameMetrics.elidedText(e.name, Qt::ElideMiddle, room));
     }

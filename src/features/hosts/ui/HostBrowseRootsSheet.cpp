@@ -20,13 +20,13 @@ namespace varnu {
 
 namespace {
 constexpr int kPad = 24;
-constexpr int kGap = 12;
+constexpr int kHostBrowseRootsSheetGap = 12;
 constexpr int kRowGap = 8;
 constexpr int kNoteGap = 4;
 constexpr int kRowsPadY = 2;
 constexpr qreal kTitlePoints = 17;
-constexpr qreal kBodyPoints = 12;
-constexpr qreal kNotePoints = 11;
+constexpr qreal kHostBrowseRootsSheetBodyPoints = 12;
+constexpr qreal kHostBrowseRootsSheetNotePoints = 11;
 
 bool mayEdit(const AgentHost& host, const HostsModel& model) {
     return host.isOwner.value_or(true) && model.isOwner().value_or(true);
@@ -47,18 +47,18 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(kPad, kPad, kPad, kPad);
-    l->setSpacing(kGap);
+    l->setSpacing(kHostBrowseRootsSheetGap);
     l->addWidget(HostsText::semibold(title, kTitlePoints, Role::Text));
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kGap);
+    body->setSpacing(kHostBrowseRootsSheetGap);
     body->addWidget(HostsText::label(
         QStringLiteral("The folder picker always offers the home directory of the UNIX user you "
                        "are mapped to. Add absolute paths here to offer more — a shared checkout "
                        "under /srv, say. The agent still lists them as your UNIX user, so this "
                        "changes what you are shown, not what you may read."),
-        kBodyPoints, Role::TextMid, true));
+        kHostBrowseRootsSheetBodyPoints, Role::TextMid, true));
     if (!m_host.isOwner.value_or(true))
         body->addWidget(new HostsRule(QStringLiteral("This agent belongs to another organisation, "
                                                      "and only it can change these. You can see "
@@ -101,7 +101,7 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     addLine->addWidget(m_add);
     m_limit =
         HostsText::label(QStringLiteral("%1 is the maximum.").arg(BrowseRootsEditor::kMaxRoots),
-                         kNotePoints, Role::TextFaint);
+                         kHostBrowseRootsSheetNotePoints, Role::TextFaint);
     addLine->addWidget(m_limit);
     addLine->addStretch(1);
     body->addLayout(addLine);
@@ -178,8 +178,8 @@ void HostBrowseRootsSheet::rebuildRows() {
     }
     m_loadLine = nullptr;
     if (m_editor.load() == BrowseRootsEditor::Load::loading) {
-        m_rowsLayout->addWidget(
-            HostsText::label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+        m_rowsLayout->addWidget(HostsText::label(QStringLiteral("Loading…"),
+                                                 kHostBrowseRootsSheetBodyPoints, Role::TextFaint));
     } else if (m_editor.load() == BrowseRootsEditor::Load::failed) {
         m_loadLine = new HostsRule(
             m_editor.loadFailure().value_or(QString()), HostsTone::failed, std::nullopt,
@@ -190,7 +190,7 @@ void HostBrowseRootsSheet::rebuildRows() {
     } else if (m_editor.rows().isEmpty()) {
         m_rowsLayout->addWidget(HostsText::label(
             QStringLiteral("No extra folders. The picker offers the home directory only."),
-            kBodyPoints, Role::TextDim));
+            kHostBrowseRootsSheetBodyPoints, Role::TextDim));
     }
     if (m_editor.load() != BrowseRootsEditor::Load::ready)
         return;
@@ -216,7 +216,8 @@ void HostBrowseRootsSheet::rebuildRows() {
         remove->setEnabled(m_editor.canEdit());
         line->addWidget(remove);
         rl->addLayout(line);
-        auto* note = HostsText::label(QString(), kNotePoints, Role::Danger, true, row);
+        auto* note =
+            HostsText::label(QString(), kHostBrowseRootsSheetNotePoints, Role::Danger, true, row);
         note->setObjectName(QStringLiteral("hostRootNote"));
         rl->addWidget(note);
         const QUuid id = entry.id;

@@ -43,10 +43,10 @@ constexpr int kSectionGap = 24;
 // The sections fill the page's width up to a line length that still reads as one column.
 constexpr int kMaxWidth = 1200;
 constexpr int kHeaderGap = 4;
-constexpr int kRowGap = 8;
-constexpr qreal kTitlePoints = 17;
+constexpr int kHostDetailViewRowGap = 8;
+constexpr qreal kHostDetailViewTitlePoints = 17;
 constexpr qreal kFactPoints = 11;
-constexpr qreal kBodyPoints = 12;
+constexpr qreal kHostDetailViewBodyPoints = 12;
 constexpr qreal kCalloutPoints = 12;
 
 using HostsText::label;
@@ -146,8 +146,8 @@ void HostDetailView::rebuild() {
         page = new QWidget;
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(kPadX, kPadX, kPadX, kPadX);
-        auto* gone =
-            label(QStringLiteral("This agent is no longer listed."), kBodyPoints, Role::TextDim);
+        auto* gone = label(QStringLiteral("This agent is no longer listed."),
+                           kHostDetailViewBodyPoints, Role::TextDim);
         gone->setObjectName(QStringLiteral("hostGone"));
         l->addWidget(gone);
         l->addStretch(1);
@@ -247,18 +247,18 @@ QWidget* HostDetailView::header(const HostPageContext& c) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(kHeaderGap);
     auto* title = new QHBoxLayout;
-    title->setSpacing(kRowGap);
+    title->setSpacing(kHostDetailViewRowGap);
     const AgentHost copy = host;
     title->addWidget(HostsDot::statusDot(
         [copy](const Palette& pal) { return HostFacts::statusColor(copy, pal); }));
-    auto* name = HostsText::semibold(hostDisplayName(host), kTitlePoints, Role::Text);
+    auto* name = HostsText::semibold(hostDisplayName(host), kHostDetailViewTitlePoints, Role::Text);
     name->setObjectName(QStringLiteral("hostTitle"));
     title->addWidget(name);
     title->addStretch(1);
     l->addLayout(title);
 
     auto* facts = new QHBoxLayout;
-    facts->setSpacing(kRowGap);
+    facts->setSpacing(kHostDetailViewRowGap);
     facts->addWidget(mono(host.hostname, kFactPoints, Role::TextDim));
     facts->addWidget(mono(QStringLiteral("·"), kFactPoints, Role::TextFaint));
     facts->addWidget(mono(HostFacts::statusWord(host), kFactPoints, Role::TextDim));
@@ -297,7 +297,7 @@ QWidget* HostDetailView::identity(const HostPageContext& c) {
     section->addWidget(new HostsRule(line.text, line.tone));
     if (host.youAre) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(kRowGap);
+        row->setSpacing(kHostDetailViewRowGap);
         auto* leave =
             new HostsButton(QStringLiteral("Leave this machine"), HostsButton::Kind::quiet);
         leave->setObjectName(QStringLiteral("hostLeave"));

@@ -24,13 +24,13 @@
 namespace varnu {
 
 namespace {
-constexpr int kPad = 24;
-constexpr int kGap = 12;
+constexpr int kHostEnrolSheetPad = 24;
+constexpr int kHostEnrolSheetGap = 12;
 constexpr int kDoorGap = 8;
 constexpr int kCodeWidth = 200;
-constexpr qreal kTitlePoints = 17;
-constexpr qreal kBodyPoints = 12;
-constexpr qreal kNotePoints = 11;
+constexpr qreal kHostEnrolSheetTitlePoints = 17;
+constexpr qreal kHostEnrolSheetBodyPoints = 12;
+constexpr qreal kHostEnrolSheetNotePoints = 11;
 
 using HostsText::label;
 using HostsText::mono;
@@ -56,9 +56,11 @@ HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<Ag
     setAccessibleName(QStringLiteral("Add to Varnu"));
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kPad, kPad, kPad, kPad);
-    l->setSpacing(kGap);
-    l->addWidget(HostsText::semibold(QStringLiteral("Add to Varnu"), kTitlePoints, Role::Text));
+    l->setContentsMargins(kHostEnrolSheetPad, kHostEnrolSheetPad, kHostEnrolSheetPad,
+                          kHostEnrolSheetPad);
+    l->setSpacing(kHostEnrolSheetGap);
+    l->addWidget(HostsText::semibold(QStringLiteral("Add to Varnu"), kHostEnrolSheetTitlePoints,
+                                     Role::Text));
 
     QList<VarnuSegment::Option> options;
     for (EnrolTexts::Door d : EnrolTexts::doors(m_host.has_value()))
@@ -91,7 +93,7 @@ HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<Ag
     m_content = new QWidget(this);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(kGap);
+    m_contentLayout->setSpacing(kHostEnrolSheetGap);
     l->addWidget(m_content);
 
     auto* doneRow = new QHBoxLayout;
@@ -201,7 +203,7 @@ QWidget* HostEnrolSheet::machineDoor() {
         QStringLiteral("Run this on the machine you want to add. One command: it installs the "
                        "agent, registers the machine with this organisation and starts the "
                        "always-on service."),
-        kBodyPoints, Role::TextMid));
+        kHostEnrolSheetBodyPoints, Role::TextMid));
     const bool busy = m_model && m_model->isBusy({HostsTask::Kind::enrollToken, {}, {}});
     door->layout()->addWidget(tokenBlock(
         m_enrolToken, QStringLiteral("Create enrolment token"), busy, true,
@@ -214,8 +216,8 @@ QWidget* HostEnrolSheet::personDoor() {
     door->setObjectName(QStringLiteral("hostEnrolPersonDoor"));
     const std::optional<AgentHost> host = listedHost();
     if (!m_host) {
-        door->layout()->addWidget(
-            label(QStringLiteral("Select an agent first."), kBodyPoints, Role::TextDim));
+        door->layout()->addWidget(label(QStringLiteral("Select an agent first."),
+                                        kHostEnrolSheetBodyPoints, Role::TextDim));
         return door;
     }
     if (!host) {
@@ -233,7 +235,7 @@ QWidget* HostEnrolSheet::personDoor() {
                                  "theirs. It does not give them access on its own: "
                                  "their request shows up under People, and you approve "
                                  "it there."),
-              kBodyPoints, Role::TextMid, true);
+              kHostEnrolSheetBodyPoints, Role::TextMid, true);
     door->layout()->addWidget(intro);
     if (host->isOwner == false) {
         door->layout()->addWidget(new HostsRule(
@@ -295,13 +297,13 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
     buttons->addWidget(copyToken);
     buttons->addStretch(1);
     const QString prefix = QStringLiteral("Single use · expires in ");
-    auto* countdown = mono(prefix + *left, kNotePoints, Role::TextDim);
+    auto* countdown = mono(prefix + *left, kHostEnrolSheetNotePoints, Role::TextDim);
     countdown->setObjectName(QStringLiteral("hostEnrolCountdown"));
     buttons->addWidget(countdown);
     m_countdowns.append({countdown, token->expiresAt, prefix});
     static_cast<QVBoxLayout*>(block->layout())->addLayout(buttons);
     if (EnrolTexts::showsInstallLine(*token, prefersInstallLine)) {
-        auto* hint = new ProseView(QString(), kNotePoints, Role::TextFaint);
+        auto* hint = new ProseView(QString(), kHostEnrolSheetNotePoints, Role::TextFaint);
         hint->setObjectName(QStringLiteral("hostEnrolHint"));
         hint->setRuns(EnrolTexts::installHint(token->command));
         block->layout()->addWidget(hint);
@@ -315,7 +317,7 @@ QWidget* HostEnrolSheet::codeDoorView() {
     door->layout()->addWidget(new ProseView(
         QStringLiteral("`varnu-agent login` prints a short code when it has no token. Type it "
                        "here to see which machine is asking."),
-        kBodyPoints, Role::TextMid));
+        kHostEnrolSheetBodyPoints, Role::TextMid));
     auto* row = new QHBoxLayout;
     row->setSpacing(kDoorGap);
     m_codeField->setParent(door);
@@ -330,11 +332,12 @@ QWidget* HostEnrolSheet::codeDoorView() {
     row->addStretch(1);
     static_cast<QVBoxLayout*>(door->layout())->addLayout(row);
     if (const std::optional<DeviceCodePeekResponse>& peeked = m_code.peeked()) {
-        door->layout()->addWidget(new HostsKeyValue(
-            QStringLiteral("Machine asking"), mono(peeked->hostname, kNotePoints, Role::Text)));
+        door->layout()->addWidget(
+            new HostsKeyValue(QStringLiteral("Machine asking"),
+                              mono(peeked->hostname, kHostEnrolSheetNotePoints, Role::Text)));
         if (const std::optional<QString> left = HostsTime::remaining(peeked->expiresAt, m_now)) {
             const QString prefix = QStringLiteral("Expires in ");
-            auto* countdown = mono(prefix + *left, kNotePoints, Role::TextDim);
+            auto* countdown = mono(prefix + *left, kHostEnrolSheetNotePoints, Role::TextDim);
             countdown->setObjectName(QStringLiteral("hostEnrolCodeCountdown"));
             m_countdowns.append({countdown, peeked->expiresAt, prefix});
             door->layout()->addWidget(countdown);

@@ -15,12 +15,12 @@
 namespace varnu {
 
 namespace {
-constexpr int kPad = 24;
-constexpr int kGap = 12;
+constexpr int kHostRenameSheetPad = 24;
+constexpr int kHostRenameSheetGap = 12;
 constexpr int kFieldGap = 6;
 constexpr int kButtonGap = 8;
-constexpr qreal kTitlePoints = 17;
-constexpr qreal kBodyPoints = 12;
+constexpr qreal kHostRenameSheetTitlePoints = 17;
+constexpr qreal kHostRenameSheetBodyPoints = 12;
 constexpr qreal kLabelPoints = 13;
 
 QCoro::Task<> renameThenClose(QPointer<HostsModel> model, AgentHost host,
@@ -40,18 +40,19 @@ HostRenameSheet::HostRenameSheet(HostsModel& model, AgentHost host, std::functio
     setAccessibleName(QStringLiteral("Rename ") + m_host.hostname);
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kPad, kPad, kPad, kPad);
-    l->setSpacing(kGap);
-    l->addWidget(
-        HostsText::semibold(QStringLiteral("Rename ") + m_host.hostname, kTitlePoints, Role::Text));
+    l->setContentsMargins(kHostRenameSheetPad, kHostRenameSheetPad, kHostRenameSheetPad,
+                          kHostRenameSheetPad);
+    l->setSpacing(kHostRenameSheetGap);
+    l->addWidget(HostsText::semibold(QStringLiteral("Rename ") + m_host.hostname,
+                                     kHostRenameSheetTitlePoints, Role::Text));
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(kGap);
+    form->setSpacing(kHostRenameSheetGap);
     form->addWidget(HostsText::label(QStringLiteral("The hostname comes from the machine itself "
                                                     "and can't be edited here. A nickname is what "
                                                     "Varnu shows instead."),
-                                     kBodyPoints, Role::TextMid, true));
+                                     kHostRenameSheetBodyPoints, Role::TextMid, true));
     auto* fieldBlock = new QVBoxLayout;
     fieldBlock->setSpacing(kFieldGap);
     fieldBlock->addWidget(

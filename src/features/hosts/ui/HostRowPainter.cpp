@@ -14,12 +14,12 @@ namespace varnu {
 
 namespace {
 constexpr qreal kRadius = 6;
-constexpr qreal kPadX = 12;
-constexpr qreal kGap = 8;
+constexpr qreal kHostRowPainterPadX = 12;
+constexpr qreal kHostRowPainterGap = 8;
 constexpr qreal kMinSpacer = 4;
 constexpr qreal kDotSide = 6;
 constexpr qreal kPipSide = 5;
-constexpr qreal kNamePoints = 13;
+constexpr qreal kHostRowPainterNamePoints = 13;
 constexpr qreal kMetaPoints = 11;
 constexpr qreal kCountPoints = 12;
 constexpr qreal kLineGap = 1;
@@ -52,7 +52,7 @@ QRectF countRect(const QRectF& row, const HostRowModel& m) {
     if (m.trailing != HostRowModel::Trailing::waiting)
         return {};
     const qreal w = QFontMetricsF(countFont()).horizontalAdvance(m.waitingText);
-    return QRectF(row.right() - kPadX - w, row.top(), w, row.height());
+    return QRectF(row.right() - kHostRowPainterPadX - w, row.top(), w, row.height());
 }
 }  // namespace
 
@@ -69,7 +69,7 @@ void HostRowPainter::paint(QPainter& p, const QRect& itemRect, const Input& in,
     if (in.hovering)
         Shapes::fill(p, row, kRadius, pal.surfaceHover);
 
-    qreal right = row.right() - kPadX;
+    qreal right = row.right() - kHostRowPainterPadX;
     if (m.trailing == HostRowModel::Trailing::waiting) {
         const QRectF count = countRect(row, m);
         p.setFont(countFont());
@@ -87,11 +87,11 @@ void HostRowPainter::paint(QPainter& p, const QRect& itemRect, const Input& in,
     const qreal mid = row.center().y();
     p.setPen(Qt::NoPen);
     p.setBrush(HostFacts::statusColor(host, pal));
-    p.drawEllipse(QRectF(row.left() + kPadX, mid - kDotSide / 2, kDotSide, kDotSide));
+    p.drawEllipse(QRectF(row.left() + kHostRowPainterPadX, mid - kDotSide / 2, kDotSide, kDotSide));
 
-    const qreal textLeft = row.left() + kPadX + kDotSide + kGap;
+    const qreal textLeft = row.left() + kHostRowPainterPadX + kDotSide + kHostRowPainterGap;
     const qreal width = std::max<qreal>(0, right - textLeft);
-    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kNamePoints);
+    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kHostRowPainterNamePoints);
     const QFont metaFont = VarnuFont::monospace(kMetaPoints);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF metaMetrics(metaFont);

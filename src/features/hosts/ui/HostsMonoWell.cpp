@@ -11,18 +11,18 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 12;
+constexpr int kHostsMonoWellPadX = 12;
 constexpr int kPadY = 8;
-constexpr qreal kRadius = 6;
-constexpr qreal kPoints = 11;
+constexpr qreal kHostsMonoWellRadius = 6;
+constexpr qreal kHostsMonoWellPoints = 11;
 }  // namespace
 
 HostsMonoWell::HostsMonoWell(const QString& text, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("hostsMonoWell"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    m_label = new ThemedLabel(text, VarnuFont::monospace(kPoints), Role::Text, this);
+    layout->setContentsMargins(kHostsMonoWellPadX, kPadY, kHostsMonoWellPadX, kPadY);
+    m_label = new ThemedLabel(text, VarnuFont::monospace(kHostsMonoWellPoints), Role::Text, this);
     m_label->setObjectName(QStringLiteral("hostsMonoWellText"));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -38,8 +38,8 @@ void HostsMonoWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& pal = currentPalette();
-    Shapes::fill(p, QRectF(rect()), kRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, QRectF(rect()), kRadius, pal.border);
+    Shapes::fill(p, QRectF(rect()), kHostsMonoWellRadius, pal.bgQuiet);
+    Shapes::strokeInside(p, QRectF(rect()), kHostsMonoWellRadius, pal.border);
 }
 
 }  // namespace varnu

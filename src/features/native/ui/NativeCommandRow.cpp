@@ -10,16 +10,16 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadH = 8;
+constexpr int kNativeCommandRowPadH = 8;
 constexpr int kSpacing = 8;
 constexpr int kSymbolBox = 14;
 constexpr int kMinGap = 8;
-constexpr qreal kRadius = 6;
+constexpr qreal kNativeCommandRowRadius = 6;
 constexpr qreal kTitlePoints = 13;
 constexpr qreal kSymbolPoints = 11;
 constexpr qreal kShortcutPoints = 11;
 
-QFont titleFont() {
+QFont commandTitleFont() {
     return VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints);
 }
 QFont shortcutFont() {
@@ -49,18 +49,19 @@ NativeCommandRow::NativeCommandRow(const QString& title, std::optional<QString> 
 }
 
 int NativeCommandRow::titleLeft() const {
-    return m_symbol ? kPadH + kSymbolBox + kSpacing : kPadH;
+    return m_symbol ? kNativeCommandRowPadH + kSymbolBox + kSpacing : kNativeCommandRowPadH;
 }
 
 QSize NativeCommandRow::sizeHint() const {
-    int w = titleLeft() + QFontMetrics(titleFont()).horizontalAdvance(m_title) + kPadH;
+    int w = titleLeft() + QFontMetrics(commandTitleFont()).horizontalAdvance(m_title) +
+            kNativeCommandRowPadH;
     if (m_shortcut)
         w += kMinGap + QFontMetrics(shortcutFont()).horizontalAdvance(*m_shortcut);
     return {w, kHeight};
 }
 
 QSize NativeCommandRow::minimumSizeHint() const {
-    return {titleLeft() + kPadH, kHeight};
+    return {titleLeft() + kNativeCommandRowPadH, kHeight};
 }
 
 void NativeCommandRow::paintEvent(QPaintEvent*) {
@@ -70,15 +71,16 @@ void NativeCommandRow::paintEvent(QPaintEvent*) {
     if (m_hovering && isEnabled()) {
         p.setPen(Qt::NoPen);
         p.setBrush(pal.surfaceHover);
-        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()), kNativeCommandRowRadius, kNativeCommandRowRadius);
     }
     if (m_symbol) {
         const qreal side = Symbols::boxSide(kSymbolPoints);
         Symbols::paint(p,
-                       QRectF(kPadH + (kSymbolBox - side) / 2, (height() - side) / 2, side, side),
+                       QRectF(kNativeCommandRowPadH + (kSymbolBox - side) / 2,
+                              (height() - side) / 2, side, side),
                        *m_symbol, pal.textMid);
     }
-    int right = width() - kPadH;
+    int right = width() - kNativeCommandRowPadH;
     if (m_shortcut) {
         const QFontMetrics fm(shortcutFont());
         const int w = fm.horizontalAdvance(*m_shortcut);
@@ -89,8 +91,8 @@ void NativeCommandRow::paintEvent(QPaintEvent*) {
         right -= w + kMinGap;
     }
     const int left = titleLeft();
-    const QFontMetrics fm(titleFont());
-    p.setFont(titleFont());
+    const QFontMetrics fm(commandTitleFont());
+    p.setFont(commandTitleFont());
     p.setPen(pal.color(NativeKit::commandTitle(m_tone, isEnabled())));
     p.drawText(QRect(left, 0, std::max(0, right - left), height()),
                Qt::AlignLeft | Qt::AlignVCenter,

@@ -13,7 +13,7 @@ namespace varnu {
 
 namespace {
 constexpr int kBarWidth = 2;
-constexpr int kSpacing = 8;
+constexpr int kNativeNoticeSpacing = 8;
 constexpr qreal kTextPoints = 12;
 constexpr qreal kDismissPoints = 9;
 }  // namespace
@@ -25,8 +25,8 @@ NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()>
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
     // The bar is painted in the leading margin.
-    row->setContentsMargins(kBarWidth + kSpacing, 0, 0, 0);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kBarWidth + kNativeNoticeSpacing, 0, 0, 0);
+    row->setSpacing(kNativeNoticeSpacing);
     m_label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kTextPoints),
                               Role::Text, this);
     m_label->setObjectName(QStringLiteral("nativeNoticeText"));

@@ -30,11 +30,11 @@ namespace varnu {
 namespace {
 constexpr int kSearchHeight = 44;
 constexpr int kFooterHeight = 30;
-constexpr int kPadH = 12;
+constexpr int kNativeQuickOpenPanelPadH = 12;
 constexpr int kSearchSpacing = 8;
 constexpr int kFooterSpacing = 12;
 constexpr int kListPadding = 4;
-constexpr int kRowSpacing = 1;
+constexpr int kNativeQuickOpenPanelRowSpacing = 1;
 constexpr int kEmptyPadding = 20;
 constexpr int kEmptySpacing = 4;
 constexpr qreal kFieldPoints = 15;
@@ -59,7 +59,7 @@ Role dotRole(WorkspaceSignal signal) {
 }
 
 int rowPitch() {
-    return NativeWorkspaceRow::kHeight + kRowSpacing;
+    return NativeWorkspaceRow::kHeight + kNativeQuickOpenPanelRowSpacing;
 }
 
 ThemedLabel* hint(const QString& text, QWidget* parent) {
@@ -103,7 +103,7 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     auto* search = new QWidget(this);
     search->setFixedHeight(kSearchHeight);
     auto* searchRow = new QHBoxLayout(search);
-    searchRow->setContentsMargins(kPadH, 0, kPadH, 0);
+    searchRow->setContentsMargins(kNativeQuickOpenPanelPadH, 0, kNativeQuickOpenPanelPadH, 0);
     searchRow->setSpacing(kSearchSpacing);
     searchRow->addWidget(
         new SymbolView(QStringLiteral("magnifyingglass"), kIconPoints, Role::TextDim, search));
@@ -175,7 +175,7 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     auto* footer = new QWidget(this);
     footer->setFixedHeight(kFooterHeight);
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(kPadH, 0, kPadH, 0);
+    footerRow->setContentsMargins(kNativeQuickOpenPanelPadH, 0, kNativeQuickOpenPanelPadH, 0);
     footerRow->setSpacing(kFooterSpacing);
     footerRow->addWidget(hint(QStringLiteral("\u2191\u2193 move"), footer));
     footerRow->addWidget(hint(QStringLiteral("\u23ce open"), footer));
@@ -227,7 +227,8 @@ void NativeQuickOpenPanel::rebuild() {
         delete row;
     m_built.clear();
     const qsizetype n = m_results.size();
-    const int height = n == 0 ? 0 : 2 * kListPadding + int(n) * rowPitch() - kRowSpacing;
+    const int height =
+        n == 0 ? 0 : 2 * kListPadding + int(n) * rowPitch() - kNativeQuickOpenPanelRowSpacing;
     m_rowsHost->resize(m_scroll->viewport()->width(), height);
     if (n == 0) {
         if (m_app.workspaces().isEmpty()) {

@@ -5,13 +5,13 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kPoints = 11;
+constexpr qreal kNativeSectionLabelPoints = 11;
 constexpr int kPad = 8;
 constexpr int kBottom = 2;
 }  // namespace
 
 NativeSectionLabel::NativeSectionLabel(const QString& text, Tone tone, QWidget* parent)
-    : ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kPoints),
+    : ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kNativeSectionLabelPoints),
                   NativeKit::sectionLabel(tone), parent),
       m_tone(tone) {
     setObjectName(QStringLiteral("nativeSectionLabel"));

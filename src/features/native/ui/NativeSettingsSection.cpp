@@ -20,7 +20,7 @@ namespace varnu {
 
 namespace {
 constexpr int kSectionSpacing = 16;
-constexpr int kRowSpacing = 8;
+constexpr int kNativeSettingsSectionRowSpacing = 8;
 constexpr int kDotSide = 6;
 
 ThemedLabel* text(const QString& s, qreal points, Role role, QWidget* parent) {
@@ -37,7 +37,7 @@ ThemedLabel* explanation(const QString& s, QWidget* parent) {
 QVBoxLayout* rowLayout(QWidget* row) {
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowSpacing);
+    layout->setSpacing(kNativeSettingsSectionRowSpacing);
     return layout;
 }
 
@@ -167,7 +167,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     m_granted->setObjectName(QStringLiteral("settingsNotificationsOn"));
     auto* grantedRow = new QHBoxLayout(m_granted);
     grantedRow->setContentsMargins(0, 0, 0, 0);
-    grantedRow->setSpacing(kRowSpacing);
+    grantedRow->setSpacing(kNativeSettingsSectionRowSpacing);
     grantedRow->addWidget(new Dot(m_granted), 0, Qt::AlignVCenter);
     grantedRow->addWidget(text(QStringLiteral("On \u2014 Varnu is allowed to notify you."), 12,
                                Role::TextMid, m_granted),

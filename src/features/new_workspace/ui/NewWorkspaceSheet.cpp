@@ -31,7 +31,7 @@ namespace varnu {
 namespace {
 constexpr int kPadX = 20;
 constexpr int kPadY = 16;
-constexpr int kFooterPadY = 12;
+constexpr int kNewWorkspaceSheetFooterPadY = 12;
 constexpr int kPickerMargin = 12;   // between the folder picker and the sheet's edges
 constexpr qreal kWidthShare = 0.5;  // of the window's width, for a sheet larger than kSize
 constexpr qreal kHeightShare = 0.8;
@@ -185,7 +185,8 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
     auto* footer = new QWidget(this);
     m_footer = footer;
     auto* footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(kPadX, kFooterPadY, kPadX, kFooterPadY);
+    footerColumn->setContentsMargins(kPadX, kNewWorkspaceSheetFooterPadY, kPadX,
+                                     kNewWorkspaceSheetFooterPadY);
     footerColumn->setSpacing(8);
     m_failureRow = new QWidget(footer);
     auto* failureLine = new QHBoxLayout(m_failureRow);

@@ -16,8 +16,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadY = 6;
-constexpr int kLineGap = 2;
+constexpr int kActivityEventListPadY = 6;
+constexpr int kActivityEventListLineGap = 2;
 constexpr int kColumnGap = 12;
 constexpr int kHairline = 1;
 constexpr qreal kSentencePoints = 12;
@@ -155,10 +155,10 @@ void ActivityEventList::layOut(int width) const {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         m_tops[i] = y;
         const ActivityRow& row = m_rows[i];
-        int h = kPadY + wrappedHeight(sentenceOf(row), sentence, sm, textWidth);
+        int h = kActivityEventListPadY + wrappedHeight(sentenceOf(row), sentence, sm, textWidth);
         if (row.detail)
-            h += kLineGap + wrappedHeight(*row.detail, detail, dm, textWidth);
-        h += kPadY;
+            h += kActivityEventListLineGap + wrappedHeight(*row.detail, detail, dm, textWidth);
+        h += kActivityEventListPadY;
         y += h + (i + 1 < m_rows.size() ? kHairline : 0);
     }
     m_tops[m_rows.size()] = y;
@@ -242,7 +242,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
         if (top > exposed.bottom())
             break;
         const ActivityRow& row = m_rows[std::size_t(i)];
-        int y = top + kPadY;
+        int y = top + kActivityEventListPadY;
         const QString text = sentenceOf(row);
         if (sm.horizontalAdvance(text) <= textWidth) {
             painter.setFont(sentence);
@@ -259,7 +259,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
             y += wrappedHeight(text, sentence, sm, textWidth);
         }
         if (row.detail) {
-            y += kLineGap;
+            y += kActivityEventListLineGap;
             if (dm.horizontalAdvance(*row.detail) <= textWidth) {
                 painter.setFont(detail);
                 painter.setPen(p.textDim);
@@ -273,7 +273,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
             painter.setFont(time);
             painter.setPen(p.textDim);
             const QString when = HostsTime::relative(*row.occurredAt, m_now);
-            painter.drawText(QRect(width() - tw, top + kPadY, tw, tm.height()),
+            painter.drawText(QRect(width() - tw, top + kActivityEventListPadY, tw, tm.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
                              tm.elidedText(when, Qt::ElideRight, tw));
         }

@@ -24,14 +24,14 @@ namespace varnu {
 namespace {
 using namespace OrganisationViews;
 
-constexpr int kStack = 12;
+constexpr int kActivityTabStack = 12;
 constexpr int kQueue = 8;
 constexpr int kRowPad = 8;
 constexpr int kRowGap = 12;
 constexpr int kLines = 3;
 constexpr int kButtons = 8;
-constexpr int kGroups = 32;
-constexpr qreal kNamePoints = 13;
+constexpr int kActivityTabGroups = 32;
+constexpr qreal kActivityTabNamePoints = 13;
 constexpr qreal kSmallPoints = 11;
 constexpr qreal kHeaderPoints = 12;
 constexpr int kChipPadX = 6;
@@ -82,7 +82,7 @@ ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
 ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWidget* parent)
     : SettingsPane(parent), m_context(context), m_model(model) {
     setObjectName(QStringLiteral("activityTab"));
-    m_signedIn = box(kGroups);
+    m_signedIn = box(kActivityTabGroups);
     addWidget(m_signedIn);
     m_access = box(0, m_signedIn);
     m_access->setObjectName(QStringLiteral("activityAccess"));
@@ -90,11 +90,11 @@ ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWi
     boxLayout(m_signedIn)->addWidget(new SettingsHairline);
 
     auto* recent = new SettingsGroup(QStringLiteral("Recent activity"), std::nullopt);
-    m_recentTop = box(kStack, recent);
+    m_recentTop = box(kActivityTabStack, recent);
     recent->addWidget(m_recentTop);
     m_events = new ActivityEventList(recent);
     recent->addWidget(m_events);
-    m_recentAfter = box(kStack, recent);
+    m_recentAfter = box(kActivityTabStack, recent);
     recent->addWidget(m_recentAfter);
     boxLayout(m_signedIn)->addWidget(recent);
 
@@ -199,7 +199,7 @@ void ActivityTab::rebuildAccess() {
             : QStringLiteral(
                   "The agents you can use, and the UNIX user your commands run as on each."));
     boxLayout(m_access)->addWidget(group);
-    QWidget* content = box(kStack, group);
+    QWidget* content = box(kActivityTabStack, group);
     group->addWidget(content);
     QVBoxLayout* stack = boxLayout(content);
 
@@ -293,8 +293,8 @@ QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, Q
     line->setAlignment(Qt::AlignTop);
     QWidget* texts = box(kLines, w);
     const AgentUserRow& person = request.row;
-    boxLayout(texts)->addWidget(
-        label(person.displayName ? *person.displayName : person.email, kNamePoints, Role::Text));
+    boxLayout(texts)->addWidget(label(person.displayName ? *person.displayName : person.email,
+                                      kActivityTabNamePoints, Role::Text));
     boxLayout(texts)->addWidget(
         runs(texts, {QStringLiteral("wants to use "), nameOf(request.host), QStringLiteral(" as "),
                      person.unixUsername,
@@ -354,7 +354,7 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
     headRow->addWidget(HostsDot::statusDot(
         [copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));
     headRow->addWidget(
-        label(nameOf(host), kNamePoints, Role::Text, VarnuFont::Face::Regular, head));
+        label(nameOf(host), kActivityTabNamePoints, Role::Text, VarnuFont::Face::Regular, head));
     if (host.status != u"online")
         headRow->addWidget(label(host.status, kSmallPoints,
                                  host.status == u"enrolling" ? Role::Warning : Role::TextDim,

@@ -27,13 +27,13 @@ namespace varnu {
 namespace {
 using namespace OrganisationViews;
 
-constexpr int kStack = 12;
+constexpr int kPersonalTabsStack = 12;
 constexpr int kWhy = 8;
 constexpr int kBullets = 8;
 constexpr int kChoices = 4;
-constexpr int kGroups = 32;
+constexpr int kPersonalTabsGroups = 32;
 constexpr int kIndent = 16;
-constexpr int kLines = 2;
+constexpr int kPersonalTabsLines = 2;
 constexpr qreal kTextPoints = 12;
 
 QWidget* needsSession(SettingsPaneContext& context) {
@@ -44,7 +44,8 @@ QWidget* needsSession(SettingsPaneContext& context) {
     });
 }
 
-void addRow(QVBoxLayout* layout, std::initializer_list<QWidget*> widgets, int spacing = kStack) {
+void addRow(QVBoxLayout* layout, std::initializer_list<QWidget*> widgets,
+            int spacing = kPersonalTabsStack) {
     QHBoxLayout* r = row(spacing);
     for (QWidget* w : widgets)
         r->addWidget(w);
@@ -62,7 +63,7 @@ QUrl AgentsTab::cursorLoginDocs() {
 AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
     setObjectName(QStringLiteral("agentsTab"));
-    m_signedIn = box(kGroups);
+    m_signedIn = box(kPersonalTabsGroups);
     addWidget(m_signedIn);
     QVBoxLayout* page = boxLayout(m_signedIn);
 
@@ -70,7 +71,7 @@ AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
         QStringLiteral("Cursor API key"),
         QStringLiteral("Workspaces that run the Cursor CLI start with this key in their "
                        "environment. Without one, they don't start."));
-    QWidget* stack = box(kStack, cursor);
+    QWidget* stack = box(kPersonalTabsStack, cursor);
     QWidget* why = box(kWhy);
     boxLayout(why)->addWidget(new SettingsProse(QStringLiteral(
         "Cursor's own sign-in lives in the keyring, and a process the agent starts can't reach "
@@ -317,7 +318,7 @@ void AppearanceTab::refresh() {
         QStringLiteral("Terminal colours for new workspaces"),
         QStringLiteral(
             "Varnu tells the agent which background to paint for when a workspace starts."));
-    QWidget* stack = box(kStack, group);
+    QWidget* stack = box(kPersonalTabsStack, group);
     QVBoxLayout* l = boxLayout(stack);
     if (!in) {
         l->addWidget(needsSession(m_context));
@@ -370,7 +371,7 @@ void AppearanceTab::refresh() {
 DangerZoneTab::DangerZoneTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
     setObjectName(QStringLiteral("dangerZoneTab"));
-    m_content = box(kGroups);
+    m_content = box(kPersonalTabsGroups);
     addWidget(m_content);
     connect(&context.app.model, &AppModel::changed, this, &DangerZoneTab::follow);
     connect(&context.app.model, &AppModel::phaseChanged, this, &DangerZoneTab::follow);
@@ -422,7 +423,7 @@ void DangerZoneTab::follow() {
     auto* openAccount = new SettingsQuietButton(
         QStringLiteral("Open Account"), [selection] { selection->select(SettingsTab::account); });
     openAccount->setObjectName(QStringLiteral("dangerOpenAccount"));
-    QHBoxLayout* accountRow = row(kStack);
+    QHBoxLayout* accountRow = row(kPersonalTabsStack);
     accountRow->addWidget(openAccount);
     accountRow->addStretch(1);
     signpost->addLayout(accountRow);
@@ -449,7 +450,7 @@ void DangerZoneTab::follow() {
         "You're removed from organisations that other people own. Their work stays."));
     bullet(DangerZoneText::worktreeBullet(trees.size()));
     if (!trees.isEmpty()) {
-        QWidget* listed = box(kLines, bullets);
+        QWidget* listed = box(kPersonalTabsLines, bullets);
         boxLayout(listed)->setContentsMargins(kIndent, 0, 0, 0);
         for (const QString& line : DangerZoneText::worktreeLines(trees)) {
             auto* l = mono(line, Role::TextDim, listed);
@@ -470,7 +471,7 @@ void DangerZoneTab::follow() {
     page->addWidget(new SettingsHairline);
 
     auto* confirmation = new SettingsGroup(QStringLiteral("Confirm"), std::nullopt);
-    QWidget* stack = box(kStack, confirmation);
+    QWidget* stack = box(kPersonalTabsStack, confirmation);
     m_typed = new SettingsFieldRow(
         QStringLiteral("Type DELETE to confirm"), QStringLiteral("DELETE"), false,
         QStringLiteral(

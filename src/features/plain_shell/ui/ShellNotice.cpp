@@ -14,15 +14,15 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 8;
+constexpr int kShellNoticeSpacing = 8;
 constexpr int kMargin = 24;
-constexpr qreal kSymbolPoints = 20;
+constexpr qreal kShellNoticeSymbolPoints = 20;
 constexpr qreal kTitlePoints = 15;
 constexpr qreal kMessagePoints = 12;
 constexpr int kMessageMaxWidth = 420;
 constexpr int kMessageStretch = 100;  // the message takes its width before the margins grow
 constexpr int kAboveButton = 4;
-constexpr qreal kButtonPoints = 13;
+constexpr qreal kShellNoticeButtonPoints = 13;
 constexpr int kButtonPadH = 12;
 constexpr int kButtonMinHeight = 28;
 constexpr qreal kButtonRadius = 6;
@@ -33,7 +33,7 @@ public:
     explicit FilledButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("shellNoticePrimary"));
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kButtonPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kShellNoticeButtonPoints));
     }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
@@ -60,9 +60,10 @@ ShellNotice::ShellNotice(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shellNotice"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kShellNoticeSpacing);
     column->addStretch(1);
-    m_symbol = new SymbolView(QStringLiteral("terminal"), kSymbolPoints, Role::TextDim, this);
+    m_symbol =
+        new SymbolView(QStringLiteral("terminal"), kShellNoticeSymbolPoints, Role::TextDim, this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
                               Role::Text, this);

@@ -35,8 +35,8 @@ constexpr int kHeaderHeight = 36;
 constexpr int kHeaderPadH = 16;
 constexpr int kHeaderSpacing = 8;
 constexpr int kMinSpacer = 8;
-constexpr int kRule = 1;
-constexpr qreal kTitlePoints = 13;
+constexpr int kShellPaneRule = 1;
+constexpr qreal kShellPaneTitlePoints = 13;
 constexpr qreal kMetaPoints = 11;
 constexpr qreal kStartPoints = 12;
 constexpr int kStartPad = 4;
@@ -155,13 +155,13 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("shellHeader"));
-    header->setFixedHeight(kHeaderHeight + kRule);
+    header->setFixedHeight(kHeaderHeight + kShellPaneRule);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kHeaderPadH, 0, kHeaderPadH, kRule);
+    row->setContentsMargins(kHeaderPadH, 0, kHeaderPadH, kShellPaneRule);
     row->setSpacing(kHeaderSpacing);
     m_title = new ThemedLabel(QStringLiteral("Shell"),
-                              VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text,
-                              header);
+                              VarnuFont::font(VarnuFont::Face::SemiBold, kShellPaneTitlePoints),
+                              Role::Text, header);
     m_title->setObjectName(QStringLiteral("shellTitle"));
     m_path =
         new ElidedLabel(VarnuFont::monospace(kMetaPoints), Role::TextDim, Qt::ElideLeft, header);
@@ -380,7 +380,7 @@ void ShellPane::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& pal = currentPalette();
     p.fillRect(rect(), pal.bgSoft);
-    p.fillRect(QRect(0, kHeaderHeight, width(), kRule), pal.bgLine);
+    p.fillRect(QRect(0, kHeaderHeight, width(), kShellPaneRule), pal.bgLine);
 }
 
 bool ShellPane::appVisible() const {

@@ -4,22 +4,25 @@ namespace varnu {
 
 namespace {
 
-constexpr int kSpacing = 8;
-constexpr int kMinimumGap = 8;
-constexpr qreal kTextPoints = 12;
-constexpr int kSpinnerSide = 14;
-constexpr qreal kDismissPoints = 10;
+constexpr int kSessionNoticeBarSpacing = 8;
+constexpr int kSessionNoticeBarMinimumGap = 8;
+constexpr qreal kSessionNoticeBarTextPoints = 12;
+constexpr int kSessionNoticeBarSpinnerSide = 14;
+constexpr qreal kSessionNoticeBarDismissPoints = 10;
 constexpr int kPadX = 16;
-constexpr int kPadY = 8;
+constexpr int kSessionNoticeBarPadY = 8;
 
 }  // namespace
 
 SessionNoticeBar::SessionNoticeBar(SessionControlsModel& controls, QString workspaceId,
                                    QWidget* parent)
-    : SessionStatusView(controls, std::move(workspaceId), SessionCommandOrigin::pane,
-                        Style{kSpacing, kMinimumGap, kTextPoints, kSpinnerSide, kDismissPoints,
-                              Role::TextDim, QSize(), QMargins(kPadX, kPadY, kPadX, kPadY), true},
-                        parent) {
+    : SessionStatusView(
+          controls, std::move(workspaceId), SessionCommandOrigin::pane,
+          Style{kSessionNoticeBarSpacing, kSessionNoticeBarMinimumGap, kSessionNoticeBarTextPoints,
+                kSessionNoticeBarSpinnerSide, kSessionNoticeBarDismissPoints, Role::TextDim,
+                QSize(), QMargins(kPadX, kSessionNoticeBarPadY, kPadX, kSessionNoticeBarPadY),
+                true},
+          parent) {
     setObjectName(QStringLiteral("sessionNoticeBar"));
 }
 

@@ -22,7 +22,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
+constexpr int kSecurityDeviceKeysStack = 12;
 constexpr int kRowPad = 12;
 constexpr int kTextGap = 3;
 constexpr int kButtonGap = 4;
@@ -75,14 +75,14 @@ SecurityDeviceKeys::SecurityDeviceKeys(SettingsModel& model, QWidget* parent)
     setObjectName(QStringLiteral("securityDeviceKeys"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kStack);
+    column->setSpacing(kSecurityDeviceKeysStack);
     column->addWidget(new SettingsProse(
         QStringLiteral("What's encrypted is the live session — what the agent prints and what "
                        "you type. The pane snapshot Varnu replays when you attach, and any diff "
                        "you open, still pass through Varnu's servers in the clear."),
         this));
     auto* controls = new QHBoxLayout;
-    controls->setSpacing(kStack);
+    controls->setSpacing(kSecurityDeviceKeysStack);
     m_showRevoked = new SettingsCheckbox(QStringLiteral("Show revoked keys"), this);
     m_showRevoked->setObjectName(QStringLiteral("showRevokedKeys"));
     QPointer<SettingsModel> guarded(&model);
@@ -174,7 +174,7 @@ QWidget* SecurityDeviceKeys::row(const DevicePubkey& key, bool) {
     row->setObjectName(QStringLiteral("deviceKey_") + key.id);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, kRowPad, 0, kRowPad);
-    line->setSpacing(kStack);
+    line->setSpacing(kSecurityDeviceKeysStack);
     auto* text = new QVBoxLayout;
     text->setSpacing(kTextGap);
     auto* names = new QHBoxLayout;

@@ -26,11 +26,11 @@
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
+constexpr int kSecurityTabStack = 12;
 constexpr int kBetweenGroups = 32;
 constexpr qreal kChangedPoints = 12;
 
-bool signedIn(const AppModel& app) {
+bool inSignedInPhase(const AppModel& app) {
     return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
 }
 
@@ -78,13 +78,13 @@ void SecurityTab::showEvent(QShowEvent* event) {
     // cannot be read, and nothing is said about it here.
     if (E2EDeviceRegistry* registry = m_context.services.registry)
         model.setThisDeviceFingerprint(registry->fingerprintIfAvailable());
-    if (signedIn(m_context.app.model))
+    if (inSignedInPhase(m_context.app.model))
         detach(model.loadDevices(false), "device keys");
 }
 
 void SecurityTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!signedIn(app)) {
+    if (!inSignedInPhase(app)) {
         // The typed passwords stay: the groups come back with the phase.
         if (m_groups)
             m_groups->hide();
@@ -120,7 +120,7 @@ void SecurityTab::build() {
     // Password.
     auto* passwordGroup = new SettingsGroup(QStringLiteral("Password"), std::nullopt);
     auto* passwordStack = new QWidget;
-    QVBoxLayout* password = stackOf(passwordStack, kStack);
+    QVBoxLayout* password = stackOf(passwordStack, kSecurityTabStack);
     auto field = [this, passwordStack](const QString& label, const char* name,
                                        std::optional<QString> hint, QString PasswordChange::*slot) {
         auto* f = new SettingsFieldRow(label, {}, true, std::move(hint), passwordStack);
@@ -152,7 +152,7 @@ void SecurityTab::build() {
     m_passwordError->setObjectName(QStringLiteral("passwordError"));
     password->addWidget(m_passwordError);
     auto* changeRow = new QHBoxLayout;
-    changeRow->setSpacing(kStack);
+    changeRow->setSpacing(kSecurityTabStack);
     m_change = new SettingsInkButton(
         QStringLiteral("Change password"), QStringLiteral("Changing…"),
         [this] { changePassword(); }, passwordStack);
@@ -176,7 +176,7 @@ void SecurityTab::build() {
     // Sign-in methods: with its own group and hairline when it shows anything.
     AppModel* app = &m_context.app.model;
     auto* methods = new SignInMethodsSection(
-        *m_methods, [app] { return signedIn(*app); }, m_groups);
+        *m_methods, [app] { return inSignedInPhase(*app); }, m_groups);
     groups->addWidget(methods);
 
     // Device keys.
@@ -193,7 +193,7 @@ void SecurityTab::build() {
         QStringLiteral("Signs out every other browser, phone and computer. This computer stays "
                        "signed in."));
     auto* othersStack = new QWidget;
-    QVBoxLayout* others = stackOf(othersStack, kStack);
+    QVBoxLayout* others = stackOf(othersStack, kSecurityTabStack);
     others->addWidget(new SettingsProse(
         QStringLiteral("Change the password above too, or whoever has it can simply sign in "
                        "again."),

@@ -12,7 +12,7 @@ namespace {
 constexpr qreal kColumnWidth = 560;
 constexpr int kGroupSpacing = 12;
 constexpr int kHeaderSpacing = 4;
-constexpr qreal kTitlePoints = 11;
+constexpr qreal kSettingsPaneTitlePoints = 11;
 }  // namespace
 
 SettingsPane::SettingsPane(QWidget* parent) : BillingPane(kColumnWidth, parent) {
@@ -29,8 +29,9 @@ SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, 
     auto* head = new QVBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(kHeaderSpacing);
-    m_title = new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
-                              Role::TextFaint, this);
+    m_title =
+        new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, kSettingsPaneTitlePoints),
+                        Role::TextFaint, this);
     m_title->setObjectName(QStringLiteral("settingsGroupTitle"));
     head->addWidget(m_title);
     if (note) {

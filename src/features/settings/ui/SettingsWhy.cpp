@@ -11,7 +11,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 8;
+constexpr int kSettingsWhySpacing = 8;
 constexpr int kLabelGap = 6;
 constexpr int kChevronWidth = 10;
 constexpr qreal kChevronPoints = 9;
@@ -33,7 +33,7 @@ SettingsWhy::SettingsWhy(const QString& label, QWidget* content, QWidget* parent
     setObjectName(QStringLiteral("settingsWhy"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kSettingsWhySpacing);
     m_toggle = new WhyButton(this);
     m_toggle->setObjectName(QStringLiteral("settingsWhyToggle"));
     m_toggle->setAccessibleName(label);

@@ -23,7 +23,7 @@ namespace {
 constexpr int kStack = 12;
 constexpr int kRowPad = 12;
 constexpr int kTextGap = 3;
-constexpr qreal kTitlePoints = 13;
+constexpr qreal kSignInMethodsSectionTitlePoints = 13;
 constexpr qreal kLinePoints = 11;
 constexpr qreal kDonePoints = 12;
 constexpr int kGroupToHairline = 32;
@@ -75,7 +75,7 @@ QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringLi
     line->setSpacing(kStack);
     auto* text = new QVBoxLayout;
     text->setSpacing(kTextGap);
-    text->addWidget(wrapped(title, kTitlePoints, Role::Text, row));
+    text->addWidget(wrapped(title, kSignInMethodsSectionTitlePoints, Role::Text, row));
     for (const QString& l : lines)
         text->addWidget(wrapped(l, kLinePoints, Role::TextFaint, row));
     for (const QString& a : asides)

@@ -22,21 +22,21 @@ namespace varnu {
 namespace {
 
 constexpr int kPadding = 24;
-constexpr int kGap = 12;
+constexpr int kTranscriptShareDialogGap = 12;
 constexpr int kGroupGap = 4;
 constexpr int kLineGap = 1;
-constexpr int kRowGap = 8;
+constexpr int kTranscriptShareDialogRowGap = 8;
 constexpr int kScopePadY = 3;
 constexpr int kWarningPadY = 6;
 constexpr int kWarningBar = 2;
-constexpr qreal kTitlePoints = 17;
+constexpr qreal kTranscriptShareDialogTitlePoints = 17;
 constexpr qreal kLabelPoints = 11;
 constexpr qreal kScopeTitlePoints = 13;
 constexpr qreal kScopeNotePoints = 11;
 constexpr qreal kWarningPoints = 12;
 constexpr qreal kRadioPoints = 12;
 
-QFont regular(qreal points) {
+QFont regularFont(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
 }
 
@@ -52,15 +52,15 @@ public:
         setAccessibleDescription(SharePresentation::scopeExplanation(scope));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, kScopePadY, 0, kScopePadY);
-        row->setSpacing(kRowGap);
+        row->setSpacing(kTranscriptShareDialogRowGap);
         m_radio = new SymbolView(QStringLiteral("circle"), kRadioPoints, Role::TextFaint, this);
         row->addWidget(m_radio, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(kLineGap);
         auto* title = new ThemedLabel(SharePresentation::scopeTitle(scope),
-                                      regular(kScopeTitlePoints), Role::Text, this);
+                                      regularFont(kScopeTitlePoints), Role::Text, this);
         auto* note = new ThemedLabel(SharePresentation::scopeExplanation(scope),
-                                     regular(kScopeNotePoints), Role::TextDim, this);
+                                     regularFont(kScopeNotePoints), Role::TextDim, this);
         note->setWordWrap(true);
         lines->addWidget(title);
         lines->addWidget(note);
@@ -96,9 +96,10 @@ public:
     explicit Warning(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("shareWarning"));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kWarningBar + kRowGap, kWarningPadY, 0, kWarningPadY);
+        row->setContentsMargins(kWarningBar + kTranscriptShareDialogRowGap, kWarningPadY, 0,
+                                kWarningPadY);
         auto* text = new ThemedLabel(QString::fromUtf8(SharePresentation::kWarning),
-                                     regular(kWarningPoints), Role::Text, this);
+                                     regularFont(kWarningPoints), Role::Text, this);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         followTheme(this);
@@ -135,11 +136,12 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     followTheme(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    m_column->setSpacing(kGap);
+    m_column->setSpacing(kTranscriptShareDialogGap);
 
-    auto* title =
-        new ThemedLabel(SharePresentation::dialogTitle(conversationName),
-                        VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text, this);
+    auto* title = new ThemedLabel(
+        SharePresentation::dialogTitle(conversationName),
+        VarnuFont::font(VarnuFont::Face::SemiBold, kTranscriptShareDialogTitlePoints), Role::Text,
+        this);
     title->setObjectName(QStringLiteral("shareTitle"));
     title->setWordWrap(true);
     title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
@@ -147,8 +149,8 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
 
     auto* address = new QVBoxLayout;
     address->setSpacing(kGroupGap);
-    address->addWidget(new ThemedLabel(QStringLiteral("Their Varnu email"), regular(kLabelPoints),
-                                       Role::TextFaint, this));
+    address->addWidget(new ThemedLabel(QStringLiteral("Their Varnu email"),
+                                       regularFont(kLabelPoints), Role::TextFaint, this));
     m_email = new VarnuField(this);
     m_email->setObjectName(QStringLiteral("shareEmail"));
     m_email->setFieldName(QStringLiteral("Their Varnu email"));
@@ -160,7 +162,7 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
 
     auto* scopes = new QVBoxLayout;
     scopes->setSpacing(kGroupGap);
-    scopes->addWidget(new ThemedLabel(QStringLiteral("How far back"), regular(kLabelPoints),
+    scopes->addWidget(new ThemedLabel(QStringLiteral("How far back"), regularFont(kLabelPoints),
                                       Role::TextFaint, this));
     for (TranscriptShareScope scope : kAllTranscriptShareScopes) {
         auto* row = new ScopeRow(scope, this);
@@ -172,7 +174,7 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     m_column->addWidget(new Warning(this));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kRowGap);
+    buttons->setSpacing(kTranscriptShareDialogRowGap);
     buttons->addStretch(1);
     m_cancel = new HostsButton(QStringLiteral("Cancel"), KitButton::Kind::quiet, this);
     m_cancel->setObjectName(QStringLiteral("shareCancel"));

@@ -40,7 +40,7 @@ constexpr int kFooterHeight = 32;
 constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
-constexpr int kHairline = 1;
+constexpr int kSidebarHairline = 1;
 constexpr qreal kRowRadius = 6;
 constexpr qreal kSmallPoints = 11;
 constexpr qreal kRowPoints = 13;
@@ -531,7 +531,7 @@ void Sidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bgDeep);
-    p.fillRect(QRect(width() - kHairline, 0, kHairline, height()), palette.hairline);
+    p.fillRect(QRect(width() - kSidebarHairline, 0, kSidebarHairline, height()), palette.hairline);
 }
 
 void Sidebar::applyTheme() {

@@ -35,21 +35,21 @@ constexpr int kButtonHeight = 20;
 constexpr int kResumeWidth = 52;
 constexpr int kRuleButtonWidth = 64;
 constexpr qreal kRadius = 6;
-constexpr int kHairline = 1;
+constexpr int kSidebarListViewHairline = 1;
 constexpr int kNavRowInsetY = 2;
 constexpr int kRecoveredInsetY = 1;
 constexpr int kButtonGap = 4;  // between a row's buttons, and from its trailing edge
 constexpr int kRuleInsetY = 4;
 constexpr qreal kButtonRadius = 5;
 constexpr qreal kButtonPoints = 11;
-constexpr qreal kSmallPoints = 11;  // status lines, headings, counts and ages
-constexpr qreal kRowPoints = 13;
+constexpr qreal kSidebarListViewSmallPoints = 11;  // status lines, headings, counts and ages
+constexpr qreal kSidebarListViewRowPoints = 13;
 constexpr int kTextGap = 6;  // between a row's text and what trails it
 
 // New workspace and add agent.
 constexpr qreal kPlusWidth = 16;
 constexpr qreal kPlusHeight = 14;
-constexpr int kNavTextIndent = 24;
+constexpr int kSidebarListViewNavTextIndent = 24;
 
 // Notes and headings.
 constexpr qreal kNotePoints = 12;
@@ -58,8 +58,8 @@ constexpr int kHeadingTop = 8;
 constexpr int kHeadingHeight = 20;
 
 // Host group headers.
-constexpr qreal kChevronSide = 10;
-constexpr int kChevronAdvance = 16;
+constexpr qreal kSidebarListViewChevronSide = 10;
+constexpr int kSidebarListViewChevronAdvance = 16;
 constexpr qreal kTagPoints = 8.5;
 constexpr qreal kTagTracking = 0.5;
 constexpr int kTagPadding = 8;
@@ -122,7 +122,7 @@ QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status)
 }
 
 QFont statusFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewSmallPoints);
 }
 
 QRect resumeRect(const QRect& item) {
@@ -334,12 +334,12 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                 p, QRectF(r.left(), r.center().y() - kPlusHeight / 2, kPlusWidth, kPlusHeight),
                 QStringLiteral("plus"), ink);
             p.setPen(ink);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRowPoints));
-            p.drawText(r.adjusted(kNavTextIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       text.title);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewRowPoints));
+            p.drawText(r.adjusted(kSidebarListViewNavTextIndent, 0, 0, 0),
+                       Qt::AlignVCenter | Qt::AlignLeft, text.title);
             if (text.trailing) {
                 p.setPen(palette.textFaint);
-                p.setFont(VarnuFont::monospace(kSmallPoints));
+                p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
                 p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *text.trailing);
             }
             break;
@@ -355,19 +355,21 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             const bool closed = m_state.closedGroups.contains(g.id);
             QRect r = rect.adjusted(kTextInset, 0, -kTextInset, 0);
             Symbols::paint(
-                p, QRectF(r.left(), r.center().y() - kChevronSide / 2, kChevronSide, kChevronSide),
+                p,
+                QRectF(r.left(), r.center().y() - kSidebarListViewChevronSide / 2,
+                       kSidebarListViewChevronSide, kSidebarListViewChevronSide),
                 closed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
                 palette.textFaint);
-            int x = r.left() + kChevronAdvance;
+            int x = r.left() + kSidebarListViewChevronAdvance;
             if (const std::optional<QString> tag = hostGroupTag(g.status)) {
                 QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kTagPoints);
                 f.setLetterSpacing(QFont::AbsoluteSpacing, kTagTracking);
                 const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + kTagPadding;
                 const QRectF tagRect(x, r.center().y() - kTagHeight / 2, w, kTagHeight);
-                p.setPen(QPen(palette.hairline, kHairline));
+                p.setPen(QPen(palette.hairline, kSidebarListViewHairline));
                 p.setBrush(Qt::NoBrush);
                 // Half a pixel in, so the one-pixel outline lands on whole pixels.
-                const qreal half = kHairline / 2.0;
+                const qreal half = kSidebarListViewHairline / 2.0;
                 p.drawRoundedRect(tagRect.adjusted(half, half, -half, -half), kTagRadius,
                                   kTagRadius);
                 p.setPen(palette.textFaint);
@@ -376,7 +378,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                 x += w + kTagGap;
             }
             const QString count = QString::number(g.items.size());
-            p.setFont(VarnuFont::monospace(kSmallPoints));
+            p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
             const int countW = int(QFontMetricsF(p.font()).horizontalAdvance(count)) + kCountSlack;
             p.setPen(palette.textFaint);
             p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, count);
@@ -390,7 +392,8 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::workspaceRow: {
             const Workspace& w = *item.workspace;
-            p.fillRect(QRect(kTreeLineX, rect.top(), kHairline, rect.height()), palette.hairline);
+            p.fillRect(QRect(kTreeLineX, rect.top(), kSidebarListViewHairline, rect.height()),
+                       palette.hairline);
             WorkspaceRow::Input in;
             in.workspace = &w;
             if (const AgentHost* h = m_state.data.host(w.agentHostId))
@@ -423,7 +426,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::heading:
             p.setPen(palette.textFaint);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints));
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewSmallPoints));
             p.drawText(QRect(rect.left() + kTextInset, rect.top() + kHeadingTop,
                              rect.width() - 2 * kTextInset, kHeadingHeight),
                        Qt::AlignVCenter | Qt::AlignLeft, item.text());
@@ -445,14 +448,15 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             int right = resume.left() - kAgeGap;
             if (const std::optional<QString> age =
                     WorkspaceRowModel::shortAgo(w.lastActivity, m_now)) {
-                p.setFont(VarnuFont::monospace(kSmallPoints));
+                p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
                 p.setPen(palette.textDim);
                 const int aw = int(QFontMetricsF(p.font()).horizontalAdvance(*age)) + kAgeSlack;
                 p.drawText(QRect(right - aw, r.top(), aw, r.height()),
                            Qt::AlignVCenter | Qt::AlignRight, *age);
                 right -= aw + kAgeGap;
             }
-            const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
+            const QFont nameFont =
+                VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewRowPoints);
             p.setFont(nameFont);
             p.setPen(palette.text);
             const QRect nameRect(r.left() + kRecoveredNameIndent, r.top(),

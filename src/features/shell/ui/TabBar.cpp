@@ -34,7 +34,7 @@ constexpr qreal kLabelPoints = 12;
 constexpr int kSeparatorGap = 5;
 constexpr int kSeparatorHeight = 16;
 constexpr int kPlusWidth = 28;
-constexpr qreal kDotSide = 5;
+constexpr qreal kTabBarDotSide = 5;
 constexpr qreal kStatusBarWidth = 3;
 constexpr qreal kStatusBarHeight = 12;
 constexpr int kCloseSide = 14;
@@ -138,8 +138,8 @@ protected:
             case Lead::dot:
                 p.setPen(Qt::NoPen);
                 p.setBrush(palette.color(m_spec.leadRole));
-                p.drawEllipse(QRectF(x, mid - kDotSide / 2, kDotSide, kDotSide));
-                x += kDotSide + kItemSpacing;
+                p.drawEllipse(QRectF(x, mid - kTabBarDotSide / 2, kTabBarDotSide, kTabBarDotSide));
+                x += kTabBarDotSide + kItemSpacing;
                 break;
             case Lead::bar:
                 if (m_spec.barVisible) {
@@ -175,7 +175,7 @@ private:
                 w += Symbols::boxSide(m_spec.symbolPoints) + kItemSpacing;
                 break;
             case Lead::dot:
-                w += kDotSide + kItemSpacing;
+                w += kTabBarDotSide + kItemSpacing;
                 break;
             case Lead::bar:
                 w += kStatusBarWidth + kItemSpacing;

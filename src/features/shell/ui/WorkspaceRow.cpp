@@ -19,7 +19,7 @@ constexpr qreal kLeading = 6;
 constexpr qreal kTrailing = 4;
 constexpr qreal kGap = 8;
 constexpr qreal kLogo = 15;
-constexpr qreal kRadius = 6;
+constexpr qreal kWorkspaceRowRadius = 6;
 constexpr qreal kNamePoints = 13;
 constexpr qreal kSubtitlePoints = 11;
 constexpr qreal kFlagPoints = 10;
@@ -90,10 +90,10 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
     p.setRenderHint(QPainter::Antialiasing);
     if (in.hovering) {
         QPainterPath hover;
-        hover.addRoundedRect(row, kRadius, kRadius);
+        hover.addRoundedRect(row, kWorkspaceRowRadius, kWorkspaceRowRadius);
         p.fillPath(hover, palette.surfaceHover);
     }
-    paintWash(p, row, signal, in.selected, palette, kRadius);
+    paintWash(p, row, signal, in.selected, palette, kWorkspaceRowRadius);
 
     const qreal mid = row.center().y();
     paintAgentMark(p, QRectF(row.left() + kLeading, mid - kLogo / 2, kLogo, kLogo), w.cliAgent,

@@ -15,9 +15,9 @@
 namespace varnu {
 
 namespace {
-constexpr int kRowSpacing = 8;
-constexpr int kDotTop = 6;
-constexpr int kColumnSpacing = 4;
+constexpr int kNewsRowRowSpacing = 8;
+constexpr int kNewsRowDotTop = 6;
+constexpr int kNewsRowColumnSpacing = 4;
 constexpr int kTitleSpacing = 8;
 constexpr qreal kTitlePoints = 13;
 constexpr qreal kDatePoints = 11;
@@ -41,9 +41,9 @@ NewsRow::NewsRow(const NewsItem& item, bool isRead, std::function<void()> onTogg
     setObjectName(QStringLiteral("newsRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
+    row->setSpacing(kNewsRowRowSpacing);
     auto* dotColumn = new QVBoxLayout;
-    dotColumn->setContentsMargins(0, kDotTop, 0, 0);
+    dotColumn->setContentsMargins(0, kNewsRowDotTop, 0, 0);
     auto* dot = new UnreadDot(!isRead, this);
     dot->setObjectName(QStringLiteral("newsUnreadDot"));
     dot->setFixedSize(dot->sizeHint());
@@ -52,7 +52,7 @@ NewsRow::NewsRow(const NewsItem& item, bool isRead, std::function<void()> onTogg
     row->addLayout(dotColumn);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(kColumnSpacing);
+    column->setSpacing(kNewsRowColumnSpacing);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(kTitleSpacing);
     auto* title = new ThemedLabel(

@@ -23,11 +23,11 @@
 namespace varnu {
 
 namespace {
-constexpr int kHeaderSpacing = 4;
-constexpr qreal kTitlePoints = 17;
-constexpr int kSectionGap = 32;
+constexpr int kNewsViewHeaderSpacing = 4;
+constexpr qreal kNewsViewTitlePoints = 17;
+constexpr int kNewsViewSectionGap = 32;
 constexpr int kRuleSpacing = 12;
-constexpr int kTrailingSpacing = 12;
+constexpr int kNewsViewTrailingSpacing = 12;
 constexpr int kRowGap = 12;
 constexpr qreal kCountPoints = 11;
 constexpr qreal kEmptyPoints = 13;
@@ -70,10 +70,10 @@ NewsView::NewsView(NewsModel& model, Chrome chrome, QWidget* parent)
         auto* header = new QWidget;
         auto* column = new QVBoxLayout(header);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(kHeaderSpacing);
-        auto* title =
-            new ThemedLabel(QStringLiteral("News"),
-                            VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text);
+        column->setSpacing(kNewsViewHeaderSpacing);
+        auto* title = new ThemedLabel(
+            QStringLiteral("News"),
+            VarnuFont::font(VarnuFont::Face::SemiBold, kNewsViewTitlePoints), Role::Text);
         title->setObjectName(QStringLiteral("newsHeading"));
         column->addWidget(title);
         column->addWidget(new BillingProse(
@@ -81,7 +81,7 @@ NewsView::NewsView(NewsModel& model, Chrome chrome, QWidget* parent)
                            "and anything that affects a workspace you are already running.")));
         pane->addWidget(header);
     }
-    m_body = new SupportColumn(kSectionGap, [this](SupportColumn& body) { fill(body); });
+    m_body = new SupportColumn(kNewsViewSectionGap, [this](SupportColumn& body) { fill(body); });
     m_body->setObjectName(QStringLiteral("newsBody"));
     pane->addWidget(m_body);
     m_body->rebuildNow();
@@ -132,7 +132,7 @@ void NewsView::fill(SupportColumn& body) {
     auto* trailing = new QWidget;
     auto* controls = new QHBoxLayout(trailing);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(kTrailingSpacing);
+    controls->setSpacing(kNewsViewTrailingSpacing);
     const int unread = m_model.unreadNewsCount();
     if (unread >= 1) {
         auto* count =
@@ -194,7 +194,7 @@ void NewsView::fill(SupportColumn& body) {
         empty->setObjectName(QStringLiteral("newsEmpty"));
         auto* lines = new QVBoxLayout(empty);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(kHeaderSpacing);
+        lines->setSpacing(kNewsViewHeaderSpacing);
         lines->addWidget(new ThemedLabel(QStringLiteral("Nothing announced yet"),
                                          VarnuFont::font(VarnuFont::Face::Regular, kEmptyPoints),
                                          Role::Text));

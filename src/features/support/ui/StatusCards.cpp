@@ -31,15 +31,15 @@ constexpr qreal kDetailPoints = 12;
 constexpr int kBarHeight = 28;
 constexpr int kBarGap = 2;
 constexpr qreal kBarRadius = 2;
-constexpr int kRowSpacing = 8;
-constexpr qreal kLabelPoints = 13;
+constexpr int kStatusCardsRowSpacing = 8;
+constexpr qreal kStatusCardsLabelPoints = 13;
 constexpr qreal kUptimePoints = 12;
 constexpr qreal kAxisPoints = 11;
-constexpr qreal kBodyPoints = 12;
+constexpr qreal kStatusCardsBodyPoints = 12;
 
-class Strip : public QWidget {
+class ToneStrip : public QWidget {
 public:
-    Strip(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
+    ToneStrip(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
         setFixedWidth(kBannerStrip);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         followTheme(this);
@@ -95,7 +95,7 @@ StatusOverallBanner::StatusOverallBanner(const QString& overall, QWidget* parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kBannerSpacing);
-    row->addWidget(new Strip(read.tone, this));
+    row->addWidget(new ToneStrip(read.tone, this));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(kBannerLines);
     auto* headline =
@@ -182,8 +182,9 @@ StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidg
     auto* top = new QWidget(card);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
-    row->addWidget(text(component.label, VarnuFont::Face::SemiBold, kLabelPoints, Role::Text, top));
+    row->setSpacing(kStatusCardsRowSpacing);
+    row->addWidget(
+        text(component.label, VarnuFont::Face::SemiBold, kStatusCardsLabelPoints, Role::Text, top));
     row->addStretch(1);
     const StatusPresentation::Uptime uptime = StatusPresentation::uptime(component);
     auto* uptimeLabel =
@@ -202,7 +203,7 @@ StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidg
     auto* axis = new QWidget(card);
     auto* axisRow = new QHBoxLayout(axis);
     axisRow->setContentsMargins(0, 0, 0, 0);
-    axisRow->setSpacing(kRowSpacing);
+    axisRow->setSpacing(kStatusCardsRowSpacing);
     axisRow->addWidget(text(QStringLiteral("%1 days ago").arg(component.days.size()),
                             VarnuFont::Face::Regular, kAxisPoints, Role::TextDim, axis));
     axisRow->addStretch(1);
@@ -223,11 +224,12 @@ StatusIncidentCard::StatusIncidentCard(const StatusIncident& incident,
     auto* top = new QWidget(card);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
+    row->setSpacing(kStatusCardsRowSpacing);
     row->addWidget(
         new StatusPill(incident.severity, StatusPresentation::severityTint(incident.severity), top),
         0, Qt::AlignTop);
-    auto* title = text(incident.title, VarnuFont::Face::SemiBold, kLabelPoints, Role::Text, top);
+    auto* title =
+        text(incident.title, VarnuFont::Face::SemiBold, kStatusCardsLabelPoints, Role::Text, top);
     title->setWordWrap(true);
     row->addWidget(title, 1, Qt::AlignTop);
     if (!incident.isOpen())
@@ -235,7 +237,7 @@ StatusIncidentCard::StatusIncidentCard(const StatusIncident& incident,
                        Qt::AlignTop);
     card->addWidget(top);
     if (!incident.body.isEmpty()) {
-        auto* body = new ProseView(QString(), kBodyPoints, Role::TextMid, card);
+        auto* body = new ProseView(QString(), kStatusCardsBodyPoints, Role::TextMid, card);
         body->setObjectName(QStringLiteral("statusIncidentBody"));
         body->setRuns(BillingFormat::prose(incident.body));
         card->addWidget(body);

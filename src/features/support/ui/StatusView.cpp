@@ -27,14 +27,14 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kMaxWidth = 720;
-constexpr int kHeaderSpacing = 4;
-constexpr int kTitleSpacing = 8;
-constexpr qreal kTitlePoints = 17;
+constexpr qreal kStatusViewMaxWidth = 720;
+constexpr int kStatusViewHeaderSpacing = 4;
+constexpr int kStatusViewTitleSpacing = 8;
+constexpr qreal kStatusViewTitlePoints = 17;
 constexpr int kPanelSpacing = 8;
 constexpr int kCardSpacing = 12;
 constexpr int kFooterSpacing = 12;
-constexpr int kSectionGap = 32;
+constexpr int kStatusViewSectionGap = 32;
 
 QCoro::Task<> refreshStatus(QPointer<StatusModel> model) {
     if (!model)
@@ -60,27 +60,27 @@ StatusView::StatusView(StatusFetch fetch, Clock& clock, QWidget* parent)
     followTheme(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* pane = new BillingPane(kMaxWidth, this);
+    auto* pane = new BillingPane(kStatusViewMaxWidth, this);
     layout->addWidget(pane);
 
     auto* titleRow = new QWidget;
     auto* row = new QHBoxLayout(titleRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kTitleSpacing);
-    row->addWidget(new ThemedLabel(QStringLiteral("Varnu status"),
-                                   VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints),
-                                   Role::Text));
+    row->setSpacing(kStatusViewTitleSpacing);
+    row->addWidget(new ThemedLabel(
+        QStringLiteral("Varnu status"),
+        VarnuFont::font(VarnuFont::Face::SemiBold, kStatusViewTitlePoints), Role::Text));
     row->addStretch(1);
     auto* link = new BillingWebLink(StatusPresentation::webHost(), StatusPresentation::webPage());
     link->setObjectName(QStringLiteral("statusWebLink"));
     row->addWidget(link);
     pane->addWidget(column(
-        kHeaderSpacing,
+        kStatusViewHeaderSpacing,
         {titleRow, new BillingProse(QStringLiteral(
                        "Whether Varnu itself is up. This page talks to the control plane directly "
                        "and needs no account, so it still answers when your session does not."))}));
 
-    m_body = new SupportColumn(kSectionGap, [this](SupportColumn& body) { fill(body); });
+    m_body = new SupportColumn(kStatusViewSectionGap, [this](SupportColumn& body) { fill(body); });
     m_body->setObjectName(QStringLiteral("statusBody"));
     pane->addWidget(m_body);
     m_body->rebuildNow();

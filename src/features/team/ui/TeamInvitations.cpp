@@ -23,22 +23,22 @@
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
+constexpr int kTeamInvitationsStack = 12;
 constexpr int kColumnGap = 6;
 constexpr int kReceiptGap = 8;
 constexpr int kFieldWidth = 240;
 constexpr int kRowPad = 12;
-constexpr int kTextGap = 3;
+constexpr int kTeamInvitationsTextGap = 3;
 constexpr int kLinkPadX = 8;
 constexpr int kLinkPadY = 4;
 constexpr int kButtonGap = 12;
-constexpr int kMinSpacer = 8;
+constexpr int kTeamInvitationsMinSpacer = 8;
 constexpr qreal kLinkRadius = 6;
 constexpr qreal kLabelPoints = 13;
 constexpr qreal kReceiptPoints = 12;
 constexpr qreal kMonoPoints = 11;
 constexpr qreal kLinePoints = 11;
-constexpr std::chrono::milliseconds kCopiedFor{1600};
+constexpr std::chrono::milliseconds kTeamInvitationsCopiedFor{1600};
 
 // The acceptance link on a quiet rounded box with a hairline outline.
 class LinkBox : public QWidget {
@@ -107,7 +107,7 @@ TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
       m_team(team),
       m_clock(clock) {
     setObjectName(QStringLiteral("teamInvite"));
-    auto* form = line(kStack);
+    auto* form = line(kTeamInvitationsStack);
     form->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     auto* emailColumn = new QVBoxLayout;
     emailColumn->setSpacing(kColumnGap);
@@ -236,7 +236,7 @@ void TeamInviteGroup::rebuildReceipt() {
             copied->setObjectName(QStringLiteral("invitationCopied"));
             buttons->addWidget(copied);
         }
-        buttons->addSpacing(kMinSpacer);
+        buttons->addSpacing(kTeamInvitationsMinSpacer);
         buttons->addStretch(1);
         buttons->addWidget(dismissButton());
         column->addLayout(buttons);
@@ -287,7 +287,7 @@ void TeamInviteGroup::copy(const QString& text) {
     detach(
         [](QPointer<TeamInviteGroup> self, Clock& clock) -> QCoro::Task<> {
             try {
-                QCoro::Task<> waiting = clock.sleep(kCopiedFor);
+                QCoro::Task<> waiting = clock.sleep(kTeamInvitationsCopiedFor);
                 co_await std::move(waiting);
             } catch (...) {
             }
@@ -355,10 +355,10 @@ void TeamPendingGroup::rebuildList() {
         row->setObjectName(QStringLiteral("pending_") + invitation.id);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, kRowPad, 0, kRowPad);
-        layout->setSpacing(kStack);
+        layout->setSpacing(kTeamInvitationsStack);
         layout->setAlignment(Qt::AlignTop);
         auto* text = new QVBoxLayout;
-        text->setSpacing(kTextGap);
+        text->setSpacing(kTeamInvitationsTextGap);
         auto* email = new ThemedLabel(invitation.email,
                                       VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
                                       Role::Text, row);
@@ -368,7 +368,7 @@ void TeamPendingGroup::rebuildList() {
                                         VarnuFont::font(VarnuFont::Face::Regular, kLinePoints),
                                         Role::TextFaint, row));
         layout->addLayout(text, 1);
-        layout->addSpacing(kMinSpacer);
+        layout->addSpacing(kTeamInvitationsMinSpacer);
         if (m_team.canInvite()) {
             auto* revoke = new SettingsDestructiveButton(
                 QStringLiteral("Revoke"), QStringLiteral("Revoking…"),

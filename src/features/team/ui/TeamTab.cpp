@@ -24,15 +24,15 @@
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
-constexpr int kGroupGap = 32;
-constexpr int kRowPad = 12;
-constexpr int kTextGap = 3;
+constexpr int kTeamTabStack = 12;
+constexpr int kTeamTabGroupGap = 32;
+constexpr int kTeamTabRowPad = 12;
+constexpr int kTeamTabTextGap = 3;
 constexpr int kNameGap = 8;
 constexpr int kRoleWidth = 62;
-constexpr QSize kMenuBox{24, 20};
+constexpr QSize kTeamTabMenuBox{24, 20};
 constexpr qreal kNamePoints = 13;
-constexpr qreal kMonoPoints = 11;
+constexpr qreal kTeamTabMonoPoints = 11;
 constexpr qreal kJoinedPoints = 11;
 constexpr qreal kSpinnerScale = 0.7;
 
@@ -43,7 +43,7 @@ QCoro::Task<> loadRoster(QPointer<TeamModel> team, bool force) {
     co_await std::move(loading);
 }
 
-bool signedIn(const AppModel& app) {
+bool inSignedInPhase(const AppModel& app) {
     return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
 }
 
@@ -102,13 +102,13 @@ void TeamTab::showEvent(QShowEvent* event) {
 }
 
 void TeamTab::loadIfSignedIn() {
-    if (signedIn(m_context.app.model))
+    if (inSignedInPhase(m_context.app.model))
         detach(loadRoster(&m_team, false), "team roster");
 }
 
 void TeamTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!signedIn(app)) {
+    if (!inSignedInPhase(app)) {
         if (m_content)
             m_content->hide();
         if (m_noOrganisation)
@@ -155,12 +155,12 @@ void TeamTab::buildContent() {
     m_content->setObjectName(QStringLiteral("teamContent"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kGroupGap);
+    column->setSpacing(kTeamTabGroupGap);
 
     auto* members = new SettingsGroup(QStringLiteral("Members"), std::nullopt, m_content);
     members->setObjectName(QStringLiteral("teamMembers"));
     auto* header = new QHBoxLayout;
-    header->setSpacing(kStack);
+    header->setSpacing(kTeamTabStack);
     header->addStretch(1);
     QPointer<TeamModel> team(&m_team);
     m_refresh = new SettingsQuietButton(QStringLiteral("Refresh"),
@@ -191,8 +191,8 @@ void TeamTab::refresh() {
     if (!m_content)
         return;
     const bool organisation = m_team.accountId().has_value();
-    m_noOrganisation->setVisible(organisation ? false : signedIn(m_context.app.model));
-    m_content->setVisible(organisation && signedIn(m_context.app.model));
+    m_noOrganisation->setVisible(organisation ? false : inSignedInPhase(m_context.app.model));
+    m_content->setVisible(organisation && inSignedInPhase(m_context.app.model));
     m_refresh->set(m_team.roster().isLoading(), true);
     m_memberError->setVisible(m_team.memberError().has_value());
     m_memberError->textLabel()->setText(m_team.memberError().value_or(QString()));
@@ -257,11 +257,11 @@ QWidget* TeamTab::memberRow(const AccountMember& member) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("member_") + member.userId);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kRowPad, 0, kRowPad);
-    line->setSpacing(kStack);
+    line->setContentsMargins(0, kTeamTabRowPad, 0, kTeamTabRowPad);
+    line->setSpacing(kTeamTabStack);
     line->setAlignment(Qt::AlignTop);
     auto* text = new QVBoxLayout;
-    text->setSpacing(kTextGap);
+    text->setSpacing(kTeamTabTextGap);
     auto* names = new QHBoxLayout;
     names->setSpacing(kNameGap);
     auto* name = new ThemedLabel(
@@ -269,7 +269,7 @@ QWidget* TeamTab::memberRow(const AccountMember& member) {
     name->setObjectName(QStringLiteral("memberName"));
     names->addWidget(name);
     if (member.isSelf) {
-        auto* you = new ThemedLabel(QStringLiteral("you"), VarnuFont::monospace(kMonoPoints),
+        auto* you = new ThemedLabel(QStringLiteral("you"), VarnuFont::monospace(kTeamTabMonoPoints),
                                     Role::TextDim, row);
         you->setObjectName(QStringLiteral("memberYou"));
         names->addWidget(you);
@@ -277,8 +277,8 @@ QWidget* TeamTab::memberRow(const AccountMember& member) {
     names->addStretch(1);
     text->addLayout(names);
     if (member.displayName) {
-        auto* email =
-            new ThemedLabel(member.email, VarnuFont::monospace(kMonoPoints), Role::TextDim, row);
+        auto* email = new ThemedLabel(member.email, VarnuFont::monospace(kTeamTabMonoPoints),
+                                      Role::TextDim, row);
         email->setObjectName(QStringLiteral("memberEmail"));
         email->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->addWidget(email);
@@ -290,7 +290,7 @@ QWidget* TeamTab::memberRow(const AccountMember& member) {
     text->addWidget(joined);
     line->addLayout(text, 1);
     auto* role =
-        new ThemedLabel(member.role, VarnuFont::monospace(kMonoPoints), Role::TextMid, row);
+        new ThemedLabel(member.role, VarnuFont::monospace(kTeamTabMonoPoints), Role::TextMid, row);
     role->setObjectName(QStringLiteral("memberRole"));
     role->setFixedWidth(kRoleWidth);
     line->addWidget(role, 0, Qt::AlignTop);
@@ -302,17 +302,17 @@ QWidget* TeamTab::rowMenu(const AccountMember& member, QWidget* parent) {
     if (m_team.busyMemberId() == member.userId) {
         auto* box = new QWidget(parent);
         box->setObjectName(QStringLiteral("memberBusy"));
-        box->setFixedSize(kMenuBox);
+        box->setFixedSize(kTeamTabMenuBox);
         auto* spinner = new BillingSpinner(box);
         const QSize side = spinner->sizeHint() * kSpinnerScale;
-        spinner->setGeometry(QRect(
-            QPoint((kMenuBox.width() - side.width()) / 2, (kMenuBox.height() - side.height()) / 2),
-            side));
+        spinner->setGeometry(QRect(QPoint((kTeamTabMenuBox.width() - side.width()) / 2,
+                                          (kTeamTabMenuBox.height() - side.height()) / 2),
+                                   side));
         return box;
     }
     if (m_team.actions(member).isEmpty()) {
         auto* box = new QWidget(parent);
-        box->setFixedSize(kMenuBox);
+        box->setFixedSize(kTeamTabMenuBox);
         return box;
     }
     auto* button = new TeamRowMenuButton(parent);

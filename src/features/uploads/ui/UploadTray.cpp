@@ -22,13 +22,13 @@ namespace varnu {
 
 namespace {
 constexpr int kHeaderHeight = 32;
-constexpr int kPadX = 12;
+constexpr int kUploadTrayPadX = 12;
 constexpr int kRowPadY = 8;
 constexpr int kRowSpacing = 4;
-constexpr int kGap = 8;
+constexpr int kUploadTrayGap = 8;
 constexpr int kBarGap = 2;
 constexpr int kStatusLines = 3;
-constexpr qreal kRadius = 8;
+constexpr qreal kUploadTrayRadius = 8;
 constexpr qreal kShadowRadius = 12;
 constexpr int kShadowOffset = 4;
 constexpr qreal kXmarkPoints = 9;
@@ -45,8 +45,8 @@ UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
     auto* header = new QWidget(this);
     header->setFixedHeight(kHeaderHeight);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kPadX, 0, kPadX, 0);
-    headerRow->setSpacing(kGap);
+    headerRow->setContentsMargins(kUploadTrayPadX, 0, kUploadTrayPadX, 0);
+    headerRow->setSpacing(kUploadTrayGap);
     m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
                               header);
     m_title->setObjectName(QStringLiteral("uploadTrayTitle"));
@@ -140,11 +140,11 @@ QWidget* UploadTray::makeRow(int index) {
     row->setObjectName(QStringLiteral("uploadRow"));
     row->setAccessibleName(item.name);
     auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(kPadX, kRowPadY, kPadX, kRowPadY);
+    column->setContentsMargins(kUploadTrayPadX, kRowPadY, kUploadTrayPadX, kRowPadY);
     column->setSpacing(kRowSpacing);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(kGap);
+    top->setSpacing(kUploadTrayGap);
     auto* name =
         new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, 13), Role::Text, Qt::ElideMiddle);
     name->setObjectName(QStringLiteral("uploadRowName"));
@@ -228,11 +228,11 @@ void UploadTray::paintEvent(QPaintEvent*) {
         c.setAlphaF(opacity * (1.0 - qreal(i) / kShadowRadius) / kShadowRadius * 2.0);
         QPainterPath ring;
         ring.addRoundedRect(card.adjusted(-i, -i + kShadowOffset, i, i + kShadowOffset),
-                            kRadius + i, kRadius + i);
+                            kUploadTrayRadius + i, kUploadTrayRadius + i);
         p.fillPath(ring, c);
     }
     QPainterPath shape;
-    shape.addRoundedRect(card, kRadius, kRadius);
+    shape.addRoundedRect(card, kUploadTrayRadius, kUploadTrayRadius);
     p.fillPath(shape, pal.bgElev);
     p.setPen(QPen(pal.border, 1));
     p.drawPath(shape.translated(0, 0));

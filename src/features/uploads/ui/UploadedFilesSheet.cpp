@@ -24,15 +24,15 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 16;
-constexpr int kPadY = 8;
-constexpr int kGap = 8;
-constexpr int kRowHeight = 26;
+constexpr int kUploadedFilesSheetPadX = 16;
+constexpr int kUploadedFilesSheetPadY = 8;
+constexpr int kUploadedFilesSheetGap = 8;
+constexpr int kUploadedFilesSheetRowHeight = 26;
 constexpr int kTimeWidth = 110;
-constexpr int kErrorWidth = 380;
-constexpr qreal kRadius = 12;
+constexpr int kUploadedFilesSheetErrorWidth = 380;
+constexpr qreal kUploadedFilesSheetRadius = 12;
 
-QFont regular(qreal points) {
+QFont regularFont(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
 }
 }  // namespace
@@ -48,8 +48,9 @@ UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
 
     auto* header = new QWidget(this);
     auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    headerColumn->setSpacing(kGap);
+    headerColumn->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
+                                     kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
+    headerColumn->setSpacing(kUploadedFilesSheetGap);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new ThemedLabel(QStringLiteral("Uploaded files"),
                                         VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
@@ -73,12 +74,13 @@ UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
 
     auto* footer = new QWidget(this);
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    footerRow->setSpacing(kGap);
+    footerRow->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
+                                  kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
+    footerRow->setSpacing(kUploadedFilesSheetGap);
     footerRow->addWidget(new ThemedLabel(
         QStringLiteral("Files stay in the workspace until you delete them. Git ignores this "
                        "folder."),
-        regular(11), Role::TextDim, footer));
+        regularFont(11), Role::TextDim, footer));
     footerRow->addStretch(1);
     auto* close = new SheetButton(QStringLiteral("Close"), SheetButton::Kind::secondary, footer);
     close->setObjectName(QStringLiteral("uploadedFilesClose"));
@@ -164,24 +166,26 @@ QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("uploadedFileRow"));
     row->setAccessibleName(entry.name);
-    row->setFixedHeight(kRowHeight);
+    row->setFixedHeight(kUploadedFilesSheetRowHeight);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(kPadX, 0, kPadX, 0);
-    line->setSpacing(kGap);
+    line->setContentsMargins(kUploadedFilesSheetPadX, 0, kUploadedFilesSheetPadX, 0);
+    line->setSpacing(kUploadedFilesSheetGap);
     line->addWidget(new SymbolView(QStringLiteral("doc"), 11, Role::TextDim, row));
-    auto* name = new ElidedLabel(regular(13), Role::Text, Qt::ElideMiddle, row);
+    auto* name = new ElidedLabel(regularFont(13), Role::Text, Qt::ElideMiddle, row);
     name->setFullText(entry.name);
     name->setToolTip(m_listing->relDir + u'/' + entry.name);
     line->addWidget(name, 1);
-    line->addWidget(new ThemedLabel(fileSizeText(entry.size), regular(11), Role::TextFaint, row));
-    auto* when = new ThemedLabel(UploadPresentation::uploadedWhen(entry.mtime), regular(11),
+    line->addWidget(
+        new ThemedLabel(fileSizeText(entry.size), regularFont(11), Role::TextFaint, row));
+    auto* when = new ThemedLabel(UploadPresentation::uploadedWhen(entry.mtime), regularFont(11),
                                  Role::TextFaint, row);
     when->setMinimumWidth(kTimeWidth);
     when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(when);
     const QString file = entry.name;
     if (m_confirmingName == file) {
-        line->addWidget(new ThemedLabel(QStringLiteral("Delete?"), regular(11), Role::Danger, row));
+        line->addWidget(
+            new ThemedLabel(QStringLiteral("Delete?"), regularFont(11), Role::Danger, row));
         auto* yes = new UploadTextButton(
             m_deletingName == file ? QStringLiteral("Deleting…") : QStringLiteral("Yes"),
             Role::Text, row);
@@ -227,13 +231,13 @@ void UploadedFilesSheet::render() {
     column->setSpacing(0);
     if (m_errorText && !m_listing) {
         column->addStretch(1);
-        auto* sentence = new ThemedLabel(*m_errorText, regular(12), Role::Text, m_content);
+        auto* sentence = new ThemedLabel(*m_errorText, regularFont(12), Role::Text, m_content);
         sentence->setObjectName(QStringLiteral("uploadedFilesError"));
         sentence->setWordWrap(true);
         sentence->setAlignment(Qt::AlignHCenter);
-        sentence->setMaximumWidth(kErrorWidth);
+        sentence->setMaximumWidth(kUploadedFilesSheetErrorWidth);
         column->addWidget(sentence, 0, Qt::AlignHCenter);
-        column->addSpacing(kGap);
+        column->addSpacing(kUploadedFilesSheetGap);
         auto* again =
             new SheetButton(QStringLiteral("Try again"), SheetButton::Kind::secondary, m_content);
         again->setObjectName(QStringLiteral("uploadedFilesTryAgain"));
@@ -253,12 +257,13 @@ void UploadedFilesSheet::render() {
             pal.setColor(QPalette::Window, Theme::current().palette().bgQuiet);
             strip->setPalette(pal);
             auto* line = new QHBoxLayout(strip);
-            line->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-            line->setSpacing(kGap);
+            line->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
+                                     kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
+            line->setSpacing(kUploadedFilesSheetGap);
             line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11,
                                            Role::Warning, strip),
                             0, Qt::AlignTop);
-            auto* text = new ThemedLabel(*m_errorText, regular(11), Role::TextDim, strip);
+            auto* text = new ThemedLabel(*m_errorText, regularFont(11), Role::TextDim, strip);
             text->setObjectName(QStringLiteral("uploadedFilesStripText"));
             text->setWordWrap(true);
             line->addWidget(text, 1);
@@ -269,7 +274,7 @@ void UploadedFilesSheet::render() {
             auto* empty = new ThemedLabel(
                 QStringLiteral("Nothing uploaded to this workspace yet.\nDrop a file on the "
                                "terminal, or use “Upload a file…”."),
-                regular(12), Role::TextDim, m_content);
+                regularFont(12), Role::TextDim, m_content);
             empty->setObjectName(QStringLiteral("uploadedFilesEmpty"));
             empty->setAlignment(Qt::AlignCenter);
             column->addWidget(empty);
@@ -283,7 +288,8 @@ void UploadedFilesSheet::render() {
             auto* list = new QWidget(scroll);
             list->setAutoFillBackground(false);
             auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, kPadY / 2, 0, kPadY / 2);
+            rows->setContentsMargins(0, kUploadedFilesSheetPadY / 2, 0,
+                                     kUploadedFilesSheetPadY / 2);
             rows->setSpacing(0);
             for (const auto& entry : UploadPresentation::sortedUploads(m_listing->entries))
                 rows->addWidget(makeRow(entry));
@@ -299,7 +305,7 @@ void UploadedFilesSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kUploadedFilesSheetRadius, kUploadedFilesSheetRadius);
     p.fillPath(shape, Theme::current().palette().bgSoft);
 }
 
