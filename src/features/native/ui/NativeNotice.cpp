@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "design/VarnuFont.h"
+#include "design/ui/DeferredIcon.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "platform/ui/Symbols.h"
@@ -39,9 +40,12 @@ NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()>
         close->setToolTip(QStringLiteral("Dismiss"));
         close->setAccessibleName(QStringLiteral("Dismiss"));
         close->setCursor(Qt::PointingHandCursor);
+        // Drawn when the notice first shows, in the palette of that moment.
         auto paintIcon = [close] {
-            close->setIcon(QIcon(Symbols::pixmap(QStringLiteral("xmark"), currentPalette().textDim,
-                                                 kDismissPoints)));
+            close->setIcon(deferredIcon([] {
+                return QIcon(Symbols::pixmap(QStringLiteral("xmark"), currentPalette().textDim,
+                                             kDismissPoints));
+            }));
         };
         paintIcon();
         followTheme(close, paintIcon);
