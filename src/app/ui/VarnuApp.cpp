@@ -129,6 +129,9 @@ void VarnuApp::finishStartUp() {
     if (m_tray)
         return;
     openKeyring();
+    // The desktop's watch (notifications, their subscriptions, launch at login) outlives the
+    // window; its first poll of the subscriptions is a request the first screen never shows.
+    m_services->native().start(m_services->model());
     m_system->reachability().load();
     m_instance.listen();
     m_services->update().start();
@@ -179,8 +182,6 @@ void VarnuApp::openMainWindow() {
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
-    // Only the first start counts: the watch outlives the window.
-    m_services->native().start(m_services->model());
 }
 
 void VarnuApp::openStatusWindow() {

@@ -33,8 +33,8 @@ class NativeTray;
 // the once-per-profile clean-up of older names. What the first screen does not show waits for the
 // window's first paint: the keyring's jobs (asked for meanwhile, they start then, in order: the
 // worker thread, the keyring library and its bus connection cost the first frame otherwise), the
-// system's network report, the single-instance socket (the lock is held from the check on) and the
-// tray icon.
+// desktop's watch (VarnuNative), the system's network report, the single-instance socket (the lock
+// is held from the check on) and the tray icon.
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
