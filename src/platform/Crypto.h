@@ -5,13 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace varnu {
+#include "platform/CryptoError.h"
 
-// A failure of the crypto library: a refused key, a wrong size, an internal error.
-class CryptoError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace varnu {
 
 // AES-GCM opened bytes whose tag did not verify under the key, nonce and additional data.
 class CryptoAuthenticationError : public CryptoError {

@@ -1,19 +1,16 @@
 #include "platform/GcmKey.h"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <string>
 
 #include "platform/Crypto.h"
+#include "platform/LibCrypto.h"
 
 namespace varnu {
 namespace {
 
 [[noreturn]] void failGcm(const char* what) {
-    ERR_clear_error();
+    libcrypto().ERR_clear_error();
     throw CryptoError(what);
 }
 
@@ -22,7 +19,7 @@ const unsigned char* bytes(QByteArrayView view) {
 }
 
 const EVP_CIPHER* gcmCipher() {
-    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    static EVP_CIPHER* cipher = libcrypto().EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
     if (!cipher)
         failGcm("AES-256-GCM unavailable");
     return cipher;
@@ -39,21 +36,21 @@ void requireNonce(QByteArrayView nonce) {
 GcmKey::GcmKey(QByteArrayView key) {
     if (key.size() != Crypto::kAes256KeySize)
         throw CryptoError("AES-256-GCM key: expected 32 bytes, got " + std::to_string(key.size()));
-    m_seal = EVP_CIPHER_CTX_new();
-    m_open = EVP_CIPHER_CTX_new();
+    m_seal = libcrypto().EVP_CIPHER_CTX_new();
+    m_open = libcrypto().EVP_CIPHER_CTX_new();
     if (!m_seal || !m_open ||
-        EVP_EncryptInit_ex2(m_seal, gcmCipher(), bytes(key), nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex2(m_open, gcmCipher(), bytes(key), nullptr, nullptr) != 1) {
-        EVP_CIPHER_CTX_free(m_seal);
-        EVP_CIPHER_CTX_free(m_open);
+        libcrypto().EVP_EncryptInit_ex2(m_seal, gcmCipher(), bytes(key), nullptr, nullptr) != 1 ||
+        libcrypto().EVP_DecryptInit_ex2(m_open, gcmCipher(), bytes(key), nullptr, nullptr) != 1) {
+        libcrypto().EVP_CIPHER_CTX_free(m_seal);
+        libcrypto().EVP_CIPHER_CTX_free(m_open);
         failGcm("AES-256-GCM key set-up failed");
     }
 }
 
 GcmKey::~GcmKey() {
     // Freeing a context cleanses its key schedule.
-    EVP_CIPHER_CTX_free(m_seal);
-    EVP_CIPHER_CTX_free(m_open);
+    libcrypto().EVP_CIPHER_CTX_free(m_seal);
+    libcrypto().EVP_CIPHER_CTX_free(m_open);
 }
 
 void GcmKey::seal(QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView aad,
@@ -61,22 +58,24 @@ void GcmKey::seal(QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView
     requireNonce(nonce);
     auto* o = reinterpret_cast<unsigned char*>(out);
     int written = 0;
-    if (EVP_EncryptInit_ex2(m_seal, nullptr, nullptr, bytes(nonce), nullptr) != 1)
+    if (libcrypto().EVP_EncryptInit_ex2(m_seal, nullptr, nullptr, bytes(nonce), nullptr) != 1)
         failGcm("AES-256-GCM seal failed");
     if (!aad.isEmpty() &&
-        EVP_EncryptUpdate(m_seal, nullptr, &written, bytes(aad), int(aad.size())) != 1)
+        libcrypto().EVP_EncryptUpdate(m_seal, nullptr, &written, bytes(aad), int(aad.size())) != 1)
         failGcm("AES-256-GCM seal failed");
     int total = 0;
     if (!plaintext.isEmpty()) {
-        if (EVP_EncryptUpdate(m_seal, o, &written, bytes(plaintext), int(plaintext.size())) != 1)
+        if (libcrypto().EVP_EncryptUpdate(m_seal, o, &written, bytes(plaintext),
+                                          int(plaintext.size())) != 1)
             failGcm("AES-256-GCM seal failed");
         total = written;
     }
-    if (EVP_EncryptFinal_ex(m_seal, o + total, &written) != 1)
+    if (libcrypto().EVP_EncryptFinal_ex(m_seal, o + total, &written) != 1)
         failGcm("AES-256-GCM seal failed");
     total += written;
     if (total != plaintext.size() ||
-        EVP_CIPHER_CTX_ctrl(m_seal, EVP_CTRL_GCM_GET_TAG, int(Crypto::kGcmTagSize), o + total) != 1)
+        libcrypto().EVP_CIPHER_CTX_ctrl(m_seal, EVP_CTRL_GCM_GET_TAG, int(Crypto::kGcmTagSize),
+                                        o + total) != 1)
         failGcm("AES-256-GCM seal failed");
 }
 
@@ -94,16 +93,17 @@ void GcmKey::open(QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteAr
         throw CryptoError("AES-GCM ciphertext shorter than its tag");
     const qsizetype length = ciphertextAndTag.size() - Crypto::kGcmTagSize;
     int written = 0;
-    if (EVP_DecryptInit_ex2(m_open, nullptr, nullptr, bytes(nonce), nullptr) != 1)
+    if (libcrypto().EVP_DecryptInit_ex2(m_open, nullptr, nullptr, bytes(nonce), nullptr) != 1)
         failGcm("AES-256-GCM open failed");
     if (!aad.isEmpty() &&
-        EVP_DecryptUpdate(m_open, nullptr, &written, bytes(aad), int(aad.size())) != 1)
+        libcrypto().EVP_DecryptUpdate(m_open, nullptr, &written, bytes(aad), int(aad.size())) != 1)
         failGcm("AES-256-GCM open failed");
     out.resize(length);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     int total = 0;
     if (length > 0) {
-        if (EVP_DecryptUpdate(m_open, o, &written, bytes(ciphertextAndTag), int(length)) != 1) {
+        if (libcrypto().EVP_DecryptUpdate(m_open, o, &written, bytes(ciphertextAndTag),
+                                          int(length)) != 1) {
             out.resize(0);
             failGcm("AES-256-GCM open failed");
         }
@@ -111,14 +111,14 @@ void GcmKey::open(QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteAr
     }
     unsigned char tag[16];
     std::memcpy(tag, ciphertextAndTag.data() + length, sizeof tag);
-    if (EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, int(sizeof tag), tag) != 1) {
+    if (libcrypto().EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, int(sizeof tag), tag) != 1) {
         out.resize(0);
         failGcm("AES-256-GCM open failed");
     }
-    if (EVP_DecryptFinal_ex(m_open, o + total, &written) != 1) {
-        OPENSSL_cleanse(out.data(), size_t(out.size()));
+    if (libcrypto().EVP_DecryptFinal_ex(m_open, o + total, &written) != 1) {
+        libcrypto().OPENSSL_cleanse(out.data(), size_t(out.size()));
         out.resize(0);
-        ERR_clear_error();
+        libcrypto().ERR_clear_error();
         throw CryptoAuthenticationError();
     }
 }
