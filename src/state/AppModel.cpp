@@ -1,17 +1,15 @@
 #include "state/AppModel.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <algorithm>
-#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/E2EGate.h"
 #include "platform/Clock.h"
+#include "platform/CollationKeys.h"
 #include "platform/Diagnostics.h"
-#include "platform/KeySort.h"
 #include "platform/Worker.h"
 #include "state/NavigationData.h"
 #include "wire/APIClient.h"
@@ -411,27 +409,22 @@ bool AppModel::takeHosts(QList<AgentHost> hosts, const std::optional<QString>& a
 }
 
 QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
-    // One sort key per host, computed once: comparing keys is far cheaper than asking the
-    // collator for every pair. Keys are made of the case-folded name, as not every
-    // collation backend honours case insensitivity in its keys. The sort moves indices, and
-    // the records move once into their places: a list nobody else holds is not copied, nor
-    // is another list allocated for it.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // One collation key per host, computed once, the keys' bytes end to end in one buffer:
+    // the sort goes by those bytes, so its time grows in step with the number of hosts. The
+    // sort moves indices, and the records move once into their places: a list nobody else
+    // holds is not copied, nor is another list allocated for it.
     const QList<AgentHost>& read = hosts;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(read.size()));
-    // Each name is folded in one buffer kept across the hosts, not in a string of its own.
-    QString folded;
-    for (const AgentHost& h : read) {
-        folded.resize(0);
-        folded.append(hostDisplayName(h));
-        folded = std::move(folded).toCaseFolded();
-        keys.push_back(collator.sortKey(folded));
+    CollationKeys keys(QLocale::system().collation(), Qt::CaseInsensitive);
+    keys.reserve(read.size());
+    // The names lie apart on the heap: the ones a few hosts on are asked of memory while
+    // this one is keyed.
+    constexpr qsizetype kAhead = 8;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (i + kAhead < read.size())
+            __builtin_prefetch(hostDisplayName(read[i + kAhead]).constData());
+        keys.append(hostDisplayName(read[i]));
     }
-    const std::vector<qsizetype> order = sortedIndexes(
-        qsizetype(keys.size()),
-        [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    const std::vector<qsizetype> order = keys.order();
     if (hosts.isDetached()) {
         // Moved into place within the list, a cycle of the permutation at a time: a new list
         // as large would be fresh memory, every page of it faulted in on each sort.

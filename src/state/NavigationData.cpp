@@ -2,7 +2,7 @@
 
 namespace varnu {
 
-QString hostDisplayName(const AgentHost& host) {
+const QString& hostDisplayName(const AgentHost& host) {
     return host.nickname ? *host.nickname : host.hostname;
 }
 

@@ -13,7 +13,8 @@
 namespace varnu {
 
 // The display name of a host: its nickname when present (even empty), else its host name.
-QString hostDisplayName(const AgentHost& host);
+// A reference into the host: copy it to keep it past the host.
+const QString& hostDisplayName(const AgentHost& host);
 
 // What the navigation views read of the app model, handed over as one value whenever it
 // changes (the lists are implicitly shared, so handing them over copies nothing).

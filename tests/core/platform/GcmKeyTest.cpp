@@ -8,7 +8,7 @@
 namespace varnu {
 namespace {
 
-QByteArray hex(const char* text) {
+QByteArray vectorHex(const char* text) {
     return QByteArray::fromHex(text);
 }
 
@@ -16,22 +16,23 @@ QByteArray hex(const char* text) {
 // cipher gives: nothing of one message (its nonce, its additional data, a failed open) may
 // reach the next.
 TEST(GcmKey, ManyMessagesUnderOneKeyMatchTheStandardVectorsInAnyOrder) {
-    const QByteArray key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
-    const QByteArray iv = hex("cafebabefacedbaddecaf888");
-    const QByteArray p =
-        hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-            "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
-    const QByteArray c =
-        hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
-            "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad");
+    const QByteArray key =
+        vectorHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const QByteArray iv = vectorHex("cafebabefacedbaddecaf888");
+    const QByteArray p = vectorHex(
+        "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+        "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+    const QByteArray c = vectorHex(
+        "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+        "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad");
     struct Case {
         QByteArray nonce, plaintext, aad, sealed;
     };
     const QByteArray otherNonce = Crypto::randomBytes(12);
     const Case cases[] = {
-        {iv, p, {}, c + hex("b094dac5d93471bdec1a502270e3cc6c")},
-        {iv, p.left(60), hex("feedfacedeadbeeffeedfacedeadbeefabaddad2"),
-         c.left(60) + hex("76fc6ece0f4e1768cddf8853bb2d551b")},
+        {iv, p, {}, c + vectorHex("b094dac5d93471bdec1a502270e3cc6c")},
+        {iv, p.left(60), vectorHex("feedfacedeadbeeffeedfacedeadbeefabaddad2"),
+         c.left(60) + vectorHex("76fc6ece0f4e1768cddf8853bb2d551b")},
         {otherNonce, {}, "aad", Crypto::aes256GcmSeal(key, otherNonce, {}, "aad")},
         {otherNonce, QByteArray(20000, 'x'), "a",
          Crypto::aes256GcmSeal(key, otherNonce, QByteArray(20000, 'x'), "a")},
