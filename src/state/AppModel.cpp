@@ -416,14 +416,8 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     const QList<AgentHost>& read = hosts;
     CollationKeys keys(QLocale::system().collation(), Qt::CaseInsensitive);
     keys.reserve(read.size());
-    // The names lie apart on the heap: the ones a few hosts on are asked of memory while
-    // this one is keyed.
-    constexpr qsizetype kAhead = 8;
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        if (i + kAhead < read.size())
-            __builtin_prefetch(hostDisplayName(read[i + kAhead]).constData());
-        keys.append(hostDisplayName(read[i]));
-    }
+    for (const AgentHost& h : read)
+        keys.append(hostDisplayName(h));
     const std::vector<qsizetype> order = keys.order();
     if (hosts.isDetached()) {
         // Moved into place within the list, a cycle of the permutation at a time: a new list
