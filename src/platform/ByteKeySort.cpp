@@ -10,12 +10,12 @@
 namespace varnu {
 namespace {
 
-struct Item {
+struct KeyedIndex {
     quint64 prefix;  // eight bytes of the key from the round's depth, big-endian, zero-padded
     quint32 index;
 };
 
-struct Keys {
+struct KeyBytes {
     const unsigned char* bytes;
     const std::vector<qsizetype>& ends;
 
@@ -54,19 +54,19 @@ struct Keys {
 };
 
 // Ranges this small are sorted by comparing: a radix pass's counts would cost more.
-constexpr std::ptrdiff_t kCompareBelow = 48;
+constexpr std::ptrdiff_t kByteSortCompareBelow = 48;
 
 // A stable sort of the items by their prefixes, a byte per pass from the lowest; a byte all
 // the items share is not passed over. The result is back in `items`.
-void radixByPrefix(Item* items, Item* spare, std::ptrdiff_t n) {
+void radixByPrefix(KeyedIndex* items, KeyedIndex* spare, std::ptrdiff_t n) {
     std::array<std::array<std::ptrdiff_t, 256>, 8> counts{};
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const quint64 p = items[i].prefix;
         for (int d = 0; d < 8; ++d)
             ++counts[std::size_t(d)][(p >> (8 * d)) & 0xff];
     }
-    Item* from = items;
-    Item* to = spare;
+    KeyedIndex* from = items;
+    KeyedIndex* to = spare;
     for (int d = 0; d < 8; ++d) {
         auto& count = counts[std::size_t(d)];
         const quint64 first = (from[0].prefix >> (8 * d)) & 0xff;
@@ -91,7 +91,7 @@ void radixByPrefix(Item* items, Item* spare, std::ptrdiff_t n) {
 std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizetype>& ends) {
     const std::size_t n = ends.size();
     std::vector<qsizetype> out(n);
-    const Keys keys{reinterpret_cast<const unsigned char*>(bytes), ends};
+    const KeyBytes keys{reinterpret_cast<const unsigned char*>(bytes), ends};
     if (n > std::numeric_limits<quint32>::max()) {
         std::iota(out.begin(), out.end(), qsizetype(0));
         std::stable_sort(out.begin(), out.end(), [&keys](qsizetype a, qsizetype b) {
@@ -99,8 +99,8 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
         });
         return out;
     }
-    std::vector<Item> items(n);
-    std::vector<Item> spare(n);
+    std::vector<KeyedIndex> items(n);
+    std::vector<KeyedIndex> spare(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i].index = quint32(i);
 
@@ -114,10 +114,10 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
     while (!pending.empty()) {
         const Range r = pending.back();
         pending.pop_back();
-        Item* const first = items.data() + r.from;
+        KeyedIndex* const first = items.data() + r.from;
         const std::ptrdiff_t count = r.to - r.from;
-        if (count < kCompareBelow) {
-            std::sort(first, first + count, [&keys, &r](const Item& a, const Item& b) {
+        if (count < kByteSortCompareBelow) {
+            std::sort(first, first + count, [&keys, &r](const KeyedIndex& a, const KeyedIndex& b) {
                 return keys.less(a.index, b.index, r.depth);
             });
             continue;
@@ -134,11 +134,12 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
             while (b < count && first[b].prefix == first[a].prefix)
                 ++b;
             if (b - a > 1) {
-                Item* const run = first + a;
-                Item* const longer = std::stable_partition(
-                    run, first + b,
-                    [&keys, next](const Item& item) { return keys.length(item.index) <= next; });
-                std::sort(run, longer, [&keys](const Item& x, const Item& y) {
+                KeyedIndex* const run = first + a;
+                KeyedIndex* const longer =
+                    std::stable_partition(run, first + b, [&keys, next](const KeyedIndex& item) {
+                        return keys.length(item.index) <= next;
+                    });
+                std::sort(run, longer, [&keys](const KeyedIndex& x, const KeyedIndex& y) {
                     const qsizetype lx = keys.length(x.index);
                     const qsizetype ly = keys.length(y.index);
                     return lx != ly ? lx < ly : x.index < y.index;
