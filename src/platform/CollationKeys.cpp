@@ -56,7 +56,8 @@ void CollationKeys::append(QStringView text) {
     // A text longer than the collator takes is keyed by as much of it as it takes.
     const auto length = int32_t(std::min<qsizetype>(text.size(), INT32_MAX / 4));
     const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-    qsizetype room = std::max<qsizetype>(m_bytes.capacity() - at, 4 * qsizetype(length) + 16);
+    qsizetype room = std::min<qsizetype>(
+        std::max<qsizetype>(m_bytes.capacity() - at, 4 * qsizetype(length) + 16), INT32_MAX);
     for (;;) {
         m_bytes.resize(at + room);
         const int32_t needed =
