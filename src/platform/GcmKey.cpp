@@ -14,7 +14,7 @@ namespace {
     throw CryptoError(what);
 }
 
-const unsigned char* bytes(QByteArrayView view) {
+const unsigned char* ucharsOf(QByteArrayView view) {
     return reinterpret_cast<const unsigned char*>(view.data());
 }
 
@@ -39,8 +39,10 @@ GcmKey::GcmKey(QByteArrayView key) {
     m_seal = libcrypto().EVP_CIPHER_CTX_new();
     m_open = libcrypto().EVP_CIPHER_CTX_new();
     if (!m_seal || !m_open ||
-        libcrypto().EVP_EncryptInit_ex2(m_seal, gcmCipher(), bytes(key), nullptr, nullptr) != 1 ||
-        libcrypto().EVP_DecryptInit_ex2(m_open, gcmCipher(), bytes(key), nullptr, nullptr) != 1) {
+        libcrypto().EVP_EncryptInit_ex2(m_seal, gcmCipher(), ucharsOf(key), nullptr, nullptr) !=
+            1 ||
+        libcrypto().EVP_DecryptInit_ex2(m_open, gcmCipher(), ucharsOf(key), nullptr, nullptr) !=
+            1) {
         libcrypto().EVP_CIPHER_CTX_free(m_seal);
         libcrypto().EVP_CIPHER_CTX_free(m_open);
         failGcm("AES-256-GCM key set-up failed");
@@ -58,14 +60,14 @@ void GcmKey::seal(QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView
     requireNonce(nonce);
     auto* o = reinterpret_cast<unsigned char*>(out);
     int written = 0;
-    if (libcrypto().EVP_EncryptInit_ex2(m_seal, nullptr, nullptr, bytes(nonce), nullptr) != 1)
+    if (libcrypto().EVP_EncryptInit_ex2(m_seal, nullptr, nullptr, ucharsOf(nonce), nullptr) != 1)
         failGcm("AES-256-GCM seal failed");
-    if (!aad.isEmpty() &&
-        libcrypto().EVP_EncryptUpdate(m_seal, nullptr, &written, bytes(aad), int(aad.size())) != 1)
+    if (!aad.isEmpty() && libcrypto().EVP_EncryptUpdate(m_seal, nullptr, &written, ucharsOf(aad),
+                                                        int(aad.size())) != 1)
         failGcm("AES-256-GCM seal failed");
     int total = 0;
     if (!plaintext.isEmpty()) {
-        if (libcrypto().EVP_EncryptUpdate(m_seal, o, &written, bytes(plaintext),
+        if (libcrypto().EVP_EncryptUpdate(m_seal, o, &written, ucharsOf(plaintext),
                                           int(plaintext.size())) != 1)
             failGcm("AES-256-GCM seal failed");
         total = written;
@@ -93,16 +95,16 @@ void GcmKey::open(QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteAr
         throw CryptoError("AES-GCM ciphertext shorter than its tag");
     const qsizetype length = ciphertextAndTag.size() - Crypto::kGcmTagSize;
     int written = 0;
-    if (libcrypto().EVP_DecryptInit_ex2(m_open, nullptr, nullptr, bytes(nonce), nullptr) != 1)
+    if (libcrypto().EVP_DecryptInit_ex2(m_open, nullptr, nullptr, ucharsOf(nonce), nullptr) != 1)
         failGcm("AES-256-GCM open failed");
-    if (!aad.isEmpty() &&
-        libcrypto().EVP_DecryptUpdate(m_open, nullptr, &written, bytes(aad), int(aad.size())) != 1)
+    if (!aad.isEmpty() && libcrypto().EVP_DecryptUpdate(m_open, nullptr, &written, ucharsOf(aad),
+                                                        int(aad.size())) != 1)
         failGcm("AES-256-GCM open failed");
     out.resize(length);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     int total = 0;
     if (length > 0) {
-        if (libcrypto().EVP_DecryptUpdate(m_open, o, &written, bytes(ciphertextAndTag),
+        if (libcrypto().EVP_DecryptUpdate(m_open, o, &written, ucharsOf(ciphertextAndTag),
                                           int(length)) != 1) {
             out.resize(0);
             failGcm("AES-256-GCM open failed");

@@ -19,7 +19,7 @@ struct Account {
 thread_local Account t_account;
 
 // Follows the thread's event dispatcher: a turn starts when it wakes or is about to wait.
-Account& account() {
+Account& turnAccount() {
     Account& a = t_account;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && a.watched != dispatcher) {
@@ -37,7 +37,7 @@ Account& account() {
 }  // namespace
 
 TurnBudget::Slice::Slice() {
-    Account& a = account();
+    Account& a = turnAccount();
     if (a.open++ == 0)
         a.outer.start();
 }
@@ -54,7 +54,7 @@ bool TurnBudget::Slice::exhausted() const {
 }
 
 qint64 TurnBudget::spentNs() {
-    const Account& a = account();
+    const Account& a = turnAccount();
     return a.spentNs + (a.open > 0 ? a.outer.nsecsElapsed() : 0);
 }
 
