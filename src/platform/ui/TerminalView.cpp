@@ -281,6 +281,16 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     const int firstRow = std::max(0, (event->rect().top() - kPadding) / m_cellHeight);
     const int lastRow = std::min(rows - 1, (event->rect().bottom() - kPadding) / m_cellHeight);
     const bool showCursor = m_scrollOffset == 0 && m_emulator.cursorVisible();
+    // Most cells share the font and colour of the cell before them: the painter is told of
+    // a change only, as setting either costs more than drawing the glyph.
+    int fontSet = -1;
+    std::optional<QRgb> penSet;
+    const auto usePen = [&p, &penSet](QRgb colour) {
+        if (penSet != colour) {
+            p.setPen(QColor::fromRgb(colour));
+            penSet = colour;
+        }
+    };
 
     for (int row = firstRow; row <= lastRow; ++row) {
         const int index = firstVisibleLine() + row;
@@ -315,12 +325,16 @@ void TerminalView::paintEvent(QPaintEvent* event) {
             if (paintBg)
                 p.fillRect(box, QColor::fromRgb(bg));
             if (!cell.text.isEmpty() && cell.text != QLatin1String(" ")) {
-                p.setFont(fontFor(cell.bold, cell.italic));
-                p.setPen(QColor::fromRgb(fg));
+                const int font = (cell.bold ? 1 : 0) | (cell.italic ? 2 : 0);
+                if (font != fontSet) {
+                    p.setFont(fontFor(cell.bold, cell.italic));
+                    fontSet = font;
+                }
+                usePen(fg);
                 p.drawText(QPointF(box.left(), y + m_ascent), cell.text);
             }
             if (cell.underline || cell.strike) {
-                p.setPen(QColor::fromRgb(fg));
+                usePen(fg);
                 if (cell.underline)
                     p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
                                QPointF(box.right(), y + m_ascent + 1.5));
@@ -331,6 +345,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
         }
         if (showCursor && !hasFocus() && row == m_emulator.cursorRow()) {
             p.setPen(QPen(QColor::fromRgb(colors.foreground), kCursorOutline));
+            penSet.reset();
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRectF(kPadding + m_emulator.cursorCol() * m_cellWidth + 0.5, y + 0.5,
                               m_cellWidth - 1, m_cellHeight - 1));

@@ -327,6 +327,54 @@ TEST_F(TerminalViewTest, PaintsWideCharsColoursAndTheAlternateScreen) {
               view.emulator().colors().ansi[4] | 0xFF000000u);
 }
 
+// Each glyph is drawn in its own cell's colour and weight, however the cells before it were
+// drawn: full blocks in red, blue, bold red, plain red again and the default colour; then a
+// letter after cells of another weight.
+TEST_F(TerminalViewTest, EachGlyphTakesItsOwnCellsColour) {
+    view.emulator().write(
+        "\x1b[38;2;200;0;0m\xe2\x96\x88\x1b[38;2;0;0;200m\xe2\x96\x88"
+        "\x1b[1;38;2;200;0;0m\xe2\x96\x88\x1b[22m\xe2\x96\x88\x1b[0m\xe2\x96\x88");
+    QImage image(view.size(), QImage::Format_ARGB32);
+    view.render(&image);
+    const QSize c = view.cellSize();
+    const auto centre = [&](int col) {
+        return image
+            .pixelColor(TerminalView::kPadding + col * c.width() + c.width() / 2,
+                        TerminalView::kPadding + c.height() / 2)
+            .rgb();
+    };
+    const QRgb red = qRgb(200, 0, 0);
+    const QRgb blue = qRgb(0, 0, 200);
+    const QRgb plain = view.emulator().colors().foreground | 0xFF000000u;
+    EXPECT_EQ(centre(0), red);
+    EXPECT_EQ(centre(1), blue);
+    EXPECT_EQ(centre(2), red);
+    EXPECT_EQ(centre(3), red);
+    EXPECT_EQ(centre(4), plain);
+
+    // A letter in the second cell, drawn after a bold, a plain and a bold first cell: it is
+    // plain, plain and bold, whatever the first cell was.
+    const QRgb background = view.emulator().colors().background | 0xFF000000u;
+    const auto secondCellInk = [&](const char* text) {
+        view.emulator().write("\x1b[0m\x1b[2J\x1b[H");
+        view.emulator().write(text);
+        view.render(&image);
+        int count = 0;
+        for (int y = 0; y < c.height(); ++y) {
+            for (int x = 0; x < c.width(); ++x) {
+                const QPoint at(TerminalView::kPadding + c.width() + x, TerminalView::kPadding + y);
+                count += image.pixelColor(at).rgb() != background ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int plainAfterBold = secondCellInk("\x1b[1m.\x1b[22mI");
+    const int plainAfterPlain = secondCellInk(".\x1b[22mI");
+    const int boldAfterPlain = secondCellInk(".\x1b[1mI");
+    EXPECT_EQ(plainAfterBold, plainAfterPlain);
+    EXPECT_NE(boldAfterPlain, plainAfterPlain);
+}
+
 // An echo after a quiet spell is drawn at once; damage within a frame of the last one waits
 // for the next frame and is drawn once with it.
 TEST_F(TerminalViewTest, QuietOutputPaintsAtOnceAndBurstsShareAFrame) {
