@@ -3,7 +3,9 @@
 // settled; the development control plane answers from this process, so its memory is not
 // counted.
 // - signed out: the app itself (the `varnu` executable) with no stored session, four seconds
-//   after its start: its sign-in screen painted and its after-paint work done; goal <= 48 MiB;
+//   after its start: its sign-in screen painted and its after-paint work done, the update
+//   check among it; goal <= 48 MiB. Against services over https, as in use, OpenSSL comes on
+//   top of it (about 5.5 MiB resident), whichever call is the first to need it;
 // - three workspaces, one with 3,000 conversation events loaded, one with a full scrollback
 //   (bench/memory_workspaces); goal <= 64 MiB.
 // For scale the separately built minimal window's figure is printed beside them.
@@ -166,7 +168,12 @@ int main(int argc, char** argv) {
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("VARNU_KEYCHAIN_SUFFIX"), QStringLiteral("bench"));
+        // Both services the app starts talking to are the development ones, as `scripts/run`
+        // has them: left unset, the update check alone would reach for the hosted download
+        // site over TLS, while every control-plane call stays on loopback.
         env.insert(QStringLiteral("VARNU_API"), server.baseUrl());
+        env.insert(QStringLiteral("VARNU_DOWNLOADS"),
+                   server.baseUrl() + QStringLiteral("downloads/"));
         return env;
     };
 
