@@ -416,8 +416,24 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
     const QList<AgentHost>& read = hosts;
     CollationKeys keys(QLocale::system().collation(), Qt::CaseInsensitive);
     keys.reserve(read.size());
-    for (const AgentHost& h : read)
-        keys.append(hostDisplayName(h));
+    // A list larger than the cache waits on memory twice a host, for the record and for its
+    // name's characters: both are asked for a few hosts ahead, the name once its record has come.
+    const qsizetype count = read.size();
+    const AgentHost* const first = read.constData();
+    constexpr qsizetype kRecordAhead = 16;
+    constexpr qsizetype kNameAhead = 8;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kRecordAhead < count) {
+            // The two names may straddle a cache line: the first byte of one, the last of the
+            // other.
+            const AgentHost& ahead = first[i + kRecordAhead];
+            __builtin_prefetch(&ahead.hostname);
+            __builtin_prefetch(reinterpret_cast<const char*>(&ahead.nickname + 1) - 1);
+        }
+        if (i + kNameAhead < count)
+            __builtin_prefetch(hostDisplayName(first[i + kNameAhead]).constData());
+        keys.append(hostDisplayName(first[i]));
+    }
     const std::vector<qsizetype> order = keys.order();
     if (hosts.isDetached()) {
         // Moved into place within the list, a cycle of the permutation at a time: a new list
