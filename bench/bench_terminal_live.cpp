@@ -4,7 +4,8 @@
 //  1. echo: an output frame leaves the server -> the view has painted it (median);
 //  2. keystroke: a key press on the view -> the input frame reaches the server (median);
 //  3. the longest stall of the UI thread's event loop while a 20 MB burst, sent at once in
-//     64 KiB frames, is received, decoded, parsed and painted.
+//     64 KiB frames, is received, decoded, parsed and painted;
+//  4. one full repaint of the coloured listing the burst leaves on screen (median).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -87,11 +88,14 @@ class TimedView final : public varnu::TerminalView {
 public:
     using TerminalView::TerminalView;
     qint64 lastPaintNs = 0;
+    double lastPaintCpuMs = 0;  // the UI thread's processor time in the last paint
     int paints = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        const double start = varnu::bench::threadCpuMs();
         TerminalView::paintEvent(event);
+        lastPaintCpuMs = varnu::bench::threadCpuMs() - start;
         lastPaintNs = nowNs();
         ++paints;
     }
@@ -235,6 +239,17 @@ void run() {
     varnu::bench::figure("20 MB burst through a real socket: longest UI stall", "< 16 ms",
                          done && longest < 16, "%lld ms (UI thread's own work: %.1f ms)",
                          qint64(longest), longestBusy);
+
+    // 4. A full repaint of the listing now on screen: the larger part of a burst's turn.
+    idle(100);
+    std::vector<double> repaints;
+    for (int i = 0; i < 200; ++i) {
+        view.repaint();
+        repaints.push_back(view.lastPaintCpuMs);
+    }
+    const double repaintMs = varnu::bench::median(repaints);
+    varnu::bench::figure("full repaint of a coloured listing at 1000x700 (median)", "< 3 ms",
+                         repaintMs < 3.0, "%.2f ms", repaintMs);
 
     session.teardown();
     QMetaObject::invokeMethod(

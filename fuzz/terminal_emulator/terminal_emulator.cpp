@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalParser.h"
@@ -207,9 +208,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     flush(size);
 
     // Read back what a view draws: the cursor's row, the screen's edges and the history's.
+    // The view reads them one after another into one kept buffer: each read is the line as a
+    // fresh read gives it, nothing left from the line before.
+    std::vector<varnu::TerminalCell> kept;
     for (int line : {0, t.historySize() - 1, t.historySize(), t.historySize() + t.cursorRow(),
-                     t.lineCount() - 1})
-        check(int(t.line(line).size()) == t.cols());
+                     t.lineCount() - 1}) {
+        const std::vector<varnu::TerminalCell> fresh = t.line(line);
+        check(int(fresh.size()) == t.cols());
+        t.readLine(line, kept);
+        check(kept == fresh);
+    }
     // The whole screen as a selection reads as its rows.
     const QString screen = t.text({t.historySize(), 0}, {t.lineCount() - 1, t.cols()});
     check(screen.count(u'\n') == t.rows() - 1);

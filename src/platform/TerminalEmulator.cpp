@@ -16,6 +16,13 @@ namespace {
 void appendCodepoint(QString& out, std::uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF)
         return;
+    // A character of the basic plane goes in as it is, with no string made for it: the view
+    // reads every cell of every row it paints. U+FEFF still takes the long way, which reads
+    // it as a byte order mark and drops it.
+    if (cp < 0xD800 || (cp >= 0xE000 && cp < 0x10000 && cp != 0xFEFF)) {
+        out += QChar(char16_t(cp));
+        return;
+    }
     char32_t c = cp;
     out += QString::fromUcs4(&c, 1);
 }
@@ -240,6 +247,12 @@ Rgb TerminalEmulator::resolveColor(std::uint32_t packed, bool foreground) const 
 
 TerminalCell TerminalEmulator::resolve(const GridCell& s, int width, bool reverse) const {
     TerminalCell cell;
+    resolveInto(cell, s, width, reverse);
+    return cell;
+}
+
+void TerminalEmulator::resolveInto(TerminalCell& cell, const GridCell& s, int width,
+                                   bool reverse) const {
     cell.defaultBackground = isDefaultBackground(s.bg);
     cell.foreground = resolveColor(s.fg, true);
     cell.background = resolveColor(s.bg, false);
@@ -249,16 +262,17 @@ TerminalCell TerminalEmulator::resolve(const GridCell& s, int width, bool revers
     cell.underline = (s.attrs & GridCell::kUnderlineMask) != 0;
     cell.inverse = ((s.attrs & GridCell::kReverse) != 0) != reverse;
     cell.strike = (s.attrs & GridCell::kStrike) != 0;
+    if (!cell.text.isEmpty())
+        cell.text.resize(0);  // keeps its room for the next line read into the same cell
     if (width == 0)
-        return cell;  // the second half of a wide character draws nothing
+        return;  // the second half of a wide character draws nothing
     appendCodepoint(cell.text, s.chars[0]);
     for (int k = 1; k < GridCell::kMaxChars && s.chars[0] && s.chars[std::size_t(k)]; ++k)
         appendCodepoint(cell.text, s.chars[std::size_t(k)]);
-    return cell;
 }
 
-void TerminalEmulator::appendCells(std::vector<TerminalCell>& out, const GridCell* cells, int count,
-                                   bool reverse) const {
+void TerminalEmulator::resolveCells(TerminalCell* out, const GridCell* cells, int count,
+                                    bool reverse) const {
     for (int c = 0; c < m_cols; ++c) {
         const GridCell& cell = cells[c];
         int width = 1;
@@ -266,7 +280,7 @@ void TerminalEmulator::appendCells(std::vector<TerminalCell>& out, const GridCel
             width = 0;
         else if (c + 1 < count && cells[c + 1].chars[0] == GridCell::kWideTail)
             width = 2;
-        out.push_back(resolve(cell, width, reverse));
+        resolveInto(out[c], cell, width, reverse);
     }
 }
 
@@ -284,22 +298,28 @@ TerminalCell TerminalEmulator::screenCell(int row, int col) const {
 
 std::vector<TerminalCell> TerminalEmulator::line(int index) const {
     std::vector<TerminalCell> out;
-    out.reserve(std::size_t(m_cols));
+    readLine(index, out);
+    return out;
+}
+
+void TerminalEmulator::readLine(int index, std::vector<TerminalCell>& out) const {
+    out.resize(std::size_t(m_cols));
     if (index < 0 || index >= lineCount()) {
-        const TerminalCell blank = resolve(blankCell(), 1, false);
-        out.assign(std::size_t(m_cols), blank);
-        return out;
+        const GridCell blank = blankCell();
+        for (TerminalCell& cell : out)
+            resolveInto(cell, blank, 1, false);
+        return;
     }
     if (index >= historySize()) {
-        appendCells(out, m_grid->row(index - historySize()), m_cols, m_grid->reverseVideo());
-        return out;
+        resolveCells(out.data(), m_grid->row(index - historySize()), m_cols,
+                     m_grid->reverseVideo());
+        return;
     }
     // One cell more than shown: a line kept from a wider grid may end in a wide character
     // whose second half is past the edge.
     m_readBuffer.resize(std::size_t(m_cols) + 1);
     m_history->read(index, m_readBuffer.data(), m_cols + 1, blankCell());
-    appendCells(out, m_readBuffer.data(), m_cols + 1, false);
-    return out;
+    resolveCells(out.data(), m_readBuffer.data(), m_cols + 1, false);
 }
 
 QString TerminalEmulator::lineText(int index) const {

@@ -124,6 +124,9 @@ public:
     int lineCount() const { return historySize() + m_rows; }
     // Cells of one line (history first, then the screen), always `cols()` long.
     std::vector<TerminalCell> line(int index) const;
+    // The same cells into `out`, whose room and cell texts are reused: a view that reads
+    // every row of every frame into one kept buffer spares an allocation per cell.
+    void readLine(int index, std::vector<TerminalCell>& out) const;
     QString lineText(int index) const;  // trailing blanks trimmed
     QString screenText() const;         // the screen's rows, joined by "\n"
     TerminalCell screenCell(int row, int col) const;
@@ -188,11 +191,11 @@ private:
     void damageRows(int first, int last);
     GridCell blankCell() const;
     Rgb resolveColor(std::uint32_t packed, bool foreground) const;
-    // The first `cols()` of `count` cells as drawn; `reverse` is the screen-wide reverse
-    // video mode to fold in.
-    void appendCells(std::vector<TerminalCell>& out, const GridCell* cells, int count,
-                     bool reverse) const;
+    // The first `cols()` of `count` cells as drawn into `out` (`cols()` long); `reverse` is
+    // the screen-wide reverse video mode to fold in.
+    void resolveCells(TerminalCell* out, const GridCell* cells, int count, bool reverse) const;
     TerminalCell resolve(const GridCell& cell, int width, bool reverse) const;
+    void resolveInto(TerminalCell& out, const GridCell& cell, int width, bool reverse) const;
     void sendKeyBytes(const QByteArray& bytes);
 
     int m_rows;

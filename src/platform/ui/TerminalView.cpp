@@ -12,7 +12,10 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
@@ -174,20 +177,18 @@ void TerminalView::setTerminalFont(const QFont& font) {
 }
 
 void TerminalView::updateMetrics() {
+    std::array<QFont, 4> fonts;  // regular, bold, italic, bold italic
     for (int i = 0; i < 4; ++i) {
         QFont f = m_font;
         f.setBold((i & 1) != 0);
         f.setItalic((i & 2) != 0);
-        m_fonts[std::size_t(i)] = f;
+        fonts[std::size_t(i)] = f;
     }
+    m_rowPainter.setFonts(fonts);
     const QFontMetricsF fm(m_font);
     m_cellWidth = std::max<qreal>(1.0, fm.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = std::max(1, int(std::ceil(fm.height())));
     m_ascent = int(std::ceil(fm.ascent()));
-}
-
-const QFont& TerminalView::fontFor(bool bold, bool italic) const {
-    return m_fonts[std::size_t((bold ? 1 : 0) | (italic ? 2 : 0))];
 }
 
 // Damage, scrolling and painting.
@@ -273,83 +274,22 @@ int TerminalView::lineIndex(qint64 absolute) const {
 
 void TerminalView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const TerminalColors& colors = m_emulator.colors();
-    const QColor background = QColor::fromRgb(colors.background);
-    p.fillRect(event->rect(), background);
-    const int rows = m_emulator.rows();
-    const int cols = m_emulator.cols();
+    p.fillRect(event->rect(), QColor::fromRgb(m_emulator.colors().background));
     const int firstRow = std::max(0, (event->rect().top() - kPadding) / m_cellHeight);
-    const int lastRow = std::min(rows - 1, (event->rect().bottom() - kPadding) / m_cellHeight);
+    const int lastRow =
+        std::min(m_emulator.rows() - 1, (event->rect().bottom() - kPadding) / m_cellHeight);
     const bool showCursor = m_scrollOffset == 0 && m_emulator.cursorVisible();
-    // Most cells share the font and colour of the cell before them: the painter is told of
-    // a change only, as setting either costs more than drawing the glyph.
-    int fontSet = -1;
-    std::optional<QRgb> penSet;
-    const auto usePen = [&p, &penSet](QRgb colour) {
-        if (penSet != colour) {
-            p.setPen(QColor::fromRgb(colour));
-            penSet = colour;
-        }
-    };
-
+    const TerminalGrid grid{kPadding, m_cellWidth, m_cellHeight, m_ascent};
+    m_rowPainter.begin(p);
     for (int row = firstRow; row <= lastRow; ++row) {
-        const int index = firstVisibleLine() + row;
-        const std::vector<TerminalCell> cells = m_emulator.line(index);
-        const qint64 absLine = absoluteLine(row);
-        const int y = kPadding + row * m_cellHeight;
-        for (int col = 0; col < cols; ++col) {
-            const TerminalCell& cell = cells[std::size_t(col)];
-            if (cell.width == 0)
-                continue;  // drawn with the first half of its wide character
-            const int span = cell.width == 2 ? 2 : 1;
-            QRgb fg = cell.foreground;
-            QRgb bg = cell.background;
-            bool paintBg = !cell.defaultBackground;
-            if (cell.inverse) {
-                std::swap(fg, bg);
-                paintBg = true;
-            }
-            if (selected(absLine, col)) {
-                bg = colors.selection;
-                paintBg = true;
-            }
-            const bool cursorHere = showCursor && row == m_emulator.cursorRow() &&
-                                    col == m_emulator.cursorCol() && hasFocus();
-            if (cursorHere) {
-                std::swap(fg, bg);
-                if (cell.defaultBackground && !cell.inverse)
-                    bg = colors.foreground, fg = colors.background;
-                paintBg = true;
-            }
-            const QRectF box(kPadding + col * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
-            if (paintBg)
-                p.fillRect(box, QColor::fromRgb(bg));
-            if (!cell.text.isEmpty() && cell.text != QLatin1String(" ")) {
-                const int font = (cell.bold ? 1 : 0) | (cell.italic ? 2 : 0);
-                if (font != fontSet) {
-                    p.setFont(fontFor(cell.bold, cell.italic));
-                    fontSet = font;
-                }
-                usePen(fg);
-                p.drawText(QPointF(box.left(), y + m_ascent), cell.text);
-            }
-            if (cell.underline || cell.strike) {
-                usePen(fg);
-                if (cell.underline)
-                    p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
-                               QPointF(box.right(), y + m_ascent + 1.5));
-                if (cell.strike)
-                    p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
-                               QPointF(box.right(), y + m_cellHeight / 2.0));
-            }
+        TerminalRowMarks marks;
+        std::tie(marks.selectedFrom, marks.selectedTo) = selectedColumns(absoluteLine(row));
+        if (showCursor && row == m_emulator.cursorRow()) {
+            marks.cursorCol = m_emulator.cursorCol();
+            marks.cursorFocused = hasFocus();
         }
-        if (showCursor && !hasFocus() && row == m_emulator.cursorRow()) {
-            p.setPen(QPen(QColor::fromRgb(colors.foreground), kCursorOutline));
-            penSet.reset();
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(kPadding + m_emulator.cursorCol() * m_cellWidth + 0.5, y + 0.5,
-                              m_cellWidth - 1, m_cellHeight - 1));
-        }
+        m_rowPainter.paintRow(p, m_emulator, firstVisibleLine() + row,
+                              kPadding + row * m_cellHeight, grid, marks);
     }
     if (m_scrollOffset > 0)
         paintScrollIndicator(p);
@@ -504,15 +444,17 @@ QPoint TerminalView::cellAt(const QPointF& pos) const {
     return {col, row};
 }
 
-bool TerminalView::selected(qint64 absLine, int col) const {
+std::pair<int, int> TerminalView::selectedColumns(qint64 absLine) const {
     if (!m_selection)
-        return false;
+        return {0, -1};
     auto a = std::pair{m_selection->anchor_line, m_selection->anchor_col};
     auto b = std::pair{m_selection->head_line, m_selection->head_col};
     if (b < a)
         std::swap(a, b);
-    const auto here = std::pair{absLine, col};
-    return here >= a && here <= b;
+    if (absLine < a.first || absLine > b.first)
+        return {0, -1};
+    return {absLine == a.first ? a.second : std::numeric_limits<int>::min(),
+            absLine == b.first ? b.second : std::numeric_limits<int>::max()};
 }
 
 QString TerminalView::selectedText() const {

@@ -6,10 +6,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/TerminalEmulator.h"
+#include "platform/ui/TerminalRowPainter.h"
 
 namespace varnu {
 
@@ -28,7 +29,7 @@ public:
     static constexpr int kWheelLines = 3;       // lines per wheel notch
     static constexpr int kResizeSettleMs = 60;  // a resize burst settles this long
     static constexpr int kDefaultFontPoints = 12;
-    static constexpr int kCursorOutline = 1;
+    static constexpr int kCursorOutline = TerminalRowPainter::kCursorOutline;
     // The scroll indicator shown while scrolled back: a slim thumb along the right edge.
     static constexpr int kIndicatorWidth = 3;
     static constexpr int kIndicatorInset = 2;
@@ -115,7 +116,8 @@ private:
     int firstVisibleLine() const;
     qint64 absoluteLine(int visibleRow) const;
     int lineIndex(qint64 absolute) const;
-    bool selected(qint64 absLine, int col) const;
+    // The selected columns of a line, [first, second]; none when first > second.
+    std::pair<int, int> selectedColumns(qint64 absLine) const;
     // Mouse events go to the program when it asked for them, unless Shift is held (which
     // keeps selecting) or the view shows the history.
     bool reportsMouse(Qt::KeyboardModifiers mods) const;
@@ -123,12 +125,11 @@ private:
                      Qt::KeyboardModifiers mods);
     void selectionFinished();
     void paintScrollIndicator(QPainter& p);
-    const QFont& fontFor(bool bold, bool italic) const;
 
     TerminalEmulator& m_emulator;
     Clock* m_clock;
     QFont m_font;
-    std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
+    TerminalRowPainter m_rowPainter;
     qreal m_cellWidth = 8;
     int m_cellHeight = 16;
     int m_ascent = 12;

@@ -155,6 +155,35 @@ TEST(TerminalEmulator, HistoryKeepsColoursWideCharsAndCombiningMarks) {
     EXPECT_EQ(t.lineText(0), QString("g中e\u0301"));
 }
 
+// A line read into a buffer that held another line is the line as a fresh read gives it:
+// nothing of the cell before (its text, a combining mark, a wide character's width, a
+// colour) stays behind, from the history, the screen, past either end, or after a resize.
+TEST(TerminalEmulator, ALineReadIntoAKeptBufferIsTheLineReadAfresh) {
+    TerminalEmulator t(3, 12, 100);
+    t.write(
+        "\x1b[1;31mlong text\x1b[0m here\r\n"
+        "\xe4\xb8\xad\xe6\x96\x87"
+        "e\xcc\x81\xcc\x82\x1b[7m inv \x1b[0m\r\n"
+        "\xf0\x9f\x99\x82\x1b[44m \x1b[0m\xef\xbb\xbf|x\r\n"
+        "\r\n"
+        "\x1b[4;9mab\x1b[0m  cd");
+    ASSERT_GT(t.historySize(), 1);
+    std::vector<TerminalCell> kept;
+    const auto readAll = [&](const std::vector<int>& order) {
+        for (int index : order) {
+            SCOPED_TRACE(index);
+            t.readLine(index, kept);
+            EXPECT_EQ(kept, t.line(index));
+        }
+    };
+    const int last = t.lineCount() - 1;
+    readAll({0, 1, 2, 3, last, 1, 0, 2, -1, last + 1, 0, last, 3, 1});
+    t.resize(2, 5);  // fewer columns: the kept buffer is longer than a line
+    readAll({0, t.lineCount() - 1, 1, 0});
+    t.resize(4, 20);
+    readAll({0, 2, t.lineCount() - 1, 1});
+}
+
 TEST(TerminalEmulator, EraseScrollbackSequenceEmptiesTheHistory) {
     TerminalEmulator t(2, 10);
     t.write("a\r\nb\r\nc\r\nd\r\n");

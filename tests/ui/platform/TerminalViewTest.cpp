@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <ctime>
 
 #include "support/DevServerFixture.h"
@@ -373,6 +377,197 @@ TEST_F(TerminalViewTest, EachGlyphTakesItsOwnCellsColour) {
     const int boldAfterPlain = secondCellInk(".\x1b[1mI");
     EXPECT_EQ(plainAfterBold, plainAfterPlain);
     EXPECT_NE(boldAfterPlain, plainAfterPlain);
+}
+
+// A selection paints from its first cell to its last, whichever way it was dragged: the
+// rest of its first row, every row between in full and its last row up to the last cell.
+TEST_F(TerminalViewTest, TheSelectionPaintsExactlyItsCells) {
+    struct Drag {
+        const char* name;
+        QPoint from;  // (col, row)
+        QPoint to;
+    };
+    const Drag drags[] = {
+        {"down three rows", {3, 0}, {5, 2}},
+        {"up three rows", {5, 2}, {3, 0}},
+        {"within one row", {4, 1}, {2, 1}},
+        {"one row down to the first column", {7, 1}, {0, 2}},
+    };
+    const QSize c = view.cellSize();
+    const QRgb selection = view.emulator().colors().selection | 0xFF000000u;
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        view.clearSelection();
+        QTest::mousePress(&view, Qt::LeftButton, {}, cellCentre(drag.from.x(), drag.from.y()));
+        QTest::mouseMove(&view, cellCentre(drag.to.x(), drag.to.y()));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, cellCentre(drag.to.x(), drag.to.y()));
+        ASSERT_TRUE(view.hasSelection());
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+        const auto first =
+            std::min(std::pair{drag.from.y(), drag.from.x()}, std::pair{drag.to.y(), drag.to.x()});
+        const auto last =
+            std::max(std::pair{drag.from.y(), drag.from.x()}, std::pair{drag.to.y(), drag.to.x()});
+        for (int row = 0; row < 4; ++row) {
+            for (int col : {0, 1, 2, 3, 4, 5, 6, 7, 8, view.emulator().cols() - 1}) {
+                const auto here = std::pair{row, col};
+                const bool inside = here >= first && here <= last;
+                const QPoint centre(int(TerminalView::kPadding + (col + 0.5) * view.cellWidth()),
+                                    TerminalView::kPadding + row * c.height() + c.height() / 2);
+                EXPECT_EQ(image.pixel(centre) == selection, inside)
+                    << "row " << row << " col " << col;
+            }
+        }
+    }
+}
+
+// Ink of one row of a rendered view, by pixel column: what differs from `background`
+// between the pixel columns [from, to). The row's first line of pixels is left out: a glyph
+// that reaches to the font's full descent (a bar) may end a pixel into the row below.
+struct RowInk {
+    int first = -1;  // the leftmost and rightmost inked columns, -1 for none
+    int last = -1;
+    int pixels = 0;
+};
+
+RowInk inkBetween(const QImage& image, int top, int height, int from, int to, QRgb background) {
+    RowInk ink;
+    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x) {
+        for (int y = top + 1; y < top + height; ++y) {
+            if (image.pixel(x, y) == background)
+                continue;
+            ++ink.pixels;
+            ink.first = ink.first < 0 ? x : ink.first;
+            ink.last = x;
+        }
+    }
+    return ink;
+}
+
+// Every glyph lands on its own cell of the grid, whatever the cells before it: the font's own
+// advances, a wide character, a glyph from a fallback font or a combining mark before it
+// never shift it, and a character the terminal font lacks is still drawn through font
+// fallback. Each probe is a glyph with blank cells of its own background either side (two
+// before it, so what overhangs a lead glyph stays out of sight); the ink found within one
+// cell of the glyph must lie within the glyph's cells. The screen is drawn in a monospace
+// font and in a proportional one, whose advances are far from the cells'.
+TEST_F(TerminalViewTest, EveryGlyphLandsOnItsOwnCell) {
+    struct Probe {
+        const char* name;
+        const char* around;  // attributes of the probe's blanks and lead too (a background)
+        const char* style;   // attributes of the lead and the glyph
+        const char* lead;    // drawn before the blanks: what might shift the glyph
+        int leadCells;
+        const char* glyph;
+        int cells;
+    };
+    const Probe probes[] = {
+        {"plain M", "", "", "", 0, "M", 1},
+        {"plain |", "", "", "", 0, "|", 1},
+        {"bold M", "", "\x1b[1m", "", 0, "M", 1},
+        {"italic |", "", "\x1b[3m", "", 0, "|", 1},
+        {"bold italic |", "", "\x1b[1;3m", "", 0, "|", 1},
+        {"coloured M", "", "\x1b[38;2;200;0;0m", "", 0, "M", 1},
+        {"M on a background", "\x1b[44m", "", "", 0, "M", 1},
+        {"inverse M", "\x1b[7m", "", "", 0, "M", 1},
+        {"underlined M", "", "\x1b[4m", "", 0, "M", 1},
+        {"M after narrow glyphs", "", "", "iiii", 4, "M", 1},
+        {"bold M after bold ones", "", "\x1b[1m", "MMMM", 4, "M", 1},
+        {"M after a wide character", "", "", "\xe4\xb8\xad", 2, "M", 1},
+        {"M after a fallback glyph", "", "", "\xe2\x80\xbb", 1, "M", 1},
+        {"M after a combining mark", "", "", "e\xcc\x81", 1, "M", 1},
+        {"| after blue ones", "", "\x1b[38;2;0;0;200m", "||||", 4, "|", 1},
+        {"a wide character", "", "", "", 0, "\xe4\xb8\xad", 2},
+        // Last: its glyph comes from another font, wider than the cell, and is held to how
+        // a text draw of it looks instead.
+        {"a glyph the font lacks", "", "", "", 0, "\xe2\x80\xbb", 1},
+    };
+    const int fallbackProbe = int(std::size(probes)) - 1;
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont proportional = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (QFont* font : {&mono, &proportional}) {
+        font->setPointSize(TerminalView::kDefaultFontPoints);
+        font->setStyleHint(QFont::TypeWriter);
+        font->setKerning(false);
+    }
+    ASSERT_LT(QFontMetricsF(proportional).horizontalAdvance(QLatin1Char('i')) + 2,
+              QFontMetricsF(proportional).horizontalAdvance(QLatin1Char('M')))
+        << "the proportional font has cells as wide as its glyphs";
+
+    for (const QFont& font : {mono, proportional}) {
+        SCOPED_TRACE(font.family().toStdString());
+        view.setTerminalFont(font);
+        clock.advance(std::chrono::milliseconds(TerminalView::kResizeSettleMs));
+        TerminalEmulator& terminal = view.emulator();
+        terminal.write("\x1b[0m\x1b[2J\x1b[H");
+        const int cols = terminal.cols();
+        const qreal cw = view.cellWidth();
+        const int ch = view.cellSize().height();
+        struct Placed {
+            int row;
+            int col;
+        };
+        std::vector<Placed> placed;
+        int row = 0;
+        int col = 0;
+        for (const Probe& probe : probes) {
+            if (col + probe.leadCells + 3 + probe.cells > cols) {
+                ++row;
+                col = 0;
+            }
+            terminal.write(QByteArray("\x1b[") + QByteArray::number(row + 1) + ";" +
+                           QByteArray::number(col + 1) + "H");
+            terminal.write(QByteArray(probe.around) + probe.style + probe.lead + "\x1b[0m" +
+                           probe.around + "  " + probe.style + probe.glyph + "\x1b[0m" +
+                           probe.around + " \x1b[0m");
+            placed.push_back({row, col + probe.leadCells + 2});
+            col += probe.leadCells + 3 + probe.cells;
+        }
+        terminal.write("\x1b[20;1H");  // the cursor well away from the probes
+        ASSERT_LT(row, terminal.rows());
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+
+        const auto left = [&](int c) { return TerminalView::kPadding + c * cw; };
+        for (std::size_t i = 0; i < std::size(probes); ++i) {
+            const Probe& probe = probes[i];
+            SCOPED_TRACE(probe.name);
+            const int at = placed[i].col;
+            ASSERT_EQ(terminal.screenCell(placed[i].row, at).width, probe.cells == 2 ? 2 : 1);
+            const int top = TerminalView::kPadding + placed[i].row * ch;
+            const QRgb background = image.pixel(int(left(at - 1) + cw / 2), top + ch / 2);
+            const RowInk ink = inkBetween(image, top, ch, int(std::ceil(left(at - 1))),
+                                          int(left(at + probe.cells + 1)), background);
+            ASSERT_GT(ink.pixels, 0) << "no ink near its cell";
+            EXPECT_GE(ink.first, int(std::floor(left(at))) - 1);
+            if (int(i) != fallbackProbe)
+                EXPECT_LE(ink.last, int(std::ceil(left(at + probe.cells))));
+        }
+
+        // The character the monospace font lacks is drawn as text in that font draws it
+        // (through fallback), not as the font's box for a missing glyph.
+        const Placed where = placed[std::size_t(fallbackProbe)];
+        const int top = TerminalView::kPadding + where.row * ch;
+        const QRgb background = terminal.colors().background | 0xFF000000u;
+        const RowInk drawn = inkBetween(image, top, ch, int(std::ceil(left(where.col - 1))),
+                                        int(left(where.col + 2)), background);
+        QImage reference(image.size(), QImage::Format_ARGB32);
+        reference.fill(background);
+        {
+            QPainter p(&reference);
+            p.setFont(font);
+            p.setPen(QColor::fromRgb(terminal.colors().foreground));
+            p.drawText(QPointF(left(where.col), top + std::ceil(QFontMetricsF(font).ascent())),
+                       QString::fromUtf8(probes[fallbackProbe].glyph));
+        }
+        const RowInk expected = inkBetween(reference, top, ch, int(std::ceil(left(where.col - 1))),
+                                           int(left(where.col + 2)), background);
+        ASSERT_GT(expected.pixels, 0);
+        EXPECT_EQ(drawn.pixels, expected.pixels);
+        EXPECT_EQ(drawn.first, expected.first);
+        EXPECT_EQ(drawn.last, expected.last);
+    }
 }
 
 // An echo after a quiet spell is drawn at once; damage within a frame of the last one waits
