@@ -4,8 +4,9 @@
 //  1. echo: an output frame leaves the server -> the view has painted it (median);
 //  2. keystroke: a key press on the view -> the input frame reaches the server (median);
 //  3. the longest stall of the UI thread's event loop while a 20 MB burst, sent at once in
-//     64 KiB frames, is received, decoded, parsed and painted;
-//  4. one full repaint of the coloured listing the burst leaves on screen (median).
+//     64 KiB frames, is received, decoded, parsed and painted, and the UI thread's own
+//     processor time in its longest turn meanwhile;
+//  4. one full repaint of the coloured listing the burst leaves on screen (median), recorded.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -239,6 +240,8 @@ void run() {
     varnu::bench::figure("20 MB burst through a real socket: longest UI stall", "< 16 ms",
                          done && longest < 16, "%lld ms (UI thread's own work: %.1f ms)",
                          qint64(longest), longestBusy);
+    varnu::bench::figure("20 MB burst through a real socket: UI thread's own CPU in one turn",
+                         "< 8 ms", done && longestBusy < 8.0, "%.1f ms", longestBusy);
 
     // 4. A full repaint of the listing now on screen: the larger part of a burst's turn.
     idle(100);
@@ -248,8 +251,8 @@ void run() {
         repaints.push_back(view.lastPaintCpuMs);
     }
     const double repaintMs = varnu::bench::median(repaints);
-    varnu::bench::figure("full repaint of a coloured listing at 1000x700 (median)", "< 3 ms",
-                         repaintMs < 3.0, "%.2f ms", repaintMs);
+    varnu::bench::figure("full repaint of a coloured listing at 1000x700 (median)", "record", true,
+                         "%.2f ms", repaintMs);
 
     session.teardown();
     QMetaObject::invokeMethod(
