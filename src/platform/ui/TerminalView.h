@@ -29,7 +29,6 @@ public:
     static constexpr int kWheelLines = 3;       // lines per wheel notch
     static constexpr int kResizeSettleMs = 60;  // a resize burst settles this long
     static constexpr int kDefaultFontPoints = 12;
-    static constexpr int kCursorOutline = TerminalRowPainter::kCursorOutline;
     // The scroll indicator shown while scrolled back: a slim thumb along the right edge.
     static constexpr int kIndicatorWidth = 3;
     static constexpr int kIndicatorInset = 2;
