@@ -14,6 +14,13 @@ QColor rgb(std::uint32_t hex, qreal alpha = 1.0) {
 
 }  // namespace
 
+QColor over(const QColor& top, const QColor& base) {
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                            float(top.greenF() * a + base.greenF() * (1 - a)),
+                            float(top.blueF() * a + base.blueF() * (1 - a)));
+}
+
 QColor Palette::color(Role role) const {
     switch (role) {
         case Role::Bg:

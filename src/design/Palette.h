@@ -52,6 +52,9 @@ struct Palette {
     static const Palette& forDark(bool isDark) { return isDark ? dark() : light(); }
 };
 
+// `top` laid over the opaque `base`: the one opaque colour that shows.
+QColor over(const QColor& top, const QColor& base);
+
 // The product gradient, leading edge to trailing edge.
 struct Brand {
     static const QGradientStops& stops();

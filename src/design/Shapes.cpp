@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace varnu {
@@ -89,12 +90,49 @@ QPainterPath Shapes::continuous(const QRectF& rect, qreal radius) {
     return path;
 }
 
+namespace {
+
+// Tall enough a band that a shape's border or edge gives well under a hundred spans in it.
+constexpr int kBandRows = 32;
+
+// An opaque colour is filled without the pool, and faster unclipped: it is drawn whole.
+bool blendsInThePool(const QBrush& brush) {
+    return brush.style() != Qt::SolidPattern || brush.color().alpha() != 255;
+}
+
+}  // namespace
+
+void Shapes::inBands(QPainter& p, const QRectF& bounds, int rows,
+                     const std::function<void()>& draw) {
+    const QTransform& toDevice = p.deviceTransform();
+    const QRectF device = toDevice.mapRect(bounds);
+    const int top = int(std::floor(device.top())) - 1;
+    const int bottom = int(std::ceil(device.bottom())) + 1;
+    if (rows <= 0 || bottom - top <= rows || toDevice.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    const QTransform toLogical = toDevice.inverted();
+    const qreal left = std::floor(device.left()) - 1;
+    const qreal right = std::ceil(device.right()) + 1;
+    for (int y = top; y < bottom; y += rows) {
+        p.save();
+        p.setClipRect(toLogical.mapRect(QRectF(left, y, right - left, rows)), Qt::IntersectClip);
+        draw();
+        p.restore();
+    }
+}
+
 void Shapes::fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(brush);
-    p.drawPath(continuous(rect, radius));
+    const QPainterPath path = continuous(rect, radius);
+    if (blendsInThePool(brush))
+        inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
+    else
+        p.drawPath(path);
     p.restore();
 }
 
@@ -107,7 +145,9 @@ void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const Q
     p.setPen(QPen(color, width));
     p.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    p.drawPath(continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)));
+    const QPainterPath path =
+        continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h));
+    inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
     p.restore();
 }
 
@@ -116,7 +156,11 @@ void Shapes::fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(brush);
-    p.drawPath(capsule(rect));
+    const QPainterPath path = capsule(rect);
+    if (blendsInThePool(brush))
+        inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
+    else
+        p.drawPath(path);
     p.restore();
 }
 
@@ -127,7 +171,8 @@ void Shapes::strokeCapsuleInside(QPainter& p, const QRectF& rect, const QColor& 
     p.setPen(QPen(color, width));
     p.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    p.drawPath(capsule(rect.adjusted(h, h, -h, -h)));
+    const QPainterPath path = capsule(rect.adjusted(h, h, -h, -h));
+    inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
     p.restore();
 }
 
@@ -262,7 +307,8 @@ Cuts cutsOf(int part, int total) {
 
 }  // namespace
 
-void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s) {
+void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s,
+                    bool underOpaqueShape) {
     if (s.color.alpha() == 0 || rect.isEmpty())
         return;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -293,6 +339,11 @@ void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow&
     }
     const Cuts across = cutsOf(pm.width(), full.width());
     const Cuts down = cutsOf(pm.height(), full.height());
+    // Inside this, clear of the corners' curves, the shape covers every pixel: the shadow's
+    // middle, as large as a panel, is blended for nothing when it lies there.
+    const qreal corner = radius * kReach;
+    const QRectF hidden =
+        underOpaqueShape ? rect.adjusted(corner, corner, -corner, -corner) : QRectF();
     p.save();
     // The repeated pixel is copied, never blended with its neighbours.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -305,6 +356,8 @@ void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow&
             const QRectF target(at.x() + across.to[i] / dpr, at.y() + down.to[j] / dpr,
                                 (across.to[i + 1] - across.to[i]) / dpr,
                                 (down.to[j + 1] - down.to[j]) / dpr);
+            if (i == 1 && j == 1 && hidden.contains(target))
+                continue;
             p.drawPixmap(target, pm, source);
         }
     }

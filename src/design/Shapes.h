@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 
 class QPainter;
 class QBrush;
@@ -30,6 +31,16 @@ public:
     static QPainterPath continuous(const QRectF& rect, qreal radius);
     static QPainterPath capsule(const QRectF& rect);
 
+    // Runs `draw`, which paints within `bounds`, once per band of `rows` device rows, clipped
+    // to it. Qt's raster engine hands a blend of more than about a hundred spans to its thread
+    // pool, a wake-up per slice, and waits for them: a tall border, a tall shape of a
+    // translucent colour or a gradient, or a small ring's many partly covered pixels cost this
+    // thread more in wake-ups (and, on the first frame, in starting the pool's threads) than in
+    // drawing. In bands of fewer spans the blend stays on this thread. Every pixel gets the
+    // coverage a single draw gives it. The shapes below band themselves.
+    static void inBands(QPainter& p, const QRectF& bounds, int rows,
+                        const std::function<void()>& draw);
+
     static void fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush);
     // A border `width` wide drawn inside the shape's edge.
     static void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
@@ -39,8 +50,11 @@ public:
                                     qreal width = 1.0);
 
     // Paints the shadow a rounded rectangle at `rect` casts. The blurred image is cached
-    // per size, radius, colour, blur and pixel ratio, so repaints only blit it.
-    static void shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& shadow);
+    // per size, radius, colour, blur and pixel ratio, so repaints only blit it. When the
+    // caller fills the shape opaquely over it (`underOpaqueShape`), the part of the shadow
+    // that shape surely hides is not drawn.
+    static void shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& shadow,
+                       bool underOpaqueShape = false);
     // How far a shadow reaches beyond its shape, for margins that keep it visible.
     static qreal shadowReach(const Shadow& shadow);
     // The room a widget keeps around its shape so the visible part of its shadow is not cut.

@@ -149,12 +149,6 @@ Theme& Theme::notifier() {
 
 QPalette Theme::applicationPalette(const Palette& p) {
     // Opaque versions of the translucent roles, over the page background.
-    auto over = [&](const QColor& top, const QColor& base) {
-        const qreal a = top.alphaF();
-        return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
-                                float(top.greenF() * a + base.greenF() * (1 - a)),
-                                float(top.blueF() * a + base.blueF() * (1 - a)));
-    };
     QPalette q;
     q.setColor(QPalette::Window, p.bg);
     q.setColor(QPalette::WindowText, p.text);

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/ui/Themed.h"
 
@@ -54,10 +55,14 @@ void SplashView::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = indicatorBox();
     const QRectF ring = box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
-    p.setPen(QPen(palette.bgLine, kStroke));
-    p.drawEllipse(ring);
-    p.setPen(QPen(palette.textMid, kStroke, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, -m_angle * 16, kArcDegrees * 16);
+    // Half the ring at a time: its many partly covered pixels would otherwise be blended on
+    // other threads, started for it on the first frame.
+    Shapes::inBands(p, box, kIndicatorSide / 2 + 1, [&] {
+        p.setPen(QPen(palette.bgLine, kStroke));
+        p.drawEllipse(ring);
+        p.setPen(QPen(palette.textMid, kStroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, -m_angle * 16, kArcDegrees * 16);
+    });
 }
 
 }  // namespace varnu

@@ -43,7 +43,7 @@ void KitCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()));
+    Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()), true);
     // The selection fill is translucent; an opaque card under it keeps the shadow from
     // showing through.
     Shapes::fill(p, card, kRadius, pal.bgElev);

@@ -49,7 +49,7 @@ void VarnuPanel::paintEvent(QPaintEvent*) {
     const Palette& pal = theme.palette();
     QPainter p(this);
     const QRectF card = cardRect();
-    Shapes::shadow(p, card, kPanelRadius, Shadow::card(theme.isDark()));
+    Shapes::shadow(p, card, kPanelRadius, Shadow::card(theme.isDark()), true);
     Shapes::fill(p, card, kPanelRadius, pal.bgElev);
     Shapes::strokeInside(p, card, kPanelRadius, pal.border);
     const QRect band = m_band->geometry();

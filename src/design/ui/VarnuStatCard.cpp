@@ -147,10 +147,10 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     if (m_hero) {
-        Shapes::shadow(p, card, kStatCardRadius, heroShadow());
+        Shapes::shadow(p, card, kStatCardRadius, heroShadow(), true);
         Shapes::fill(p, card, kStatCardRadius, Brand::gradient(card.topLeft(), card.topRight()));
     } else {
-        Shapes::shadow(p, card, kStatCardRadius, Shadow::card(theme.isDark()));
+        Shapes::shadow(p, card, kStatCardRadius, Shadow::card(theme.isDark()), true);
         Shapes::fill(p, card, kStatCardRadius, pal.bgElev);
         Shapes::strokeInside(p, card, kStatCardRadius, pal.border);
     }

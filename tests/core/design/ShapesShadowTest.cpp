@@ -4,11 +4,16 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "design/Shapes.h"
+#include "support/ImageDifference.h"
 
 namespace varnu {
 namespace {
+
+using test::largestDifference;
 
 // The shadow as it looks blurred at its full size, in one piece: the mask of the shape, blurred,
 // tinted and drawn where Shapes::shadow draws it.
@@ -48,45 +53,44 @@ QImage fullSizeShadow(QSize canvas, qreal dpr, const QRectF& rect, qreal radius,
 }
 
 QImage drawnShadow(QSize canvas, qreal dpr, const QRectF& rect, qreal radius, const Shadow& s,
-                   bool smooth) {
+                   bool smooth, bool underOpaqueShape = false) {
     QImage out(canvas * dpr, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    Shapes::shadow(p, rect, radius, s);
+    Shapes::shadow(p, rect, radius, s, underOpaqueShape);
     return out;
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            worst = std::max({worst, std::abs(qAlpha(la[x]) - qAlpha(lb[x])),
-                              std::abs(qRed(la[x]) - qRed(lb[x])),
-                              std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                              std::abs(qBlue(la[x]) - qBlue(lb[x]))});
-        }
-    }
-    return worst;
 }
 
 // A panel of any size casts the shadow blurred at that size: long sides drawn from a short
 // one (its middle repeated) match it, at whole and fractional sizes, on scaled screens, with a
 // painter that smooths pixmaps, and shapes too small to cut keep their own.
-TEST(ShapesShadow, MatchesTheShadowBlurredAtFullSize) {
-    struct Case {
-        QRectF rect;
-        qreal radius;
-        Shadow shadow;
-        qreal dpr;
-        bool smooth;
-    };
+struct ShadowCase {
+    QRectF rect;
+    qreal radius;
+    Shadow shadow;
+    qreal dpr;
+    bool smooth;
+
+    std::string name() const {
+        return QStringLiteral("%1x%2 dpr %3")
+            .arg(rect.width())
+            .arg(rect.height())
+            .arg(dpr)
+            .toStdString();
+    }
+    QSize canvas() const { return QSize(int(rect.right() + 120), int(rect.bottom() + 120)); }
+    QImage whole() const { return fullSizeShadow(canvas(), dpr, rect, radius, shadow); }
+    QImage drawn(bool underOpaqueShape = false) const {
+        return drawnShadow(canvas(), dpr, rect, radius, shadow, smooth, underOpaqueShape);
+    }
+};
+
+std::vector<ShadowCase> shadowCases() {
     const Shadow card{QColor(0, 0, 0, 60), 24, QPointF(0, 8)};
     const Shadow glow{QColor(80, 120, 255, 140), 7, QPointF(0, 4)};
-    const Case cases[] = {
+    return {
         {QRectF(40, 40, 520, 360), 12, card, 1.0, false},
         {QRectF(40, 40, 520, 360), 12, card, 2.0, false},
         {QRectF(33.5, 41, 300.5, 120.25), 10, card, 1.0, true},
@@ -94,15 +98,31 @@ TEST(ShapesShadow, MatchesTheShadowBlurredAtFullSize) {
         {QRectF(20, 20, 60, 500), 8, glow, 1.5, false},
         {QRectF(30, 30, 90, 70), 12, card, 1.0, false},  // small: drawn in one piece
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2 dpr %3")
-                         .arg(c.rect.width())
-                         .arg(c.rect.height())
-                         .arg(c.dpr)
-                         .toStdString());
-        const QSize canvas(int(c.rect.right() + 120), int(c.rect.bottom() + 120));
-        const QImage expected = fullSizeShadow(canvas, c.dpr, c.rect, c.radius, c.shadow);
-        const QImage drawn = drawnShadow(canvas, c.dpr, c.rect, c.radius, c.shadow, c.smooth);
+}
+
+TEST(ShapesShadow, MatchesTheShadowBlurredAtFullSize) {
+    for (const ShadowCase& c : shadowCases()) {
+        SCOPED_TRACE(c.name());
+        EXPECT_LE(largestDifference(c.whole(), c.drawn()), 1);
+    }
+}
+
+// Under an opaque shape the shadow may leave out what the shape hides, and nothing else: once
+// the shape is drawn over it, it looks as the whole shadow does.
+TEST(ShapesShadow, UnderAnOpaqueShapeLooksWholeOnceTheShapeIsDrawn) {
+    for (const ShadowCase& c : shadowCases()) {
+        SCOPED_TRACE(c.name());
+        QImage expected = c.whole();
+        QImage drawn = c.drawn(true);
+        if (c.rect.width() > 400 && c.rect.height() > 300) {
+            // A panel's middle is not blended at all.
+            const QPoint middle = (c.rect.center() * c.dpr).toPoint();
+            EXPECT_EQ(qAlpha(drawn.pixel(middle)), 0);
+        }
+        for (QImage* image : {&expected, &drawn}) {
+            QPainter p(image);
+            Shapes::fill(p, c.rect, c.radius, QColor(250, 248, 244));
+        }
         EXPECT_LE(largestDifference(expected, drawn), 1);
     }
 }

@@ -531,7 +531,11 @@ void Sidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette& palette = Theme::current().palette();
     p.fillRect(rect(), palette.bgDeep);
-    p.fillRect(QRect(width() - kSidebarHairline, 0, kSidebarHairline, height()), palette.hairline);
+    // The hairline as the opaque colour it makes over the background: a translucent column as
+    // tall as the window is blended a row at a time, in slices handed to other threads.
+    const QColor hairline =
+        palette.bgDeep.alpha() == 255 ? over(palette.hairline, palette.bgDeep) : palette.hairline;
+    p.fillRect(QRect(width() - kSidebarHairline, 0, kSidebarHairline, height()), hairline);
 }
 
 void Sidebar::applyTheme() {
