@@ -1,5 +1,7 @@
 #include "features/shell/OverviewModel.h"
 
+#include <vector>
+
 #include <utility>
 
 #include "features/shell/FilterText.h"
@@ -123,7 +125,12 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         return out;
     const QString query = FilterText::trimSpaces(filter).toLower();
     auto has = [&query](const QString& text) { return FilterText::lowerContains(text, query); };
-    out.reserve(workspaces->size());
+    // The workspaces shown and their signals, side by side; the rows are made once, in their
+    // order: a million rows are not written twice.
+    QList<const Workspace*> listed;
+    std::vector<WorkspaceSignal> signalOf;
+    listed.reserve(workspaces->size());
+    signalOf.reserve(std::size_t(workspaces->size()));
     for (const Workspace& w : *workspaces) {
         const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
         switch (lens) {
@@ -145,21 +152,17 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         if (!query.isEmpty() && !has(w.name) && !has(w.agentHostHostname) && !has(w.cliAgent) &&
             !has(w.branch.value_or(QString())) && !has(w.path))
             continue;
-        out << Row{&w, signal};
+        listed << &w;
+        signalOf.push_back(signal);
     }
-    if (out.isEmpty())
+    if (listed.isEmpty())
         return out;
     // Rows follow the one workspace order (rank, then name, equal names keeping the list's
     // order); a row whose state changed lately keeps its place until the list settles.
-    QList<const Workspace*> listed;
-    listed.reserve(out.size());
-    for (const Row& row : std::as_const(out))
-        listed << row.workspace;
-    QList<Row> sorted;
-    sorted.reserve(out.size());
+    out.reserve(listed.size());
     for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed))
-        sorted << out[i];
-    return sorted;
+        out << Row{listed[i], signalOf[i]};
+    return out;
 }
 
 int OverviewModel::count(Lens lens) const {
