@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include "devserver/Base64Text.h"
 #include "platform/Crypto.h"
 
 // The agent side is written from the protocol on purpose, not from the client's e2e code,
@@ -18,11 +19,7 @@ QString b64(const QByteArray& bytes) {
 std::optional<QByteArray> unb64(const QJsonValue& v) {
     if (!v.isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
+    return decodeBase64(v.toString());
 }
 
 QString text(const QJsonObject& o) {

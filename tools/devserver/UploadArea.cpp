@@ -8,6 +8,7 @@
 #include <QWebSocket>
 
 #include "devserver/AttachArea.h"
+#include "devserver/Base64Text.h"
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/Sandbox.h"
@@ -108,7 +109,12 @@ bool UploadArea::handle(DevServer& server, QWebSocket* ws, const QString& worksp
             return true;
         }
         ++it->nextIndex;
-        it->data += QByteArray::fromBase64(f.value("data").toString().toLatin1());
+        const std::optional<QByteArray> bytes = decodeBase64(f.value("data").toString());
+        if (!bytes) {
+            it->error = QStringLiteral("chunk is not Base64");
+            return true;
+        }
+        it->data += *bytes;
         if (it->data.size() > it->size)
             it->error = QStringLiteral("more bytes than announced");
         return true;

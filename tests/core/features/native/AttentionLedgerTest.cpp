@@ -9,12 +9,12 @@ namespace {
 
 using S = WorkspaceStatus;
 
-QDateTime at(int minute) {
+QDateTime minutePast10(int minute) {
     return QDateTime(QDate(2026, 3, 1), QTime(10, minute), Qt::UTC);
 }
 
 AttentionItem item(const QString& id, S status = S::idle,
-                   std::optional<QDateTime> activity = at(0)) {
+                   std::optional<QDateTime> activity = minutePast10(0)) {
     return AttentionItem{id, id, QStringLiteral("box"), status, false, std::nullopt, activity};
 }
 
@@ -38,12 +38,12 @@ TEST(AttentionItem, ListKeepsFlaggedWorkspacesNewestFirstThenByName) {
     };
     const QList<Workspace> list{
         ws("undated-b", true, std::nullopt),
-        ws("old", true, at(1)),
-        ws("failed-unflagged", false, at(59), S::failed),
-        ws("Beta", true, at(5)),
-        ws("alpha", true, at(5)),
+        ws("old", true, minutePast10(1)),
+        ws("failed-unflagged", false, minutePast10(59), S::failed),
+        ws("Beta", true, minutePast10(5)),
+        ws("alpha", true, minutePast10(5)),
         ws("undated-A", true, std::nullopt),
-        ws("new", true, at(9)),
+        ws("new", true, minutePast10(9)),
     };
     EXPECT_EQ(ids(AttentionItem::list(list)),
               (QStringList{"new", "alpha", "Beta", "old", "undated-A", "undated-b"}));
@@ -114,27 +114,27 @@ TEST(AttentionLedger, AnnouncesEachNewTurnAndWithdrawsWhatLeaves) {
          {"a"},
          {}},
         {"activity alone is not",
-         {item("a", S::awaitingInput, at(3)), item("b"), item("c"), item("d")},
+         {item("a", S::awaitingInput, minutePast10(3)), item("b"), item("c"), item("d")},
          nullptr,
          {},
          {}},
         {"opened, then activity moves: announced",
-         {item("a", S::awaitingInput, at(4)), item("b"), item("c"), item("d")},
+         {item("a", S::awaitingInput, minutePast10(4)), item("b"), item("c"), item("d")},
          "a",
          {"a"},
          {}},
         {"seen went with that turn",
-         {item("a", S::awaitingInput, at(5)), item("b"), item("c"), item("d")},
+         {item("a", S::awaitingInput, minutePast10(5)), item("b"), item("c"), item("d")},
          nullptr,
          {},
          {}},
         {"leaving is withdrawn once",
-         {item("a", S::awaitingInput, at(5)), item("c"), item("d")},
+         {item("a", S::awaitingInput, minutePast10(5)), item("c"), item("d")},
          nullptr,
          {},
          {"b"}},
         {"coming back is new",
-         {item("a", S::awaitingInput, at(5)), item("b"), item("c"), item("d")},
+         {item("a", S::awaitingInput, minutePast10(5)), item("b"), item("c"), item("d")},
          nullptr,
          {"b"},
          {}},

@@ -9,7 +9,7 @@ namespace {
 
 using S = WorkspaceStatus;
 
-QDateTime at(int day) {
+QDateTime dayOfMarchAt10(int day) {
     return QDateTime(QDate(2026, 3, day), QTime(10, 0), Qt::UTC);
 }
 
@@ -94,9 +94,9 @@ TEST(NativeSearch, RanksTheBestTextWithItsPenalty) {
 TEST(NativeSearch, ListsByRankThenActivityThenListOrder) {
     Workspace exact = ws("exact", "api");
     Workspace olderPrefix = ws("older", "api-old");
-    olderPrefix.lastActivity = at(1);
+    olderPrefix.lastActivity = dayOfMarchAt10(1);
     Workspace newerPrefix = ws("newer", "api-new");
-    newerPrefix.lastActivity = at(5);
+    newerPrefix.lastActivity = dayOfMarchAt10(5);
     Workspace undatedA = ws("undatedA", "api-a");
     Workspace undatedB = ws("undatedB", "api-b");
     Workspace none = ws("none", "web");
@@ -109,21 +109,21 @@ TEST(NativeSearch, ListsByRankThenActivityThenListOrder) {
 TEST(NativeSearch, WithoutAQueryListsWhatNeedsThePersonFirst) {
     Workspace running = ws("running");
     running.status = S::running;
-    running.lastActivity = at(9);
+    running.lastActivity = dayOfMarchAt10(9);
     Workspace idleRecent = ws("idle");
     idleRecent.status = S::idle;
-    idleRecent.lastActivity = at(9);
+    idleRecent.lastActivity = dayOfMarchAt10(9);
     Workspace failedOld = ws("failed");
     failedOld.status = S::failed;
-    failedOld.lastActivity = at(1);
+    failedOld.lastActivity = dayOfMarchAt10(1);
     Workspace waiting = ws("waiting");
     waiting.status = S::awaitingInput;
     Workspace ended = ws("ended");
     ended.status = S::completed;
-    ended.lastActivity = at(9);
+    ended.lastActivity = dayOfMarchAt10(9);
     Workspace spawning = ws("spawning");
     spawning.status = S::spawning;
-    spawning.lastActivity = at(10);
+    spawning.lastActivity = dayOfMarchAt10(10);
     const QList<Workspace> all{ended, running, idleRecent, failedOld, spawning, waiting};
     // A query of spaces is no query.
     EXPECT_EQ(ids(NativeSearch::results("   ", all)),
