@@ -2,12 +2,14 @@
 
 #include <QPainter>
 
+#include "design/Shapes.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
 
 namespace {
 constexpr int kThickness = 1;
+constexpr int kRowsPerBand = 64;
 }  // namespace
 
 BillingHairline::BillingHairline(QWidget* parent)
@@ -28,7 +30,10 @@ BillingHairline::BillingHairline(Qt::Orientation orientation, Role role, QWidget
 
 void BillingHairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), currentPalette().color(m_role));
+    const QColor colour = currentPalette().color(m_role);
+    // A standing rule is as tall as the window and its colour translucent: a few dozen rows at
+    // a time keep its blend on this thread.
+    Shapes::inBands(p, rect(), kRowsPerBand, [&] { p.fillRect(rect(), colour); });
 }
 
 }  // namespace varnu

@@ -5,10 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/Shapes.h"
 #include "features/conversation/ConversationPresentation.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
+
+namespace {
+
+// Rows per band of a tall box: few enough that its border's spans stay under the raster
+// engine's threshold for handing a blend to other threads.
+constexpr int kBoxBandRows = 32;
+
+}  // namespace
 
 QRectF BlockPicture::Strip::bar(qreal offset) const {
     const qreal max = maxOffset();
@@ -44,13 +53,30 @@ void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets
     for (const Box& b : boxes) {
         if (b.rect.isEmpty() && b.rect.width() <= 0)
             continue;
-        painter.setPen(b.stroke ? QPen(*b.stroke, 1) : QPen(Qt::NoPen));
-        painter.setBrush(b.fill ? QBrush(*b.fill) : QBrush(Qt::NoBrush));
-        inStrip(b.strip, [&] {
+        const auto shape = [&] {
             if (b.radius > 0)
                 painter.drawRoundedRect(b.rect, b.radius, b.radius);
             else
                 painter.drawRect(b.rect);
+        };
+        // A tall box's border, or a translucent fill, is drawn in bands so its blend stays on
+        // this thread (see Shapes::inBands); an opaque fill is drawn whole, which is faster.
+        const QRectF ink = b.rect.adjusted(-1, -1, 1, 1);
+        const bool bandFill = b.fill && b.fill->alpha() != 255;
+        inStrip(b.strip, [&] {
+            painter.setPen(Qt::NoPen);
+            if (b.fill) {
+                painter.setBrush(*b.fill);
+                if (bandFill)
+                    Shapes::inBands(painter, ink, kBoxBandRows, shape);
+                else
+                    shape();
+            }
+            if (b.stroke) {
+                painter.setPen(QPen(*b.stroke, 1));
+                painter.setBrush(Qt::NoBrush);
+                Shapes::inBands(painter, ink, kBoxBandRows, shape);
+            }
         });
     }
     for (size_t k = 0; k < texts.size(); ++k) {

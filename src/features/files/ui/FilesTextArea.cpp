@@ -419,7 +419,10 @@ void FilesTextArea::paintGutter(QPainter& p, const QRect& area) {
     const Palette& pal = currentPalette();
     const int width = m_gutter->width();
     p.fillRect(area, pal.bgQuiet);
-    p.fillRect(QRect(width - 1, area.top(), 1, area.height()), pal.bgLine);
+    // The rule as the opaque colour it makes over the gutter: a translucent column as tall as
+    // the view is blended a row at a time, in slices handed to other threads.
+    const QColor rule = pal.bgQuiet.alpha() == 255 ? over(pal.bgLine, pal.bgQuiet) : pal.bgLine;
+    p.fillRect(QRect(width - 1, area.top(), 1, area.height()), rule);
     p.setPen(pal.textFaint);
     p.setFont(m_gutterFont);
     const qsizetype first = lineAtY(area.top());
