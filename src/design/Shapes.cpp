@@ -92,9 +92,6 @@ QPainterPath Shapes::continuous(const QRectF& rect, qreal radius) {
 
 namespace {
 
-// Tall enough a band that a shape's border or edge gives well under a hundred spans in it.
-constexpr int kBandRows = 32;
-
 // An opaque colour is filled without the pool, and faster unclipped: it is drawn whole.
 bool blendsInThePool(const QBrush& brush) {
     return brush.style() != Qt::SolidPattern || brush.color().alpha() != 255;

@@ -40,6 +40,9 @@ public:
     // coverage a single draw gives it. The shapes below band themselves.
     static void inBands(QPainter& p, const QRectF& bounds, int rows,
                         const std::function<void()>& draw);
+    // Rows per band for a border or a plain fill: few enough that even a border's corner rows,
+    // dense with partly covered pixels, stay under that threshold at a scale of 1.
+    static constexpr int kBandRows = 32;
 
     static void fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush);
     // A border `width` wide drawn inside the shape's edge.

@@ -9,7 +9,6 @@ namespace varnu {
 
 namespace {
 constexpr int kThickness = 1;
-constexpr int kRowsPerBand = 64;
 }  // namespace
 
 BillingHairline::BillingHairline(QWidget* parent)
@@ -33,7 +32,7 @@ void BillingHairline::paintEvent(QPaintEvent*) {
     const QColor colour = currentPalette().color(m_role);
     // A standing rule is as tall as the window and its colour translucent: a few dozen rows at
     // a time keep its blend on this thread.
-    Shapes::inBands(p, rect(), kRowsPerBand, [&] { p.fillRect(rect(), colour); });
+    Shapes::inBands(p, rect(), Shapes::kBandRows, [&] { p.fillRect(rect(), colour); });
 }
 
 }  // namespace varnu

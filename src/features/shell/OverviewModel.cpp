@@ -1,8 +1,7 @@
 #include "features/shell/OverviewModel.h"
 
-#include <vector>
-
 #include <utility>
+#include <vector>
 
 #include "features/shell/FilterText.h"
 #include "features/shell/NameCollation.h"

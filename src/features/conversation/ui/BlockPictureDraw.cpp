@@ -11,14 +11,6 @@
 
 namespace varnu {
 
-namespace {
-
-// Rows per band of a tall box: few enough that its border's spans stay under the raster
-// engine's threshold for handing a blend to other threads.
-constexpr int kBoxBandRows = 32;
-
-}  // namespace
-
 QRectF BlockPicture::Strip::bar(qreal offset) const {
     const qreal max = maxOffset();
     if (max <= 0)
@@ -68,14 +60,14 @@ void BlockPicture::paint(QPainter& painter, double phase, const Offsets* offsets
             if (b.fill) {
                 painter.setBrush(*b.fill);
                 if (bandFill)
-                    Shapes::inBands(painter, ink, kBoxBandRows, shape);
+                    Shapes::inBands(painter, ink, Shapes::kBandRows, shape);
                 else
                     shape();
             }
             if (b.stroke) {
                 painter.setPen(QPen(*b.stroke, 1));
                 painter.setBrush(Qt::NoBrush);
-                Shapes::inBands(painter, ink, kBoxBandRows, shape);
+                Shapes::inBands(painter, ink, Shapes::kBandRows, shape);
             }
         });
     }
