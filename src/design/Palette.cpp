@@ -15,6 +15,8 @@ QColor rgb(std::uint32_t hex, qreal alpha = 1.0) {
 }  // namespace
 
 QColor over(const QColor& top, const QColor& base) {
+    if (base.alpha() != 255)
+        return top;
     const qreal a = top.alphaF();
     return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
                             float(top.greenF() * a + base.greenF() * (1 - a)),

@@ -52,7 +52,8 @@ struct Palette {
     static const Palette& forDark(bool isDark) { return isDark ? dark() : light(); }
 };
 
-// `top` laid over the opaque `base`: the one opaque colour that shows.
+// `top` laid over `base`: when `base` is opaque, the one opaque colour that shows; over a
+// translucent base, `top` itself, as no one colour stands for both.
 QColor over(const QColor& top, const QColor& base);
 
 // The product gradient, leading edge to trailing edge.

@@ -92,8 +92,17 @@ QPainterPath Shapes::continuous(const QRectF& rect, qreal radius) {
 
 namespace {
 
-// An opaque colour is filled without the pool, and faster unclipped: it is drawn whole.
-bool blendsInThePool(const QBrush& brush) {
+// Draws `path` with the painter's pen and brush, in bands when `banded`.
+void drawShapePath(QPainter& p, const QRectF& bounds, const QPainterPath& path, bool banded) {
+    if (banded)
+        Shapes::inBands(p, bounds, Shapes::kBandRows, [&p, &path] { p.drawPath(path); });
+    else
+        p.drawPath(path);
+}
+
+// A border always goes to the pool when tall; a fill only when its brush is a gradient or
+// translucent: an opaque colour is filled without the pool, and faster unclipped, so whole.
+bool bandFill(const QBrush& brush) {
     return brush.style() != Qt::SolidPattern || brush.color().alpha() != 255;
 }
 
@@ -125,11 +134,7 @@ void Shapes::fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& b
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(brush);
-    const QPainterPath path = continuous(rect, radius);
-    if (blendsInThePool(brush))
-        inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
-    else
-        p.drawPath(path);
+    drawShapePath(p, rect, continuous(rect, radius), bandFill(brush));
     p.restore();
 }
 
@@ -142,9 +147,8 @@ void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const Q
     p.setPen(QPen(color, width));
     p.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    const QPainterPath path =
-        continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h));
-    inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
+    drawShapePath(p, rect, continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)),
+                  true);
     p.restore();
 }
 
@@ -153,11 +157,7 @@ void Shapes::fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(brush);
-    const QPainterPath path = capsule(rect);
-    if (blendsInThePool(brush))
-        inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
-    else
-        p.drawPath(path);
+    drawShapePath(p, rect, capsule(rect), bandFill(brush));
     p.restore();
 }
 
@@ -168,8 +168,7 @@ void Shapes::strokeCapsuleInside(QPainter& p, const QRectF& rect, const QColor& 
     p.setPen(QPen(color, width));
     p.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    const QPainterPath path = capsule(rect.adjusted(h, h, -h, -h));
-    inBands(p, rect, kBandRows, [&p, &path] { p.drawPath(path); });
+    drawShapePath(p, rect, capsule(rect.adjusted(h, h, -h, -h)), true);
     p.restore();
 }
 

@@ -421,8 +421,7 @@ void FilesTextArea::paintGutter(QPainter& p, const QRect& area) {
     p.fillRect(area, pal.bgQuiet);
     // The rule as the opaque colour it makes over the gutter: a translucent column as tall as
     // the view is blended a row at a time, in slices handed to other threads.
-    const QColor rule = pal.bgQuiet.alpha() == 255 ? over(pal.bgLine, pal.bgQuiet) : pal.bgLine;
-    p.fillRect(QRect(width - 1, area.top(), 1, area.height()), rule);
+    p.fillRect(QRect(width - 1, area.top(), 1, area.height()), over(pal.bgLine, pal.bgQuiet));
     p.setPen(pal.textFaint);
     p.setFont(m_gutterFont);
     const qsizetype first = lineAtY(area.top());

@@ -533,9 +533,8 @@ void Sidebar::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette.bgDeep);
     // The hairline as the opaque colour it makes over the background: a translucent column as
     // tall as the window is blended a row at a time, in slices handed to other threads.
-    const QColor hairline =
-        palette.bgDeep.alpha() == 255 ? over(palette.hairline, palette.bgDeep) : palette.hairline;
-    p.fillRect(QRect(width() - kSidebarHairline, 0, kSidebarHairline, height()), hairline);
+    p.fillRect(QRect(width() - kSidebarHairline, 0, kSidebarHairline, height()),
+               over(palette.hairline, palette.bgDeep));
 }
 
 void Sidebar::applyTheme() {
