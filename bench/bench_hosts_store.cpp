@@ -54,13 +54,17 @@ QList<AgentHost> sortedCopying(QList<AgentHost> hosts) {
     return out;
 }
 
-// The median sort of a fresh list of `count` hosts, handed over as a load hands it.
-double sortMs(int count, QList<AgentHost> (*sort)(QList<AgentHost>)) {
+// The median sort of a fresh list of `count` hosts, handed over as a load hands it. The
+// sorted list of the round before is let go of untimed, as is the unsorted one's copy.
+template <class Sorted>
+double sortMs(int count, Sorted (*sort)(QList<AgentHost>)) {
     const QList<AgentHost> hosts = makeHosts(count);
     QList<AgentHost> fresh;
+    Sorted sorted;
     return bench::medianMsOf(
-        5, [&fresh, sort] { fresh = sort(std::move(fresh)); },
-        [&fresh, &hosts] {
+        5, [&fresh, &sorted, sort] { sorted = sort(std::move(fresh)); },
+        [&fresh, &sorted, &hosts] {
+            sorted = Sorted();
             fresh = hosts;
             fresh.detach();
         });
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
 
     const QList<AgentHost> hosts = makeHosts();
     const double ms = bench::medianMsOf(15, [&hosts] {
-        const QList<AgentHost> sorted = HostsModel::sorted(hosts);
+        const HostList sorted = HostsModel::sorted(hosts);
         qsizetype upgradable = 0;
         for (const AgentHost& h : sorted)
             upgradable += h.updateAvailable.value_or(false) && h.status == "online" ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "platform/ReduceMotion.h"
+#include "state/AppModel.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr double kGoal = 12;
 
 struct Org {
     QList<Workspace> workspaces;
-    QList<AgentHost> hosts;
+    HostList hosts;
     QDateTime now = QDateTime::currentDateTimeUtc();
 
     explicit Org(int count) {
@@ -37,13 +38,16 @@ struct Org {
             WorkspaceStatus::running,   WorkspaceStatus::idle,   WorkspaceStatus::awaitingInput,
             WorkspaceStatus::completed, WorkspaceStatus::failed, WorkspaceStatus::discarded,
             WorkspaceStatus::spawning};
+        QList<AgentHost> agents;
         for (int h = 0; h < kHosts; ++h) {
             AgentHost host;
             host.id = QStringLiteral("host-%1").arg(h);
             host.hostname = QStringLiteral("machine-%1.lan").arg(h);
             host.status = h % 5 == 0 ? QStringLiteral("offline") : QStringLiteral("online");
-            hosts << host;
+            agents << host;
         }
+        // As the app holds them: in order of name.
+        hosts = AppModel::sortedHosts(std::move(agents));
         workspaces.reserve(count);
         for (int i = 0; i < count; ++i) {
             Workspace w;

@@ -17,11 +17,11 @@ void check(const QStringList& texts, const QLocale& locale, Qt::CaseSensitivity 
     for (const QString& t : texts)
         keys.append(t);
     FUZZ_CHECK(keys.size() == texts.size());
-    const std::vector<qsizetype> order = keys.order();
+    const std::vector<quint32> order = keys.order();
     FUZZ_CHECK(qsizetype(order.size()) == texts.size());
     std::vector<bool> seen(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        FUZZ_CHECK(order[i] >= 0 && order[i] < texts.size() && !seen[std::size_t(order[i])]);
+        FUZZ_CHECK(order[i] < quint32(texts.size()) && !seen[std::size_t(order[i])]);
         seen[std::size_t(order[i])] = true;
         if (i == 0)
             continue;

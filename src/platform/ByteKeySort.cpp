@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 namespace varnu {
 namespace {
@@ -88,19 +87,17 @@ void radixByPrefix(KeyedIndex* items, KeyedIndex* spare, std::ptrdiff_t n) {
 
 }  // namespace
 
-std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizetype>& ends) {
+std::vector<quint32> sortedByBytes(const char* bytes, const std::vector<qsizetype>& ends) {
     const std::size_t n = ends.size();
-    std::vector<qsizetype> out(n);
+    Q_ASSERT(n <= std::numeric_limits<quint32>::max());
+    std::vector<quint32> out(n);
     const KeyBytes keys{reinterpret_cast<const unsigned char*>(bytes), ends};
-    if (n > std::numeric_limits<quint32>::max()) {
-        std::iota(out.begin(), out.end(), qsizetype(0));
-        std::stable_sort(out.begin(), out.end(), [&keys](qsizetype a, qsizetype b) {
-            return keys.less(quint32(a), quint32(b), 0);
-        });
-        return out;
-    }
-    std::vector<KeyedIndex> items(n);
-    std::vector<KeyedIndex> spare(n);
+    // Items, then as many spare places for the passes to deal them into.
+    thread_local std::vector<KeyedIndex> kept;
+    if (kept.size() < 2 * n)
+        kept.resize(2 * n);
+    KeyedIndex* const items = kept.data();
+    KeyedIndex* const spare = kept.data() + n;
     for (std::size_t i = 0; i < n; ++i)
         items[i].index = quint32(i);
 
@@ -114,7 +111,7 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
     while (!pending.empty()) {
         const Range r = pending.back();
         pending.pop_back();
-        KeyedIndex* const first = items.data() + r.from;
+        KeyedIndex* const first = items + r.from;
         const std::ptrdiff_t count = r.to - r.from;
         if (count < kByteSortCompareBelow) {
             std::sort(first, first + count, [&keys, &r](const KeyedIndex& a, const KeyedIndex& b) {
@@ -124,7 +121,8 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
         }
         for (std::ptrdiff_t i = 0; i < count; ++i)
             first[i].prefix = keys.prefixAt(first[i].index, r.depth);
-        radixByPrefix(first, spare.data() + r.from, count);
+        KeyedIndex* const rangeSpare = spare + r.from;
+        radixByPrefix(first, rangeSpare, count);
         // Runs of equal prefixes are still tied. In a run, keys that end within these eight
         // bytes come first, shortest first: each is the beginning of every longer one. The
         // longer ones, still in the order of their indexes, go on to the next eight bytes.
@@ -134,18 +132,26 @@ std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizet
             while (b < count && first[b].prefix == first[a].prefix)
                 ++b;
             if (b - a > 1) {
+                // A stable partition through the run's spare places, which the passes are
+                // done with.
                 KeyedIndex* const run = first + a;
-                KeyedIndex* const longer =
-                    std::stable_partition(run, first + b, [&keys, next](const KeyedIndex& item) {
-                        return keys.length(item.index) <= next;
-                    });
-                std::sort(run, longer, [&keys](const KeyedIndex& x, const KeyedIndex& y) {
+                KeyedIndex* const aside = rangeSpare + a;
+                std::ptrdiff_t ending = 0;
+                std::ptrdiff_t longer = 0;
+                for (std::ptrdiff_t k = 0; k < b - a; ++k) {
+                    if (keys.length(run[k].index) <= next)
+                        run[ending++] = run[k];
+                    else
+                        aside[longer++] = run[k];
+                }
+                std::copy(aside, aside + longer, run + ending);
+                std::sort(run, run + ending, [&keys](const KeyedIndex& x, const KeyedIndex& y) {
                     const qsizetype lx = keys.length(x.index);
                     const qsizetype ly = keys.length(y.index);
                     return lx != ly ? lx < ly : x.index < y.index;
                 });
-                if (first + b - longer > 1)
-                    pending.push_back({r.from + (longer - first), r.from + b, next});
+                if (longer > 1)
+                    pending.push_back({r.from + a + ending, r.from + b, next});
             }
             a = b;
         }

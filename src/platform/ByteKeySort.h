@@ -14,6 +14,11 @@ namespace varnu {
 // (a radix sort, every pass a straight walk), and only items still tied go on to the next
 // eight. The time grows with the bytes that set the keys apart, in step with their number,
 // and the walks stay in the cache where comparisons would chase keys across memory.
-std::vector<qsizetype> sortedByBytes(const char* bytes, const std::vector<qsizetype>& ends);
+// The working memory (32 bytes a key) is kept by the thread for its next sort: a list sorted
+// again and again, as the hosts are at every poll, would otherwise have every page of it
+// handed over fresh by the system each time, which costs more than the sort once the list
+// is long.
+// At most 2^32 - 1 keys.
+std::vector<quint32> sortedByBytes(const char* bytes, const std::vector<qsizetype>& ends);
 
 }  // namespace varnu

@@ -78,7 +78,7 @@ QByteArrayView CollationKeys::key(qsizetype i) const {
     return QByteArrayView(m_bytes.constData() + from, m_ends[std::size_t(i)] - from);
 }
 
-std::vector<qsizetype> CollationKeys::order() const {
+std::vector<quint32> CollationKeys::order() const {
     return sortedByBytes(m_bytes.constData(), m_ends);
 }
 

@@ -28,7 +28,7 @@ public:
     QByteArrayView key(qsizetype i) const;
     // The indexes of the texts in collation order; texts that collate equal keep the order
     // they were appended in.
-    std::vector<qsizetype> order() const;
+    std::vector<quint32> order() const;
 
 private:
     struct Collator;

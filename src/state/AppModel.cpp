@@ -32,14 +32,11 @@ namespace varnu {
 namespace {
 // What a host's presence is worth while the control plane cannot be reached: nothing. The
 // hosts keep their names and facts; their status says the app does not know.
-std::optional<QList<AgentHost>> presenceUnknown(const QList<AgentHost>& hosts) {
+std::optional<HostList> presenceUnknown(const HostList& hosts) {
     const auto unknown = [](const AgentHost& h) { return h.status == QLatin1String("unknown"); };
     if (std::all_of(hosts.begin(), hosts.end(), unknown))
         return std::nullopt;
-    QList<AgentHost> out = hosts;
-    for (AgentHost& h : out)
-        h.status = QStringLiteral("unknown");
-    return out;
+    return hosts.changed([](AgentHost& h) { h.status = QStringLiteral("unknown"); });
 }
 
 // What the sign-in screen says about a session that ended without the person asking.
@@ -167,7 +164,7 @@ void AppModel::signedOutLocally(std::optional<QString> message) {
     out.me = std::optional<MeResponse>();
     out.workspaces = QList<Workspace>();
     out.hasLoadedWorkspaces = false;
-    out.hosts = QList<AgentHost>();
+    out.hosts = HostList();
     out.listsAccountId = std::optional<QString>();
     out.phase = AppPhase::signedOut(std::move(message));
     commit(std::move(out));
@@ -279,7 +276,7 @@ QCoro::Task<> AppModel::reload() {
     if (!hasAccount) {
         pending.workspaces = QList<Workspace>();
         pending.hasLoadedWorkspaces = true;
-        pending.hosts = QList<AgentHost>();
+        pending.hosts = HostList();
         pending.listsAccountId = std::optional<QString>();
         commit(std::move(pending));
         co_return;
@@ -399,27 +396,25 @@ bool AppModel::takeHosts(QList<AgentHost> hosts, const std::optional<QString>& a
     const std::optional<QString> lists = m_listsAccountId ? m_listsAccountId : accountId(m_me);
     if (lists != account)
         return false;
-    hosts = sortedHosts(std::move(hosts));
-    if (hosts == m_hosts)
+    HostList sorted = sortedHosts(std::move(hosts));
+    if (sorted == m_hosts)
         return true;
     Commit c;
-    c.hosts = std::move(hosts);
+    c.hosts = std::move(sorted);
     commit(std::move(c));
     return true;
 }
 
-QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
+HostList AppModel::sortedHosts(QList<AgentHost> hosts) {
     // One collation key per host, computed once, the keys' bytes end to end in one buffer:
     // the sort goes by those bytes, so its time grows in step with the number of hosts. The
-    // sort moves indices, and the records move once into their places: a list nobody else
-    // holds is not copied, nor is another list allocated for it.
-    const QList<AgentHost>& read = hosts;
+    // records stay where they are; the list reads them in the order found.
     CollationKeys keys(QLocale::system().collation(), Qt::CaseInsensitive);
-    keys.reserve(read.size());
+    keys.reserve(hosts.size());
     // A list larger than the cache waits on memory twice a host, for the record and for its
     // name's characters: both are asked for a few hosts ahead, the name once its record has come.
-    const qsizetype count = read.size();
-    const AgentHost* const first = read.constData();
+    const qsizetype count = hosts.size();
+    const AgentHost* const first = hosts.constData();
     constexpr qsizetype kRecordAhead = 16;
     constexpr qsizetype kNameAhead = 8;
     for (qsizetype i = 0; i < count; ++i) {
@@ -434,52 +429,7 @@ QList<AgentHost> AppModel::sortedHosts(QList<AgentHost> hosts) {
             __builtin_prefetch(hostDisplayName(first[i + kNameAhead]).constData());
         keys.append(hostDisplayName(first[i]));
     }
-    const std::vector<qsizetype> order = keys.order();
-    if (hosts.isDetached()) {
-        // Moved into place within the list, a cycle of the permutation at a time: a new list
-        // as large would be fresh memory, every page of it faulted in on each sort.
-        // The cycle's records lie anywhere in the list: the next few are asked of memory
-        // while this one moves, so a list larger than the cache does not wait on each.
-        AgentHost* const records = hosts.data();
-        const auto fetch = [records](size_t at) {
-            const char* bytes = reinterpret_cast<const char*>(records + at);
-            for (size_t offset = 0; offset < sizeof(AgentHost); offset += 64)
-                __builtin_prefetch(bytes + offset, 1);
-        };
-        constexpr int kAhead = 8;
-        std::vector<bool> placed(order.size());
-        for (size_t start = 0; start < order.size(); ++start) {
-            if (placed[start])
-                continue;
-            size_t ahead = start;
-            for (int k = 0; k < kAhead && size_t(order[ahead]) != start; ++k) {
-                ahead = size_t(order[ahead]);
-                fetch(ahead);
-            }
-            AgentHost first = std::move(records[start]);
-            size_t to = start;
-            for (;;) {
-                placed[to] = true;
-                const size_t from = size_t(order[to]);
-                if (from == start) {
-                    records[to] = std::move(first);
-                    break;
-                }
-                if (ahead != start) {
-                    ahead = size_t(order[ahead]);
-                    fetch(ahead);
-                }
-                records[to] = std::move(records[from]);
-                to = from;
-            }
-        }
-        return hosts;
-    }
-    QList<AgentHost> out;
-    out.reserve(read.size());
-    for (const qsizetype i : order)
-        out.append(read[i]);
-    return out;
+    return HostList(std::move(hosts), keys.order());
 }
 
 void AppModel::retire(QList<Workspace> list) {

@@ -12,6 +12,7 @@
 
 #include "platform/Cancellation.h"
 #include "state/AppPhase.h"
+#include "state/HostList.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
@@ -48,7 +49,7 @@ public:
     const QList<Workspace>& workspaces() const { return m_workspaces; }
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
     // In ascending order of display name (`sortedHosts`).
-    const QList<AgentHost>& hosts() const { return m_hosts; }
+    const HostList& hosts() const { return m_hosts; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     // The organisation the workspace and host lists were loaded for; none before the first
     // load and while signed out. Right after an organisation switch whose lists failed to
@@ -90,7 +91,7 @@ public:
     Generation::Ticket loadTicket() const { return m_epoch.current(); }
     // Hosts in ascending order of display name, compared case-insensitively in the user's
     // locale; equal names keep their order.
-    static QList<AgentHost> sortedHosts(QList<AgentHost> hosts);
+    static HostList sortedHosts(QList<AgentHost> hosts);
 
     // Every load under way when this is called drops its answers: nothing it fetched is
     // written afterwards. Signing out and a change of the current organisation do it; the
@@ -131,7 +132,7 @@ private:
         std::optional<std::optional<MeResponse>> me;
         std::optional<QList<Workspace>> workspaces;
         std::optional<bool> hasLoadedWorkspaces;
-        std::optional<QList<AgentHost>> hosts;
+        std::optional<HostList> hosts;
         std::optional<std::optional<QString>> loadError;
         std::optional<std::optional<QString>> listsAccountId;
     };
@@ -157,7 +158,7 @@ private:
     std::optional<MeResponse> m_me;
     QList<Workspace> m_workspaces;
     bool m_hasLoadedWorkspaces = false;
-    QList<AgentHost> m_hosts;
+    HostList m_hosts;
     std::optional<QString> m_loadError;
     std::optional<QString> m_listsAccountId;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.

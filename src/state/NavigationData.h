@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
 #include "wire/WireWorkspaces.h"
@@ -21,7 +22,7 @@ const QString& hostDisplayName(const AgentHost& host);
 struct NavigationData {
     QList<Workspace> workspaces;
     bool hasLoadedWorkspaces = false;
-    QList<AgentHost> hosts;
+    HostList hosts;
     std::optional<MeResponse> me;
     // Workspaces whose state (status, attention) changed in a recent snapshot, by id, as
     // they were before the change. The lists place such a workspace by this record (its
@@ -64,7 +65,7 @@ struct HostInvitation {
 
 // The hosts store as the agents list reads it.
 struct HostsState {
-    QList<AgentHost> hosts;
+    HostList hosts;
     bool hasLoaded = false;
     std::optional<QString> loadFailure;
     QList<HostInvitation> invites;

@@ -10,13 +10,13 @@ E2EEncryptionSectionsModel::E2EEncryptionSectionsModel(Services services, QObjec
     : QObject(parent), m_services(std::move(services)) {}
 
 QString E2EEncryptionSectionsModel::label(const QString& hostId) const {
-    return E2EEncryptionTexts::hostLabel(
-        hostId, m_services.hosts ? m_services.hosts() : QList<AgentHost>{});
+    return E2EEncryptionTexts::hostLabel(hostId,
+                                         m_services.hosts ? m_services.hosts() : HostList{});
 }
 
 QStringList E2EEncryptionSectionsModel::orderedHostIds() const {
-    return E2EEncryptionTexts::orderedHostIds(
-        m_pins, m_services.hosts ? m_services.hosts() : QList<AgentHost>{});
+    return E2EEncryptionTexts::orderedHostIds(m_pins,
+                                              m_services.hosts ? m_services.hosts() : HostList{});
 }
 
 QDateTime E2EEncryptionSectionsModel::now() const {

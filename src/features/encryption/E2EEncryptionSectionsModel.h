@@ -13,6 +13,7 @@
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
 #include "platform/Cancellation.h"
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {
@@ -33,7 +34,7 @@ public:
         HostTrustService& trust;
         APIClient& api;
         Clock& clock;
-        std::function<QList<AgentHost>()> hosts;  // the organisation's hosts, for labels
+        std::function<HostList()> hosts;  // the organisation's hosts, for labels
     };
 
     explicit E2EEncryptionSectionsModel(Services services, QObject* parent = nullptr);

@@ -60,7 +60,7 @@ bool offersRegistration(const E2EDeviceRegistry::Registration& registration) {
     return registration.kind != E2EDeviceRegistry::Registration::Kind::registered;
 }
 
-QString hostLabel(const QString& hostId, const QList<AgentHost>& hosts) {
+QString hostLabel(const QString& hostId, const HostList& hosts) {
     const auto it = std::find_if(hosts.cbegin(), hosts.cend(),
                                  [&](const AgentHost& h) { return h.id == hostId; });
     if (it == hosts.cend())
@@ -68,7 +68,7 @@ QString hostLabel(const QString& hostId, const QList<AgentHost>& hosts) {
     return it->nickname.value_or(it->hostname);
 }
 
-QStringList orderedHostIds(const HostTrustStore::Pins& pins, const QList<AgentHost>& hosts) {
+QStringList orderedHostIds(const HostTrustStore::Pins& pins, const HostList& hosts) {
     std::vector<std::pair<QString, QString>> labelled;  // label, id
     labelled.reserve(pins.size());
     for (const auto& [id, pin] : pins)

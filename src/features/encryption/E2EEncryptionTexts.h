@@ -10,6 +10,7 @@
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {
@@ -34,9 +35,9 @@ bool offersRegistration(const E2EDeviceRegistry::Registration& registration);
 
 // A host's name in the list: its nickname, else its hostname; a host no longer in the
 // organisation goes by its id.
-QString hostLabel(const QString& hostId, const QList<AgentHost>& hosts);
+QString hostLabel(const QString& hostId, const HostList& hosts);
 // The pinned hosts by label, plain code-point order (upper case before lower case).
-QStringList orderedHostIds(const HostTrustStore::Pins& pins, const QList<AgentHost>& hosts);
+QStringList orderedHostIds(const HostTrustStore::Pins& pins, const HostList& hosts);
 
 QString pinFootnote(const PinnedHost& pin, const QDateTime& now);
 

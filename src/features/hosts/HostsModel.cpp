@@ -66,7 +66,7 @@ void HostsModel::followApp(AppModel* app) {
         return;
     if (m_app)
         disconnect(m_app.data(), &AppModel::hostsChanged, this, nullptr);
-    const QList<AgentHost> before = hosts();
+    const HostList before = hosts();
     m_app = app;
     if (app)
         connect(app, &AppModel::hostsChanged, this, [this] {
@@ -77,7 +77,7 @@ void HostsModel::followApp(AppModel* app) {
         emitField(&HostsModel::hostsChanged);
 }
 
-const QList<AgentHost>& HostsModel::hosts() const {
+const HostList& HostsModel::hosts() const {
     return m_app ? m_app->hosts() : m_hosts;
 }
 
@@ -275,7 +275,7 @@ bool HostsModel::isClosingAnyOrphan(const QString& hostId) const {
     return false;
 }
 
-QList<AgentHost> HostsModel::sorted(QList<AgentHost> hosts) {
+HostList HostsModel::sorted(QList<AgentHost> hosts) {
     return AppModel::sortedHosts(std::move(hosts));
 }
 

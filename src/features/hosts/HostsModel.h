@@ -23,6 +23,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Deadline.h"
+#include "state/HostList.h"
 #include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireAgentUsers.h"
@@ -120,7 +121,7 @@ public:
     void cancelInFlight() { m_epoch.cancel(); }
 
     // In ascending order of display name.
-    const QList<AgentHost>& hosts() const;
+    const HostList& hosts() const;
     const std::optional<qint64>& latestAgentBuild() const { return m_latestAgentBuild; }
     const std::optional<QDateTime>& lastLoadedAt() const { return m_lastLoadedAt; }
     bool hasLoaded() const { return m_hasLoaded; }
@@ -198,7 +199,7 @@ public:
 
     // Hosts in ascending order of display name, compared case-insensitively in the user's
     // locale; equal names keep their order.
-    static QList<AgentHost> sorted(QList<AgentHost> hosts);
+    static HostList sorted(QList<AgentHost> hosts);
     // The submitted path an `invalid_root` refusal names as a whole path; none otherwise.
     static std::optional<QString> refusedRoot(const HostsFailure& failure,
                                               const std::vector<QString>& submitted);
@@ -288,7 +289,7 @@ private:
     Clock& m_clock;
     QPointer<APIClient> m_api;
     QPointer<AppModel> m_app;
-    QList<AgentHost> m_hosts;   // without an app state only
+    HostList m_hosts;           // without an app state only
     bool m_publishing = false;  // handing a list to the app state: its signal is ours
     std::optional<qint64> m_latestAgentBuild;
     std::optional<QDateTime> m_lastLoadedAt;

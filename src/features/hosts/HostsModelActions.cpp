@@ -154,7 +154,7 @@ QCoro::Task<> HostsModel::remove(AgentHost host) {
         [this, id, name](HostsDone&) {
             post(std::nullopt, QStringLiteral("%1 removed.").arg(name), HostsTone::done);
             // Off the list at once; the refresh that follows confirms it.
-            QList<AgentHost> rest = hosts();
+            QList<AgentHost> rest = hosts().toList();
             rest.removeIf([&id](const AgentHost& h) { return h.id == id; });
             publishHosts(std::move(rest), accountOfApp(), m_app ? m_app->loadTicket() : 0);
         },

@@ -125,7 +125,7 @@ QString NewWorkspaceModel::hostDisplayName() const {
 }
 
 QList<AgentHost> NewWorkspaceModel::sortedHosts() const {
-    QList<AgentHost> sorted = m_hosts;
+    QList<AgentHost> sorted = m_hosts.toList();
     std::stable_sort(sorted.begin(), sorted.end(), [](const AgentHost& a, const AgentHost& b) {
         const bool aOnline = a.status == kOnline;
         const bool bOnline = b.status == kOnline;
@@ -147,7 +147,7 @@ void NewWorkspaceModel::setHost(const QString& hostId) {
     Q_EMIT changed();
 }
 
-void NewWorkspaceModel::sync(const QList<AgentHost>& hosts, const QList<Workspace>& workspaces,
+void NewWorkspaceModel::sync(const HostList& hosts, const QList<Workspace>& workspaces,
                              const std::optional<AccountSummary>& account) {
     m_hosts = hosts;
     m_workspaces = workspaces;

@@ -17,6 +17,7 @@
 #include "features/new_workspace/NewWorkspaceCalls.h"
 #include "features/new_workspace/NewWorkspaceFailure.h"
 #include "features/new_workspace/PickedFolder.h"
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
 #include "wire/WireRepositories.h"
@@ -67,7 +68,7 @@ public:
     static constexpr qsizetype kMaxArgLength = 256;
     static constexpr qsizetype kMaxRecents = 8;
 
-    const QList<AgentHost>& hosts() const { return m_hosts; }
+    const HostList& hosts() const { return m_hosts; }
     const QList<Workspace>& workspaces() const { return m_workspaces; }
     const std::optional<AccountSummary>& account() const { return m_account; }
     bool didSync() const { return m_didSync; }
@@ -117,7 +118,7 @@ public:
     // Takes over the app's lists and keeps the chosen host while it is listed, else chooses
     // the first online host in display order (the first host when none is online). Whenever
     // the chosen host changes, the picked folder and the shown failure go with it.
-    void sync(const QList<AgentHost>& hosts, const QList<Workspace>& workspaces,
+    void sync(const HostList& hosts, const QList<Workspace>& workspaces,
               const std::optional<AccountSummary>& account);
     // Online hosts first, then by display name as a file browser orders names.
     QList<AgentHost> sortedHosts() const;
@@ -202,7 +203,7 @@ private:
                                        const std::optional<QString>& pinned) const;
 
     std::shared_ptr<NewWorkspaceCalls> m_calls;
-    QList<AgentHost> m_hosts;
+    HostList m_hosts;
     QList<Workspace> m_workspaces;
     std::optional<AccountSummary> m_account;
     bool m_didSync = false;

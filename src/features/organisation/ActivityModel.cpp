@@ -86,7 +86,7 @@ QList<AgentHost> ActivityModel::ordered(QList<AgentHost> hosts) {
 }
 
 QList<AgentHost> ActivityModel::accessHosts() const {
-    return ordered(m_app.hosts());
+    return ordered(m_app.hosts().toList());
 }
 
 QStringList ActivityModel::accessHostIds() const {

@@ -173,7 +173,7 @@ bool SessionContext::operator==(const SessionContext& other) const {
            hostStatus(*this) == hostStatus(other) && mappingStatus(*this) == mappingStatus(other);
 }
 
-SessionContext SessionContext::of(const Workspace& workspace, const QList<AgentHost>& hosts) {
+SessionContext SessionContext::of(const Workspace& workspace, const HostList& hosts) {
     for (const AgentHost& h : hosts)
         if (h.id == workspace.agentHostId)
             return {workspace, h};

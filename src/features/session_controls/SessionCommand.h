@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireWorkspaces.h"
 
@@ -52,7 +53,7 @@ struct SessionContext {
     bool operator==(const SessionContext& other) const;
 
     // The workspace with the host of `hosts` whose id is its host id, if any.
-    static SessionContext of(const Workspace& workspace, const QList<AgentHost>& hosts);
+    static SessionContext of(const Workspace& workspace, const HostList& hosts);
 };
 
 // Either available, or unavailable with the whole sentence that says why.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "design/WorkspaceSignal.h"
+#include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireWorkspaces.h"
 
@@ -42,7 +43,7 @@ struct OverviewModel {
     };
 
     const QList<Workspace>* workspaces = nullptr;
-    const QList<AgentHost>* hosts = nullptr;
+    const HostList* hosts = nullptr;
     bool hasLoadedWorkspaces = false;
     QDateTime now;
     // The tally, counted once on first use: a model is a view of lists that do not change

@@ -14,7 +14,7 @@ namespace {
 
 // Where a host id is looked up: the hosts model's hosts first, then the app's; the first
 // host with the id is that host.
-std::array<const QList<AgentHost>*, 2> hostLists(const SidebarModel& model) {
+std::array<const HostList*, 2> hostLists(const SidebarModel& model) {
     return {model.modelHosts, model.appHosts};
 }
 
@@ -31,7 +31,7 @@ struct SidebarModel::Query {
         if (text.isEmpty())
             return;
         // As `host` finds them: a later host with an id already seen is not that host.
-        for (const QList<AgentHost>* list : hostLists(model)) {
+        for (const HostList* list : hostLists(model)) {
             if (!list)
                 continue;
             for (const AgentHost& h : *list)
@@ -50,7 +50,7 @@ bool isRecoverable(const Workspace& workspace, const QDateTime& now) {
 }
 
 const AgentHost* SidebarModel::host(const QString& id) const {
-    for (const QList<AgentHost>* list : hostLists(*this)) {
+    for (const HostList* list : hostLists(*this)) {
         if (!list)
             continue;
         for (const AgentHost& h : *list) {
@@ -151,9 +151,9 @@ QList<SidebarModel::HostGroup> SidebarModel::group(QList<const Workspace*>* reco
     return groups;
 }
 
-const QList<AgentHost>& SidebarModel::agents() const {
-    static const QList<AgentHost> none;
-    const QList<AgentHost>* list = hostsLoaded ? modelHosts : appHosts;
+const HostList& SidebarModel::agents() const {
+    static const HostList none;
+    const HostList* list = hostsLoaded ? modelHosts : appHosts;
     return list ? *list : none;
 }
 

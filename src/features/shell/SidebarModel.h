@@ -34,8 +34,8 @@ struct SidebarModel {
     // Inputs: the app's workspaces and hosts, the hosts model's hosts and load flag, the
     // filter text and the time the rules are evaluated at.
     const QList<Workspace>* workspaces = nullptr;
-    const QList<AgentHost>* appHosts = nullptr;
-    const QList<AgentHost>* modelHosts = nullptr;
+    const HostList* appHosts = nullptr;
+    const HostList* modelHosts = nullptr;
     bool hostsLoaded = false;
     QString filter;
     QDateTime now;
@@ -55,7 +55,7 @@ struct SidebarModel {
 
     // The hosts the online count and agent attention read: the hosts model's once it has
     // loaded, the app's before.
-    const QList<AgentHost>& agents() const;
+    const HostList& agents() const;
     bool workspaceAttention() const;
     bool agentAttention() const;
     int onlineAgentCount() const;

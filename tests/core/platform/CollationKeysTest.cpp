@@ -14,7 +14,7 @@
 namespace varnu {
 namespace {
 
-std::vector<qsizetype> byBytes(const std::vector<std::string>& keys) {
+std::vector<quint32> byBytes(const std::vector<std::string>& keys) {
     std::string bytes;
     std::vector<qsizetype> ends;
     for (const std::string& k : keys) {
@@ -82,19 +82,21 @@ TEST(ByteKeySort, OrdersAsAStableSortOfTheBytesDoes) {
             c.keys.push_back(bytesOf(4 + int(random() % 30), 256));
         cases.push_back(c);
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<qsizetype> expected(c.keys.size());
-        std::iota(expected.begin(), expected.end(), qsizetype(0));
-        std::stable_sort(expected.begin(), expected.end(), [&c](qsizetype a, qsizetype b) {
-            const std::string& x = c.keys[std::size_t(a)];
-            const std::string& y = c.keys[std::size_t(b)];
-            return std::lexicographical_compare(
-                x.begin(), x.end(), y.begin(), y.end(),
-                [](char p, char q) { return (unsigned char)p < (unsigned char)q; });
-        });
-        EXPECT_EQ(byBytes(c.keys), expected);
-    }
+    // Twice over: the second time every case sorts in working memory a larger one left.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<quint32> expected(c.keys.size());
+            std::iota(expected.begin(), expected.end(), quint32(0));
+            std::stable_sort(expected.begin(), expected.end(), [&c](quint32 a, quint32 b) {
+                const std::string& x = c.keys[std::size_t(a)];
+                const std::string& y = c.keys[std::size_t(b)];
+                return std::lexicographical_compare(
+                    x.begin(), x.end(), y.begin(), y.end(),
+                    [](char p, char q) { return (unsigned char)p < (unsigned char)q; });
+            });
+            EXPECT_EQ(byBytes(c.keys), expected);
+        }
 }
 
 // In each locale, and either way on case, the keys put texts in the order the locale's

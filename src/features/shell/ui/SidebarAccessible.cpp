@@ -23,7 +23,7 @@ QAccessibleInterface* sidebarFactory(const QString& className, QObject* object) 
 }
 
 int onlineAgents(const SidebarViewState& state) {
-    const QList<AgentHost>& agents = state.hosts.hasLoaded ? state.hosts.hosts : state.data.hosts;
+    const HostList& agents = state.hosts.hasLoaded ? state.hosts.hosts : state.data.hosts;
     int online = 0;
     for (const AgentHost& h : agents)
         online += h.status == QLatin1String("online") ? 1 : 0;

@@ -318,7 +318,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         case SidebarItem::Kind::addAgent: {
             const bool isNew = item.kind == SidebarItem::Kind::newWorkspace;
             int online = 0;
-            const QList<AgentHost>& agents =
+            const HostList& agents =
                 m_state.hosts.hasLoaded ? m_state.hosts.hosts : m_state.data.hosts;
             for (const AgentHost& h : agents)
                 online += h.status == QLatin1String("online") ? 1 : 0;
@@ -687,7 +687,7 @@ bool SidebarListView::viewportEvent(QEvent* e) {
         switch (item.kind) {
             case SidebarItem::Kind::newWorkspace: {
                 int online = 0;
-                const QList<AgentHost>& agents =
+                const HostList& agents =
                     m_state.hosts.hasLoaded ? m_state.hosts.hosts : m_state.data.hosts;
                 for (const AgentHost& h : agents)
                     online += h.status == QLatin1String("online") ? 1 : 0;

@@ -195,7 +195,7 @@ TEST(HostsModelRulesTest, SortIsStableLocaleAwareAndCaseInsensitive) {
     web1.id = "first";
     AgentHost web2 = hostNamed("Web");
     web2.id = "second";
-    const QList<AgentHost> out = HostsModel::sorted({web1, beta, alpha, web2, empty});
+    const HostList out = HostsModel::sorted({web1, beta, alpha, web2, empty});
     QStringList order;
     for (const AgentHost& h : out)
         order << (h.nickname ? *h.nickname : h.hostname) + ":" + h.id;
@@ -227,16 +227,11 @@ TEST(HostsModelRulesTest, ALargeListSortsAsAComparisonSortWould) {
     QStringList expectedIds;
     for (const AgentHost& h : expected)
         expectedIds << h.id;
-    // A list held elsewhere too, and one the sort alone holds (sorted within itself).
-    QList<AgentHost> alone(many.cbegin(), many.cend());
-    ASSERT_TRUE(alone.isDetached());
-    for (const QList<AgentHost>& sorted :
-         {HostsModel::sorted(many), HostsModel::sorted(std::move(alone))}) {
-        QStringList ids;
-        for (const AgentHost& h : sorted)
-            ids << h.id;
-        EXPECT_EQ(ids, expectedIds);
-    }
+    const HostList sorted = HostsModel::sorted(many);
+    QStringList ids;
+    for (const AgentHost& h : sorted)
+        ids << h.id;
+    EXPECT_EQ(ids, expectedIds);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST(OverviewModel, BeforeTheFirstLoad) {
 // unknown or there: an empty organisation gets the plain card.
 TEST(OverviewModel, TheAgentsCardGlowsOnlyForAgentsThatAreThere) {
     QList<Workspace> none;
-    const QList<AgentHost> offline{host("h1", "offline")};
-    const QList<AgentHost> empty;
+    const HostList offline{host("h1", "offline")};
+    const HostList empty;
     struct Case {
         const char* what;
-        const QList<AgentHost>* hosts;
+        const HostList* hosts;
         QString value;
         std::optional<QString> of;
         bool hero;
@@ -98,7 +98,7 @@ protected:
     OverviewModel model() { return {&ws, &hosts, true, kNow}; }
 
     QList<Workspace> ws;
-    QList<AgentHost> hosts;
+    HostList hosts;
 };
 
 TEST_F(OverviewFixture, LensesCountsAndStableSort) {

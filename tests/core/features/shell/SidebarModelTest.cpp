@@ -56,9 +56,10 @@ TEST(SidebarModel, GroupsInOrderOfFirstAppearanceWithUnknownHosts) {
                         workspace("a2", WorkspaceStatus::completed, "A"),
                         workspace("z1", WorkspaceStatus::running, "Z"),
                         workspace("failed-now", WorkspaceStatus::failed, "A")};
-    QList<AgentHost> appHosts{host("B", "enrolling"), host("A", "offline")};
-    QList<AgentHost> modelHosts{host("A", "online")};
-    modelHosts[0].nickname = "Alpha";
+    HostList appHosts{host("B", "enrolling"), host("A", "offline")};
+    AgentHost alpha = host("A", "online");
+    alpha.nickname = "Alpha";
+    HostList modelHosts{alpha};
 
     SidebarModel m{&ws, &appHosts, &modelHosts, true, {}, kNow};
     const QList<SidebarModel::HostGroup> groups = m.grouped();
@@ -89,8 +90,9 @@ TEST(SidebarModel, FilterFromFourWorkspaces) {
     ws[2].cliAgent = "gemini";
     ws[2].agentHostId = "h2";
     ws[2].agentHostHostname = "box.lan";
-    QList<AgentHost> hosts{host("h2")};
-    hosts[0].nickname = "Studio";
+    AgentHost studio = host("h2");
+    studio.nickname = "Studio";
+    HostList hosts{studio};
 
     SidebarModel m{&ws, &hosts, nullptr, false, {}, kNow};
     EXPECT_TRUE(m.showsFilterField());
@@ -144,11 +146,14 @@ TEST(SidebarModel, FilterLowersNonAsciiAndAsciiAlike) {
     ws[6].branch = "feature/x-END";
     ws << workspace("8", WorkspaceStatus::running, "hb")
        << workspace("9", WorkspaceStatus::running, "hm");
-    QList<AgentHost> appHosts{host("hb"), host("hm")};
-    appHosts[0].nickname = u"Büro"_s;
-    appHosts[1].nickname = "Beta";
-    QList<AgentHost> modelHosts{host("hm")};
-    modelHosts[0].nickname = "Alpha";  // the hosts model's entry wins
+    AgentHost buro = host("hb");
+    buro.nickname = u"Büro"_s;
+    AgentHost beta = host("hm");
+    beta.nickname = "Beta";
+    HostList appHosts{buro, beta};
+    AgentHost alpha = host("hm");
+    alpha.nickname = "Alpha";  // the hosts model's entry wins
+    HostList modelHosts{alpha};
 
     SidebarModel m{&ws, &appHosts, &modelHosts, true, {}, kNow};
     const OverviewModel dashboard{&ws, &appHosts, true, kNow};
@@ -199,8 +204,8 @@ TEST(SidebarModel, EmptyNoteOnlyAfterTheFirstLoad) {
 }
 
 TEST(SidebarModel, AgentsCountsAndAttention) {
-    QList<AgentHost> appHosts{host("a", "online"), host("b", "Online"), host("c", "online ")};
-    QList<AgentHost> modelHosts{host("a", "offline")};
+    HostList appHosts{host("a", "online"), host("b", "Online"), host("c", "online ")};
+    HostList modelHosts{host("a", "offline")};
     QList<Workspace> ws{workspace("w")};
     SidebarModel m{&ws, &appHosts, &modelHosts, false, {}, kNow};
 
@@ -233,9 +238,11 @@ TEST(SidebarModel, AgentsCountsAndAttention) {
                           {false, false, QString("Failed"), false},
                           {false, false, QString("downloading"), false}};
     for (const Case& c : cases) {
-        modelHosts[0].updateAvailable = c.update;
-        modelHosts[0].unsupported = c.unsupported;
-        modelHosts[0].lastUpgradePhase = c.phase;
+        AgentHost a = host("a", "offline");
+        a.updateAvailable = c.update;
+        a.unsupported = c.unsupported;
+        a.lastUpgradePhase = c.phase;
+        modelHosts = {a};
         EXPECT_EQ(m.agentAttention(), c.attention);
     }
     ws[0].needsAttention = true;

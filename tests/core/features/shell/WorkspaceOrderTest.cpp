@@ -65,7 +65,7 @@ Workspace named(const QString& id, const QString& name, const QString& hostId) {
 TEST(WorkspaceOrder, AStoppedRowKeepsItsPlaceUntilTheListSettlesAndBothViewsAgree) {
     QList<Workspace> ws{named("a1", "zeta", "A"), named("b1", "beta", "B"),
                         named("a2", "alpha", "A"), named("b2", "delta", "B")};
-    QList<AgentHost> hosts{test::host("A"), test::host("B")};
+    HostList hosts{test::host("A"), test::host("B")};
     QHash<QString, Workspace> settling;
     SidebarModel side{&ws, &hosts, nullptr, false, {}, kNow, &settling};
     OverviewModel dash{&ws, &hosts, true, kNow};
@@ -111,7 +111,7 @@ TEST(WorkspaceOrder, GroupsStandWhereTheirFirstListedWorkspaceDoes) {
                         named("c1", "four", "C")};
     ws[0].status = WorkspaceStatus::failed;
     ws[0].lastActivity = kNow;
-    QList<AgentHost> hosts{test::host("A"), test::host("B"), test::host("C")};
+    HostList hosts{test::host("A"), test::host("B"), test::host("C")};
     SidebarModel side{&ws, &hosts, nullptr, false, {}, kNow};
     struct Case {
         QString filter;

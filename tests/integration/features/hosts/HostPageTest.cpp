@@ -66,7 +66,7 @@ protected:
 
 TEST_F(HostPageTest, TheHostRowOpensItsPageWhereEveryControlIsNamedAndReachable) {
     sidebarList()->refresh(sidebarList()->state(), clock.now());
-    const QList<AgentHost>& hosts = shell->hosts().hosts();
+    const HostList& hosts = shell->hosts().hosts();
     qsizetype demo = -1;
     for (qsizetype i = 0; i < hosts.size(); ++i)
         if (hosts[i].id == dev::DemoState::kDemoHostId)

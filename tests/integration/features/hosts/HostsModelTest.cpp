@@ -125,8 +125,8 @@ TEST_F(HostsModelTest, AttachedToTheAppStateTheStoreShowsItsOneList) {
 TEST_F(HostsModelTest, TheAppStateTakesOnlyAListOfItsOwnLoadsAndOrganisation) {
     AppModel app(*client);
     runTask(app.reload());
-    const QList<AgentHost> before = app.hosts();
-    ASSERT_EQ(before, AppModel::sortedHosts(before));
+    const QList<AgentHost> before = app.hosts().toList();
+    ASSERT_EQ(app.hosts(), AppModel::sortedHosts(before));
     QList<AgentHost> fewer = before;
     fewer.removeLast();
     const QString account = app.me()->currentAccount->id;
@@ -162,7 +162,7 @@ TEST_F(HostsModelTest, ListFailuresAndNotReady) {
     EXPECT_EQ(unattached.loadFailure(), HostsFailure::notReady().text());
 
     runTask(store->refresh());
-    const QList<AgentHost> loaded = store->hosts();
+    const HostList loaded = store->hosts();
     ASSERT_FALSE(loaded.isEmpty());
     // A time-out keeps the list, says so, and the next success clears it.
     server->holdNext("GET", "agent/hosts");

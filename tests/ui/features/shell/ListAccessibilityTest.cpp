@@ -244,8 +244,9 @@ TEST_F(ListAccessibility, SidebarSharesAndAgentsReadTheirButtons) {
     // Agents mode: the add-agent row enrols, each machine reads its name, status and host.
     HostsState hosts;
     hosts.hasLoaded = true;
-    hosts.hosts = {host("h1")};
-    hosts.hosts[0].nickname = "Build box";
+    AgentHost buildBox = host("h1");
+    buildBox.nickname = "Build box";
+    hosts.hosts = {buildBox};
     hosts.loadFailure = "The machines could not be loaded.";
     sidebar.setHosts(hosts);
     sidebar.setMode(SidebarMode::agents);
@@ -312,8 +313,10 @@ TEST_F(ListAccessibility, ItemsAreMadeOnDemandAndDroppedWhenTheDataChanges) {
     // A few thousand workspaces over a handful of machines.
     SidebarViewState state;
     state.data.hasLoadedWorkspaces = true;
+    QList<AgentHost> hosts;
     for (int h = 0; h < 4; ++h)
-        state.data.hosts << host(QStringLiteral("h%1").arg(h));
+        hosts << host(QStringLiteral("h%1").arg(h));
+    state.data.hosts = hosts;
     for (int i = 0; i < 5000; ++i)
         state.data.workspaces << workspace(QStringLiteral("w%1").arg(i), WorkspaceStatus::running,
                                            QStringLiteral("h%1").arg(i % 4));

@@ -489,7 +489,7 @@ TEST_F(NavigationViews, TheAgentsCardGlowsOnlyWhileAgentsAreThere) {
     OverviewDashboard overview;
     overview.resize(1100, 800);
     NavigationData empty = data;
-    empty.hosts.clear();
+    empty.hosts = HostList();
     overview.setData(empty);
     overview.show();
     settleNavigation();
