@@ -39,6 +39,8 @@ CollationKeys::CollationKeys(const QLocale& locale, Qt::CaseSensitivity caseSens
 }
 
 CollationKeys::~CollationKeys() = default;
+CollationKeys::CollationKeys(CollationKeys&&) noexcept = default;
+CollationKeys& CollationKeys::operator=(CollationKeys&&) noexcept = default;
 
 void CollationKeys::reserve(qsizetype texts) {
     m_ends.reserve(std::size_t(texts));
@@ -70,6 +72,11 @@ void CollationKeys::append(QStringView text) {
         }
         room = needed;
     }
+    m_ends.push_back(m_bytes.size());
+}
+
+void CollationKeys::appendKey(QByteArrayView key) {
+    m_bytes.append(key);
     m_ends.push_back(m_bytes.size());
 }
 

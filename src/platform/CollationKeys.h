@@ -20,9 +20,14 @@ public:
     ~CollationKeys();
     CollationKeys(const CollationKeys&) = delete;
     CollationKeys& operator=(const CollationKeys&) = delete;
+    CollationKeys(CollationKeys&&) noexcept;
+    CollationKeys& operator=(CollationKeys&&) noexcept;
 
     void reserve(qsizetype texts);
     void append(QStringView text);
+    // A key made before, by keys of the same locale and case sensitivity: the text it was
+    // made of is not keyed again.
+    void appendKey(QByteArrayView key);
 
     qsizetype size() const { return qsizetype(m_ends.size()); }
     QByteArrayView key(qsizetype i) const;

@@ -1,16 +1,13 @@
 #include "features/shell/NameCollation.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
 
-#include "platform/KeySort.h"
-
 namespace varnu {
 
-NameCollation::NameCollation() : m_collator(QLocale::system()) {}
+NameCollation::NameCollation() = default;
 
 namespace {
 
@@ -21,18 +18,35 @@ std::size_t hashOf(QStringView name) {
 
 }  // namespace
 
+namespace {
+
+quint64 tagOf(std::size_t hash) {
+    return quint64(hash) >> 32 << 32;
+}
+
+}  // namespace
+
 qsizetype NameCollation::Table::find(QStringView name, std::size_t hash) const {
     if (slots.empty())
         return -1;
     const std::size_t mask = slots.size() - 1;
+    const quint64 tag = tagOf(hash);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const quint32 slot = slots[at];
+        const quint64 slot = slots[at];
         if (slot == 0)
             return -1;
-        const Entry& e = entries[slot - 1];
+        if ((slot & ~quint64(0xffffffff)) != tag)
+            continue;
+        const quint32 entry = quint32(slot) - 1;
+        const Entry& e = entries[entry];
         if (e.hash == hash && QStringView(text).sliced(e.start, e.size) == name)
-            return qsizetype(slot - 1);
+            return qsizetype(entry);
     }
+}
+
+void NameCollation::Table::prefetch(std::size_t hash) const {
+    if (!slots.empty())
+        __builtin_prefetch(slots.data() + (hash & (slots.size() - 1)));
 }
 
 qsizetype NameCollation::Table::add(QStringView name, std::size_t hash) {
@@ -42,7 +56,7 @@ qsizetype NameCollation::Table::add(QStringView name, std::size_t hash) {
         at = (at + 1) & mask;
     entries.push_back(Entry{text.size(), name.size(), hash, 0});
     text.append(name);
-    slots[at] = quint32(entries.size());
+    slots[at] = tagOf(hash) | quint64(entries.size());
     return qsizetype(entries.size() - 1);
 }
 
@@ -107,31 +121,41 @@ void NameCollation::order(const std::vector<QStringView>& names, std::vector<qsi
         room *= 2;
     next.slots.assign(room, 0);
     next.entries.reserve(names.size());
-    next.keys.reserve(names.size());
+    next.keys.reserve(qsizetype(names.size()));
     std::vector<quint32> entryOf(names.size());
+    // A long list's tables outgrow the cache: each name's slots are asked for a few names
+    // ahead, so the finds do not wait on memory one after another.
+    std::vector<std::size_t> hashes(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        hashes[i] = hashOf(names[i]);
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i + kAhead < names.size()) {
+            next.prefetch(hashes[i + kAhead]);
+            m_table.prefetch(hashes[i + kAhead]);
+        }
         const QStringView name = names[i];
-        const std::size_t hash = hashOf(name);
+        const std::size_t hash = hashes[i];
         qsizetype at = next.find(name, hash);
         if (at < 0) {
             const qsizetype before = m_table.find(name, hash);
-            next.keys.push_back(
-                before >= 0 ? m_table.keys[std::size_t(before)]
-                            : m_collator.sortKey(QString::fromRawData(name.data(), name.size())));
+            if (before >= 0)
+                next.keys.appendKey(m_table.keys.key(before));
+            else
+                next.keys.append(name);
             at = next.add(name, hash);
         }
         entryOf[i] = quint32(at);
     }
-    const std::vector<QCollatorSortKey>& keys = next.keys;
-    const std::vector<qsizetype> sorted =
-        sortedIndexes(qsizetype(keys.size()), [&keys](qsizetype a, qsizetype b) {
-            return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
-        });
+    // The keys sort by their bytes, never compared pair by pair: a million names are dealt
+    // in passes over the bytes rather than chased through memory a comparison at a time.
+    const CollationKeys& keys = next.keys;
+    const std::vector<quint32> sorted = keys.order();
     // Places by entry; names the collation finds equal share the first one's place.
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::size_t at = std::size_t(sorted[i]);
         const std::size_t previous = i > 0 ? std::size_t(sorted[i - 1]) : 0;
-        const bool tie = i > 0 && keys[at].compare(keys[previous]) == 0;
+        const bool tie = i > 0 && keys.key(qsizetype(at)) == keys.key(qsizetype(previous));
         next.entries[at].place = tie ? next.entries[previous].place : qsizetype(i);
     }
     for (std::size_t i = 0; i < names.size(); ++i)

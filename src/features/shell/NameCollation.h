@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QList>
 #include <QString>
 #include <QStringView>
 #include <vector>
 
+#include "platform/CollationKeys.h"
+
 namespace varnu {
 
-// Places names in the system locale's collation (the order QString::localeAwareCompare
-// gives) and remembers where each name of the last set it ordered stands. A list seen again,
+// Places names in the system locale's collation (the locale's collator's order, through
+// the byte keys of CollationKeys) and remembers where each name of the last set it ordered
+// stands. A list seen again,
 // or any part of it (one lens, one filter), is then placed with one lookup per name and no
 // collation at all; only a set with a name not seen before is collated, and then only its new
 // names are turned into keys.
@@ -38,11 +39,15 @@ private:
         };
         QString text;
         std::vector<Entry> entries;
-        std::vector<QCollatorSortKey> keys;  // by entry
-        std::vector<quint32> slots;          // entry + 1 by hash, 0 when free; a power of two long
+        CollationKeys keys;  // by entry
+        // By hash, 0 when free: entry + 1 in the low half, the hash's high half above it, so a
+        // probe passes other names without reading their entries. A power of two long.
+        std::vector<quint64> slots;
 
         // The entry of the name, or -1.
         qsizetype find(QStringView name, std::size_t hash) const;
+        // Asks memory for the slot a find of `hash` starts at, ahead of the find.
+        void prefetch(std::size_t hash) const;
         // Adds a name not in the table yet; the table has room for it.
         qsizetype add(QStringView name, std::size_t hash);
     };
@@ -52,7 +57,6 @@ private:
     bool sameAsLast(const std::vector<QStringView>& names) const;
     void rememberLast(const std::vector<QStringView>& names, std::vector<qsizetype> places);
 
-    QCollator m_collator;
     Table m_table;
     // The last call's names end to end, where each ends, and their places: a list handed
     // over again in the same order (every refresh of an unchanged list, most reloads) is

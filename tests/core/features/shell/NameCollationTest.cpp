@@ -2,6 +2,9 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "features/shell/NameCollation.h"
 
@@ -44,6 +47,38 @@ TEST(NameCollation, EverySetIsPlacedAsTheLocaleOrdersItWhateverCameBefore) {
                                               : 0)
                     << names[i].toStdString() << " against " << names[j].toStdString();
             }
+        }
+    }
+}
+
+// Long sets, where the tables probe past other names and the keys are dealt by their bytes:
+// names repeating, in other cases, each set half new. Sorted by the locale's collation, the
+// places must never go down, and two neighbours share a place exactly when the collation
+// finds them equal.
+TEST(NameCollation, LongSetsArePlacedAsTheLocaleOrdersThem) {
+    const QCollator reference(QLocale::system());
+    NameCollation collation;
+    for (int set = 0; set < 3; ++set) {
+        SCOPED_TRACE(set);
+        QList<QString> names;
+        for (int i = 0; i < 5000; ++i) {
+            const int n = (i * 7919 + set * 2500) % 3000;
+            names << (i % 3 ? QStringLiteral("task-%1") : QStringLiteral("Task-%1")).arg(n);
+        }
+        std::vector<QStringView> views(names.cbegin(), names.cend());
+        const std::vector<qsizetype> places = collation.places(views);
+        ASSERT_EQ(places.size(), std::size_t(names.size()));
+        std::vector<qsizetype> byCollation(places.size());
+        std::iota(byCollation.begin(), byCollation.end(), qsizetype(0));
+        std::stable_sort(byCollation.begin(), byCollation.end(), [&](qsizetype a, qsizetype b) {
+            return reference.compare(names[a], names[b]) < 0;
+        });
+        for (std::size_t k = 1; k < byCollation.size(); ++k) {
+            const qsizetype a = byCollation[k - 1], b = byCollation[k];
+            const bool equal = reference.compare(names[a], names[b]) == 0;
+            EXPECT_EQ(places[std::size_t(a)] == places[std::size_t(b)], equal)
+                << names[a].toStdString() << " then " << names[b].toStdString();
+            EXPECT_LE(places[std::size_t(a)], places[std::size_t(b)]);
         }
     }
 }
