@@ -1,5 +1,6 @@
 #include "features/shell/NameCollation.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -121,7 +122,8 @@ void NameCollation::order(const std::vector<QStringView>& names, std::vector<qsi
         room *= 2;
     next.slots.assign(room, 0);
     next.entries.reserve(names.size());
-    next.keys.reserve(qsizetype(names.size()));
+    CollationKeys& keys = next.keys.emplace(QLocale::system().collation(), Qt::CaseSensitive);
+    keys.reserve(qsizetype(names.size()));
     std::vector<quint32> entryOf(names.size());
     // A long list's tables outgrow the cache: each name's slots are asked for a few names
     // ahead, so the finds do not wait on memory one after another.
@@ -140,16 +142,15 @@ void NameCollation::order(const std::vector<QStringView>& names, std::vector<qsi
         if (at < 0) {
             const qsizetype before = m_table.find(name, hash);
             if (before >= 0)
-                next.keys.appendKey(m_table.keys.key(before));
+                keys.appendKey(m_table.keys->key(before));
             else
-                next.keys.append(name);
+                keys.append(name);
             at = next.add(name, hash);
         }
         entryOf[i] = quint32(at);
     }
     // The keys sort by their bytes, never compared pair by pair: a million names are dealt
     // in passes over the bytes rather than chased through memory a comparison at a time.
-    const CollationKeys& keys = next.keys;
     const std::vector<quint32> sorted = keys.order();
     // Places by entry; names the collation finds equal share the first one's place.
     for (std::size_t i = 0; i < sorted.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 #include "platform/CollationKeys.h"
@@ -39,7 +40,9 @@ private:
         };
         QString text;
         std::vector<Entry> entries;
-        CollationKeys keys;  // by entry
+        // By entry; none until the first set is ordered, so a collation made at start opens
+        // no locale's collator before a list needs one.
+        std::optional<CollationKeys> keys;
         // By hash, 0 when free: entry + 1 in the low half, the hash's high half above it, so a
         // probe passes other names without reading their entries. A power of two long.
         std::vector<quint64> slots;
