@@ -19,6 +19,18 @@ bool isQuiet(const Workspace& w, const QDateTime& now) {
     return !w.needsAttention && w.lastOutputAt && w.lastOutputAt->msecsTo(now) > 60'000;
 }
 
+void addTo(OverviewModel::Tally& t, const Workspace& w, const QDateTime& now) {
+    if (w.needsAttention)
+        ++t.attention;
+    if (!isLive(w))
+        return;
+    ++t.live;
+    if (isQuiet(w, now))
+        ++t.quiet;
+    if (w.e2eEnabled)
+        ++t.sealed;
+}
+
 }  // namespace
 
 const OverviewModel::Tally& OverviewModel::tally() const {
@@ -26,17 +38,8 @@ const OverviewModel::Tally& OverviewModel::tally() const {
         return *tallied;
     Tally t;
     if (workspaces) {
-        for (const Workspace& w : *workspaces) {
-            if (w.needsAttention)
-                ++t.attention;
-            if (!isLive(w))
-                continue;
-            ++t.live;
-            if (isQuiet(w, now))
-                ++t.quiet;
-            if (w.e2eEnabled)
-                ++t.sealed;
-        }
+        for (const Workspace& w : *workspaces)
+            addTo(t, w, now);
     }
     return tallied.emplace(t);
 }
@@ -124,13 +127,22 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
         return out;
     const QString query = FilterText::trimSpaces(filter).toLower();
     auto has = [&query](const QString& text) { return FilterText::lowerContains(text, query); };
-    // The workspaces shown and their signals, side by side; the rows are made once, in their
-    // order: a million rows are not written twice.
+    // The workspaces shown, their signals and their names, side by side, read in one walk
+    // of the records; the rows are made once, in their order: a million rows are not
+    // written twice.
     QList<const Workspace*> listed;
     std::vector<WorkspaceSignal> signalOf;
+    std::vector<QStringView> names;
     listed.reserve(workspaces->size());
     signalOf.reserve(std::size_t(workspaces->size()));
+    names.reserve(std::size_t(workspaces->size()));
+    // The counts come from the same walk when nothing has counted them yet.
+    std::optional<Tally> counting;
+    if (!tallied)
+        counting = Tally{};
     for (const Workspace& w : *workspaces) {
+        if (counting)
+            addTo(*counting, w, now);
         const WorkspaceSignal signal = WorkspaceRowModel::signal(w, now);
         switch (lens) {
             case Lens::all:
@@ -153,13 +165,16 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
             continue;
         listed << &w;
         signalOf.push_back(signal);
+        names.push_back(w.displayNameView());
     }
+    if (counting)
+        tallied = counting;
     if (listed.isEmpty())
         return out;
     // Rows follow the one workspace order (rank, then name, equal names keeping the list's
     // order); a row whose state changed lately keeps its place until the list settles.
     out.reserve(listed.size());
-    for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed))
+    for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed, names, signalOf))
         out << Row{listed[i], signalOf[i]};
     return out;
 }

@@ -66,14 +66,24 @@ const Workspace& WorkspaceOrder::placement(const Workspace& workspace) const {
 }
 
 std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& rows) const {
+    std::vector<QStringView> names;
+    std::vector<WorkspaceSignal> signals;
+    names.reserve(std::size_t(rows.size()));
+    signals.reserve(std::size_t(rows.size()));
+    for (const Workspace* w : std::as_const(rows)) {
+        names.push_back(w->displayNameView());
+        signals.push_back(WorkspaceRowModel::signal(*w, now));
+    }
+    return permutation(rows, names, signals);
+}
+
+std::vector<quint32> WorkspaceOrder::permutation(
+    const QList<const Workspace*>& rows, const std::vector<QStringView>& names,
+    const std::vector<WorkspaceSignal>& signals) const {
     if (rows.isEmpty())
         return {};
     // The names' places come from the collation, which remembers them between refreshes, so
     // the rows sort on two integers and a reload of the same names collates nothing.
-    std::vector<QStringView> names;
-    names.reserve(std::size_t(rows.size()));
-    for (const Workspace* w : std::as_const(rows))
-        names.push_back(w->displayNameView());
     std::optional<NameCollation> once;
     const std::vector<qsizetype>& places = (collation ? *collation : once.emplace()).places(names);
     // Sorted on (rank, place), equal keys keeping the given order: each row becomes one
@@ -82,8 +92,10 @@ std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& 
     // A key is rank * span + place: as small as the list allows, so few passes cover it.
     const quint64 span = quint64(*std::max_element(places.begin(), places.end())) + 1;
     std::vector<Key> keys(std::size_t(rows.size()));
+    const bool anySettling = settling && !settling->isEmpty();
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const int placed = rank(WorkspaceRowModel::signal(placement(*rows[i]), now));
+        const int placed = rank(anySettling ? WorkspaceRowModel::signal(placement(*rows[i]), now)
+                                            : signals[std::size_t(i)]);
         keys[std::size_t(i)] = {quint64(placed) * span + quint64(places[std::size_t(i)]),
                                 quint32(i)};
     }

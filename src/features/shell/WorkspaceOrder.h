@@ -32,6 +32,12 @@ struct WorkspaceOrder {
     const Workspace& placement(const Workspace& workspace) const;
     // The indexes of `rows` in the order.
     std::vector<quint32> permutation(const QList<const Workspace*>& rows) const;
+    // The same, for rows whose display names (`Workspace::displayNameView`) and signals at
+    // `now` the caller has read already: a row's record is read again only while it settles.
+    // A million records are a walk through memory each time they are read.
+    std::vector<quint32> permutation(const QList<const Workspace*>& rows,
+                                     const std::vector<QStringView>& names,
+                                     const std::vector<WorkspaceSignal>& signals) const;
     // `rows` in the order.
     QList<const Workspace*> sorted(const QList<const Workspace*>& rows) const;
 };

@@ -154,6 +154,30 @@ TEST_F(OverviewFixture, CardTexts) {
     EXPECT_EQ(model().statCards()[2].sub, "Claude-tool");
 }
 
+// The counts and cards are the whole list's, whichever rows were listed first: a lens and a
+// filter narrow the rows, never what the cards count.
+TEST_F(OverviewFixture, CountsAreTheWholeListsWhateverWasListedFirst) {
+    const OverviewModel untouched = model();
+    const QList<OverviewModel::StatCard> cards = untouched.statCards();
+    struct Listed {
+        Lens lens;
+        const char* filter;
+    };
+    const Listed firsts[] = {{Lens::all, ""},
+                             {Lens::attention, ""},
+                             {Lens::live, "quiet"},
+                             {Lens::ended, "zzz"},
+                             {Lens::all, "codex"}};
+    for (const Listed& first : firsts) {
+        SCOPED_TRACE(first.filter);
+        const OverviewModel m = model();
+        (void)m.rows(first.lens, QString::fromLatin1(first.filter));
+        for (Lens lens : OverviewModel::lenses())
+            EXPECT_EQ(m.count(lens), untouched.count(lens));
+        EXPECT_EQ(m.statCards(), cards);
+    }
+}
+
 TEST_F(OverviewFixture, EqualNamesKeepListOrder) {
     QList<Workspace> same{workspace("one"), workspace("two"), workspace("three")};
     for (Workspace& w : same)
