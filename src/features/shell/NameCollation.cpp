@@ -17,10 +17,6 @@ std::size_t hashOf(QStringView name) {
         std::u16string_view(name.utf16(), std::size_t(name.size())));
 }
 
-}  // namespace
-
-namespace {
-
 quint64 tagOf(std::size_t hash) {
     return quint64(hash) >> 32 << 32;
 }
