@@ -2,13 +2,16 @@
 // view) with 100,000 and with 1,000,000 workspaces (the hosts sort's growth is in
 // bench_hosts_store). Ten times the records may cost at most twelve times the time: sorting on keys
 // or indices, never copying records, keeps a step close to linear. Both sizes are timed in the same
-// run (medians of this thread's processor time), so a busy machine slows both alike.
+// run, round by round in alternation (medians of this thread's processor time), so a busy
+// machine slows both alike.
 #include <QApplication>
 #include <QDateTime>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "BenchFigure.h"
 
@@ -79,11 +82,17 @@ void sidebarModelStep(const Org& org) {
     (void)sink;
 }
 
-void dashboardModelStep(const Org& org, NameCollation& kept) {
+// As the dashboard refreshes: the names' places and the last rows' room are kept.
+struct DashboardKept {
+    NameCollation collation;
+    QList<OverviewModel::Row> rows;
+};
+
+void dashboardModelStep(const Org& org, DashboardKept& kept) {
     OverviewModel m{&org.workspaces, &org.hosts, true, org.now};
-    m.collation = &kept;
-    const QList<OverviewModel::Row> rows = m.rows(OverviewModel::Lens::all, QString());
-    volatile qsizetype sink = rows.size();
+    m.collation = &kept.collation;
+    kept.rows = m.rows(OverviewModel::Lens::all, QString(), std::move(kept.rows));
+    volatile qsizetype sink = kept.rows.size();
     for (OverviewModel::Lens lens : OverviewModel::lenses())
         sink = sink + m.count(lens);
     (void)m.statCards();
@@ -136,15 +145,36 @@ struct DashboardStage {
     }
 };
 
-double timed(int runs, const std::function<void()>& step,
-             const std::function<void()>& prepare = {}) {
-    if (prepare)
-        prepare();
-    step();  // warms caches, fonts and the dashboard's collation
-    return bench::medianMsOf(runs, step, prepare);
+// One step at one size: `prepare` (untimed) then `step` (timed).
+struct Stepper {
+    std::function<void()> step;
+    std::function<void()> prepare = [] {};
+};
+
+// Medians of `small` and `large` timed in alternation, round by round: a machine that speeds
+// up or slows down during the run moves both sizes alike. Each timed run comes right after an
+// untimed run of the same size, so each finds the caches and the heap as its own size leaves
+// them, not as the other size did.
+std::pair<double, double> alternating(int rounds, const Stepper& small, const Stepper& large) {
+    std::vector<double> smallMs, largeMs;
+    const auto once = [](const Stepper& s, std::vector<double>* into) {
+        s.prepare();
+        const double start = bench::threadCpuMs();
+        s.step();
+        if (into)
+            into->push_back(bench::threadCpuMs() - start);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& [stepper, into] : {std::pair{&small, &smallMs}, {&large, &largeMs}}) {
+            once(*stepper, nullptr);
+            once(*stepper, into);
+        }
+    }
+    return {bench::median(smallMs), bench::median(largeMs)};
 }
 
-void growthFigure(const char* name, double small, double large) {
+void growthFigure(const char* name, std::pair<double, double> times) {
+    const auto [small, large] = times;
     const double ratio = large / std::max(small, 1e-3);
     std::printf("%s: %.2f ms, then %.2f ms\n", name, small, large);
     bench::figure(name, "<= 12x", ratio <= kGoal, "%.1fx (%.1f ms, %.1f ms)", ratio, small, large);
@@ -157,47 +187,43 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    struct Steps {
-        double sidebarModel = 0, dashboardModel = 0, sidebarView = 0, dashboardView = 0;
-        double dashboardCold = 0;
-    };
-    const auto measure = [](int count) {
-        Steps s;
-        const auto org = std::make_unique<Org>(count);
-        const int runs = count > 200'000 ? 3 : 7;
-        s.sidebarModel = timed(runs, [&] { sidebarModelStep(*org); });
-        // The first sort of a list, with no name placed yet: each run starts from an empty
-        // collation, so every name is turned into a key and ordered.
-        std::unique_ptr<NameCollation> cold;
-        s.dashboardCold = bench::medianMsOf(
-            runs, [&] { dashboardModelStep(*org, *cold); },
-            [&cold] { cold = std::make_unique<NameCollation>(); });
-        cold.reset();
-        NameCollation kept;
-        s.dashboardModel = timed(runs, [&] { dashboardModelStep(*org, kept); });
-        {
-            SidebarStage stage(*org);
-            s.sidebarView = timed(
-                runs, [&stage] { stage.step(); }, [&stage] { stage.prepare(); });
-        }
-        {
-            DashboardStage stage(*org);
-            s.dashboardView = timed(
-                runs, [&stage] { stage.step(); }, [&stage] { stage.prepare(); });
-        }
-        return s;
-    };
-    const Steps small = measure(100'000);
-    const Steps large = measure(1'000'000);
-    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar model step", small.sidebarModel,
-                 large.sidebarModel);
-    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard model step",
-                 small.dashboardModel, large.dashboardModel);
+    constexpr int kRounds = 5;
+    const auto small = std::make_unique<Org>(100'000);
+    const auto large = std::make_unique<Org>(1'000'000);
+
+    const auto sidebarModel = alternating(kRounds, {[&] { sidebarModelStep(*small); }},
+                                          {[&] { sidebarModelStep(*large); }});
+    // The first sort of a list, with no name placed yet: each run starts from an empty
+    // collation, so every name is turned into a key and ordered.
+    std::unique_ptr<DashboardKept> coldSmall, coldLarge;
+    const auto dashboardCold =
+        alternating(kRounds,
+                    {[&] { dashboardModelStep(*small, *coldSmall); },
+                     [&] { coldSmall = std::make_unique<DashboardKept>(); }},
+                    {[&] { dashboardModelStep(*large, *coldLarge); },
+                     [&] { coldLarge = std::make_unique<DashboardKept>(); }});
+    coldSmall.reset();
+    coldLarge.reset();
+    DashboardKept keptSmall, keptLarge;
+    const auto dashboardModel =
+        alternating(kRounds, {[&] { dashboardModelStep(*small, keptSmall); }},
+                    {[&] { dashboardModelStep(*large, keptLarge); }});
+    std::pair<double, double> sidebarView, dashboardView;
+    {
+        SidebarStage a(*small), b(*large);
+        sidebarView = alternating(kRounds, {[&a] { a.step(); }, [&a] { a.prepare(); }},
+                                  {[&b] { b.step(); }, [&b] { b.prepare(); }});
+    }
+    {
+        DashboardStage a(*small), b(*large);
+        dashboardView = alternating(kRounds, {[&a] { a.step(); }, [&a] { a.prepare(); }},
+                                    {[&b] { b.step(); }, [&b] { b.prepare(); }});
+    }
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar model step", sidebarModel);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard model step", dashboardModel);
     growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard first sort (cold collation)",
-                 small.dashboardCold, large.dashboardCold);
-    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar view step", small.sidebarView,
-                 large.sidebarView);
-    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard view step",
-                 small.dashboardView, large.dashboardView);
+                 dashboardCold);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: sidebar view step", sidebarView);
+    growthFigure("growth, 100,000 to 1,000,000 workspaces: dashboard view step", dashboardView);
     return 0;
 }

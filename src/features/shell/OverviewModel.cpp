@@ -31,6 +31,27 @@ void addTo(OverviewModel::Tally& t, const Workspace& w, const QDateTime& now) {
         ++t.sealed;
 }
 
+// What a refresh gathers before it makes the rows, kept on the thread between refreshes: a
+// million workspaces' pointers, names and order are 30 MB, and pages asked afresh each time
+// cost more than the walk that fills them.
+struct Gathered {
+    QList<const Workspace*> listed;
+    std::vector<WorkspaceSignal> signalOf;
+    std::vector<QStringView> names;
+    std::vector<quint32> order;
+
+    void clear() {
+        listed.clear();
+        signalOf.clear();
+        names.clear();
+    }
+};
+
+Gathered& gathered() {
+    thread_local Gathered kept;
+    return kept;
+}
+
 }  // namespace
 
 const OverviewModel::Tally& OverviewModel::tally() const {
@@ -121,8 +142,10 @@ std::optional<int> OverviewModel::totalHosts() const {
     return hosts ? int(hosts->size()) : 0;
 }
 
-QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) const {
-    QList<Row> out;
+QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter,
+                                              QList<Row> reuse) const {
+    QList<Row> out = std::move(reuse);
+    out.clear();
     if (!workspaces)
         return out;
     const QString query = FilterText::trimSpaces(filter).toLower();
@@ -130,9 +153,11 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     // The workspaces shown, their signals and their names, side by side, read in one walk
     // of the records; the rows are made once, in their order: a million rows are not
     // written twice.
-    QList<const Workspace*> listed;
-    std::vector<WorkspaceSignal> signalOf;
-    std::vector<QStringView> names;
+    Gathered& g = gathered();
+    g.clear();
+    QList<const Workspace*>& listed = g.listed;
+    std::vector<WorkspaceSignal>& signalOf = g.signalOf;
+    std::vector<QStringView>& names = g.names;
     listed.reserve(workspaces->size());
     signalOf.reserve(std::size_t(workspaces->size()));
     names.reserve(std::size_t(workspaces->size()));
@@ -174,8 +199,11 @@ QList<OverviewModel::Row> OverviewModel::rows(Lens lens, const QString& filter) 
     // Rows follow the one workspace order (rank, then name, equal names keeping the list's
     // order); a row whose state changed lately keeps its place until the list settles.
     out.reserve(listed.size());
-    for (quint32 i : WorkspaceOrder{settling, now, collation}.permutation(listed, names, signalOf))
+    WorkspaceOrder{settling, now, collation}.permutation(listed, names, signalOf, g.order);
+    for (quint32 i : g.order)
         out << Row{listed[i], signalOf[i]};
+    // The room stays; what it pointed at does not.
+    g.clear();
     return out;
 }
 

@@ -65,7 +65,8 @@ struct OverviewModel {
     std::optional<int> onlineCount() const;
     std::optional<int> totalHosts() const;
 
-    QList<Row> rows(Lens lens, const QString& filter) const;
+    // `reuse`: a list of rows the caller no longer needs, whose room the new rows take.
+    QList<Row> rows(Lens lens, const QString& filter, QList<Row> reuse = {}) const;
     int count(Lens lens) const;
     QList<StatCard> statCards() const;
     QString panelSubtitle(qsizetype rowCount) const;

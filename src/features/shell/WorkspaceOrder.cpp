@@ -17,15 +17,28 @@ struct Key {
     quint32 index;
 };
 
+// The sort's working memory, kept on the thread between sorts: a million rows' keys are
+// 32 MB, and pages asked afresh on every refresh cost more than the sort itself.
+struct Scratch {
+    std::vector<Key> keys;
+    std::vector<Key> other;
+};
+
+Scratch& scratch() {
+    thread_local Scratch kept;
+    return kept;
+}
+
 // Orders keys by `key`, equal keys keeping their order: a pass per eleven bits the largest
 // key uses, each counting and then scattering, so sorting ten times the rows costs ten times.
-void radixSort(std::vector<Key>& keys) {
+// `other` is spare room of the same size.
+void radixSort(std::vector<Key>& keys, std::vector<Key>& other) {
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t(1) << kBits;
     quint64 used = 0;
     for (const Key& k : keys)
         used |= k.key;
-    std::vector<Key> other(keys.size());
+    other.resize(keys.size());
     std::vector<std::size_t> at(kBuckets);
     for (int shift = 0; shift < 64 && (used >> shift) != 0; shift += kBits) {
         std::fill(at.begin(), at.end(), 0);
@@ -74,14 +87,18 @@ std::vector<quint32> WorkspaceOrder::permutation(const QList<const Workspace*>& 
         names.push_back(w->displayNameView());
         signals.push_back(WorkspaceRowModel::signal(*w, now));
     }
-    return permutation(rows, names, signals);
+    std::vector<quint32> order;
+    permutation(rows, names, signals, order);
+    return order;
 }
 
-std::vector<quint32> WorkspaceOrder::permutation(
-    const QList<const Workspace*>& rows, const std::vector<QStringView>& names,
-    const std::vector<WorkspaceSignal>& signals) const {
+void WorkspaceOrder::permutation(const QList<const Workspace*>& rows,
+                                 const std::vector<QStringView>& names,
+                                 const std::vector<WorkspaceSignal>& signals,
+                                 std::vector<quint32>& order) const {
+    order.clear();
     if (rows.isEmpty())
-        return {};
+        return;
     // The names' places come from the collation, which remembers them between refreshes, so
     // the rows sort on two integers and a reload of the same names collates nothing.
     std::optional<NameCollation> once;
@@ -91,7 +108,9 @@ std::vector<quint32> WorkspaceOrder::permutation(
     // the sort's cost grows with the rows alone and never touches a record.
     // A key is rank * span + place: as small as the list allows, so few passes cover it.
     const quint64 span = quint64(*std::max_element(places.begin(), places.end())) + 1;
-    std::vector<Key> keys(std::size_t(rows.size()));
+    Scratch& room = scratch();
+    std::vector<Key>& keys = room.keys;
+    keys.resize(std::size_t(rows.size()));
     const bool anySettling = settling && !settling->isEmpty();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const int placed = rank(anySettling ? WorkspaceRowModel::signal(placement(*rows[i]), now)
@@ -99,12 +118,10 @@ std::vector<quint32> WorkspaceOrder::permutation(
         keys[std::size_t(i)] = {quint64(placed) * span + quint64(places[std::size_t(i)]),
                                 quint32(i)};
     }
-    radixSort(keys);
-    std::vector<quint32> order;
+    radixSort(keys, room.other);
     order.reserve(keys.size());
     for (const Key& k : keys)
         order.push_back(k.index);
-    return order;
 }
 
 QList<const Workspace*> WorkspaceOrder::sorted(const QList<const Workspace*>& rows) const {

@@ -34,10 +34,11 @@ struct WorkspaceOrder {
     std::vector<quint32> permutation(const QList<const Workspace*>& rows) const;
     // The same, for rows whose display names (`Workspace::displayNameView`) and signals at
     // `now` the caller has read already: a row's record is read again only while it settles.
-    // A million records are a walk through memory each time they are read.
-    std::vector<quint32> permutation(const QList<const Workspace*>& rows,
-                                     const std::vector<QStringView>& names,
-                                     const std::vector<WorkspaceSignal>& signals) const;
+    // A million records are a walk through memory each time they are read. The order is
+    // written into `order`, whose room a caller can keep from one refresh to the next.
+    void permutation(const QList<const Workspace*>& rows, const std::vector<QStringView>& names,
+                     const std::vector<WorkspaceSignal>& signals,
+                     std::vector<quint32>& order) const;
     // `rows` in the order.
     QList<const Workspace*> sorted(const QList<const Workspace*>& rows) const;
 };

@@ -260,7 +260,7 @@ void OverviewDashboard::setLens(OverviewModel::Lens lens) {
 void OverviewDashboard::refresh() {
     m_now = QDateTime::currentDateTimeUtc();
     const OverviewModel m = model();
-    QList<OverviewModel::Row> rows = m.rows(m_lens, m_search->text());
+    QList<OverviewModel::Row> rows = m.rows(m_lens, m_search->text(), m_table->takeRows());
     // The lens buttons ask for their counts whenever they lay out or paint; they read these.
     for (OverviewModel::Lens lens : OverviewModel::lenses())
         m_lensCounts[std::size_t(lens)] = m.count(lens);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QWidget>
 #include <array>
+#include <utility>
 
 #include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
@@ -75,6 +76,8 @@ public:
     explicit OverviewTable(QWidget* parent = nullptr);
     void setRows(QList<OverviewModel::Row> rows, const OverviewModel& model, QString emptyText);
     const QList<OverviewModel::Row>& rows() const { return m_rows; }
+    // The rows, leaving none: their room goes to the next refresh's rows.
+    QList<OverviewModel::Row> takeRows() { return std::exchange(m_rows, {}); }
     // The row at a point of the viewport, or -1.
     qsizetype rowAt(const QPoint& pos) const;
     // A row's rectangle in viewport coordinates (it may lie outside the viewport).
