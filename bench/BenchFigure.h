@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace varnu::bench {
@@ -56,6 +57,35 @@ inline double medianMsOf(int runs, const std::function<void()>& step,
         samples.push_back(threadCpuMs() - start);
     }
     return median(samples);
+}
+
+// One step of a figure at one size: `prepare` (untimed) then `step` (timed).
+struct Stepper {
+    std::function<void()> step;
+    std::function<void()> prepare = [] {};
+};
+
+// Medians of `small` and `large` timed in alternation, round by round: a machine that speeds
+// up or slows down during the run moves both sizes alike. Each timed run comes right after an
+// untimed run of the same size, so each finds the caches and the heap as its own size leaves
+// them, not as the other size did.
+inline std::pair<double, double> alternating(int rounds, const Stepper& small,
+                                             const Stepper& large) {
+    std::vector<double> smallMs, largeMs;
+    const auto once = [](const Stepper& s, std::vector<double>* into) {
+        s.prepare();
+        const double start = threadCpuMs();
+        s.step();
+        if (into)
+            into->push_back(threadCpuMs() - start);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& [stepper, into] : {std::pair{&small, &smallMs}, {&large, &largeMs}}) {
+            once(*stepper, nullptr);
+            once(*stepper, into);
+        }
+    }
+    return {median(smallMs), median(largeMs)};
 }
 
 }  // namespace varnu::bench

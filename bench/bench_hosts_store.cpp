@@ -54,20 +54,27 @@ QList<AgentHost> sortedCopying(QList<AgentHost> hosts) {
     return out;
 }
 
-// The median sort of a fresh list of `count` hosts, handed over as a load hands it. The
-// sorted list of the round before is let go of untimed, as is the unsorted one's copy.
+// Sorts of fresh lists of 20,000 and of 200,000 hosts, handed over as a load hands them,
+// timed in alternation (medians). The sorted list of the run before is let go of untimed, as
+// is the unsorted one's copy.
 template <class Sorted>
-double sortMs(int count, Sorted (*sort)(QList<AgentHost>)) {
-    const QList<AgentHost> hosts = makeHosts(count);
-    QList<AgentHost> fresh;
-    Sorted sorted;
-    return bench::medianMsOf(
-        5, [&fresh, &sorted, sort] { sorted = sort(std::move(fresh)); },
-        [&fresh, &sorted, &hosts] {
-            sorted = Sorted();
-            fresh = hosts;
-            fresh.detach();
-        });
+std::pair<double, double> growthMs(Sorted (*sort)(QList<AgentHost>)) {
+    struct Size {
+        QList<AgentHost> hosts;
+        QList<AgentHost> fresh;
+        Sorted sorted;
+        explicit Size(int count) : hosts(makeHosts(count)) {}
+    };
+    Size small(20'000), large(200'000);
+    const auto stepper = [sort](Size& s) {
+        return bench::Stepper{[&s, sort] { s.sorted = sort(std::move(s.fresh)); },
+                              [&s] {
+                                  s.sorted = Sorted();
+                                  s.fresh = s.hosts;
+                                  s.fresh.detach();
+                              }};
+    };
+    return bench::alternating(5, stepper(small), stepper(large));
 }
 
 void BM_SortHosts(benchmark::State& state) {
@@ -95,12 +102,8 @@ int main(int argc, char** argv) {
     varnu::bench::figure("hosts store: sort and facts of 2,000 hosts", "< 10 ms", ms < 10.0,
                          "%.2f ms", ms);
 
-    // Each size once untimed first, so neither sort pays for the heap growing under it.
-    (void)sortMs(200'000, sortedCopying);
-    const double oldSmall = sortMs(20'000, sortedCopying);
-    const double small = sortMs(20'000, HostsModel::sorted);
-    const double oldLarge = sortMs(200'000, sortedCopying);
-    const double large = sortMs(200'000, HostsModel::sorted);
+    const auto [oldSmall, oldLarge] = growthMs(sortedCopying);
+    const auto [small, large] = growthMs(HostsModel::sorted);
     std::printf("hosts sort: %.1f -> %.1f ms; copying records %.1f -> %.1f ms\n", small, large,
                 oldSmall, oldLarge);
     varnu::bench::figure("growth, hosts sort 20,000 to 200,000", "<= 12x", large <= 12 * small,

@@ -27,6 +27,8 @@
 namespace {
 
 using namespace varnu;
+using bench::alternating;
+using bench::Stepper;
 
 constexpr int kHosts = 40;
 constexpr double kGoal = 12;
@@ -144,34 +146,6 @@ struct DashboardStage {
         overview.render(&canvas);
     }
 };
-
-// One step at one size: `prepare` (untimed) then `step` (timed).
-struct Stepper {
-    std::function<void()> step;
-    std::function<void()> prepare = [] {};
-};
-
-// Medians of `small` and `large` timed in alternation, round by round: a machine that speeds
-// up or slows down during the run moves both sizes alike. Each timed run comes right after an
-// untimed run of the same size, so each finds the caches and the heap as its own size leaves
-// them, not as the other size did.
-std::pair<double, double> alternating(int rounds, const Stepper& small, const Stepper& large) {
-    std::vector<double> smallMs, largeMs;
-    const auto once = [](const Stepper& s, std::vector<double>* into) {
-        s.prepare();
-        const double start = bench::threadCpuMs();
-        s.step();
-        if (into)
-            into->push_back(bench::threadCpuMs() - start);
-    };
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& [stepper, into] : {std::pair{&small, &smallMs}, {&large, &largeMs}}) {
-            once(*stepper, nullptr);
-            once(*stepper, into);
-        }
-    }
-    return {bench::median(smallMs), bench::median(largeMs)};
-}
 
 void growthFigure(const char* name, std::pair<double, double> times) {
     const auto [small, large] = times;
