@@ -30,9 +30,12 @@ void NavigationFeed::take(NavigationData next) {
     // rest are looked up by id (the index is made only when one is needed).
     std::optional<QHash<QString, qsizetype>> placeOf;
     const QList<Workspace>& was = m_data.workspaces;
+    // Read through a const view: the list is the model's own, and a write access would copy
+    // every record of it.
+    const QList<Workspace>& now = next.workspaces;
     bool changedState = false;
-    for (qsizetype i = 0; i < next.workspaces.size(); ++i) {
-        const Workspace& w = next.workspaces[i];
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const Workspace& w = now[i];
         if (const auto held = m_data.settling.constFind(w.id); held != m_data.settling.constEnd()) {
             next.settling.insert(w.id, *held);
             continue;

@@ -487,6 +487,15 @@ QHash<QString, QStringList> groupRows(const SidebarListView& list) {
     return rows;
 }
 
+// The views are handed the model's own list, not a copy of it: a reload of thousands of
+// workspaces must not copy every record on the UI thread.
+TEST_F(NavigationShellTest, TheViewsShareTheModelsListOfWorkspacesAfterAReload) {
+    test::runTask(model->reload());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(model->workspaces().isEmpty());
+    EXPECT_TRUE(context->navigation.data().workspaces.isSharedWith(model->workspaces()));
+}
+
 // After a Stop both views list the same workspaces, and the stopped row stays where it was,
 // drawn ended, until the list settles; then it goes to "Recovered" and the other rows keep
 // their groups and their order.
