@@ -43,6 +43,7 @@
 #include "support/SignedInFixture.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/WireWorkspaceCommands.h"
 
 namespace varnu {
 namespace {
@@ -488,12 +489,18 @@ QHash<QString, QStringList> groupRows(const SidebarListView& list) {
 }
 
 // The views are handed the model's own list, not a copy of it: a reload of thousands of
-// workspaces must not copy every record on the UI thread.
+// workspaces must not copy every record on the UI thread, nor must a list that lost one.
 TEST_F(NavigationShellTest, TheViewsShareTheModelsListOfWorkspacesAfterAReload) {
+    makeShell();
+    test::runTask(deleteWorkspace(services->api(), QStringLiteral("w_nav_discarded"), {}));
     test::runTask(model->reload());
+    ASSERT_FALSE(listed("w_nav_discarded"));
     QCoreApplication::processEvents();
     ASSERT_FALSE(model->workspaces().isEmpty());
     EXPECT_TRUE(context->navigation.data().workspaces.isSharedWith(model->workspaces()));
+    auto* tabs = shell->findChild<TabBar*>(QStringLiteral("tabBar"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->data().workspaces.isSharedWith(model->workspaces()));
 }
 
 // After a Stop both views list the same workspaces, and the stopped row stays where it was,

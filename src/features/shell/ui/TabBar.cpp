@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
 #include "features/shell/WorkspaceRowModel.h"
 
 #include "design/Theme.h"
@@ -291,7 +292,8 @@ void TabBar::setShares(const QList<SharedConversation>& shares, bool loaded) {
 
 void TabBar::reconcile() {
     QSet<QString> workspaces, hosts;
-    for (const Workspace& w : m_data.workspaces)
+    // Read only: the list is shared with the model, and a write access would copy it.
+    for (const Workspace& w : std::as_const(m_data.workspaces))
         workspaces.insert(w.id);
     for (const AgentHost& h : m_data.hosts)
         hosts.insert(h.id);

@@ -19,6 +19,7 @@ public:
     explicit TabBar(TabsModel& tabs, QWidget* parent = nullptr);
 
     void setData(const NavigationData& data);
+    const NavigationData& data() const { return m_data; }
     // The conversations shared with the user; `loaded` false while they are not known yet.
     void setShares(const QList<SharedConversation>& shares, bool loaded);
 
