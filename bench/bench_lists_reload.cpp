@@ -236,9 +236,10 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
             *flag = true;
         };
         reload(&model, &done);
+        // Waits as the app's event loop does (the overload with a time limit ignores
+        // WaitForMoreEvents and would spin the UI thread while the worker decodes).
         while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         if (model.workspaces().size() != kWorkspaces) {
             std::fprintf(stderr, "the reload did not load %d workspaces\n", kWorkspaces);
