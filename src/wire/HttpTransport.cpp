@@ -35,24 +35,61 @@ public:
 constexpr char kCancelledProperty[] = "varnuCancelled";
 constexpr char kTooLargeProperty[] = "varnuTooLarge";
 
-// Aborts `reply` once its body is known to pass the limit: when the headers announce more,
-// or when more has arrived than the limit (a body without a length, or one longer than it
-// said). Nothing of the body is read here; Qt holds what arrived until the end.
-void capBody(QNetworkReply* reply) {
-    const auto overLimit = [reply] {
-        if (reply->property(kTooLargeProperty).toBool())
+// Takes a reply's body in as it arrives, a piece each time some comes, and aborts the reply
+// once its body is known to pass the limit: when the headers announce more, or when more has
+// arrived than the limit (a body without a length, or one longer than it said). Read in one
+// go when the reply ends, a list of ten thousand workspaces would be megabytes copied in one
+// turn of the UI thread.
+class BodyCollector final : public QObject {
+public:
+    explicit BodyCollector(QNetworkReply* reply) : QObject(reply), m_reply(reply) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &BodyCollector::headersCame);
+        connect(reply, &QIODevice::readyRead, this, &BodyCollector::take);
+        // What a redirect's answer carried is not the body asked for.
+        connect(reply, &QNetworkReply::redirected, this, [this] { m_body.clear(); });
+    }
+
+    // The body, once the reply has finished.
+    QByteArray body() {
+        take();
+        return std::move(m_body);
+    }
+
+private:
+    bool passedLimit() const { return m_reply->property(kTooLargeProperty).toBool(); }
+    void abortAsTooLarge() {
+        m_reply->setProperty(kTooLargeProperty, true);
+        m_body.clear();
+        m_reply->abort();
+    }
+    void headersCame() {
+        if (passedLimit())
             return;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool announced =
-            length.isValid() && length.toLongLong() > HttpTransport::kMaxBodyBytes;
-        if (!announced && reply->bytesAvailable() <= HttpTransport::kMaxBodyBytes)
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
             return;
-        reply->setProperty(kTooLargeProperty, true);
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, overLimit);
-    QObject::connect(reply, &QIODevice::readyRead, reply, overLimit);
-}
+        const qint64 announced = length.toLongLong();
+        if (announced > HttpTransport::kMaxBodyBytes)
+            abortAsTooLarge();
+        else if (announced > m_body.size())
+            m_body.reserve(announced);
+    }
+    void take() {
+        if (passedLimit())
+            return;
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_body.size() + available > HttpTransport::kMaxBodyBytes) {
+            abortAsTooLarge();
+            return;
+        }
+        m_body.append(m_reply->readAll());
+    }
+
+    QNetworkReply* m_reply;
+    QByteArray m_body;
+};
 
 // Resumes the awaiting coroutine when the reply finishes. Trivially destructible on
 // purpose (see the coroutine notes in the team conventions).
@@ -187,7 +224,6 @@ QNetworkReply* HttpTransport::start(const APIRequest& request, int timeoutMs) {
     QNetworkReply* reply = request.body
                                ? m_manager->sendCustomRequest(r, request.method, *request.body)
                                : m_manager->sendCustomRequest(r, request.method);
-    capBody(reply);
     return reply;
 }
 
@@ -226,6 +262,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     }
     const bool onlyOk = request.onlyOk;
     QNetworkReply* reply = start(request, timeoutMs);
+    auto* collector = new BodyCollector(reply);
     co_await ReplyFinished{reply};
     // From here on only the reply is touched: the transport may be gone (it aborts its
     // replies as it goes, which lands here as a cancellation).
@@ -252,7 +289,7 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
         throw APIError::transport(error);
     }
     const qint64 status = statusAttribute.toLongLong();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = collector->body();
     if (status >= 200 && status <= 299 && (!onlyOk || status == 200))
         co_return body;
     throw errorFromAnswer(status, body, reply->rawHeader("Retry-After"));

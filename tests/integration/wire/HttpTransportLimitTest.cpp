@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 #include "support/DevServerFixture.h"
@@ -95,6 +96,62 @@ TEST(HttpTransportLimit, AnAnswerOfExactlyTheLimitIsRead) {
     QByteArray body;
     EXPECT_FALSE(sendTo(server.url(), &body));
     EXPECT_EQ(body.size(), limit);
+}
+
+// A loopback server that answers with `body` a piece at a time, a millisecond apart, so the
+// client takes it in over many turns; with `announced` false the answer has no length and
+// ends when the connection closes.
+class PiecewiseServer {
+public:
+    PiecewiseServer(QByteArray body, bool announced) {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this, body, announced] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body, announced] {
+                if (!socket->readAll().contains("\r\n\r\n") ||
+                    socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(announced
+                                  ? "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                        QByteArray::number(body.size()) + "\r\n\r\n"
+                                  : QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
+                auto* timer = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+                    constexpr qsizetype kPiece = 48 * 1024 + 7;
+                    socket->write(body.mid(*sent, kPiece));
+                    *sent += kPiece;
+                    if (*sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                    }
+                });
+                timer->start(1);
+            });
+        });
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/pieces").arg(m_server.serverPort()));
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+// The body is taken in as it arrives: the pieces make the whole body, in order, whether or not
+// the answer said how long it is.
+TEST(HttpTransportBody, AnAnswerThatArrivesInPiecesIsReadWhole) {
+    QByteArray expected(1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = char(i * 131 % 251);
+    for (const bool announced : {true, false}) {
+        PiecewiseServer server(expected, announced);
+        QByteArray body;
+        EXPECT_FALSE(sendTo(server.url(), &body)) << announced;
+        EXPECT_EQ(body.size(), expected.size()) << announced;
+        EXPECT_TRUE(body == expected) << announced;
+    }
 }
 
 // A request made while the system reports no network waits for one, up to the request's
