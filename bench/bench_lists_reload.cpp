@@ -1,14 +1,15 @@
 // A reload of 10,000 workspaces as the app runs it: the answers come over a real loopback
 // socket from a server on its own thread; the app model fetches and decodes them and commits,
-// and the navigation feed hands the lists to the sidebar and the dashboard, which lay out and
-// then paint in an event of their own. The figure is the longest single event on the UI
-// thread while reloads run (its processor time, so a busy machine's preemptions do not count);
-// goal: under one frame, 16 ms. For comparison, the same run with the lists decoded on the UI
-// thread, as they were before the decode moved to a worker.
+// and the navigation feed hands the lists to the sidebar and the dashboard, side by side in a
+// shown window as the main window holds them, which lay out and then repaint what changed in
+// the window's paint event, an event of its own as on screen. The figure is the longest single
+// event on the UI thread while reloads run (its processor time, so a busy machine's preemptions do
+// not count); goal: under one frame, 16 ms. For comparison, the same run with the lists decoded on
+// the UI thread, as they were before the decode moved to a worker.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QHash>
-#include <QImage>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -203,23 +204,22 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
     QSettings settings(dir.filePath("bench.ini"), QSettings::IniFormat);
     TabsModel tabs(settings);
     AttentionPulse pulse(ReduceMotion::current());
-    Sidebar sidebar(tabs, {}, pulse);
-    sidebar.resize(Sidebar::kFullWidth, 900);
-    OverviewDashboard dashboard;
-    dashboard.resize(1200, 900);
-    QImage sidebarCanvas(Sidebar::kFullWidth, 900, QImage::Format_ARGB32_Premultiplied);
-    QImage dashboardCanvas(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    // Side by side in one shown window, as the main window holds them: after new data, the
+    // window's paint event repaints what changed, in an event of its own, as on screen.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebar = new Sidebar(tabs, {}, pulse);
+    sidebar->setFixedWidth(Sidebar::kFullWidth);
+    auto* dashboard = new OverviewDashboard;
+    row->addWidget(sidebar);
+    row->addWidget(dashboard, 1);
+    window.resize(Sidebar::kFullWidth + 1200, 900);
+    window.show();
     QObject::connect(&feed, &NavigationFeed::changed, &feed, [&] {
-        sidebar.setData(feed.data());
-        dashboard.setData(feed.data());
-        // Painting is an event of its own, as the window system's paint is.
-        QMetaObject::invokeMethod(
-            &feed,
-            [&] {
-                sidebar.render(&sidebarCanvas);
-                dashboard.render(&dashboardCanvas);
-            },
-            Qt::QueuedConnection);
+        sidebar->setData(feed.data());
+        dashboard->setData(feed.data());
     });
 
     // The first reload warms the caches (fonts, layouts); the rest are measured.
