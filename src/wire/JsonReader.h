@@ -51,6 +51,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -474,8 +475,12 @@ T detail::decodeRecord(const QJsonValue& v, const JsonPath& at) {
     if (!v.isObject())
         DecodeError::wrongType(at, "an object", v);
     const QJsonObject object = v.toObject();
-    static thread_local detail::JsonLayouts layouts;
-    return T::fromJson(JsonReader(object, at, layouts));
+    // Made when a thread first reads this type: held in place, the layouts of every record
+    // type would be tens of kilobytes that each new thread, the app's first included, clears.
+    static thread_local std::unique_ptr<detail::JsonLayouts> layouts;
+    if (!layouts)
+        layouts = std::make_unique<detail::JsonLayouts>();
+    return T::fromJson(JsonReader(object, at, *layouts));
 }
 
 // Builds one JSON object for a request body (or a devserver answer). Absent optionals
