@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const auto startApp = [&] { return startOnce(self, appArgs, env); };
     const auto startMinimal = [&] { return startOnce(minimalWindow, {}, env); };
 
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 41;
     std::vector<double> app, minimal, ratios;
     // One start of each first, so both find the libraries in the page cache.
     startApp();
