@@ -7,7 +7,7 @@
 #   varnu_wire          + Qt Network
 #   varnu_e2e
 #   varnu_attach        + Qt WebSockets
-#   varnu_design        src/design minus ui/: + Qt Gui, Svg
+#   varnu_design        src/design minus ui/: + Qt Gui
 #   varnu_state         src/state: the app-wide models, beside the design system
 #   varnu_feature_<f>   src/features/<f> minus ui/: a feature's models
 #   varnu_app_core      src/app minus ui/: the services and start-up, no widget

@@ -1,11 +1,12 @@
 #include "platform/ui/Symbols.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSet>
-#include <QSvgRenderer>
 #include <cmath>
 #include <map>
 
@@ -178,13 +179,18 @@ QPixmap Symbols::pixmap(const QString& name, const QColor& tint, qreal pointSize
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
 
-    QSvgRenderer renderer(tintedSvg(name, path, tint, weight));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, side, side));
+    // Drawn through the image reader's SVG format, which loads the SVG library the first
+    // time a symbol is drawn rather than with the app: its first window draws none.
+    QByteArray svg = tintedSvg(name, path, tint, weight);
+    QBuffer source(&svg);
+    QImageReader reader(&source, "svg");
+    reader.setScaledSize(QSize(side, side));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     if (tint.alpha() < 255) {
         // Opacity applies to the glyph as a whole, so crossing strokes do not darken.

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include "platform/ui/Symbols.h"
 
@@ -85,8 +85,8 @@ TEST(Symbols, EveryUsedNameResolvesToALoadableBundledIcon) {
         const QPixmap pm = Symbols::pixmap(QString::fromLatin1(name), Qt::black, 13);
         ASSERT_FALSE(pm.isNull()) << name;
         ASSERT_TRUE(QFile::exists(path)) << name;
-        QSvgRenderer svg(path);
-        EXPECT_TRUE(svg.isValid()) << name;
+        QImageReader svg(path, "svg");
+        EXPECT_FALSE(svg.read().isNull()) << name;
     }
     EXPECT_EQ(Symbols::names().size(), qsizetype(std::size(kUsedNames)));
 }
