@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "support/DevServerFixture.h"
@@ -14,6 +15,16 @@
 namespace varnu {
 namespace {
 
+// Calls `answer` once, when the first request's head has come in on `socket`.
+void answerFirstRequest(QTcpSocket* socket, std::function<void()> answer) {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+        if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        answer();
+    });
+}
+
 // A loopback server that answers every request with `head` and then `bodyBytes` bytes of
 // body, and then keeps the connection open: a client that waits for the end of such an
 // answer waits until its transfer timeout.
@@ -24,11 +35,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, [this, head, bodyBytes] {
             m_server.setProperty("reached", true);
             QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, bodyBytes] {
-                if (!socket->readAll().contains("\r\n\r\n") ||
-                    socket->property("answered").toBool())
-                    return;
-                socket->setProperty("answered", true);
+            answerFirstRequest(socket, [socket, head, bodyBytes] {
                 socket->write(head);
                 const QByteArray chunk(1024 * 1024, 'x');
                 for (qint64 sent = 0; sent < bodyBytes; sent += chunk.size())
@@ -107,11 +114,7 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
         QObject::connect(&m_server, &QTcpServer::newConnection, [this, body, announced] {
             QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body, announced] {
-                if (!socket->readAll().contains("\r\n\r\n") ||
-                    socket->property("answered").toBool())
-                    return;
-                socket->setProperty("answered", true);
+            answerFirstRequest(socket, [socket, body, announced] {
                 socket->write(announced
                                   ? "HTTP/1.1 200 OK\r\nContent-Length: " +
                                         QByteArray::number(body.size()) + "\r\n\r\n"
