@@ -1,9 +1,9 @@
-// Cold start to the first painted window: the app (started as main.cpp starts it, a fresh
-// process from this binary) against a minimal window (one QWidget, its own executable linking
-// only Qt Widgets), alternating, timed from the start of the process to the end of the
-// window's first paint. Goal: the app takes at most 1.3x the minimal window. The children get a
-// private home, settings and runtime folder, and an API address nothing answers, so they read no
-// real profile and wait on no network.
+// Cold start to the first painted window: the app (started through main.cpp's own entry
+// point, a fresh process from this binary) against a minimal window (one QWidget, its own
+// executable linking only Qt Widgets), alternating, timed from the start of the process to the
+// end of the window's first paint. Goal: the app takes at most 1.3x the minimal window. The
+// children get a private home, settings and runtime folder, and an API address nothing
+// answers, so they read no real profile and wait on no network.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "BenchFigure.h"
-#include "app/StartupOptions.h"
+#include "app/ui/AppMain.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/VarnuApp.h"
-#include "platform/AppIdentity.h"
 
 namespace {
 
@@ -52,15 +50,8 @@ private:
 };
 
 int runApp(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(varnu::kAppName));
-    QApplication::setOrganizationDomain("varnu.app");
-    QApplication::setDesktopFileName(QString::fromLatin1(varnu::kBundleId));
     FirstPaint first([](QWidget* w) { return qobject_cast<varnu::MainWindow*>(w) != nullptr; });
-    app.installEventFilter(&first);
-    varnu::VarnuApp varnu(varnu::StartupOptions::parse({QCoreApplication::applicationFilePath()}));
-    varnu.launch();
-    return app.exec();
+    return varnu::runVarnu(argc, argv, [&first] { qApp->installEventFilter(&first); });
 }
 
 // Milliseconds from starting the child to its "painted" line; negative on failure.

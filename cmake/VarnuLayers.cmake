@@ -2,7 +2,7 @@
 # below the design system (or Qt Widgets below the views) fails to build; an include from a
 # higher or a sibling layer is refused by scripts/check-includes, which the build runs.
 #
-#   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, ICU; libcrypto, libsecret (loaded)
+#   varnu_platform      src/platform minus ui/: Qt Core, D-Bus, QCoro, ICU, fontconfig; libcrypto, libsecret (loaded)
 #   varnu_platform_ui   src/platform/ui: the adapters that need Qt Gui (symbols, links, terminal view)
 #   varnu_wire          + Qt Network
 #   varnu_e2e

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThreadPool>
+#include <utility>
 
 #include "app/AppServices.h"
 #include "app/DesktopSystem.h"
@@ -32,8 +33,11 @@
 
 namespace varnu {
 
-VarnuApp::VarnuApp(StartupOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_instance(SystemClock::shared()) {
+VarnuApp::VarnuApp(StartupOptions options, std::function<void()> awaitFontCaches, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_awaitFontCaches(std::move(awaitFontCaches)),
+      m_instance(SystemClock::shared()) {
     m_keyring.setMaxThreadCount(1);
     connect(&m_instance, &SingleInstance::activationRequested, this, &VarnuApp::openMainWindow);
     connect(&m_instance, &SingleInstance::urlReceived, this, &VarnuApp::urlReceived);
@@ -77,6 +81,8 @@ void VarnuApp::startUp() {
     // Window chrome needs no observers here: the desktop draws the title bar, and each
     // window gets its identity and sizes when it is made (WindowChrome).
     ensureBundledResources();
+    if (m_awaitFontCaches)
+        std::exchange(m_awaitFontCaches, nullptr)();
     VarnuFont::reportFailures(VarnuFont::registerBundledFonts());
     // Menus, scroll bars and focus rings come from the design system, never the stock look.
     QApplication::setStyle(new VarnuStyle);

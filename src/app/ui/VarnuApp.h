@@ -38,7 +38,10 @@ class NativeTray;
 class VarnuApp : public QObject {
     Q_OBJECT
 public:
-    explicit VarnuApp(StartupOptions options, QObject* parent = nullptr);
+    // `awaitFontCaches`, when given, is called once before the app's own faces are registered
+    // (fontconfig's caches may still be loading on another thread).
+    explicit VarnuApp(StartupOptions options, std::function<void()> awaitFontCaches = {},
+                      QObject* parent = nullptr);
     ~VarnuApp() override;
 
     // Starts the sequence above; returns at once. The event loop ends with status 0 when
@@ -73,6 +76,7 @@ private:
     void openKeyring();
 
     StartupOptions m_options;
+    std::function<void()> m_awaitFontCaches;
     // The keyring worker: one thread, drained before the store goes.
     QThreadPool m_keyring;
     // Jobs asked of the keyring before the first paint, started in order once it is over.

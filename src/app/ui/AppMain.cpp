@@ -1,0 +1,29 @@
+#include "app/ui/AppMain.h"
+
+#include <QApplication>
+
+#include "app/StartupOptions.h"
+#include "app/ui/VarnuApp.h"
+#include "platform/AppIdentity.h"
+#include "platform/FontCacheWarmUp.h"
+
+namespace varnu {
+
+int runVarnu(int argc, char** argv, const std::function<void()>& started) {
+    // fontconfig's caches load while the application object is built; the app waits for them
+    // before it registers its own faces, Qt's first use of fonts.
+    FontCacheWarmUp fontCaches;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kAppName));
+    QApplication::setOrganizationDomain(QStringLiteral("varnu.app"));
+    QApplication::setDesktopFileName(QString::fromLatin1(kBundleId));
+    if (started)
+        started();
+
+    VarnuApp varnu(StartupOptions::parse(QCoreApplication::arguments()),
+                   [&fontCaches] { fontCaches.wait(); });
+    varnu.launch();
+    return app.exec();
+}
+
+}  // namespace varnu
