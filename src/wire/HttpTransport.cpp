@@ -176,10 +176,15 @@ APIError errorFromAnswer(qint64 status, const QByteArray& body,
     return APIError(status, code, detail, retryAfter, agentCode, decoded);
 }
 
-HttpTransport::HttpTransport(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
-    m_manager->setCookieJar(new NoCookieJar(m_manager));
-    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {}
+
+QNetworkAccessManager* HttpTransport::manager() {
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setCookieJar(new NoCookieJar(m_manager));
+        m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return m_manager;
 }
 
 HttpTransport::~HttpTransport() {
@@ -193,6 +198,8 @@ void HttpTransport::waitForConnectivity(Reachability* reachability, Clock* clock
 
 void HttpTransport::cancelAll() {
     m_waits.cancel();
+    if (!m_manager)
+        return;
     for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>()) {
         if (reply->isFinished())
             continue;
@@ -203,6 +210,8 @@ void HttpTransport::cancelAll() {
 
 int HttpTransport::inFlight() const {
     int n = 0;
+    if (!m_manager)
+        return 0;
     for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>())
         n += !reply->isFinished();
     return n;
@@ -222,8 +231,8 @@ QNetworkReply* HttpTransport::start(const APIRequest& request, int timeoutMs) {
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
     QNetworkReply* reply = request.body
-                               ? m_manager->sendCustomRequest(r, request.method, *request.body)
-                               : m_manager->sendCustomRequest(r, request.method);
+                               ? manager()->sendCustomRequest(r, request.method, *request.body)
+                               : manager()->sendCustomRequest(r, request.method);
     return reply;
 }
 

@@ -57,7 +57,10 @@ public:
 
 private:
     QNetworkReply* start(const APIRequest& request, int timeoutMs);
-    QNetworkAccessManager* m_manager;
+    // Made with the first request: the app builds its transports before its first frame, and
+    // the first request waits for that frame anyway.
+    QNetworkAccessManager* manager();
+    QNetworkAccessManager* m_manager = nullptr;
     int m_timeoutMs = APIRequest::kTimeoutMs;
     QPointer<Reachability> m_reachability;
     Clock* m_clock = nullptr;

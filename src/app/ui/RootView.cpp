@@ -65,16 +65,8 @@ RootView::RootView(AppContext& context, RootScreens screens, QWidget* parent)
     connect(&context.api, &APIClient::sessionNotRemembered, this, &RootView::updateBands);
     if (m_screens.update)
         connect(m_screens.update, &AppUpdate::changed, this, &RootView::updateBands);
-    if (m_screens.native) {
-        m_notice =
-            new NativeNotice(QString(), NativeNotice::Tone::waiting,
-                             [native = m_screens.native] { native->setNotice(std::nullopt); });
-        m_notice->setObjectName(QStringLiteral("rootNotice"));
-        m_notice->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
-        m_notice->hide();
-        m_layout->addWidget(m_notice);
+    if (m_screens.native)
         connect(m_screens.native, &VarnuNative::changed, this, &RootView::updateNotice);
-    }
     follow();
     if (m_screens.decorate)
         m_screens.decorate(this);
@@ -220,11 +212,25 @@ QWidget* RootView::noticeView() const {
 }
 
 void RootView::updateNotice() {
-    if (!m_notice)
+    if (!m_screens.native)
         return;
     // The main window shell shows the notice in its own banner.
     const std::optional<QString>& notice = m_screens.native->notice();
     const bool shown = notice && m_route != RootRoute::WorkspaceList;
+    if (!m_notice) {
+        // Made when first needed: most starts never show one, and the first frame waits for
+        // every widget built before it.
+        if (!shown)
+            return;
+        m_notice =
+            new NativeNotice(QString(), NativeNotice::Tone::waiting,
+                             [native = m_screens.native] { native->setNotice(std::nullopt); });
+        m_notice->setObjectName(QStringLiteral("rootNotice"));
+        m_notice->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
+        m_notice->hide();
+        // Under the bands, above the screen.
+        m_layout->insertWidget(m_layout->indexOf(m_bands) + 1, m_notice);
+    }
     if (shown)
         m_notice->setText(*notice);
     m_notice->setVisible(shown);

@@ -37,7 +37,8 @@ public:
     // The facts the routing and the bands read from the model.
     static RouteFacts routeFacts(const AppModel& model);
     static BandFacts bandFacts(const AppModel& model, const AppUpdate* update = nullptr);
-    // The coordinator's notice, where no main window shell shows it (signed out, first run).
+    // The coordinator's notice, where no main window shell shows it (signed out, first run);
+    // null until the first notice.
     QWidget* noticeView() const;
 
 Q_SIGNALS:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -592,10 +593,14 @@ TEST_F(NativeSurfacesTest, TheNoticeShowsWhereNoShellIsUp) {
     openMainWindow();
     RootView* root = main->rootView();
     ASSERT_TRUE(spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
-    ASSERT_TRUE(root->noticeView());
-    EXPECT_FALSE(root->noticeView()->isVisibleTo(main));
+    EXPECT_TRUE(!root->noticeView() || !root->noticeView()->isVisibleTo(main));
     native().setNotice(QStringLiteral("Varnu couldn't open Settings from here."));
-    ASSERT_TRUE(spinUntil([&] { return root->noticeView()->isVisibleTo(main); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return root->noticeView() && root->noticeView()->isVisibleTo(main); }));
+    // Between the bands and the screen, as the window's layout puts it.
+    auto* layout = qobject_cast<QBoxLayout*>(root->layout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->indexOf(root->noticeView()), 1);
     auto* close = root->noticeView()->findChild<QAbstractButton*>("nativeNoticeDismiss");
     ASSERT_TRUE(close);
     close->click();
