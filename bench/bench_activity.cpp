@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdio>
 
 #include "BenchFigure.h"
 
@@ -61,7 +62,11 @@ struct Stage {
         pane.resize(kWidth, kHeight);
         pane.show();
         list->setRows(trail(count));
-        QApplication::processEvents();
+        // The new height reaches the scroll area over several turns (the list, its column,
+        // the pane's content): scroll only once the whole trail can be scrolled through.
+        for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
+             ++turn)
+            QApplication::processEvents();
         pane.viewport()->render(&canvas);
     }
     QScrollBar& bar() { return *pane.verticalScrollBar(); }
@@ -116,6 +121,12 @@ int main(int argc, char** argv) {
     Stage longTrail(10000);
     const std::vector<double> base = shortTrail.pass(400);
     const std::vector<double> frames = longTrail.pass(4000);
+    // A trail that did not scroll would time one still frame.
+    if (base.size() < 10 || frames.size() < 1000) {
+        std::fprintf(stderr, "the trails did not scroll (%zu and %zu frames)\n", base.size(),
+                     frames.size());
+        return 1;
+    }
     const double worst = *std::max_element(frames.begin(), frames.end());
     const double ratio = bench::median(frames) / std::max(1e-6, bench::median(base));
     bench::figure("activity, 10,000 events: worst scroll frame", "< 16 ms", worst < 16,
