@@ -27,6 +27,9 @@ constexpr int kWheelStep = 120;
 std::vector<ActivityRow> trail(int count) {
     const char* actions[] = {"workspace.spawned", "membership.role_changed", "agent.enrolled",
                              "workspace.deleted", "agent_host.upgrade_forced"};
+    // Forty people and five actions make two hundred distinct sentences, and every detail is
+    // distinct (each names its own workspace): the layout measures each distinct text once,
+    // so a trail that repeated itself more would flatter it.
     const char* actors[] = {"You", "Ada Lovelace", "An agent", "Varnu", "Someone"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<ActivityRow> rows;
@@ -40,14 +43,16 @@ std::vector<ActivityRow> trail(int count) {
         e.occurredAt = now.addSecs(-37LL * i);
         if (i % 3)
             e.metadata = JSONValue::object(
-                {{"name", JSONValue::string(QStringLiteral("project-%1").arg(i % 97))},
+                {{"name", JSONValue::string(QStringLiteral("project-%1").arg(i))},
                  {"hostname", JSONValue::string(QStringLiteral("build-%1.lan").arg(i % 13))},
                  // Every seventh detail is long enough to wrap.
                  {"path", JSONValue::string(i % 7 ? QStringLiteral("/home/dev/src")
                                                   : QStringLiteral("/home/dev/src/a/rather/deep/"
                                                                    "folder/of/a/monorepo/with/"
                                                                    "many/levels/below/it"))}});
-        rows.push_back(ActivityRow::of(e, QString::fromLatin1(actors[i % 5])));
+        const int person = (i / 5) % 40;
+        rows.push_back(ActivityRow::of(e, person < 5 ? QString::fromLatin1(actors[person])
+                                                     : QStringLiteral("Member %1").arg(person)));
     }
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "features/organisation/ui/ActivityEventList.h"
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -59,6 +60,27 @@ int wrappedHeight(const QString& text, const QFont& font, const QFontMetrics& me
     layout.endLayout();
     return int(std::ceil(height));
 }
+
+// The heights of texts in one font at one width, each distinct text measured once: a trail
+// repeats its sentences (a few people doing a few things) and many of its details.
+class WrappedHeights {
+public:
+    WrappedHeights(const QFont& font, int width) : m_font(font), m_metrics(font), m_width(width) {}
+    int of(const QString& text) {
+        const auto known = m_heights.constFind(text);
+        if (known != m_heights.cend())
+            return *known;
+        const int height = wrappedHeight(text, m_font, m_metrics, m_width);
+        m_heights.insert(text, height);
+        return height;
+    }
+
+private:
+    QFont m_font;
+    QFontMetrics m_metrics;
+    int m_width;
+    QHash<QString, int> m_heights;
+};
 
 // Draws wrapped text with colour runs at `origin`.
 void drawWrapped(QPainter& painter, const QString& text, const QFont& font, int width,
@@ -146,18 +168,16 @@ void ActivityEventList::layOut(int width) const {
         return;
     m_laidOutFor = width;
     m_tops.assign(m_rows.size() + 1, 0);
-    const QFont sentence = sentenceFont();
-    const QFont detail = detailFont();
-    const QFontMetrics sm(sentence);
-    const QFontMetrics dm(detail);
     const int textWidth = std::max(1, width - kColumnGap - timeWidth());
+    WrappedHeights sentences(sentenceFont(), textWidth);
+    WrappedHeights details(detailFont(), textWidth);
     int y = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         m_tops[i] = y;
         const ActivityRow& row = m_rows[i];
-        int h = kActivityEventListPadY + wrappedHeight(sentenceOf(row), sentence, sm, textWidth);
+        int h = kActivityEventListPadY + sentences.of(sentenceOf(row));
         if (row.detail)
-            h += kActivityEventListLineGap + wrappedHeight(*row.detail, detail, dm, textWidth);
+            h += kActivityEventListLineGap + details.of(*row.detail);
         h += kActivityEventListPadY;
         y += h + (i + 1 < m_rows.size() ? kHairline : 0);
     }
