@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -100,7 +102,8 @@ Q_SIGNALS:
     void streamsFinished();
 
 protected:
-    // AES-256-GCM sealing; a seam so tests can make sealing fail.
+    // AES-256-GCM sealing; a seam so tests can make sealing fail. `aad` may wrap the caller's
+    // buffer: it is valid for the call only.
     virtual QByteArray sealPayload(const QByteArray& key, const QByteArray& nonce,
                                    const QByteArray& plaintext, const QByteArray& aad) const;
 
@@ -129,8 +132,11 @@ private:
     QByteArray sealed(const QByteArray& plaintext, const QString& type, qint64 seq,
                       QByteArray& nonce) const;
     QByteArray freshNonce() const;
-    // The additional data of one payload: a fixed head, the type and the sequence number.
-    static QByteArray aad(const QByteArray& head, const QString& type, qint64 seq);
+    // The additional data of one payload: a fixed head, the type and the sequence number,
+    // written into `buffer` (on the stack: no allocation per message).
+    using AadBuffer = QVarLengthArray<char, 192>;
+    static QByteArrayView aad(const QByteArray& head, QStringView type, qint64 seq,
+                              AadBuffer& buffer);
     qint64 nowMs() const;
 
     static QCoro::Task<> handshakeTimer(QPointer<E2ESession> self, Generation::Ticket ticket,
@@ -153,6 +159,8 @@ private:
     std::unique_ptr<GcmKey> m_cipher;
     // The ciphertext of the last opened frame: its storage is reused frame after frame.
     mutable QByteArray m_openScratch;
+    // The nonce of the last opened frame, reused the same way.
+    mutable QByteArray m_nonceScratch;
     // The sealed bytes of the last input: their storage is reused too.
     mutable QByteArray m_sealScratch;
     QByteArray m_aadToAgent;

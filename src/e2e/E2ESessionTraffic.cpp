@@ -121,16 +121,17 @@ QByteArray E2ESession::open(const EncBlock& enc, const QString& type, qint64 seq
         throw E2ECryptoError(E2ECryptoError::Code::unsupportedEnvelope);
     if (!m_sessionKey)
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
-    QByteArray nonce;
-    bool decoded = e2eBase64DecodeInto(enc.nonce, nonce);
+    bool decoded = e2eBase64DecodeInto(enc.nonce, m_nonceScratch);
     if (decoded && !ctDecoded)
         decoded = e2eBase64DecodeInto(enc.ct, m_openScratch);
     // A ciphertext of exactly the tag is an empty plaintext, which the agent may seal.
-    if (!decoded || nonce.size() != Crypto::kGcmNonceSize ||
+    if (!decoded || m_nonceScratch.size() != Crypto::kGcmNonceSize ||
         m_openScratch.size() < Crypto::kGcmTagSize)
         throw E2ECryptoError(E2ECryptoError::Code::malformed);
     QByteArray plaintext;
-    m_cipher->open(nonce, m_openScratch, aad(m_aadFromAgent, type, seq), plaintext);
+    AadBuffer aadBytes;
+    m_cipher->open(m_nonceScratch, m_openScratch, aad(m_aadFromAgent, type, seq, aadBytes),
+                   plaintext);
     return plaintext;
 }
 
@@ -141,7 +142,11 @@ QByteArray E2ESession::sealed(const QByteArray& plaintext, const QString& type, 
     if (!m_sessionKey)
         throw E2ECryptoError(E2ECryptoError::Code::notReady);
     nonce = freshNonce();
-    return sealPayload(*m_sessionKey, nonce, plaintext, aad(m_aadToAgent, type, seq));
+    AadBuffer aadBytes;
+    const QByteArrayView aadView = aad(m_aadToAgent, type, seq, aadBytes);
+    // Wraps the buffer without copying it; it outlives the call.
+    return sealPayload(*m_sessionKey, nonce, plaintext,
+                       QByteArray::fromRawData(aadView.data(), aadView.size()));
 }
 
 namespace {
@@ -154,13 +159,25 @@ QByteArrayView decimal(qint64 value, std::array<char, 24>& buffer) {
 
 }  // namespace
 
-QByteArray E2ESession::aad(const QByteArray& head, const QString& type, qint64 seq) {
+QByteArrayView E2ESession::aad(const QByteArray& head, QStringView type, qint64 seq,
+                               AadBuffer& out) {
     std::array<char, 24> digits;
     const QByteArrayView number = decimal(seq, digits);
-    QByteArray out;
-    out.reserve(head.size() + type.size() * 3 + 1 + number.size());
-    out.append(head).append(type.toUtf8()).append('|').append(number);
-    return out;
+    out.clear();
+    out.append(head.constData(), head.size());
+    // The types are ASCII names, copied as they are; anything else goes through UTF-8.
+    const bool ascii =
+        std::all_of(type.begin(), type.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QChar c : type)
+            out.append(char(c.unicode()));
+    } else {
+        const QByteArray utf8 = type.toUtf8();
+        out.append(utf8.constData(), utf8.size());
+    }
+    out.append('|');
+    out.append(number.data(), number.size());
+    return QByteArrayView(out.constData(), out.size());
 }
 
 EncBlock E2ESession::seal(const QByteArray& plaintext, const QString& type, qint64 seq) const {
