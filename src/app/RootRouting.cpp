@@ -38,17 +38,31 @@ QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
     return QStringLiteral("Varnu ") + runningShortVersion + QStringLiteral(" (build ") +
            QString::number(runningBuild) + QStringLiteral(") is running; ") +
            QStringLiteral("build ") + QString::number(offeredBuild) +
-           QStringLiteral(" is out. Download it, then drag it over the app in Applications.");
+           QStringLiteral(" is out. Download the new AppImage, then run it in place of this one.");
 }
 
+namespace {
+// A failure with no answer at all carries the network layer's own words ("transport:
+// The server refused the connection."): they say nothing a person can act on.
+bool gotNoAnswer(const QString& loadError) {
+    return loadError.startsWith(QLatin1String("transport")) ||
+           loadError == QLatin1String("network unreachable");
+}
+}  // namespace
+
 QString cantReachText(const QString& loadError) {
-    // A failure with no answer at all carries the network layer's own words ("transport:
-    // The server refused the connection."): they say nothing a person can act on.
-    if (loadError.startsWith(QLatin1String("transport")) ||
-        loadError == QLatin1String("network unreachable"))
+    if (gotNoAnswer(loadError))
         return QStringLiteral(
             "No answer from the service. Retrying automatically; your "
             "session and your work are safe.");
+    return loadError;
+}
+
+QString troubleErrorText(const QString& loadError) {
+    if (gotNoAnswer(loadError))
+        return QStringLiteral(
+            "No answer from the service. Check that this computer is online; if it is, "
+            "Varnu status says whether the service is down.");
     return loadError;
 }
 

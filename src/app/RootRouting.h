@@ -64,6 +64,9 @@ QString suspendedText(const std::optional<QString>& suspendedReason);
 // The can't-reach band's message: the load error, or a plain sentence when the control plane
 // gave no answer.
 QString cantReachText(const QString& loadError);
+// The connection-trouble screen's error line: the load error, or, when the control plane gave
+// no answer, what the person can check (the screen's explanation already says it retries).
+QString troubleErrorText(const QString& loadError);
 QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
                        qint64 offeredBuild);
 

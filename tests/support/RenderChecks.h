@@ -87,6 +87,21 @@ inline QStringList visibleTexts(const QWidget& root) {
     return texts;
 }
 
+// The texts that speak of another platform's machinery (its key store, its sync, its way of
+// installing, its menu-bar icon, its key symbols), with the word each one uses.
+inline QStringList macOnlyWords(const QStringList& texts) {
+    static const QStringList words{"Secure Enclave", "iCloud",   "Applications", "menu bar icon",
+                                   "Finder",         "Keychain", "\u2318",       "Mac ",
+                                   "Mac.",           "Mac,",     "dock icon",    ".dmg",
+                                   "transport:"};
+    QStringList found;
+    for (const QString& text : texts)
+        for (const QString& word : words)
+            if (text.contains(word))
+                found << word + QStringLiteral(" in \"") + text + u'"';
+    return found;
+}
+
 // The texts of `expected` that no visible widget shows (each may be part of a longer text).
 inline QStringList missingTexts(const QWidget& root, const QStringList& expected) {
     const QStringList texts = visibleTexts(root);

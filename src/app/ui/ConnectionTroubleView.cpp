@@ -124,7 +124,7 @@ void ConnectionTroubleView::setPhase(const AppPhase& phase) {
 
 void ConnectionTroubleView::setLoadError(const std::optional<QString>& error) {
     const bool show = error && !error->isEmpty();
-    m_error->setText(show ? *error : QString());
+    m_error->setText(show ? troubleErrorText(*error) : QString());
     fitHeight(m_error);
     m_error->setVisible(show);
     m_errorGap->setVisible(show);

@@ -20,8 +20,8 @@ const QString kNotifyHelp = QStringLiteral(
 const QString kMuteLabel = QStringLiteral("Mute notifications");
 const QString kMuteSymbol = QStringLiteral("bell.slash");
 const QString kMuteHelp = QStringLiteral(
-    "Stop being told when this workspace needs you. It still shows in the menu bar and on "
-    "the dock icon.");
+    "Stop being told when this workspace needs you. It still shows in the sidebar and in "
+    "Varnu's waiting count.");
 const QString kNotLoadedHelp =
     QStringLiteral("Varnu hasn't loaded your notification settings yet.");
 

@@ -66,8 +66,8 @@ TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
                               "active."}));
     EXPECT_EQ(bands[1].lead, "Update available");
     EXPECT_EQ(bands[1].text,
-              "Varnu 1.4 (build 56) is running; build 57 is out. Download it, then drag it over "
-              "the app in Applications.");
+              "Varnu 1.4 (build 56) is running; build 57 is out. Download the new AppImage, then "
+              "run it in place of this one.");
     EXPECT_EQ(bands[2].lead, "Can't reach Varnu");
     // No answer at all is said plainly, never in the network layer's words.
     EXPECT_EQ(bands[2].text,

@@ -45,6 +45,7 @@
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
+#include "support/RenderChecks.h"
 #include "support/RunTask.h"
 #include "support/SignedInFixture.h"
 #include "support/StandInNotificationServer.h"
@@ -150,6 +151,18 @@ TEST_F(NativeSurfacesTest, TurningNotificationsOnFromTheOfferPostsTheNextWaiting
     native().refreshNow();
     ASSERT_TRUE(spinUntil([&] { return desktop.posted.size() == 1; }));
     EXPECT_EQ(desktop.posted[0].key, NativeNotifier::keyOf(kSurfacesDemo));
+}
+
+// A desktop may have no tray at all: the offer sends the person to the switch that is always
+// there, and speaks of no other platform's machinery.
+TEST_F(NativeSurfacesTest, TheOfferPointsAtTheSettingsSwitch) {
+    openReady();
+    ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    const QStringList texts = test::visibleTexts(*consentCard());
+    EXPECT_TRUE(test::missingTexts(*consentCard(), {"later in Settings ▸ Appearance."}).isEmpty())
+        << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.join(u'\n').contains("tray icon"));
+    EXPECT_EQ(test::macOnlyWords(texts), QStringList());
 }
 
 TEST_F(NativeSurfacesTest, NotNowHidesTheOfferForGoodAndPostsNothing) {

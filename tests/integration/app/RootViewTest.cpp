@@ -109,7 +109,9 @@ TEST_F(RootViewTest, UnreachableAtStartShowsReconnectingAndRetriesEveryThreeSeco
     auto* trouble = qobject_cast<ConnectionTroubleView*>(root->screen());
     ASSERT_NE(trouble, nullptr);
     EXPECT_EQ(trouble->findChild<QLabel*>("troubleHeadline")->text(), "Reconnecting…");
-    EXPECT_TRUE(trouble->findChild<QLabel*>("troubleError")->isVisible());
+    auto* error = trouble->findChild<QLabel*>("troubleError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().contains("transport")) << error->text().toStdString();
     EXPECT_TRUE(root->isAutoRetrying());
 
     const int before = meRequests();

@@ -50,6 +50,11 @@ TEST(ConnectionTroubleView, ShowsTheLoadErrorOnlyWhenThereIsOneAndAsPlainSelecta
     EXPECT_EQ(error->text(), "<b>HTTP 502</b>");
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // No answer at all is said for a person, not in the network layer's words.
+    view.setLoadError(QString("transport: Connection refused"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().contains("transport"));
+    EXPECT_TRUE(error->text().startsWith("No answer from the service."));
     view.setLoadError(QString());
     EXPECT_FALSE(error->isVisible());
     view.setLoadError(std::nullopt);

@@ -200,10 +200,10 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
     mine->addSpacing(4);
     mine->addWidget(footnote(
         QStringLiteral(
-            "Not stored in the Secure Enclave: the enclave holds P-256 keys only, and Curve25519 "
-            "key agreement is done in software. This key is not hardware-backed, and it is "
-            "deliberately never synced to iCloud \u2014 two computers sharing one key would "
-            "silently steal each other's terminal output."),
+            "Kept in your desktop's keyring (the Secret Service), not in a hardware key store: "
+            "Curve25519 key agreement is done in software. This key is not hardware-backed, and "
+            "it is deliberately never copied to another computer \u2014 two computers sharing "
+            "one key would silently steal each other's terminal output."),
         this));
 
     // Verified hosts.

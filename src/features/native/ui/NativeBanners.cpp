@@ -79,7 +79,7 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
     buttons->addWidget(enable);
     buttons->addWidget(decline);
     buttons->addStretch(1);
-    buttons->addWidget(prose(QStringLiteral("You can turn this on later from the Varnu tray icon."),
+    buttons->addWidget(prose(QStringLiteral("You can turn this on later in Settings ▸ Appearance."),
                              VarnuFont::Face::Regular, 11, Role::TextFaint, content));
     column->addLayout(buttons);
     return content;

@@ -179,8 +179,8 @@ TEST_F(SessionCommandItemsTest, NotificationSwitchFollowsTheSubscriptions) {
     EXPECT_EQ(changing.symbol, "bell.slash");
     EXPECT_FALSE(changing.enabled);
     EXPECT_EQ(changing.help,
-              "Stop being told when this workspace needs you. It still shows in the menu bar and "
-              "on the dock icon.");
+              "Stop being told when this workspace needs you. It still shows in the sidebar and "
+              "in Varnu's waiting count.");
 
     // The click asks for the opposite of the state at the click, not of the drawn one.
     subs.changing.clear();

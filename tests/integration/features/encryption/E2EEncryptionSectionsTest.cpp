@@ -237,6 +237,16 @@ TEST_F(E2EEncryptionSectionsViewTest, TheKeyShowsOnceReadAndTheHostsBoxHasRulesO
     EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("e2eNoPins"))->isVisible());
 }
 
+// The key's footnote says where it lives on this computer: the desktop's keyring.
+TEST_F(E2EEncryptionSectionsViewTest, TheSectionsSpeakOfThisComputersKeyring) {
+    pins.record("h1", fp(), PinnedHost::Origin::thisMac);
+    show();
+    model->load();
+    const QStringList texts = test::visibleTexts(*view);
+    EXPECT_EQ(test::macOnlyWords(texts), QStringList());
+    EXPECT_TRUE(test::missingTexts(*view, {"keyring (the Secret Service)"}).isEmpty());
+}
+
 TEST_F(E2EEncryptionSectionsViewTest, VerifyAgainFromTheKeyboardKeepsFocusAndShowsTheDialog) {
     pins.record("h1", fp(), PinnedHost::Origin::thisMac);
     show();
