@@ -16,6 +16,7 @@
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/BillingHairline.h"
+#include "design/ui/PopupAccessible.h"
 #include "design/ui/SheetHost.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostEnrolSheet.h"
@@ -88,6 +89,8 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
                                      QWidget* parent)
     : QWidget(parent), m_context(context), m_controls(controls) {
     setObjectName("workspaceListView");
+    // The shell's menus and popovers are found from the application, as its windows are.
+    PopupAccessible::install();
     m_tabs = std::make_unique<TabsModel>(context.settings);
     m_settingsSelection = std::make_unique<SettingsSelection>(context.settings);
     m_settingsModel = std::make_unique<SettingsModel>(context.api, context.model, context.clock);

@@ -13,34 +13,34 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kPad = 20;
+constexpr qreal kStatCardPad = 20;
 constexpr qreal kStatCardRadius = 14;
-constexpr qreal kLabelSize = 12;
-constexpr qreal kValueSize = 30;
-constexpr qreal kValueTracking = -1;
-constexpr qreal kOfSize = 18;
-constexpr qreal kSubSize = 11.5;
-constexpr qreal kFigureGap = 10;
-constexpr qreal kSubGap = 8;
-constexpr qreal kFigureSpacing = 4;
-constexpr qreal kDot = 6;
-constexpr qreal kDotSpacing = 5;
-constexpr int kSubMaxLines = 2;
+constexpr qreal kStatCardLabelSize = 12;
+constexpr qreal kStatCardValueSize = 30;
+constexpr qreal kStatCardValueTracking = -1;
+constexpr qreal kStatCardOfSize = 18;
+constexpr qreal kStatCardSubSize = 11.5;
+constexpr qreal kStatCardFigureGap = 10;
+constexpr qreal kStatCardSubGap = 8;
+constexpr qreal kStatCardFigureSpacing = 4;
+constexpr qreal kStatCardDot = 6;
+constexpr qreal kStatCardDotSpacing = 5;
+constexpr int kStatCardSubMaxLines = 2;
 constexpr qreal kStatCardMinWidth = 160;
 
 QFont labelFont() {
-    return VarnuFont::font(VarnuFont::Face::Medium, kLabelSize);
+    return VarnuFont::font(VarnuFont::Face::Medium, kStatCardLabelSize);
 }
 QFont valueFont() {
-    QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kValueSize);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, kValueTracking);
+    QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kStatCardValueSize);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kStatCardValueTracking);
     return f;
 }
 QFont ofFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kOfSize);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kStatCardOfSize);
 }
 QFont subFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kSubSize);
+    return VarnuFont::font(VarnuFont::Face::Regular, kStatCardSubSize);
 }
 Shadow heroShadow() {
     return {withAlpha(Brand::glow(), 0.42), 14, QPointF(0, 8)};
@@ -101,9 +101,9 @@ QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
     }
     layout.endLayout();
     const QFontMetricsF fm(font);
-    for (int i = 0; i < spans.size() && i < kSubMaxLines; ++i) {
+    for (int i = 0; i < spans.size() && i < kStatCardSubMaxLines; ++i) {
         QString text = m_sub.mid(spans[i].first, spans[i].second);
-        if (i == kSubMaxLines - 1 && spans.size() > kSubMaxLines)
+        if (i == kStatCardSubMaxLines - 1 && spans.size() > kStatCardSubMaxLines)
             text = fm.elidedText(m_sub.mid(spans[i].first), Qt::ElideRight, textWidth);
         lines << text.trimmed();
     }
@@ -111,16 +111,18 @@ QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
 }
 
 QStringList VarnuStatCard::subLines() const {
-    const qreal textWidth = cardRect().width() - 2 * kPad - (m_showDot ? kDot + kDotSpacing : 0);
+    const qreal textWidth = cardRect().width() - 2 * kStatCardPad -
+                            (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
     return subLinesFor(textWidth);
 }
 
 qreal VarnuStatCard::cardHeightFor(qreal cardWidth) const {
     const QFontMetricsF lm(labelFont()), vm(valueFont()), sm(subFont());
-    const qreal textWidth = cardWidth - 2 * kPad - (m_showDot ? kDot + kDotSpacing : 0);
+    const qreal textWidth =
+        cardWidth - 2 * kStatCardPad - (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
     const int subCount = std::max<int>(1, int(subLinesFor(textWidth).size()));
-    return kPad + lm.height() + kFigureGap + vm.height() + kSubGap +
-           std::max(kDot, subCount * sm.lineSpacing()) + kPad;
+    return kStatCardPad + lm.height() + kStatCardFigureGap + vm.height() + kStatCardSubGap +
+           std::max(kStatCardDot, subCount * sm.lineSpacing()) + kStatCardPad;
 }
 
 int VarnuStatCard::heightForWidth(int width) const {
@@ -161,15 +163,15 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     const QColor dotColour = m_hero ? QColor(Qt::white) : pal.success;
     const QColor subColour = m_hero ? withAlpha(Qt::white, 0.82) : pal.textDim;
 
-    const qreal left = card.left() + kPad;
-    const qreal innerWidth = card.width() - 2 * kPad;
-    qreal y = card.top() + kPad;
+    const qreal left = card.left() + kStatCardPad;
+    const qreal innerWidth = card.width() - 2 * kStatCardPad;
+    qreal y = card.top() + kStatCardPad;
 
     const QFontMetricsF lm(labelFont());
     p.setFont(labelFont());
     p.setPen(labelColour);
     p.drawText(QPointF(left, y + lm.ascent()), lm.elidedText(m_label, Qt::ElideRight, innerWidth));
-    y += lm.height() + kFigureGap;
+    y += lm.height() + kStatCardFigureGap;
 
     // The figure row sits on the first baseline.
     const QFontMetricsF vm(valueFont());
@@ -178,12 +180,12 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     p.setPen(valueColour);
     p.drawText(QPointF(left, baseline), m_value);
     if (m_of) {
-        const qreal x = left + vm.horizontalAdvance(m_value) + kFigureSpacing;
+        const qreal x = left + vm.horizontalAdvance(m_value) + kStatCardFigureSpacing;
         p.setFont(ofFont());
         p.setPen(ofColour);
         p.drawText(QPointF(x, baseline), QStringLiteral("/ %1").arg(*m_of));
     }
-    y += vm.height() + kSubGap;
+    y += vm.height() + kStatCardSubGap;
 
     const QFontMetricsF sm(subFont());
     qreal textLeft = left;
@@ -192,9 +194,9 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
         const qreal rowHeight = std::max<qreal>(1, lines.size()) * sm.lineSpacing();
         p.setPen(Qt::NoPen);
         p.setBrush(dotColour);
-        p.drawEllipse(
-            QRectF(left, y + (std::min(rowHeight, sm.lineSpacing()) - kDot) / 2, kDot, kDot));
-        textLeft += kDot + kDotSpacing;
+        p.drawEllipse(QRectF(left, y + (std::min(rowHeight, sm.lineSpacing()) - kStatCardDot) / 2,
+                             kStatCardDot, kStatCardDot));
+        textLeft += kStatCardDot + kStatCardDotSpacing;
     }
     p.setFont(subFont());
     p.setPen(subColour);

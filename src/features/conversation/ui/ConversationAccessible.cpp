@@ -1,5 +1,7 @@
 #include "features/conversation/ui/ConversationAccessible.h"
 
+#include <QAbstractButton>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -175,26 +177,61 @@ QString ConversationAccessible::text(QAccessible::Text t) const {
     return QAccessibleWidget::text(t);
 }
 
-int ConversationAccessible::childCount() const {
+QList<QWidget*> ConversationAccessible::leading() const {
+    ConversationList* l = list();
+    QAbstractButton* earlier = l ? l->loadEarlierButton() : nullptr;
+    if (earlier && earlier->isVisibleTo(l))
+        return {earlier};
+    return {};
+}
+
+QList<QWidget*> ConversationAccessible::trailing() const {
+    ConversationList* l = list();
+    if (l && l->verticalScrollBar()->isVisibleTo(l))
+        return {l->verticalScrollBar()};
+    return {};
+}
+
+int ConversationAccessible::blockCount() const {
     ConversationList* l = list();
     return l ? int(l->blocks().size()) : 0;
 }
 
+int ConversationAccessible::childCount() const {
+    return int(leading().size()) + blockCount() + int(trailing().size());
+}
+
 QAccessibleInterface* ConversationAccessible::child(int index) const {
+    const QList<QWidget*> before = leading();
     if (index < 0 || index >= childCount())
         return nullptr;
-    if (QAccessibleInterface* made = m_children.value(index))
+    if (index < before.size())
+        return QAccessible::queryAccessibleInterface(before[index]);
+    const int block = index - int(before.size());
+    if (block >= blockCount())
+        return QAccessible::queryAccessibleInterface(trailing().value(block - blockCount()));
+    if (QAccessibleInterface* made = m_children.value(block))
         return made;
-    auto* made = new BlockAccessible(const_cast<ConversationAccessible*>(this), index);
+    auto* made = new BlockAccessible(const_cast<ConversationAccessible*>(this), block);
     QAccessible::registerAccessibleInterface(made);
-    m_children.insert(index, made);
+    m_children.insert(block, made);
     return made;
 }
 
 int ConversationAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (!child)
+        return -1;
+    const QList<QWidget*> before = leading();
+    if (QObject* object = child->object()) {
+        if (const qsizetype at = before.indexOf(object); at >= 0)
+            return int(at);
+        if (const qsizetype at = trailing().indexOf(object); at >= 0)
+            return int(before.size()) + blockCount() + int(at);
+        return -1;
+    }
     for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
         if (it.value() == child)
-            return it.key();
+            return int(before.size()) + it.key();
     return -1;
 }
 
@@ -202,10 +239,15 @@ QAccessibleInterface* ConversationAccessible::childAt(int x, int y) const {
     ConversationList* l = list();
     if (!l)
         return nullptr;
+    const QList<QWidget*> before = leading();
+    for (const QList<QWidget*>& controls : {before, trailing()})
+        for (QWidget* w : controls)
+            if (QRect(w->mapToGlobal(QPoint()), w->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(w);
     const QPoint local = l->viewport()->mapFromGlobal(QPoint(x, y));
-    for (int i = 0; i < childCount(); ++i)
+    for (int i = 0; i < blockCount(); ++i)
         if (l->blockRect(size_t(i)).contains(local))
-            return child(i);
+            return child(int(before.size()) + i);
     return nullptr;
 }
 

@@ -7,10 +7,12 @@ namespace varnu {
 
 class ConversationList;
 
-// The conversation's painted list as assistive technology reads it: a list with one child per
-// block, made only when asked for and dropped when the blocks change. Each child is a
-// paragraph whose name is its first line and whose text (every line the block shows, one per
-// line) is read through the text interface, by character, word, sentence or line.
+// The conversation's painted list as assistive technology reads it: a list whose first child
+// is "Load earlier messages" while it is offered, then one child per block, made only when
+// asked for and dropped when the blocks change, and last the scroll bar, whose value is how
+// far the conversation is scrolled. Each block is a paragraph whose name is its first line
+// and whose text (every line the block shows, one per line) is read through the text
+// interface, by character, word, sentence or line.
 class ConversationAccessible final : public QAccessibleWidget {
 public:
     explicit ConversationAccessible(ConversationList* list);
@@ -27,6 +29,10 @@ public:
 
 private:
     void reset();
+    // The list's own controls around the blocks: those before them, and those after.
+    QList<QWidget*> leading() const;
+    QList<QWidget*> trailing() const;
+    int blockCount() const;
 
     mutable QHash<int, QAccessibleInterface*> m_children;
     QMetaObject::Connection m_watch;

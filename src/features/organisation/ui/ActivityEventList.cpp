@@ -137,6 +137,7 @@ ActivityRow ActivityRow::of(const AuditEvent& event, const QString& actorName) {
 }
 
 ActivityEventList::ActivityEventList(QWidget* parent) : QWidget(parent) {
+    installActivityEventListAccessible();
     setObjectName(QStringLiteral("activityEventList"));
     setAccessibleName(QStringLiteral("Recent activity"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -151,6 +152,7 @@ void ActivityEventList::setRows(std::vector<ActivityRow> rows) {
     m_laidOutFor = -1;
     updateGeometry();
     update();
+    Q_EMIT rowsChanged();
 }
 
 void ActivityEventList::setNow(const QDateTime& now) {

@@ -38,6 +38,7 @@ public:
 
     void setRows(std::vector<ActivityRow> rows);
     void setNow(const QDateTime& now);
+    const QDateTime& now() const { return m_now; }
     const std::vector<ActivityRow>& rows() const { return m_rows; }
     // The row at a point of the widget, or -1.
     int rowAt(const QPoint& point) const;
@@ -48,6 +49,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The events shown were replaced (their accessible items go with them).
+    void rowsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -64,5 +69,9 @@ private:
     mutable std::vector<int> m_tops;
     mutable int m_laidOutFor = -1;
 };
+
+// Makes the list's accessible face (ActivityEventListAccessible) the one assistive technology
+// gets; once per process.
+void installActivityEventListAccessible();
 
 }  // namespace varnu

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
@@ -449,6 +450,55 @@ TEST(ConversationPane, LoadEarlierIsReachedWithTabAndPressedWithTheKeyboard) {
         R"({"type":"transcript_page","body":{"events":[{"id":"oldest","role":"user","text":"first"}],"hasMore":false,"start":0}})"));
     list->refresh();
     EXPECT_FALSE(button->isVisible());
+}
+
+// A screen reader reaches what the list paints around its blocks: "Load earlier messages"
+// first, pressed as a click presses it, and last the scroll bar, whose value follows the
+// scrolling.
+TEST(ConversationPane, AScreenReaderReachesLoadEarlierAndTheScrollPosition) {
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    ConversationModel model(clock);
+    QStringList sent;
+    model.send = [&](const QString& text) { sent << text; };
+    model.ingest(recordedPage(300, 500));
+    settlePane(model);
+    ASSERT_TRUE(model.hasMore());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new ConversationList(model, &window);
+    layout->addWidget(list);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(face, nullptr);
+    const int blocks = int(list->blocks().size());
+    ASSERT_EQ(face->childCount(), blocks + 2);
+    QAccessibleInterface* earlier = face->child(0);
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_EQ(earlier->text(QAccessible::Name), "Load earlier messages");
+    EXPECT_EQ(earlier->role(), QAccessible::Button);
+    EXPECT_EQ(face->indexOfChild(earlier), 0);
+    ASSERT_TRUE(earlier->actionInterface());
+    earlier->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.filter("transcript.more").size() == 1; }));
+
+    QAccessibleInterface* block = face->child(1);
+    ASSERT_TRUE(block && block->textInterface());
+    EXPECT_EQ(face->indexOfChild(block), 1);
+
+    QAccessibleInterface* bar = face->child(blocks + 1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
+    EXPECT_EQ(face->indexOfChild(bar), blocks + 1);
+    ASSERT_TRUE(bar->valueInterface());
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), list->verticalScrollBar()->value());
+    EXPECT_GT(bar->valueInterface()->maximumValue().toInt(), 0);
+    list->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(list->scrollY(), 0);
 }
 
 class ConversationGallery : public test::GalleryFixture {

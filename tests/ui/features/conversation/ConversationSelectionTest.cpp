@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -166,7 +167,9 @@ TEST_F(ConversationSelection, AScreenReaderReadsABlockLineByLine) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&list);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->role(), QAccessible::List);
-    ASSERT_EQ(face->childCount(), int(list.blocks().size()));
+    // The blocks, then the scroll bar when the list scrolls.
+    const int bar = list.verticalScrollBar()->isVisibleTo(&list) ? 1 : 0;
+    ASSERT_EQ(face->childCount(), int(list.blocks().size()) + bar);
     QAccessibleInterface* block = face->child(0);
     ASSERT_TRUE(block && block->textInterface());
     EXPECT_EQ(block->role(), QAccessible::Paragraph);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QTimeZone>
 #include <vector>
 
 #include "features/organisation/ui/ActivityEventList.h"
@@ -56,6 +58,42 @@ TEST(ActivityEventListTest, RepeatedTextsKeepTheHeightsTheyHaveAlone) {
         }
         EXPECT_EQ(list.heightForWidth(width), total) << "at width " << width;
     }
+}
+
+// A screen reader reads the trail event by event: one item per row, with its sentence, detail
+// and time, at the row's place, and the items follow when the trail changes.
+TEST(ActivityEventListTest, AScreenReaderReadsEachEvent) {
+    const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
+    std::vector<ActivityRow> trail = {
+        row(QStringLiteral("Ada"), QStringLiteral("started a workspace"), QStringLiteral("api")),
+        row(QStringLiteral("You"), QStringLiteral("revoked a device key"), std::nullopt),
+    };
+    trail[0].occurredAt = now.addSecs(-120);
+    ActivityEventList list;
+    list.setNow(now);
+    list.setRows(trail);
+    list.resize(500, list.heightForWidth(500));
+    list.show();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    ASSERT_EQ(face->childCount(), 2);
+    QAccessibleInterface* first = face->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "Ada started a workspace");
+    EXPECT_EQ(first->text(QAccessible::Description), "api");
+    EXPECT_FALSE(first->text(QAccessible::Value).isEmpty());
+    EXPECT_EQ(first->parent(), face);
+    EXPECT_EQ(face->indexOfChild(first), 0);
+    EXPECT_EQ(face->child(1)->text(QAccessible::Name), "You revoked a device key");
+    const QRect second = face->child(1)->rect();
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_EQ(face->childAt(second.center().x(), second.center().y()), face->child(1));
+
+    list.setRows({trail[1]});
+    EXPECT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->text(QAccessible::Name), "You revoked a device key");
 }
 
 }  // namespace
