@@ -31,6 +31,7 @@
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
+#include "features/settings/ui/SettingsDetail.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
@@ -242,11 +243,22 @@ void WorkspaceListView::showActivePage() {
         m_broadcast->hide();
         m_broadcast->deleteLater();
     }
+    // Back from the settings leads where the person came from.
+    if (active.kind() == VarnuTab::Kind::settings && m_pageTab &&
+        m_pageTab->kind() != VarnuTab::Kind::settings)
+        m_beforeSettings = *m_pageTab;
     // A page for another host, workspace or share is always a fresh page.
     m_pageTab = active;
     m_pageShowsTarget = found;
     if (active.kind() == VarnuTab::Kind::settings) {
         m_page = ShellParts::makeSettingsPage(*m_shellContext);
+        if (auto* detail = qobject_cast<SettingsDetail*>(m_page.data())) {
+            QPointer<WorkspaceListView> self(this);
+            detail->setBack([self] {
+                if (self)
+                    self->leaveSettings();
+            });
+        }
     } else {
         m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
         if (m_broadcast) {
@@ -317,6 +329,14 @@ void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
     window()->raise();
     window()->activateWindow();
     m_tabs->setActive(VarnuTab::settings());
+}
+
+void WorkspaceListView::leaveSettings() {
+    // A tab closed meanwhile is not opened again: the dashboard stands in for it.
+    const VarnuTab back = m_beforeSettings.value_or(VarnuTab::overview());
+    const bool stillOpen = back.kind() == VarnuTab::Kind::overview ||
+                           back.kind() == VarnuTab::Kind::news || m_tabs->open().contains(back);
+    m_tabs->setActive(stillOpen ? back : VarnuTab::overview());
 }
 
 void WorkspaceListView::openAccountCentre() {

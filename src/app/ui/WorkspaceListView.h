@@ -50,6 +50,8 @@ public:
     // "Settings…": the settings tab becomes active, on `tab` when one is given (the tab last
     // shown otherwise).
     void openSettings(std::optional<SettingsTab> tab = std::nullopt);
+    // Back from the settings (their Back button, Escape): the tab shown before them.
+    void leaveSettings();
     // The settings of the signed-in person; made again when another person signs in.
     SettingsModel& settingsModel() { return *m_settingsModel; }
     SettingsSelection& settingsSelection() { return *m_settingsSelection; }
@@ -122,6 +124,8 @@ private:
     QPointer<QWidget> m_broadcast;
     QPointer<QWidget> m_page;
     std::optional<VarnuTab> m_pageTab;
+    // The tab shown before the settings, where their Back leads.
+    std::optional<VarnuTab> m_beforeSettings;
     bool m_pageShowsTarget = false;
     QPointer<SheetHost> m_accountCentre;
     QPointer<SheetHost> m_newWorkspace;

@@ -7,11 +7,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/AppServices.h"
@@ -20,6 +23,7 @@
 #include "app/ui/RootView.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WorkspaceListView.h"
+#include "design/ui/KitButton.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/VarnuField.h"
@@ -430,6 +434,139 @@ TEST_F(SettingsShellTest, SignInMethodsConnectAndDisconnectThroughTheControlPlan
         return only && !only->isEnabled();
     }));
     EXPECT_EQ(linked.size(), 1u);
+}
+
+// Tab walks the security page as it is drawn: the sign-in providers, built once their list
+// has loaded, come where they stand and not after everything else.
+TEST_F(SettingsShellTest, TabWalksThePageInTheOrderItIsDrawn) {
+    openReady();
+    shell()->openSettings(SettingsTab::security);
+    ASSERT_TRUE(spinUntil([&] { return find("connect_github") && find("connect_google"); }));
+    QApplication::processEvents();
+    QWidget* start = detail()->backButton();
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(start->hasFocus());
+    QList<QWidget*> walked;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (!at || !detail()->isAncestorOf(at) || walked.contains(at))
+            break;
+        walked << at;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    QStringList names;
+    for (QWidget* w : walked)
+        names << w->objectName();
+    const auto at = [&](const char* name) { return names.indexOf(QString::fromLatin1(name)); };
+    for (const char* name : {"connect_github", "connect_google", "refreshSignInMethods"})
+        EXPECT_GE(at(name), 0) << name << " in " << names.join(", ").toStdString();
+    // Down the page, never back up: a control reached later stands no higher on the page
+    // (measured on the page as it scrolls, not on the screen).
+    auto* pane = qobject_cast<QScrollArea*>(detail()->pane());
+    if (!pane)
+        pane = detail()->pane()->findChild<QScrollArea*>();
+    const auto onPage = [&](QWidget* w) {
+        QRect r(w->mapTo(detail(), QPoint()), w->size());
+        if (pane && pane->widget() && pane->widget()->isAncestorOf(w))
+            r.translate(0, pane->verticalScrollBar()->value());
+        return r;
+    };
+    QList<QRect> places;
+    for (QWidget* w : walked)
+        places << onPage(w);
+    for (qsizetype i = 1; i < walked.size(); ++i)
+        EXPECT_GT(places[i].bottom(), places[i - 1].top())
+            << names[i - 1].toStdString() << " then " << names[i].toStdString();
+    // Shift+Tab walks back the same way.
+    QWidget* last = walked.back();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), walked[walked.size() - 2]);
+}
+
+// Return presses the focused button as Space does, and a button that goes busy hands the
+// focus to its neighbour on the page, never to the window's top bar.
+TEST_F(SettingsShellTest, ReturnPressesAButtonAndTheFocusStaysOnThePage) {
+    openReady();
+    shell()->openSettings(SettingsTab::invites);
+    ASSERT_TRUE(spinUntil([&] { return find("inviteMint") && find("inviteMint")->isVisible(); }));
+    struct Case {
+        SettingsTab tab;
+        const char* button;
+        const char* call;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {SettingsTab::invites, "inviteMint", "POST me/beta-invites", [] {}},
+        {SettingsTab::feedback, "feedbackSend", "POST feedback",
+         [&] {
+             auto* subject = find<QLineEdit>("feedbackSubjectEdit");
+             ASSERT_TRUE(subject);
+             subject->setFocus();
+             QTest::keyClicks(subject, "Tabs are lost");
+             auto* details = find<QWidget>("feedbackDetailsEdit");
+             details->setFocus();
+             QTest::keyClicks(details, "After sending, the focus goes to the top bar.");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        shell()->openSettings(c.tab);
+        ASSERT_TRUE(spinUntil([&] { return find(c.button) && find(c.button)->isVisible(); }));
+        c.prepare();
+        QAbstractButton* button = find(c.button);
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        const int before = server->log().count(QString::fromLatin1(c.call));
+        QTest::keyClick(button, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] {
+            return server->log().count(QString::fromLatin1(c.call)) == before + 1;
+        })) << server->log().join(", ").toStdString();
+        // Busy, then done: the focus never left the page.
+        const auto onPage = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && detail()->isAncestorOf(focus);
+        };
+        EXPECT_TRUE(onPage());
+        EXPECT_TRUE(spinUntil([&] {
+            auto* kit = qobject_cast<KitButton*>(find(c.button));
+            return kit && !kit->isBusy();
+        }));
+        QApplication::processEvents();
+        EXPECT_TRUE(onPage()) << (QApplication::focusWidget()
+                                      ? QApplication::focusWidget()->objectName().toStdString()
+                                      : "nothing");
+    }
+}
+
+// Back and Escape lead where the person came from; Escape in a field with typing in it
+// steps out to Back first and keeps the typing.
+TEST_F(SettingsShellTest, BackAndEscapeLeaveTheSettingsForWhereThePersonWas) {
+    openReady();
+    const VarnuTab workspace =
+        VarnuTab::workspace(QString::fromLatin1(DemoState::kDemoWorkspaceId));
+    shell()->tabs().openWorkspace(workspace.payload());
+    shell()->openSettings(SettingsTab::profile);
+    ASSERT_TRUE(onSettings());
+    QWidget* back = detail()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_GT(back->width(), 0);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Return);
+    EXPECT_EQ(shell()->tabs().active(), workspace);
+
+    shell()->tabs().setActive(VarnuTab::news());
+    shell()->openSettings(SettingsTab::invites);
+    ASSERT_TRUE(spinUntil([&] { return find<SettingsFieldRow>("inviteDraftEmail") != nullptr; }));
+    QLineEdit* email = find<SettingsFieldRow>("inviteDraftEmail")->field()->lineEdit();
+    email->setFocus();
+    QTest::keyClicks(email, "ada@example.com");
+    QTest::keyClick(email, Qt::Key_Escape);
+    ASSERT_TRUE(onSettings());
+    EXPECT_EQ(QApplication::focusWidget(), detail()->backButton());
+    EXPECT_EQ(email->text(), "ada@example.com");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(shell()->tabs().active(), VarnuTab::news());
 }
 
 TEST_F(SettingsShellTest, EveryTabDrawsInBothThemes) {

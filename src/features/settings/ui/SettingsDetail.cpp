@@ -1,12 +1,21 @@
 #include "features/settings/ui/SettingsDetail.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/PlainToolTip.h"
+#include "design/ui/ReadingOrder.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/SettingsSelection.h"
+#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsPane.h"
 
 namespace varnu {
@@ -18,6 +27,18 @@ constexpr int kStripSpacing = 4;
 constexpr int kStripPadX = 24;
 constexpr int kStripTop = 16;
 constexpr int kStripBottom = 12;
+constexpr int kStripBackGap = 16;
+
+// A text field that holds something the person typed: Escape there must not drop it.
+bool holdsTyping(const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly() && !line->text().isEmpty();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly() && !text->document()->isEmpty();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly() && !plain->document()->isEmpty();
+    return false;
+}
 }  // namespace
 
 SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSelection& selection,
@@ -31,9 +52,21 @@ SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSe
     m_column->setSpacing(0);
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("settingsTitleStrip"));
-    auto* stripColumn = new QVBoxLayout(strip);
-    stripColumn->setContentsMargins(kStripPadX, kStripTop, kStripPadX, kStripBottom);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(kStripPadX, kStripTop, kStripPadX, kStripBottom);
+    stripRow->setSpacing(kStripBackGap);
+    auto* stripColumn = new QVBoxLayout;
+    stripColumn->setContentsMargins(0, 0, 0, 0);
     stripColumn->setSpacing(kStripSpacing);
+    stripRow->addLayout(stripColumn, 1);
+    m_back = new SettingsQuietButton(QStringLiteral("Back"), [this] {
+        if (m_leave)
+            m_leave();
+    });
+    m_back->setObjectName(QStringLiteral("settingsBack"));
+    m_back->setToolTip(PlainToolTip::of(QStringLiteral("Back to where you were (Esc)")));
+    m_back->hide();
+    stripRow->addWidget(m_back, 0, Qt::AlignTop);
     m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints),
                               Role::Text, strip);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
@@ -67,6 +100,43 @@ void SettingsDetail::follow() {
     m_pane->setParent(this);
     m_column->addWidget(m_pane, 1);
     m_pane->show();
+}
+
+void SettingsDetail::setBack(std::function<void()> back) {
+    m_leave = std::move(back);
+    m_back->setVisible(bool(m_leave));
+}
+
+QWidget* SettingsDetail::backButton() const {
+    return m_back;
+}
+
+bool SettingsDetail::focusNextPrevChild(bool next) {
+    return ReadingOrder::step(this, next) || QWidget::focusNextPrevChild(next);
+}
+
+void SettingsDetail::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left alone come here.
+    QWidget* focus = window()->focusWidget();
+    const bool inside = focus && isAncestorOf(focus);
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        mods == Qt::NoModifier && inside) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focus); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && m_leave) {
+        // From a field with typing in it, Escape first steps out to Back: nothing is lost.
+        if (inside && holdsTyping(focus)) {
+            m_back->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+        m_leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsDetail::paintEvent(QPaintEvent*) {
