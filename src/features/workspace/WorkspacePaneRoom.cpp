@@ -43,6 +43,17 @@ int terminalMinimum(double cellWidth, int padding) {
     return int(std::ceil(kTerminalColumns * cellWidth)) + padding;
 }
 
+int terminalMinimumHeight(int cellHeight, int padding) {
+    return kTerminalRows * cellHeight + padding;
+}
+
+ShellFit fitShell(int available, int mainMinimum, int shellMinimum, int wanted) {
+    const int room = available - mainMinimum;
+    if (room < shellMinimum)
+        return {};
+    return {true, std::clamp(wanted, shellMinimum, room)};
+}
+
 QStringList recall(const QSettings& settings, const QString& workspaceId) {
     for (const QString& entry : UserDefaults::workspacePanes.read(settings)) {
         QStringList words = entry.split(u' ', Qt::SkipEmptyParts);

@@ -41,6 +41,24 @@ inline constexpr int kTerminalColumns = 80;
 inline constexpr int kConversationMinimum = 480;
 int terminalMinimum(double cellWidth, int padding);
 
+// The same rule for the height the main pane shares with the shell pane under it: the main
+// pane keeps a usable height (a few lines of the terminal, or the conversation's own), the
+// shell pane keeps the height it was given while there is room, shrinks to its minimum when
+// there is less, and closes when even that does not fit: the shell gives way first.
+inline constexpr int kTerminalRows = 8;
+inline constexpr int kConversationMinimumHeight = 200;
+int terminalMinimumHeight(int cellHeight, int padding);
+
+struct ShellFit {
+    bool open = false;
+    int height = 0;  // the shell pane's; the main pane takes the rest
+    bool operator==(const ShellFit&) const = default;
+};
+
+// `available` is the height both panes share; `wanted` the shell pane's height now, or its
+// preferred height when it is new.
+ShellFit fitShell(int available, int mainMinimum, int shellMinimum, int wanted);
+
 // The panes a workspace's page had open, kept across restarts for the most recent pages.
 inline constexpr int kRememberedPages = 64;
 QStringList recall(const QSettings& settings, const QString& workspaceId);

@@ -122,6 +122,22 @@ private:
 };
 
 namespace {
+// The vertical split of the terminal column, which tells the page when its height changed.
+class PaneSplit : public QSplitter {
+public:
+    PaneSplit(QWidget* parent, std::function<void()> onResized)
+        : QSplitter(Qt::Vertical, parent), m_onResized(std::move(onResized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        m_onResized();
+    }
+
+private:
+    std::function<void()> m_onResized;
+};
+
 // A task from a free coroutine, so nothing it needs lives in a lambda that may go first.
 QCoro::Task<> reloadModel(AppModel* model) {
     QCoro::Task<> reloading = model->reload();
@@ -225,12 +241,17 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     auto* columnRow = new QHBoxLayout(column);
     columnRow->setContentsMargins(0, 0, 0, 0);
     columnRow->setSpacing(0);
-    m_split = new QSplitter(Qt::Vertical, column);
+    m_split = new PaneSplit(column, [this] { fitShellPane(); });
     m_split->setObjectName(QStringLiteral("terminalSplit"));
     m_split->setChildrenCollapsible(false);
     m_pane = new TerminalPane(m_session, Theme::current().palette(), context.clock, m_split);
     m_pane->setReduceMotion(m_context.motion.isOn());
     m_split->addWidget(m_pane);
+    m_split->setMinimumHeight(mainMinimumHeight());
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        if (m_shell)
+            m_shellWanted = m_shell->height();
+    });
     columnRow->addWidget(m_split, 1);
     m_diffHolder = sidePanel(column, kDiffWidth, "diffSlot");
     columnRow->addWidget(m_diffHolder);
@@ -444,7 +465,7 @@ void WorkspaceDetail::placeSlots() {
         if (m_shell) {
             m_shell->setMinimumHeight(kShellMinHeight);
             m_split->addWidget(m_shell);
-            m_split->setSizes({std::max(1, m_split->height() - kShellHeight), kShellHeight});
+            m_shellWanted = kShellHeight;
         }
     } else if (!shell && m_shell) {
         delete m_shell.data();
@@ -473,6 +494,44 @@ void WorkspaceDetail::placeSlots() {
     }
     refreshHeader();
     fitSidePanes();
+    fitShellPane();
+}
+
+int WorkspaceDetail::mainMinimumHeight() const {
+    namespace R = WorkspacePaneRoom;
+    if (m_conversation)
+        return R::kConversationMinimumHeight;
+    const TerminalView* view = m_pane ? m_pane->terminalView() : nullptr;
+    return R::terminalMinimumHeight(view ? view->cellSize().height() : 16,
+                                    2 * TerminalView::kPadding);
+}
+
+void WorkspaceDetail::fitShellPane() {
+    if (!m_pane)
+        return;  // still being built
+    // The main pane never takes less than it can be used in, so the split asks no more of the
+    // page than that: the shell gives its room up before the window has to grow.
+    const int mainMinimum = mainMinimumHeight();
+    QWidget* main = m_conversation ? m_conversation.data() : m_pane;
+    main->setMinimumHeight(mainMinimum);
+    m_split->setMinimumHeight(mainMinimum);
+    if (!m_shell || !m_split->isVisible() || m_split->height() <= 0)
+        return;
+    const int available = m_split->height() - m_split->handleWidth();
+    const WorkspacePaneRoom::ShellFit fit =
+        WorkspacePaneRoom::fitShell(available, mainMinimum, kShellMinHeight, m_shellWanted);
+    if (!fit.open) {
+        m_showingShell = false;
+        placeSlots();  // comes back here without the shell
+        return;
+    }
+    QList<int> sizes;
+    for (int i = 0; i < m_split->count(); ++i) {
+        const QWidget* w = m_split->widget(i);
+        sizes << (w == m_shell ? fit.height : w == main ? available - fit.height : 0);
+    }
+    if (sizes != m_split->sizes())
+        m_split->setSizes(sizes);
 }
 
 void WorkspaceDetail::fitSidePanes() {

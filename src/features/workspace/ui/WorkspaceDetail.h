@@ -71,6 +71,9 @@ public:
     bool showingDiff() const { return m_showingDiff; }
     bool showingFiles() const { return m_showingFiles; }
     bool showingShell() const { return m_showingShell; }
+    // The panes shown now: the conversation in the terminal's place, the shell under it.
+    QWidget* conversationPane() const { return m_conversation; }
+    QWidget* shellPane() const { return m_shell; }
     void setShowingDiff(bool on);
     void setShowingFiles(bool on);
     void setShowingShell(bool on);
@@ -99,6 +102,10 @@ private:
     // Gives the side panes the width the main pane can spare, closing the oldest that do
     // not fit, and keeps the pane choices for the next start.
     void fitSidePanes();
+    // Shares the column's height between the main pane and the shell pane under it, closing
+    // the shell when both cannot keep a usable height.
+    void fitShellPane();
+    int mainMinimumHeight() const;
     void acknowledgeIfSeen();
     void followTheme();
     void followUser();
@@ -117,7 +124,7 @@ private:
     PageBanner* m_banner;
     QStackedWidget* m_content;
     QSplitter* m_split;
-    TerminalPane* m_pane;
+    TerminalPane* m_pane = nullptr;
     SessionEndedPanel* m_ended;
     E2EPaneMessage* m_blocked;
     E2EBannerView* m_e2eBanner;
@@ -136,6 +143,8 @@ private:
     bool m_showingFiles = false;
     bool m_showingShell = false;
     bool m_conversationVisible = false;
+    // The shell pane's height as made or as the person dragged it.
+    int m_shellWanted = 0;
     // The side panes shown, oldest first: the first to close when room runs out.
     QStringList m_sideOrder;
     // The last (workspace, needs attention, window active) the page acknowledged for.

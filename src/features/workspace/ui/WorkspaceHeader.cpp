@@ -6,9 +6,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <array>
 
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -45,26 +48,38 @@ constexpr int kUnderline = 2;
 constexpr int kUnderlineInset = 4;
 constexpr qreal kButtonSymbolPoints = 13;
 
-// The branch in a quiet rounded chip.
-class BranchChip final : public ThemedLabel {
+// The branch in a quiet rounded chip, cut at its end when the header is short of room.
+class BranchChip final : public QWidget {
 public:
-    explicit BranchChip(QWidget* parent)
-        : ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextMid, parent) {
+    explicit BranchChip(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("branchChip"));
-        setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
+        m_text =
+            new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextMid, Qt::ElideRight, this);
+        m_text->setObjectName(QStringLiteral("branchName"));
+        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        row->addWidget(m_text);
+        followTheme(this);
     }
+    void setBranch(const QString& branch) {
+        m_text->setFullText(branch);
+        setAccessibleName(branch);
+    }
+    QString text() const { return m_text->fullText(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = currentPalette();
         p.setPen(QPen(palette.border, 1));
         p.setBrush(palette.bgQuiet);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
-        p.end();
-        ThemedLabel::paintEvent(event);
     }
+
+private:
+    ElidedLabel* m_text;
 };
 
 // The person glyph and the user name, in one colour.
@@ -77,13 +92,15 @@ public:
         row->setSpacing(kIdentitySpacing);
         m_glyph =
             new SymbolView(QStringLiteral("person"), kIdentityGlyphPoints, Role::TextDim, this);
-        m_label = new ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextDim, this);
+        m_label =
+            new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextDim, Qt::ElideRight, this);
         m_label->setObjectName(QStringLiteral("identityLabel"));
+        m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(m_glyph);
         row->addWidget(m_label);
     }
     void setChip(const H::IdentityChip& chip) {
-        m_label->setText(chip.label);
+        m_label->setFullText(chip.label);
         m_label->setRole(chip.tone);
         m_glyph->setRole(chip.tone);
         setToolTip(PlainToolTip::of(chip.help));
@@ -93,7 +110,7 @@ public:
 
 private:
     SymbolView* m_glyph;
-    ThemedLabel* m_label;
+    ElidedLabel* m_label;
 };
 
 // A pane switch: its title, underlined in the accent colour while its pane shows.
@@ -107,6 +124,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFont(VarnuFont::font(VarnuFont::Face::Regular, kTabPoints));
+        // A switch is never cut: the texts beside it give way instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         followTheme(this);
     }
     QSize sizeHint() const override {
@@ -185,8 +204,10 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
     m_lock->setToolTip(PlainToolTip::of(H::kLockHelp));
     m_lock->setAccessibleName(H::kLockHelp);
     m_branch = new BranchChip(this);
-    m_host = new ThemedLabel({}, VarnuFont::monospace(kMonoPoints), Role::TextDim, this);
+    m_host =
+        new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextDim, Qt::ElideRight, this);
     m_host->setObjectName(QStringLiteral("workspaceHost"));
+    m_host->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_identity = new IdentityChipView(this);
     m_refresh = new SymbolPushButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                      H::kRefreshHelp, "refreshViewport", this);
@@ -259,10 +280,10 @@ void WorkspaceHeader::setState(const State& state) {
     m_lock->setVisible(items.lock);
     m_branch->setVisible(items.branchChip);
     if (items.branchChip) {
-        m_branch->setText(*w.branch);
+        static_cast<BranchChip*>(m_branch)->setBranch(*w.branch);
         m_branch->setToolTip(PlainToolTip::of(*w.branch));
     }
-    m_host->setText(w.agentHostHostname);
+    m_host->setFullText(w.agentHostHostname);
     static_cast<IdentityChipView*>(m_identity)->setChip(H::identityChip(state.mapping, w));
     m_refresh->setVisible(items.refresh);
     // The page's answer, shown without asking it again.
@@ -302,6 +323,30 @@ void WorkspaceHeader::syncStatus() {
         m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
     m_status->setAccessibleName(m_status->text());
+    fitTexts();
+}
+
+void WorkspaceHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTexts();
+}
+
+void WorkspaceHeader::fitTexts() {
+    // The controls keep their size; the texts share what is left, and give it up in turn:
+    // the branch first, then the host, then the identity, and the name last.
+    const std::array<QWidget*, 4> keepOrder{m_title, m_identity, m_host, m_branch};
+    for (QWidget* w : keepOrder)
+        w->setMaximumWidth(QWIDGETSIZE_MAX);
+    layout()->invalidate();
+    int room = width() - layout()->minimumSize().width();
+    for (QWidget* w : keepOrder) {
+        if (w->isHidden())
+            continue;
+        const int least = std::max(0, w->minimumSizeHint().width());
+        const int grow = std::clamp(w->sizeHint().width() - least, 0, std::max(0, room));
+        w->setMaximumWidth(least + grow);
+        room -= grow;
+    }
 }
 
 }  // namespace varnu

@@ -14,6 +14,7 @@ namespace varnu {
 
 class AgentMark;
 class Clock;
+class ElidedLabel;
 class ThemedLabel;
 class WorkspaceRename;
 class WorkspaceTitle;
@@ -55,8 +56,12 @@ Q_SIGNALS:
     void filesToggled();
     void shellToggled();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void syncStatus();
+    void fitTexts();
 
     WorkspaceRename& m_rename;
     const Clock& m_clock;
@@ -65,8 +70,8 @@ private:
     WorkspaceTitle* m_title;
     ThemedLabel* m_status;
     QWidget* m_lock;
-    ThemedLabel* m_branch;
-    ThemedLabel* m_host;
+    QWidget* m_branch;
+    ElidedLabel* m_host;
     QWidget* m_identity;
     QAbstractButton* m_refresh;
     QWidget* m_divider;

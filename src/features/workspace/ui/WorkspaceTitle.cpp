@@ -10,6 +10,7 @@
 
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -31,7 +32,8 @@ WorkspaceTitle::WorkspaceTitle(WorkspaceRename& rename, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints);
-    m_label = new ThemedLabel({}, font, Role::Text, this);
+    m_label = new ElidedLabel(font, Role::Text, Qt::ElideRight, this);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_label->setObjectName(QStringLiteral("workspaceTitleLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->installEventFilter(this);
@@ -45,9 +47,7 @@ WorkspaceTitle::WorkspaceTitle(WorkspaceRename& rename, QWidget* parent)
     m_field->setFixedSize(kFieldWidth, kFieldHeight);
     m_field->installEventFilter(this);
     m_field->hide();
-    row->addSpacing(kFieldPadX);
     row->addWidget(m_field);
-    row->addSpacing(kFieldPadX);
     connect(m_field, &QLineEdit::textEdited, &m_rename,
             [this](const QString& text) { m_rename.setDraft(text); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_rename.commit(m_workspace); });
@@ -72,7 +72,7 @@ void WorkspaceTitle::sync() {
     QWidget* focusNow = QApplication::focusWidget();
     const bool keyboardIsOurs = !focusNow || focusNow == m_field || isAncestorOf(focusNow) ||
                                 (m_focusDuringSave && focusNow == m_focusDuringSave);
-    m_label->setText(m_workspace.displayName());
+    m_label->setFullText(m_workspace.displayName());
     m_label->setToolTip(PlainToolTip::of(WorkspaceHeaderPresentation::titleHelp(m_workspace)));
     m_label->setAccessibleName(m_workspace.displayName());
     m_label->setVisible(!renaming);
@@ -83,6 +83,8 @@ void WorkspaceTitle::sync() {
     if (hadFocus && !m_field->isEnabled())
         m_focusDuringSave = QApplication::focusWidget();
     m_field->setVisible(renaming);
+    // The field's box reaches past it on both sides; the name alone needs no such room.
+    layout()->setContentsMargins(renaming ? kFieldPadX : 0, 0, renaming ? kFieldPadX : 0, 0);
     // The field takes the keyboard when it opens, so typing goes straight into it, and
     // gives it back when it closes.
     if (renaming && !m_wasRenaming) {

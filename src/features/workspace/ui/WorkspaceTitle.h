@@ -3,13 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "design/ui/ElidedLabel.h"
 #include "wire/WireWorkspaces.h"
 
 class QLineEdit;
 
 namespace varnu {
 
-class ThemedLabel;
 class WorkspaceRename;
 
 // The workspace's name in the page header; a double-click (or the Rename action) turns it
@@ -25,7 +25,7 @@ public:
 
     void setWorkspace(const Workspace& workspace);
     QLineEdit* field() const { return m_field; }
-    ThemedLabel* label() const { return m_label; }
+    ElidedLabel* label() const { return m_label; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +36,7 @@ private:
 
     WorkspaceRename& m_rename;
     Workspace m_workspace;
-    ThemedLabel* m_label;
+    ElidedLabel* m_label;
     QLineEdit* m_field;
     bool m_wasRenaming = false;
     // Where the keyboard was when the field opened (the terminal, usually): it goes back

@@ -47,6 +47,35 @@ TEST(WorkspacePaneRoom, SidePanesShrinkThenTheOldestClosesAndTheMainPaneKeepsIts
     EXPECT_EQ(R::terminalMinimum(7.25, 12), 592);
 }
 
+// The shell pane under a main pane that needs 200: it keeps its height while there is room,
+// shrinks to its minimum of 140, then closes; the main pane never gets less than 200.
+TEST(WorkspacePaneRoom, TheShellPaneShrinksThenClosesBeforeTheMainPaneGivesWay) {
+    struct Case {
+        int available;
+        int wanted;
+        R::ShellFit fit;
+    };
+    const Case cases[] = {
+        {800, 220, {true, 220}},
+        {420, 220, {true, 220}},
+        {419, 220, {true, 219}},
+        {340, 220, {true, 140}},
+        {339, 220, {false, 0}},
+        {100, 220, {false, 0}},
+        // Dragged smaller than its minimum (a stale value): it still gets the minimum.
+        {800, 20, {true, 140}},
+        {800, 700, {true, 600}},
+    };
+    for (const Case& c : cases) {
+        const R::ShellFit fit = R::fitShell(c.available, 200, 140, c.wanted);
+        EXPECT_EQ(fit, c.fit) << c.available << " " << c.wanted;
+        if (fit.open) {
+            EXPECT_GE(c.available - fit.height, 200) << c.available;
+        }
+    }
+    EXPECT_EQ(R::terminalMinimumHeight(17, 12), 148);
+}
+
 TEST(WorkspacePaneRoom, PaneChoicesAreRememberedPerWorkspaceForTheRecentPages) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);

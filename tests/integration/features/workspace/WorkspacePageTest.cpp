@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -83,7 +84,7 @@ TEST_F(WorkspacePageTest, RenameInPlaceThenTheSidebarShowsTheStoredName) {
     WorkspaceDetail* page = open(id);
     ASSERT_NE(page, nullptr);
     WorkspaceTitle* title = page->header()->title();
-    const QString shown = title->label()->text();
+    const QString shown = title->label()->fullText();
     QTest::mouseDClick(title->label(), Qt::LeftButton);
     QLineEdit* field = title->field();
     ASSERT_TRUE(field->isVisible());
@@ -104,7 +105,7 @@ TEST_F(WorkspacePageTest, RenameInPlaceThenTheSidebarShowsTheStoredName) {
     EXPECT_TRUE(test::spinUntil([&] { return listedName(id) == "renamed here"; }, 10000));
     EXPECT_EQ(patches(id), 1);
     EXPECT_FALSE(field->isVisible());
-    EXPECT_TRUE(test::spinUntil([&] { return title->label()->text() == "renamed here"; }));
+    EXPECT_TRUE(test::spinUntil([&] { return title->label()->fullText() == "renamed here"; }));
     EXPECT_EQ(sidebarName(id), "renamed here");
 }
 
@@ -281,6 +282,103 @@ TEST_F(WorkspacePageTest, ThePaneSwitchesOpenTheirPanesThroughTheAccessibilityIn
         EXPECT_TRUE(test::spinUntil([&] { return !c.shown(); }, 2000));
         EXPECT_FALSE(tab->isChecked());
     }
+}
+
+// A header short of room never cuts a control: its texts give way, the branch first and the
+// name last.
+TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControlsWhole) {
+    WorkspaceDetail* page = open(dev::DemoState::kDemoWorkspaceId);
+    ASSERT_NE(page, nullptr);
+    WorkspaceHeader* header = page->header();
+    QWidget* title = header->findChild<QWidget*>("workspaceTitle");
+    QWidget* identity = header->findChild<QWidget*>("identityChip");
+    QWidget* host = header->findChild<QWidget*>("workspaceHost");
+    ASSERT_TRUE(title && identity && host);
+    const auto cut = [](QWidget* w) { return w->width() < w->sizeHint().width(); };
+    const auto least = [](QWidget* w) { return w->width() <= w->minimumSizeHint().width() + 1; };
+    bool sawTitleCut = false, sawHostCut = false;
+    // Its controls alone fit the room the header has at the window's least width (900 less
+    // the sidebar's); below what they need nothing can be whole.
+    header->setFixedWidth(1400);
+    QCoreApplication::processEvents();
+    const int controls = header->layout()->minimumSize().width();
+    EXPECT_LE(controls, 900 - shell->findChild<QWidget*>("sidebar")->width());
+    for (int width = 1400; width >= controls; width -= 20) {
+        SCOPED_TRACE(width);
+        header->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        header->layout()->activate();
+        for (QAbstractButton* control : header->findChildren<QAbstractButton*>()) {
+            if (!control->isVisibleTo(header))
+                continue;
+            EXPECT_GE(control->width(), control->sizeHint().width())
+                << control->objectName().toStdString();
+            EXPECT_LE(control->geometry().right(), header->width())
+                << control->objectName().toStdString();
+        }
+        // The name is cut only once everything after it in the order has given way.
+        if (cut(title)) {
+            sawTitleCut = true;
+            EXPECT_TRUE(least(host));
+            EXPECT_TRUE(least(identity));
+        }
+        if (cut(host)) {
+            sawHostCut = true;
+        }
+        if (cut(identity))
+            EXPECT_TRUE(least(host));
+    }
+    EXPECT_TRUE(sawHostCut);
+    EXPECT_TRUE(sawTitleCut);
+}
+
+// The shell pane under the main pane: switching the main pane keeps both usable, and when the
+// column is too short for both, the shell gives way and the main pane keeps its height.
+TEST_F(WorkspacePageTest, TheShellPaneGivesWayBeforeTheMainPane) {
+    shell->resize(1100, 700);
+    WorkspaceDetail* page = open(dev::DemoState::kDemoWorkspaceId);
+    ASSERT_NE(page, nullptr);
+    page->setShowingShell(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(page->shellPane(), nullptr);
+    auto* split = page->findChild<QSplitter*>("terminalSplit");
+    ASSERT_NE(split, nullptr);
+    const int terminalFloor = page->pane()->height();
+    EXPECT_GE(page->shellPane()->height(), 140);
+    EXPECT_GE(terminalFloor, 200);
+
+    // The conversation takes the terminal's place with the shell still under it.
+    Q_EMIT page->header()->conversationChosen();
+    QCoreApplication::processEvents();
+    QWidget* conversation = page->conversationPane();
+    ASSERT_NE(conversation, nullptr);
+    ASSERT_NE(page->shellPane(), nullptr);
+    EXPECT_TRUE(conversation->isVisible());
+    EXPECT_EQ(conversation->height(), terminalFloor);
+    EXPECT_GE(page->shellPane()->height(), 140);
+    EXPECT_EQ(page->shellPane()->geometry().top(),
+              conversation->geometry().bottom() + 1 + split->handleWidth());
+
+    // Back to the terminal: the same share.
+    Q_EMIT page->header()->terminalChosen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->pane()->height(), terminalFloor);
+
+    // A short window: the shell shrinks to its minimum, then closes; the main pane never
+    // drops under its own.
+    Q_EMIT page->header()->conversationChosen();
+    for (const int height : {560, 480, 420, 360, 300}) {
+        page->setFixedHeight(height);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(height);
+        ASSERT_NE(page->conversationPane(), nullptr);
+        EXPECT_GE(page->conversationPane()->height(), 200);
+        if (page->shellPane())
+            EXPECT_GE(page->shellPane()->height(), 140);
+    }
+    EXPECT_EQ(page->shellPane(), nullptr);
+    EXPECT_FALSE(page->showingShell());
+    EXPECT_FALSE(page->header()->state().showingShell);
 }
 
 // Closing the tab, and then quitting, with the conversation open: the pane goes while its
