@@ -158,13 +158,12 @@ private:
 
 ConversationAccessible::ConversationAccessible(ConversationList* list)
     : QAccessibleWidget(list, QAccessible::List) {
-    m_watch = QObject::connect(list, &ConversationList::blocksChanged, list, [this] { reset(); });
+    m_watch = QObject::connect(list, &ConversationList::blocksChanged, list,
+                               [this, list] { m_blocks.reset(list); });
 }
 
 ConversationAccessible::~ConversationAccessible() {
     QObject::disconnect(m_watch);
-    for (QAccessibleInterface* child : std::as_const(m_children))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(child));
 }
 
 ConversationList* ConversationAccessible::list() const {
@@ -210,12 +209,8 @@ QAccessibleInterface* ConversationAccessible::child(int index) const {
     const int block = index - int(before.size());
     if (block >= blockCount())
         return QAccessible::queryAccessibleInterface(trailing().value(block - blockCount()));
-    if (QAccessibleInterface* made = m_children.value(block))
-        return made;
-    auto* made = new BlockAccessible(const_cast<ConversationAccessible*>(this), block);
-    QAccessible::registerAccessibleInterface(made);
-    m_children.insert(block, made);
-    return made;
+    auto* self = const_cast<ConversationAccessible*>(this);
+    return m_blocks.at(block, [self, block] { return new BlockAccessible(self, block); });
 }
 
 int ConversationAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -229,10 +224,8 @@ int ConversationAccessible::indexOfChild(const QAccessibleInterface* child) cons
             return int(before.size()) + blockCount() + int(at);
         return -1;
     }
-    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
-        if (it.value() == child)
-            return int(before.size()) + it.key();
-    return -1;
+    const int block = m_blocks.indexOf(child);
+    return block < 0 ? -1 : int(before.size()) + block;
 }
 
 QAccessibleInterface* ConversationAccessible::childAt(int x, int y) const {
@@ -249,16 +242,6 @@ QAccessibleInterface* ConversationAccessible::childAt(int x, int y) const {
         if (l->blockRect(size_t(i)).contains(local))
             return child(int(before.size()) + i);
     return nullptr;
-}
-
-void ConversationAccessible::reset() {
-    for (QAccessibleInterface* child : std::as_const(m_children))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(child));
-    m_children.clear();
-    if (ConversationList* l = list()) {
-        QAccessibleEvent event(l, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void installConversationAccessible() {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <QHash>
+
+#include "design/ui/AccessibleItems.h"
 
 namespace varnu {
 
@@ -28,13 +29,12 @@ public:
     ConversationList* list() const;
 
 private:
-    void reset();
     // The list's own controls around the blocks: those before them, and those after.
     QList<QWidget*> leading() const;
     QList<QWidget*> trailing() const;
     int blockCount() const;
 
-    mutable QHash<int, QAccessibleInterface*> m_children;
+    AccessibleItems m_blocks;
     QMetaObject::Connection m_watch;
 };
 

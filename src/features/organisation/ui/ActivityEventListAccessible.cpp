@@ -77,13 +77,12 @@ private:
 
 ActivityEventListAccessible::ActivityEventListAccessible(ActivityEventList* list)
     : QAccessibleWidget(list, QAccessible::List) {
-    m_watch = QObject::connect(list, &ActivityEventList::rowsChanged, list, [this] { reset(); });
+    m_watch = QObject::connect(list, &ActivityEventList::rowsChanged, list,
+                               [this, list] { m_rows.reset(list); });
 }
 
 ActivityEventListAccessible::~ActivityEventListAccessible() {
     QObject::disconnect(m_watch);
-    for (QAccessibleInterface* child : std::as_const(m_children))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(child));
 }
 
 ActivityEventList* ActivityEventListAccessible::list() const {
@@ -98,19 +97,12 @@ int ActivityEventListAccessible::childCount() const {
 QAccessibleInterface* ActivityEventListAccessible::child(int index) const {
     if (index < 0 || index >= childCount())
         return nullptr;
-    if (QAccessibleInterface* made = m_children.value(index))
-        return made;
-    auto* made = new ActivityRowAccessible(const_cast<ActivityEventListAccessible*>(this), index);
-    QAccessible::registerAccessibleInterface(made);
-    m_children.insert(index, made);
-    return made;
+    auto* self = const_cast<ActivityEventListAccessible*>(this);
+    return m_rows.at(index, [self, index] { return new ActivityRowAccessible(self, index); });
 }
 
 int ActivityEventListAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
-        if (it.value() == child)
-            return it.key();
-    return -1;
+    return m_rows.indexOf(child);
 }
 
 QAccessibleInterface* ActivityEventListAccessible::childAt(int x, int y) const {
@@ -119,16 +111,6 @@ QAccessibleInterface* ActivityEventListAccessible::childAt(int x, int y) const {
         return nullptr;
     const int at = l->rowAt(l->mapFromGlobal(QPoint(x, y)));
     return at >= 0 ? child(at) : nullptr;
-}
-
-void ActivityEventListAccessible::reset() {
-    for (QAccessibleInterface* child : std::as_const(m_children))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(child));
-    m_children.clear();
-    if (ActivityEventList* l = list()) {
-        QAccessibleEvent event(l, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void installActivityEventListAccessible() {

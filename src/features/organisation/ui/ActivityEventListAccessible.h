@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <QHash>
+
+#include "design/ui/AccessibleItems.h"
 
 namespace varnu {
 
@@ -24,9 +25,7 @@ public:
     ActivityEventList* list() const;
 
 private:
-    void reset();
-
-    mutable QHash<int, QAccessibleInterface*> m_children;
+    AccessibleItems m_rows;
     QMetaObject::Connection m_watch;
 };
 
