@@ -1,7 +1,9 @@
 #include "design/ui/ElidedLabel.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QResizeEvent>
+#include <cmath>
 
 namespace varnu {
 
@@ -21,10 +23,11 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
+    // The exact advance, rounded up: a width rounded down is a pixel short of the whole
+    // text, which then shows cut although it was given all it asked for.
     const QMargins m = contentsMargins();
-    return {metrics.horizontalAdvance(m_full) + m.left() + m.right(),
-            metrics.height() + m.top() + m.bottom()};
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + m.left() + m.right(),
+            QFontMetrics(font()).height() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -38,7 +41,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    const QString shown = QFontMetrics(font()).elidedText(m_full, m_mode, contentsRect().width());
+    const QString shown = QFontMetricsF(font()).elidedText(m_full, m_mode, contentsRect().width());
     setText(shown);
     setToolTip(shown == m_full ? QString() : m_full);
 }

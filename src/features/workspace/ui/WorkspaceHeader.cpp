@@ -268,6 +268,8 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
 void WorkspaceHeader::setAttachControl(QWidget* control) {
     auto* row = static_cast<QHBoxLayout*>(layout());
     control->setParent(this);
+    // A control is never cut: the texts give way instead.
+    control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
     row->insertWidget(row->indexOf(m_refresh), control, 0, Qt::AlignVCenter);
 }
 
@@ -338,7 +340,12 @@ void WorkspaceHeader::fitTexts() {
     for (QWidget* w : keepOrder)
         w->setMaximumWidth(QWIDGETSIZE_MAX);
     layout()->invalidate();
-    int room = width() - layout()->minimumSize().width();
+    // What the row asks for beyond the texts is the controls' (and the gaps'): the rest is
+    // the texts', each first at its least, then grown in turn.
+    int room = width() - layout()->sizeHint().width();
+    for (QWidget* w : keepOrder)
+        if (!w->isHidden())
+            room += w->sizeHint().width() - std::max(0, w->minimumSizeHint().width());
     for (QWidget* w : keepOrder) {
         if (w->isHidden())
             continue;

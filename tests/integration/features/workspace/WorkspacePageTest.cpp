@@ -13,6 +13,7 @@
 #include "app/AppServices.h"
 #include "app/ui/WorkspaceListView.h"
 #include "attach/ui/TerminalPane.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
 #include "e2e/E2EGate.h"
@@ -302,6 +303,14 @@ TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControl
     header->setFixedWidth(1400);
     QCoreApplication::processEvents();
     const int controls = header->layout()->minimumSize().width();
+    // With room for everything, every text shows whole.
+    header->layout()->activate();
+    QCoreApplication::processEvents();
+    for (const char* name : {"workspaceTitleLabel", "identityLabel", "workspaceHost"}) {
+        auto* label = header->findChild<ElidedLabel*>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->text(), label->fullText()) << name;
+    }
     EXPECT_LE(controls, 900 - shell->findChild<QWidget*>("sidebar")->width());
     for (int width = 1400; width >= controls; width -= 20) {
         SCOPED_TRACE(width);
