@@ -45,7 +45,8 @@ namespace {
 // the failed one active; with sealed, an encrypted one), dismiss (a confirmation sheet up), resume
 // (a command's outcome under a sidebar row), actions (a row's actions popover), rename (the
 // active page's title as a field; with blank, refused for a blank name), pageactions (the
-// page's actions popover), stop and kill (a sidebar row stopped or killed). For example:
+// page's actions popover), shellpane (the shell pane under the conversation), stop and kill (a
+// sidebar row stopped or killed), small (the window at its default 1100 x 700). For example:
 //   scripts/screenshot nav.png --wait 4 -- env VARNU_NAV_PREVIEW=8 VARNU_NAV_SCENE=dark,tabs
 //     build/test/tests/varnu_integration_tests --gtest_filter='NavigationPreview.*'
 class NavigationPreview : public test::DevServerFixture {};
@@ -169,6 +170,12 @@ TEST_F(NavigationPreview, SignedInWindow) {
                     page->rename().setDraft(QStringLiteral("  "));
                     page->rename().commit(page->workspace());
                 }
+            }
+            // The shell pane open under the conversation.
+            if (scene.contains("shellpane")) {
+                page->setShowingShell(true);
+                Q_EMIT page->header()->conversationChosen();
+                test::spinUntil([] { return false; }, 300);
             }
             if (scene.contains("pageactions")) {
                 QWidget* button = page->header()->findChild<QWidget*>("workspaceActions");
