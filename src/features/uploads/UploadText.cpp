@@ -12,9 +12,8 @@ bool shellSafe(QChar c) {
            c == u'.' || c == u'_' || c == u'-' || c == u'/';
 }
 
-bool isControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u < 0xA0);
+bool printableAscii(QChar c) {
+    return c.unicode() >= 0x20 && c.unicode() <= 0x7E;
 }
 }  // namespace
 
@@ -23,25 +22,28 @@ QString shellQuote(const QString& path) {
         return QStringLiteral("''");
     if (std::all_of(path.begin(), path.end(), shellSafe))
         return path;
-    if (std::any_of(path.begin(), path.end(), isControl)) {
-        // $'…' spells bytes: \xHH takes at most two hex digits, so what follows stays itself.
-        QString out = QStringLiteral("$'");
-        for (const QChar c : path) {
-            if (c == u'\\' || c == u'\'') {
-                out += u'\\';
-                out += c;
-            } else if (isControl(c)) {
-                for (const char byte : QString(c).toUtf8())
-                    out += QStringLiteral("\\x%1").arg(int(quint8(byte)), 2, 16, QChar(u'0'));
-            } else {
-                out += c;
-            }
-        }
-        return out + u'\'';
+    if (std::all_of(path.begin(), path.end(), printableAscii)) {
+        QString body = path;
+        body.replace(u'\'', QStringLiteral("'\\''"));
+        return u'\'' + body + u'\'';
     }
-    QString body = path;
-    body.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + body + u'\'';
+    // Anything else is typed as printable ASCII only: a control would act as a key (Ctrl-C,
+    // Return, ESC), and a byte at or above 0x80 arriving alone reads as a Meta key in a
+    // C-locale readline. $'…' spells every such byte of the UTF-8 as \xHH; \x takes at most
+    // two hex digits, so what follows stays itself.
+    QString out = QStringLiteral("$'");
+    for (const char byte : path.toUtf8()) {
+        const auto b = quint8(byte);
+        if (b == '\\' || b == '\'') {
+            out += u'\\';
+            out += QChar(b);
+        } else if (b >= 0x20 && b <= 0x7E) {
+            out += QChar(b);
+        } else {
+            out += QStringLiteral("\\x%1").arg(int(b), 2, 16, QChar(u'0'));
+        }
+    }
+    return out + u'\'';
 }
 
 QString randomUploadId() {

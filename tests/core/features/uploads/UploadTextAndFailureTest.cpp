@@ -1,6 +1,7 @@
 // The value types of uploads: shell quoting of typed paths, upload ids, failure sentences.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "features/uploads/UploadFailure.h"
@@ -19,7 +20,8 @@ TEST(UploadText, ShellQuoteTable) {
         {".varnu/uploads/report-2.v1_final.txt", ".varnu/uploads/report-2.v1_final.txt"},
         {"a b.txt", "'a b.txt'"},
         {"it's.txt", "'it'\\''s.txt'"},
-        {QStringLiteral("café.txt"), QStringLiteral("'café.txt'")},
+        // Bytes past ASCII are spelled out, never typed raw.
+        {QStringLiteral("café.txt"), QStringLiteral("$'caf\\xc3\\xa9.txt'")},
         {"$(rm -rf ~)", "'$(rm -rf ~)'"},
         // Control characters are typed as escapes, never as keys (Ctrl-C, Return, ESC).
         {QStringLiteral("a\x03"
@@ -32,6 +34,34 @@ TEST(UploadText, ShellQuoteTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(UploadText::shellQuote(c.in), c.out) << c.in.toStdString();
+}
+
+// What the terminal receives is printable ASCII only (a C-locale readline reads a lone byte
+// at or above 0x80 as a Meta key), and the shell reads the word back as the very path.
+TEST(UploadText, ShellQuoteTypesAsciiThatBashReadsBackAsThePath) {
+    const QString paths[] = {
+        QStringLiteral("café.txt"),
+        QStringLiteral("日本語/レポート.pdf"),
+        QStringLiteral("emoji 😀 it's.png"),
+        QStringLiteral("nbsp\u00a0x"),
+        QStringLiteral("c1\u0085x\u009b[31m"),
+        QStringLiteral("a\x03"
+                       "b\nc\x1b[2J\x7f"),
+        QStringLiteral("back\\slash 'q' \"dq\" $HOME `id` ${x} !x *.txt"),
+        QStringLiteral("\u00e9\\x41 ab"),
+        QStringLiteral("-n"),
+    };
+    for (const QString& path : paths) {
+        const QByteArray typed = UploadText::shellQuote(path).toUtf8();
+        for (const char byte : typed)
+            EXPECT_TRUE(quint8(byte) >= 0x20 && quint8(byte) <= 0x7E)
+                << "byte " << int(quint8(byte)) << " typed for " << path.toStdString();
+        QProcess bash;
+        bash.start(QStringLiteral("/bin/bash"),
+                   {QStringLiteral("-c"), QStringLiteral("printf %s ") + QString::fromUtf8(typed)});
+        ASSERT_TRUE(bash.waitForFinished(10000));
+        EXPECT_EQ(bash.readAllStandardOutput(), path.toUtf8()) << typed.toStdString();
+    }
 }
 
 TEST(UploadText, RandomUploadIdsAreFreshLowerHex) {
