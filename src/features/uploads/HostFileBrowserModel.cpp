@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/files/FilesTypes.h"
+
 namespace varnu {
 
 HostFileBrowserModel::HostFileBrowserModel(std::shared_ptr<FilesCalls> calls, QString hostId,
@@ -92,11 +94,10 @@ std::optional<FSEntry> HostFileBrowserModel::selectedEntry() const {
     return std::nullopt;
 }
 
-QString HostFileBrowserModel::pathOf(const FSEntry& entry) const {
-    if (!m_listing || m_listing->path.isEmpty())
-        return entry.name;
-    const QString& folder = m_listing->path;
-    return folder.endsWith(u'/') ? folder + entry.name : folder + u'/' + entry.name;
+std::optional<QString> HostFileBrowserModel::pathOf(const FSEntry& entry) const {
+    if (!FilesPath::isPlainName(entry.name))
+        return std::nullopt;
+    return FilesPath::join(m_listing ? m_listing->path : QString(), entry.name);
 }
 
 namespace {

@@ -38,8 +38,10 @@ public:
     const std::optional<QString>& selectedName() const { return m_selectedName; }
     void select(std::optional<QString> name);
     std::optional<FSEntry> selectedEntry() const;
-    // The full path of an entry of the listed folder.
-    QString pathOf(const FSEntry& entry) const;
+    // The full path of an entry of the listed folder; none when the host named it with
+    // something that is not one plain name ("..", "a/b", an absolute path): such an entry is
+    // shown, never joined to the folder or typed.
+    std::optional<QString> pathOf(const FSEntry& entry) const;
     // Folders first, then files, each in the file manager's order; ties keep the host's.
     static std::vector<FSEntry> sorted(std::vector<FSEntry> entries);
     QString describe(const APIError& error) const;

@@ -140,7 +140,8 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
             [this] { type(m_model->listing()->path); });
     connect(m_insert, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<FSEntry> entry = m_model->selectedEntry())
-            type(m_model->pathOf(*entry));
+            if (const std::optional<QString> path = m_model->pathOf(*entry))
+                type(*path);
     });
     connect(m_model, &HostFileBrowserModel::changed, this, &HostFileBrowser::render);
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -158,29 +159,49 @@ void HostFileBrowser::type(const QString& path) {
 QWidget* HostFileBrowser::makeRow(const FSEntry& entry) {
     const QString name = entry.name;
     const FSEntry copy = entry;
+    const std::optional<QString> path = m_model->pathOf(entry);
+    // A name that is not one plain name is listed as the host sent it, but nothing is built
+    // from it: it is neither opened nor typed, and the row says why.
     auto* row = new EntryRow(
-        m_model->selectedName() == name, [this, name] { m_model->select(name); },
-        [this, copy] {
+        path && m_model->selectedName() == name,
+        [this, name, usable = path.has_value()] {
+            if (usable)
+                m_model->select(name);
+        },
+        [this, copy, path] {
+            if (!path)
+                return;
             if (copy.isDir)
-                m_model->load(m_model->pathOf(copy), false);
+                m_model->load(*path, false);
             else
-                type(m_model->pathOf(copy));
+                type(*path);
         });
     row->setObjectName(QStringLiteral("hostBrowserRow"));
     row->setAccessibleName(name);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(kPadX, 0, kPadX, 0);
     line->setSpacing(kGap);
-    auto* icon = new SymbolView(entry.isDir ? QStringLiteral("folder") : QStringLiteral("doc"), 11,
-                                Role::TextDim, row);
+    auto* icon = new SymbolView(!path         ? QStringLiteral("exclamationmark.triangle")
+                                : entry.isDir ? QStringLiteral("folder")
+                                              : QStringLiteral("doc"),
+                                11, path ? Role::TextDim : Role::Warning, row);
     icon->setFixedWidth(14);
     line->addWidget(icon);
-    auto* label = new ElidedLabel(regular(13), Role::Text, Qt::ElideMiddle, row);
+    auto* label =
+        new ElidedLabel(regular(13), path ? Role::Text : Role::TextFaint, Qt::ElideMiddle, row);
     label->setFullText(name);
     line->addWidget(label, 1);
-    if (!entry.isDir)
+    if (!path) {
+        const FilesRefusal refusal = FilesRefusal::unsafeName(name);
+        row->setToolTip(refusal.headline + u' ' + refusal.explanation);
+        auto* why =
+            new ThemedLabel(QStringLiteral("Unusable name"), regular(11), Role::TextFaint, row);
+        why->setObjectName(QStringLiteral("hostBrowserUnusable"));
+        line->addWidget(why);
+    } else if (!entry.isDir) {
         line->addWidget(
             new ThemedLabel(fileSizeText(entry.size), regular(11), Role::TextFaint, row));
+    }
     return row;
 }
 

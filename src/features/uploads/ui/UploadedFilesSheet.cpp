@@ -155,9 +155,11 @@ QCoro::Task<> UploadedFilesSheet::remove(QPointer<UploadedFilesSheet> self, QStr
 }
 
 void UploadedFilesSheet::insertPath(const QString& name) {
+    if (!FilesPath::isPlainName(name))
+        return;
     if (m_coordinator && m_coordinator->insertIntoTerminal && m_listing)
-        m_coordinator->insertIntoTerminal(UploadText::shellQuote(m_listing->relDir + u'/' + name) +
-                                          u' ');
+        m_coordinator->insertIntoTerminal(
+            UploadText::shellQuote(FilesPath::join(m_listing->relDir, name)) + u' ');
     if (m_onClose)
         m_onClose();
 }
@@ -173,7 +175,15 @@ QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry
     line->addWidget(new SymbolView(QStringLiteral("doc"), 11, Role::TextDim, row));
     auto* name = new ElidedLabel(regularFont(13), Role::Text, Qt::ElideMiddle, row);
     name->setFullText(entry.name);
-    name->setToolTip(m_listing->relDir + u'/' + entry.name);
+    // A name that is not one plain name would lead out of the uploads folder when joined to
+    // it: it is listed, never typed or deleted, and the row says why.
+    const bool usable = FilesPath::isPlainName(entry.name);
+    if (usable) {
+        name->setToolTip(FilesPath::join(m_listing->relDir, entry.name));
+    } else {
+        const FilesRefusal refusal = FilesRefusal::unsafeName(entry.name);
+        row->setToolTip(refusal.headline + u' ' + refusal.explanation);
+    }
     line->addWidget(name, 1);
     line->addWidget(
         new ThemedLabel(fileSizeText(entry.size), regularFont(11), Role::TextFaint, row));
@@ -183,7 +193,12 @@ QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry
     when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(when);
     const QString file = entry.name;
-    if (m_confirmingName == file) {
+    if (!usable) {
+        auto* why =
+            new ThemedLabel(QStringLiteral("Unusable name"), regularFont(11), Role::TextFaint, row);
+        why->setObjectName(QStringLiteral("uploadedFileUnusable"));
+        line->addWidget(why);
+    } else if (m_confirmingName == file) {
         line->addWidget(
             new ThemedLabel(QStringLiteral("Delete?"), regularFont(11), Role::Danger, row));
         auto* yes = new UploadTextButton(

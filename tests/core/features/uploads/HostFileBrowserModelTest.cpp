@@ -88,5 +88,22 @@ TEST(HostFileBrowserModel, FoldersFirstInTheFileManagersOrder) {
     EXPECT_EQ(model.pathOf({"a b", false, 1, {}, {}}), "/srv/a b");
 }
 
+// A name from the host is joined to the folder only when it is one plain name: anything that
+// would climb out, jump elsewhere or descend gives no path at all.
+TEST(HostFileBrowserModel, HostNamesThatAreNotOnePlainNameGiveNoPath) {
+    auto calls = std::make_shared<ScriptedCalls>();
+    calls->answers = {{folder("/home/demo/project"), {}}};
+    HostFileBrowserModel model(calls, "h1", "studio");
+    model.load(std::nullopt, true);
+    test::pumpEvents();
+    for (const QString& name :
+         {QString("../../../etc/passwd"), QString("/root/.ssh/id_ed25519"), QString("a/b.txt"),
+          QString(".."), QString("."), QString(), QString("nul") + QChar(0) + "x"}) {
+        EXPECT_EQ(model.pathOf({name, false, 1, {}, {}}), std::nullopt) << name.toStdString();
+        EXPECT_EQ(model.pathOf({name, true, 0, {}, {}}), std::nullopt) << name.toStdString();
+    }
+    EXPECT_EQ(model.pathOf({"..hidden", false, 1, {}, {}}), "/home/demo/project/..hidden");
+}
+
 }  // namespace
 }  // namespace varnu

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -18,10 +20,13 @@
 #include "design/ui/ThemedLabel.h"
 #include "devserver/Sandbox.h"
 #include "devserver/UploadArea.h"
+#include "features/files/FilesCalls.h"
+#include "features/uploads/HostFileBrowserModel.h"
 #include "features/uploads/UploadAttachSocket.h"
 #include "features/uploads/UploadCoordinator.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
+#include "features/uploads/ui/HostFileBrowser.h"
 #include "features/uploads/ui/UploadTray.h"
 #include "features/uploads/ui/UploadedFilesSheet.h"
 
@@ -284,6 +289,77 @@ TEST_F(UploadViewsTest, UploadedFilesListInsertAndDelete) {
     EXPECT_EQ(sheet.errorText().value_or(""),
               "The agent is offline — the list lives on that machine.");
     EXPECT_EQ(sheet.findChildren<QWidget*>("uploadedFileRow").size(), 1);
+}
+
+// Names a host sends that are not one plain name: each is listed with the reason, and none is
+// ever typed, opened or deleted, by a button or a double click.
+TEST_F(UploadViewsTest, HostNamesThatAreNotPlainNamesAreShownButNeverTyped) {
+    const QStringList hostile{"../../../etc/passwd", "/root/.ssh/id_ed25519", "a/b.txt", ".."};
+    QJsonArray entries;
+    for (const QString& name : hostile + QStringList{"fine.txt"})
+        entries.append(QJsonObject{{"name", name}, {"size", 3}, {"mtime", "2026-12-14T10:00:00Z"}});
+    server->scriptNext("GET", "workspaces/{id}/uploads",
+                       dev::Script{dev::Response::json(QJsonObject{{"workspaceId", workspace.id},
+                                                                   {"dir", "/w/.varnu/uploads"},
+                                                                   {"relDir", ".varnu/uploads"},
+                                                                   {"entries", entries}}),
+                                   0,
+                                   {},
+                                   {}});
+    QStringList typed;
+    queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
+    UploadedFilesSheet sheet(*queue, [] {});
+    sheet.resize(640, 480);
+    sheet.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (QWidget* row : sheet.findChildren<QWidget*>("uploadedFileRow")) {
+        EXPECT_TRUE(row->isVisible() && row->height() > 0) << row->accessibleName().toStdString();
+        const bool bad = hostile.contains(row->accessibleName());
+        EXPECT_EQ(row->findChild<QAbstractButton*>("uploadedFileInsert") == nullptr, bad);
+        EXPECT_EQ(row->findChild<QAbstractButton*>("uploadedFileDelete") == nullptr, bad);
+        if (bad) {
+            EXPECT_TRUE(row->findChild<QWidget*>("uploadedFileUnusable")->isVisible());
+            EXPECT_TRUE(row->toolTip().contains("won't open it or build a path from it"));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, hostile.size());
+
+    class Listing final : public FilesCalls {
+    public:
+        explicit Listing(FSBrowseResponse r) : answer(std::move(r)) {}
+        QCoro::Task<FSBrowseResponse> list(FilesRoute, QString, QString) override {
+            co_return answer;
+        }
+        QCoro::Task<FSFileResponse> read(QString, QString) override { co_return {}; }
+        FSBrowseResponse answer;
+    };
+    FSBrowseResponse folder;
+    folder.path = "/home/demo/project";
+    folder.homeDir = "/home/demo";
+    for (const QString& name : hostile)
+        folder.entries.push_back({name, false, 3, {}, {}});
+    folder.entries.push_back({"../up", true, 0, {}, {}});
+    HostFileBrowser browser(*queue, std::make_shared<Listing>(folder), [] {});
+    browser.resize(640, 480);
+    browser.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
+    QCoreApplication::processEvents();
+    const auto rows = browser.findChildren<QWidget*>("hostBrowserRow");
+    ASSERT_EQ(rows.size(), hostile.size() + 1);
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->isVisible() && row->height() > 0);
+        EXPECT_TRUE(row->findChild<QWidget*>("hostBrowserUnusable")->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTest::mouseDClick(row, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(browser.model().selectedName());
+    EXPECT_FALSE(browser.findChild<QAbstractButton*>("hostBrowserInsert")->isEnabled());
+    EXPECT_EQ(browser.model().listing()->path, "/home/demo/project");
+    EXPECT_TRUE(typed.isEmpty()) << typed.join('|').toStdString();
 }
 
 }  // namespace
