@@ -1,6 +1,7 @@
 #include "features/uploads/ui/UploadControls.h"
 
 #include <QPainter>
+#include <QEvent>
 #include <QPainterPath>
 
 #include "design/Theme.h"
@@ -20,6 +21,20 @@ constexpr int kSlideMs = 30;
 
 const Palette& colours() {
     return Theme::current().palette();
+}
+
+// A disabled control is drawn well apart from a live one: the faint text colour is too close
+// to the resting one, so it is faded further towards the background.
+QColor disabledInk(const Palette& pal) {
+    QColor ink = pal.textFaint;
+    ink.setAlphaF(0.45);
+    return ink;
+}
+
+// Only a control that can be used shows the pointing hand.
+void followEnabled(QAbstractButton& button) {
+    button.setCursor(button.isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    button.update();
 }
 }  // namespace
 
@@ -48,9 +63,15 @@ void UploadSymbolButton::paintEvent(QPaintEvent*) {
     const Palette& pal = colours();
     if (underMouse() && isEnabled())
         p.fillRect(rect(), pal.surfaceHover);
-    const QColor tint = isEnabled() ? pal.color(m_tint) : pal.textFaint;
+    const QColor tint = isEnabled() ? pal.color(m_tint) : disabledInk(pal);
     Symbols::paint(p, QRectF(rect()).adjusted(kSymbolPad, kSymbolPad, -kSymbolPad, -kSymbolPad),
                    m_symbol, tint, Symbols::Weight::Semibold);
+}
+
+void UploadSymbolButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        followEnabled(*this);
 }
 
 UploadTextButton::UploadTextButton(const QString& text, Role role, QWidget* parent)
@@ -78,8 +99,14 @@ void UploadTextButton::paintEvent(QPaintEvent*) {
     if (underMouse() && isEnabled())
         p.fillRect(rect(), pal.surfaceHover);
     p.setFont(font());
-    p.setPen(isEnabled() ? pal.color(m_role) : pal.textFaint);
+    p.setPen(isEnabled() ? pal.color(m_role) : disabledInk(pal));
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void UploadTextButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        followEnabled(*this);
 }
 
 UploadProgressBar::UploadProgressBar(QWidget* parent) : QWidget(parent) {

@@ -118,19 +118,26 @@ void UploadTray::refresh() {
     m_clear->setVisible(std::any_of(items.begin(), items.end(),
                                     [](const UploadItem& i) { return !i.phase.isActive(); }));
     for (int i = 0; i < int(items.size()); ++i) {
-        m_rows->addWidget(makeRow(i));
-        if (i + 1 < int(items.size()))
-            m_rows->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, m_list));
+        // Shown now: a child added to a shown parent is shown only later, and until then
+        // the layout counts it as empty, so the list would be measured without its rows.
+        QWidget* row = makeRow(i);
+        m_rows->addWidget(row);
+        row->show();
+        if (i + 1 < int(items.size())) {
+            auto* line = new BillingHairline(Qt::Horizontal, Role::Hairline, m_list);
+            m_rows->addWidget(line);
+            line->show();
+        }
     }
-    m_list->adjustSize();
-    m_scroll->setFixedHeight(std::min(kListMaxHeight, m_list->sizeHint().height()));
-    adjustSize();
+    // The rows wrap their status lines, so their height depends on the card's width.
+    m_rows->activate();
+    const int listHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(kCardWidth)
+                                                       : m_rows->totalSizeHint().height();
+    m_scroll->setFixedHeight(std::min(kListMaxHeight, listHeight));
     show();
     raise();
-    // The page keeps the tray in the pane's corner when the pane resizes; a new height
-    // moves it too.
-    if (QWidget* pane = parentWidget())
-        move(pane->width() - width(), pane->height() - height());
+    updateGeometry();
+    adjustSize();
 }
 
 QWidget* UploadTray::makeRow(int index) {

@@ -12,9 +12,10 @@ class ThemedLabel;
 class UploadCoordinator;
 class UploadTextButton;
 
-// The floating card over the terminal pane's bottom-trailing corner that lists the uploads
-// of one workspace: one row per file with its status, a progress bar while bytes move, and
-// a control to cancel, retry or dismiss it. Hidden while the queue has no rows.
+// The card under the workspace's panes, at their trailing edge, that lists the uploads of one
+// workspace: one row per file with its status, a progress bar while bytes move, and a
+// control to cancel, retry or dismiss it. Hidden while the queue has no rows; its height
+// follows its rows, up to a scrolling list.
 class UploadTray final : public QWidget {
     Q_OBJECT
 public:

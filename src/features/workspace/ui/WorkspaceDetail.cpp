@@ -252,7 +252,13 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
         if (m_shell)
             m_shellWanted = m_shell->height();
     });
-    columnRow->addWidget(m_split, 1);
+    // The panes, and under them the upload tray while it lists anything: docked, so it
+    // never covers the prompt line a path is typed on, whichever pane is shown.
+    auto* panes = new QVBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+    panes->addWidget(m_split, 1);
+    columnRow->addLayout(panes, 1);
     m_diffHolder = sidePanel(column, kDiffWidth, "diffSlot");
     columnRow->addWidget(m_diffHolder);
     m_content->addWidget(column);
@@ -273,8 +279,8 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     if (m_slots.uploadTray) {
         m_tray = m_slots.uploadTray(m_workspace);
         if (m_tray) {
-            m_tray->setParent(m_pane);
-            m_pane->installEventFilter(this);
+            m_tray->setParent(column);
+            panes->addWidget(m_tray, 0, Qt::AlignRight);
         }
     }
 
@@ -666,16 +672,6 @@ void WorkspaceDetail::followWorkspaces() {
         acknowledgeIfSeen();
         return;
     }
-}
-
-bool WorkspaceDetail::eventFilter(QObject* watched, QEvent* event) {
-    // The upload tray keeps to the terminal's bottom-trailing corner.
-    if (watched == m_pane && m_tray && event->type() == QEvent::Resize) {
-        m_tray->adjustSize();
-        m_tray->move(m_pane->width() - m_tray->width(), m_pane->height() - m_tray->height());
-        m_tray->raise();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceDetail::showEvent(QShowEvent* event) {

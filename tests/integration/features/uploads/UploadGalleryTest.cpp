@@ -3,6 +3,7 @@
 // folder browser against the devserver.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -18,6 +19,7 @@
 #include "devserver/Sandbox.h"
 #include "features/files/FilesCalls.h"
 #include "features/uploads/HostFileBrowserModel.h"
+#include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
 #include "features/uploads/ui/HostFileBrowser.h"
 #include "features/uploads/ui/UploadTray.h"
@@ -185,6 +187,44 @@ TEST_P(UploadGallery, InsertPathLooksDisabledUntilAnEntryIsChosen) {
     ASSERT_TRUE(insert->isEnabled());
     EXPECT_EQ(fillAt(), on.fill.rgb());
     save(browser, "host-browser-chosen", {"Insert path"});
+}
+
+// A blocked attach control looks it: its paperclip is drawn far fainter than a live one, and
+// it does not show the pointing hand.
+TEST_P(UploadGallery, ABlockedAttachControlLooksDisabled) {
+    QWidget header;
+    header.resize(120, 40);
+    header.setAutoFillBackground(true);
+    QPalette bg = header.palette();
+    bg.setColor(QPalette::Window, Theme::current().palette().bg);
+    header.setPalette(bg);
+    AttachFilesControl control(*queue, {}, {}, &header);
+    control.move(40, 6);
+    header.show();
+    auto* clip = control.findChild<QAbstractButton*>("attachFilesButton");
+    ASSERT_TRUE(clip && clip->isVisible());
+    // The strongest contrast any pixel of the paperclip makes with the background.
+    auto ink = [&] {
+        QApplication::processEvents();
+        const QImage shot = header.grab(QRect(control.pos() + clip->pos(), clip->size())).toImage();
+        const QColor ground = Theme::current().palette().bg;
+        double most = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                most = std::max(most, test::contrast(shot.pixelColor(x, y), ground));
+        return most;
+    };
+    ASSERT_TRUE(clip->isEnabled());
+    const double live = ink();
+    EXPECT_EQ(clip->cursor().shape(), Qt::PointingHandCursor);
+    workspace.status = WorkspaceStatus::completed;
+    queue->setWorkspace(workspace);
+    ASSERT_FALSE(clip->isEnabled());
+    const double blocked = ink();
+    EXPECT_GE(live, 3.0);
+    EXPECT_LE(blocked, 2.0) << "live " << live;
+    EXPECT_NE(clip->cursor().shape(), Qt::PointingHandCursor);
+    save(header, "attach-control-blocked");
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, UploadGallery, ::testing::Bool());

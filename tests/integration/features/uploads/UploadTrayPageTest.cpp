@@ -1,0 +1,131 @@
+// The upload tray on the real workspace page: with a file sending, one done and one refused,
+// its rows are shown with their size, the failure's sentence can be read, the tray covers
+// neither the terminal (where the path is typed at the prompt) nor the conversation, and it
+// stays in view whichever of them is shown. Rendered light and dark to be looked at.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/AppServices.h"
+#include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
+#include "design/ui/ThemedLabel.h"
+#include "devserver/DemoState.h"
+#include "features/uploads/UploadStore.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
+#include "platform/ui/TerminalView.h"
+#include "state/AppModel.h"
+#include "support/RunTask.h"
+#include "support/ScopedTheme.h"
+#include "support/SignedInFixture.h"
+
+namespace varnu {
+namespace {
+
+using namespace std::chrono_literals;
+using UploadKind = UploadItem::Phase::Kind;
+
+class UploadTrayPageTest : public test::SignedInFixture {
+protected:
+    void SetUp() override {
+        SignedInFixture::SetUp();
+        ASSERT_TRUE(local.isValid());
+        bootServices();
+        showShell(QSize(1100, 700));
+    }
+    QUrl file(const QString& name, qint64 size) {
+        QFile f(local.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(size));
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    static void settle() {
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+    }
+    static QRect onScreen(const QWidget* w) {
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+
+    QTemporaryDir local;
+};
+
+TEST_F(UploadTrayPageTest, RowsAreShownAndThePromptStaysClear) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    shell->tabs().openWorkspace(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    Workspace workspace;
+    for (const Workspace& w : services->model().workspaces())
+        if (w.id == id)
+            workspace = w;
+    UploadCoordinator& queue = services->uploads().bind(workspace, services->sessions());
+    queue.setYouAre(YouAre{"demo", 1000, "active"});
+
+    // One done, then one held in the pace (256 chunks: 151 leave, the rest wait for the
+    // clock) and one refused as too large.
+    queue.enqueue({file("notes.txt", 2048)});
+    ASSERT_TRUE(test::spinUntil([&] { return queue.activeCount() == 0; }, 20000));
+    ASSERT_EQ(queue.items()[0].phase.kind, UploadKind::done);
+    queue.enqueue({file("quarterly report – final (v2).pdf", 4 * 1024 * 1024),
+                   file("huge-dataset.bin", 21 * 1024 * 1024)});
+    ASSERT_TRUE(
+        test::spinUntil([&] { return queue.items()[1].phase.kind == UploadKind::sending; }));
+    ASSERT_EQ(queue.items()[2].phase.kind, UploadKind::failed);
+    settle();
+
+    auto* tray = page->findChild<QWidget*>("uploadTray");
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(tray->isVisible());
+    const auto rows = tray->findChildren<QWidget*>("uploadRow");
+    ASSERT_EQ(rows.size(), 3);
+    const QRect list = onScreen(tray->findChild<QWidget*>("uploadTrayList"));
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->isVisible()) << row->accessibleName().toStdString();
+        EXPECT_GT(row->height(), 20) << row->accessibleName().toStdString();
+        EXPECT_TRUE(list.contains(onScreen(row))) << row->accessibleName().toStdString();
+    }
+    auto* failed = rows[2]->findChild<ThemedLabel*>("uploadRowStatus");
+    EXPECT_EQ(failed->text(), queue.items()[2].phase.failure->message());
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_GE(failed->height(), 2 * QFontMetrics(failed->font()).lineSpacing());
+    EXPECT_TRUE(list.contains(onScreen(failed)));
+    EXPECT_TRUE(rows[1]->findChild<QAbstractButton*>("uploadRowCancel")->isVisible());
+    EXPECT_TRUE(rows[0]->findChild<QAbstractButton*>("uploadRowDismiss")->isVisible());
+
+    // The terminal, where the quoted path lands at the prompt, is not covered.
+    const TerminalView* terminal = page->pane()->terminalView();
+    ASSERT_TRUE(terminal && terminal->isVisible());
+    EXPECT_FALSE(onScreen(tray).intersects(onScreen(terminal)));
+
+    const QString out =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("upload-gallery");
+    QDir().mkpath(out);
+    {
+        test::ScopedTheme themed(false);
+        settle();
+        EXPECT_TRUE(shell->grab().save(out + "/tray-on-page-light.png"));
+        themed.appearance.setDark(true);
+        settle();
+        EXPECT_TRUE(shell->grab().save(out + "/tray-on-page-dark.png"));
+    }
+
+    // On the conversation the tray stays in view and covers nothing of it either.
+    Q_EMIT page->header()->conversationChosen();
+    settle();
+    EXPECT_FALSE(page->pane()->isVisible());
+    EXPECT_TRUE(tray->isVisible());
+    for (QWidget* pane : page->findChildren<QWidget*>())
+        if (pane->isVisible() && pane->objectName().startsWith("conversation") &&
+            pane->parentWidget() == page->findChild<QWidget*>("terminalSplit"))
+            EXPECT_FALSE(onScreen(tray).intersects(onScreen(pane)));
+    queue.teardown();
+}
+
+}  // namespace
+}  // namespace varnu
