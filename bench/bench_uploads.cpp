@@ -1,9 +1,13 @@
-// A 20 MiB upload over loopback to the development control plane, three ways in the same
-// run: the product's plain path (the upload queue over its upload socket), a bare WebSocket
-// client sending the same frames on the same attach route and waiting for the same
-// acknowledgement, and the product's sealed path (the queue through the encrypted relay of
-// a live encrypted session). The pacing of both paths waits on a clock that jumps: the
-// figures measure the work, not the deliberate pauses.
+// Uploads over loopback to the development control plane.
+// - Time: a 20 MiB upload three ways in the same run: the product's plain path (the upload
+//   queue over its upload socket), a bare WebSocket client sending the same frames on the
+//   same attach route and waiting for the same acknowledgement, and the product's sealed path
+//   (the queue through the encrypted relay of a live encrypted session).
+// - Memory: the peak extra resident memory of one upload, plain and sealed, of 2 and 20 MiB,
+//   each in a fresh process of its own with the control plane in another process; the bare
+//   client's peak on the same route is the baseline. Goal: at most 32 MiB at any size.
+// The pacing of both paths waits on a clock that jumps: the figures measure the work, not the
+// deliberate pauses, and nothing but the queues' own bounds holds the sender back.
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
@@ -13,6 +17,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -37,6 +43,8 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 #include "wire/WireUploads.h"
+
+#include <malloc.h>
 
 using namespace varnu;
 
@@ -108,7 +116,7 @@ void run(QCoro::Task<> task) {
 }
 
 struct Rig {
-    dev::DevServer server;
+    std::unique_ptr<dev::DevServer> server;
     JumpingClock clock;
     MemorySecretStore secrets;
     std::unique_ptr<APIClient> api;
@@ -121,14 +129,18 @@ struct Rig {
     std::unique_ptr<UploadStore> uploads;
     QTemporaryDir dir;
     QUrl file;
-    QByteArray bytes;
     Workspace plain;
     Workspace sealed;
 
-    Rig() {
-        if (server.listen(0) == 0)
-            qFatal("devserver did not listen");
-        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
+    // With no base, the control plane answers from this process.
+    explicit Rig(qint64 bytes = kBytes, QUrl base = {}) {
+        if (base.isEmpty()) {
+            server = std::make_unique<dev::DevServer>();
+            if (server->listen(0) == 0)
+                qFatal("devserver did not listen");
+            base = QUrl(server->baseUrl());
+        }
+        Endpoints::setApiBaseForTesting(base);
         api = std::make_unique<APIClient>(secrets, clock);
         run(api->logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         auth = std::make_unique<APIClientAttachAuth>(*api);
@@ -148,12 +160,18 @@ struct Rig {
             if (w.id == kSealed)
                 sealed = w;
         }
-        bytes.resize(kBytes);
-        for (qint64 i = 0; i < kBytes; ++i)
-            bytes[i] = char((i * 2654435761u) >> 13);
+        // Written a mebibyte at a time: the file's bytes are not held here.
+        QByteArray piece(1024 * 1024, Qt::Uninitialized);
         QFile f(dir.filePath("big.bin"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != kBytes)
-            qFatal("bench file not written");
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("bench file not opened");
+        for (qint64 at = 0; at < bytes; at += piece.size()) {
+            for (qint64 i = 0; i < piece.size(); ++i)
+                piece[i] = char(((at + i) * 2654435761u) >> 13);
+            const qint64 n = std::min<qint64>(piece.size(), bytes - at);
+            if (f.write(piece.constData(), n) != n)
+                qFatal("bench file not written");
+        }
         f.close();
         file = QUrl::fromLocalFile(f.fileName());
         openSealed();
@@ -164,16 +182,20 @@ struct Rig {
         WorkspaceSession& session = sessions->ensure(kSealed)->session();
         session.open(sealed);
         E2EGate& gate = *session.encryption().gate();
-        if (!spin([&] { return bool(gate.prompt()); }))
+        // The host's key is asked about once per control plane: a later process finds it
+        // already trusted there.
+        if (!spin([&] { return bool(gate.prompt()) || !queue.blocker(); }))
             qFatal("no trust prompt");
-        gate.onTrusted = [&session] { session.manualReconnect(); };
-        run(gate.confirmTrust());
+        if (gate.prompt()) {
+            gate.onTrusted = [&session] { session.manualReconnect(); };
+            run(gate.confirmTrust());
+        }
         if (!spin([&] { return !queue.blocker(); }))
             qFatal("sealed channel not ready");
     }
 
     void forgetUploads(const QString& id) {
-        QDir(server.area<dev::UploadArea>().localFolder(server, id)).removeRecursively();
+        QDir(server->area<dev::UploadArea>().localFolder(*server, id)).removeRecursively();
     }
 
     // The product: one file through the queue, to its acknowledgement.
@@ -235,12 +257,115 @@ double wallMs(const std::function<void()>& step) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// One line of this process's /proc status, in bytes (0 when unknown).
+qint64 statusBytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() *
+                   1024;
+    return 0;
+}
+
+// A child: serves the development control plane until it is stopped, its port in `portFile`.
+int serve(const QString& portFile) {
+    dev::DevServer server;
+    const quint16 port = server.listen(0);
+    QFile f(portFile);
+    if (port == 0 || !f.open(QIODevice::WriteOnly))
+        return 1;
+    f.write(QByteArray::number(port));
+    f.close();
+    return QCoreApplication::exec();
+}
+
+// A child: one upload of `mib` MiB by `how` ("plain", "sealed", "bare") against the control
+// plane at `port`; prints the peak resident memory it added, over what the process held once
+// everything up to the upload itself was ready.
+int measure(const QString& how, qint64 mib, quint16 port) {
+    Rig rig(mib * 1024 * 1024, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        qFatal("the peak resident size cannot be reset");
+    reset.close();
+    const qint64 before = statusBytes("VmRSS:");
+    if (how == u"plain")
+        rig.product(rig.plain);
+    else if (how == u"sealed")
+        rig.product(rig.sealed);
+    else
+        rig.bare();
+    std::printf("extra %lld\n", static_cast<long long>(statusBytes("VmHWM:") - before));
+    return 0;
+}
+
+double mibOf(qint64 bytes) {
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+// Runs this program again with `arguments`; answers the "extra" it prints, -1 on failure.
+qint64 childExtra(const QStringList& arguments) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", child.readAllStandardError().right(2000).constData());
+        return -1;
+    }
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("extra (-?\\d+)"))
+                                          .match(QString::fromUtf8(child.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+void memoryFigures() {
+    QTemporaryDir dir;
+    const QString portFile = dir.filePath("port");
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), portFile});
+    quint16 port = 0;
+    spin(
+        [&] {
+            QFile f(portFile);
+            if (f.open(QIODevice::ReadOnly))
+                port = quint16(f.readAll().toUInt());
+            return port != 0;
+        },
+        30000);
+    if (port == 0)
+        qFatal("the control plane's process did not listen");
+    constexpr qint64 kGoal = 32 * 1024 * 1024;
+    for (const qint64 mib : {2, 20}) {
+        const QString size = QString::number(mib);
+        const QString at = QString::number(port);
+        const qint64 bare = childExtra({"--measure", "bare", size, at});
+        for (const char* how : {"plain", "sealed"}) {
+            const qint64 extra = childExtra({"--measure", how, size, at});
+            const QByteArray name = QByteArray::number(mib) + " MiB " + how +
+                                    " upload: peak extra memory (bare client baseline)";
+            bench::figure(name.constData(), "<= 32 MiB", extra >= 0 && extra <= kGoal,
+                          "%.1f MiB, %.2fx the file, %.2fx bare (%.1f MiB)", mibOf(extra),
+                          double(extra) / double(mib * 1024 * 1024),
+                          bare > 0 ? double(extra) / double(bare) : 0.0, mibOf(bare));
+        }
+    }
+    server.kill();
+    server.waitForFinished(5000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == u"--serve")
+        return serve(args[2]);
+    if (args.size() == 5 && args[1] == u"--measure")
+        return measure(args[2], args[3].toLongLong(), quint16(args[4].toUInt()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    memoryFigures();
 
     // The figures: alternating rounds, medians of wall time (the server answers on the same
     // thread, the file is read on a worker).

@@ -115,8 +115,7 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
     m_uploads = std::make_unique<UploadStore>(*m_model, *m_api, *m_attachAuth, clock);
-    UploadStore* uploads = m_uploads.get();
-    m_teardown.set(StoreTeardown::Step::Uploads, [uploads] { uploads->teardownAll(); });
+    // The uploads live on the sessions' entries and are torn down with them.
     // A shared conversation is read through the same encrypted channel services as the
     // person's own workspaces, with this computer's key registered to the reader.
     m_shares = std::make_unique<TranscriptSharesModel>(clock);

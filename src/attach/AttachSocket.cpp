@@ -104,6 +104,13 @@ void AttachSocket::send(const QByteArray& utf8) {
         m_outbox.push_back(utf8);  // sent once the handshake completes
 }
 
+qint64 AttachSocket::unsentBytes() const {
+    qint64 held = m_socket ? m_socket->bytesToWrite() : 0;
+    for (const QByteArray& text : m_outbox)
+        held += text.size();
+    return held;
+}
+
 void AttachSocket::setReadingPaused(bool paused) {
     m_paused = paused;
     if (m_socket)

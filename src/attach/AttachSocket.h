@@ -52,6 +52,9 @@ public:
     bool readingPaused() const { return m_paused; }
 
     bool isOpen() const { return m_socket != nullptr; }
+    // Bytes sent and not yet written to the network (also those waiting for the handshake):
+    // a sender of much keeps this bounded.
+    qint64 unsentBytes() const;
     Generation::Ticket ticket() const { return m_generation.current(); }
     bool isCurrent(Generation::Ticket ticket) const { return m_generation.isCurrent(ticket); }
 

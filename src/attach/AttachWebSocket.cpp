@@ -185,6 +185,10 @@ void AttachWebSocket::sendFrame(int opcode, QByteArrayView payload) {
     m_socket->write(encodeFrame(opcode, payload, QRandomGenerator::system()->generate()));
 }
 
+qint64 AttachWebSocket::bytesToWrite() const {
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
 void AttachWebSocket::sendText(QByteArrayView utf8) {
     if (m_stage == Stage::open)
         sendFrame(kText, utf8);

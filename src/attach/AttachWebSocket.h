@@ -40,6 +40,8 @@ public:
     void abort();
     void setReadingPaused(bool paused);
     bool readingPaused() const { return m_paused; }
+    // Bytes handed to the connection and not yet written to the network.
+    qint64 bytesToWrite() const;
 
     // A client frame (always masked).
     static QByteArray encodeFrame(int opcode, QByteArrayView payload, quint32 mask);

@@ -83,6 +83,7 @@ WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionD
         if (self)
             self->m_socket.send(utf8);
     };
+    m_e2e->unsentBytes = [self]() -> qint64 { return self ? self->m_socket.unsentBytes() : 0; };
     m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (self)
             self->deliverOutputBytes(utf8);

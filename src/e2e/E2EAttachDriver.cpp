@@ -18,8 +18,8 @@ E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, E2EPeer
             self->mustDisconnect(block);
     };
     m_gate.onChannelState = [self](const E2EChannelState& state) {
-        if (self && self->channelStateChanged)
-            self->channelStateChanged(state);
+        if (self && self->m_uploads.channelState)
+            self->m_uploads.channelState(state, self->m_gate.session());
     };
 }
 
@@ -28,6 +28,18 @@ E2EAttachDriver::~E2EAttachDriver() {
     if (m_peers)
         m_peers->forget(this);
     stopPumps();
+}
+
+void E2EAttachDriver::listenForUploads(Listener listener) {
+    m_uploads = std::move(listener);
+    if (m_uploads.channelState && m_gate.channel())
+        m_uploads.channelState(*m_gate.channel(), m_gate.session());
+}
+
+std::optional<QString> E2EAttachDriver::plainUploadRefusal(const QString& workspaceId) {
+    if (const std::optional<E2EBlock> refused = m_gate.refusesPlain(workspaceId))
+        return E2EBanner(*refused).text;
+    return std::nullopt;
 }
 
 // ---- connects ----------------------------------------------------------------------------
@@ -145,8 +157,8 @@ QCoro::Task<EncryptionDriver::Disposition> E2EAttachDriver::consume(QByteArray u
         co_return Disposition::consumed;
     }
     if (const auto* ack = std::get_if<E2EInbound::UploadAck>(&inbound.value)) {
-        if (uploadReceipt)
-            uploadReceipt(ack->receipt);
+        if (m_uploads.receipt)
+            m_uploads.receipt(ack->receipt);
         co_return Disposition::consumed;
     }
     if (const auto* dropped = std::get_if<E2EInbound::Dropped>(&inbound.value)) {

@@ -13,6 +13,7 @@
 #include "e2e/E2EPeerChannels.h"
 #include "e2e/E2EUTF8Stream.h"
 #include "e2e/EncryptionDriver.h"
+#include "e2e/SealedUploadChannel.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -26,7 +27,9 @@ class E2EPeerChannels;
 // text, asks for a fresh snapshot when output was lost, and seals keystrokes in the order
 // typed. Several drivers on one workspace re-announce this device when one of them detaches
 // (E2EPeerChannels). Main thread only.
-class E2EAttachDriver final : public E2EChannelPeer, public EncryptionDriver {
+class E2EAttachDriver final : public E2EChannelPeer,
+                              public EncryptionDriver,
+                              public SealedUploadChannel {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRehelloDelay{800};
@@ -50,6 +53,10 @@ public:
     bool hasSession() const override { return m_session != nullptr; }
     void setSnapshotMissing(bool missing) override { m_snapshotMissing = missing; }
     E2EGate* gate() override { return &m_gate; }
+    SealedUploadChannel* sealedUploads() override { return this; }
+    void listenForUploads(Listener listener) override;
+    std::optional<QString> plainUploadRefusal(const QString& workspaceId) override;
+    qint64 sealedUnsentBytes() const override { return unsentBytes ? unsentBytes() : 0; }
 
     std::optional<QByteArray> openSealed(const EncBlock& enc, const QString& type,
                                          qint64 seq) override;
@@ -59,10 +66,6 @@ public:
     bool snapshotMissing() const { return m_snapshotMissing; }
     int chunkPersi() const { return m_chunkPersi; }
     bool announced() const { return m_announced; }
-
-    // Set by the workspace page.
-    std::function<void(const E2EUploadReceipt&)> uploadReceipt;
-    std::function<void(const E2EChannelState&)> channelStateChanged;
 
     // A sibling driver of the same workspace detached: say hello again, within budget.
     void peerDeviceDetached() override;
@@ -77,6 +80,7 @@ private:
                                     Clock* clock);
 
     E2EGate m_gate;
+    Listener m_uploads;
     Clock& m_clock;
     E2EPeerChannels* m_peers;
     std::shared_ptr<E2ESession> m_session;

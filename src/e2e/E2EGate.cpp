@@ -159,14 +159,24 @@ E2EReadiness E2EGate::stop(E2EBlock block) {
     return E2EReadiness{E2EReadiness::Blocked{std::move(block)}};
 }
 
+SealedMemory::Verdict E2EGate::admit(const QString& workspaceId, bool e2eEnabled) {
+    using Verdict = SealedMemory::Verdict;
+    return m_services.admitSealed ? m_services.admitSealed(workspaceId, e2eEnabled)
+                                  : (e2eEnabled ? Verdict::sealed : Verdict::plain);
+}
+
+std::optional<E2EBlock> E2EGate::refusesPlain(const QString& workspaceId) {
+    if (admit(workspaceId, false) == SealedMemory::Verdict::lost)
+        return E2EBlock::of(E2EBlock::Kind::encryptionLost);
+    return std::nullopt;
+}
+
 QCoro::Task<E2EReadiness> E2EGate::runPrepare(QPointer<E2EGate> self, Generation::Ticket ticket,
                                               AttachTarget w) {
     using Verdict = SealedMemory::Verdict;
     // An answer that is no longer wanted changes nothing and opens no session.
     const E2EReadiness stale{E2EReadiness::Blocked{E2EBlock::of(E2EBlock::Kind::channelUnusable)}};
-    const Verdict verdict = self->m_services.admitSealed
-                                ? self->m_services.admitSealed(w.id, w.e2eEnabled)
-                                : (w.e2eEnabled ? Verdict::sealed : Verdict::plain);
+    const Verdict verdict = self->admit(w.id, w.e2eEnabled);
     // Unchecked (the keyring has not said which workspaces were sealed): a workspace this
     // process never saw sealed opens as reported, and the person hears once what that means.
     if (verdict == Verdict::plain || verdict == Verdict::unknown) {

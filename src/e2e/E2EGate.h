@@ -93,6 +93,9 @@ public:
 
     // Admits a workspace for one connect. Never throws.
     QCoro::Task<E2EReadiness> prepare(AttachTarget workspace);
+    // Judges a workspace the control plane now reports unencrypted, as an attach would: the
+    // block when this computer has seen it encrypted, so nothing may go to it in the clear.
+    std::optional<E2EBlock> refusesPlain(const QString& workspaceId);
     // Asks the host's key again and shows the question (the banner's "Verify fingerprint").
     QCoro::Task<> verifyFingerprint();
     // The person accepted the fingerprint shown.
@@ -134,6 +137,7 @@ private:
     void setPinnedFingerprint(std::optional<QString> value);
     void setNotice(std::optional<E2EBanner> value);
     E2EReadiness stop(E2EBlock block);
+    SealedMemory::Verdict admit(const QString& workspaceId, bool e2eEnabled);
     void observe(std::shared_ptr<E2ESession> session);
     void drainStates();
     void tearDownSession();

@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,7 +88,10 @@ public:
     // Sends one file as a sealed begin frame, sealed chunks and a plain end frame; answers
     // `uploadId` once the last frame is queued (delivery is confirmed by "upload_ack").
     // Throws E2EUploadError when refused before sending, or the sealing error midway.
-    QCoro::Task<QString> upload(QString filename, QByteArray bytes, QString uploadId);
+    // `unsent`, when given, says what the socket holds not yet written: a chunk is sealed
+    // only once that is small (kMaxUnsentUploadBytes).
+    QCoro::Task<QString> upload(QString filename, QByteArray bytes, QString uploadId,
+                                std::function<qint64()> unsent = {});
 
     // The two streams: everything queued since the last take, in order. Frames are kept as
     // the UTF-8 that goes on the socket; `takeOutbound` answers them as text.
@@ -142,7 +146,8 @@ private:
     static QCoro::Task<> handshakeTimer(QPointer<E2ESession> self, Generation::Ticket ticket,
                                         Clock* clock);
     static QCoro::Task<QString> runUpload(QPointer<E2ESession> self, QString filename,
-                                          QByteArray bytes, QString uploadId);
+                                          QByteArray bytes, QString uploadId,
+                                          std::function<qint64()> unsent);
 
     QString m_workspaceId;
     QString m_pinnedFingerprint;

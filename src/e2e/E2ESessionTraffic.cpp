@@ -294,13 +294,15 @@ void E2ESession::flushQueue() {
 
 // ---- sealed uploads ----------------------------------------------------------------------
 
-QCoro::Task<QString> E2ESession::upload(QString filename, QByteArray bytes, QString uploadId) {
+QCoro::Task<QString> E2ESession::upload(QString filename, QByteArray bytes, QString uploadId,
+                                        std::function<qint64()> unsent) {
     return runUpload(QPointer<E2ESession>(this), std::move(filename), std::move(bytes),
-                     std::move(uploadId));
+                     std::move(uploadId), std::move(unsent));
 }
 
 QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString filename,
-                                           QByteArray bytes, QString uploadId) {
+                                           QByteArray bytes, QString uploadId,
+                                           std::function<qint64()> unsent) {
     if (!self->m_sessionKey)
         throw E2EUploadError::notReady();
     if (bytes.size() > E2EUploadError::kMaxBytes)
@@ -333,6 +335,12 @@ QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString fi
         frame.enc = self->seal(chunk, QLatin1String(E2EAAD::kUploadChunk), seq);
         frame.seq = seq;
         self->emitFrame(frame.text());
+        if (unsent && unsent() > kMaxUnsentUploadBytes) {
+            QCoro::Task<> room = roomToSend(unsent);
+            co_await std::move(room);
+            if (!self)
+                throw Cancelled();
+        }
         if (i + 1 >= kUploadPaceFromChunk) {
             Clock* clock = &self->m_clock;
             co_await clock->sleep(kUploadPause);

@@ -14,6 +14,7 @@
 namespace varnu {
 
 class E2EGate;
+class SealedUploadChannel;
 
 // What a live session needs to know about the workspace it attaches.
 struct AttachTarget {
@@ -71,10 +72,15 @@ public:
     // The admission gate behind the driver, for the views of the trust question and the
     // channel's banner; none for a driver that never encrypts.
     virtual E2EGate* gate() { return nullptr; }
+    // What the workspace's upload queue may use of this driver; none for a driver that never
+    // encrypts.
+    virtual SealedUploadChannel* sealedUploads() { return nullptr; }
 
     // Set by the owner of the socket. Frames and terminal output are UTF-8 (output always
     // well-formed), as the socket and the terminal take them.
     std::function<void(const QByteArray&)> sendRaw;
+    // What the socket holds sent and not yet written.
+    std::function<qint64()> unsentBytes;
     std::function<void(const QByteArray&)> writeOutput;
     std::function<void()> clearScreen;
     std::function<void()> keyReady;

@@ -3,9 +3,20 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace varnu {
+
+QCoro::Task<> roomToSend(std::function<qint64()> unsent) {
+    while (unsent && unsent() > kMaxUnsentUploadBytes) {
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kUnsentUploadPoll);
+        co_await qCoro(poll).waitForTimeout();
+    }
+}
 
 UploadChunkRange uploadChunkRange(qint64 size, qint64 index) {
     const qint64 offset = index * kUploadChunkBytes;

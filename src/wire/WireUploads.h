@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -35,6 +37,16 @@ struct UploadChunkRange {
     bool operator==(const UploadChunkRange&) const = default;
 };
 UploadChunkRange uploadChunkRange(qint64 size, qint64 index);
+
+// At most this much of an upload waits in the socket, sent and not yet written: the file is
+// cut, sealed and framed a chunk at a time as the network takes it, whatever the pace.
+inline constexpr qint64 kMaxUnsentUploadBytes = 1024 * 1024;
+inline constexpr std::chrono::milliseconds kUnsentUploadPoll{5};
+// Returns once `unsent()` is at most kMaxUnsentUploadBytes, looking again every
+// kUnsentUploadPoll. This waits for the network to take bytes, not for time to pass, so it
+// runs on the event loop's own timer and not on a Clock: a test clock that stands still
+// must not hold back a socket that drains. The caller checks its owner afterwards.
+QCoro::Task<> roomToSend(std::function<qint64()> unsent);
 
 // Why a file may not be sent; checked before any frame goes out.
 enum class UploadRefusal {

@@ -117,9 +117,6 @@ QWidget* makeSidebar(ShellContext& context) {
                                                                SessionCommandIntent::keepFiles));
     };
     actions.dismissNotice = [&controls] { controls.dismissNotice(); };
-    // Only the queues of open workspace tabs are kept.
-    if (UploadStore* uploads = context.app.uploads)
-        actions.keepUploads = [uploads](const QSet<QString>& ids) { uploads->keepOnly(ids); };
     // A row's context menu (the session commands for its workspace, without shortcuts) and
     // its actions popover. Both belong to the sidebar, which exists once the actions are
     // handed over.

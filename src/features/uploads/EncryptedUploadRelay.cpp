@@ -31,7 +31,7 @@ QCoro::Task<> E2ESessionUploadRelay::sendEncryptedUpload(QString filename, QByte
         throw UploadFailure::sealingUnavailable();
     try {
         QCoro::Task<QString> sending =
-            session->upload(std::move(filename), std::move(bytes), std::move(uploadId));
+            session->upload(std::move(filename), std::move(bytes), std::move(uploadId), m_unsent);
         co_await std::move(sending);
     } catch (const E2EUploadError& refused) {
         throw UploadFailure::channelNotReady(refused.message());
@@ -45,7 +45,7 @@ void DeferredEncryptedUploadRelay::attach(E2ESession* session) {
     if (!session || (m_inner && m_attached == session))
         return;
     m_attached = session;
-    m_inner = std::make_shared<E2ESessionUploadRelay>(session);
+    m_inner = std::make_shared<E2ESessionUploadRelay>(session, m_unsent);
     if (m_pending)
         m_inner->channelStateChanged(*m_pending);
 }

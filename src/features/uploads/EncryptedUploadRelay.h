@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +32,9 @@ public:
 // sentence and the session's refusals into UploadFailure values. Main thread only.
 class E2ESessionUploadRelay final : public EncryptedUploadRelay {
 public:
-    explicit E2ESessionUploadRelay(E2ESession* session) : m_session(session) {}
+    // `unsent` says what the session's socket holds not yet written (see E2ESession::upload).
+    explicit E2ESessionUploadRelay(E2ESession* session, std::function<qint64()> unsent = {})
+        : m_session(session), m_unsent(std::move(unsent)) {}
 
     void channelStateChanged(const E2EChannelState& state);
     QCoro::Task<> sendEncryptedUpload(QString filename, QByteArray bytes,
@@ -40,6 +43,7 @@ public:
 
 private:
     QPointer<E2ESession> m_session;
+    std::function<qint64()> m_unsent;
     std::optional<QString> m_blocker;
 };
 
@@ -48,6 +52,9 @@ private:
 // Until a session is attached it refuses sealed uploads. Main thread only.
 class DeferredEncryptedUploadRelay final : public EncryptedUploadRelay {
 public:
+    // `unsent` goes to every session's relay: what the workspace's socket holds unwritten.
+    explicit DeferredEncryptedUploadRelay(std::function<qint64()> unsent = {})
+        : m_unsent(std::move(unsent)) {}
     // None leaves the current session in place; the same session changes nothing.
     void attach(E2ESession* session);
     void channelStateChanged(const E2EChannelState& state);
@@ -58,6 +65,7 @@ public:
     bool hasSession() const { return m_inner != nullptr; }
 
 private:
+    std::function<qint64()> m_unsent;
     std::shared_ptr<E2ESessionUploadRelay> m_inner;
     std::optional<E2EChannelState> m_pending;
     QPointer<E2ESession> m_attached;

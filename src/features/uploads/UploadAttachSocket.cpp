@@ -140,6 +140,10 @@ void UploadAttachSocket::close() {
         waiter->fail(closed);
 }
 
+qint64 UploadAttachSocket::unsentBytes() const {
+    return m_socket->unsentBytes();
+}
+
 void UploadAttachSocket::send(const UploadFrame& frame) {
     if (!m_connected)
         throw UploadFailure::connectionLost(QStringLiteral("disconnected"));

@@ -38,6 +38,7 @@ public:
                                          std::shared_ptr<UploadCancel> cancel) override;
     void discardAck(const QString& uploadId) override;
     void close() override;
+    qint64 unsentBytes() const override;
 
     bool attached() const { return m_didAttach; }
     const std::optional<QString>& lastErrorCode() const { return m_lastErrorCode; }

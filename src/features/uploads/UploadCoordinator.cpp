@@ -48,11 +48,20 @@ std::optional<UploadFailure> UploadCoordinator::blocker() const {
     if (m_youAre->status != u"active")
         return UploadFailure::noAgentUser(false);
     if (!m_workspace.e2eEnabled)
-        return std::nullopt;
+        return refusedInTheClear();
     if (!m_relay)
         return UploadFailure::sealingUnavailable();
     if (std::optional<QString> sentence = m_relay->encryptedUploadBlocker())
         return UploadFailure::channelNotReady(*sentence);
+    return std::nullopt;
+}
+
+std::optional<UploadFailure> UploadCoordinator::refusedInTheClear() const {
+    // The control plane's answer of the moment is not enough: a workspace seen encrypted
+    // and now said to be clear gets nothing in the clear, as its terminal does not attach.
+    if (plainRefusal)
+        if (std::optional<QString> sentence = plainRefusal(m_workspace.id))
+            return UploadFailure::channelNotReady(*sentence);
     return std::nullopt;
 }
 
@@ -264,6 +273,7 @@ void UploadCoordinator::teardown() {
     for (UploadWait<UploadAckPlaintext> waiter : waiters)
         waiter.fail(UploadFailure::connectionLost(QStringLiteral("the workspace was closed")));
     m_encryptedEarly.clear();
+    m_sealedAwaited.reset();
     if (auto run = std::exchange(m_currentRun, nullptr))
         run->cancel();
     m_currentItemId.reset();
@@ -283,9 +293,11 @@ void UploadCoordinator::deliverReceipt(const E2EUploadReceipt& receipt) {
                        : Early(UploadAckPlaintext{receipt.path, receipt.relPath, receipt.error});
     auto it = m_encryptedWaiters.find(receipt.uploadId);
     if (it == m_encryptedWaiters.end()) {
-        m_encryptedEarly.insert(receipt.uploadId, std::move(result));
+        if (m_sealedAwaited == receipt.uploadId)
+            m_encryptedEarly.insert(receipt.uploadId, std::move(result));
         return;
     }
+    m_sealedAwaited.reset();
     UploadWait<UploadAckPlaintext> waiter = *it;
     m_encryptedWaiters.erase(it);
     if (auto* ack = std::get_if<UploadAckPlaintext>(&result))

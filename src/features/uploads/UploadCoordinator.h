@@ -70,6 +70,10 @@ public:
 
     // Types text at the workspace's terminal prompt; set by the workspace page.
     std::function<void(const QString&)> insertIntoTerminal;
+    // The admission gate's word on a workspace reported unencrypted: the sentence when this
+    // computer has seen it encrypted, so no file may go to it in the clear; set with the
+    // workspace's live session.
+    std::function<std::optional<QString>(const QString& workspaceId)> plainRefusal;
 
     // Why no upload can start now, or none.
     std::optional<UploadFailure> blocker() const;
@@ -93,7 +97,11 @@ public:
     QCoro::Task<> deleteUpload(QString name);
 
     // A receipt of a sealed upload from the encrypted channel (unreadable: it did not open).
+    // Only the upload being sent and not yet answered is listened for: a receipt for any
+    // other id is dropped, so an agent cannot fill memory with answers nobody asked for.
     void deliverReceipt(const E2EUploadReceipt& receipt);
+    // Receipts kept for an upload that is not waiting for them yet (at most one).
+    int earlyReceiptCount() const { return int(m_encryptedEarly.size()); }
 
 Q_SIGNALS:
     void changed();
@@ -102,6 +110,7 @@ private:
     using Early = std::variant<UploadAckPlaintext, UploadFailure>;
 
     std::variant<UploadItem, UploadFailure> inspect(const QUrl& url) const;
+    std::optional<UploadFailure> refusedInTheClear() const;
     UploadItem* find(const QUuid& id);
     void setPhase(const QUuid& id, UploadItem::Phase phase);
     void startPump();
@@ -138,6 +147,8 @@ private:
     std::shared_ptr<UploadCancel> m_currentRun;
     QHash<QString, UploadWait<UploadAckPlaintext>> m_encryptedWaiters;
     QHash<QString, Early> m_encryptedEarly;
+    // The sealed upload handed to the channel whose receipt has not come yet.
+    std::optional<QString> m_sealedAwaited;
 };
 
 }  // namespace varnu

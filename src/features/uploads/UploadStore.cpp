@@ -1,123 +1,95 @@
 #include "features/uploads/UploadStore.h"
 
 #include "attach/WorkspaceSession.h"
-#include "e2e/E2EAttachDriver.h"
+#include "e2e/SealedUploadChannel.h"
 #include "features/uploads/EncryptedUploadRelay.h"
 #include "features/uploads/UploadAttachSocket.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
+#include "state/WorkspaceLive.h"
 
 namespace varnu {
 
 UploadStore::UploadStore(AppModel& model, APIClient& api, AttachAuth& auth, Clock& clock,
                          QObject* parent)
-    : QObject(parent), m_model(model), m_api(api), m_auth(auth), m_clock(clock) {
-    m_makeTransport = [this](const QString& id) -> std::unique_ptr<UploadTransport> {
-        return std::make_unique<UploadAttachSocket>(m_auth, m_clock, id);
+    : QObject(parent), m_model(model), m_api(api), m_clock(clock) {
+    m_makeTransport = [&auth, &clock](const QString& id) -> std::unique_ptr<UploadTransport> {
+        return std::make_unique<UploadAttachSocket>(auth, clock, id);
     };
-    connect(&model, &AppModel::workspacesChanged, this, &UploadStore::followModel);
-    connect(&model, &AppModel::hostsChanged, this, &UploadStore::followModel);
 }
 
-UploadStore::~UploadStore() {
-    teardownAll();
-}
+UploadStore::~UploadStore() = default;
 
-std::shared_ptr<DeferredEncryptedUploadRelay> UploadStore::relay(const QString& workspaceId) {
-    std::shared_ptr<DeferredEncryptedUploadRelay>& held = m_relays[workspaceId];
-    if (!held)
-        held = std::make_shared<DeferredEncryptedUploadRelay>();
-    return held;
-}
-
-UploadCoordinator* UploadStore::queue(const QString& workspaceId) const {
-    const auto it = m_queues.find(workspaceId);
-    return it == m_queues.end() ? nullptr : it->second.data();
-}
-
-UploadCoordinator& UploadStore::ensure(const Workspace& workspace) {
-    const std::optional<YouAre> youAre = m_model.youAre(workspace.agentHostId);
-    if (UploadCoordinator* existing = queue(workspace.id)) {
-        existing->setWorkspace(workspace);
-        existing->setYouAre(youAre);
-        return *existing;
-    }
-    // Reading through a lambda keeps the test's reader in force for queues made later.
-    WorkerRunner reader;
-    if (m_reader)
-        reader = [this](std::function<void()> job) { m_reader(std::move(job)); };
-    auto* made = new UploadCoordinator(
-        UploadCoordinator::Services{m_api, m_clock,
-                                    [this](const QString& id) { return m_makeTransport(id); },
-                                    std::move(reader)},
-        workspace, youAre, relay(workspace.id), this);
-    m_queues[workspace.id] = made;
-    return *made;
+UploadCoordinator* UploadStore::queue(const WorkspaceLive& live) {
+    WorkspaceUploads* uploads = const_cast<WorkspaceLive&>(live).uploads().find<WorkspaceUploads>();
+    return uploads ? uploads->queue.get() : nullptr;
 }
 
 UploadCoordinator& UploadStore::bind(const Workspace& workspace, SessionStore& sessions) {
-    UploadCoordinator& queue = ensure(workspace);
-    WorkspaceLive* live = sessions.ensure(workspace.id);
-    QPointer<WorkspaceSession> session(&live->session());
+    WorkspaceLive& live = *sessions.ensure(workspace.id);
+    if (UploadCoordinator* existing = queue(live)) {
+        existing->setWorkspace(workspace);
+        existing->setYouAre(m_model.youAre(workspace.agentHostId));
+        return *existing;
+    }
+    QPointer<WorkspaceSession> session(&live.session());
+    SealedUploadChannel* channel = live.session().encryption().sealedUploads();
+    std::function<qint64()> unsent;
+    if (channel)
+        unsent = [session, channel]() -> qint64 {
+            return session ? channel->sealedUnsentBytes() : 0;
+        };
+    // The queue may outlive this store (the entries go with the sessions): it keeps copies.
+    auto relay = std::make_shared<DeferredEncryptedUploadRelay>(std::move(unsent));
+    auto made = std::make_unique<UploadCoordinator>(
+        UploadCoordinator::Services{m_api, m_clock, m_makeTransport, m_reader}, workspace,
+        m_model.youAre(workspace.agentHostId), relay);
+    UploadCoordinator& queue =
+        *live.uploads()
+             .fill(std::unique_ptr<WorkspaceUploads>(new WorkspaceUploads{relay, std::move(made)}))
+             .queue;
+
     queue.insertIntoTerminal = [session](const QString& text) {
         if (session)
             session->sendInput(text.toUtf8());
     };
-    if (auto* driver = dynamic_cast<E2EAttachDriver*>(&live->session().encryption())) {
-        std::weak_ptr<DeferredEncryptedUploadRelay> relay = this->relay(workspace.id);
-        QPointer<E2EAttachDriver> watched(driver);
-        driver->channelStateChanged = [relay, watched](const E2EChannelState& state) {
-            if (std::shared_ptr<DeferredEncryptedUploadRelay> held = relay.lock()) {
-                held->attach(watched ? watched->session() : nullptr);
-                held->channelStateChanged(state);
-            }
+    if (channel) {
+        queue.plainRefusal = [session, channel](const QString& workspaceId) {
+            return session ? channel->plainUploadRefusal(workspaceId) : std::nullopt;
         };
+        std::weak_ptr<DeferredEncryptedUploadRelay> weakRelay = relay;
         QPointer<UploadCoordinator> receiver(&queue);
-        driver->uploadReceipt = [receiver](const E2EUploadReceipt& receipt) {
-            if (receiver)
-                receiver->deliverReceipt(receipt);
-        };
+        channel->listenForUploads(
+            {[weakRelay, receiver](const E2EChannelState& state, E2ESession* sealing) {
+                 if (std::shared_ptr<DeferredEncryptedUploadRelay> held = weakRelay.lock()) {
+                     held->attach(sealing);
+                     held->channelStateChanged(state);
+                 }
+                 // The blocker follows the channel: the views read it again.
+                 if (receiver)
+                     Q_EMIT receiver->changed();
+             },
+             [receiver](const E2EUploadReceipt& receipt) {
+                 if (receiver)
+                     receiver->deliverReceipt(receipt);
+             }});
     }
+    follow(queue);
     return queue;
 }
 
-void UploadStore::followModel() {
-    for (auto& [id, queue] : m_queues) {
-        if (!queue)
-            continue;
-        for (const Workspace& w : m_model.workspaces()) {
-            if (w.id != id)
+void UploadStore::follow(UploadCoordinator& queue) {
+    AppModel* model = &m_model;
+    auto refresh = [model, q = &queue] {
+        for (const Workspace& w : model->workspaces()) {
+            if (w.id != q->workspace().id)
                 continue;
-            queue->setWorkspace(w);
-            queue->setYouAre(m_model.youAre(w.agentHostId));
+            q->setWorkspace(w);
+            q->setYouAre(model->youAre(w.agentHostId));
         }
-    }
-}
-
-void UploadStore::drop(UploadCoordinator* queue) {
-    if (!queue)
-        return;
-    queue->teardown();
-    queue->deleteLater();
-}
-
-void UploadStore::keepOnly(const QSet<QString>& workspaceIds) {
-    for (auto it = m_queues.begin(); it != m_queues.end();) {
-        if (workspaceIds.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        drop(it->second);
-        m_relays.erase(it->first);
-        it = m_queues.erase(it);
-    }
-    std::erase_if(m_relays, [&](const auto& entry) { return !workspaceIds.contains(entry.first); });
-}
-
-void UploadStore::teardownAll() {
-    for (auto& [id, queue] : std::exchange(m_queues, {}))
-        drop(queue);
-    m_relays.clear();
+    };
+    connect(model, &AppModel::workspacesChanged, &queue, refresh);
+    connect(model, &AppModel::hostsChanged, &queue, refresh);
 }
 
 }  // namespace varnu

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
-#include <map>
 #include <memory>
-#include <optional>
 
 #include "features/uploads/UploadCoordinator.h"
 
@@ -16,11 +12,21 @@ class AppModel;
 class AttachAuth;
 class DeferredEncryptedUploadRelay;
 class SessionStore;
+class WorkspaceLive;
 
-// The upload queues and encrypted relays of the app, by workspace id. A queue outlives its
-// workspace page and lives as long as its workspace tab is open; signing out and switching
-// organisation tear them all down. Keeps each queue's workspace and the person's mapping on
-// its host current from the app model. Main thread only.
+// The uploads of one workspace, kept on its live entry: the queue and the encrypted relay
+// its sealed files go through. The entry destroys them with itself (its tab closed, the
+// person signed out, the workspace gone).
+struct WorkspaceUploads {
+    std::shared_ptr<DeferredEncryptedUploadRelay> relay;
+    std::unique_ptr<UploadCoordinator> queue;
+};
+
+// Makes the upload queue of a workspace on the workspace's live entry and binds it to the
+// entry's session: typed paths go to its terminal, the encrypted channel's states and
+// receipts reach the relay and the queue, and the admission gate judges every plain upload.
+// Each queue follows the app model for its workspace and the person's mapping on its host.
+// Keeps no queues of its own. Main thread only.
 class UploadStore final : public QObject {
     Q_OBJECT
 public:
@@ -28,17 +34,11 @@ public:
                 QObject* parent = nullptr);
     ~UploadStore() override;
 
-    // The workspace's relay, made empty on first use.
-    std::shared_ptr<DeferredEncryptedUploadRelay> relay(const QString& workspaceId);
-    UploadCoordinator* queue(const QString& workspaceId) const;
-    // The workspace's queue, made on first use, with the workspace and mapping set again.
-    UploadCoordinator& ensure(const Workspace& workspace);
-    // Binds the queue to the workspace's live session: typed paths go to its terminal, the
-    // encrypted channel's states reach the relay, its receipts reach the queue.
+    // The queue on the workspace's entry, if it has one.
+    static UploadCoordinator* queue(const WorkspaceLive& live);
+    // The workspace's queue, made on its entry on first use, with the workspace and the
+    // mapping set again.
     UploadCoordinator& bind(const Workspace& workspace, SessionStore& sessions);
-
-    void keepOnly(const QSet<QString>& workspaceIds);
-    void teardownAll();
 
     // Tests: another socket, another reader.
     void setTransportFactory(UploadCoordinator::MakeTransport make) {
@@ -47,17 +47,13 @@ public:
     void setReader(WorkerRunner reader) { m_reader = std::move(reader); }
 
 private:
-    void followModel();
-    void drop(UploadCoordinator* queue);
+    void follow(UploadCoordinator& queue);
 
     AppModel& m_model;
     APIClient& m_api;
-    AttachAuth& m_auth;
     Clock& m_clock;
     UploadCoordinator::MakeTransport m_makeTransport;
     WorkerRunner m_reader;
-    std::map<QString, QPointer<UploadCoordinator>> m_queues;
-    std::map<QString, std::shared_ptr<DeferredEncryptedUploadRelay>> m_relays;
 };
 
 }  // namespace varnu

@@ -44,6 +44,9 @@ QCoro::Task<> UploadCoordinator::perform(QPointer<UploadCoordinator> self, QUuid
     std::optional<UploadFailure> failure;
     try {
         if (!self->m_workspace.e2eEnabled) {
+            // Asked again for every file: the answer may have changed while it waited.
+            if (std::optional<UploadFailure> refused = self->refusedInTheClear())
+                throw *refused;
             self->setPhase(id, UploadItem::Phase::sending(0));
             QCoro::Task<> opening = self->transport().open();
             co_await std::move(opening);
@@ -142,6 +145,15 @@ QCoro::Task<> UploadCoordinator::sendCleartext(QPointer<UploadCoordinator> self,
         const UploadChunkRange range = uploadChunkRange(size, i);
         self->sendFrame(UploadFrame::chunk(
             uploadId, i, QByteArray::fromRawData(data.constData() + range.offset, range.length)));
+        // The next chunk is cut only once the socket has written most of what it holds.
+        if (self->m_transport && self->m_transport->unsentBytes() > kMaxUnsentUploadBytes) {
+            QCoro::Task<> room = roomToSend([self]() -> qint64 {
+                return self && self->m_transport ? self->m_transport->unsentBytes() : 0;
+            });
+            co_await std::move(room);
+            if (!self || cancel->cancelled())
+                throw Cancelled();
+        }
         const qint64 sent = i + 1;
         if (sent >= kPaceFromChunk) {
             // From the 150th chunk on, no faster than 20 chunks a second counted from the
@@ -168,6 +180,8 @@ QCoro::Task<> UploadCoordinator::sendEncrypted(QString name, QByteArray bytes, Q
         throw UploadFailure::sealingUnavailable();
     if (std::optional<QString> sentence = m_relay->encryptedUploadBlocker())
         throw UploadFailure::channelNotReady(*sentence);
+    // From the first frame on, the receipt may come before the wait for it starts.
+    m_sealedAwaited = uploadId;
     // The relay stays alive while it sends, even if this queue goes.
     std::shared_ptr<EncryptedUploadRelay> relay = m_relay;
     QCoro::Task<> sending =
@@ -180,6 +194,7 @@ QCoro::Task<UploadAckPlaintext> UploadCoordinator::awaitEncryptedReceipt(
     if (auto it = m_encryptedEarly.find(uploadId); it != m_encryptedEarly.end()) {
         const Early early = *it;
         m_encryptedEarly.erase(it);
+        m_sealedAwaited.reset();
         if (const auto* ack = std::get_if<UploadAckPlaintext>(&early))
             co_return *ack;
         throw std::get<UploadFailure>(early);
@@ -240,6 +255,8 @@ void UploadCoordinator::forget(const QString& uploadId) {
         m_transport->discardAck(uploadId);
     m_encryptedWaiters.remove(uploadId);
     m_encryptedEarly.remove(uploadId);
+    if (m_sealedAwaited == uploadId)
+        m_sealedAwaited.reset();
 }
 
 }  // namespace varnu

@@ -51,6 +51,8 @@ public:
     virtual void discardAck(const QString& uploadId) = 0;
     // The socket is gone and nobody waits any more.
     virtual void close() = 0;
+    // Bytes sent and not yet written to the network.
+    virtual qint64 unsentBytes() const { return 0; }
 };
 
 }  // namespace varnu

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "e2e/E2EUploadError.h"
 #include "support/E2ESessionHarness.h"
+#include "wire/WireUploads.h"
 
 namespace varnu {
 namespace {
@@ -168,6 +170,51 @@ TEST(E2ESessionUpload, UploadAndInputShareOneSequence) {
         if (f.contains("seq"))
             seqs << f["seq"].toInteger();
     EXPECT_EQ(seqs, (QList<qint64>{1, 2, 3, 4, 5}));
+}
+
+// While the socket holds more than the bound unwritten, no further chunk is sealed: the
+// file goes out a chunk at a time as the network takes it, not all at once into memory.
+TEST(E2ESessionUpload, NoChunkIsSealedWhileTheSocketHoldsTooMuch) {
+    E2ESessionHarness h;
+    h.connect();
+    h.session->takeOutbound();
+    qint64 unsent = 0;
+    UploadRun run;
+    QCoro::Task<QString> upload =
+        h.session->upload("f", QByteArray(10 * 16384, 'f'), "up-1", [&] { return unsent; });
+    auto wrap = [](QCoro::Task<QString> t, UploadRun* r) -> QCoro::Task<> {
+        r->id = co_await std::move(t);
+        r->done = true;
+    };
+    QCoro::Task<> task = wrap(std::move(upload), &run);
+    EXPECT_TRUE(run.done);
+    h.session->takeOutbound();
+
+    unsent = kMaxUnsentUploadBytes + 1;
+    QCoro::Task<> held = wrap(
+        h.session->upload("g", QByteArray(10 * 16384, 'g'), "up-2", [&] { return unsent; }), &run);
+    run.done = false;
+    auto chunks = [&] {
+        int n = 0;
+        for (const QJsonObject& f : frames(h.session->takeOutbound()))
+            n += f["type"].toString() == "upload.chunk";
+        return n;
+    };
+    EXPECT_EQ(chunks(), 1);
+    // The wait is for the network, so it runs in real time whatever the clock does.
+    auto waitReal = [](std::chrono::milliseconds limit, const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limit.count() && !done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    waitReal(kUnsentUploadPoll * 10, [] { return false; });
+    EXPECT_EQ(chunks(), 0);
+    EXPECT_FALSE(run.done);
+    unsent = kMaxUnsentUploadBytes;
+    EXPECT_TRUE(waitReal(2s, [&] { return run.done; }));
+    EXPECT_EQ(chunks(), 9);
 }
 
 TEST(E2ESessionUpload, PacingStartsAtTheFortiethChunk) {

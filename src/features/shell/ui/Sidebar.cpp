@@ -457,13 +457,11 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
         showOrganisations();
     });
     connect(&m_tabs, &TabsModel::activeChanged, this, &Sidebar::refresh);
-    connect(&m_tabs, &TabsModel::openChanged, this, &Sidebar::onOpenTabsChanged);
     followTheme(this, [this] {
         applyTheme();
         refresh();
     });
     applyTheme();
-    m_lastOpen = m_tabs.open();
     m_state.active = m_tabs.active();
     refresh();
 }
@@ -594,20 +592,6 @@ void Sidebar::showRailMarks(SidebarModel m) {
         shown << group.items;
     const VarnuTab active = m_tabs.active();
     m_railMarks->setWorkspaces(shown, active.isWorkspace() ? active.payload() : QString(), m.now);
-}
-
-void Sidebar::onOpenTabsChanged() {
-    const QList<VarnuTab> open = m_tabs.open();
-    if (open == m_lastOpen)
-        return;
-    m_lastOpen = open;
-    QSet<QString> ids;
-    for (const VarnuTab& tab : open) {
-        if (tab.isWorkspace())
-            ids.insert(tab.payload());
-    }
-    if (m_actions.keepUploads)
-        m_actions.keepUploads(ids);
 }
 
 void Sidebar::onListActivated(const SidebarListView::Hit& hit) {

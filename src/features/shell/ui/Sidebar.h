@@ -42,8 +42,6 @@ struct SidebarActions {
     std::function<void()> dismissNotice;
     std::function<QCoro::Task<std::optional<QString>>(QString shareId)> acceptShare;
     std::function<QCoro::Task<std::optional<QString>>(QString shareId)> leaveShare;
-    // The workspaces whose tabs are open: uploads of every other workspace are torn down.
-    std::function<void(const QSet<QString>&)> keepUploads;
     OrganisationSwitcher::SwitchFn switchOrganisation;
 };
 
@@ -102,7 +100,6 @@ private:
     void refreshFrame();
     void showRailMarks(SidebarModel m);
     void onListActivated(const SidebarListView::Hit& hit);
-    void onOpenTabsChanged();
     QCoro::Task<> runShareAction(bool accept, QString shareId);
     QCoro::Task<> runTask(std::function<QCoro::Task<>()> task);
     QCoro::Task<> runInvite(QString token);
@@ -115,7 +112,6 @@ private:
     int m_unreadNews = 0;
     int m_broadcasts = 0;
     bool m_collapsed = false;
-    QList<VarnuTab> m_lastOpen;
 
     OrganisationSwitcher* m_switcher;
     QStackedWidget* m_rails;

@@ -29,6 +29,7 @@ protected:
         workspace.status = WorkspaceStatus::running;
         workspace.path = "/home/demo/project";
         youAre = YouAre{"demo", 1000, "active"};
+        log->clock = &clock;
     }
 
     UploadCoordinator& make(std::shared_ptr<EncryptedUploadRelay> relay = nullptr) {
@@ -336,6 +337,7 @@ TEST_F(UploadCoordinatorTest, SealedReceiptsEarlyLateAndOnTeardown) {
     q.deliverReceipt({relay->sent[1].uploadId, {}, "b.txt", {}, false});
     pumpEvents();
     EXPECT_EQ(failureAt(1), UploadFailure::ackTimedOut());
+    EXPECT_EQ(q.earlyReceiptCount(), 0);
 
     // An unreadable receipt; then the workspace closes while a receipt is awaited.
     q.enqueue({file("c.txt", 10)});
@@ -350,6 +352,93 @@ TEST_F(UploadCoordinatorTest, SealedReceiptsEarlyLateAndOnTeardown) {
     pumpEvents();
     EXPECT_EQ(failureAt(3), UploadFailure::connectionLost("the workspace was closed"));
     EXPECT_EQ(kindAt(4), UploadKind::queued);
+}
+
+// The admission gate's word is asked for every plain file: a row that waited while the gate
+// changed its mind is refused with the gate's sentence, and nothing of it is sent.
+TEST_F(UploadCoordinatorTest, AGateThatRefusesTheClearStopsEveryPlainFile) {
+    UploadCoordinator& q = make();
+    std::optional<QString> refusal;
+    q.plainRefusal = [&](const QString& id) {
+        EXPECT_EQ(id, "w1");
+        return refusal;
+    };
+    q.enqueue({file("a.txt", 10), file("b.txt", 10)});
+    pumpEvents();
+    ASSERT_EQ(kindAt(0), UploadKind::finishing);
+    refusal = "Seen encrypted; now said to be clear.";
+    EXPECT_EQ(q.blocker(), UploadFailure::channelNotReady(*refusal));
+    const size_t framesBefore = log->frames.size();
+    ackFirst();
+    pumpEvents();
+    EXPECT_EQ(failureAt(1), UploadFailure::channelNotReady(*refusal));
+    EXPECT_EQ(log->frames.size(), framesBefore);
+    q.enqueue({file("c.txt", 10)});
+    pumpEvents();
+    EXPECT_EQ(failureAt(2), UploadFailure::channelNotReady(*refusal));
+    EXPECT_EQ(log->frames.size(), framesBefore);
+}
+
+// Only the upload sent and not yet answered listens for a receipt: one that comes while the
+// file is still being handed over is used, and receipts for any other id (upload ids are
+// random per attempt, so nothing would ever claim them) are not kept.
+TEST_F(UploadCoordinatorTest, ReceiptsNobodyAwaitsAreNotKept) {
+    workspace.e2eEnabled = true;
+    auto relay = std::make_shared<test::FakeRelay>();
+    UploadCoordinator& q = make(relay);
+    for (int i = 0; i < 100'000; ++i)
+        q.deliverReceipt({UploadText::randomUploadId(), {}, "x.txt", {}, false});
+    EXPECT_EQ(q.earlyReceiptCount(), 0);
+
+    relay->onSend = [&](const QString& uploadId) {
+        q.deliverReceipt({uploadId, {}, ".varnu/uploads/a.txt", {}, false});
+        q.deliverReceipt({UploadText::randomUploadId(), {}, "stray.txt", {}, false});
+        EXPECT_EQ(q.earlyReceiptCount(), 1);
+    };
+    q.enqueue({file("a.txt", 10)});
+    pumpEvents();
+    EXPECT_EQ(q.items()[0].phase, UploadItem::Phase::done(".varnu/uploads/a.txt"));
+    EXPECT_EQ(q.earlyReceiptCount(), 0);
+    // The same id again, once answered, is nobody's any more.
+    q.deliverReceipt({relay->sent[0].uploadId, {}, "again.txt", {}, false});
+    EXPECT_EQ(q.earlyReceiptCount(), 0);
+}
+
+// The socket never holds more than the bound unwritten: the next chunk is cut, encoded and
+// sent only once it has written most of what it holds.
+TEST_F(UploadCoordinatorTest, NoChunkIsSentWhileTheSocketHoldsTooMuch) {
+    UploadCoordinator& q = make();
+    log->onFrame = [&](const QJsonObject& f) {
+        if (f.value("type") == "upload.chunk")
+            log->unsent = kMaxUnsentUploadBytes + 1;
+    };
+    q.enqueue({file("a.bin", 10 * kUploadChunkBytes)});
+    // The wait is for the network, so it runs in real time whatever the clock does.
+    test::waitReal(kUnsentUploadPoll * 10);
+    EXPECT_EQ(log->types().count("upload.chunk"), 1);
+    log->onFrame = {};
+    log->unsent = 0;
+    EXPECT_TRUE(test::waitReal(2s, [&] { return log->types().count("upload.end") == 1; }));
+    EXPECT_EQ(log->types().count("upload.chunk"), 10);
+    EXPECT_EQ(log->types().last(), "upload.end");
+}
+
+// The pace is counted from when the socket is open: a slow open does not let more than the
+// first 151 chunks leave at once.
+TEST_F(UploadCoordinatorTest, PaceCountsFromTheOpenSocket) {
+    UploadCoordinator& q = make();
+    log->openDelay = 5s;
+    q.enqueue({file("a.bin", 200 * kUploadChunkBytes)});
+    pumpEvents();
+    clock.advance(5s);
+    pumpEvents();
+    EXPECT_EQ(log->types().count("upload.chunk"), 151);
+    clock.advance(50ms);
+    pumpEvents();
+    EXPECT_EQ(log->types().count("upload.chunk"), 152);
+    clock.advance(1s);
+    pumpEvents();
+    EXPECT_EQ(log->types().count("upload.chunk"), 172);
 }
 
 TEST_F(UploadCoordinatorTest, TeardownWhileWaitingForThePlainAcknowledgement) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include "features/uploads/UploadFailure.h"
 #include "features/uploads/UploadWait.h"
 #include "platform/Cancellation.h"
+#include "platform/Clock.h"
 #include "wire/WireUploads.h"
 
 namespace varnu {
@@ -38,6 +40,11 @@ public:
         QHash<QString, UploadWait<UploadAckFrame>> waiters;
         QHash<QString, UploadAckFrame> early;
         std::function<void(const QJsonObject&)> onFrame;
+        // What the socket holds unwritten, as the queue asks it.
+        qint64 unsent = 0;
+        // How long opening takes, on `clock`.
+        std::chrono::milliseconds openDelay{0};
+        Clock* clock = nullptr;
 
         QStringList types() const {
             QStringList out;
@@ -64,6 +71,10 @@ public:
 
     QCoro::Task<> open() override {
         ++m_log->opens;
+        if (m_log->openDelay.count() > 0 && m_log->clock) {
+            QCoro::Task<> opening = m_log->clock->sleep(m_log->openDelay);
+            co_await std::move(opening);
+        }
         if (m_log->openFailure)
             throw *m_log->openFailure;
         co_return;
@@ -92,6 +103,7 @@ public:
         UploadAckFrame a = co_await wait;
         co_return a;
     }
+    qint64 unsentBytes() const override { return m_log->unsent; }
     void discardAck(const QString& uploadId) override {
         m_log->waiters.remove(uploadId);
         m_log->early.remove(uploadId);
@@ -116,6 +128,8 @@ public:
     QCoro::Task<> sendEncryptedUpload(QString filename, QByteArray bytes,
                                       QString uploadId) override {
         sent.push_back({filename, bytes, uploadId});
+        if (onSend)
+            onSend(uploadId);
         if (failWith)
             throw *failWith;
         co_return;
@@ -130,7 +144,20 @@ public:
     std::vector<Sent> sent;
     std::optional<QString> blocker;
     std::optional<UploadFailure> failWith;
+    std::function<void(const QString& uploadId)> onSend;
 };
+
+// Runs the event loop for `limit` of real time, or until `done` holds; answers `done`.
+inline bool waitReal(std::chrono::milliseconds limit, const std::function<bool()>& done = {}) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limit.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done && done())
+            return true;
+    }
+    return done && done();
+}
 
 inline void pumpEvents(int rounds = 8) {
     for (int i = 0; i < rounds; ++i)

@@ -16,6 +16,7 @@
 #include "e2e/E2EDeviceRegistry.h"
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
+#include "e2e/SealedMemory.h"
 #include "features/uploads/UploadStore.h"
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
@@ -50,7 +51,8 @@ protected:
         sessions = std::make_unique<SessionStore>(
             [this] {
                 auto driver = std::make_unique<E2EAttachDriver>(
-                    E2EGateServices::live(*api, &registry, &trust, &pins, nullptr, clock), clock);
+                    E2EGateServices::live(*api, &registry, &trust, &pins, &sealedMemory, clock),
+                    clock);
                 return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
             },
             clock);
@@ -116,6 +118,7 @@ protected:
     E2EDeviceRegistry registry{secrets, VarnuKeychain::service(), clock};
     HostTrustStore pins{secrets, VarnuKeychain::service(), clock};
     HostTrustService trust{pins};
+    SealedMemory sealedMemory{secrets, VarnuKeychain::service()};
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SessionStore> sessions;
     std::unique_ptr<UploadStore> uploads;
@@ -125,7 +128,7 @@ protected:
 
 TEST_F(SealedUploadsTest, SealedFilesArriveByteIdenticalAndNothingTravelsInTheClear) {
     // Before the channel is up the queue says why, in the relay's words.
-    UploadCoordinator& early = uploads->ensure(workspace);
+    UploadCoordinator& early = uploads->bind(workspace, *sessions);
     ASSERT_TRUE(early.blocker());
     EXPECT_EQ(early.blocker()->kind(), UploadFailure::Kind::channelNotReady);
 
@@ -149,6 +152,44 @@ TEST_F(SealedUploadsTest, SealedFilesArriveByteIdenticalAndNothingTravelsInTheCl
         EXPECT_FALSE(frame.contains("zebra")) << frame.left(200).toStdString();
         EXPECT_FALSE(frame.contains("sealed one")) << frame.left(200).toStdString();
     }
+    EXPECT_TRUE(server->area<dev::UploadArea>().log.isEmpty());
+}
+
+// The queue lives on the workspace's live entry and goes with it: closing the tab ends the
+// entry, its queue and the sealed upload that waited for its receipt.
+TEST_F(SealedUploadsTest, TheQueueLivesOnTheWorkspacesEntry) {
+    UploadCoordinator& queue = openTrusted();
+    EXPECT_EQ(UploadStore::queue(*sessions->live(kWorkspace)), &queue);
+    EXPECT_EQ(&uploads->bind(workspace, *sessions), &queue);
+    QPointer<UploadCoordinator> held(&queue);
+    sessions->detach(kWorkspace);
+    EXPECT_TRUE(held.isNull());
+    EXPECT_EQ(sessions->live(kWorkspace), nullptr);
+}
+
+// A workspace this computer has seen encrypted and that the control plane now reports in the
+// clear gets no upload in the clear: the queue asks the admission gate, as the terminal does,
+// and shows its sentence; nothing reaches the upload socket.
+TEST_F(SealedUploadsTest, AWorkspaceSeenSealedAndNowSaidPlainGetsNothingInTheClear) {
+    Workspace plain;
+    for (const Workspace& w : model->workspaces())
+        if (w.id == QString::fromLatin1(dev::DemoState::kDemoWorkspaceId))
+            plain = w;
+    ASSERT_FALSE(plain.e2eEnabled);
+    ASSERT_TRUE(sessionExists(plain.status));
+    UploadCoordinator& queue = uploads->bind(plain, *sessions);
+    queue.setYouAre(YouAre{"demo", 1000, "active"});
+    EXPECT_FALSE(queue.blocker());
+
+    EXPECT_EQ(sealedMemory.admit(plain.id, true), SealedMemory::Verdict::sealed);
+    const std::optional<UploadFailure> blocker = queue.blocker();
+    ASSERT_TRUE(blocker);
+    EXPECT_EQ(blocker->message(), E2EBanner(E2EBlock::of(E2EBlock::Kind::encryptionLost)).text);
+    queue.enqueue({file("secret.txt", "zebra-secret")});
+    ASSERT_TRUE(finish(queue));
+    ASSERT_EQ(queue.items().size(), 1u);
+    EXPECT_EQ(queue.items()[0].phase.failure, blocker);
+    EXPECT_FALSE(queue.hasTransport());
     EXPECT_TRUE(server->area<dev::UploadArea>().log.isEmpty());
 }
 

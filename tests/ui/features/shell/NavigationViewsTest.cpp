@@ -368,10 +368,8 @@ TEST_F(NavigationViews, TheOutcomeOfAKillShowsWhenItsRowIsGone) {
     EXPECT_TRUE(lines().isEmpty());
 }
 
-TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
-    QList<QSet<QString>> kept;
+TEST_F(NavigationViews, SidebarRailsFollowTheTabs) {
     SidebarActions actions;
-    actions.keepUploads = [&](const QSet<QString>& ids) { kept << ids; };
     AttentionPulse pulse(ReduceMotion::current());
     Sidebar sidebar(tabs, actions, pulse);
     QSignalSpy collapse(&sidebar, &Sidebar::collapsedChanged);
@@ -393,15 +391,6 @@ TEST_F(NavigationViews, SidebarRailsAndUploadsFollowTheTabs) {
     EXPECT_TRUE(sidebar.findChild<QWidget*>("hideSidebar")->isHidden());
     tabs.setActive(VarnuTab::overview());
     EXPECT_EQ(sidebar.width(), Sidebar::kCollapsedWidth);
-
-    // Opening a host tab leaves uploads alone; closing a workspace tab tears its down.
-    tabs.openWorkspace("api");
-    tabs.openHost("h1");
-    tabs.close(VarnuTab::workspace("api"));
-    ASSERT_EQ(kept.size(), 3);
-    EXPECT_EQ(kept[0], QSet<QString>{"api"});
-    EXPECT_EQ(kept[1], QSet<QString>{"api"});
-    EXPECT_TRUE(kept[2].isEmpty());
 }
 
 // The collapsed rail shows every workspace, in the sidebar's order, as a button named for
