@@ -23,6 +23,9 @@ public:
     std::chrono::milliseconds after;
 };
 
+// Which time a deadline counts: only the time the computer is awake, or suspended time too.
+enum class DeadlineTime { awake, continuous };
+
 namespace detail {
 
 template <typename T>
@@ -73,8 +76,11 @@ QCoro::Task<> runWork(std::shared_ptr<DeadlineRace<T>> race, QCoro::Task<T> work
 
 template <typename T>
 QCoro::Task<> runTimer(std::shared_ptr<DeadlineRace<T>> race, Clock& clock,
-                       std::chrono::milliseconds limit, std::function<void()> abortWork) {
-    co_await clock.sleep(limit);
+                       std::chrono::milliseconds limit, std::function<void()> abortWork,
+                       DeadlineTime time) {
+    QCoro::Task<> wait =
+        time == DeadlineTime::continuous ? clock.sleepContinuous(limit) : clock.sleep(limit);
+    co_await std::move(wait);
     if (race->done)
         co_return;
     race->timedOut = true;
@@ -88,14 +94,16 @@ QCoro::Task<> runTimer(std::shared_ptr<DeadlineRace<T>> race, Clock& clock,
 
 // Races `work` against `limit` on `clock`. The first to finish wins: the work's value or
 // error is returned, or DeadlineExceeded is thrown and `abortWork` (if given) is called so
-// the losing request stops. A late answer is dropped.
+// the losing request stops. A late answer is dropped. The limit counts the time the computer
+// is awake unless `time` says continuous.
 template <typename T>
 QCoro::Task<T> withDeadline(Clock& clock, std::chrono::milliseconds limit, QCoro::Task<T> work,
-                            std::function<void()> abortWork = {}) {
+                            std::function<void()> abortWork = {},
+                            DeadlineTime time = DeadlineTime::awake) {
     auto race = std::make_shared<detail::DeadlineRace<T>>();
     detail::runWork<T>(race, std::move(work));
     if (!race->done)
-        detail::runTimer<T>(race, clock, limit, std::move(abortWork));
+        detail::runTimer<T>(race, clock, limit, std::move(abortWork), time);
     co_await detail::DeadlineAwaiter<T>{race.get()};
     if (race->timedOut)
         throw DeadlineExceeded(limit);

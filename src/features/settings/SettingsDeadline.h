@@ -15,7 +15,8 @@ template <typename T>
 using SettingsLoad = BillingLoad<T>;
 
 // The race every control-plane call of the settings runs: the call against the clock, the
-// first to end decides. A late answer of the loser is dropped.
+// first to end decides. A late answer of the loser is dropped. The clock counts the time the
+// computer spends suspended: a call left waiting across a suspend has used up its time.
 struct SettingsDeadline {
     // Thrown when the clock wins; it carries nothing the person reads.
     using Expired = DeadlineExceeded;
@@ -29,7 +30,7 @@ struct SettingsDeadline {
     template <typename T>
     static QCoro::Task<T> run(Clock& clock, std::chrono::milliseconds limit,
                               QCoro::Task<T> operation) {
-        return withDeadline<T>(clock, limit, std::move(operation));
+        return withDeadline<T>(clock, limit, std::move(operation), {}, DeadlineTime::continuous);
     }
 };
 

@@ -22,7 +22,8 @@ QCoro::Task<> StatusModel::poll() {
         co_await std::move(once);
         if (!self)
             co_return;
-        QCoro::Task<> wait = clock.sleep(kInterval);
+        // Counted through a suspend: after a long sleep the next check comes on waking.
+        QCoro::Task<> wait = clock.sleepContinuous(kInterval);
         co_await std::move(wait);
     }
 }

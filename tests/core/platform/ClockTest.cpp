@@ -61,6 +61,56 @@ TEST(ManualClock, WallTimeMovesWithVirtualTime) {
     EXPECT_EQ(start.secsTo(clock.now()), 90);
 }
 
+QCoro::Task<> sleepContinuousAndRecord(Clock& clock, std::chrono::milliseconds d, int id,
+                                       std::vector<int>& order) {
+    co_await clock.sleepContinuous(d);
+    order.push_back(id);
+}
+
+// A suspend moves the wall and continuous times and wakes only the sleepers that count it;
+// time awake moves both kinds alike.
+TEST(ManualClock, ASuspendCountsOnlyForContinuousSleepers) {
+    ManualClock clock;
+    const QDateTime start = clock.now();
+    std::vector<int> order;
+    sleepAndRecord(clock, 60s, 1, order);
+    sleepContinuousAndRecord(clock, 60s, 2, order);
+    sleepContinuousAndRecord(clock, 90s, 3, order);
+    clock.advance(10s);
+    clock.suspend(55s);
+    EXPECT_EQ(order, (std::vector<int>{2}));
+    EXPECT_EQ(clock.monotonic(), 10s);
+    EXPECT_EQ(clock.continuous(), 65s);
+    EXPECT_EQ(start.secsTo(clock.now()), 65);
+    // Awake again: the continuous sleeper is 25 s away, the plain one still 50 s.
+    EXPECT_EQ(clock.nextWake(), 25s);
+    clock.advance(25s);
+    EXPECT_EQ(order, (std::vector<int>{2, 3}));
+    clock.advance(25s);
+    EXPECT_EQ(order, (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(clock.sleeperCount(), 0);
+}
+
+// The real continuous clock: its sleep ends on the event loop once the boot-time clock has
+// moved by the whole duration, and it keeps pace with the monotonic clock while awake.
+TEST(SystemClock, SleepsContinuouslyOnTheEventLoop) {
+    SystemClock& clock = SystemClock::shared();
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<> {
+        co_await clock.sleepContinuous(30ms);
+        done = true;
+    };
+    const auto before = clock.continuous();
+    const auto beforeAwake = clock.monotonic();
+    task();
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    const auto slept = clock.continuous() - before;
+    EXPECT_GE(slept, 29ms);
+    EXPECT_LT(slept - (clock.monotonic() - beforeAwake), 5ms);
+    EXPECT_GT(clock.continuous(), 0ms);
+}
+
 TEST(SystemClock, SleepsOnTheEventLoop) {
     bool done = false;
     auto task = [&]() -> QCoro::Task<> {

@@ -75,5 +75,19 @@ TEST(SettingsDeadlineTest, AnOwnErrorArrivesAtOnceAndTheDeadlineNotBefore) {
     clock.advance(60'000ms);
 }
 
+// The computer sleeps for a minute while a call waits: on waking the call has used up its
+// time, as it would have had the computer stayed awake.
+TEST(SettingsDeadlineTest, TimeSpentSuspendedCountsTowardsTheDeadline) {
+    test::ManualClock clock;
+    auto waiting = startTask(SettingsDeadline::run(clock, SettingsDeadline::kCall,
+                                                   operation(clock, 60'000ms, 7, false)));
+    clock.advance(1'000ms);
+    EXPECT_FALSE(waiting->done);
+    clock.suspend(60'000ms);
+    ASSERT_TRUE(waiting->done);
+    EXPECT_THROW(waiting->get(), SettingsDeadline::Expired);
+    clock.advance(60'000ms);
+}
+
 }  // namespace
 }  // namespace varnu

@@ -70,6 +70,21 @@ TEST_F(StatusModelTest, PollsEverySixtySecondsFromTheEndOfEachRefresh) {
     EXPECT_EQ(requests, 2);
 }
 
+// Sixty seconds asleep count towards the pause: the next check comes on waking.
+TEST_F(StatusModelTest, APauseCountsTheTimeTheComputerSlept) {
+    auto model = std::make_unique<StatusModel>(fetch(), clock);
+    test::startTask(model->poll());
+    clock.advance(100ms);
+    ASSERT_EQ(requests, 1);
+    clock.advance(20s);
+    clock.suspend(39s);
+    EXPECT_EQ(requests, 1);
+    clock.suspend(1s);
+    EXPECT_EQ(requests, 2);
+    model.reset();
+    clock.advance(10min);
+}
+
 TEST_F(StatusModelTest, AFailureNeverDropsAGoodAnswer) {
     StatusModel model(fetch(), clock);
     // The first refresh runs out of time: failed, nothing checked yet.
