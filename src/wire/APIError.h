@@ -13,9 +13,10 @@ namespace varnu {
 // The one error of every control-plane call. `status` is the HTTP status, 0 when no HTTP
 // answer arrived, 200 when a successful answer could not be read. The client's own codes:
 //   0 "transport" (detail: what failed), 0 "cancelled", 0 "no_response",
-//   0 "invalid_request" (a refused identifier: nothing was sent), 0 "answer_too_large"
-//   (a body over the transport's limit, not read),
-//   401 "not_signed_in", 401 "invalid_refresh", 200 "decode_failed".
+//   0 "invalid_request" (a refused identifier: nothing was sent),
+//   the answer's status with "answer_too_large" (an answer came, its body over the
+//   transport's limit and not read), 401 "not_signed_in", 401 "invalid_refresh",
+//   200 "decode_failed".
 // Neither `detail` nor `what()` ever carries a token or a value of the answer body.
 class APIError : public std::exception {
 public:

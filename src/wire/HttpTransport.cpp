@@ -56,9 +56,12 @@ public:
     }
 
 private:
-    bool passedLimit() const { return m_reply->property(kTooLargeProperty).toBool(); }
+    bool passedLimit() const { return m_reply->property(kTooLargeProperty).isValid(); }
     void abortAsTooLarge() {
-        m_reply->setProperty(kTooLargeProperty, true);
+        // The status the answer came with, kept over the abort.
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        m_reply->setProperty(kTooLargeProperty,
+                             qlonglong(status.isValid() ? status.toLongLong() : 0));
         m_body.clear();
         m_reply->abort();
     }
@@ -276,8 +279,11 @@ QCoro::Task<QByteArray> HttpTransport::send(APIRequest request,
     // From here on only the reply is touched: the transport may be gone (it aborts its
     // replies as it goes, which lands here as a cancellation).
     reply->deleteLater();
-    if (reply->property(kTooLargeProperty).toBool())
-        throw APIError(0, QStringLiteral("answer_too_large"),
+    // The answer came, with its status; only its body was refused. It is no network failure,
+    // so it keeps the status the service sent and is worded as a failed answer.
+    if (const QVariant tooLarge = reply->property(kTooLargeProperty); tooLarge.isValid())
+        throw APIError(tooLarge.toLongLong() > 0 ? tooLarge.toLongLong() : 200,
+                       QStringLiteral("answer_too_large"),
                        QStringLiteral("The service's answer was larger than 32 MiB, so it "
                                       "wasn't read."));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -34,9 +34,9 @@ public:
 
     // Sends `request`. Answers the body of a 2xx answer (possibly empty); otherwise throws
     // APIError: 0 "transport" (after calling `onTransportFailure`, if given), 0 "cancelled",
-    // 0 "no_response", 0 "invalid_request" for a refused URL (nothing sent), 0
-    // "answer_too_large" for a body over kMaxBodyBytes, or the error built from a non-2xx
-    // answer.
+    // 0 "no_response", 0 "invalid_request" for a refused URL (nothing sent),
+    // "answer_too_large" with the answer's own status for a body over kMaxBodyBytes, or the
+    // error built from a non-2xx answer.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure);
     // The same with its own stall timeout instead of the transport's.
     QCoro::Task<QByteArray> send(APIRequest request, std::function<void()> onTransportFailure,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "design/BillingFailure.h"
 #include "support/DevServerFixture.h"
 #include "support/FakeReachability.h"
 #include "support/ManualClock.h"
@@ -67,33 +68,51 @@ std::optional<APIError> sendTo(const QUrl& url, QByteArray* body = nullptr) {
     return std::nullopt;
 }
 
+// An answer over the limit fails as soon as it passes it, and stays an answer: it keeps the
+// status the service sent, so it is worded as a failed answer and never as a network that
+// cannot be reached (the person would check a connection that works).
 TEST(HttpTransportLimit, AnAnswerOverTheLimitFailsAsSoonAsItPassesIt) {
     constexpr qint64 limit = HttpTransport::kMaxBodyBytes;
+    const QString unread =
+        "answer_too_large: The service's answer was larger than 32 MiB, so it wasn't read.";
     struct Case {
         const char* name;
         QByteArray head;
         qint64 bodyBytes;
+        qint64 status;
+        QString sentence;  // as a page that loads from the service words it
     };
     const Case cases[] = {
         // No length: the limit is passed while the body streams in.
-        {"unannounced", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", limit + 1},
+        {"unannounced", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", limit + 1, 200,
+         unread},
         // A length over the limit: nothing of the body needs to arrive.
         {"announced",
-         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n", 0},
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n", 0, 200,
+         unread},
         // An error answer is no exception.
-        {"error", "HTTP/1.1 500 Oops\r\n\r\n", limit + 1},
+        {"error", "HTTP/1.1 500 Oops\r\n\r\n", limit + 1, 500,
+         "Varnu is having trouble right now. Try again in a moment."},
     };
     for (const Case& c : cases) {
         HostileServer server(c.head, c.bodyBytes);
         const std::optional<APIError> error = sendTo(server.url());
         ASSERT_TRUE(error) << c.name;
-        EXPECT_EQ(error->status, 0) << c.name;
+        EXPECT_EQ(error->status, c.status) << c.name;
         EXPECT_EQ(error->code, "answer_too_large") << c.name;
-        EXPECT_EQ(error->displayText(),
-                  "answer_too_large: The service's answer was larger than 32 MiB, so it wasn't "
-                  "read.")
-            << c.name;
+        EXPECT_EQ(error->displayText(), unread) << c.name;
+        EXPECT_EQ(BillingFailure::describe(*error), c.sentence) << c.name;
     }
+    // No answer at all is still status 0, the one that says the network is the trouble.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl gone(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    const std::optional<APIError> unreachable = sendTo(gone);
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(unreachable->status, 0);
+    EXPECT_EQ(BillingFailure::describe(*unreachable),
+              "Can't reach Varnu. Check your connection, then try again.");
 }
 
 TEST(HttpTransportLimit, AnAnswerOfExactlyTheLimitIsRead) {
