@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,7 @@
 #include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/settings/ui/SettingsInputs.h"
+#include "features/settings/ui/SettingsPanels.h"
 #include "features/settings/ui/SettingsRail.h"
 #include "features/settings/ui/SettingsText.h"
 #include "features/shell/TabsModel.h"
@@ -369,6 +371,48 @@ TEST_F(SettingsShellTest, OpenAtLoginAndNotificationsSwitchedHereAreInEffect) {
 
 // Every tab of the settings, drawn in the window at its default size in both themes, to be
 // looked at (under "settings-gallery" beside the test binary).
+// A sign-in methods list that fails to load is asked for once: the failure and its way to
+// try again are shown, and nothing more is requested until the person asks. (The section
+// hides itself while it loads and shows itself with the failure; a load on its own showing
+// asked again at once, dozens of times a second.)
+TEST_F(SettingsShellTest, AFailingSignInMethodsListIsAskedForOnce) {
+    for (int i = 0; i < 200; ++i)
+        server->failNext("GET", "me/sso-links", 500, "internal");
+    openReady();
+    shell()->openSettings(SettingsTab::security);
+    const auto asked = [&] { return server->log().count("GET me/sso-links"); };
+    const auto failure = [&]() -> SettingsLoadFailure* {
+        auto* section = find<QWidget>("signInMethods");
+        return section ? section->findChild<SettingsLoadFailure*>() : nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return failure() != nullptr; }));
+    // Ten seconds on the clock, and real time enough for a storm to show.
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        spinUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(asked(), 1);
+    SettingsLoadFailure* shown = failure();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_GT(shown->height(), 0);
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QLabel* label : shown->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains("Varnu is having trouble right now. Try again in a moment."))
+        << texts.join(" | ").toStdString();
+    ASSERT_TRUE(shown->retryButton()->isVisible());
+
+    // Trying again asks once more, and only once.
+    shown->retryButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return asked() == 2 && failure() != nullptr; }));
+    spinUntil([] { return false; }, 1000);
+    EXPECT_EQ(asked(), 2);
+}
+
 // Connecting and disconnecting a provider from the Security tab against the control plane.
 // The browser trip is answered as the desktop would: the provider's page redirects to the
 // app's scheme, and the callback comes back to the running app.

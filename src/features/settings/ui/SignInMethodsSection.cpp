@@ -45,8 +45,9 @@ SignInMethodsSection::SignInMethodsSection(SignInMethods& methods, std::function
     connect(&methods, &SignInMethods::changed, this, &SignInMethodsSection::rebuild);
     connect(&methods, &SignInMethods::changed, this, &SignInMethodsSection::followPending);
     rebuild();
-    // The section is hidden while it has nothing to show, loading included, so its own
-    // showing cannot start the load: the page around it coming on screen does.
+    // Only the page around it coming on screen starts a load. The section hides itself while
+    // it has nothing to show, loading included, and shows itself again with a failure: were
+    // its own showing to load, a failing request would be asked again at once, for ever.
     if (parent)
         parent->installEventFilter(this);
 }
@@ -54,11 +55,6 @@ SignInMethodsSection::SignInMethodsSection(SignInMethods& methods, std::function
 void SignInMethodsSection::loadIfSignedIn() {
     if (!m_signedIn || m_signedIn())
         detach(m_methods.load(false), "sign-in methods");
-}
-
-void SignInMethodsSection::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    loadIfSignedIn();
 }
 
 bool SignInMethodsSection::eventFilter(QObject* watched, QEvent* event) {

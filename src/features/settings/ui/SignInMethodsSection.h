@@ -15,7 +15,8 @@ class SignInMethods;
 // The sign-in methods of the security tab: the password row, each linked provider with
 // Disconnect, each offered one with Connect, the outcome of the last connect or disconnect
 // and Refresh. Shows nothing while loading, when the server has no such feature, or when
-// there is nothing to list. Loads each time the page holding it comes on screen.
+// there is nothing to list. Loads each time the page holding it (its parent) comes on screen,
+// never when it shows itself.
 class SignInMethodsSection : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +27,6 @@ public:
     SheetHost* confirmation() const { return m_confirmation; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
