@@ -9,10 +9,12 @@
 #include <QWebSocket>
 
 #include "attach/TranscriptWatchSession.h"
+#include "attach/ViewerChannel.h"
 #include "devserver/DemoState.h"
 #include "devserver/HostKeys.h"
 #include "devserver/TranscriptFeed.h"
 #include "devserver/TranscriptWatchArea.h"
+#include "e2e/E2EGate.h"
 #include "e2e/SealedMemory.h"
 #include "features/conversation/ConversationModel.h"
 #include "platform/SecretStore.h"
@@ -265,6 +267,70 @@ TEST_F(TranscriptWatchSessionTest, ASealedConversationIsReadThroughTheReadersOwn
     conversation.loadEarlier();
     ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() > first + 3; }));
     EXPECT_EQ(conversation.unavailable(), std::nullopt);
+}
+
+// The channel a reader prepares through the viewer's host check, with the host's key as the
+// control plane publishes it. A share that vouches for another key than the host's opens
+// nothing: no socket, no request, the watch closed with the mismatch; the same share with
+// the host's own key opens the encrypted watch.
+TEST_F(TranscriptWatchSessionTest, AShareWhoseHostKeyContradictsTheHostsOpensNothing) {
+    shortRecording();
+    const QString id = QStringLiteral("w_nav_live");
+    const Workspace* workspace = dev::demo(*server).workspace(id);
+    ASSERT_TRUE(workspace && workspace->e2eEnabled);
+    const QString hostId = workspace->agentHostId;
+    const dev::SimulatedHostKeys keys = dev::hostKeys(*server, hostId);
+    const HostKeyIdentity host{hostId, keys.ed25519Public, keys.x25519Public, keys.fingerprint};
+    E2EGateServices services;
+    services.ensureRegistered = []() -> QCoro::Task<E2EDeviceRegistry::Registration> {
+        co_return E2EDeviceRegistry::Registration::registeredAs("fp-reader", {});
+    };
+    services.identity = [] { return test::vectorIdentity(); };
+    services.keys = [host](QString asked) -> QCoro::Task<HostTrustService::KeyLookup> {
+        HostTrustService::KeyLookup lookup;
+        if (asked == host.agentHostId) {
+            lookup.kind = HostTrustService::KeyLookup::Kind::keys;
+            lookup.key = host;
+        }
+        co_return lookup;
+    };
+    int sessionsMade = 0;
+    services.makeSession = [this, &sessionsMade](QString workspaceId, DeviceIdentity identity,
+                                                 QString fingerprint, HostKeyIdentity key) {
+        ++sessionsMade;
+        return std::make_shared<E2ESession>(workspaceId, identity, fingerprint, key, clock);
+    };
+
+    TranscriptShare vouched = share(id);
+    vouched.workspace->agentHostId = hostId;
+    vouched.hostKeyFingerprint = QStringLiteral("sha256:") + QString(64, u'0');
+    ASSERT_NE(vouched.hostKeyFingerprint, host.fingerprint);
+    make(ViewerChannel::live(services));
+    const int socketsBefore = server->openSocketCount();
+    const qsizetype requestsBefore = server->log().size();
+    watch->open(vouched);
+    ASSERT_TRUE(waitForKind(WatchKind::closed));
+    EXPECT_EQ(watch->block(), "host_key_mismatch");
+    EXPECT_EQ(watch->state().label, "This isn't the machine you were shown");
+    EXPECT_FALSE(watch->encrypted());
+    EXPECT_EQ(sessionsMade, 0);
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(server->openSocketCount(), socketsBefore);
+    EXPECT_EQ(server->log().size(), requestsBefore) << server->log().join(", ").toStdString();
+    EXPECT_TRUE(area().received.isEmpty());
+    EXPECT_TRUE(conversation.events().empty());
+    watch.reset();
+
+    // The host's own key, written as a person might paste it, opens the encrypted watch.
+    vouched.hostKeyFingerprint = "  " + host.fingerprint.toUpper() + "\n";
+    make(ViewerChannel::live(services));
+    watch->open(vouched);
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }))
+        << watch->state().label.toStdString();
+    EXPECT_EQ(sessionsMade, 1);
+    EXPECT_TRUE(watch->encrypted());
+    EXPECT_EQ(watch->block(), std::nullopt);
+    EXPECT_TRUE(receivedType("hello"));
 }
 
 }  // namespace
