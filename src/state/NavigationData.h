@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "platform/Tone.h"
 #include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
@@ -63,6 +64,15 @@ struct HostInvitation {
     bool operator==(const HostInvitation&) const = default;
 };
 
+// An outcome of the hosts store that belongs to no machine (an accepted or refused host
+// invitation, a removed machine): no host's page shows it, the agents list does.
+struct HostsMessage {
+    QString text;
+    std::optional<QString> detail;
+    Tone tone = Tone::done;
+    bool operator==(const HostsMessage&) const = default;
+};
+
 // The hosts store as the agents list reads it.
 struct HostsState {
     HostList hosts;
@@ -72,6 +82,7 @@ struct HostsState {
     std::optional<qint64> latestAgentBuild;
     std::optional<QDateTime> lastLoadedAt;
     bool listing = false;  // a list request is in flight
+    std::optional<HostsMessage> notice;
 };
 
 }  // namespace varnu

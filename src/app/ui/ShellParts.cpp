@@ -60,6 +60,9 @@ HostsState hostsStateOf(const HostsModel& store) {
     for (const IncomingInvitation& invite : store.myInvites())
         state.invites.append(
             HostInvitation{invite.token, invite.invitedBy, invite.hostName, invite.unixUsername});
+    // A notice about one machine is that machine's page's to show.
+    if (const std::optional<HostsNotice>& notice = store.notice(); notice && !notice->hostId)
+        state.notice = HostsMessage{notice->text, notice->detail, notice->tone};
     return state;
 }
 
@@ -96,6 +99,10 @@ QWidget* makeSidebar(ShellContext& context) {
         QPointer<HostsModel> store(hosts);
         actions.refreshHosts = [store] { return refreshHostsOf(store); };
         actions.acceptInvite = [store](QString token) { return acceptInviteOf(store, token); };
+        actions.dismissHostsNotice = [store] {
+            if (store)
+                store->setNotice(std::nullopt);
+        };
     }
     actions.enrol = context.enrol;
     ShellSharing::addSidebarActions(context.app, actions);

@@ -9,7 +9,7 @@ namespace {
 SidebarItem item(SidebarItem::Kind kind, int height, const Workspace* workspace = nullptr,
                  qsizetype group = -1, qsizetype index = -1, QString text = {},
                  bool failed = false) {
-    SidebarItem made{kind, failed, height, workspace, qint32(group), qint32(index), {}};
+    SidebarItem made{kind, failed, false, height, workspace, qint32(group), qint32(index), {}};
     if (!text.isNull() || kind == SidebarItem::Kind::statusLine) {
         made.detail = new SidebarItem::Detail;
         made.detail->text = std::move(text);
@@ -127,8 +127,18 @@ SidebarList SidebarList::agents(const Inputs& in) {
     SidebarList list;
     list.add(item(SidebarItem::Kind::addAgent, kNavRowHeight));
     if (in.hostsFailure)
-        list.add(
-            item(SidebarItem::Kind::rule, kRuleHeight, nullptr, -1, -1, *in.hostsFailure, true));
+        list.add(item(SidebarItem::Kind::rule, kRuleHeight, nullptr, -1, kHostsFailureRule,
+                      *in.hostsFailure, true));
+    if (in.hostsNotice) {
+        const HostsMessage& notice = *in.hostsNotice;
+        QString text = notice.text;
+        if (notice.detail && !notice.detail->isEmpty())
+            text += QStringLiteral(" ") + *notice.detail;
+        SidebarItem rule = item(SidebarItem::Kind::rule, kRuleHeight, nullptr, -1, kHostsNoticeRule,
+                                text, notice.tone == Tone::failed);
+        rule.done = notice.tone == Tone::done;
+        list.add(std::move(rule));
+    }
     for (qsizetype i = 0; i < in.inviteTexts.size(); ++i)
         list.add(
             item(SidebarItem::Kind::rule, kRuleHeight, nullptr, -1, i, in.inviteTexts[i], false));
@@ -157,6 +167,12 @@ std::pair<qsizetype, qsizetype> SidebarList::visible(int top, int bottom) const 
     qsizetype from = std::max<qsizetype>(0, qsizetype(first - tops.begin()) - 1);
     auto last = std::lower_bound(tops.begin(), tops.begin() + items.size(), bottom);
     return {from, qsizetype(last - tops.begin())};
+}
+
+QString ruleActionTitle(qint32 ruleIndex) {
+    if (ruleIndex == SidebarList::kHostsNoticeRule)
+        return QStringLiteral("Dismiss");
+    return ruleIndex < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept");
 }
 
 QString invitationText(const QString& invitedBy, const QString& hostName,

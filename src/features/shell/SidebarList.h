@@ -9,6 +9,7 @@
 
 #include "features/session_controls/SessionStatusPresentation.h"
 #include "features/shell/SidebarModel.h"
+#include "state/NavigationData.h"
 
 namespace varnu {
 
@@ -26,7 +27,7 @@ struct SidebarItem {
         heading,       // "Recovered", "Shared with me"
         recoveredRow,
         sharedRow,  // `index` into the shares
-        rule,       // failure or invitation rule; `index` into invites for the latter
+        rule,       // failure, notice or invitation rule; `index` into invites for the latter
         addAgent,
         hostRow,  // `index` into the hosts model's hosts
     };
@@ -35,7 +36,8 @@ struct SidebarItem {
         SessionStatusPresentation status;  // statusLine: what it shows
     };
     Kind kind;
-    bool failed = false;  // a rule's tone: failed, else waiting
+    bool failed = false;  // a rule's tone: failed, done, else waiting
+    bool done = false;
     int height = 0;
     const Workspace* workspace = nullptr;
     qint32 group = -1;
@@ -59,6 +61,10 @@ struct SidebarList {
     static constexpr int kHostRowHeight = 47;  // 44 and 1.5 above and below
     static constexpr int kNoteHeight = 40;
     static constexpr int kInset = 4;
+    // The `index` of the rules that are no invitation: the hosts' load failure ("Try again")
+    // and the hosts store's notice that belongs to no machine ("Dismiss").
+    static constexpr qint32 kHostsFailureRule = -1;
+    static constexpr qint32 kHostsNoticeRule = -2;
 
     struct Inputs {
         SidebarModel model;
@@ -77,6 +83,7 @@ struct SidebarList {
         qsizetype hostCount = 0;
         bool hostsLoaded = false;
         std::optional<QString> hostsFailure;
+        std::optional<HostsMessage> hostsNotice;
         QStringList inviteTexts;
     };
 
@@ -102,6 +109,10 @@ private:
     void addStatusLine(const Inputs& in, const Workspace* workspace, qsizetype group);
     void layout();
 };
+
+// The title of a rule's button in the agents list, by the rule's `index`: "Try again" for the
+// load failure, "Dismiss" for the hosts store's notice, "Accept" for an invitation.
+QString ruleActionTitle(qint32 ruleIndex);
 
 // The text of an invitation rule in the agents list.
 QString invitationText(const QString& invitedBy, const QString& hostName,

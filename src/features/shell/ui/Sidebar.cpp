@@ -638,7 +638,10 @@ void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
                        "shared conversation");
             break;
         case A::ruleAction:
-            if (hit.index < 0) {
+            if (hit.index == SidebarList::kHostsNoticeRule) {
+                if (m_actions.dismissHostsNotice)
+                    m_actions.dismissHostsNotice();
+            } else if (hit.index < 0) {
                 if (m_actions.refreshHosts)
                     detach(runTask(m_actions.refreshHosts), "refresh hosts");
             } else if (hit.index < m_state.hosts.invites.size()) {

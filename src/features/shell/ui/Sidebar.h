@@ -32,6 +32,8 @@ struct SidebarActions {
     std::function<void()> enrol;
     std::function<QCoro::Task<>()> refreshHosts;
     std::function<QCoro::Task<>(QString token)> acceptInvite;
+    // Takes down the hosts store's notice the agents list shows.
+    std::function<void()> dismissHostsNotice;
     std::function<void(const Workspace&)> resume;
     std::function<void(const Workspace&)> dismiss;
     // A row's context menu at a point, and the popover of its actions button (the button's

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include "features/hosts/ui/HostRowPainter.h"
+#include "features/shell/SidebarList.h"
 #include "features/shell/SidebarModel.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "state/NavigationData.h"
@@ -106,7 +107,7 @@ AccessibleItemInfo::Part part(const SidebarListView& view, qsizetype index, Acti
             break;
         }
         case Action::ruleAction:
-            p.name = item.index < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept");
+            p.name = ruleActionTitle(item.index);
             break;
         case Action::dismissNotice:
             p.name = QStringLiteral("Dismiss");

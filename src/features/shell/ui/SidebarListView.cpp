@@ -200,6 +200,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     in.hostCount = m_state.hosts.hosts.size();
     in.hostsLoaded = m_state.hosts.hasLoaded;
     in.hostsFailure = m_state.hosts.loadFailure;
+    in.hostsNotice = m_state.hosts.notice;
     for (const HostInvitation& inv : m_state.hosts.invites)
         in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
     m_list = m_state.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
@@ -482,7 +483,9 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::rule: {
             const QRect r = rect.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
-            const QColor tone = item.failed ? palette.danger : palette.warning;
+            const QColor tone = item.failed ? palette.danger
+                                : item.done ? palette.success
+                                            : palette.warning;
             p.setPen(Qt::NoPen);
             p.setBrush(tone);
             p.drawEllipse(QRectF(r.left(), r.top() + kRuleDotTop, kRuleDotSide, kRuleDotSide));
@@ -494,9 +497,8 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                              textRight - r.left() - kRuleTextIndent, r.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
             if (hasAction)
-                paintButton(p, ruleActionRect(rect),
-                            item.index < 0 ? QStringLiteral("Try again") : QStringLiteral("Accept"),
-                            palette.text, palette.surfaceHover);
+                paintButton(p, ruleActionRect(rect), ruleActionTitle(item.index), palette.text,
+                            palette.surfaceHover);
             break;
         }
         case SidebarItem::Kind::hostRow: {
