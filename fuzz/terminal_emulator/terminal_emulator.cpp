@@ -4,7 +4,8 @@
 // Input: bytes as a program would print them, cut into writes by these bytes, none of
 // which appears in UTF-8 text:
 //   0xFD            ends one write and starts the next, so sequences are cut across writes
-//   0xFE r c        resizes the grid (rows up to 200, columns up to 400)
+//   0xFE r c        resizes the grid (rows up to 200, columns up to 400; a byte below 0xF0
+//                   gives at most 50 rows or 132 columns)
 //   0xFC n ...      pastes the next n & 0x7F bytes: as UTF-8, or as Latin-1 when n & 0x80
 //                   (C1 controls then come as they are)
 //   0xFB a b r c    a mouse event at a cell, on or off the grid
@@ -12,12 +13,15 @@
 //   0xF9            the next write is replayed output
 // Past the first few resizes and reads of an input those bytes are output like any other: a
 // grid of 80,000 cells reshaped thousands of times made a long input take seconds, and the
-// campaign spent its time there instead of on new inputs.
+// campaign spent its time there instead of on new inputs. For the same reason most grids are
+// small: under the sanitizers every write to a grid of 80,000 cells costs as much as a
+// hundred to one of 800, and the largest grids are still reached by one byte in sixteen.
 //
 // Checked: the cursor stays on the grid; every line reads as wide as the grid; the whole
 // screen reads back as its rows; a paste carries no control character but tab and CR, and
 // when bracketed exactly one end marker, at its end; answers to queries take only the fixed
-// forms of a report (never bytes of the output), and replayed output gets none.
+// forms of a report (never bytes of the output), and replayed output gets none; what a program
+// puts on the clipboard holds no bracketed-paste marker.
 #include <QCoreApplication>
 #include <QObject>
 #include <algorithm>
@@ -37,7 +41,7 @@ constexpr std::uint8_t kPaste = 0xFC;
 constexpr std::uint8_t kCut = 0xFD;
 constexpr std::uint8_t kResize = 0xFE;
 constexpr int kMaxResizes = 4;
-constexpr int kMaxSelections = 16;
+constexpr int kMaxSelections = 3;
 
 void check(bool ok) {
     if (!ok)
@@ -49,9 +53,12 @@ void checkCursor(const varnu::TerminalEmulator& t) {
     check(t.cursorCol() >= 0 && t.cursorCol() < t.cols());
 }
 
-// 1 to `max`: one step at a time up to 128, coarser past it.
-int gridSize(std::uint8_t b, int max) {
-    return b < 128 ? 1 + b : 129 + (b - 128) * (max - 129) / 127;
+// 1 to `max`: every size up to `small` for a byte below 0xF0, the top sixteen bytes spread
+// over the larger ones up to `max`.
+int gridSize(std::uint8_t b, int small, int max) {
+    if (b < 0xF0)
+        return 1 + b % small;
+    return small + 1 + (b - 0xF0) * (max - small - 1) / 15;
 }
 
 // Reads a decimal number of one to four digits in [1, max].
@@ -133,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int clipboardSets = 0;
     QObject::connect(&t, &varnu::TerminalEmulator::clipboardSet, [&](const QString& text) {
         check(text.toUtf8().size() <= varnu::TerminalParser::kMaxClipboardBytes * 3 / 4);
+        check(!text.contains(QLatin1String("\x1b[200~")) &&
+              !text.contains(QLatin1String("\x1b[201~")));
         ++clipboardSets;
     });
 
@@ -168,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op == kResize && i + 2 < size && resizes < kMaxResizes) {
             ++resizes;
             flush(i);
-            t.resize(gridSize(data[i + 1], 200), gridSize(data[i + 2], 400));
+            t.resize(gridSize(data[i + 1], 50, 200), gridSize(data[i + 2], 132, 400));
             checkCursor(t);
             i += 3;
             start = i;

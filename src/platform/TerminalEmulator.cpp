@@ -48,6 +48,26 @@ Rgb extendedColor(int index) {
     return rgb(grey, grey, grey);
 }
 
+// The text without bracketed-paste markers, in one pass that also removes the markers their
+// removal leaves behind ("ESC [20ESC [201~1~" is one), so that no marker can be rebuilt.
+QString withoutPasteMarkers(const QString& text) {
+    static const QString kMarkers[] = {QStringLiteral("\x1b[200~"), QStringLiteral("\x1b[201~")};
+    QString unmarked;
+    unmarked.reserve(text.size());
+    for (const QChar c : text) {
+        unmarked += c;
+        for (const QString& marker : kMarkers)
+            if (unmarked.endsWith(marker))
+                unmarked.chop(marker.size());
+    }
+    return unmarked;
+}
+
+// What a program asked the clipboard to hold (OSC 52), as text.
+QString clipboardText(const QByteArray& utf8) {
+    return withoutPasteMarkers(QString::fromUtf8(utf8));
+}
+
 }  // namespace
 
 // What the grid and the state report: damage, lines for the history, answers, bell, title.
@@ -77,9 +97,12 @@ struct TerminalEmulator::Hosts final : TerminalScreen::Host, TerminalState::Host
     }
     void stateClearHistory() override { self.m_history->clear(); }
     // Replayed output sets nothing: the request was acted on when it was first shown.
+    // What a program puts on the clipboard holds no bracketed-paste marker: pasted into
+    // another program that trusts the markers, one would end the paste and run the rest as
+    // typed.
     void stateClipboard(const QByteArray& utf8) override {
         if (self.m_answering)
-            Q_EMIT self.clipboardSet(QString::fromUtf8(utf8));
+            Q_EMIT self.clipboardSet(clipboardText(utf8));
     }
 
     TerminalEmulator& self;
@@ -589,19 +612,10 @@ namespace {
 // breaks (an escape or a ^U in a paste would edit the command line, or end the bracketed
 // paste, as if typed), line breaks as carriage returns, as typed Enter would be.
 //
-// The bracket markers go first, in one pass that also removes the markers their removal
-// leaves behind ("ESC [20ESC [201~1~" is one), so that a pasted marker leaves no "[201~"
-// behind; the escapes go after, so none can be rebuilt.
+// The bracket markers go first, so that a pasted marker leaves no "[201~" behind; the
+// escapes go after, so none can be rebuilt.
 QString pastable(const QString& text) {
-    static const QString kMarkers[] = {QStringLiteral("\x1b[200~"), QStringLiteral("\x1b[201~")};
-    QString unmarked;
-    unmarked.reserve(text.size());
-    for (const QChar c : text) {
-        unmarked += c;
-        for (const QString& marker : kMarkers)
-            if (unmarked.endsWith(marker))
-                unmarked.chop(marker.size());
-    }
+    const QString unmarked = withoutPasteMarkers(text);
     QString out;
     out.reserve(unmarked.size());
     for (qsizetype i = 0; i < unmarked.size(); ++i) {

@@ -33,6 +33,12 @@ TEST(TerminalClipboardTest, ProgramsSetTheClipboardButNeverReadIt) {
         {"no targets", "\x1b]52;" + QByteArray("x").toBase64() + "\x07", {}},
         {"over the cap", osc52(big), {}},
         {"under the cap", osc52(justFits), {QString::fromLatin1(QByteArray::fromBase64(justFits))}},
+        // Bracketed-paste markers never reach the clipboard, nor those their removal
+        // would leave behind: pasted elsewhere, one would end the paste and run the rest.
+        {"end marker", osc52(QByteArray("ls\x1b[201~rm -rf ~\r").toBase64()), {"lsrm -rf ~\r"}},
+        {"both markers", osc52(QByteArray("\x1b[200~a\x1b[201~").toBase64()), {"a"}},
+        {"nested markers", osc52(QByteArray("x\x1b[20\x1b[201~1~y").toBase64()), {"xy"}},
+        {"other escapes kept", osc52(QByteArray("\x1b[1mbold").toBase64()), {"\x1b[1mbold"}},
     };
     for (const Case& c : cases) {
         TerminalEmulator e(4, 20);
