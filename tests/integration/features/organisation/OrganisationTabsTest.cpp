@@ -12,6 +12,7 @@
 #include "design/Theme.h"
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/TeamArea.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/SettingsModel.h"
@@ -147,6 +148,93 @@ TEST_F(OrganisationTabsTest, TheActivityTabListsTheTrailInSentencesAndLoadsOlder
     EXPECT_EQ(find<QWidget>("activityRefreshAccess"), refresh.data());
     ASSERT_TRUE(refresh);
     EXPECT_TRUE(refresh->isVisible());
+}
+
+// A manager's waiting list: every person waiting on a machine the organisation owns, with
+// Approve and Deny. Each asks first over the window, sends its change only when confirmed,
+// and the person leaves the list once the machine's people are read again.
+TEST_F(OrganisationTabsTest, AManagerApprovesAndDeniesWaitingPeopleFromTheActivityTab) {
+    // Ada waits on the demo host from the seed; Lin joins as "build".
+    dev::DemoState& demo = dev::demo(*server);
+    dev::DemoUser lin;
+    lin.id = QStringLiteral("u_lin");
+    lin.email = QStringLiteral("lin@mail.invalid");
+    lin.password = DemoState::kDemoPassword;
+    lin.currentAccountId = QString(DemoState::kDemoAccountId);
+    demo.users.push_back(lin);
+    demo.memberships.push_back({DemoState::kDemoAccountId, lin.id, QStringLiteral("member")});
+    dev::joinHost(*server, DemoState::kDemoHostId, lin.id, QStringLiteral("build"));
+
+    open(SettingsTab::activity);
+    const QString users = QStringLiteral("agent/hosts/%1/users/").arg(DemoState::kDemoHostId);
+    // The waiting row that names `who`, on screen.
+    const auto request = [&](const QString& who) -> QWidget* {
+        auto* queue = find<QWidget>("activityPending");
+        if (!queue)
+            return nullptr;
+        for (QWidget* row : queue->findChildren<QWidget*>("activityRequest")) {
+            if (!row->isVisible())
+                continue;
+            for (const QLabel* text : row->findChildren<QLabel*>())
+                if (text->text().contains(who))
+                    return row;
+        }
+        return nullptr;
+    };
+    const auto press = [&](const QString& who, const char* button) {
+        QAbstractButton* b = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* row = request(who);
+            b = row ? row->findChild<QAbstractButton*>(button) : nullptr;
+            return b && b->isEnabled();
+        })) << who.toStdString()
+            << " " << button;
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_GT(b->height(), 0);
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto answer = [&](bool yes) {
+        QAbstractButton* b = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (QWidget* d : shell->window()->findChildren<QWidget*>("hostsConfirmation"))
+                if (d->isVisible())
+                    b = d->findChild<QAbstractButton*>(yes ? "hostsConfirmationAction"
+                                                           : "hostsConfirmationCancel");
+            return b != nullptr;
+        }));
+        b->click();
+    };
+    const auto sentTo = [&](const QString& method) {
+        qsizetype n = 0;
+        for (const QString& line : server->log())
+            n += line.startsWith(method + " " + users) ? 1 : 0;
+        return n;
+    };
+
+    ASSERT_TRUE(spinUntil([&] { return request("Ada Admin") && request("lin@mail.invalid"); }));
+    QWidget* queue = find<QWidget>("activityPending");
+    EXPECT_TRUE(queue->isVisible());
+    EXPECT_GT(queue->height(), 0);
+
+    // Declined: nothing is sent and Ada still waits.
+    press("Ada Admin", "activityApprove");
+    answer(false);
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(sentTo("PATCH"), 0);
+    EXPECT_TRUE(request("Ada Admin"));
+
+    press("Ada Admin", "activityApprove");
+    answer(true);
+    ASSERT_TRUE(spinUntil([&] { return request("Ada Admin") == nullptr; }));
+    EXPECT_EQ(sentTo("PATCH"), 1);
+    EXPECT_EQ(server->log().count("PATCH " + users + "u_ada"), 1);
+    EXPECT_TRUE(request("lin@mail.invalid"));
+
+    press("lin@mail.invalid", "activityDeny");
+    answer(true);
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("activityPending") == nullptr; }));
+    EXPECT_EQ(sentTo("DELETE"), 1);
+    EXPECT_EQ(sentTo("PATCH"), 1);
 }
 
 TEST_F(OrganisationTabsTest, TheCursorKeyIsSavedAndRemoved) {
