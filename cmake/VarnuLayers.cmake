@@ -46,7 +46,7 @@ function(varnu_layer name pch)
   target_link_libraries(${name} PUBLIC varnu_flags)
   # Eight files compile as one unit: the headers they share are parsed once. A file-local
   # name therefore meets the names of its batch-mates: name it after what it is.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VARNU_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   # A precompiled header costs about as much as parsing its headers once; it pays from a few
   # translation units on, or at once when the libraries of its kind share one
   # (varnu_pch_holder).

@@ -18,7 +18,7 @@
 namespace varnu {
 
 namespace {
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 // A later copy retries reaching the owner this long: the owner may hold the lock but still
 // be on its way to listening.

@@ -8,7 +8,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 struct Reloads {
     test::ManualClock& clock;

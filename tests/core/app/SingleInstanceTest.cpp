@@ -21,7 +21,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using Outcome = SingleInstance::Outcome;
 
 // Runs a claim to its end, pumping the event loop (the hand-over uses a real socket).

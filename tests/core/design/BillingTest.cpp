@@ -20,7 +20,7 @@ void PrintTo(const ProseRun& r, std::ostream* os) {
 
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 // An operation that answers (or fails) after `after` on the manual clock.
 QCoro::Task<int> answerAfter(test::ManualClock* clock, std::chrono::milliseconds after,

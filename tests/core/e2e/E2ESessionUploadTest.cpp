@@ -10,7 +10,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using test::E2ESessionHarness;
 
 // Runs one upload to completion, advancing the manual clock through its pauses; answers

@@ -8,7 +8,8 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 using varnu::test::ManualClock;
 
 namespace varnu {

@@ -39,7 +39,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using test::spinUntil;
 
 // Not the first demo workspace: the cycle reaches it first only because it is followed.

@@ -37,7 +37,6 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
 using test::spinUntil;
 
 const QString kDemo = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);

@@ -34,7 +34,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 // The root view of a real app model against the development control plane; the retry
 // loop runs on a manual clock.

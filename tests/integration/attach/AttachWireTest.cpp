@@ -12,7 +12,7 @@
 #include "support/ManualClock.h"
 #include "support/RawWebSocketServer.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

@@ -17,7 +17,9 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""min;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

@@ -26,7 +26,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using WatchKind = TranscriptWatchSession::State::Kind;
 
 class TranscriptWatchSessionTest : public test::DevServerFixture {

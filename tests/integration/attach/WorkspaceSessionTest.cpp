@@ -14,7 +14,9 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""min;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

@@ -9,7 +9,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 using Registration = E2EDeviceRegistry::Registration;
 using RegistrationKind = Registration::Kind;
 

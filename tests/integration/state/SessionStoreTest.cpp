@@ -10,7 +10,7 @@
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 namespace varnu {
 namespace {

@@ -10,7 +10,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 struct Fixture {
     test::ManualClock clock;

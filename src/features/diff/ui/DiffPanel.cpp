@@ -29,7 +29,7 @@ namespace varnu {
 namespace {
 
 namespace P = DiffPanelPresentation;
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 constexpr int kMinWidth = 320;
 constexpr int kDiffPanelHeaderHeight = 36;

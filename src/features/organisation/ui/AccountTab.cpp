@@ -21,7 +21,11 @@
 namespace varnu {
 
 namespace {
-using namespace OrganisationViews;
+using OrganisationViews::box;
+using OrganisationViews::boxLayout;
+using OrganisationViews::clear;
+using OrganisationViews::label;
+using OrganisationViews::row;
 
 constexpr int kStack = 12;
 constexpr int kFacts = 8;

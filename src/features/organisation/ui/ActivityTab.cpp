@@ -22,7 +22,14 @@
 namespace varnu {
 
 namespace {
-using namespace OrganisationViews;
+using OrganisationViews::box;
+using OrganisationViews::boxLayout;
+using OrganisationViews::clear;
+using OrganisationViews::label;
+using OrganisationViews::launching;
+using OrganisationViews::mono;
+using OrganisationViews::row;
+using OrganisationViews::signedIn;
 
 constexpr int kActivityTabStack = 12;
 constexpr int kQueue = 8;

@@ -5,8 +5,6 @@
 namespace varnu {
 namespace {
 
-using namespace AuthChecks;
-
 const QString kBadLink =
     QStringLiteral("That doesn't look like a reset link. Paste the whole link from the email.");
 const QString kShort = QStringLiteral("Password must be at least 12 characters.");
@@ -51,7 +49,7 @@ TEST(AuthChecks, ResetTokenComesFromTheLinkOrIsTheTextItself) {
         {QStringLiteral("token=") + tok, QStringLiteral("token=") + tok},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(resolvedResetToken(c.link), c.expected) << c.link.toStdString();
+        EXPECT_EQ(AuthChecks::resolvedResetToken(c.link), c.expected) << c.link.toStdString();
 }
 
 TEST(AuthChecks, ResetChecksRunInOrderTokenThenLengthThenMatch) {
@@ -76,23 +74,25 @@ TEST(AuthChecks, ResetChecksRunInOrderTokenThenLengthThenMatch) {
         {QString(18, QLatin1Char('t')) + QStringLiteral("e\u0301"), pw12, pw12, kBadLink},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(resetConfirmProblem(c.token, c.password, c.confirm), c.expected)
+        EXPECT_EQ(AuthChecks::resetConfirmProblem(c.token, c.password, c.confirm), c.expected)
             << c.token.toStdString() << " / " << c.password.toStdString();
 }
 
 TEST(AuthChecks, SignUpChecksRunInOrder) {
     const QString pw = QStringLiteral("correct horse battery");
-    EXPECT_EQ(signUpProblem(QString(), QStringLiteral("x"), QStringLiteral("y"), false),
+    EXPECT_EQ(AuthChecks::signUpProblem(QString(), QStringLiteral("x"), QStringLiteral("y"), false),
               QStringLiteral("Enter your email address."));
-    EXPECT_EQ(
-        signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("abc"), QStringLiteral("xyz"), false),
-        kShort);
-    EXPECT_EQ(signUpProblem(QStringLiteral("a@b.c"), pw, pw + QLatin1Char(' '), false), kMismatch);
-    EXPECT_EQ(signUpProblem(QStringLiteral("a@b.c"), pw, pw, false),
+    EXPECT_EQ(AuthChecks::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("abc"),
+                                        QStringLiteral("xyz"), false),
+              kShort);
+    EXPECT_EQ(AuthChecks::signUpProblem(QStringLiteral("a@b.c"), pw, pw + QLatin1Char(' '), false),
+              kMismatch);
+    EXPECT_EQ(AuthChecks::signUpProblem(QStringLiteral("a@b.c"), pw, pw, false),
               QStringLiteral("Please accept the terms to continue."));
-    EXPECT_EQ(signUpProblem(QStringLiteral("a@b.c"), pw, pw, true), std::nullopt);
+    EXPECT_EQ(AuthChecks::signUpProblem(QStringLiteral("a@b.c"), pw, pw, true), std::nullopt);
     const QString spaces(12, QLatin1Char(' '));
-    EXPECT_EQ(signUpProblem(QStringLiteral("a@b.c"), spaces, spaces, true), std::nullopt);
+    EXPECT_EQ(AuthChecks::signUpProblem(QStringLiteral("a@b.c"), spaces, spaces, true),
+              std::nullopt);
 }
 
 TEST(AuthChecks, InviteCodeCharacters) {
@@ -115,7 +115,8 @@ TEST(AuthChecks, InviteCodeCharacters) {
         {QStringLiteral("👍"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(inviteCodeCharactersAllowed(c.code), c.allowed) << c.code.toStdString();
+        EXPECT_EQ(AuthChecks::inviteCodeCharactersAllowed(c.code), c.allowed)
+            << c.code.toStdString();
 }
 
 }  // namespace

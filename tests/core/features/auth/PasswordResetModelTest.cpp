@@ -6,7 +6,7 @@
 #include "support/FakeAuthService.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 namespace varnu {
 namespace {

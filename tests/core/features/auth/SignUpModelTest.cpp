@@ -6,7 +6,8 @@
 #include "support/FakeAuthService.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

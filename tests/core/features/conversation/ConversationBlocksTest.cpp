@@ -7,8 +7,6 @@
 namespace varnu {
 namespace {
 
-using namespace test;
-
 // "prose:a | work:w-c1[c1=r1 c2…] | command:x(name)"; a pair shows its call id, "=" and its
 // result id, "…" while it runs.
 QString shape(const std::vector<ConversationBlock>& blocks) {
@@ -85,46 +83,52 @@ TEST(ConversationBlocks, Grouping) {
     const Case cases[] = {
         {"empty", {}, "", false},
         {"a late result lands in its closed block; a blank reply splits and shows nothing",
-         {say("p", "assistant", "Let me look"), toolCall("cA", "A", "Read"), toolResult("rA", "A"),
-          toolCall("cB", "B", "Bash"), say("blank", "assistant", " \n\t"), toolResult("rB", "B")},
+         {test::say("p", "assistant", "Let me look"), test::toolCall("cA", "A", "Read"),
+          test::toolResult("rA", "A"), test::toolCall("cB", "B", "Bash"),
+          test::say("blank", "assistant", " \n\t"), test::toolResult("rB", "B")},
          "prose:p | work:w-cA[cA=rA cB=rB]",
          false},
         {"a hidden entry without a command tag does not split",
-         {toolCall("cA", "A", "Read"), hidden("h", "bookkeeping"), toolCall("cB", "B", "Read")},
+         {test::toolCall("cA", "A", "Read"), test::hidden("h", "bookkeeping"),
+          test::toolCall("cB", "B", "Read")},
          "work:w-cA[cA… cB…]",
          true},
         {"an unclosed command tag splits and names the rest of the text",
-         {toolCall("cA", "A", "Read"), hidden("h", "x<command-name> /clear \n"),
-          toolCall("cB", "B", "Read")},
+         {test::toolCall("cA", "A", "Read"), test::hidden("h", "x<command-name> /clear \n"),
+          test::toolCall("cB", "B", "Read")},
          "work:w-cA[cA…] | command:h(/clear) | work:w-cB[cB…]",
          true},
         {"a result without a call opens a block named after it",
-         {say("u", "user", "go"), toolResult("r9", "nobody")},
+         {test::say("u", "user", "go"), test::toolResult("r9", "nobody")},
          "user:u | work:w-r9[-=r9]",
          false},
         {"a second result for one call is a pair of its own",
-         {toolCall("c", "A", "Read"), toolResult("r1", "A"), toolResult("r2", "A")},
+         {test::toolCall("c", "A", "Read"), test::toolResult("r1", "A"),
+          test::toolResult("r2", "A")},
          "work:w-c[c=r1 -=r2]",
          false},
         {"two calls with one tool id: the result answers the later",
-         {toolCall("c1", "A", "Read"), toolCall("c2", "A", "Read"), toolResult("r", "A")},
+         {test::toolCall("c1", "A", "Read"), test::toolCall("c2", "A", "Read"),
+          test::toolResult("r", "A")},
          "work:w-c1[c1… c2=r]",
          true},
         {"a result before its call stays apart",
-         {toolResult("r", "A"), toolCall("c", "A", "Read")},
+         {test::toolResult("r", "A"), test::toolCall("c", "A", "Read")},
          "work:w-r[-=r c…]",
          true},
         {"a user turn last means working; an image from the user is an image",
-         {withKind(say("i", "user", ""), "image"), say("u", "user", "")},
+         {test::withKind(test::say("i", "user", ""), "image"), test::say("u", "user", "")},
          "image:i | user:u",
          true},
         {"notices and other roles; kinds and roles compare exactly",
-         {withKind(say("n", "system", "hi"), "notice"), say("x", "tool", "x"),
-          say("A", "Assistant", "x"), toolCall("c", "A", "Read"), toolResult("r", "A")},
+         {test::withKind(test::say("n", "system", "hi"), "notice"), test::say("x", "tool", "x"),
+          test::say("A", "Assistant", "x"), test::toolCall("c", "A", "Read"),
+          test::toolResult("r", "A")},
          "notice:n | work:w-c[c=r]",
          false},
         {"a call event without a tool falls through as a plain event",
-         {toolCall("c1", "A", "Read"), withKind(say("odd", "assistant", "text"), "tool_call")},
+         {test::toolCall("c1", "A", "Read"),
+          test::withKind(test::say("odd", "assistant", "text"), "tool_call")},
          "work:w-c1[c1…] | prose:odd",
          false},
     };
@@ -157,7 +161,7 @@ TEST(ConversationBlocks, CommandTags) {
 std::vector<TranscriptEvent> numbered(std::initializer_list<int> ids) {
     std::vector<TranscriptEvent> out;
     for (const int id : ids)
-        out.push_back(say(QString::number(id), "user", "t"));
+        out.push_back(test::say(QString::number(id), "user", "t"));
     return out;
 }
 
@@ -175,8 +179,9 @@ TEST(ConversationMerge, DedupeKeepsFirstCopies) {
 }
 
 TEST(ConversationMerge, ApplyReset) {
-    std::vector<TranscriptEvent> changed = {say("3", "user", "t"), say("1", "user", "changed"),
-                                            say("6", "user", "t")};
+    std::vector<TranscriptEvent> changed = {test::say("3", "user", "t"),
+                                            test::say("1", "user", "changed"),
+                                            test::say("6", "user", "t")};
     struct Case {
         std::vector<TranscriptEvent> prev;
         std::vector<TranscriptEvent> incoming;

@@ -15,7 +15,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 constexpr char kSubscribe[] = R"({"type":"transcript.subscribe"})";
 constexpr char kUnsubscribe[] = R"({"type":"transcript.unsubscribe"})";

@@ -6,7 +6,6 @@
 namespace varnu {
 namespace {
 
-using namespace test;
 using ConversationBlockKind = ConversationBlock::Kind;
 using Notice = ConversationLook::Notice;
 
@@ -31,7 +30,7 @@ TEST(ConversationLook, GapsBetweenBlocks) {
 }
 
 TEST(ConversationLook, ImageLabels) {
-    TranscriptEvent e = withKind(say("i", "user", ""), "image");
+    TranscriptEvent e = test::withKind(test::say("i", "user", ""), "image");
     EXPECT_EQ(ConversationLook::imageLabel(e), "Image");
     e.imageType = "image/png";
     EXPECT_EQ(ConversationLook::imageLabel(e), "Image \u00B7 png");
@@ -70,7 +69,7 @@ TEST(ConversationLook, Notices) {
         {std::nullopt, std::nullopt, Notice::Kind::plain, ""},
     };
     for (const Case& c : cases) {
-        TranscriptEvent e = withKind(say("n", "system", ""), "notice");
+        TranscriptEvent e = test::withKind(test::say("n", "system", ""), "notice");
         e.text = c.text;
         e.notice = c.notice;
         const Notice n = ConversationLook::notice(e);
@@ -98,16 +97,17 @@ QString rows(const ConversationLook::Work& w) {
 TEST(ConversationLook, WorkBlockFolds) {
     const std::vector<QStringList> patch{{"+x"}};
     const auto read = [](const char* id) {
-        return pair(toolCall(id, id, "Read"), toolResult(QString(id) + "r", id));
+        return pair(test::toolCall(id, id, "Read"), test::toolResult(QString(id) + "r", id));
     };
     const auto running = [](const char* id, const char* name) {
-        return pair(toolCall(id, id, name), std::nullopt);
+        return pair(test::toolCall(id, id, name), std::nullopt);
     };
     const auto edit = [&](const char* id) {
-        return pair(toolCall(id, id, "Bash"), toolResult(QString(id) + "r", id, false, patch));
+        return pair(test::toolCall(id, id, "Bash"),
+                    test::toolResult(QString(id) + "r", id, false, patch));
     };
     const auto failedRead = [](const char* id) {
-        return pair(toolCall(id, id, "Read"), toolResult(QString(id) + "r", id, true));
+        return pair(test::toolCall(id, id, "Read"), test::toolResult(QString(id) + "r", id, true));
     };
 
     ConversationLook::Work two = ConversationLook::work({read("a"), read("b")}, true, false);
@@ -138,11 +138,11 @@ TEST(ConversationLook, WorkBlockFolds) {
 TEST(ConversationLook, ToolDetails) {
     using Well = ConversationLook::Well;
     const auto bash = [](std::map<QString, JSONValue> input) {
-        return toolCall("c", "t", "Bash", std::move(input));
+        return test::toolCall("c", "t", "Bash", std::move(input));
     };
     const auto result = [](std::optional<QString> content, std::optional<QString> out,
                            std::optional<QString> err, bool error = false) {
-        TranscriptEvent r = toolResult("r", "t", error);
+        TranscriptEvent r = test::toolResult("r", "t", error);
         r.result->content = content;
         r.result->stdoutText = out;
         r.result->stderrText = err;
@@ -173,10 +173,10 @@ TEST(ConversationLook, ToolDetails) {
     EXPECT_EQ(d.truncated, 4096);
 
     // A patch wins over the input list and hides the output.
-    TranscriptEvent edited = toolResult("r", "t", false, {{"+a", "-b"}});
+    TranscriptEvent edited = test::toolResult("r", "t", false, {{"+a", "-b"}});
     edited.result->filePath = "/x.c";
     edited.result->content = "done";
-    d = ConversationLook::toolDetail(*pair(toolCall("c", "t", "Edit", odd), edited));
+    d = ConversationLook::toolDetail(*pair(test::toolCall("c", "t", "Edit", odd), edited));
     EXPECT_TRUE(d.before.empty());
     EXPECT_EQ(d.diff.size(), 1u);
     EXPECT_EQ(d.diffPath, "/x.c");

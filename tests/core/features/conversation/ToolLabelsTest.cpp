@@ -8,7 +8,6 @@
 namespace varnu {
 namespace {
 
-using namespace test;
 using Conversation::Group;
 using Conversation::Label;
 
@@ -140,7 +139,7 @@ TEST(ToolLabels, SummaryAndEdits) {
     const auto calls = [&](std::initializer_list<const char*> names) {
         std::vector<ToolPairPtr> out;
         for (const char* n : names)
-            out.push_back(pair(toolCall("c", "t", n), std::nullopt));
+            out.push_back(pair(test::toolCall("c", "t", n), std::nullopt));
         return out;
     };
     EXPECT_EQ(Conversation::summarize({}), "");
@@ -150,13 +149,15 @@ TEST(ToolLabels, SummaryAndEdits) {
     EXPECT_EQ(Conversation::summarize(calls({"TodoWrite"})), "Updated to-dos");
     EXPECT_EQ(Conversation::summarize(calls({"TodoWrite", "TodoWrite", "TodoWrite"})),
               "Updated to-dos 3 times");
-    EXPECT_EQ(Conversation::summarize({pair(std::nullopt, toolResult("r", "t"))}), "Used 1 tool");
+    EXPECT_EQ(Conversation::summarize({pair(std::nullopt, test::toolResult("r", "t"))}),
+              "Used 1 tool");
 
     const std::vector<QStringList> patch{{"+a", "-b", "c", "+d"}, {"-e"}};
     EXPECT_TRUE(Conversation::isEdit(
-        *pair(toolCall("c", "t", "Bash"), toolResult("r", "t", false, patch))));
-    EXPECT_FALSE(Conversation::isEdit(*pair(std::nullopt, toolResult("r", "t"))));
-    EXPECT_TRUE(Conversation::isEdit(*pair(toolCall("c", "t", "NotebookEdit"), std::nullopt)));
+        *pair(test::toolCall("c", "t", "Bash"), test::toolResult("r", "t", false, patch))));
+    EXPECT_FALSE(Conversation::isEdit(*pair(std::nullopt, test::toolResult("r", "t"))));
+    EXPECT_TRUE(
+        Conversation::isEdit(*pair(test::toolCall("c", "t", "NotebookEdit"), std::nullopt)));
     EXPECT_EQ(Conversation::diffstat(patch), (Conversation::DiffStat{2, 2}));
     EXPECT_EQ(Conversation::diffstat({}), (Conversation::DiffStat{0, 0}));
 }

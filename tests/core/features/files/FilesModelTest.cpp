@@ -10,7 +10,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 FSEntry file(QString name, qint64 size = 10, bool dir = false) {
     FSEntry e;

@@ -12,7 +12,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 using test::sessionContext;
 using C = SessionCommand;
 using O = SessionCommandOrigin;

@@ -9,7 +9,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using test::startTask;
 
 // An operation that takes `after` on the clock, then answers `value` or fails.

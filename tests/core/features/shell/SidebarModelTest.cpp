@@ -7,7 +7,7 @@
 namespace varnu {
 namespace {
 
-using namespace Qt::StringLiterals;
+using Qt::StringLiterals::operator""_s;
 using test::ago;
 using test::host;
 using test::kNow;

@@ -12,7 +12,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""h;
+using std::chrono_literals::operator""s;
 
 NewsItem post(const QString& id, bool pinned = false) {
     return {

@@ -10,7 +10,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 // Runs a relay's send to its end, moving the session's pacing clock along.
 std::optional<UploadFailure> send(EncryptedUploadRelay& relay, test::ManualClock& clock,

@@ -17,7 +17,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 using UploadKind = UploadItem::Phase::Kind;
 using test::pumpEvents;
 

@@ -10,7 +10,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 // A control plane that answers a rename 100 ms later on the manual clock.
 struct FakeRenames {

@@ -28,7 +28,7 @@
 #include "wire/Endpoints.h"
 #include "wire/GuestAPI.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

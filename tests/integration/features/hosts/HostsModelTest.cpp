@@ -15,7 +15,7 @@ namespace {
 
 using test::runTask;
 using test::spinUntil;
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 class HostsModelTest : public test::DomainFixture {
 protected:

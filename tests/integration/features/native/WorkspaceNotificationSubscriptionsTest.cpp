@@ -10,7 +10,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 using test::runTask;
 using test::spinUntil;
 

@@ -13,7 +13,7 @@
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 namespace varnu {
 namespace {

@@ -22,7 +22,8 @@
 #include "support/AttachFakes.h"
 #include "support/SignedInFixture.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 namespace varnu {
 namespace {

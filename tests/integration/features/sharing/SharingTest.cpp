@@ -20,7 +20,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 using WatchKind = TranscriptWatchSession::State::Kind;
 using Grant = TranscriptSharesModel::GrantAnswer::Kind;
 constexpr char kReader[] = "ada@varnu.dev";

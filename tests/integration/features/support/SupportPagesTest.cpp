@@ -34,7 +34,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 
 // Lets queued rebuilds run.
 void settlePages() {

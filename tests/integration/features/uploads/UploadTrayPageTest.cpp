@@ -26,7 +26,6 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
 using UploadKind = UploadItem::Phase::Kind;
 
 class UploadTrayPageTest : public test::SignedInFixture {

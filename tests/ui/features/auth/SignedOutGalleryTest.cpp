@@ -20,7 +20,7 @@
 #include "support/FakeAuthService.h"
 #include "support/ManualClock.h"
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 #include "support/GalleryFixture.h"
 
 namespace varnu {

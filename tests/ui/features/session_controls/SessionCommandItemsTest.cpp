@@ -12,7 +12,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 using test::sessionContext;
 using C = SessionCommand;
 using O = SessionCommandOrigin;

@@ -18,7 +18,6 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
 using C = SessionCommand;
 using O = SessionCommandOrigin;
 

@@ -20,7 +20,6 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
 using test::sessionContext;
 using C = SessionCommand;
 using O = SessionCommandOrigin;

@@ -26,7 +26,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 using test::shareOf;
 
 struct DialogScene {

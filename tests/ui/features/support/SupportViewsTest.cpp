@@ -25,7 +25,8 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 void settleViews() {
     for (int i = 0; i < 4; ++i) {

@@ -33,7 +33,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 using UploadKind = UploadItem::Phase::Kind;
 
 class UploadViewsTest : public test::DomainFixture {

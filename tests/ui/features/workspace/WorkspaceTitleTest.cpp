@@ -15,7 +15,7 @@
 namespace varnu {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 QCoro::Task<> saveAfter(test::ManualClock* clock) {
     QCoro::Task<> wait = clock->sleep(100ms);
