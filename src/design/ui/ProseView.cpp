@@ -1,26 +1,32 @@
 #include "design/ui/ProseView.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextCursor>
-#include <cmath>
+#include <QToolTip>
 
 #include "design/BillingFormat.h"
-#include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
 
+namespace {
+constexpr int kProseViewMinWidth = 40;
+constexpr int kProseViewHintWidth = 400;
+}  // namespace
+
 ProseView::ProseView(const QString& markdown, qreal pointSize, Role role, QWidget* parent)
     : QWidget(parent), m_markdown(markdown), m_points(pointSize), m_role(role) {
     setObjectName(QStringLiteral("proseView"));
     setMouseTracking(true);
+    // Selecting with the keyboard starts from a click; the text takes no tab stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_doc.setDocumentMargin(0);
     rebuild();
     followTheme(this, [this] { rebuild(); });
 }
@@ -28,81 +34,112 @@ ProseView::ProseView(const QString& markdown, qreal pointSize, Role role, QWidge
 void ProseView::setMarkdown(const QString& markdown) {
     m_markdown = markdown;
     m_runs.reset();
+    m_selection.clear();
     rebuild();
 }
 
 void ProseView::setRuns(QList<ProseRun> runs) {
     m_runs = std::move(runs);
+    m_selection.clear();
     rebuild();
 }
 
 void ProseView::rebuild() {
-    const Palette& pal = currentPalette();
-    m_doc.clear();
-    m_doc.setDefaultFont(VarnuFont::font(VarnuFont::Face::Regular, m_points));
-    QTextCursor cursor(&m_doc);
-    const QList<ProseRun> runs = m_runs ? *m_runs : BillingFormat::prose(m_markdown);
-    for (const ProseRun& run : runs) {
-        QTextCharFormat f;
-        f.setFont(run.code ? VarnuFont::monospace(m_points)
-                           : VarnuFont::font(
-                                 run.strong ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
-                                 m_points));
-        f.setFontItalic(run.emphasis);
-        f.setFontStrikeOut(run.strike);
-        f.setForeground(pal.color(m_role));
-        if (!run.link.isEmpty()) {
-            f.setAnchor(true);
-            f.setAnchorHref(run.link.toString());
-            f.setForeground(pal.accent);
-        }
-        // insertText takes the text literally: line breaks and spaces stay as written.
-        cursor.insertText(run.text, f);
-    }
-    m_doc.setTextWidth(width() > 0 ? width() : -1);
-    setAccessibleName(m_doc.toPlainText());
+    m_text.set(m_runs ? *m_runs : BillingFormat::prose(m_markdown), m_points, m_role);
+    setAccessibleName(plainText());
     updateGeometry();
     update();
 }
 
 QString ProseView::linkAt(const QPointF& pos) const {
-    return m_doc.documentLayout()->anchorAt(pos);
+    m_text.prepare(width());
+    return m_text.linkAt(pos).toString();
 }
 
 int ProseView::heightForWidth(int width) const {
-    QTextDocument* doc = m_doc.clone();
-    doc->setTextWidth(width);
-    const int h = int(std::ceil(doc->size().height()));
-    delete doc;
-    return h;
+    return m_text.height(width);
 }
 
 QSize ProseView::sizeHint() const {
-    const int w = width() > 0 ? width() : 400;
+    const int w = width() > 0 ? width() : kProseViewHintWidth;
     return QSize(w, heightForWidth(w));
 }
 
 QSize ProseView::minimumSizeHint() const {
-    return QSize(40, heightForWidth(std::max(40, width())));
-}
-
-void ProseView::resizeEvent(QResizeEvent*) {
-    m_doc.setTextWidth(width());
+    return QSize(kProseViewMinWidth, heightForWidth(std::max(kProseViewMinWidth, width())));
 }
 
 void ProseView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    m_doc.drawContents(&p);
+    m_text.prepare(width());
+    m_text.draw(p, QPointF(0, 0), m_selection.start(), m_selection.end());
+}
+
+bool ProseView::event(QEvent* event) {
+    // Copying and selecting all belong to the text while it has focus, whatever the window's
+    // shortcuts say.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString link = linkAt(help->pos());
+        if (link.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), QUrl(link).toString(QUrl::FullyEncoded), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ProseView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    m_text.prepare(width());
+    m_selection.press(m_text, e->position(), e->modifiers() & Qt::ShiftModifier);
+    update();
+}
+
+void ProseView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_text.prepare(width());
+    m_selection.doubleClick(m_text, e->position());
+    update();
 }
 
 void ProseView::mouseMoveEvent(QMouseEvent* e) {
-    setCursor(linkAt(e->position()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    m_text.prepare(width());
+    setCursor(m_text.linkAt(e->position()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    if (m_selection.move(m_text, e->position()))
+        update();
 }
 
 void ProseView::mouseReleaseEvent(QMouseEvent* e) {
-    const QString href = linkAt(e->position());
-    if (e->button() == Qt::LeftButton && !href.isEmpty())
-        ExternalLinks::open(QUrl(href));
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_text.prepare(width());
+    const QUrl link = m_selection.release(m_text, e->position());
+    update();
+    if (!link.isEmpty())
+        ExternalLinks::open(link);
+}
+
+void ProseView::keyPressEvent(QKeyEvent* e) {
+    if (m_selection.key(m_text, e)) {
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace varnu

@@ -11,7 +11,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kDot = 6;
+constexpr qreal kStatusPillDot = 6;
 constexpr qreal kSpacing = 6;
 constexpr qreal kPadX = 10;
 constexpr qreal kPadY = 3;
@@ -43,9 +43,9 @@ void VarnuStatusPill::setSignal(WorkspaceSignal signal) {
 
 QSize VarnuStatusPill::sizeHint() const {
     const QFontMetricsF fm(pillFont());
-    const qreal w = kPadX + kDot + kSpacing +
+    const qreal w = kPadX + kStatusPillDot + kSpacing +
                     fm.horizontalAdvance(WorkspaceSignals::pillLabel(m_signal)) + kPadX;
-    const qreal h = kPadY + std::max(kDot, fm.height()) + kPadY;
+    const qreal h = kPadY + std::max(kStatusPillDot, fm.height()) + kPadY;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -58,10 +58,10 @@ void VarnuStatusPill::paintEvent(QPaintEvent*) {
     Shapes::strokeCapsuleInside(p, r, withAlpha(colour, colour.alphaF() * kStrokeOpacity));
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawEllipse(QRectF(kPadX, (r.height() - kDot) / 2, kDot, kDot));
+    p.drawEllipse(QRectF(kPadX, (r.height() - kStatusPillDot) / 2, kStatusPillDot, kStatusPillDot));
     p.setPen(colour);
     p.setFont(pillFont());
-    const qreal textX = kPadX + kDot + kSpacing;
+    const qreal textX = kPadX + kStatusPillDot + kSpacing;
     p.drawText(QRectF(textX, 0, r.width() - textX - kPadX + 1, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, WorkspaceSignals::pillLabel(m_signal));
 }
