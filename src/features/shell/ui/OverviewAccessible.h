@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shell/ui/ItemViewAccessible.h"
+#include "design/ui/ItemViewAccessible.h"
 #include "features/shell/ui/OverviewDashboard.h"
 
 namespace varnu {
@@ -19,7 +19,7 @@ public:
     void pressPart(int, int) override {}
 
 protected:
-    QAbstractScrollArea* area() const override { return table(); }
+    QWidget* surface() const override { return table() ? table()->viewport() : nullptr; }
 
 private:
     OverviewTable* table() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shell/ui/ItemViewAccessible.h"
+#include "design/ui/ItemViewAccessible.h"
 #include "features/shell/ui/SidebarListView.h"
 
 namespace varnu {
@@ -19,7 +19,7 @@ public:
     void pressPart(int index, int part) override;
 
 protected:
-    QAbstractScrollArea* area() const override { return list(); }
+    QWidget* surface() const override { return list() ? list()->viewport() : nullptr; }
 
 private:
     SidebarListView* list() const;

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "design/ui/ItemViewAccessible.h"
 #include "features/shell/ui/AttentionPulse.h"
-#include "features/shell/ui/ItemViewAccessible.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"

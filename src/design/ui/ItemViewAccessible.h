@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <optional>
 
-class QAbstractScrollArea;
-
 namespace varnu {
 
 // What assistive technology reads of one painted item, worked out afresh on every question
@@ -20,7 +18,7 @@ struct AccessibleItemInfo {
     struct Part {
         QString name;
         QString description;
-        QRect rect;  // viewport coordinates
+        QRect rect;  // surface coordinates
         bool disabled = false;
     };
 
@@ -28,7 +26,7 @@ struct AccessibleItemInfo {
     QString name;
     QString description;
     QString value;
-    QRect rect;  // viewport coordinates
+    QRect rect;  // surface coordinates
     bool selectable = false;
     bool selected = false;
     bool disabled = false;
@@ -42,12 +40,13 @@ struct AccessibleItemInfo {
 
 class ItemAccessible;
 
-// The accessible face of a scroll area that paints its own items: one child interface per
-// item, made only when a tool asks for it and kept by index until the view's data changes,
-// so a list of thousands costs only the items actually read.
+// The accessible face of a widget that paints its own items: one child interface per item,
+// made only when a tool asks for it and kept by index until the view's data changes, so a
+// list of thousands costs only the items actually read. Items are placed in the coordinates
+// of the view's surface: a scroll area's viewport, or the widget itself.
 class ItemViewAccessible : public QAccessibleWidget {
 public:
-    ItemViewAccessible(QAbstractScrollArea* view, QAccessible::Role role);
+    ItemViewAccessible(QWidget* view, QAccessible::Role role);
     ~ItemViewAccessible() override;
 
     int childCount() const override;
@@ -62,19 +61,23 @@ public:
 
     // What a concrete view supplies. Each answers nothing once the view is being destroyed.
     virtual int itemCount() const = 0;
-    virtual int itemAt(const QPoint& viewportPos) const = 0;
+    virtual int itemAt(const QPoint& surfacePos) const = 0;
     virtual AccessibleItemInfo describe(int index) const = 0;
     virtual void perform(int index, const QString& action) = 0;
     virtual void pressPart(int index, int part) = 0;
 
-    // An item's rectangle on screen, from viewport coordinates.
-    QRect toGlobal(const QRect& viewportRect) const;
-    // Whether a viewport rectangle shows inside the viewport.
-    bool onScreen(const QRect& viewportRect) const;
+    // An item's rectangle on screen, from surface coordinates.
+    QRect toGlobal(const QRect& surfaceRect) const;
+    // Whether a surface rectangle shows on screen.
+    bool onScreen(const QRect& surfaceRect) const;
 
 protected:
-    // The scroll area while it is alive and still whole (null while it is being destroyed).
-    virtual QAbstractScrollArea* area() const = 0;
+    // The widget the items are painted on while the view is alive and still whole (null while
+    // it is being destroyed).
+    virtual QWidget* surface() const = 0;
+    // The part of the surface that shows: all of it for a scroll area's viewport; what the
+    // enclosing scroll area leaves visible for a tall widget inside one.
+    virtual QRect shownRect() const;
     // Keeps the connection that resets this face when the view's data changes.
     void watch(QMetaObject::Connection connection) { m_watch = connection; }
 

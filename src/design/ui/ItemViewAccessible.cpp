@@ -1,10 +1,10 @@
-#include "features/shell/ui/ItemViewAccessible.h"
+#include "design/ui/ItemViewAccessible.h"
 
-#include <QAbstractScrollArea>
+#include <QWidget>
 
 namespace varnu {
 
-ItemViewAccessible::ItemViewAccessible(QAbstractScrollArea* view, QAccessible::Role role)
+ItemViewAccessible::ItemViewAccessible(QWidget* view, QAccessible::Role role)
     : QAccessibleWidget(view, role) {}
 
 ItemViewAccessible::~ItemViewAccessible() {
@@ -35,11 +35,11 @@ int ItemViewAccessible::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* ItemViewAccessible::childAt(int x, int y) const {
-    QAbstractScrollArea* view = area();
+    QWidget* view = surface();
     if (!view)
         return nullptr;
-    const QPoint pos = view->viewport()->mapFromGlobal(QPoint(x, y));
-    if (!view->viewport()->rect().contains(pos))
+    const QPoint pos = view->mapFromGlobal(QPoint(x, y));
+    if (!shownRect().contains(pos))
         return nullptr;
     return child(itemAt(pos));
 }
@@ -49,22 +49,27 @@ void ItemViewAccessible::reset() {
     const QHash<int, QAccessible::Id> gone = std::exchange(m_cache, {});
     for (QAccessible::Id id : gone)
         QAccessible::deleteAccessibleInterface(id);
-    if (QAccessible::isActive() && area()) {
+    if (QAccessible::isActive() && surface()) {
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&event);
     }
 }
 
-QRect ItemViewAccessible::toGlobal(const QRect& viewportRect) const {
-    QAbstractScrollArea* view = area();
-    if (!view || viewportRect.isNull())
+QRect ItemViewAccessible::toGlobal(const QRect& surfaceRect) const {
+    QWidget* view = surface();
+    if (!view || surfaceRect.isNull())
         return {};
-    return QRect(view->viewport()->mapToGlobal(viewportRect.topLeft()), viewportRect.size());
+    return QRect(view->mapToGlobal(surfaceRect.topLeft()), surfaceRect.size());
 }
 
-bool ItemViewAccessible::onScreen(const QRect& viewportRect) const {
-    QAbstractScrollArea* view = area();
-    return view && view->isVisible() && view->viewport()->rect().intersects(viewportRect);
+QRect ItemViewAccessible::shownRect() const {
+    QWidget* view = surface();
+    return view ? view->rect() : QRect();
+}
+
+bool ItemViewAccessible::onScreen(const QRect& surfaceRect) const {
+    QWidget* view = surface();
+    return view && view->isVisible() && shownRect().intersects(surfaceRect);
 }
 
 ItemAccessible::ItemAccessible(ItemViewAccessible* view, int index)

@@ -1,0 +1,632 @@
+#include "design/ui/PaintedList.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolTip>
+#include <algorithm>
+
+#include "design/Shapes.h"
+#include "design/ui/FocusRing.h"
+#include "design/ui/ItemViewAccessible.h"
+#include "design/ui/Themed.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kPaintedListHairline = 1;
+constexpr qreal kPaintedListRingWidth = 2;
+constexpr qreal kPaintedListRingRadius = 5;
+// Layouts kept beyond the rows in view, on either side.
+constexpr int kPaintedListKeptRows = 48;
+constexpr int kPaintedListKeptLayouts = 256;
+constexpr int kPaintedListMinWidth = 160;
+
+quint64 layoutKey(int row, int slot) {
+    return (quint64(quint32(row)) << 8) | quint64(quint8(slot));
+}
+}  // namespace
+
+// Each row a list item named by its texts; each control a button inside it. The item's own
+// press is its first control, its showMenu its menu control.
+class PaintedListAccessible : public ItemViewAccessible {
+public:
+    explicit PaintedListAccessible(PaintedList* list)
+        : ItemViewAccessible(list, QAccessible::List) {
+        watch(QObject::connect(list, &PaintedList::rowsReset, list, [this] { reset(); }));
+    }
+
+    int itemCount() const override {
+        PaintedList* l = list();
+        return l ? l->count() : 0;
+    }
+    int itemAt(const QPoint& pos) const override {
+        PaintedList* l = list();
+        return l ? l->rowAt(pos) : -1;
+    }
+    AccessibleItemInfo describe(int index) const override {
+        AccessibleItemInfo info;
+        PaintedList* l = list();
+        if (!l || index < 0 || index >= l->count())
+            return info;
+        info.name = l->rowAccessibleName(index);
+        info.description = l->rowAccessibleDescription(index);
+        info.rect = l->rowRect(index);
+        info.selectable = true;
+        info.selected = index == l->currentRow();
+        const QList<PaintedListPart> parts = l->partsOf(index);
+        for (const PaintedListPart& part : parts) {
+            info.parts.append({part.name, part.toolTip, part.rect, !part.enabled});
+            if (!part.enabled)
+                continue;
+            const QString action = part.menu ? QAccessibleActionInterface::showMenuAction()
+                                             : QAccessibleActionInterface::pressAction();
+            if (!info.actions.contains(action)) {
+                info.actions << action;
+                if (part.menu)
+                    info.menuDescription = part.name;
+            }
+        }
+        return info;
+    }
+    void perform(int index, const QString& action) override {
+        PaintedList* l = list();
+        if (!l || index < 0 || index >= l->count())
+            return;
+        const bool menu = action == QAccessibleActionInterface::showMenuAction();
+        const QList<PaintedListPart> parts = l->partsOf(index);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (parts[i].enabled && parts[i].menu == menu) {
+                l->pressPart(index, int(i));
+                return;
+            }
+        }
+    }
+    void pressPart(int index, int part) override {
+        if (PaintedList* l = list())
+            l->pressPart(index, part);
+    }
+
+protected:
+    QWidget* surface() const override { return list(); }
+    QRect shownRect() const override {
+        PaintedList* l = list();
+        return l ? l->visibleRegion().boundingRect() : QRect();
+    }
+
+private:
+    PaintedList* list() const { return qobject_cast<PaintedList*>(object()); }
+};
+
+namespace {
+QAccessibleInterface* paintedListFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(PaintedList::staticMetaObject.className())) {
+        if (auto* list = qobject_cast<PaintedList*>(object))
+            return new PaintedListAccessible(list);
+    }
+    return nullptr;
+}
+}  // namespace
+
+PaintedList::PaintedList(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(paintedListFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The list draws its own ring round the control the keyboard is on.
+    setProperty(FocusRing::kNoRingProperty, true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    followTheme(this, [this] {
+        m_layouts.clear();
+        update();
+    });
+}
+
+PaintedList::~PaintedList() = default;
+
+int PaintedList::count() const {
+    return rowCount();
+}
+
+void PaintedList::setHairlines(bool on) {
+    m_hairlines = on;
+    resetRows();
+}
+
+void PaintedList::resetRows() {
+    m_dirty = true;
+    m_layouts.clear();
+    const int n = rowCount();
+    if (m_current >= n)
+        m_current = n - 1;
+    if (m_current < 0 || m_currentPart >= int(partsOf(m_current).size()))
+        m_currentPart = -1;
+    m_hoverRow = m_hoverPart = -1;
+    m_pressRow = m_pressPart = -1;
+    updateGeometry();
+    update();
+    Q_EMIT rowsReset();
+}
+
+void PaintedList::rowChanged(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    for (int slot = 0; slot < 256; ++slot) {
+        if (m_layouts.erase(layoutKey(row, slot)) == 0)
+            break;
+    }
+    if (!m_dirty && m_laidOutFor >= 0 && m_tops.size() == std::size_t(rowCount()) + 1) {
+        const std::size_t at = std::size_t(row);
+        const int gap = m_hairlines && row + 1 < rowCount() ? kPaintedListHairline : 0;
+        const int before = m_tops[at + 1] - m_tops[at];
+        const int now = rowHeight(row, m_laidOutFor) + gap;
+        m_exact[at] = 1;
+        if (now != before) {
+            for (std::size_t i = at + 1; i < m_tops.size(); ++i)
+                m_tops[i] += now - before;
+            updateGeometry();
+            update();
+            return;
+        }
+    }
+    updateRow(row);
+}
+
+void PaintedList::layOut(int width) const {
+    const int n = rowCount();
+    if (!m_dirty && m_laidOutFor == width && m_tops.size() == std::size_t(n) + 1)
+        return;
+    if (m_laidOutFor != width)
+        m_layouts.clear();
+    m_dirty = false;
+    m_laidOutFor = width;
+    m_tops.assign(std::size_t(n) + 1, 0);
+    const bool guess = estimatesRows();
+    m_exact.assign(std::size_t(n), guess ? 0 : 1);
+    int y = 0;
+    for (int i = 0; i < n; ++i) {
+        m_tops[std::size_t(i)] = y;
+        y += (guess ? estimatedRowHeight(i, width) : rowHeight(i, width)) +
+             (m_hairlines && i + 1 < n ? kPaintedListHairline : 0);
+    }
+    m_tops[std::size_t(n)] = y;
+}
+
+bool PaintedList::measureRows(int first, int last) const {
+    const int n = rowCount();
+    first = std::max(0, first);
+    last = std::min(n - 1, last);
+    bool changed = false;
+    for (int i = first; i <= last; ++i) {
+        const std::size_t at = std::size_t(i);
+        if (m_exact[at])
+            continue;
+        m_exact[at] = 1;
+        const int gap = m_hairlines && i + 1 < n ? kPaintedListHairline : 0;
+        const int now = rowHeight(i, m_laidOutFor) + gap;
+        const int before = m_tops[at + 1] - m_tops[at];
+        if (now == before)
+            continue;
+        // Every row after this one moves by the difference.
+        changed = true;
+        for (std::size_t j = at + 1; j <= std::size_t(n); ++j)
+            m_tops[j] += now - before;
+    }
+    return changed;
+}
+
+void PaintedList::measureShown(const QRect& area) const {
+    if (!estimatesRows() || rowCount() == 0)
+        return;
+    // Measuring may shrink rows and bring more into the area: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const int first = std::max(0, rowAt(QPoint(0, std::max(0, area.top()))));
+        int last = rowAt(QPoint(0, area.bottom()));
+        if (last < 0)
+            last = rowCount() - 1;
+        if (!measureRows(first, last))
+            return;
+        const_cast<PaintedList*>(this)->updateGeometry();
+    }
+}
+
+int PaintedList::heightForWidth(int width) const {
+    layOut(width);
+    return m_tops.back();
+}
+
+QSize PaintedList::sizeHint() const {
+    const int w = width() > 0 ? width() : 480;
+    return {w, heightForWidth(w)};
+}
+
+QSize PaintedList::minimumSizeHint() const {
+    return {kPaintedListMinWidth, 0};
+}
+
+void PaintedList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut(width());
+}
+
+int PaintedList::rowAt(const QPoint& point) const {
+    layOut(width());
+    if (rowCount() == 0 || point.y() < 0 || point.y() >= m_tops.back())
+        return -1;
+    const auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, point.y());
+    return int(it - m_tops.begin()) - 1;
+}
+
+QRect PaintedList::rowRect(int row) const {
+    layOut(width());
+    if (row < 0 || row >= rowCount())
+        return {};
+    // A row asked for by name (hit tests, the keyboard, assistive technology) is measured.
+    if (!m_exact[std::size_t(row)] && measureRows(row, row))
+        const_cast<PaintedList*>(this)->updateGeometry();
+    const std::size_t at = std::size_t(row);
+    const int gap = m_hairlines && row + 1 < rowCount() ? kPaintedListHairline : 0;
+    return QRect(0, m_tops[at], width(), m_tops[at + 1] - gap - m_tops[at]);
+}
+
+QList<PaintedListPart> PaintedList::partsOf(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return rowParts(row, rowRect(row));
+}
+
+void PaintedList::pressPart(int row, int part) {
+    const QList<PaintedListPart> parts = partsOf(row);
+    if (part < 0 || part >= parts.size() || !parts[part].enabled)
+        return;
+    activatePart(row, part, parts[part].rect);
+}
+
+int PaintedList::estimatedRowHeight(int row, int width) const {
+    return rowHeight(row, width);
+}
+
+QList<PaintedListPart> PaintedList::rowParts(int, const QRect&) const {
+    return {};
+}
+
+void PaintedList::activatePart(int, int, const QRect&) {}
+
+void PaintedList::rowClicked(int, const QPoint&) {}
+
+QString PaintedList::rowToolTip(int, const QPoint&) const {
+    return {};
+}
+
+QString PaintedList::rowAccessibleDescription(int) const {
+    return {};
+}
+
+void PaintedList::stamp(QPainter& painter, QWidget* face, const QRect& at) {
+    if (face->size() != at.size())
+        face->resize(at.size());
+    face->render(&painter, at.topLeft(), QRegion(), QWidget::DrawChildren);
+}
+
+const QTextLayout& PaintedList::layoutOf(int row, int slot, int width,
+                                         const std::function<void(QTextLayout&)>& make) const {
+    CachedLayout& kept = m_layouts[layoutKey(row, slot)];
+    if (!kept.layout || kept.width != width) {
+        kept.layout = std::make_unique<QTextLayout>();
+        kept.width = width;
+        make(*kept.layout);
+    }
+    return *kept.layout;
+}
+
+void PaintedList::dropFarLayouts() const {
+    if (m_layouts.size() <= std::size_t(kPaintedListKeptLayouts))
+        return;
+    const QRect shown = visibleRegion().boundingRect();
+    const int first = std::max(0, rowAt(shown.topLeft()) - kPaintedListKeptRows);
+    const int lastShown = rowAt(QPoint(0, shown.bottom()));
+    const int last = (lastShown < 0 ? rowCount() - 1 : lastShown) + kPaintedListKeptRows;
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        const int row = int(it->first >> 8);
+        if (row < first || row > last)
+            it = m_layouts.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::pair<int, int> PaintedList::hit(const QPoint& point) const {
+    const int row = rowAt(point);
+    if (row < 0)
+        return {-1, -1};
+    const QList<PaintedListPart> parts = partsOf(row);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i].rect.contains(point))
+            return {row, int(i)};
+    }
+    return {row, -1};
+}
+
+void PaintedList::updateRow(int row) {
+    if (row >= 0 && row < rowCount())
+        update(rowRect(row));
+}
+
+void PaintedList::setHover(int row, int part) {
+    if (row == m_hoverRow && part == m_hoverPart)
+        return;
+    updateRow(m_hoverRow);
+    m_hoverRow = row;
+    m_hoverPart = part;
+    updateRow(row);
+    bool pointing = false;
+    if (row >= 0 && part >= 0) {
+        const QList<PaintedListPart> parts = partsOf(row);
+        pointing = part < parts.size() && parts[part].enabled;
+    }
+    setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void PaintedList::setCurrent(int row, int part) {
+    if (row < -1 || row >= rowCount())
+        return;
+    updateRow(m_current);
+    m_current = row;
+    m_currentPart = part;
+    updateRow(row);
+    if (row >= 0) {
+        scrollTo(row);
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(row);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void PaintedList::scrollTo(int row) {
+    const QRect rect = rowRect(row);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget())
+            continue;
+        const QPoint top = mapTo(area->widget(), rect.topLeft());
+        area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2 + 1);
+        return;
+    }
+}
+
+void PaintedList::moveCurrent(int row) {
+    const int n = rowCount();
+    if (n == 0)
+        return;
+    row = std::clamp(row, 0, n - 1);
+    // Keep the keyboard on the same kind of control where the new row has it.
+    int part = -1;
+    const QList<PaintedListPart> parts = partsOf(row);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i].enabled) {
+            part = int(i);
+            break;
+        }
+    }
+    setCurrent(row, part);
+}
+
+void PaintedList::movePart(int step) {
+    const QList<PaintedListPart> parts = partsOf(m_current);
+    int part = m_currentPart;
+    for (qsizetype tries = 0; tries < parts.size(); ++tries) {
+        part += step;
+        if (part < 0 || part >= parts.size())
+            return;
+        if (parts[part].enabled) {
+            setCurrent(m_current, part);
+            return;
+        }
+    }
+}
+
+void PaintedList::keyPressEvent(QKeyEvent* event) {
+    const int n = rowCount();
+    if (n == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int page = std::max(1, visibleRegion().boundingRect().height() /
+                                     std::max(1, rowRect(std::max(0, m_current)).height()));
+    switch (event->key()) {
+        case Qt::Key_Down:
+            moveCurrent(m_current + 1);
+            return;
+        case Qt::Key_Up:
+            moveCurrent(std::max(0, m_current - 1));
+            return;
+        case Qt::Key_PageDown:
+            moveCurrent(m_current + page);
+            return;
+        case Qt::Key_PageUp:
+            moveCurrent(m_current - page);
+            return;
+        case Qt::Key_Home:
+            moveCurrent(0);
+            return;
+        case Qt::Key_End:
+            moveCurrent(n - 1);
+            return;
+        case Qt::Key_Right:
+            movePart(1);
+            return;
+        case Qt::Key_Left:
+            movePart(-1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (m_current >= 0 && m_currentPart >= 0)
+                pressPart(m_current, m_currentPart);
+            return;
+        case Qt::Key_Menu:
+        case Qt::Key_F10:
+            if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::ShiftModifier))
+                break;
+            if (m_current >= 0) {
+                const QList<PaintedListPart> parts = partsOf(m_current);
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    if (parts[i].menu && parts[i].enabled) {
+                        setCurrent(m_current, int(i));
+                        pressPart(m_current, int(i));
+                        return;
+                    }
+                }
+            }
+            return;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaintedList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_current < 0 && rowCount() > 0) {
+        const int shown = rowAt(visibleRegion().boundingRect().topLeft());
+        moveCurrent(std::max(0, shown));
+    }
+    updateRow(m_current);
+}
+
+void PaintedList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    updateRow(m_current);
+}
+
+void PaintedList::mouseMoveEvent(QMouseEvent* event) {
+    const auto [row, part] = hit(event->position().toPoint());
+    setHover(row, part);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PaintedList::leaveEvent(QEvent* event) {
+    setHover(-1, -1);
+    QWidget::leaveEvent(event);
+}
+
+void PaintedList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const auto [row, part] = hit(event->position().toPoint());
+    m_pressRow = row;
+    m_pressPart = part;
+    if (row >= 0) {
+        const QList<PaintedListPart> parts = partsOf(row);
+        const bool live = part >= 0 && parts[part].enabled;
+        updateRow(m_current);
+        m_current = row;
+        m_currentPart = live ? part : m_currentPart;
+        if (m_currentPart >= parts.size())
+            m_currentPart = -1;
+        updateRow(row);
+    }
+    event->accept();
+}
+
+void PaintedList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const auto [row, part] = hit(event->position().toPoint());
+    const int pressedRow = std::exchange(m_pressRow, -1);
+    const int pressedPart = std::exchange(m_pressPart, -1);
+    // A control acts only when the press and the release were both on it.
+    if (row < 0 || row != pressedRow || part != pressedPart)
+        return;
+    if (part >= 0)
+        pressPart(row, part);
+    else
+        rowClicked(row, event->position().toPoint());
+}
+
+bool PaintedList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto [row, part] = hit(help->pos());
+        QString tip;
+        QRect area;
+        if (row >= 0 && part >= 0) {
+            const PaintedListPart p = partsOf(row)[part];
+            tip = p.toolTip;
+            area = p.rect;
+        } else if (row >= 0) {
+            tip = rowToolTip(row, help->pos());
+            area = rowRect(row);
+        }
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, area);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PaintedList::paintEvent(QPaintEvent* event) {
+    layOut(width());
+    const int n = rowCount();
+    if (n == 0)
+        return;
+    measureShown(event->rect());
+    const Palette& pal = currentPalette();
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    const int first = std::max(0, rowAt(QPoint(0, std::max(0, exposed.top()))));
+    const bool focused = hasFocus();
+    for (int i = first; i < n; ++i) {
+        const int top = m_tops[std::size_t(i)];
+        if (top > exposed.bottom())
+            break;
+        const QRect rect = rowRect(i);
+        PaintedRowState state;
+        state.hovered = i == m_hoverRow;
+        state.hoveredPart = state.hovered ? m_hoverPart : -1;
+        state.current = focused && i == m_current;
+        state.focusedPart = state.current ? m_currentPart : -1;
+        painter.save();
+        painter.setClipRect(rect);
+        paintRow(painter, i, rect, state);
+        painter.restore();
+        if (state.current) {
+            QRect ring = rect;
+            if (m_currentPart >= 0) {
+                const QList<PaintedListPart> parts = partsOf(i);
+                if (m_currentPart < parts.size())
+                    ring = parts[m_currentPart].rect;
+            }
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            Shapes::strokeInside(painter, QRectF(ring), kPaintedListRingRadius, pal.accent,
+                                 kPaintedListRingWidth);
+            painter.restore();
+        }
+        if (m_hairlines && i + 1 < n)
+            painter.fillRect(QRect(0, rect.bottom() + 1, width(), kPaintedListHairline),
+                             pal.bgLine);
+    }
+    dropFarLayouts();
+}
+
+}  // namespace varnu

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QAbstractScrollArea;
+
+namespace varnu {
+
+// A control inside a painted row: a menu button, a link, a push button. Its rectangle is in
+// the list's coordinates.
+struct PaintedListPart {
+    QRect rect;
+    QString name;     // what assistive technology reads, and the key of tests
+    QString toolTip;  // shown on hover; empty for none
+    bool enabled = true;
+    bool menu = false;  // opens a menu (the Menu key and the accessible showMenu press it)
+};
+
+// How one row is to be painted.
+struct PaintedRowState {
+    bool hovered = false;
+    bool current = false;  // the keyboard's row, while the list has focus
+    int hoveredPart = -1;
+    int focusedPart = -1;  // the keyboard's part, while the list has focus
+};
+
+// A long list painted from its model rather than built of widgets. It is one tall widget in
+// a scrolling page: it keeps each row's top for the width last laid out, so showing, scrolling
+// and growing cost the rows in view, not the rows that exist. Rows are measured through
+// `rowHeight`, painted through `paintRow`, and their controls (`rowParts`) take the mouse, the
+// keyboard (Up and Down pick a row, Left and Right a control in it, Return or Space presses
+// it, the Menu key opens its menu) and assistive technology (every row a list item, every
+// control a button inside it, pressed like a click). A change of one row re-measures and
+// repaints only that row.
+//
+// Wrapped text is laid out once per row, slot and width (`layoutOf`) and kept while the row
+// stays near the viewport.
+class PaintedList : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaintedList(QWidget* parent = nullptr);
+    ~PaintedList() override;
+
+    int count() const;
+    // The row at a point of the list, or -1.
+    int rowAt(const QPoint& point) const;
+    // A row's rectangle at the current width (its hairline not included).
+    QRect rowRect(int row) const;
+    // The controls of a row, in the list's coordinates.
+    QList<PaintedListPart> partsOf(int row) const;
+    // Presses a control as a click would.
+    void pressPart(int row, int part);
+
+    int currentRow() const { return m_current; }
+    int currentPart() const { return m_currentPart; }
+    void setCurrent(int row, int part = -1);
+
+    // Whether a hairline parts the rows (on by default).
+    void setHairlines(bool on);
+
+    // The tops of the rows laid out so far (for tests of what was measured).
+    int measuredWidth() const { return m_laidOutFor; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // Every row may have changed (assistive technology drops what it read).
+    void rowsReset();
+
+protected:
+    // Everything may have changed: the count, the heights, the texts.
+    void resetRows();
+    // One row changed in place: only it is measured and painted again.
+    void rowChanged(int row);
+
+    virtual int rowCount() const = 0;
+    virtual int rowHeight(int row, int width) const = 0;
+    // A list whose rows are dear to measure (wrapped text) lays them out first with a cheap
+    // guess and measures each row exactly when it comes into view or is asked for: a long
+    // list shows at once, and rows above the view keep their places as rows in it settle.
+    virtual bool estimatesRows() const { return false; }
+    virtual int estimatedRowHeight(int row, int width) const;
+    virtual void paintRow(QPainter& painter, int row, const QRect& rect,
+                          const PaintedRowState& state) const = 0;
+    // The controls of a row laid out in `rect`.
+    virtual QList<PaintedListPart> rowParts(int row, const QRect& rect) const;
+    virtual void activatePart(int row, int part, const QRect& partRect);
+    // A click on a row outside its controls.
+    virtual void rowClicked(int row, const QPoint& pos);
+    virtual QString rowToolTip(int row, const QPoint& pos) const;
+    // What assistive technology reads of a row: its texts, then its secondary texts.
+    virtual QString rowAccessibleName(int row) const = 0;
+    virtual QString rowAccessibleDescription(int row) const;
+
+    // Paints a widget that is never shown (a button, a chip) into a row at `at`, so a control
+    // drawn in a list looks exactly as the widget does elsewhere.
+    static void stamp(QPainter& painter, QWidget* face, const QRect& at);
+
+    // A text laid out for one row and slot at `width`, made by `make` the first time and kept
+    // until the row changes, the width changes or the rows are reset.
+    const QTextLayout& layoutOf(int row, int slot, int width,
+                                const std::function<void(QTextLayout&)>& make) const;
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class PaintedListAccessible;
+
+    void layOut(int width) const;
+    // Measures the guessed rows among [first, last]; answers whether any height changed.
+    bool measureRows(int first, int last) const;
+    void measureShown(const QRect& area) const;
+    std::pair<int, int> hit(const QPoint& point) const;
+    void setHover(int row, int part);
+    void moveCurrent(int row);
+    void movePart(int step);
+    void scrollTo(int row);
+    void updateRow(int row);
+    void dropFarLayouts() const;
+
+    // Top of each row (and the total at the end) for the width last laid out.
+    mutable std::vector<int> m_tops;
+    // Whether each row's height is measured, not guessed.
+    mutable std::vector<char> m_exact;
+    mutable int m_laidOutFor = -1;
+    mutable bool m_dirty = true;
+    bool m_hairlines = true;
+    int m_hoverRow = -1;
+    int m_hoverPart = -1;
+    int m_pressRow = -1;
+    int m_pressPart = -1;
+    int m_current = -1;
+    int m_currentPart = -1;
+
+    struct CachedLayout {
+        int width = -1;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    mutable std::unordered_map<quint64, CachedLayout> m_layouts;
+};
+
+}  // namespace varnu

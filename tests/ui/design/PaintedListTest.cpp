@@ -1,0 +1,172 @@
+// The shared painted list: only the rows in view are painted, a change of one row measures
+// and paints that row alone, its controls act on a click whose press and release were both on
+// them, from the keyboard and through assistive technology.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <set>
+
+#include "design/ui/PaintedList.h"
+#include "support/ScopedTheme.h"
+
+namespace varnu {
+namespace {
+
+constexpr int kPaintedTestRowHeight = 30;
+constexpr QSize kPaintedTestButton{40, 20};
+
+// Rows of a fixed height with one button each ("Open n"), counting what the list asks of it.
+class CountingList : public PaintedList {
+public:
+    explicit CountingList(int rows) : m_rows(rows) { resetRows(); }
+
+    void changeRow(int row) { rowChanged(row); }
+    void setRows(int rows) {
+        m_rows = rows;
+        resetRows();
+    }
+    void forget() {
+        painted.clear();
+        measured = 0;
+    }
+
+    int m_rows;
+    mutable std::set<int> painted;
+    mutable int measured = 0;
+    std::vector<int> pressed;
+    std::vector<int> disabled;
+
+protected:
+    int rowCount() const override { return m_rows; }
+    int rowHeight(int, int) const override {
+        ++measured;
+        return kPaintedTestRowHeight;
+    }
+    void paintRow(QPainter& painter, int row, const QRect& rect,
+                  const PaintedRowState&) const override {
+        painted.insert(row);
+        painter.drawText(rect, QString::number(row));
+    }
+    QList<PaintedListPart> rowParts(int row, const QRect& rect) const override {
+        const bool off = std::find(disabled.begin(), disabled.end(), row) != disabled.end();
+        return {PaintedListPart{QRect(QPoint(rect.right() - kPaintedTestButton.width(), rect.top()),
+                                      kPaintedTestButton),
+                                QStringLiteral("Open %1").arg(row), QStringLiteral("opens it"),
+                                !off, false}};
+    }
+    void activatePart(int row, int, const QRect&) override { pressed.push_back(row); }
+    QString rowAccessibleName(int row) const override { return QStringLiteral("Row %1").arg(row); }
+};
+
+class PaintedListTest : public ::testing::Test {
+protected:
+    PaintedListTest() {
+        area.setWidgetResizable(true);
+        area.setWidget(list);
+        area.resize(300, 10 * kPaintedTestRowHeight);
+        area.show();
+        QApplication::processEvents();
+    }
+    QPoint buttonOf(int row) const { return list->partsOf(row)[0].rect.center(); }
+    // Paints what the scroll area shows, as a frame on screen would.
+    void paintNow() {
+        QApplication::processEvents();
+        area.grab();
+    }
+    test::ScopedTheme themed{false};
+    QScrollArea area;
+    CountingList* list = new CountingList(10'000);
+};
+
+TEST_F(PaintedListTest, PaintsOnlyTheRowsInViewAndMeasuresOnlyTheRowThatChanged) {
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(list->height(), 10'000 * kPaintedTestRowHeight);
+    list->forget();
+    paintNow();
+    EXPECT_FALSE(list->painted.empty());
+    EXPECT_LE(list->painted.size(), 12u);
+    EXPECT_EQ(*list->painted.begin(), 0);
+
+    // Scrolled to the end: the last rows, still only a viewport of them.
+    list->forget();
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    paintNow();
+    EXPECT_LE(list->painted.size(), 12u);
+    EXPECT_TRUE(list->painted.count(9'999));
+
+    // One row changed: one row measured, not ten thousand.
+    list->forget();
+    list->changeRow(9'995);
+    EXPECT_EQ(list->measured, 1);
+    // A new count lays every row out again.
+    list->setRows(20);
+    list->heightForWidth(list->width());
+    EXPECT_EQ(list->measured, 1 + 20);
+}
+
+TEST_F(PaintedListTest, AControlActsOnlyWhenPressedAndReleasedOnIt) {
+    QTest::mouseClick(list, Qt::LeftButton, {}, buttonOf(3));
+    EXPECT_EQ(list->pressed, std::vector<int>{3});
+    // Pressed on one control and released on another, or beside it: nothing.
+    QTest::mousePress(list, Qt::LeftButton, {}, buttonOf(4));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, buttonOf(5));
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(5, buttonOf(4).y()));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, buttonOf(4));
+    EXPECT_EQ(list->pressed, std::vector<int>{3});
+    // A control that is off takes no click.
+    list->disabled = {6};
+    QTest::mouseClick(list, Qt::LeftButton, {}, buttonOf(6));
+    EXPECT_EQ(list->pressed, std::vector<int>{3});
+}
+
+TEST_F(PaintedListTest, TheKeyboardMovesFromRowToRowAndPressesTheControl) {
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    list->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(list->pressed, std::vector<int>{2});
+    // End goes to the last row and scrolls it into view.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 9'999);
+    EXPECT_EQ(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->pressed, (std::vector<int>{2, 9'999}));
+}
+
+TEST_F(PaintedListTest, EveryRowAndItsControlReachAssistiveTechnology) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    ASSERT_EQ(face->childCount(), 10'000);
+    QAccessibleInterface* row = face->child(7);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), "Row 7");
+    EXPECT_EQ(row->rect(),
+              QRect(list->mapToGlobal(list->rowRect(7).topLeft()), list->rowRect(7).size()));
+    EXPECT_FALSE(row->state().offscreen);
+    EXPECT_TRUE(face->child(9'000)->state().offscreen);
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface* button = row->child(0);
+    EXPECT_EQ(button->role(), QAccessible::PushButton);
+    EXPECT_EQ(button->text(QAccessible::Name), "Open 7");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list->pressed, (std::vector<int>{7, 7}));
+    // A new set of rows reads afresh.
+    list->setRows(3);
+    EXPECT_EQ(face->childCount(), 3);
+}
+
+}  // namespace
+}  // namespace varnu
