@@ -1,6 +1,7 @@
 // Organisations, members and roles, team invitations, the audit trail, invite codes,
 // device keys, news and feedback.
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -233,11 +234,16 @@ void registerRoster(DevServer& server) {
             const QString id = req.param("id");
             if (auto denied = requireRole(state, id, me.userId, {}))
                 return *denied;
+            // People by id, once per request: a seeded organisation has thousands.
+            QHash<QString, const DemoUser*> people;
+            people.reserve(qsizetype(state.users.size()));
+            for (const DemoUser& u : state.users)
+                people.insert(u.id, &u);
             QJsonArray members;
             for (const DemoMembership& m : state.memberships) {
                 if (m.accountId != id)
                     continue;
-                const DemoUser* u = state.user(m.userId);
+                const DemoUser* u = people.value(m.userId);
                 AccountMember member{m.userId,
                                      u ? u->email : QString(),
                                      u ? u->displayName : std::nullopt,

@@ -18,7 +18,7 @@
 #include "features/settings/SettingsTab.h"
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/shell/TabsModel.h"
-#include "features/team/ui/TeamControls.h"
+#include "features/team/ui/TeamMemberList.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "features/workspace/ui/WorkspaceHeader.h"
 #include "support/RunTask.h"
@@ -147,15 +147,21 @@ TEST_F(PopupAccessibilityTest, TheAccountMenuIsFoundAndItsItemPressed) {
 
 TEST_F(PopupAccessibilityTest, AMembersMenuIsFoundAndItsItemPressed) {
     shell->openSettings(SettingsTab::team);
-    TeamRowMenuButton* button = nullptr;
+    // The first member whose row has an actions control, pressed through its accessible face.
+    QAccessibleInterface* button = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        button = shell->findChild<TeamRowMenuButton*>();
-        return button && button->isVisible();
+        auto* list = shell->findChild<TeamMemberList*>("teamMemberList");
+        if (!list || !list->isVisible())
+            return false;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        for (int row = 0; face && row < face->childCount() && !button; ++row)
+            if (face->child(row)->childCount() > 0)
+                button = face->child(row)->child(0);
+        return button != nullptr;
     }));
-    const QString help = button->accessibleName();
-    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
-        QAccessibleActionInterface::pressAction());
+    const QString help = button->text(QAccessible::Name);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(spinUntil([] { return popupOpen(); })) << help.toStdString();
     // The first thing the menu offers for that member (a change of role).
     auto* menu = shell->findChild<QMenu*>("memberActions");

@@ -17,8 +17,12 @@
 #include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/settings/ui/SettingsInputs.h"
+#include "features/team/ui/InviteList.h"
 #include "features/team/ui/TeamControls.h"
 #include "features/team/ui/TeamInvitations.h"
+#include "features/team/ui/TeamMemberList.h"
+#include "features/team/ui/TeamPendingList.h"
+#include "features/team/ui/TeamTab.h"
 #include "support/RenderChecks.h"
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
@@ -56,17 +60,37 @@ protected:
                 out << w;
         return out;
     }
-    QString roleOf(const QString& userId) {
-        QWidget* row = find(QStringLiteral("member_") + userId);
-        return row ? row->findChild<ThemedLabel*>("memberRole")->text() : QString();
+    TeamMemberList* members() const { return find<TeamMemberList>("teamMemberList"); }
+    InviteList* invites() const { return find<InviteList>("inviteList"); }
+    TeamPendingList* pending() const { return find<TeamPendingList>("pendingList"); }
+    // The rows of the invite list that offer Revoke.
+    QList<int> revokeRows() const {
+        QList<int> rows;
+        for (int row = 0; row < invites()->count(); ++row)
+            for (const PaintedListPart& part : invites()->partsOf(row))
+                if (part.name == "Revoke")
+                    rows << row;
+        return rows;
     }
-    // Opens a row's menu and picks the item named `action`.
+    // The member's row, or -1 while it is not listed.
+    int rowOf(const QString& userId) const {
+        TeamMemberList* list = members();
+        return list ? list->indexOf(userId) : -1;
+    }
+    QString roleOf(const QString& userId) {
+        const int row = rowOf(userId);
+        return row < 0 ? QString() : members()->members()[std::size_t(row)].role;
+    }
+    // Opens a row's menu with a click on its actions control and picks the item `action`.
     void pick(const QString& userId, const char* action) {
-        QWidget* row = find(QStringLiteral("member_") + userId);
-        ASSERT_TRUE(row);
-        auto* button = row->findChild<TeamRowMenuButton*>();
-        ASSERT_TRUE(button && button->isEnabled());
-        button->click();
+        const int row = rowOf(userId);
+        ASSERT_GE(row, 0);
+        const QList<PaintedListPart> parts = members()->partsOf(row);
+        ASSERT_EQ(parts.size(), 1);
+        ASSERT_TRUE(parts[0].enabled);
+        EXPECT_EQ(parts[0].toolTip, "Change what " + members()->members()[std::size_t(row)].email +
+                                        " can do, or remove them");
+        QTest::mouseClick(members(), Qt::LeftButton, {}, parts[0].rect.center());
         QMenu* menu = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (menu = find<QMenu>("memberActions")) != nullptr; }));
         QAction* item = menu->findChild<QAction*>(QString::fromLatin1(action));
@@ -94,13 +118,14 @@ protected:
 
 TEST_F(TeamTabsTest, RolesChangeFromTheRowMenuAndRemovalWaitsForTheConfirmation) {
     shell->openSettings(SettingsTab::team);
-    ASSERT_TRUE(spinUntil([&] { return find("teamMemberList") != nullptr; }));
-    EXPECT_TRUE(find(QStringLiteral("member_u_demo"))->findChild<QWidget*>("memberYou"));
+    ASSERT_TRUE(spinUntil([&] { return members() != nullptr; }));
+    EXPECT_TRUE(members()->isVisible());
+    EXPECT_GT(members()->height(), 0);
     // One's own row has no menu; a member without a display name shows the address once.
-    EXPECT_FALSE(find(QStringLiteral("member_u_demo"))->findChild<TeamRowMenuButton*>());
-    QWidget* cy = find(QStringLiteral("member_u_cy"));
-    EXPECT_EQ(cy->findChild<ThemedLabel*>("memberName")->text(), "cy@varnu.dev");
-    EXPECT_FALSE(cy->findChild<QWidget*>("memberEmail"));
+    EXPECT_TRUE(members()->partsOf(rowOf("u_demo")).isEmpty());
+    EXPECT_TRUE(members()->members()[std::size_t(rowOf("u_demo"))].isSelf);
+    EXPECT_EQ(TeamMemberList::shownName(members()->members()[std::size_t(rowOf("u_cy"))]),
+              "cy@varnu.dev");
 
     pick("u_bea", "makeAdmin");
     ASSERT_TRUE(spinUntil([&] { return roleOf("u_bea") == "admin"; }));
@@ -115,7 +140,7 @@ TEST_F(TeamTabsTest, RolesChangeFromTheRowMenuAndRemovalWaitsForTheConfirmation)
     pick("u_cy", "remove");
     ASSERT_TRUE(spinUntil([&] { return alert() != nullptr; }));
     alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
-    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("member_u_cy")) == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return members() && rowOf("u_cy") < 0; }));
     EXPECT_FALSE(dev::demo(*server).roleOf("u_cy", DemoState::kDemoAccountId));
 
     // Another organisation (the shell goes back to the dashboard): its own roster, and no
@@ -123,10 +148,7 @@ TEST_F(TeamTabsTest, RolesChangeFromTheRowMenuAndRemovalWaitsForTheConfirmation)
     dev::demo(*server).user(DemoState::kDemoUserId)->currentAccountId = QStringLiteral("acc_side");
     test::runTask(services->model().reload());
     shell->openSettings(SettingsTab::team);
-    ASSERT_TRUE(spinUntil([&] {
-        return find("teamMemberList") && !find(QStringLiteral("member_u_bea")) &&
-               find(QStringLiteral("member_u_demo"));
-    }));
+    ASSERT_TRUE(spinUntil([&] { return members() && rowOf("u_bea") < 0 && rowOf("u_demo") >= 0; }));
     EXPECT_FALSE(find("teamInvite")->isVisibleTo(detail()));
 }
 
@@ -145,7 +167,8 @@ TEST_F(TeamTabsTest, AnInvitationShowsItsReceiptAndItsPendingRowUntilRevoked) {
     EXPECT_TRUE(find<ThemedLabel>("inviteRoleAside")->text().startsWith("An admin manages"));
     send->click();
     ASSERT_TRUE(spinUntil([&] { return find("invitationReceipt") != nullptr; }));
-    ASSERT_TRUE(spinUntil([&] { return visible("revokeInvitation").size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return pending() && pending()->count() == 3; }));
+    EXPECT_TRUE(pending()->isVisible());
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(find<TeamRoleBox>("inviteRole")->text(), "Admin");
     saveShot(QStringLiteral("settings-team-receipt-light"));
@@ -161,14 +184,17 @@ TEST_F(TeamTabsTest, AnInvitationShowsItsReceiptAndItsPendingRowUntilRevoked) {
 
     // Revoking the invitation just made takes its row and its receipt away.
     const QString id = dev::teamArea(*server).invitations.back().id;
-    auto* row = find(QStringLiteral("pending_") + id);
-    ASSERT_TRUE(row);
-    row->findChild<SettingsDestructiveButton*>("revokeInvitation")->click();
+    const int row = pending()->indexOf(id);
+    ASSERT_GE(row, 0);
+    const QList<PaintedListPart> revoke = pending()->partsOf(row);
+    ASSERT_EQ(revoke.size(), 1);
+    EXPECT_EQ(revoke[0].name, "Revoke");
+    QTest::mouseClick(pending(), Qt::LeftButton, {}, revoke[0].rect.center());
     ASSERT_TRUE(spinUntil([&] {
-        return find(QStringLiteral("pending_") + id) == nullptr &&
+        return pending()->indexOf(id) < 0 &&
                find("invitationReceipt") == nullptr;
     }));
-    EXPECT_TRUE(spinUntil([&] { return visible("revokeInvitation").size() == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return pending()->count() == 2; }));
 }
 
 TEST_F(TeamTabsTest, InviteCodesAreMintedWithinTheQuotaAndRevoked) {
@@ -177,7 +203,19 @@ TEST_F(TeamTabsTest, InviteCodesAreMintedWithinTheQuotaAndRevoked) {
     EXPECT_EQ(find<ThemedLabel>("invitesQuotaNumber")->text(), "3");
     EXPECT_EQ(find<ThemedLabel>("invitesCounts")->text(), "4 issued · 1 redeemed · 2 pending");
     // Only pending codes offer their actions.
-    EXPECT_EQ(visible("inviteRevoke").size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return invites() && invites()->count() == 4; }));
+    EXPECT_TRUE(invites()->isVisible());
+    EXPECT_GT(invites()->height(), 0);
+    EXPECT_EQ(revokeRows().size(), 2);
+    // Copy link puts the code's link on the clipboard and reads "Copied" for 1.6 s.
+    const int pending = revokeRows().first();
+    const QList<PaintedListPart> actions = invites()->partsOf(pending);
+    ASSERT_EQ(actions.first().name, "Copy link");
+    QTest::mouseClick(invites(), Qt::LeftButton, {}, actions.first().rect.center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), *invites()->invite(pending).shareUrl);
+    EXPECT_TRUE(invites()->isShowingCopied(pending));
+    clock.advance(std::chrono::milliseconds(1600));
+    ASSERT_TRUE(spinUntil([&] { return !invites()->isShowingCopied(pending); }));
 
     auto* note = find<SettingsFieldRow>("inviteDraftNote");
     note->field()->lineEdit()->setFocus();
@@ -210,7 +248,11 @@ TEST_F(TeamTabsTest, InviteCodesAreMintedWithinTheQuotaAndRevoked) {
     EXPECT_TRUE(find("mintOutcome"));
 
     // Revoking a pending code gives it back.
-    visible<SettingsDestructiveButton>("inviteRevoke").last()->click();
+    const int last = revokeRows().last();
+    const QList<PaintedListPart> parts = invites()->partsOf(last);
+    EXPECT_EQ(parts.last().toolTip,
+              "The code stops working, and the invite goes back to your quota.");
+    QTest::mouseClick(invites(), Qt::LeftButton, {}, parts.last().rect.center());
     ASSERT_TRUE(spinUntil([&] { return find<ThemedLabel>("invitesQuotaNumber")->text() == "1"; }));
     EXPECT_TRUE(find("inviteComposer")->isVisibleTo(detail()));
 }

@@ -7,10 +7,8 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
-#include "design/ui/PlainToolTip.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/ui/SettingsText.h"
-#include "features/team/ui/TeamControls.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 
@@ -20,30 +18,7 @@ namespace {
 constexpr std::chrono::milliseconds kCopiedFor{1600};
 constexpr int kShareGap = 12;
 constexpr int kOutcomeGap = 8;
-constexpr int kRowGap = 12;
-constexpr int kTextGap = 2;
-constexpr int kMinSpacer = 8;
-constexpr int kCopyWidth = 92;
-constexpr int kChipWidth = 74;
 constexpr qreal kCodePoints = 11;
-constexpr qreal kHintPoints = 11;
-
-// The text with a break opportunity inside every long run without spaces, so a note typed
-// as one long word wraps instead of being cut at the row's edge.
-QString breakable(const QString& text) {
-    constexpr int kRun = 24;
-    QString out;
-    int run = 0;
-    for (QChar c : text) {
-        out += c;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run >= kRun && !c.isHighSurrogate()) {
-            out += QChar(0x200B);
-            run = 0;
-        }
-    }
-    return out;
-}
 
 QWidget* shareRow(const BetaInvite& invite, Clock& clock, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -139,67 +114,6 @@ MintOutcomeView::MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock
             column->addWidget(shareRow(outcome.invite, clock, this));
             break;
     }
-}
-
-InviteRow::InviteRow(const BetaInvite& invite, InvitesModel& model, Clock& clock, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("invite_") + invite.id);
-    const InviteState state = InviteState::of(invite.status);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(kRowGap);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(kTextGap);
-    auto* code = new ThemedLabel(
-        invite.code, VarnuFont::monospace(kCodePoints),
-        state.kind == InviteState::Kind::revoked ? Role::TextDim : Role::Text, this);
-    code->setObjectName(QStringLiteral("inviteCode"));
-    code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->addWidget(code);
-    auto* hint = new ThemedLabel(breakable(InviteState::hint(invite)),
-                                 VarnuFont::font(VarnuFont::Face::Regular, kHintPoints),
-                                 Role::TextDim, this);
-    hint->setObjectName(QStringLiteral("inviteHint"));
-    hint->setWordWrap(true);
-    text->addWidget(hint);
-    line->addLayout(text, 1);
-    line->addSpacing(kMinSpacer);
-    if (InviteState::offersActions(invite.status)) {
-        if (invite.shareUrl) {
-            auto* copy =
-                new InviteCopyButton(*invite.shareUrl, QStringLiteral("Copy link"), clock, this);
-            copy->setObjectName(QStringLiteral("inviteCopy"));
-            auto* box = new QWidget(this);
-            box->setFixedWidth(kCopyWidth);
-            auto* boxLine = new QHBoxLayout(box);
-            boxLine->setContentsMargins(0, 0, 0, 0);
-            boxLine->addWidget(copy, 0, Qt::AlignLeft);
-            line->addWidget(box, 0, Qt::AlignTop);
-        }
-        QPointer<InvitesModel> guarded(&model);
-        const QString id = invite.id;
-        auto* revoke = new SettingsDestructiveButton(
-            QStringLiteral("Revoke"), QStringLiteral("Revoking…"),
-            [guarded, id] {
-                if (guarded)
-                    detach(guarded->revoke(id), "revoke invite code");
-            },
-            this);
-        revoke->setObjectName(QStringLiteral("inviteRevoke"));
-        revoke->setToolTip(PlainToolTip::of(
-            QStringLiteral("The code stops working, and the invite goes back to your quota.")));
-        revoke->set(model.revoking().contains(invite.id), true);
-        line->addWidget(revoke, 0, Qt::AlignTop);
-    }
-    auto* chipBox = new QWidget(this);
-    chipBox->setFixedWidth(kChipWidth);
-    auto* chipLine = new QHBoxLayout(chipBox);
-    chipLine->setContentsMargins(0, 0, 0, 0);
-    chipLine->addStretch(1);
-    auto* chip = new TeamChip(state.label(), inviteStateRole(state), chipBox);
-    chip->setObjectName(QStringLiteral("inviteStatus"));
-    chipLine->addWidget(chip);
-    line->addWidget(chipBox, 0, Qt::AlignTop);
 }
 
 }  // namespace varnu

@@ -37,14 +37,6 @@ public:
                     QWidget* parent = nullptr);
 };
 
-// One code: the code and its hint, Copy link and Revoke while it is pending, its status chip.
-class InviteRow : public QWidget {
-    Q_OBJECT
-public:
-    InviteRow(const BetaInvite& invite, InvitesModel& model, Clock& clock,
-              QWidget* parent = nullptr);
-};
-
 // The status chip's label colour.
 Role inviteStateRole(const InviteState& state);
 

@@ -11,6 +11,7 @@
 #include "features/settings/ui/SettingsPanels.h"
 #include "features/settings/ui/SettingsText.h"
 #include "features/team/InvitesModel.h"
+#include "features/team/ui/InviteList.h"
 #include "features/team/ui/InviteRows.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kStack = 12;
 constexpr int kQuotaGap = 8;
 constexpr int kGroupGap = 32;
-constexpr int kIssuedGap = 8;
 constexpr qreal kQuotaPoints = 30;
 constexpr qreal kQuotaWordsPoints = 12;
 
@@ -296,15 +296,13 @@ void InvitesTab::refresh() {
     m_issued->setVisible(any);
     m_revokeError->setVisible(m_model.revokeError().has_value());
     m_revokeError->textLabel()->setText(m_model.revokeError().value_or(QString()));
-    QString issuedKey;
-    for (const BetaInvite& b : loaded->invites)
-        issuedKey += u'|' + b.id + b.code + b.status.value_or(QStringLiteral("\x01")) +
-                     b.shareUrl.value_or(QString()) + InviteState::hint(b) +
-                     (m_model.revoking().contains(b.id) ? u'r' : u'-');
-    if (issuedKey != m_issuedShown || !m_issuedList) {
-        m_issuedShown = issuedKey;
-        rebuildIssued();
+    // The list follows the model row by row: a keystroke in the composer changes none.
+    if (!m_issuedList) {
+        m_issuedList = new InviteList(m_model, m_context.app.clock, m_issued);
+        m_issuedArea->addWidget(m_issuedList);
+        m_issuedList->show();
     }
+    m_issuedList->follow();
 }
 
 void InvitesTab::rebuildPlaceholder() {
@@ -333,26 +331,6 @@ void InvitesTab::rebuildOutcome() {
         m_outcome = new MintOutcomeView(*outcome, m_context.app.clock, m_page);
         m_outcomeArea->addWidget(m_outcome);
     }
-}
-
-void InvitesTab::rebuildIssued() {
-    dropLater(m_issuedList);
-    auto* list = new QWidget(m_issued);
-    list->setObjectName(QStringLiteral("inviteList"));
-    QVBoxLayout* rows = columnOf(list, 0);
-    const MyBetaInvitesResponse* loaded = m_model.invites().value();
-    bool first = true;
-    for (const BetaInvite& invite : loaded ? loaded->invites : std::vector<BetaInvite>{}) {
-        if (!first) {
-            rows->addSpacing(kIssuedGap);
-            rows->addWidget(new SettingsHairline(list));
-            rows->addSpacing(kIssuedGap);
-        }
-        first = false;
-        rows->addWidget(new InviteRow(invite, m_model, m_context.app.clock, list));
-    }
-    m_issuedList = list;
-    m_issuedArea->addWidget(list);
 }
 
 }  // namespace varnu

@@ -9,6 +9,7 @@ class QVBoxLayout;
 
 namespace varnu {
 
+class InviteList;
 class InvitesModel;
 class SettingsFieldRow;
 class SettingsInkButton;
@@ -40,7 +41,6 @@ private:
     void buildPage();
     void rebuildPlaceholder();
     void rebuildOutcome();
-    void rebuildIssued();
     void loadIfSignedIn();
 
     SettingsPaneContext& m_context;
@@ -71,8 +71,7 @@ private:
     QWidget* m_issued = nullptr;
     SettingsNotice* m_revokeError = nullptr;
     QVBoxLayout* m_issuedArea = nullptr;
-    QPointer<QWidget> m_issuedList;
-    QString m_issuedShown;
+    QPointer<InviteList> m_issuedList;
 };
 
 }  // namespace varnu

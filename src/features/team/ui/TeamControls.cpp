@@ -7,13 +7,10 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
-#include "platform/ui/Symbols.h"
 
 namespace varnu {
 
 namespace {
-constexpr QSize kMenuBox{24, 20};
-constexpr qreal kMenuSymbolPoints = 12;
 constexpr int kRoleBoxWidth = 120;
 constexpr int kRoleBoxHeight = 30;
 constexpr qreal kRoleBoxPad = 8;
@@ -28,27 +25,6 @@ QFont chipFont() {
     return VarnuFont::font(VarnuFont::Face::Regular, kChipPoints);
 }
 }  // namespace
-
-TeamRowMenuButton::TeamRowMenuButton(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("memberMenu"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    followTheme(this);
-}
-
-QSize TeamRowMenuButton::sizeHint() const {
-    return kMenuBox;
-}
-
-void TeamRowMenuButton::paintEvent(QPaintEvent*) {
-    const Palette& pal = currentPalette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = Symbols::boxSide(kMenuSymbolPoints);
-    const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
-    Symbols::paint(p, box, QStringLiteral("ellipsis"), isEnabled() ? pal.textMid : pal.textFaint);
-}
 
 TeamRoleBox::TeamRoleBox(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("inviteRole"));

@@ -6,18 +6,6 @@
 
 namespace varnu {
 
-// The actions control at the end of a member row: the "ellipsis" symbol (12 pt, textMid)
-// in a 24 x 20 box; pressing it opens the menu the owner puts up on `clicked`.
-class TeamRowMenuButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit TeamRowMenuButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // The face of the invitation's role menu: the chosen role's name (13 pt) at the leading
 // edge of a quiet box 120 wide and 30 high with a border outline.
 class TeamRoleBox final : public QAbstractButton {

@@ -17,6 +17,7 @@
 #include "features/settings/ui/SettingsText.h"
 #include "features/team/TeamModel.h"
 #include "features/team/ui/TeamControls.h"
+#include "features/team/ui/TeamPendingList.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 
@@ -27,8 +28,6 @@ constexpr int kTeamInvitationsStack = 12;
 constexpr int kColumnGap = 6;
 constexpr int kReceiptGap = 8;
 constexpr int kFieldWidth = 240;
-constexpr int kRowPad = 12;
-constexpr int kTeamInvitationsTextGap = 3;
 constexpr int kLinkPadX = 8;
 constexpr int kLinkPadY = 4;
 constexpr int kButtonGap = 12;
@@ -37,7 +36,6 @@ constexpr qreal kLinkRadius = 6;
 constexpr qreal kLabelPoints = 13;
 constexpr qreal kReceiptPoints = 12;
 constexpr qreal kMonoPoints = 11;
-constexpr qreal kLinePoints = 11;
 constexpr std::chrono::milliseconds kTeamInvitationsCopiedFor{1600};
 
 // The acceptance link on a quiet rounded box with a hairline outline.
@@ -299,13 +297,6 @@ void TeamInviteGroup::copy(const QString& text) {
         "copied flash");
 }
 
-QString TeamPendingGroup::pendingLine(const PendingInvitation& invitation) {
-    QStringList parts{QStringLiteral("invited as ") + invitation.role};
-    if (invitation.expiresAt)
-        parts << QStringLiteral("expires ") + SettingsFormat::day(invitation.expiresAt);
-    return parts.join(QStringLiteral(" · "));
-}
-
 TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
     : SettingsGroup(QStringLiteral("Pending invitations"), std::nullopt, parent), m_team(team) {
     setObjectName(QStringLiteral("teamPending"));
@@ -322,72 +313,13 @@ TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
 void TeamPendingGroup::refresh() {
     m_error->setVisible(m_team.invitationError().has_value());
     m_error->textLabel()->setText(m_team.invitationError().value_or(QString()));
-    QString key = (m_team.canInvite() ? QStringLiteral("i") : QStringLiteral("-")) +
-                  m_team.busyInvitationId().value_or(QStringLiteral("\x01"));
-    const AccountMembersResponse* roster = m_team.roster().value();
-    if (roster && m_team.roster().isLoaded())
-        for (const PendingInvitation& p : roster->pendingInvitations)
-            key += u'|' + p.id + p.email + pendingLine(p);
-    if (m_list && key == m_listShown)
-        return;
-    m_listShown = key;
-    rebuildList();
-}
-
-void TeamPendingGroup::rebuildList() {
-    if (m_list) {
-        m_list->hide();
-        m_list->setParent(nullptr);
-        m_list->deleteLater();
+    // The list follows the model row by row.
+    if (!m_list) {
+        m_list = new TeamPendingList(m_team, this);
+        m_listArea->addWidget(m_list);
+        m_list->show();
     }
-    auto* list = new QWidget(this);
-    list->setObjectName(QStringLiteral("pendingList"));
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    const AccountMembersResponse* roster = m_team.roster().value();
-    const std::vector<PendingInvitation> pending = roster && m_team.roster().isLoaded()
-                                                       ? roster->pendingInvitations
-                                                       : std::vector<PendingInvitation>{};
-    QPointer<TeamModel> team(&m_team);
-    for (const PendingInvitation& invitation : pending) {
-        auto* row = new QWidget(list);
-        row->setObjectName(QStringLiteral("pending_") + invitation.id);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, kRowPad, 0, kRowPad);
-        layout->setSpacing(kTeamInvitationsStack);
-        layout->setAlignment(Qt::AlignTop);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(kTeamInvitationsTextGap);
-        auto* email = new ThemedLabel(invitation.email,
-                                      VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
-                                      Role::Text, row);
-        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->addWidget(email);
-        text->addWidget(new ThemedLabel(pendingLine(invitation),
-                                        VarnuFont::font(VarnuFont::Face::Regular, kLinePoints),
-                                        Role::TextFaint, row));
-        layout->addLayout(text, 1);
-        layout->addSpacing(kTeamInvitationsMinSpacer);
-        if (m_team.canInvite()) {
-            auto* revoke = new SettingsDestructiveButton(
-                QStringLiteral("Revoke"), QStringLiteral("Revoking…"),
-                [team, invitation] {
-                    if (team)
-                        detach(team->revoke(invitation), "revoke invitation");
-                },
-                row);
-            revoke->setObjectName(QStringLiteral("revokeInvitation"));
-            revoke->set(m_team.busyInvitationId() == invitation.id,
-                        !m_team.busyInvitationId().has_value());
-            layout->addWidget(revoke, 0, Qt::AlignTop);
-        }
-        rows->addWidget(row);
-        if (invitation.id != pending.back().id)
-            rows->addWidget(new SettingsHairline(list));
-    }
-    m_list = list;
-    m_listArea->addWidget(list);
+    m_list->follow();
 }
 
 }  // namespace varnu

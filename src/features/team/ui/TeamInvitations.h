@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "features/settings/ui/SettingsPane.h"
+#include "features/team/ui/TeamPendingList.h"
 #include "wire/WireTeam.h"
 
 class QVBoxLayout;
@@ -63,19 +64,15 @@ class TeamPendingGroup : public SettingsGroup {
     Q_OBJECT
 public:
     explicit TeamPendingGroup(TeamModel& team, QWidget* parent = nullptr);
-
-    // "invited as member · expires Jan 5, 2026"
-    static QString pendingLine(const PendingInvitation& invitation);
+    TeamPendingList* list() const { return m_list; }
 
 private:
     void refresh();
-    void rebuildList();
 
     TeamModel& m_team;
     SettingsNotice* m_error;
     QVBoxLayout* m_listArea;
-    QPointer<QWidget> m_list;
-    QString m_listShown;
+    QPointer<TeamPendingList> m_list;
 };
 
 }  // namespace varnu

@@ -4,10 +4,6 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "design/VarnuFont.h"
-#include "design/ui/BillingSpinner.h"
-#include "design/ui/PlainToolTip.h"
-#include "design/ui/ThemedLabel.h"
 #include "features/settings/SettingsWeb.h"
 #include "features/settings/ui/SettingsAlert.h"
 #include "features/settings/ui/SettingsButtons.h"
@@ -15,8 +11,8 @@
 #include "features/settings/ui/SettingsPanels.h"
 #include "features/settings/ui/SettingsText.h"
 #include "features/team/TeamModel.h"
-#include "features/team/ui/TeamControls.h"
 #include "features/team/ui/TeamInvitations.h"
+#include "features/team/ui/TeamMemberList.h"
 #include "platform/Cancellation.h"
 #include "platform/ui/ExternalLinks.h"
 #include "state/AppModel.h"
@@ -26,15 +22,6 @@ namespace varnu {
 namespace {
 constexpr int kTeamTabStack = 12;
 constexpr int kTeamTabGroupGap = 32;
-constexpr int kTeamTabRowPad = 12;
-constexpr int kTeamTabTextGap = 3;
-constexpr int kNameGap = 8;
-constexpr int kRoleWidth = 62;
-constexpr QSize kTeamTabMenuBox{24, 20};
-constexpr qreal kNamePoints = 13;
-constexpr qreal kTeamTabMonoPoints = 11;
-constexpr qreal kJoinedPoints = 11;
-constexpr qreal kSpinnerScale = 0.7;
 
 QCoro::Task<> loadRoster(QPointer<TeamModel> team, bool force) {
     if (!team)
@@ -47,34 +34,18 @@ bool inSignedInPhase(const AppModel& app) {
     return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
 }
 
-// What the roster shows, so the rows are rebuilt only when it changes.
-QString rosterKey(const TeamModel& team) {
+// Which state the roster is in (reading, failed and why, listed or empty): the views
+// around the member list change only when it does.
+QString rosterStateKey(const TeamModel& team) {
     const auto& roster = team.roster();
-    QString key = QString::number(int(roster.state())) + roster.failure() +
-                  team.busyMemberId().value_or(QStringLiteral("-")) + u'|' +
-                  (team.busyMemberId() ? u'b' : u'-');
-    if (const std::optional<AccountRole> role = team.viewerRole())
-        key += accountRoleWord(*role);
-    if (const AccountMembersResponse* value = roster.value())
-        for (const AccountMember& m : value->members)
-            key += u'|' + m.userId + m.email + m.displayName.value_or(QStringLiteral("\x01")) +
-                   m.role + SettingsFormat::day(m.joinedAt) + (m.isSelf ? u's' : u'-');
-    return key;
+    const AccountMembersResponse* value = roster.value();
+    return QString::number(int(roster.state())) + roster.failure() +
+           (value && value->members.empty() ? u'0' : u'n');
 }
 }  // namespace
 
-QString TeamTab::joinedLine(const AccountMember& member) {
-    if (member.joinedAt)
-        return QStringLiteral("joined ") + SettingsFormat::day(member.joinedAt);
-    return QStringLiteral("member of this organisation");
-}
-
-QString TeamTab::shownName(const AccountMember& member) {
-    return member.displayName.value_or(member.email);
-}
-
 QString TeamTab::removalMessage(const AccountMember& member) {
-    return shownName(member) +
+    return TeamMemberList::shownName(member) +
            QStringLiteral(
                " loses access to this organisation immediately — its agents, its workspaces and "
                "anything running in them. Nothing on those agents is deleted, and you can invite "
@@ -204,43 +175,52 @@ void TeamTab::refresh() {
         m_team.roster().isLoaded() && roster && !roster->pendingInvitations.empty();
     m_pendingHairline->setVisible(pending);
     m_pending->setVisible(pending);
-    const QString key = rosterKey(m_team);
-    if (m_roster && key == m_rosterShown)
+    const QString key = rosterStateKey(m_team);
+    if (m_roster && key == m_rosterShown) {
+        if (m_members && m_roster == m_members)
+            m_members->follow();
         return;
+    }
     m_rosterShown = key;
     rebuildRoster();
 }
 
 void TeamTab::rebuildRoster() {
-    if (m_roster) {
+    const auto& roster = m_team.roster();
+    const AccountMembersResponse* value = roster.value();
+    const bool listed = value && roster.isLoaded() && !value->members.empty();
+    if (m_roster && m_roster != m_members) {
         // Out of the tree at once, deleted once the event that led here has returned: it may
-        // hold the menu that was used.
+        // hold the button that was used.
         m_roster->hide();
         m_roster->setParent(nullptr);
         m_roster->deleteLater();
     }
-    const auto& roster = m_team.roster();
+    if (listed) {
+        if (!m_members) {
+            QPointer<TeamTab> self(this);
+            m_members = new TeamMemberList(
+                m_team, [self](const AccountMember& member, const QPoint& anchor) {
+                    if (self)
+                        self->openMenu(member, anchor);
+                });
+            m_rosterArea->addWidget(m_members);
+        }
+        m_members->follow();
+        m_members->show();
+        m_roster = m_members;
+        return;
+    }
+    // The member list waits hidden while the roster is read again: the same people listed
+    // again repaint only the rows that changed.
+    if (m_members)
+        m_members->hide();
     QPointer<TeamModel> team(&m_team);
     QWidget* shown = nullptr;
-    if (const AccountMembersResponse* value = roster.value(); value && roster.isLoaded()) {
-        if (value->members.empty()) {
-            shown = new SettingsProse(
-                QStringLiteral("Varnu listed no members for this organisation, not even you."));
-            shown->setObjectName(QStringLiteral("teamNoMembers"));
-        } else {
-            shown = new QWidget;
-            shown->setObjectName(QStringLiteral("teamMemberList"));
-            auto* list = new QVBoxLayout(shown);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(0);
-            for (const AccountMember& member : value->members) {
-                QWidget* row = memberRow(member);
-                row->setParent(shown);
-                list->addWidget(row);
-                if (member.userId != value->members.back().userId)
-                    list->addWidget(new SettingsHairline(shown));
-            }
-        }
+    if (value && roster.isLoaded()) {
+        shown = new SettingsProse(
+            QStringLiteral("Varnu listed no members for this organisation, not even you."));
+        shown->setObjectName(QStringLiteral("teamNoMembers"));
     } else if (roster.isFailed()) {
         shown = new SettingsLoadFailure(roster.failure(),
                                         [team] { detach(loadRoster(team, true), "team roster"); });
@@ -253,83 +233,7 @@ void TeamTab::rebuildRoster() {
     m_rosterArea->addWidget(shown);
 }
 
-QWidget* TeamTab::memberRow(const AccountMember& member) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("member_") + member.userId);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kTeamTabRowPad, 0, kTeamTabRowPad);
-    line->setSpacing(kTeamTabStack);
-    line->setAlignment(Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(kTeamTabTextGap);
-    auto* names = new QHBoxLayout;
-    names->setSpacing(kNameGap);
-    auto* name = new ThemedLabel(
-        shownName(member), VarnuFont::font(VarnuFont::Face::Regular, kNamePoints), Role::Text, row);
-    name->setObjectName(QStringLiteral("memberName"));
-    names->addWidget(name);
-    if (member.isSelf) {
-        auto* you = new ThemedLabel(QStringLiteral("you"), VarnuFont::monospace(kTeamTabMonoPoints),
-                                    Role::TextDim, row);
-        you->setObjectName(QStringLiteral("memberYou"));
-        names->addWidget(you);
-    }
-    names->addStretch(1);
-    text->addLayout(names);
-    if (member.displayName) {
-        auto* email = new ThemedLabel(member.email, VarnuFont::monospace(kTeamTabMonoPoints),
-                                      Role::TextDim, row);
-        email->setObjectName(QStringLiteral("memberEmail"));
-        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->addWidget(email);
-    }
-    auto* joined = new ThemedLabel(joinedLine(member),
-                                   VarnuFont::font(VarnuFont::Face::Regular, kJoinedPoints),
-                                   Role::TextFaint, row);
-    joined->setObjectName(QStringLiteral("memberJoined"));
-    text->addWidget(joined);
-    line->addLayout(text, 1);
-    auto* role =
-        new ThemedLabel(member.role, VarnuFont::monospace(kTeamTabMonoPoints), Role::TextMid, row);
-    role->setObjectName(QStringLiteral("memberRole"));
-    role->setFixedWidth(kRoleWidth);
-    line->addWidget(role, 0, Qt::AlignTop);
-    line->addWidget(rowMenu(member, row), 0, Qt::AlignTop);
-    return row;
-}
-
-QWidget* TeamTab::rowMenu(const AccountMember& member, QWidget* parent) {
-    if (m_team.busyMemberId() == member.userId) {
-        auto* box = new QWidget(parent);
-        box->setObjectName(QStringLiteral("memberBusy"));
-        box->setFixedSize(kTeamTabMenuBox);
-        auto* spinner = new BillingSpinner(box);
-        const QSize side = spinner->sizeHint() * kSpinnerScale;
-        spinner->setGeometry(QRect(QPoint((kTeamTabMenuBox.width() - side.width()) / 2,
-                                          (kTeamTabMenuBox.height() - side.height()) / 2),
-                                   side));
-        return box;
-    }
-    if (m_team.actions(member).isEmpty()) {
-        auto* box = new QWidget(parent);
-        box->setFixedSize(kTeamTabMenuBox);
-        return box;
-    }
-    auto* button = new TeamRowMenuButton(parent);
-    const QString help =
-        QStringLiteral("Change what ") + member.email + QStringLiteral(" can do, or remove them");
-    button->setToolTip(PlainToolTip::of(help));
-    button->setAccessibleName(help);
-    button->setEnabled(!m_team.busyMemberId());
-    QPointer<TeamTab> self(this);
-    connect(button, &QAbstractButton::clicked, this, [self, member, button] {
-        if (self)
-            self->openMenu(member, button);
-    });
-    return button;
-}
-
-void TeamTab::openMenu(const AccountMember& member, QWidget* anchor) {
+void TeamTab::openMenu(const AccountMember& member, const QPoint& anchor) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("memberActions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -356,7 +260,7 @@ void TeamTab::openMenu(const AccountMember& member, QWidget* anchor) {
                 detach(team->setRole(member, role), "member role");
         });
     }
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    menu->popup(anchor);
 }
 
 void TeamTab::ask(const AccountMember& member) {

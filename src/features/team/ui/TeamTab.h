@@ -15,6 +15,7 @@ class SettingsNotice;
 class SettingsQuietButton;
 struct SettingsPaneContext;
 class TeamInviteGroup;
+class TeamMemberList;
 class TeamModel;
 class TeamPendingGroup;
 
@@ -26,10 +27,6 @@ class TeamTab : public SettingsPane {
 public:
     TeamTab(SettingsPaneContext& context, TeamModel& team, QWidget* parent = nullptr);
 
-    // "joined Jan 5, 2026", else "member of this organisation".
-    static QString joinedLine(const AccountMember& member);
-    // The display name when there is one (even empty), else the e-mail.
-    static QString shownName(const AccountMember& member);
     static QString removalMessage(const AccountMember& member);
 
     // The removal confirmation, while it is up.
@@ -43,9 +40,7 @@ private:
     void refresh();
     void buildContent();
     void rebuildRoster();
-    QWidget* memberRow(const AccountMember& member);
-    QWidget* rowMenu(const AccountMember& member, QWidget* parent);
-    void openMenu(const AccountMember& member, QWidget* anchor);
+    void openMenu(const AccountMember& member, const QPoint& anchor);
     void ask(const AccountMember& member);
     void loadIfSignedIn();
 
@@ -59,6 +54,7 @@ private:
     SettingsNotice* m_memberError = nullptr;
     QVBoxLayout* m_rosterArea = nullptr;
     QPointer<QWidget> m_roster;
+    QPointer<TeamMemberList> m_members;
     QString m_rosterShown;
     QWidget* m_inviteHairline = nullptr;
     TeamInviteGroup* m_invite = nullptr;

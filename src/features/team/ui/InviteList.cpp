@@ -1,0 +1,250 @@
+#include "features/team/ui/InviteList.h"
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "features/team/ui/InviteRows.h"
+#include "features/team/ui/TeamControls.h"
+#include "platform/Cancellation.h"
+#include "platform/Clock.h"
+
+namespace varnu {
+
+namespace {
+constexpr std::chrono::milliseconds kInviteListCopiedFor{1600};
+constexpr int kInviteListRuleGap = 8;  // above and below the hairline between rows
+constexpr int kInviteListRowGap = 12;
+constexpr int kInviteListTextGap = 2;
+constexpr int kInviteListMinSpacer = 8;
+constexpr int kInviteListCopyWidth = 92;
+constexpr int kInviteListChipWidth = 74;
+constexpr qreal kInviteListCodePoints = 11;
+constexpr qreal kInviteListHintPoints = 11;
+
+const QString kRevokeHelp =
+    QStringLiteral("The code stops working, and the invite goes back to your quota.");
+
+QFont codeFont() {
+    return VarnuFont::monospace(kInviteListCodePoints);
+}
+}  // namespace
+
+InviteList::InviteList(InvitesModel& model, Clock& clock, QWidget* parent)
+    : PaintedList(parent),
+      m_model(model),
+      m_clock(clock),
+      m_copyFace(new SettingsQuietButton(QStringLiteral("Copy link"), {}, this)),
+      m_revokeFace(new SettingsDestructiveButton(QStringLiteral("Revoke"),
+                                                 QStringLiteral("Revoking…"), {}, this)) {
+    setObjectName(QStringLiteral("inviteList"));
+    setAccessibleName(QStringLiteral("Your invites"));
+    for (QWidget* face : {static_cast<QWidget*>(m_copyFace), static_cast<QWidget*>(m_revokeFace)}) {
+        face->setObjectName(QStringLiteral("inviteButtonFace"));
+        face->hide();
+    }
+    followTheme(this, [this] {
+        for (Row& row : m_rows)
+            fill(row, row.invite, row.revoking);
+        update();
+    });
+    follow();
+}
+
+InviteList::~InviteList() = default;
+
+void InviteList::fill(Row& row, const BetaInvite& invite, bool revoking) const {
+    row.invite = invite;
+    row.state = InviteState::of(invite.status);
+    row.revoking = revoking;
+    ProseRun hint;
+    hint.text = InviteState::hint(invite);
+    row.hint.set({hint}, kInviteListHintPoints, Role::TextDim);
+}
+
+int InviteList::indexOf(const QString& id) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].invite.id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void InviteList::follow() {
+    const MyBetaInvitesResponse* loaded = m_model.invites().value();
+    const std::vector<BetaInvite> none;
+    const std::vector<BetaInvite>& invites = loaded ? loaded->invites : none;
+    const QSet<QString>& revoking = m_model.revoking();
+    bool same = invites.size() == m_rows.size();
+    for (std::size_t i = 0; same && i < invites.size(); ++i)
+        same = invites[i].id == m_rows[i].invite.id;
+    if (!same) {
+        m_rows.clear();
+        m_rows.resize(invites.size());
+        for (std::size_t i = 0; i < invites.size(); ++i)
+            fill(m_rows[i], invites[i], revoking.contains(invites[i].id));
+        resetRows();
+        return;
+    }
+    for (std::size_t i = 0; i < invites.size(); ++i) {
+        const bool busy = revoking.contains(invites[i].id);
+        if (m_rows[i].invite == invites[i] && m_rows[i].revoking == busy)
+            continue;
+        fill(m_rows[i], invites[i], busy);
+        rowChanged(int(i));
+    }
+}
+
+TeamChip* InviteList::chipFor(const InviteState& state) const {
+    const QString label = state.label();
+    const QString key = QString::number(int(inviteStateRole(state))) + u'|' + label;
+    TeamChip*& chip = m_chipFaces[key];
+    if (!chip) {
+        chip = new TeamChip(label, inviteStateRole(state), const_cast<InviteList*>(this));
+        chip->setObjectName(QStringLiteral("inviteChipFace"));
+        chip->hide();
+    }
+    return chip;
+}
+
+InviteList::Geometry InviteList::geometry(int row, const QRect& rect) const {
+    Row& r = m_rows[std::size_t(row)];
+    Geometry g;
+    const int top = rect.top() + (row > 0 ? kInviteListRuleGap : 0);
+    int right = rect.right() + 1;
+    const QSize chip = chipFor(r.state)->sizeHint();
+    g.chip = QRect(QPoint(right - chip.width(), top), chip);
+    right -= kInviteListChipWidth + kInviteListRowGap;
+    if (InviteState::offersActions(r.invite.status)) {
+        m_revokeFace->set(r.revoking, true);
+        const QSize revoke = m_revokeFace->sizeHint();
+        g.revoke = QRect(QPoint(right - revoke.width(), top), revoke);
+        right -= revoke.width() + kInviteListRowGap;
+        if (r.invite.shareUrl) {
+            const QSize copy = m_copyFace->sizeHint();
+            g.copy = QRect(QPoint(right - kInviteListCopyWidth, top), copy);
+            right -= kInviteListCopyWidth + kInviteListRowGap;
+        }
+    }
+    right -= kInviteListMinSpacer;
+    const int width = std::max(1, right - rect.left());
+    const QFontMetrics cm(codeFont());
+    g.code = QRect(rect.left(), top, width, cm.height());
+    g.hint =
+        QRect(rect.left(), g.code.bottom() + 1 + kInviteListTextGap, width, r.hint.height(width));
+    return g;
+}
+
+int InviteList::rowHeight(int row, int width) const {
+    Row& r = m_rows[std::size_t(row)];
+    const bool kept = r.hint.isLaidOut();
+    const Geometry g = geometry(row, QRect(0, 0, width, 0));
+    if (!kept)
+        r.hint.dropLayout();
+    int bottom = std::max({g.hint.bottom(), g.chip.bottom(), g.revoke.bottom(), g.copy.bottom()});
+    return bottom + 1 + (row + 1 < rowCount() ? kInviteListRuleGap : 0);
+}
+
+int InviteList::estimatedRowHeight(int row, int width) const {
+    const Row& r = m_rows[std::size_t(row)];
+    // The buttons' and the chip's room, as the row lays them out.
+    const int room = kInviteListChipWidth + kInviteListCopyWidth + 3 * kInviteListRowGap +
+                     kInviteListMinSpacer + QFontMetrics(codeFont()).height() * 4;
+    const int text = QFontMetrics(codeFont()).height() + kInviteListTextGap +
+                     r.hint.estimatedHeight(std::max(1, width - room));
+    return std::max(text, m_revokeFace->sizeHint().height()) + (row > 0 ? kInviteListRuleGap : 0) +
+           (row + 1 < rowCount() ? kInviteListRuleGap : 0);
+}
+
+void InviteList::paintRow(QPainter& painter, int row, const QRect& rect,
+                          const PaintedRowState&) const {
+    const Palette& pal = currentPalette();
+    Row& r = m_rows[std::size_t(row)];
+    const Geometry g = geometry(row, rect);
+    const QFontMetrics cm(codeFont());
+    painter.setFont(codeFont());
+    painter.setPen(r.state.kind == InviteState::Kind::revoked ? pal.textDim : pal.text);
+    painter.drawText(QPoint(g.code.left(), g.code.top() + cm.ascent()),
+                     cm.elidedText(r.invite.code, Qt::ElideRight, g.code.width()));
+    r.hint.prepare(g.hint.width());
+    r.hint.draw(painter, g.hint.topLeft());
+    if (!g.copy.isEmpty()) {
+        m_copyFace->setTitle(m_copied.contains(r.invite.id) ? QStringLiteral("Copied")
+                                                            : QStringLiteral("Copy link"));
+        stamp(painter, m_copyFace, g.copy);
+    }
+    if (!g.revoke.isEmpty()) {
+        m_revokeFace->set(r.revoking, true);
+        stamp(painter, m_revokeFace, g.revoke);
+    }
+    stamp(painter, chipFor(r.state), g.chip);
+}
+
+QList<PaintedListPart> InviteList::rowParts(int row, const QRect& rect) const {
+    const Row& r = m_rows[std::size_t(row)];
+    const Geometry g = geometry(row, rect);
+    QList<PaintedListPart> parts;
+    if (!g.copy.isEmpty())
+        parts.append({g.copy, QStringLiteral("Copy link"), {}, true, false});
+    if (!g.revoke.isEmpty())
+        parts.append({g.revoke, r.revoking ? QStringLiteral("Revoking…") : QStringLiteral("Revoke"),
+                      kRevokeHelp, !r.revoking, false});
+    return parts;
+}
+
+void InviteList::activatePart(int row, int part, const QRect&) {
+    const QList<PaintedListPart> parts = partsOf(row);
+    if (part < 0 || part >= parts.size())
+        return;
+    if (parts[part].name == QStringLiteral("Copy link")) {
+        copy(row);
+        return;
+    }
+    QPointer<InvitesModel> guarded(&m_model);
+    const QString id = m_rows[std::size_t(row)].invite.id;
+    if (guarded)
+        detach(guarded->revoke(id), "revoke invite code");
+}
+
+void InviteList::copy(int row) {
+    const BetaInvite& invite = m_rows[std::size_t(row)].invite;
+    if (!invite.shareUrl)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*invite.shareUrl);
+    // A second click meanwhile copies again and changes nothing else.
+    if (m_copied.contains(invite.id))
+        return;
+    const int mine = ++m_copies;
+    m_copied.insert(invite.id, mine);
+    rowChanged(row);
+    detach(
+        [](QPointer<InviteList> self, Clock& clock, QString id, int mine) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> waiting = clock.sleep(kInviteListCopiedFor);
+                co_await std::move(waiting);
+            } catch (...) {
+            }
+            if (!self || self->m_copied.value(id) != mine)
+                co_return;
+            self->m_copied.remove(id);
+            self->rowChanged(self->indexOf(id));
+        }(this, m_clock, invite.id, mine),
+        "copied flash");
+}
+
+QString InviteList::rowAccessibleName(int row) const {
+    const Row& r = m_rows[std::size_t(row)];
+    return r.invite.code + QStringLiteral(", ") + r.state.label();
+}
+
+QString InviteList::rowAccessibleDescription(int row) const {
+    return m_rows[std::size_t(row)].hint.text();
+}
+
+}  // namespace varnu

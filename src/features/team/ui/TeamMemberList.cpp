@@ -1,0 +1,253 @@
+#include "features/team/ui/TeamMemberList.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "design/VarnuFont.h"
+#include "design/ui/BillingSpinner.h"
+#include "design/ui/Themed.h"
+#include "features/settings/SettingsWeb.h"
+#include "platform/ui/Symbols.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kMemberRowPad = 12;
+constexpr int kMemberStack = 12;
+constexpr int kMemberTextGap = 3;
+constexpr int kMemberNameGap = 8;
+constexpr int kMemberMinSpace = 8;
+constexpr int kMemberRoleWidth = 62;
+constexpr QSize kMemberMenuBox{24, 20};
+constexpr qreal kMemberNamePoints = 13;
+constexpr qreal kMemberMonoPoints = 11;
+constexpr qreal kMemberJoinedPoints = 11;
+constexpr qreal kMemberMenuPoints = 12;
+constexpr qreal kMemberSpinnerScale = 0.7;
+
+QFont memberNameFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kMemberNamePoints);
+}
+QFont memberMonoFont() {
+    return VarnuFont::monospace(kMemberMonoPoints);
+}
+QFont memberJoinedFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kMemberJoinedPoints);
+}
+
+QString menuHelp(const AccountMember& member) {
+    return QStringLiteral("Change what ") + member.email +
+           QStringLiteral(" can do, or remove them");
+}
+
+// The heights of a row's lines, the same for every row.
+struct MemberLines {
+    int name;
+    int mono;
+    int joined;
+    int monoAscent;
+    int nameAscent;
+    int joinedAscent;
+    static const MemberLines& get() {
+        static const MemberLines lines = [] {
+            const QFontMetrics n(memberNameFont()), m(memberMonoFont()), j(memberJoinedFont());
+            return MemberLines{std::max(n.height(), m.height()),
+                               m.height(),
+                               j.height(),
+                               m.ascent(),
+                               n.ascent(),
+                               j.ascent()};
+        }();
+        return lines;
+    }
+};
+}  // namespace
+
+TeamMemberList::TeamMemberList(const TeamModel& team, OpenMenu openMenu, QWidget* parent)
+    : PaintedList(parent), m_team(team), m_openMenu(std::move(openMenu)) {
+    setObjectName(QStringLiteral("teamMemberList"));
+    setAccessibleName(QStringLiteral("Members"));
+    follow();
+}
+
+QString TeamMemberList::joinedLine(const AccountMember& member) {
+    if (member.joinedAt)
+        return QStringLiteral("joined ") + SettingsFormat::day(member.joinedAt);
+    return QStringLiteral("member of this organisation");
+}
+
+QString TeamMemberList::shownName(const AccountMember& member) {
+    return member.displayName.value_or(member.email);
+}
+
+int TeamMemberList::indexOf(const QString& userId) const {
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if (m_members[i].userId == userId)
+            return int(i);
+    }
+    return -1;
+}
+
+void TeamMemberList::follow() {
+    const AccountMembersResponse* roster = m_team.roster().value();
+    const std::vector<AccountMember> none;
+    const std::vector<AccountMember>& now = roster ? roster->members : none;
+    const std::optional<QString> busy = m_team.busyMemberId();
+    const std::optional<AccountRole> viewer = m_team.viewerRole();
+    bool same = now.size() == m_members.size();
+    for (std::size_t i = 0; same && i < now.size(); ++i)
+        same = now[i].userId == m_members[i].userId;
+    if (!same) {
+        m_members = now;
+        m_busy = busy;
+        m_viewer = viewer;
+        resetRows();
+        placeSpinner();
+        return;
+    }
+    // The same people in the same order: only what changed is painted again.
+    const bool everyRow = busy.has_value() != m_busy.has_value() || viewer != m_viewer;
+    const std::optional<QString> wasBusy = std::exchange(m_busy, busy);
+    m_viewer = viewer;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool busyMoved = (wasBusy == now[i].userId) != (busy == now[i].userId);
+        if (now[i] == m_members[i] && !busyMoved)
+            continue;
+        m_members[i] = now[i];
+        rowChanged(int(i));
+    }
+    if (everyRow)
+        update();
+    placeSpinner();
+}
+
+int TeamMemberList::rowHeight(int row, int) const {
+    const MemberLines& lines = MemberLines::get();
+    const AccountMember& member = m_members[std::size_t(row)];
+    int h = kMemberRowPad + lines.name + kMemberTextGap + lines.joined + kMemberRowPad;
+    if (member.displayName)
+        h += lines.mono + kMemberTextGap;
+    return h;
+}
+
+QRect TeamMemberList::menuBox(const QRect& rowRect) const {
+    return QRect(
+        QPoint(rowRect.right() + 1 - kMemberMenuBox.width(), rowRect.top() + kMemberRowPad),
+        kMemberMenuBox);
+}
+
+void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
+                              const PaintedRowState& state) const {
+    const Palette& pal = currentPalette();
+    const MemberLines& lines = MemberLines::get();
+    const AccountMember& member = m_members[std::size_t(row)];
+    const QRect menu = menuBox(rect);
+    const int roleLeft = menu.left() - kMemberStack - kMemberRoleWidth;
+    const int textWidth = std::max(0, roleLeft - kMemberMinSpace - rect.left());
+    int y = rect.top() + kMemberRowPad;
+
+    // The name line: the name, then "you" on one's own row, centred on the line.
+    const QFont nameFont = memberNameFont();
+    const QFont mono = memberMonoFont();
+    const QFontMetrics nm(nameFont), mm(mono);
+    const QString you = QStringLiteral("you");
+    const int youWidth = member.isSelf ? kMemberNameGap + mm.horizontalAdvance(you) : 0;
+    const QString name =
+        nm.elidedText(shownName(member), Qt::ElideRight, std::max(0, textWidth - youWidth));
+    painter.setFont(nameFont);
+    painter.setPen(pal.text);
+    const int nameBase = y + (lines.name - nm.height()) / 2 + nm.ascent();
+    painter.drawText(QPoint(rect.left(), nameBase), name);
+    if (member.isSelf) {
+        painter.setFont(mono);
+        painter.setPen(pal.textDim);
+        painter.drawText(QPoint(rect.left() + nm.horizontalAdvance(name) + kMemberNameGap,
+                                y + (lines.name - mm.height()) / 2 + mm.ascent()),
+                         you);
+    }
+    y += lines.name + kMemberTextGap;
+    if (member.displayName) {
+        painter.setFont(mono);
+        painter.setPen(pal.textDim);
+        painter.drawText(QPoint(rect.left(), y + lines.monoAscent),
+                         mm.elidedText(member.email, Qt::ElideRight, textWidth));
+        y += lines.mono + kMemberTextGap;
+    }
+    painter.setFont(memberJoinedFont());
+    painter.setPen(pal.textFaint);
+    painter.drawText(
+        QPoint(rect.left(), y + lines.joinedAscent),
+        QFontMetrics(memberJoinedFont()).elidedText(joinedLine(member), Qt::ElideRight, textWidth));
+
+    // The role, top-aligned with the name line's box.
+    painter.setFont(mono);
+    painter.setPen(pal.textMid);
+    painter.drawText(QPoint(roleLeft, rect.top() + kMemberRowPad + lines.monoAscent),
+                     mm.elidedText(member.role, Qt::ElideRight, kMemberRoleWidth));
+
+    // The actions control (the spinner of a busy row is a widget of its own).
+    if (m_busy == member.userId || m_team.actions(member).isEmpty())
+        return;
+    const bool enabled = !m_busy;
+    if (state.hoveredPart == 0 && enabled)
+        painter.fillRect(menu, pal.surfaceHover);
+    const qreal side = Symbols::boxSide(kMemberMenuPoints);
+    const QRectF box(QPointF(menu.center()) - QPointF(side, side) / 2 + QPointF(0.5, 0.5),
+                     QSizeF(side, side));
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, box, QStringLiteral("ellipsis"), enabled ? pal.textMid : pal.textFaint);
+}
+
+QList<PaintedListPart> TeamMemberList::rowParts(int row, const QRect& rect) const {
+    const AccountMember& member = m_members[std::size_t(row)];
+    if (m_busy == member.userId || m_team.actions(member).isEmpty())
+        return {};
+    const QString help = menuHelp(member);
+    return {PaintedListPart{menuBox(rect), help, help, !m_busy, true}};
+}
+
+void TeamMemberList::activatePart(int row, int, const QRect& partRect) {
+    if (m_openMenu)
+        m_openMenu(m_members[std::size_t(row)], mapToGlobal(partRect.bottomLeft() + QPoint(0, 1)));
+}
+
+QString TeamMemberList::rowAccessibleName(int row) const {
+    const AccountMember& member = m_members[std::size_t(row)];
+    QString name = shownName(member);
+    if (member.isSelf)
+        name += QStringLiteral(", you");
+    return name + QStringLiteral(", ") + member.role;
+}
+
+QString TeamMemberList::rowAccessibleDescription(int row) const {
+    const AccountMember& member = m_members[std::size_t(row)];
+    QString description = joinedLine(member);
+    if (member.displayName)
+        description = member.email + QStringLiteral(", ") + description;
+    return description;
+}
+
+void TeamMemberList::resizeEvent(QResizeEvent* event) {
+    PaintedList::resizeEvent(event);
+    placeSpinner();
+}
+
+void TeamMemberList::placeSpinner() {
+    const int row = m_busy ? indexOf(*m_busy) : -1;
+    if (row < 0) {
+        if (m_spinner)
+            m_spinner->deleteLater();
+        return;
+    }
+    if (!m_spinner) {
+        m_spinner = new BillingSpinner(this);
+        m_spinner->setObjectName(QStringLiteral("memberBusy"));
+    }
+    const QRect box = menuBox(rowRect(row));
+    const QSize side = m_spinner->sizeHint() * kMemberSpinnerScale;
+    m_spinner->setGeometry(QRect(box.center() - QPoint(side.width(), side.height()) / 2, side));
+    m_spinner->show();
+}
+
+}  // namespace varnu

@@ -1,0 +1,153 @@
+#include "features/team/ui/TeamPendingList.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "design/VarnuFont.h"
+#include "design/ui/Themed.h"
+#include "features/settings/SettingsWeb.h"
+#include "features/settings/ui/SettingsButtons.h"
+#include "platform/Cancellation.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kPendingListRowPad = 12;
+constexpr int kPendingListTextGap = 3;
+constexpr int kPendingListStack = 12;
+constexpr int kPendingListMinSpacer = 8;
+constexpr qreal kPendingListEmailPoints = 13;
+constexpr qreal kPendingListLinePoints = 11;
+
+QFont pendingEmailFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kPendingListEmailPoints);
+}
+QFont pendingLineFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, kPendingListLinePoints);
+}
+}  // namespace
+
+TeamPendingList::TeamPendingList(TeamModel& team, QWidget* parent)
+    : PaintedList(parent),
+      m_team(team),
+      m_revokeFace(new SettingsDestructiveButton(QStringLiteral("Revoke"),
+                                                 QStringLiteral("Revoking…"), {}, this)) {
+    setObjectName(QStringLiteral("pendingList"));
+    setAccessibleName(QStringLiteral("Pending invitations"));
+    m_revokeFace->setObjectName(QStringLiteral("pendingButtonFace"));
+    m_revokeFace->hide();
+    follow();
+}
+
+QString TeamPendingList::pendingLine(const PendingInvitation& invitation) {
+    QStringList parts{QStringLiteral("invited as ") + invitation.role};
+    if (invitation.expiresAt)
+        parts << QStringLiteral("expires ") + SettingsFormat::day(invitation.expiresAt);
+    return parts.join(QStringLiteral(" · "));
+}
+
+int TeamPendingList::indexOf(const QString& id) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void TeamPendingList::follow() {
+    const AccountMembersResponse* roster = m_team.roster().value();
+    const std::vector<PendingInvitation> none;
+    const std::vector<PendingInvitation>& now =
+        roster && m_team.roster().isLoaded() ? roster->pendingInvitations : none;
+    const bool canInvite = m_team.canInvite();
+    const std::optional<QString> busy = m_team.busyInvitationId();
+    bool same = now.size() == m_rows.size() && canInvite == m_canInvite;
+    for (std::size_t i = 0; same && i < now.size(); ++i)
+        same = now[i].id == m_rows[i].id;
+    const bool everyRow = busy.has_value() != m_busy.has_value();
+    const std::optional<QString> was = std::exchange(m_busy, busy);
+    m_canInvite = canInvite;
+    if (!same) {
+        m_rows = now;
+        resetRows();
+        return;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool busyMoved = (was == now[i].id) != (busy == now[i].id);
+        if (now[i] == m_rows[i] && !busyMoved)
+            continue;
+        m_rows[i] = now[i];
+        rowChanged(int(i));
+    }
+    if (everyRow)
+        update();
+}
+
+QRect TeamPendingList::revokeRect(int row, const QRect& rect) const {
+    if (!m_canInvite)
+        return {};
+    m_revokeFace->set(m_busy == m_rows[std::size_t(row)].id, true);
+    const QSize size = m_revokeFace->sizeHint();
+    return QRect(QPoint(rect.right() + 1 - size.width(), rect.top() + kPendingListRowPad), size);
+}
+
+int TeamPendingList::rowHeight(int row, int width) const {
+    const int text = QFontMetrics(pendingEmailFont()).height() + kPendingListTextGap +
+                     QFontMetrics(pendingLineFont()).height();
+    const int button = revokeRect(row, QRect(0, 0, width, 0)).height();
+    return kPendingListRowPad + std::max(text, button) + kPendingListRowPad;
+}
+
+void TeamPendingList::paintRow(QPainter& painter, int row, const QRect& rect,
+                               const PaintedRowState&) const {
+    const Palette& pal = currentPalette();
+    const PendingInvitation& invitation = m_rows[std::size_t(row)];
+    const QRect revoke = revokeRect(row, rect);
+    const int right = revoke.isEmpty() ? rect.right() + 1
+                                       : revoke.left() - kPendingListStack - kPendingListMinSpacer;
+    const int width = std::max(0, right - rect.left());
+    const QFontMetrics em(pendingEmailFont()), lm(pendingLineFont());
+    int y = rect.top() + kPendingListRowPad;
+    painter.setFont(pendingEmailFont());
+    painter.setPen(pal.text);
+    painter.drawText(QPoint(rect.left(), y + em.ascent()),
+                     em.elidedText(invitation.email, Qt::ElideRight, width));
+    y += em.height() + kPendingListTextGap;
+    painter.setFont(pendingLineFont());
+    painter.setPen(pal.textFaint);
+    painter.drawText(QPoint(rect.left(), y + lm.ascent()),
+                     lm.elidedText(pendingLine(invitation), Qt::ElideRight, width));
+    if (!revoke.isEmpty()) {
+        // Off while any invitation is being revoked, as the model takes one at a time.
+        m_revokeFace->set(m_busy == invitation.id, !m_busy.has_value());
+        stamp(painter, m_revokeFace, revoke);
+    }
+}
+
+QList<PaintedListPart> TeamPendingList::rowParts(int row, const QRect& rect) const {
+    const QRect revoke = revokeRect(row, rect);
+    if (revoke.isEmpty())
+        return {};
+    const bool busy = m_busy == m_rows[std::size_t(row)].id;
+    return {PaintedListPart{revoke,
+                            busy ? QStringLiteral("Revoking…") : QStringLiteral("Revoke"),
+                            {},
+                            !m_busy.has_value(),
+                            false}};
+}
+
+void TeamPendingList::activatePart(int row, int, const QRect&) {
+    QPointer<TeamModel> team(&m_team);
+    const PendingInvitation invitation = m_rows[std::size_t(row)];
+    detach(team->revoke(invitation), "revoke invitation");
+}
+
+QString TeamPendingList::rowAccessibleName(int row) const {
+    return m_rows[std::size_t(row)].email;
+}
+
+QString TeamPendingList::rowAccessibleDescription(int row) const {
+    return pendingLine(m_rows[std::size_t(row)]);
+}
+
+}  // namespace varnu
