@@ -28,18 +28,26 @@ BillingChip::BillingChip(const QString& text, QWidget* parent) : QWidget(parent)
 }
 
 QSize BillingChip::sizeHint() const {
+    return sizeFor(m_text);
+}
+
+QSize BillingChip::sizeFor(const QString& text) {
     const QFontMetricsF fm(chipFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(m_text) + 2 * kPadX)),
+    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * kPadX)),
                  int(std::ceil(fm.height() + 2 * kPadY)));
 }
 
-void BillingChip::paintEvent(QPaintEvent*) {
+void BillingChip::paint(QPainter& painter, const QRect& rect, const QString& text) {
     const Palette& pal = currentPalette();
+    Shapes::strokeInside(painter, rect, kRadius, pal.border);
+    painter.setFont(chipFont());
+    painter.setPen(pal.textDim);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void BillingChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Shapes::strokeInside(p, rect(), kRadius, pal.border);
-    p.setFont(chipFont());
-    p.setPen(pal.textDim);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    paint(p, rect(), m_text);
 }
 
 }  // namespace varnu

@@ -7,28 +7,20 @@
 #include "design/BillingFormat.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingButton.h"
-#include "design/ui/BillingChip.h"
-#include "design/ui/BillingDot.h"
-#include "design/ui/BillingHairline.h"
 #include "design/ui/BillingLoadFailure.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/BillingSection.h"
 #include "design/ui/BillingWorking.h"
-#include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/support/FeedbackModel.h"
-#include "features/support/FeedbackTexts.h"
+#include "features/support/ui/FeedbackList.h"
 #include "features/support/ui/SupportColumn.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kRowSpacing = 8;
-constexpr int kDotTop = 6;
 constexpr int kColumnSpacing = 4;
-constexpr int kLineSpacing = 8;
-constexpr int kRuleGap = 8;
 constexpr int kTrailingSpacing = 12;
 constexpr qreal kSubjectPoints = 13;
 constexpr qreal kFactPoints = 11;
@@ -40,66 +32,7 @@ QCoro::Task<> relist(QPointer<FeedbackModel> model) {
     co_await std::move(load);
 }
 
-class StateDot : public BillingDot {
-public:
-    StateDot(Role role, QWidget* parent) : BillingDot(currentPalette().color(role), parent) {
-        followTheme(this, [this, role] { setColor(currentPalette().color(role)); });
-    }
-};
 }  // namespace
-
-FeedbackRow::FeedbackRow(const FeedbackItem& item, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("feedbackRow"));
-    const FeedbackStatusKind status(item.status);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
-    auto* dotColumn = new QVBoxLayout;
-    dotColumn->setContentsMargins(0, kDotTop, 0, 0);
-    auto* dot = new StateDot(FeedbackTexts::dotRole(status), this);
-    dot->setFixedSize(dot->sizeHint());
-    dotColumn->addWidget(dot);
-    dotColumn->addStretch(1);
-    row->addLayout(dotColumn);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(kColumnSpacing);
-    auto* headline = new QHBoxLayout;
-    headline->setSpacing(kLineSpacing);
-    auto* subject = new ThemedLabel(
-        item.subject, VarnuFont::font(VarnuFont::Face::Regular, kSubjectPoints), Role::Text, this);
-    subject->setObjectName(QStringLiteral("feedbackSubject"));
-    subject->setWordWrap(true);
-    headline->addWidget(subject, 1, Qt::AlignTop);
-    auto* chip = new BillingChip(FeedbackTexts::kindLabel(item.kind), this);
-    chip->setObjectName(QStringLiteral("feedbackKind"));
-    headline->addWidget(chip, 0, Qt::AlignTop);
-    column->addLayout(headline);
-
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(kLineSpacing);
-    auto fact = [this, facts](const QString& text, Role role, const char* name) {
-        auto* label = new ThemedLabel(text, VarnuFont::monospace(kFactPoints), role, this);
-        label->setObjectName(QString::fromLatin1(name));
-        facts->addWidget(label);
-    };
-    fact(status.label(), Role::TextDim, "feedbackStatus");
-    if (auto mark = FeedbackTexts::priorityMark(item.priority))
-        fact(*mark, Role::TextDim, "feedbackPriority");
-    if (auto mark = FeedbackTexts::categoryMark(item.category))
-        fact(*mark, Role::TextDim, "feedbackCategory");
-    if (auto mark = FeedbackTexts::createdMark(item.createdAt))
-        fact(*mark, Role::TextFaint, "feedbackCreated");
-    facts->addStretch(1);
-    column->addLayout(facts);
-    if (auto update = FeedbackTexts::updateLine(item)) {
-        auto* line = new ThemedLabel(
-            *update, VarnuFont::font(VarnuFont::Face::Regular, kFactPoints), Role::TextFaint, this);
-        line->setObjectName(QStringLiteral("feedbackUpdated"));
-        column->addWidget(line);
-    }
-    row->addLayout(column, 1);
-}
 
 FeedbackSubmissions::FeedbackSubmissions(FeedbackModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
@@ -148,15 +81,14 @@ void FeedbackSubmissions::fill(SupportColumn& body) {
     if (mine.isLoading())
         body.add(new BillingWorking(QStringLiteral("Loading your submissions…")));
     if (const auto* items = mine.value()) {
-        bool first = true;
-        for (const FeedbackItem& item : *items) {
-            if (!first) {
-                body.addSpacing(kRuleGap);
-                body.add(new BillingHairline);
-                body.addSpacing(kRuleGap);
+        if (!items->empty()) {
+            if (!m_list) {
+                m_list = new FeedbackList;
+                body.keep(m_list);
             }
-            first = false;
-            body.add(new FeedbackRow(item));
+            m_list->setItems(*items);
+            body.add(m_list);
+            m_list->show();
         }
         if (items->empty()) {
             auto* empty = new QWidget;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include "features/support/ui/FeedbackList.h"
 #include "wire/WireNews.h"
 
 namespace varnu {
@@ -11,20 +13,14 @@ class FeedbackModel;
 class SupportColumn;
 class ThemedLabel;
 
-// One submission: the state dot, the subject with its kind, the facts line and, when it
-// changed later, the day of its last update.
-class FeedbackRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit FeedbackRow(const FeedbackItem& item, QWidget* parent = nullptr);
-};
-
 // "Your submissions": everything the signed-in user sent, from here or from the web app,
 // with the state it reached; read-only, refreshed on request.
 class FeedbackSubmissions : public QWidget {
     Q_OBJECT
 public:
     explicit FeedbackSubmissions(FeedbackModel& model, QWidget* parent = nullptr);
+    // The submissions while there are any.
+    FeedbackList* list() const { return m_list; }
 
 private:
     void refresh();
@@ -34,6 +30,7 @@ private:
     ThemedLabel* m_freshness;
     BillingButton* m_refresh;
     SupportColumn* m_body;
+    QPointer<FeedbackList> m_list;
 };
 
 }  // namespace varnu

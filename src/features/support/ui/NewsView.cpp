@@ -16,7 +16,7 @@
 #include "design/ui/BillingWorking.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/support/NewsModel.h"
-#include "features/support/ui/NewsRow.h"
+#include "features/support/ui/NewsList.h"
 #include "features/support/ui/SupportColumn.h"
 #include "platform/Cancellation.h"
 
@@ -167,27 +167,26 @@ void NewsView::fill(SupportColumn& body) {
             news.failure(), [model] { detach(reloadNews(model), "news retry"); }));
         column->addSpacing(kRuleSpacing);
     }
-    const std::vector<NewsItem> items = news.value() ? *news.value() : std::vector<NewsItem>{};
+    static const std::vector<NewsItem> kNoNews;
+    const std::vector<NewsItem>& items = news.value() ? *news.value() : kNoNews;
     if (news.isLoading() && items.empty())
         column->addWidget(new BillingWorking(QStringLiteral("Loading announcements…")));
-    bool first = true;
-    for (const NewsItem& item : items) {
-        if (!first) {
-            column->addSpacing(kRuleSpacing);
-            column->addWidget(new BillingHairline);
-            column->addSpacing(kRuleSpacing);
+    if (!items.empty()) {
+        if (!m_list) {
+            // The click reads the marks as they are then, not as the row was drawn.
+            m_list = new NewsList([model](const QString& id) {
+                if (!model)
+                    return;
+                if (model->isRead(id))
+                    model->markUnread(id);
+                else
+                    model->markRead(id);
+            });
+            body.keep(m_list);
         }
-        first = false;
-        const QString id = item.id;
-        // The click reads the marks as they are then, not as the row was drawn.
-        column->addWidget(new NewsRow(item, m_model.isRead(id), [model, id] {
-            if (!model)
-                return;
-            if (model->isRead(id))
-                model->markUnread(id);
-            else
-                model->markRead(id);
-        }));
+        m_list->setItems(items, [model](const QString& id) { return model && model->isRead(id); });
+        column->addWidget(m_list);
+        m_list->show();
     }
     if (items.empty() && news.isLoaded()) {
         auto* empty = new QWidget;

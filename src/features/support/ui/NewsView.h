@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include "features/support/ui/NewsList.h"
 
 namespace varnu {
 
@@ -20,12 +23,15 @@ public:
     NewsView(NewsModel& model, Chrome chrome, QWidget* parent = nullptr);
 
     static constexpr qreal kMaxWidth = 720;
+    // The announcements while there are any.
+    NewsList* list() const { return m_list; }
 
 private:
     void fill(SupportColumn& body);
 
     NewsModel& m_model;
     SupportColumn* m_body;
+    QPointer<NewsList> m_list;
 };
 
 }  // namespace varnu

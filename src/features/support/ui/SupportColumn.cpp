@@ -27,6 +27,12 @@ void SupportColumn::rebuildNow() {
     // The focused control's name, so the keyboard stays where it was.
     QWidget* focus = focusWidget();
     const QString focused = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    for (const QPointer<QWidget>& kept : std::as_const(m_kept)) {
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    }
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         // Never called from inside a child's own handler (rebuildLater waits a turn), so
         // the old content can go at once.
@@ -38,6 +44,10 @@ void SupportColumn::rebuildNow() {
     if (!focused.isEmpty())
         if (auto* again = findChild<QWidget*>(focused))
             again->setFocus();
+}
+
+void SupportColumn::keep(QWidget* widget) {
+    m_kept.append(widget);
 }
 
 void SupportColumn::rebuildLater() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -20,10 +22,15 @@ public:
     void addSpacing(int points);
     void rebuildNow();
     void rebuildLater();
+    // A widget that outlives the rebuilds (a long list that follows its model row by row):
+    // a rebuild takes it out of the old content instead of deleting it, and the fill places
+    // it again.
+    void keep(QWidget* widget);
 
 private:
     Fill m_fill;
     QVBoxLayout* m_layout;
+    QList<QPointer<QWidget>> m_kept;
     bool m_pending = false;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +23,10 @@
 #include "features/support/NewsModel.h"
 #include "features/support/StatusModel.h"
 #include "features/support/ui/AccountCenterView.h"
+#include "features/support/ui/FeedbackList.h"
 #include "features/support/ui/FeedbackView.h"
 #include "features/support/ui/NewsBroadcastBar.h"
-#include "features/support/ui/NewsRow.h"
+#include "features/support/ui/NewsList.h"
 #include "features/support/ui/NewsView.h"
 #include "features/support/ui/StatusCards.h"
 #include "features/support/ui/StatusView.h"
@@ -74,23 +78,43 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
     settlePages();
-    QList<NewsRow*> rows = visible<NewsRow>(page);
-    ASSERT_EQ(rows.size(), 3);
+    NewsList* list = page->list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_GT(list->height(), 0);
+    ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(news().unreadNewsCount(), 3);
     // The pinned post keeps its place and wears its chip.
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("newsTitle")->text(), "Welcome to Varnu");
+    EXPECT_EQ(list->item(0).title, "Welcome to Varnu");
+    EXPECT_TRUE(list->item(0).pinned);
 
     // Only the web link of the second post can be clicked open.
     test::OpenedLinks opened;
-    const QStringList links = test::clickEveryLink(rows[1]->body());
+    const QStringList links = test::clickEveryLink(
+        list, list->bodyRect(1), [&](QPoint at) { return list->linkAt(at).toString(); });
     EXPECT_EQ(links, QStringList{"https://varnu.dev/e2e"});
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl("https://varnu.dev/e2e"));
-    EXPECT_TRUE(rows[1]->body()->plainText().contains("run this"));
+    EXPECT_TRUE(list->bodyText(1).contains("run this"));
+    // The web link is a control of its row too, named by its text with its destination as
+    // help, so the keyboard (Right from the toggle, then Return) opens it.
+    const QList<PaintedListPart> parts = list->partsOf(1);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[1].name, "the guide");
+    EXPECT_EQ(parts[1].toolTip, "https://varnu.dev/e2e");
+    list->setFocus();
+    list->setCurrent(1, 0);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[1], QUrl("https://varnu.dev/e2e"));
 
-    QTest::mouseClick(rows[0]->toggle(), Qt::LeftButton);
+    // The read toggle, by a click on it.
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->partsOf(0)[0].rect.center());
     settlePages();
     EXPECT_EQ(news().unreadNewsCount(), 2);
+    ASSERT_EQ(page->list(), list);  // the same list, its row repainted in place
+    EXPECT_EQ(list->partsOf(0)[0].name, "Mark unread");
     auto* sidebar = shell->findChild<Sidebar*>();
     ASSERT_NE(sidebar, nullptr);
     auto* count = page->findChild<QLabel*>("newsUnreadCount");
@@ -100,8 +124,40 @@ TEST_F(SupportPagesTest, NewsPageReadsMarksAndOpensOnlyWebLinks) {
     settlePages();
     EXPECT_EQ(news().unreadNewsCount(), 0);
     EXPECT_EQ(page->findChild<QLabel*>("newsUnreadCount"), nullptr);
-    for (NewsRow* row : visible<NewsRow>(page))
-        EXPECT_EQ(row->toggle()->title(), "Mark unread");
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_EQ(list->partsOf(row)[0].name, "Mark unread");
+}
+
+TEST_F(SupportPagesTest, NewsBodiesAreSelectedAndCopiedFromTheKeyboard) {
+    openShell();
+    shell->tabs().setActive(VarnuTab::news());
+    settlePages();
+    ASSERT_TRUE(test::spinUntil([&] { return newsLoaded(); }));
+    settlePages();
+    auto* page = qobject_cast<NewsView*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    NewsList* list = page->list();
+    ASSERT_NE(list, nullptr);
+    // A drag across the start of the second body selects it; Ctrl+C copies it.
+    const QRect body = list->bodyRect(1);
+    QTest::mousePress(list, Qt::LeftButton, {}, body.topLeft() + QPoint(0, 4));
+    QTest::mouseMove(list, body.topLeft() + QPoint(body.width() / 2, 4));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, body.topLeft() + QPoint(body.width() / 2, 4));
+    const QString selected = list->selectedText();
+    EXPECT_FALSE(selected.isEmpty());
+    EXPECT_TRUE(list->bodyText(1).startsWith(selected));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+    // From the keyboard: to the third row, Ctrl+A takes its whole body.
+    for (int step = 0; step < 3 && list->currentRow() != 2; ++step)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), 2);
+    EXPECT_TRUE(list->selectedText().isEmpty());
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedText(), list->bodyText(2));
+    // The title is no part of what can be selected.
+    EXPECT_FALSE(list->selectedText().contains(list->item(2).title));
 }
 
 TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) {
@@ -230,6 +286,25 @@ TEST_F(SupportPagesTest, SettingsFeedbackTabSendsATicketAndListsIt) {
     EXPECT_EQ(received.back().priority, "normal");
     EXPECT_EQ(received.back().metadata->count("workspaceId"), 0u);
     EXPECT_EQ(view->model().mine().value()->front().subject, "Cannot sign in");
+
+    // The submissions show as one painted list, the new one first, read out row by row.
+    FeedbackList* list = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        settlePages();
+        list = view->findChild<FeedbackList*>("feedbackRows");
+        return list && list->count() > 0 && list->item(0).subject == "Cannot sign in";
+    }));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_GT(list->height(), 0);
+    EXPECT_TRUE(list->factsOf(0).startsWith(FeedbackStatusKind(list->item(0).status).label()));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->childCount(), list->count());
+    EXPECT_EQ(face->child(0)->text(QAccessible::Name), "Cannot sign in, Support ticket");
+    // Typing in the composer leaves the list as it is: the same widget, nothing rebuilt.
+    view->findChild<BillingField*>("feedbackSubjectField")->setText("Another");
+    settlePages();
+    EXPECT_EQ(view->findChild<FeedbackList*>("feedbackRows"), list);
 }
 
 TEST_F(SupportPagesTest, StatusWindowShowsThePublicStatusAndPollsOnTheClock) {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "design/ui/PaintedList.h"
+#include "design/ui/ProseText.h"
+#include "wire/WireNews.h"
+
+namespace varnu {
+
+// The announcements, one painted row each: the unread dot, the title (wrapping) with its
+// chips and the read toggle, the day it was published and the body as inline Markdown. Only
+// the body can be selected (mouse, Shift with the arrows, Ctrl+A, Ctrl+C); its links name
+// their destination in a tooltip and open, web links only, when pressed and released on.
+// A mark read or unread repaints that row alone.
+class NewsList : public PaintedList {
+    Q_OBJECT
+public:
+    using Toggle = std::function<void(const QString& id)>;
+    using IsRead = std::function<bool(const QString& id)>;
+
+    explicit NewsList(Toggle toggle, QWidget* parent = nullptr);
+
+    // Shows these items: rows that changed are repainted in place; other items, or another
+    // order, are laid out again.
+    void setItems(const std::vector<NewsItem>& items, const IsRead& isRead);
+    int indexOf(const QString& id) const;
+    const NewsItem& item(int row) const { return m_rows[std::size_t(row)].item; }
+    bool isRead(int row) const { return m_rows[std::size_t(row)].read; }
+    // Where a row's body starts, in the list's coordinates (for tests and tools).
+    QRect bodyRect(int row) const;
+    QString bodyText(int row) const;
+    // The selected body text, empty when none.
+    QString selectedText() const;
+    // The link under a point of the list, empty when none.
+    QUrl linkAt(const QPoint& point) const;
+
+protected:
+    int rowCount() const override { return int(m_rows.size()); }
+    int rowHeight(int row, int width) const override;
+    bool estimatesRows() const override { return true; }
+    int estimatedRowHeight(int row, int width) const override;
+    void paintRow(QPainter& painter, int row, const QRect& rect,
+                  const PaintedRowState& state) const override;
+    QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
+    void activatePart(int row, int part, const QRect& partRect) override;
+    QString rowToolTip(int row, const QPoint& pos) const override;
+    QString rowAccessibleName(int row) const override;
+    QString rowAccessibleDescription(int row) const override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Row {
+        NewsItem item;
+        bool read = false;
+        ProseText title;
+        ProseText body;
+    };
+    // Where the parts of a row go at the row's rectangle.
+    struct Geometry {
+        QRect dot;
+        QRect title;
+        QList<QRect> chips;
+        QRect toggle;
+        int dateTop = 0;
+        QRect body;
+    };
+    void fillTexts(Row& row) const;
+    Geometry geometry(int row, const QRect& rect) const;
+    int textWidth(int width) const;
+    // The row whose body is under a point, and the point in the body's coordinates.
+    std::optional<std::pair<int, QPointF>> bodyAt(const QPoint& point) const;
+
+    Toggle m_toggle;
+    mutable std::vector<Row> m_rows;
+    int m_selectRow = -1;
+    ProseSelection m_selection;
+    bool m_selecting = false;
+};
+
+}  // namespace varnu
