@@ -1,7 +1,8 @@
 // The activity tab's trail with 10,000 audit events, scrolled from top to bottom one wheel
 // step at a time: each frame moves the pane's scroll bar and paints the whole viewport. The
 // goal is no frame over 16 ms; the fair baseline is the same pane with 100 events, whose
-// median frame the long trail must not exceed by more than half.
+// median frame the long trail must not exceed by more than half. Its first whole show (the
+// rows given to a new list in a shown page, laid out and painted) must stay under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -122,6 +123,30 @@ int main(int argc, char** argv) {
         benchmark::DoNotOptimize(list.heightForWidth(kWidth - 48));
         layoutMs = bench::threadCpuMs() - start;
     }
+    // The first whole show of the long trail: the rows handed to a new list in a shown page,
+    // the page's layout settled and the first frame painted.
+    std::vector<double> shows;
+    {
+        const std::vector<ActivityRow> rows = trail(10000);
+        for (int round = 0; round < 5; ++round) {
+            SettingsPane pane;
+            pane.resize(kWidth, kHeight);
+            pane.show();
+            QApplication::processEvents();
+            QImage canvas(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+            std::vector<ActivityRow> copy = rows;
+            const double start = bench::threadCpuMs();
+            auto* list = new ActivityEventList;
+            list->setRows(std::move(copy));
+            pane.addWidget(list);
+            for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
+                 ++turn)
+                QApplication::processEvents();
+            pane.viewport()->render(&canvas);
+            shows.push_back(bench::threadCpuMs() - start);
+        }
+    }
+    const double showMs = bench::median(shows);
     Stage shortTrail(100);
     Stage longTrail(10000);
     const std::vector<double> base = shortTrail.pass(400);
@@ -140,5 +165,7 @@ int main(int argc, char** argv) {
                   "%.2fx (%.2f vs %.2f ms)", ratio, bench::median(frames), bench::median(base));
     bench::figure("activity, 10,000 events: first layout", "< 100 ms", layoutMs < 100, "%.1f ms",
                   layoutMs);
+    bench::figure("activity, 10,000 events: first whole show (list, page layout, first frame)",
+                  "< 100 ms", showMs < 100, "%.1f ms", showMs);
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <cstdio>
 
-#include "BenchFigure.h"
+#include "ListBench.h"
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "features/native/ui/NativeQuickOpenPanel.h"
@@ -23,17 +23,6 @@ using namespace varnu;
 
 constexpr int kWorkspaces = 10'000;
 constexpr int kRounds = 7;
-
-void waitFor(QCoro::Task<> task) {
-    bool done = false;
-    auto run = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
-        co_await std::move(t);
-        *flag = true;
-    };
-    run(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-}
 
 }  // namespace
 
@@ -70,10 +59,10 @@ int main(int argc, char** argv) {
 
     MemorySecretStore secrets;
     APIClient api(secrets, SystemClock::shared());
-    waitFor(api.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
-                      QString::fromLatin1(dev::DemoState::kDemoPassword)));
+    bench::waitFor(api.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
+                             QString::fromLatin1(dev::DemoState::kDemoPassword)));
     AppModel model(api);
-    waitFor(model.reload());
+    bench::waitFor(model.reload());
     if (model.workspaces().size() < kWorkspaces) {
         std::fprintf(stderr, "the reload listed %d workspaces\n", int(model.workspaces().size()));
         return 1;

@@ -7,6 +7,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/DomainSupport.h"
 #include "devserver/HostKeys.h"
+#include "devserver/LongListSeed.h"
 #include "devserver/Routes.h"
 #include "devserver/ShareAccess.h"
 #include "devserver/TranscriptWatchArea.h"
@@ -95,6 +96,28 @@ Response shareList(DevServer& server, const std::function<bool(const TranscriptS
             list.append(present(server, s).toJson());
     return Response::json(QJsonObject{{"shares", list}});
 }
+
+}  // namespace
+
+void seedSharedWithMe(DevServer& server, int count) {
+    ShareArea& area = shares(server);
+    const Workspace* fix = demo(server).workspace("w_fix");
+    if (!fix)
+        return;
+    area.shares.reserve(area.shares.size() + std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TranscriptShare in =
+            makeShare(server, *fix, "u_ada", DemoState::kDemoUserId, i % 2 ? "whole" : "from_now");
+        in.id = QStringLiteral("ts_seed_%1").arg(i);
+        if (i % 3) {
+            in.status = QStringLiteral("accepted");
+            in.acceptedAt = DemoState::now();
+        }
+        area.shares.push_back(in);
+    }
+}
+
+namespace {
 
 void registerShares(DevServer& server) {
     server.route("GET", "me/transcript-shares",

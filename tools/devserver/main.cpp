@@ -7,6 +7,7 @@
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
 #include "devserver/DownloadsArea.h"
+#include "devserver/LongListSeed.h"
 #include "devserver/SignInArea.h"
 #include "devserver/SsoBrowserArea.h"
 #include "devserver/WorkspaceAttention.h"
@@ -30,6 +31,14 @@ int main(int argc, char** argv) {
         "latest-build", "The build number the download host publishes as the newest.", "number");
     parser.addOption(attentionOption);
     parser.addOption(latestOption);
+    QCommandLineOption membersOption("team-members",
+                                     "Add this many members to the demo organisation.", "count");
+    QCommandLineOption newsOption("news-items", "Add this many news items.", "count");
+    QCommandLineOption sharedOption(
+        "shared-with-me", "Add this many conversations shared with the demo user.", "count");
+    parser.addOption(membersOption);
+    parser.addOption(newsOption);
+    parser.addOption(sharedOption);
     parser.process(app);
 
     varnu::dev::DevServer server;
@@ -55,6 +64,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(latestOption))
         server.area<varnu::dev::DownloadsArea>().latest =
             parser.value(latestOption).toUtf8() + '\n';
+    varnu::dev::seedLongLists(
+        server, {parser.value(membersOption).toInt(), parser.value(newsOption).toInt(),
+                 parser.value(sharedOption).toInt()});
     if (parser.isSet(attentionOption)) {
         const int seconds = parser.value(attentionOption).toInt();
         if (seconds > 0)
