@@ -1,5 +1,6 @@
-// The agent conversation (its Markdown is measured in bench_markdown): 50,000 events merged and
-// grouped on a reconnect (< 50 ms; against grouping them all again, as it was), and the pane
+// The agent conversation (its Markdown is measured in bench_markdown): the first grouping of
+// 50,000 events (< 100 ms), a reconnect that appends the 2,000 new events of its page to the
+// 48,000 already grouped (< 50 ms; against merging and grouping them all again), and the pane
 // with 5,000 events: its first paint (< 100 ms) and every frame of scrolling it end to end
 // (< 16 ms). Figures are medians of this thread's processor time, except the worst scroll frame.
 #include <QApplication>
@@ -101,10 +102,20 @@ void mergeFigure(const QJsonArray& rec) {
             ids.detach();
             incoming = page;
         });
-    std::printf("merge: %zu blocks; before (grouped again whole) %.1f ms, now %.1f ms\n", sink / 18,
+    // The first grouping of the whole conversation, as a pane opened on it does.
+    const double first = bench::medianMsOf(9, [&] {
+        Conversation::Grouping whole;
+        whole.reserve(all.size());
+        for (const TranscriptEvent& e : all)
+            whole.add(e);
+        sink += whole.blocks().size();
+    });
+    std::printf("merge: %zu blocks; before (grouped again whole) %.1f ms, now %.1f ms\n", sink / 27,
                 before, after);
-    bench::figure("conversation 50,000 events merged and grouped", "< 50 ms", after < 50,
-                  "%.1f ms, %.2fx of grouping all again (%.1f ms)", after,
+    bench::figure("conversation, 50,000 events: first grouping", "< 100 ms", first < 100, "%.1f ms",
+                  first);
+    bench::figure("conversation reconnect: 2,000 new events appended to 48,000 grouped", "< 50 ms",
+                  after < 50, "%.1f ms, %.2fx of merging and grouping all again (%.1f ms)", after,
                   after / std::max(before, 1e-3), before);
 }
 
