@@ -1,8 +1,10 @@
 // Terminal figures (times are this thread's processor time: the machine may be shared):
 //  0. the independent anchor: the full path (output frames -> screen) and the emulator alone
-//     against libvterm's screen layer (which drops the lines scrolled off) on four
+//     against libvterm's screen layer (which drops the lines scrolled off) on five
 //     streams: a coloured `ls -l`, plain ASCII, an editor's full-screen redraws (cursor motion,
-//     scroll regions, erases) and CJK with emoji; the screens are checked identical at the end;
+//     scroll regions, erases), a denser editor (a colour every few cells, inserts and deletes
+//     inside rows, the region scrolled often) and CJK with emoji; the screens are checked
+//     identical at the end;
 //  1. bytes per second from attach output frames (read in place as the session reads them)
 //     through the session's terminal buffer to a damaged screen (200x50, a coloured `ls -l`-style
 //     stream), against the parser alone fed the same bytes in the same round (what splitting the
@@ -93,6 +95,49 @@ QByteArray editorStream(qsizetype bytes) {
         out += "\x1b[10;1H\x1b[2L\x1b[20;1H\x1b[1M\x1b[30;5H\x1b[3P\x1b[31;5H\x1b[4@";
         out += "\x1b[r\x1b[50;1H\x1b[7m -- INSERT -- " + QByteArray::number(frame) +
                "\x1b[m\x1b[K\x1b[12;30H";
+        ++frame;
+    }
+    return out;
+}
+
+// A denser editor stream: syntax colours every few cells (16, 256 and true colour), scroll
+// regions moved on every few lines, lines and characters inserted and deleted, erases
+// inside rows and a status line in reverse video; few cells go by without a sequence.
+QByteArray denseEditorStream(qsizetype bytes) {
+    static const char* tokens[] = {"if", " (",  "cursor", "->", "row", " < ",  "bottom",
+                                   ") ", "{",   "return", " x", ";",   " // ", "int",
+                                   " i", " = ", "0",      "++", "&&",  " ok",  "end"};
+    static const char* colours[] = {
+        "\x1b[33m",   "\x1b[1;34m", "\x1b[38;5;208m", "\x1b[38;2;120;200;80m",
+        "\x1b[m",     "\x1b[3;35m", "\x1b[4m",        "\x1b[48;5;236m",
+        "\x1b[22;39m"};
+    QByteArray out;
+    int frame = 0;
+    while (out.size() < bytes) {
+        out += "\x1b[H\x1b[2;48r";
+        for (int row = 2; row <= 48; ++row) {
+            out += "\x1b[" + QByteArray::number(row) + ";1H";
+            out += "\x1b[38;5;242m" + QByteArray::number(frame * 47 + row).rightJustified(5, ' ');
+            out += "\x1b[m ";
+            int col = 6;
+            for (int t = 0; col < 180; ++t) {
+                const int k = (row * 7 + t * 3 + frame) % 21;
+                out += colours[(row + t + frame) % 9];
+                out += tokens[k];
+                col += int(std::strlen(tokens[k]));
+            }
+            out += "\x1b[m\x1b[K";
+            if (row % 6 == 0)  // a line opened above, and one closed below
+                out += "\x1b[" + QByteArray::number(row - 3) + ";1H\x1b[L\x1b[" +
+                       QByteArray::number(row - 1) + ";1H\x1b[M";
+            if (row % 4 == 0)  // characters inserted and deleted in the middle of a row
+                out += "\x1b[" + QByteArray::number(row) + ";40H\x1b[3@\x1b[1;31mab\x1b[m" +
+                       "\x1b[" + QByteArray::number(row) + ";90H\x1b[2P\x1b[5X";
+            if (row % 8 == 0)  // the region scrolled a line up, then down
+                out += "\x1b[48;1H\n\x1b[2;1H\x1bM";
+        }
+        out += "\x1b[r\x1b[1;1H\x1b[7m editor.cpp \x1b[27m\x1b[K\x1b[50;1H\x1b[7m -- INSERT -- " +
+               QByteArray::number(frame) + "\x1b[m\x1b[K\x1b[20;33H";
         ++frame;
     }
     return out;
@@ -382,6 +427,7 @@ void printAnchors() {
     anchorFigures("coloured ls -l", lsStream(kBytes));
     anchorFigures("plain ASCII", asciiStream(kBytes));
     anchorFigures("editor redraw", editorStream(kBytes));
+    anchorFigures("dense editor", denseEditorStream(kBytes));
     anchorFigures("CJK and emoji", cjkStream(kBytes));
 }
 

@@ -114,6 +114,10 @@ public:
             if (at + 1 >= size)
                 return std::nullopt;
             const char e = data[at + 1];
+            if (e == 'u' && at + 6 <= size && std::memcmp(data + at + 2, "001b", 4) == 0) {
+                at += 6;  // ESC: most of terminal output's escapes
+                continue;
+            }
             if (e != 'u') {
                 if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
                     return std::nullopt;
@@ -338,16 +342,30 @@ qsizetype unescape(const char* in, qsizetype size, char* out) {
     char* const start = out;
     const char* const end = in + size;
     while (in < end) {
-        const char* escape = static_cast<const char*>(std::memchr(in, '\\', std::size_t(end - in)));
-        const char* const runEnd = escape ? escape : end;
-        if (out != in)
+        // Terminal output escapes every few bytes (each ESC is "\u001b"): the first bytes of
+        // a run are copied one by one, and only a longer run goes to the library, whose calls
+        // cost more than a short run.
+        const char* const near = in + std::min<qsizetype>(16, end - in);
+        while (in < near && *in != '\\')
+            *out++ = *in++;
+        if (in == near) {
+            const auto* escape =
+                static_cast<const char*>(std::memchr(in, '\\', std::size_t(end - in)));
+            const char* const runEnd = escape ? escape : end;
             std::memmove(out, in, std::size_t(runEnd - in));
-        out += runEnd - in;
-        in = runEnd;
-        if (!escape)
-            break;
+            out += runEnd - in;
+            in = runEnd;
+            if (!escape)
+                break;
+        }
         const char e = in[1];
         in += 2;
+        // ESC, the escape terminal output is densest in, without reading its digits.
+        if (e == 'u' && std::memcmp(in, "001b", 4) == 0) {
+            *out++ = '\x1b';
+            in += 4;
+            continue;
+        }
         switch (e) {
             case 'b':
                 *out++ = '\b';

@@ -31,9 +31,34 @@ void TerminalParser::write(QByteArrayView bytes, Handler& handler) {
             p = ground(p, end, handler);
             continue;
         }
+        if (m_state == State::Csi || m_state == State::CsiIgnore) {
+            const char* const next = csiRun(p, end, handler);
+            if (next != p) {
+                p = next;
+                continue;
+            }
+        }
         byte(std::uint8_t(*p++), handler);
     }
     flushText(handler);
+}
+
+// A control sequence's printable bytes in one loop, each taken as csiByte takes it, the
+// parameters' digits and separators inline. Stops after the final byte, or before a byte
+// that byte() must see first (a control, ESC, DEL or a byte above ASCII).
+const char* TerminalParser::csiRun(const char* p, const char* end, Handler& handler) {
+    while (p < end) {
+        const auto c = std::uint8_t(*p);
+        if (c < 0x20 || c >= 0x7f)
+            return p;
+        ++p;
+        if (paramByte(c))
+            continue;
+        csiByte(c, handler);
+        if (m_state != State::Csi && m_state != State::CsiIgnore)
+            return p;
+    }
+    return p;
 }
 
 // Text up to the next control character or ESC; plain ASCII goes through without the
@@ -46,14 +71,21 @@ const char* TerminalParser::ground(const char* p, const char* end, Handler& hand
             pushCodepoint(kReplacement, handler);
         }
         if (c >= 0x20 && c < 0x7f) {
-            const char* run = p;
-            while (p < end && std::uint8_t(*p) >= 0x20 && std::uint8_t(*p) < 0x7f)
-                ++p;
-            for (; run < p; ++run) {
+            // Copied in pieces that fit the chunk, so the loop checks nothing else per byte.
+            do {
                 if (m_textCount == kTextChunk)
                     flushText(handler);
-                m_text[std::size_t(m_textCount++)] = char32_t(std::uint8_t(*run));
-            }
+                char32_t* const out = m_text.data() + m_textCount;
+                const qsizetype room = std::min<qsizetype>(kTextChunk - m_textCount, end - p);
+                int n = 0;
+                while (n < room && std::uint8_t(p[n]) >= 0x20 && std::uint8_t(p[n]) < 0x7f) {
+                    out[n] = char32_t(std::uint8_t(p[n]));
+                    ++n;
+                }
+                m_textCount += n;
+                p += n;
+            } while (p < end && m_textCount == kTextChunk && std::uint8_t(*p) >= 0x20 &&
+                     std::uint8_t(*p) < 0x7f);
             continue;
         }
         if (c >= 0x80) {
@@ -68,6 +100,11 @@ const char* TerminalParser::ground(const char* p, const char* end, Handler& hand
         flushText(handler);
         if (c == kEsc) {
             startEscape();
+            // Most escapes open a control sequence: take its '[' here, as escapeByte would.
+            if (p < end && *p == '[') {
+                escapeByte('[', handler);
+                ++p;
+            }
             return p;
         }
         handler.control(c);
@@ -263,6 +300,35 @@ void TerminalParser::escapeByte(std::uint8_t c, Handler& handler) {
     // Anything else is ignored and the escape goes on.
 }
 
+// A parameter's digit or separator, taken into the sequence; false for any other byte.
+inline bool TerminalParser::paramByte(std::uint8_t c) {
+    Sequence& s = m_seq;
+    if (m_inIntermediates || !((c >= '0' && c <= '9') || c == ';' || c == ':'))
+        return false;
+    if (!m_paramsStarted) {
+        m_paramsStarted = true;
+        s.count = 1;
+        s.params[0] = -1;
+        s.sub[0] = false;
+    }
+    if (c >= '0' && c <= '9') {
+        if (s.count <= kMaxParams) {
+            std::int32_t& v = s.params[std::size_t(s.count - 1)];
+            v = std::min(kMaxParamValue, std::max(0, v) * 10 + (c - '0'));
+        }
+        return true;
+    }
+    if (s.count <= kMaxParams)
+        s.sub[std::size_t(s.count - 1)] = c == ':';
+    if (s.count < kMaxParams) {
+        s.params[std::size_t(s.count)] = -1;
+        s.sub[std::size_t(s.count)] = false;
+    }
+    if (s.count <= kMaxParams)
+        ++s.count;  // one past the store: what follows is dropped
+    return true;
+}
+
 void TerminalParser::csiByte(std::uint8_t c, Handler& handler) {
     Sequence& s = m_seq;
     if (!m_paramsStarted && !m_inIntermediates && c >= 0x3c && c <= 0x3f) {
@@ -271,30 +337,8 @@ void TerminalParser::csiByte(std::uint8_t c, Handler& handler) {
         s.leader = c;
         return;
     }
-    if (!m_inIntermediates && ((c >= '0' && c <= '9') || c == ';' || c == ':')) {
-        if (!m_paramsStarted) {
-            m_paramsStarted = true;
-            s.count = 1;
-            s.params[0] = -1;
-            s.sub[0] = false;
-        }
-        if (c >= '0' && c <= '9') {
-            if (s.count <= kMaxParams) {
-                std::int32_t& v = s.params[std::size_t(s.count - 1)];
-                v = std::min(kMaxParamValue, std::max(0, v) * 10 + (c - '0'));
-            }
-            return;
-        }
-        if (s.count <= kMaxParams)
-            s.sub[std::size_t(s.count - 1)] = c == ':';
-        if (s.count < kMaxParams) {
-            s.params[std::size_t(s.count)] = -1;
-            s.sub[std::size_t(s.count)] = false;
-        }
-        if (s.count <= kMaxParams)
-            ++s.count;  // one past the store: what follows is dropped
+    if (paramByte(c))
         return;
-    }
     if (isIntermediate(c)) {
         m_inIntermediates = true;
         if (s.intermediateCount < kMaxIntermediates)

@@ -87,6 +87,8 @@ private:
     void byte(std::uint8_t c, Handler& handler);
     void escapeByte(std::uint8_t c, Handler& handler);
     void csiByte(std::uint8_t c, Handler& handler);
+    const char* csiRun(const char* p, const char* end, Handler& handler);
+    bool paramByte(std::uint8_t c);
     void endString(Handler& handler);
     qsizetype stringCap() const;
     void startEscape();

@@ -53,6 +53,25 @@ void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, bool protec
     }
 }
 
+void TerminalScreen::putAsciiRun(const char32_t* chars, int count, bool protectedCell, int row,
+                                 int col) {
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+        return;
+    const int n = std::min(count, m_cols - col);
+    const std::uint32_t attrs = (m_pen.attrs & ~std::uint32_t(GridCell::kProtected)) |
+                                (protectedCell ? std::uint32_t(GridCell::kProtected) : 0);
+    const std::uint32_t fg = m_pen.fg;
+    const std::uint32_t bg = m_pen.bg;
+    GridCell* c = at(row, col);
+    for (int k = 0; k < n; ++k, ++c) {
+        c->chars[0] = std::uint32_t(chars[k]);
+        c->chars[1] = 0;
+        c->fg = fg;
+        c->bg = bg;
+        c->attrs = attrs;
+    }
+}
+
 void TerminalScreen::moveRect(int destRow, int destEndRow, int destCol, int destEndCol, int srcRow,
                               int srcCol) {
     // Rows leaving the top of the main grid over its whole width go to the history.

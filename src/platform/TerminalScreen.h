@@ -102,6 +102,9 @@ public:
     // wide character is marked in the cell after. Damage is the caller's to report (a run
     // of text reports its rows once).
     void putGlyph(const std::uint32_t* chars, int width, bool protectedCell, int row, int col);
+    // `count` characters of one cell each (plain ASCII, no marks) from (row, col) on, as
+    // that many putGlyph calls would write them; cut at the row's end.
+    void putAsciiRun(const char32_t* chars, int count, bool protectedCell, int row, int col);
     // Moves the rectangle [startRow, endRow) x [startCol, endCol) up by `downward` rows
     // (down when negative) and left by `rightward` columns, erasing what it uncovers.
     void scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,

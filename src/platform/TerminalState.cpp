@@ -16,6 +16,8 @@ constexpr char16_t kDecGraphics[32] = {
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
 
 constexpr int kTabWidth = 8;
+// Below this every character takes a cell of its own: no combining mark, no wide one.
+constexpr char32_t kFirstMark = 0x300;
 }  // namespace
 
 TerminalState::TerminalState(TerminalScreen& screen, Host& host) : m_screen(screen), m_host(host) {
@@ -129,7 +131,7 @@ void TerminalState::text(const char32_t* cps, int count) {
     int i = 0;
     // Marks at the start of a run join the character before them, if the cursor has
     // not moved away from it.
-    if (terminalCharWidth(cps[0]) == 0 && m_lastRow == m_row &&
+    if (cps[0] >= kFirstMark && terminalCharWidth(cps[0]) == 0 && m_lastRow == m_row &&
         ((m_col == m_lastCol + m_lastWidth) || (m_pendingWrap && m_col == m_lastCol))) {
         int n = 0;
         while (n < GridCell::kMaxChars && m_lastChars[std::size_t(n)] != 0)
@@ -141,6 +143,11 @@ void TerminalState::text(const char32_t* cps, int count) {
     }
     std::array<std::uint32_t, GridCell::kMaxChars> chars{};
     while (i < count) {
+        if (const int n = asciiRunAt(cps + i, count - i); n > 0) {
+            putAsciiRun(cps + i, n);
+            i += n;
+            continue;
+        }
         char32_t base = cps[i++];
         if (m_graphics[std::size_t(m_shift)] && base >= 0x5F && base <= 0x7E)
             base = kDecGraphics[base - 0x5F];
@@ -153,6 +160,49 @@ void TerminalState::text(const char32_t* cps, int count) {
         putChar(chars.data(), terminalCharWidth(base));
     }
     flushTextDamage();
+}
+
+namespace {
+bool isPlainAscii(char32_t cp) {
+    return cp >= 0x20 && cp < 0x7F;
+}
+}  // namespace
+
+// How many of the characters at `cps` can be written as one run: plain ASCII in the normal
+// character set, written over rather than inserted, one cell each, no wrap pending, as many
+// as fit before the row's edge; the last one keeps a combining mark after it to the
+// character-by-character path. 0 when the run would change nothing of that path's work.
+int TerminalState::asciiRunAt(const char32_t* cps, int count) const {
+    if (m_insertMode || m_pendingWrap || m_graphics[std::size_t(m_shift)] || !isPlainAscii(cps[0]))
+        return 0;
+    const int room = cols() - m_col;
+    int n = 1;
+    while (n < count && n < room && isPlainAscii(cps[n]))
+        ++n;
+    if (n < count && cps[n] >= kFirstMark && terminalCharWidth(cps[n]) == 0)
+        --n;
+    return n;
+}
+
+// Writes what asciiRunAt measured, leaving the cursor, the pending wrap and the last
+// character as writing them one by one would.
+void TerminalState::putAsciiRun(const char32_t* cps, int n) {
+    m_screen.putAsciiRun(cps, n, m_protected, m_row, m_col);
+    m_textFirstRow = std::min(m_textFirstRow, m_row);
+    m_textEndRow = std::max(m_textEndRow, m_row + 1);
+    const int last = m_col + n - 1;
+    m_lastChars[0] = std::uint32_t(cps[n - 1]);
+    m_lastChars[1] = 0;
+    m_lastWidth = 1;
+    m_lastRow = m_row;
+    m_lastCol = last;
+    if (last + 1 >= cols()) {
+        m_col = last;
+        if (m_autowrap)
+            m_pendingWrap = true;
+    } else {
+        m_col = last + 1;
+    }
 }
 
 void TerminalState::flushTextDamage() {

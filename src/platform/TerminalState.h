@@ -85,6 +85,8 @@ private:
     }
 
     void putChar(const std::uint32_t* chars, int width);
+    int asciiRunAt(const char32_t* cps, int count) const;
+    void putAsciiRun(const char32_t* cps, int n);
     void flushTextDamage();
     void linefeed();
     void reverseIndex();

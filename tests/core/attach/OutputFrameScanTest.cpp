@@ -78,11 +78,17 @@ TEST(OutputFrameScan, ReadsEveryPlaceOfALongContentAsTheFullParserDoes) {
         bool taken;
     };
     const std::vector<Insert> inserts = {
-        {"raw control", "\x01", false},       {"raw newline", "\n", false},
-        {"escape", "\\u001b", true},          {"escaped quote", "\\\"", true},
-        {"stray quote", "\"", false},         {"two-byte UTF-8", "\xc3\xa9", true},
-        {"lone continuation", "\x80", false}, {"DEL", "\x7f", true},
+        {"raw control", "\x01", false},
+        {"raw newline", "\n", false},
+        {"escape", "\\u001b", true},
+        {"escaped quote", "\\\"", true},
+        {"stray quote", "\"", false},
+        {"two-byte UTF-8", "\xc3\xa9", true},
+        {"lone continuation", "\x80", false},
+        {"DEL", "\x7f", true},
         {"overlong NUL", "\xc0\x80", false},
+        {"escape in capitals", "\\u001B", true},
+        {"escapes side by side", "\\u001b\\u001b[\\u0007", true},
     };
     const QByteArray filler(48, 'x');
     for (const Insert& insert : inserts) {
@@ -95,6 +101,9 @@ TEST(OutputFrameScan, ReadsEveryPlaceOfALongContentAsTheFullParserDoes) {
             if (quick) {
                 EXPECT_EQ(fullParser(json), quick);
             }
+            QByteArray message = json;  // in place, as a received message is read
+            EXPECT_EQ(OutputFrameScan::takeContent(message), insert.taken);
+            EXPECT_EQ(message, quick.value_or(json));
         }
     }
 }
