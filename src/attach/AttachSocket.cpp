@@ -1,5 +1,7 @@
 #include "attach/AttachSocket.h"
 
+#include <QCoreApplication>
+
 #include "attach/AttachWebSocket.h"
 #include "platform/Clock.h"
 
@@ -9,7 +11,15 @@ AttachSocket::AttachSocket(Clock& clock, QObject* parent) : QObject(parent), m_c
 
 AttachSocket::~AttachSocket() {
     if (m_socket)
-        m_socket->disconnect(this);  // the children go with this object; nobody is told
+        letGo(std::exchange(m_socket, nullptr));  // nobody is told
+}
+
+void AttachSocket::letGo(AttachWebSocket* ws) {
+    ws->disconnect(this);
+    // The closing handshake outlives this object: the connection goes to the application,
+    // which ends it with the handshake or at its own end, whichever comes first.
+    ws->setParent(QCoreApplication::instance());
+    ws->close(AttachWebSocket::kGoingAway);  // deletes itself once the connection is down
 }
 
 void AttachSocket::drop(AttachWebSocket* ws) {
@@ -76,9 +86,7 @@ void AttachSocket::close() {
     m_outbox.clear();
     if (!m_socket)
         return;
-    AttachWebSocket* ws = std::exchange(m_socket, nullptr);
-    ws->disconnect(this);
-    ws->close(AttachWebSocket::kGoingAway);  // deletes itself once the connection is down
+    letGo(std::exchange(m_socket, nullptr));
     Q_EMIT changed();
 }
 

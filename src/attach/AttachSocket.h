@@ -36,7 +36,8 @@ public:
 
     // Replaces any connection (aborted at once) by a new one to `url`.
     void open(const QUrl& url, const QString& token);
-    // Ends the connection with "going away", if there is one.
+    // Ends the connection with "going away", if there is one: the close frame goes out and
+    // the peer's answer is awaited (bounded) even when this object is destroyed right after.
     void close();
     // Forgets a connection that already closed by itself.
     void release();
@@ -69,6 +70,7 @@ Q_SIGNALS:
 
 private:
     void drop(AttachWebSocket* ws);
+    void letGo(AttachWebSocket* ws);
     static QCoro::Task<> runAttachTimeout(QPointer<AttachSocket> self, Generation::Ticket ticket);
 
     Clock& m_clock;

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstring>
 
 #include "attach/WebSocketHandshake.h"
@@ -195,26 +196,28 @@ void AttachWebSocket::sendText(QByteArrayView utf8) {
 }
 
 void AttachWebSocket::close(int code) {
-    if (m_stage == Stage::done)
+    if (m_stage == Stage::done || m_stage == Stage::closing)
         return;
-    const bool wasOpen = m_stage == Stage::open;
-    m_stage = Stage::done;  // nothing more is reported
-    if (wasOpen && m_socket) {
-        QByteArray body;
-        body += char(code >> 8);
-        body += char(code & 0xFF);
-        m_stage = Stage::closing;
-        sendFrame(kClose, body);
-        m_stage = Stage::done;
-        // Gone once the socket has written the close and the connection is down.
-        connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        m_socket->disconnectFromHost();
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            deleteLater();
+    if (m_stage != Stage::open || !m_socket) {
+        abort();
+        deleteLater();
         return;
     }
-    abort();
-    deleteLater();
+    // The closing handshake: our close frame, then the peer's answer, then the peer ends TCP.
+    // Ending TCP at once would let the peer see the connection dropped (1006), not the code
+    // sent. The wait is bounded: a peer that never answers is cut off.
+    QByteArray body;
+    body += char(code >> 8);
+    body += char(code & 0xFF);
+    m_stage = Stage::closing;
+    sendFrame(kClose, body);
+    m_paused = false;  // the answer must be read, whatever was waiting before it
+    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    QTimer::singleShot(kCloseWait, this, [this] {
+        abort();
+        deleteLater();
+    });
+    scheduleRead();
 }
 
 void AttachWebSocket::abort() {

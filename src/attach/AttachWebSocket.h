@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 
 #include "attach/WebSocketFrameReader.h"
 
@@ -25,6 +26,9 @@ public:
     static constexpr int kGoingAway = 1001;
     // Reported when the connection ended without a close frame.
     static constexpr int kAbnormal = 1006;
+    // How long a close waits for the peer's answer. A wall-clock bound of the socket itself:
+    // a closing connection outlives its owner, and with it the owner's clock.
+    static constexpr std::chrono::milliseconds kCloseWait{2000};
 
     AttachWebSocket(qint64 maxMessage, QObject* parent = nullptr);
     ~AttachWebSocket() override;
@@ -33,8 +37,9 @@ public:
     bool isOpen() const { return m_stage == Stage::open; }
     // A text message; dropped unless the connection is open.
     void sendText(QByteArrayView utf8);
-    // Starts the close handshake; nothing more is reported. The object deletes itself once
-    // the connection is down.
+    // Starts the close handshake and waits for the peer's answer, at most kCloseWait, before
+    // the connection ends; nothing more is reported. The object deletes itself once the
+    // connection is down, so it may outlive the one that closed it.
     void close(int code);
     // Ends the connection at once; nothing more is reported.
     void abort();

@@ -72,6 +72,9 @@ public:
     QList<QPointer<QWebSocket>> sockets(const QString& workspaceId) const;
     void addSocket(const QString& workspaceId, QWebSocket* socket);
     QStringList received;
+    // The close code each attached socket ended with, as this side saw it (1006 when the
+    // client dropped the connection without a close frame), in the order they ended.
+    QList<int> endedWith;
     // Replaces the bearer check (default: the control plane's own caller check).
     std::function<bool(const QString& token)> acceptToken;
 

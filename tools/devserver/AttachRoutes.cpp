@@ -155,6 +155,8 @@ QList<QPointer<QWebSocket>> AttachArea::sockets(const QString& workspaceId) cons
 
 void AttachArea::addSocket(const QString& workspaceId, QWebSocket* socket) {
     m_sockets[workspaceId].append(socket);
+    QObject::connect(socket, &QWebSocket::disconnected, socket,
+                     [this, socket] { endedWith.append(int(socket->closeCode())); });
 }
 
 void AttachArea::closeAttached(const QString& workspaceId, int closeCode, const QString& reason,

@@ -1,0 +1,92 @@
+// Every live socket the client closes ends with the closing handshake: the peer reads "going
+// away" (1001), not a dropped connection (1006), also when the owner is gone the moment after.
+#include <gtest/gtest.h>
+
+#include <QWebSocket>
+
+#include "attach/WorkspaceSession.h"
+#include "devserver/AttachArea.h"
+#include "devserver/DemoState.h"
+#include "features/uploads/UploadAttachSocket.h"
+#include "support/AttachFakes.h"
+#include "support/DevServerFixture.h"
+#include "support/ManualClock.h"
+#include "support/RunTask.h"
+#include "wire/Endpoints.h"
+
+namespace varnu {
+namespace {
+
+class CleanCloseTest : public test::DevServerFixture {
+protected:
+    void SetUp() override {
+        DevServerFixture::SetUp();
+        savedBase = Endpoints::apiBase();
+        Endpoints::setApiBaseForTesting(base());
+        auth = std::make_unique<test::FakeAttachAuth>(clock);
+        area().acceptToken = [](const QString& token) { return !token.isEmpty(); };
+    }
+    void TearDown() override {
+        Endpoints::setApiBaseForTesting(savedBase);
+        DevServerFixture::TearDown();
+    }
+    dev::AttachArea& area() { return server->area<dev::AttachArea>(); }
+    // Waits until the server saw `count` attached sockets end; answers their codes.
+    QList<int> ended(int count) {
+        test::spinUntil([&] { return area().endedWith.size() >= count; });
+        return area().endedWith;
+    }
+
+    QUrl savedBase;
+    test::ManualClock clock;
+    std::unique_ptr<test::FakeAttachAuth> auth;
+};
+
+TEST_F(CleanCloseTest, ThePeerSeesGoingAwayHoweverTheSocketIsClosed) {
+    const QString id = QString(dev::DemoState::kDemoWorkspaceId);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const auto attachedSession = [&] {
+        auto session =
+            std::make_unique<WorkspaceSession>(*auth, std::make_unique<PassThroughDriver>(), clock);
+        session->open(AttachTarget{id, false, false, {}});
+        EXPECT_TRUE(test::spinUntil(
+            [&] { return session->state().kind == WorkspaceSession::State::Kind::ready; }));
+        return session;
+    };
+    const std::vector<Case> cases = {
+        {"the agent's terminal torn down",
+         [&] {
+             auto session = attachedSession();
+             session->teardown();
+             test::spinUntil([&] { return !area().endedWith.isEmpty(); }, 3000);
+         }},
+        {"the agent's terminal destroyed while attached",
+         [&] { auto session = attachedSession(); }},
+        {"the upload socket closed after its idle wait, and let go at once",
+         [&] {
+             auto socket = std::make_unique<UploadAttachSocket>(*auth, clock, id);
+             test::runTask(socket->open());
+             EXPECT_TRUE(socket->attached());
+             socket->close();
+             socket.reset();
+         }},
+        {"the upload socket destroyed while attached",
+         [&] {
+             auto socket = std::make_unique<UploadAttachSocket>(*auth, clock, id);
+             test::runTask(socket->open());
+             socket.reset();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area().endedWith.clear();
+        c.run();
+        EXPECT_EQ(ended(1), QList<int>{1001});
+    }
+}
+
+}  // namespace
+}  // namespace varnu
