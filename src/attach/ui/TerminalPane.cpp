@@ -1,25 +1,23 @@
 #include "attach/ui/TerminalPane.h"
 
-#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVariantAnimation>
-#include <QWindow>
 
 #include "attach/TerminalPanePresentation.h"
 #include "attach/WorkspaceSession.h"
+#include "attach/ui/AppVisibilityWatch.h"
+#include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
-#include "platform/ui/ExternalLinks.h"
 #include "platform/ui/TerminalView.h"
 
 namespace varnu {
@@ -53,8 +51,6 @@ constexpr int kStripPadH = 16;
 constexpr int kStripPadV = 8;
 constexpr qreal kStripTextPoints = 11;
 constexpr int kStripRule = 1;
-// Terminal.
-constexpr qreal kTerminalFontPoints = 13;
 }  // namespace
 
 // The overlay that covers the terminal while a session connects and nothing is painted.
@@ -265,48 +261,41 @@ private:
 
 TerminalPane::TerminalPane(WorkspaceSession* session, const Palette& palette, Clock& clock,
                            QWidget* parent)
-    : QWidget(parent), m_session(session), m_palette(palette), m_clock(clock) {
+    : TerminalHost(palette, clock, parent), m_session(session), m_clock(clock) {
     setObjectName(QStringLiteral("terminalPane"));
     setAccessibleName(QStringLiteral("Terminal"));
     m_overlay = new TerminalBootOverlay(m_clock, this);
     m_overlay->hide();
     m_strip = new TerminalErrorStrip(this);
     m_strip->hide();
+    m_visibility = new AppVisibilityWatch(this, [this](bool visible) {
+        if (m_session)
+            m_session->appVisibilityChanged(visible);
+    });
     if (m_session)
         connect(m_session, &WorkspaceSession::changed, this, &TerminalPane::refresh);
     connect(&Theme::notifier(), &Theme::changed, this, &TerminalPane::refresh);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            &TerminalPane::reportVisibility);
     refresh();
 }
 
 TerminalPane::~TerminalPane() {
-    // The view goes first: it draws the buffer this pane shares.
-    delete std::exchange(m_view, nullptr);
+    delete m_visibility;  // the window may still report its hiding while the pane goes
     if (m_session && isVisible())
         m_session->paneWentOffScreen();
 }
 
 void TerminalPane::setPinnedTheme(const std::optional<QString>& theme) {
-    m_pinnedTheme = theme;
+    TerminalHost::setPinnedTheme(theme);
     refresh();
 }
 
 void TerminalPane::setPalette(const Palette& palette) {
-    m_palette = palette;
+    setHostPalette(palette);
     refresh();
 }
 
 void TerminalPane::setReduceMotion(bool reduce) {
     m_reduceMotion = reduce;
-}
-
-TerminalSkin TerminalPane::skin() const {
-    return TerminalSkin::choose(m_pinnedTheme, Theme::current().mode(), m_palette);
-}
-
-TerminalView* TerminalPane::terminalView() const {
-    return m_view;
 }
 
 bool TerminalPane::overlayPresent() const {
@@ -321,90 +310,18 @@ bool TerminalPane::errorStripPresent() const {
     return m_strip->isVisibleTo(this);
 }
 
-void TerminalPane::ensureView() {
-    if (!m_session || m_session->terminal() == m_buffer)
-        return;
-    // A new terminal (the first, or one after a teardown): a new view of it.
-    delete std::exchange(m_view, nullptr);
-    m_buffer = m_session->terminal();
-    if (!m_buffer)
-        return;
-    m_view = new TerminalView(m_buffer->emulator(), m_clock, this);
-    m_view->setTerminalFont(VarnuFont::monospace(kTerminalFontPoints));
-    // The cursor shows where typing goes; a ring around the whole terminal would only frame it.
-    m_view->setProperty("varnuNoFocusRing", true);
-    QPointer<WorkspaceSession> session = m_session;
-    connect(m_view, &TerminalView::sizeChanged, this, [session](int cols, int rows) {
-        if (session)
-            session->viewportChanged(cols, rows);
-    });
-    connect(m_view, &TerminalView::copyRequested, this, [](const QString& text) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
-    });
-    connect(m_view, &TerminalView::linkActivated, this,
-            [](const QUrl& url) { ExternalLinks::open(url); });
-    connect(m_view, &TerminalView::contextMenuRequested, this,
-            [this](const QPoint& global) { makeContextMenu()->popup(global); });
-    m_view->lower();
-    m_view->show();
-    // Let the person type at once.
-    QPointer<TerminalView> focusLater(m_view);
-    QMetaObject::invokeMethod(
-        this,
-        [focusLater] {
-            if (focusLater && focusLater->window())
-                focusLater->setFocus(Qt::OtherFocusReason);
-        },
-        Qt::QueuedConnection);
-}
-
-QMenu* TerminalPane::makeContextMenu() {
-    delete m_menu;
-    m_menu = contextMenuFor(m_view, this);
-    return m_menu;
-}
-
-QMenu* TerminalPane::contextMenuFor(TerminalView* view, QWidget* parent) {
-    auto* menu = new QMenu(parent);  // drawn by the application's style, as every menu
-    menu->setObjectName(QStringLiteral("terminalContextMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (!view)
-        return menu;
-    QAction* copy = menu->addAction(QStringLiteral("Copy"), view, &TerminalView::copySelection);
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    copy->setEnabled(view->hasSelection());
-    QAction* paste =
-        menu->addAction(QStringLiteral("Paste"), view, &TerminalView::pasteFromClipboard);
-    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    paste->setEnabled(clipboard && !clipboard->text().isEmpty());
-    menu->addAction(QStringLiteral("Select all"), view, &TerminalView::selectAll);
-    menu->addSeparator();
-    QAction* clear =
-        menu->addAction(QStringLiteral("Clear scrollback"), view, &TerminalView::clearScrollback);
-    clear->setEnabled(view->emulator().historySize() > 0);
-    for (QAction* action : menu->actions())
-        action->setShortcutVisibleInContextMenu(true);
-    return menu;
-}
-
-void TerminalPane::paintTerminal() {
-    if (!m_view)
-        return;
-    const TerminalSkin s = skin();
-    m_buffer->installColors(s.terminalColors(), s.isDark);
-    m_view->setColors(m_buffer->emulator().colors());
-    QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Window, s.colors.bgSoft);
-    m_view->setPalette(palette);
-}
-
 void TerminalPane::refresh() {
-    ensureView();
-    paintTerminal();
     if (!m_session)
         return;
+    QPointer<WorkspaceSession> session = m_session;
+    follow(
+        m_session->terminal(),
+        [session](int cols, int rows) {
+            if (session)
+                session->viewportChanged(cols, rows);
+        },
+        true);
+    paintTerminal();
     const TerminalSkin s = skin();
     const TerminalPanePresentation p = TerminalPanePresentation::of(*m_session);
     m_overlay->setTexts(p.title, p.subtitle, s.colors);
@@ -423,8 +340,8 @@ void TerminalPane::refresh() {
 }
 
 void TerminalPane::layoutLayers() {
-    if (m_view)
-        m_view->setGeometry(rect());
+    if (TerminalView* view = terminalView())
+        view->setGeometry(rect());
     m_overlay->setGeometry(rect());
     if (m_strip->isVisibleTo(this)) {
         const int h = m_strip->heightForWidth(width());
@@ -436,29 +353,12 @@ void TerminalPane::resizeEvent(QResizeEvent*) {
     layoutLayers();
 }
 
-bool TerminalPane::appVisible() const {
-    if (QGuiApplication::applicationState() == Qt::ApplicationHidden)
-        return false;
-    const QWidget* w = window();
-    return w && w->isVisible() && !w->isMinimized();
-}
-
-void TerminalPane::reportVisibility() {
-    if (m_session)
-        m_session->appVisibilityChanged(appVisible());
-}
-
 void TerminalPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
+    m_visibility->watchWindow();
     if (m_session) {
         m_session->paneCameOnScreen();
-        m_session->appVisibilityChanged(appVisible());
+        m_session->appVisibilityChanged(m_visibility->visible());
     }
 }
 
@@ -466,14 +366,6 @@ void TerminalPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (m_session)
         m_session->paneWentOffScreen();
-}
-
-bool TerminalPane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_watchedWindow &&
-        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Hide ||
-         event->type() == QEvent::Show))
-        reportVisibility();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace varnu

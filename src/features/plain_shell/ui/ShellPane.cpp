@@ -1,6 +1,5 @@
 #include "features/plain_shell/ui/ShellPane.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "attach/ShellSession.h"
+#include "attach/ui/AppVisibilityWatch.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/SheetButton.h"
@@ -220,12 +220,16 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     connect(&m_model, &AppModel::hostsChanged, this, &ShellPane::refresh);
     connect(&m_model, &AppModel::meChanged, this, &ShellPane::refresh);
     connect(&Theme::notifier(), &Theme::changed, this, &ShellPane::refresh);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ShellPane::reportVisibility);
+    m_visibility = new AppVisibilityWatch(this, [this](bool visible) {
+        if (m_session)
+            m_session->appVisibilityChanged(visible);
+    });
     followTheme(this);
     refresh();
 }
 
 ShellPane::~ShellPane() {
+    delete m_visibility;  // the window may still report its hiding while the pane goes
     SheetHost::takeDown(m_restart);
     delete std::exchange(m_terminal, nullptr);
     if (m_session)
@@ -257,7 +261,7 @@ void ShellPane::start() {
     }
     m_session->setWorkspace(m_workspace);
     m_session->open();
-    m_session->appVisibilityChanged(appVisible());
+    m_session->appVisibilityChanged(m_visibility->visible());
     refresh();
 }
 
@@ -383,29 +387,12 @@ void ShellPane::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, kHeaderHeight, width(), kShellPaneRule), pal.bgLine);
 }
 
-bool ShellPane::appVisible() const {
-    if (QGuiApplication::applicationState() == Qt::ApplicationHidden)
-        return false;
-    const QWidget* w = window();
-    return w && w->isVisible() && !w->isMinimized();
-}
-
-void ShellPane::reportVisibility() {
-    if (m_session)
-        m_session->appVisibilityChanged(appVisible());
-}
-
 void ShellPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;  // the window came back (restored, uncovered): the pane never left
     m_onScreen = true;
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
+    m_visibility->watchWindow();
     start();
 }
 
@@ -419,14 +406,6 @@ void ShellPane::hideEvent(QHideEvent* event) {
     delete std::exchange(m_terminal, nullptr);
     if (m_session)
         m_session->teardown();
-}
-
-bool ShellPane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_watchedWindow &&
-        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Hide ||
-         event->type() == QEvent::Show))
-        reportVisibility();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace varnu

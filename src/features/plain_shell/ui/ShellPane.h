@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace varnu {
 
 class AppModel;
+class AppVisibilityWatch;
 class Clock;
 class E2ETrustSheet;
 class ElidedLabel;
@@ -58,7 +59,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void start();
@@ -67,8 +67,6 @@ private:
     void confirmRestart();
     void followModel();
     std::optional<AgentHost> host() const;
-    bool appVisible() const;
-    void reportVisibility();
 
     AppModel& m_model;
     Clock& m_clock;
@@ -94,7 +92,7 @@ private:
     ShellTerminal* m_terminal = nullptr;
     E2ETrustSheet* m_trust;
     QPointer<SheetHost> m_restart;
-    QPointer<QWidget> m_watchedWindow;
+    AppVisibilityWatch* m_visibility;
 };
 
 }  // namespace varnu
