@@ -49,8 +49,8 @@ public:
     // `lastErrorCode`: the code of the error frame the owner kept for this connection.
     static CloseClass classify(int numeric, const std::optional<QString>& reason,
                                const std::optional<QString>& lastErrorCode);
-
-private:
+    // The application code a close stands for: the kept error frame's code, else the close
+    // reason read as one, else the close code itself when it is an application code.
     static std::optional<int> resolveCode(int numeric, const std::optional<QString>& reason,
                                           const std::optional<QString>& lastErrorCode);
 };

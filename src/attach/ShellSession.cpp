@@ -1,6 +1,5 @@
 #include "attach/ShellSession.h"
 
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -10,7 +9,6 @@
 #include "attach/ReconnectPolicy.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
-#include "platform/TurnBudget.h"
 #include "wire/APIError.h"
 #include "wire/Endpoints.h"
 #include "wire/JsonReader.h"
@@ -18,28 +16,6 @@
 namespace varnu {
 
 namespace {
-
-// The server error codes (or close reasons) the shell reads as close codes.
-constexpr std::array<std::pair<const char*, int>, 11> kShellCodes = {{
-    {"unauthenticated", 4401},
-    {"forbidden", 4403},
-    {"not_found", 4404},
-    {"no_agent_user", 4412},
-    {"account_suspended", 4423},
-    {"rate_limited", 4429},
-    {"attach_failed", 4500},
-    {"session_gone", 4500},
-    {"capture_failed", 4500},
-    {"pipe_start_failed", 4500},
-    {"agent_not_connected", 4503},
-}};
-
-std::optional<int> shellCode(const QString& key) {
-    for (const auto& [name, code] : kShellCodes)
-        if (key == QLatin1String(name))
-            return code;
-    return std::nullopt;
-}
 
 // The close code a socket reports when a message went over the size limit.
 constexpr int kCloseTooMuchData = 1009;
@@ -112,32 +88,36 @@ QString ShellSession::LiveError::label() const {
 ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
                            Spawn spawn, Workspace workspace, QObject* parent)
     : QObject(parent),
-      m_auth(auth),
       m_e2e(std::move(driver)),
       m_clock(clock),
       m_spawn(std::move(spawn)),
       m_workspace(std::move(workspace)),
       m_attachUrl(
           [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::shell); }),
-      m_socket(clock),
-      m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
+      m_channel(auth, clock, [](int seq) { return ClientFrame::ping(seq).encode(); }) {
     makeTerminal();
-    m_pumpTimer.setSingleShot(true);
-    m_pumpTimer.setInterval(0);
-    connect(&m_pumpTimer, &QTimer::timeout, this,
-            [this] { detach(runPump(this), "shell receive"); });
-    connect(&m_socket, &AttachSocket::received, this,
-            [this](Generation::Ticket ticket, const QByteArray& text) {
-                receive({ticket, false, text, 0, std::nullopt});
-            });
-    connect(&m_socket, &AttachSocket::closed, this,
-            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
-                receive({ticket, true, {}, code, reason});
-            });
+    connect(&m_channel, &LiveChannel::changed, this, &ShellSession::changed);
+    LiveChannel::Handlers handlers;
+    handlers.received = [this](QByteArray& bytes) { return receive(bytes); };
+    handlers.closed = [this](int code, const std::optional<QString>& reason) {
+        closedByPeer(code, reason);
+    };
+    handlers.opened = [this] { m_e2e->socketOpened(); };
+    handlers.signedOut = [this] { setState(State::failed(ShellFailure::signedOut())); };
+    handlers.reconnectDue = [this] {
+        teardownSocket();
+        m_lastErrorCode.reset();
+        m_lastErrorMessage.reset();
+        setLiveError(std::nullopt);
+        connectSocket(false);
+    };
+    handlers.ready = [this] { return m_state.kind == State::Kind::ready; };
+    handlers.waitingElsewhere = [this] { return m_terminal->emulator().queuedBytes(); };
+    m_channel.setHandlers(std::move(handlers));
     QPointer<ShellSession> self(this);
     m_e2e->sendRaw = [self](const QByteArray& utf8) {
         if (self)
-            self->m_socket.send(utf8);
+            self->m_channel.send(utf8);
     };
     m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (!self || utf8.isEmpty())
@@ -177,11 +157,6 @@ void ShellSession::setState(State state) {
     Q_EMIT changed();
 }
 
-void ShellSession::setHealth(Health health) {
-    if (std::exchange(m_health, health) != health)
-        Q_EMIT changed();
-}
-
 void ShellSession::setLiveError(std::optional<LiveError> error) {
     if (error == m_liveError)
         return;
@@ -204,11 +179,6 @@ void ShellSession::setControlPlaneDown(bool down) {
         Q_EMIT changed();
 }
 
-void ShellSession::setReconnectDelay(int ms) {
-    if (std::exchange(m_reconnectDelayMs, ms) != ms)
-        Q_EMIT changed();
-}
-
 void ShellSession::setWorkspace(const Workspace& workspace) {
     if (workspace == m_workspace)
         return;
@@ -219,7 +189,7 @@ void ShellSession::setWorkspace(const Workspace& workspace) {
 std::optional<QString> ShellSession::reconnectLine() const {
     if (m_state.kind != State::Kind::reconnecting)
         return std::nullopt;
-    const long seconds = std::lround(m_reconnectDelayMs / 1000.0);
+    const long seconds = std::lround(m_channel.reconnectDelayMs() / 1000.0);
     if (m_controlPlaneDown)
         return QStringLiteral("Varnu is updating — reconnecting in %1s…").arg(seconds);
     return QStringLiteral("Reconnecting in %1s… (%2/%3)")
@@ -232,9 +202,9 @@ std::optional<QString> ShellSession::reconnectLine() const {
 
 void ShellSession::open() {
     teardownSocket();
-    m_attempt = 0;
+    m_channel.setAttempt(0);
     m_reauthConsumed = false;
-    m_didJiggle = false;
+    m_channel.resetJiggle();
     m_didAutoStart = false;
     setAttachedAtLeastOnce(false);
     if (isTerminal(m_workspace.status)) {
@@ -290,23 +260,11 @@ QCoro::Task<> ShellSession::runPhaseDeadline(QPointer<ShellSession> self, Genera
 }
 
 void ShellSession::teardownSocket() {
-    m_reconnect.cancel();
     m_phase.cancel();
     m_silence.cancel();
-    m_heartbeat.stop();
-    // The connect task belongs to the session too: a refresh that finishes after a teardown or
-    // a new open never opens a socket nobody owns.
-    m_connect.cancel();
-    m_inbox.clear();
-    m_inboxBytes = 0;
-    if (m_pumpTimer.isActive()) {
-        m_pumpTimer.stop();
-        m_pumping = false;
-    }
     m_e2e->socketClosed();
-    m_socket.close();
-    updateReading();
-    setHealth(Health::unknown);
+    m_channel.closeSocket();
+    m_channel.setHealth(Health::unknown);
 }
 
 void ShellSession::teardown() {
@@ -318,22 +276,21 @@ void ShellSession::teardown() {
     teardownSocket();
     setState(State{});
     makeTerminal();
-    m_cachedCols = 0;
-    m_cachedRows = 0;
+    m_channel.forgetSize();
     setAttachedAtLeastOnce(false);
     setLiveError(std::nullopt);
     setControlPlaneDown(false);
-    setReconnectDelay(0);
+    m_channel.setReconnectDelay(0);
     Q_EMIT changed();  // a new terminal
 }
 
 void ShellSession::manualReconnect() {
     if (m_state.kind == State::Kind::blocked)
         return;
-    m_attempt = 0;
+    m_channel.setAttempt(0);
     m_reauthConsumed = false;
     setControlPlaneDown(false);
-    setReconnectDelay(0);
+    m_channel.setReconnectDelay(0);
     m_didAutoStart = false;
     teardownSocket();
     m_lastErrorCode.reset();
@@ -348,110 +305,45 @@ void ShellSession::connectSocket(bool forceRefresh) {
     enter(State::Kind::connecting);
     m_lastErrorCode.reset();
     m_lastErrorMessage.reset();
-    detach(runConnect(this, m_connect.begin(), forceRefresh), "shell connect");
+    m_channel.connectTo(m_attachUrl ? m_attachUrl(m_workspace.id) : QUrl(), forceRefresh);
 }
 
-QCoro::Task<> ShellSession::runConnect(QPointer<ShellSession> self, Generation::Ticket ticket,
-                                       bool forceRefresh) {
+// Every message is taken in the channel's order, so a frame the encryption driver takes its
+// time over is never overtaken by the frames behind it.
+std::optional<QCoro::Task<>> ShellSession::receive(QByteArray& bytes) {
+    if (m_state.kind == State::Kind::connecting)
+        enter(State::Kind::attaching);
+    const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
+    if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
+        showOutput(bytes);
+        return std::nullopt;
+    }
+    const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
+    if (!typed || EncryptionDriver::reads(head.type))
+        return runDriven(this, std::move(bytes));
+    if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes))
+        handle(ServerFrame(*raw));
+    return std::nullopt;  // not a frame of ours: dropped without a word
+}
+
+QCoro::Task<> ShellSession::runDriven(QPointer<ShellSession> self, QByteArray bytes) {
     if (!self)
         co_return;
-    AttachAuth* auth = &self->m_auth;
-    if (forceRefresh) {
-        auto refreshing = auth->forceRefresh();
-        co_await refreshing;
-    } else {
-        auto refreshing = auth->refreshIfNeeded();
-        co_await refreshing;
-    }
-    if (!self || !self->m_connect.isCurrent(ticket))
-        co_return;
-    const std::optional<QString> token = auth->currentAccessToken();
-    if (!token || token->isEmpty()) {
-        self->setState(State::failed(ShellFailure::signedOut()));
-        co_return;
-    }
-    self->startSocket(*token);
+    auto passing =
+        LiveChannel::throughDriver(&self->m_channel, self->m_e2e.get(), std::move(bytes));
+    const std::optional<ServerFrame> frame = co_await passing;
+    if (self && frame)
+        self->handle(*frame);
 }
 
-void ShellSession::startSocket(const QString& token) {
-    m_socket.open(m_attachUrl ? m_attachUrl(m_workspace.id) : QUrl(), token);
-    m_e2e->socketOpened();
-    if (m_cachedCols > 0 && m_cachedRows > 0)
-        send(ClientFrame::resize(m_cachedCols, m_cachedRows));
-    m_heartbeat.start();
-    Q_EMIT changed();
-}
-
-// Every item goes through one ordered pump, so a frame the encryption driver takes its time
-// over is never overtaken by the frames behind it; while too much waits, reading pauses.
-void ShellSession::receive(Inbound item) {
-    m_inboxBytes += item.text.size();
-    m_inbox.push_back(std::move(item));
-    if (!m_pumping) {
-        m_pumping = true;
-        m_pumpTimer.start();
+void ShellSession::closedByPeer(int code, const std::optional<QString>& reason) {
+    if (code == kCloseTooMuchData) {
+        // Reconnecting would fetch the same replay again.
+        teardownSocket();
+        setState(State::failed(ShellFailure::oversized(host())));
+        return;
     }
-    updateReading();
-}
-
-void ShellSession::updateReading() {
-    m_socket.setReadingPaused(m_inboxBytes + m_terminal->emulator().queuedBytes() > kReadBacklog);
-}
-
-QCoro::Task<> ShellSession::runPump(QPointer<ShellSession> self) {
-    std::optional<TurnBudget::Slice> slice(std::in_place);
-    while (self && !self->m_inbox.empty()) {
-        if (slice->exhausted()) {
-            self->m_pumpTimer.start();
-            self->updateReading();
-            co_return;
-        }
-        Inbound item = std::move(self->m_inbox.front());
-        self->m_inbox.pop_front();
-        self->m_inboxBytes -= item.text.size();
-        if (!self->m_socket.isCurrent(item.ticket))
-            continue;
-        if (item.isClose) {
-            self->m_socket.release();
-            if (item.closeCode == kCloseTooMuchData) {
-                // Reconnecting would fetch the same replay again.
-                self->teardownSocket();
-                self->setState(State::failed(ShellFailure::oversized(self->host())));
-                continue;
-            }
-            self->handleClose(item.closeCode, item.closeReason);
-            continue;
-        }
-        if (self->m_state.kind == State::Kind::connecting)
-            self->enter(State::Kind::attaching);
-        QByteArray bytes = std::move(item.text);
-        const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
-        if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
-            self->showOutput(bytes);
-            continue;
-        }
-        const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
-        if (!typed || EncryptionDriver::reads(head.type)) {
-            EncryptionDriver* driver = self->m_e2e.get();
-            auto consuming = driver->consume(bytes);
-            slice.reset();  // waiting for the driver is not work of this turn
-            const EncryptionDriver::Disposition disposition = co_await consuming;
-            slice.emplace();
-            if (!self)
-                co_return;
-            if (!self->m_socket.isCurrent(item.ticket) ||
-                disposition == EncryptionDriver::Disposition::consumed)
-                continue;
-        }
-        const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
-        if (!raw)
-            continue;  // not a frame of ours: dropped without a word
-        self->handle(ServerFrame(*raw));
-    }
-    if (self) {
-        self->m_pumping = false;
-        self->updateReading();
-    }
+    handleClose(code, reason);
 }
 
 void ShellSession::handle(const ServerFrame& frame) {
@@ -460,7 +352,7 @@ void ShellSession::handle(const ServerFrame& frame) {
     } else if (auto* output = std::get_if<ServerFrame::Output>(&frame.value)) {
         showOutput(output->text.toUtf8());
     } else if (std::holds_alternative<ServerFrame::Pong>(frame.value)) {
-        setHealth(Health::healthy);
+        m_channel.setHealth(Health::healthy);
     } else if (auto* error = std::get_if<ServerFrame::Error>(&frame.value)) {
         if (!m_lastErrorCode) {
             m_lastErrorCode = error->code;
@@ -484,7 +376,7 @@ void ShellSession::showOutput(const QByteArray& utf8) {
 
 void ShellSession::handleAttached(const ServerFrame::Attached& attached) {
     setAttachedAtLeastOnce(true);
-    m_attempt = 0;
+    m_channel.setAttempt(0);
     const bool content = !attached.initialContent.isEmpty() && !m_workspace.e2eEnabled;
     if (content) {
         m_terminal->clearForReplay();
@@ -502,10 +394,7 @@ void ShellSession::handleAttached(const ServerFrame::Attached& attached) {
         m_silence.cancel();
     else
         armSilenceWatchdog();
-    if (!m_didJiggle) {
-        m_didJiggle = true;
-        detach(runFirstJiggle(this), "shell jiggle");
-    }
+    m_channel.jiggleOnce(2);
 }
 
 void ShellSession::armSilenceWatchdog() {
@@ -522,36 +411,12 @@ QCoro::Task<> ShellSession::runSilence(QPointer<ShellSession> self, Generation::
     self->setState(State::failed(ShellFailure::silent()));
 }
 
-QCoro::Task<> ShellSession::runFirstJiggle(QPointer<ShellSession> self) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(kJiggleDelay);
-    co_await sleeping;
-    if (self)
-        self->jiggle();
-}
-
-void ShellSession::jiggle() {
-    if (m_cachedCols < 2 || m_cachedRows < 2)
-        return;
-    send(ClientFrame::resize(m_cachedCols - 1, m_cachedRows));
-    detach(runJiggleRestore(this), "shell jiggle restore");
-}
-
-QCoro::Task<> ShellSession::runJiggleRestore(QPointer<ShellSession> self) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(kJiggleRestore);
-    co_await sleeping;
-    if (self)
-        self->send(ClientFrame::resize(self->m_cachedCols, self->m_cachedRows));
-}
-
 // Closes, reconnects and starting the shell.
 
 void ShellSession::handleClose(int numeric, const std::optional<QString>& reason) {
-    m_heartbeat.stop();
     m_silence.cancel();
     m_e2e->socketClosed();
-    setHealth(Health::unknown);
+    m_channel.setHealth(Health::unknown);
     setLiveError(std::nullopt);
     if (m_state.kind == State::Kind::blocked)
         return;
@@ -563,13 +428,7 @@ void ShellSession::handleClose(int numeric, const std::optional<QString>& reason
         return;
     }
     const CloseClass cls = CloseCodes::classify(numeric, reason, m_lastErrorCode);
-    std::optional<int> code;
-    if (m_lastErrorCode)
-        code = shellCode(*m_lastErrorCode);
-    if (!code && reason && !reason->trimmed().isEmpty())
-        code = shellCode(reason->trimmed());
-    if (!code && numeric >= 4000 && numeric <= 4999)
-        code = numeric;
+    const std::optional<int> code = CloseCodes::resolveCode(numeric, reason, m_lastErrorCode);
     if (cls.is<CloseClass::Retry>()) {
         scheduleReconnect(code == 4429 ? kRateLimitedWaitMs : 0);
     } else if (cls.is<CloseClass::Reauthenticate>()) {
@@ -582,7 +441,7 @@ void ShellSession::handleClose(int numeric, const std::optional<QString>& reason
         }
     } else if (cls.is<CloseClass::Restart>()) {
         setControlPlaneDown(true);
-        m_attempt = 0;
+        m_channel.setAttempt(0);
         scheduleReconnect(kRestartWaitMs);
     } else if (auto* stuck = std::get_if<CloseClass::Stuck>(&cls.value)) {
         if (code == 4500)
@@ -612,7 +471,7 @@ void ShellSession::noShellIsRunning() {
 
 void ShellSession::scheduleReconnect(int minimumDelayMs) {
     QPointer<ShellSession> self(this);
-    if (m_attempt >= ReconnectPolicy::kMaxTries) {
+    if (!m_channel.backoff(minimumDelayMs)) {
         const ShellFailure gaveUp = ShellFailure::gaveUp(host());
         setState(State::failed(gaveUp));
         if (m_probe)
@@ -622,30 +481,12 @@ void ShellSession::scheduleReconnect(int minimumDelayMs) {
             });
         return;
     }
-    const int delay = std::max(ReconnectPolicy::delayMs(m_attempt), minimumDelayMs);
-    ++m_attempt;
-    setReconnectDelay(delay);
-    setState(State::reconnecting(m_attempt));
-    detach(runReconnect(this, m_reconnect.begin(), delay), "shell reconnect");
+    setState(State::reconnecting(m_channel.attempt()));
     if (m_probe)
         m_probe([self](bool down) {
             if (self)
                 self->setControlPlaneDown(down);
         });
-}
-
-QCoro::Task<> ShellSession::runReconnect(QPointer<ShellSession> self, Generation::Ticket ticket,
-                                         int delayMs) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(std::chrono::milliseconds(delayMs));
-    co_await sleeping;
-    if (!self || !self->m_reconnect.isCurrent(ticket))
-        co_return;
-    self->teardownSocket();
-    self->m_lastErrorCode.reset();
-    self->m_lastErrorMessage.reset();
-    self->setLiveError(std::nullopt);
-    self->connectSocket(false);
 }
 
 void ShellSession::spawnShell() {
@@ -699,15 +540,15 @@ void ShellSession::makeTerminal() {
     m_terminal = std::make_shared<TerminalBuffer>();
     connect(m_terminal.get(), &TerminalBuffer::input, this, &ShellSession::sendInput);
     connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
-            &ShellSession::updateReading);
+            [this] { m_channel.updateReading(); });
 }
 
 void ShellSession::send(const ClientFrame& frame) {
-    m_socket.send(frame.encode());
+    m_channel.send(frame);
 }
 
 void ShellSession::sendInput(const QByteArray& utf8) {
-    if (!m_socket.isOpen())
+    if (!m_channel.hasSocket())
         return;  // keys typed without a socket are not kept for later
     m_silence.cancel();
     if (m_e2e->sendTyped(utf8))
@@ -716,29 +557,17 @@ void ShellSession::sendInput(const QByteArray& utf8) {
 }
 
 void ShellSession::viewportChanged(int cols, int rows) {
-    if (cols <= 0 || rows <= 0)
-        return;
-    if (cols == m_cachedCols && rows == m_cachedRows)
-        return;
-    m_cachedCols = cols;
-    m_cachedRows = rows;
-    send(ClientFrame::resize(cols, rows));
+    m_channel.viewportChanged(cols, rows);
 }
 
 void ShellSession::appVisibilityChanged(bool visible) {
-    if (visible == m_appVisible)
+    if (!m_channel.setAppVisible(visible))
         return;
-    m_appVisible = visible;
-    if (visible) {
-        if (m_socket.isOpen() && m_state.kind == State::Kind::ready && !m_heartbeat.running()) {
-            setHealth(Health::unknown);
-            m_heartbeat.start();
-        }
-        return;
-    }
-    m_heartbeat.stop();
-    if (m_state.kind == State::Kind::ready)
-        setHealth(Health::paused);
+    // Becoming visible starts a stopped heartbeat; one that runs keeps its beat.
+    if (visible)
+        m_channel.resumeHeartbeat(false);
+    else
+        m_channel.pauseHeartbeat();
 }
 
 }  // namespace varnu

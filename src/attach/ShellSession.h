@@ -4,18 +4,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "attach/AttachAuth.h"
-#include "attach/AttachHeartbeat.h"
-#include "attach/AttachSocket.h"
 #include "attach/ClientFrame.h"
+#include "attach/LiveChannel.h"
 #include "attach/ServerFrame.h"
 #include "attach/ShellFailure.h"
 #include "attach/TerminalBuffer.h"
@@ -91,7 +88,7 @@ public:
         QString describe() const;
         bool operator==(const State&) const = default;
     };
-    enum class Health { unknown, healthy, paused };
+    using Health = LiveChannel::Health;
     struct LiveError {
         QString code;
         std::optional<QString> message;
@@ -106,13 +103,13 @@ public:
     static constexpr std::chrono::seconds kConnectingDeadline{15};
     static constexpr std::chrono::seconds kAttachingDeadline{15};
     static constexpr std::chrono::seconds kSilence{5};
-    static constexpr std::chrono::milliseconds kJiggleDelay{120};
-    static constexpr std::chrono::milliseconds kJiggleRestore{80};
+    static constexpr std::chrono::milliseconds kJiggleDelay = LiveChannel::kJiggleDelay;
+    static constexpr std::chrono::milliseconds kJiggleRestore = LiveChannel::kJiggleRestore;
     // The least waits before reconnecting after a rate limit and after a service restart.
     static constexpr int kRateLimitedWaitMs = 5000;
     static constexpr int kRestartWaitMs = 2000;
     // Reading from the socket pauses while this much waits to be shown.
-    static constexpr qint64 kReadBacklog = 256 * 1024;
+    static constexpr qint64 kReadBacklog = LiveChannel::kReadBacklog;
 
     // Starts the shell process of a workspace (POST workspaces/{id}/shell); failures are
     // APIError, an answer that does not decode counts as started.
@@ -148,49 +145,38 @@ public:
     void viewportChanged(int cols, int rows);
 
     const State& state() const { return m_state; }
-    Health health() const { return m_health; }
+    Health health() const { return m_channel.health(); }
     const std::optional<LiveError>& liveError() const { return m_liveError; }
     bool isSpawning() const { return m_isSpawning; }
     bool attachedAtLeastOnce() const { return m_attachedAtLeastOnce; }
-    int reconnectDelayMs() const { return m_reconnectDelayMs; }
+    int reconnectDelayMs() const { return m_channel.reconnectDelayMs(); }
     bool controlPlaneDown() const { return m_controlPlaneDown; }
-    int attempt() const { return m_attempt; }
+    int attempt() const { return m_channel.attempt(); }
     // "Reconnecting in 2s… (2/6)", only while reconnecting.
     std::optional<QString> reconnectLine() const;
-    bool hasSocket() const { return m_socket.isOpen(); }
-    bool hasHeartbeat() const { return m_heartbeat.running(); }
-    std::pair<int, int> cachedSize() const { return {m_cachedCols, m_cachedRows}; }
+    bool hasSocket() const { return m_channel.hasSocket(); }
+    bool hasHeartbeat() const { return m_channel.heartbeatRunning(); }
+    std::pair<int, int> cachedSize() const { return {m_channel.cols(), m_channel.rows()}; }
     // The session's own encryption driver, whose gate asks the host-trust question.
     EncryptionDriver& encryption() const { return *m_e2e; }
     // For tests: the message limit of the next connection.
-    void setMaxMessageForTesting(qint64 bytes) { m_socket.setMaxMessage(bytes); }
+    void setMaxMessageForTesting(qint64 bytes) { m_channel.setMaxMessage(bytes); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    struct Inbound {
-        Generation::Ticket ticket = 0;
-        bool isClose = false;
-        QByteArray text;
-        int closeCode = 0;
-        std::optional<QString> closeReason;
-    };
-
     void setState(State state);
-    void setHealth(Health health);
     void setLiveError(std::optional<LiveError> error);
     void setSpawning(bool spawning);
     void setAttachedAtLeastOnce(bool attached);
     void setControlPlaneDown(bool down);
-    void setReconnectDelay(int ms);
 
     void enter(State::Kind phase);
     void connectSocket(bool forceRefresh);
-    void startSocket(const QString& token);
     void teardownSocket();
-    void receive(Inbound item);
-    void updateReading();
+    std::optional<QCoro::Task<>> receive(QByteArray& bytes);
+    void closedByPeer(int code, const std::optional<QString>& reason);
     void handle(const ServerFrame& frame);
     void showOutput(const QByteArray& utf8);
     void handleAttached(const ServerFrame::Attached& attached);
@@ -199,26 +185,18 @@ private:
     void scheduleReconnect(int minimumDelayMs);
     void armSilenceWatchdog();
     void send(const ClientFrame& frame);
-    void jiggle();
     void makeTerminal();
     QString host() const { return m_workspace.agentHostHostname; }
 
     static QCoro::Task<> runPreflight(QPointer<ShellSession> self, Generation::Ticket ticket,
                                       AttachTarget target);
-    static QCoro::Task<> runConnect(QPointer<ShellSession> self, Generation::Ticket ticket,
-                                    bool forceRefresh);
-    static QCoro::Task<> runPump(QPointer<ShellSession> self);
+    static QCoro::Task<> runDriven(QPointer<ShellSession> self, QByteArray bytes);
     static QCoro::Task<> runPhaseDeadline(QPointer<ShellSession> self, Generation::Ticket ticket,
                                           State::Kind phase, std::chrono::milliseconds after);
     static QCoro::Task<> runSilence(QPointer<ShellSession> self, Generation::Ticket ticket);
-    static QCoro::Task<> runReconnect(QPointer<ShellSession> self, Generation::Ticket ticket,
-                                      int delayMs);
     static QCoro::Task<> runSpawn(QPointer<ShellSession> self, Generation::Ticket ticket,
                                   Workspace copy);
-    static QCoro::Task<> runFirstJiggle(QPointer<ShellSession> self);
-    static QCoro::Task<> runJiggleRestore(QPointer<ShellSession> self);
 
-    AttachAuth& m_auth;
     std::unique_ptr<EncryptionDriver> m_e2e;
     Clock& m_clock;
     Spawn m_spawn;
@@ -227,36 +205,22 @@ private:
     Probe m_probe;
 
     State m_state;
-    Health m_health = Health::unknown;
     std::optional<LiveError> m_liveError;
-    int m_reconnectDelayMs = 0;
     bool m_controlPlaneDown = false;
     bool m_isSpawning = false;
     bool m_attachedAtLeastOnce = false;
-    bool m_appVisible = true;
-    int m_attempt = 0;
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_lastErrorMessage;
-    bool m_didJiggle = false;
     bool m_reauthConsumed = false;
     bool m_didAutoStart = false;
-    int m_cachedCols = 0;
-    int m_cachedRows = 0;
 
     std::shared_ptr<TerminalBuffer> m_terminal;
-    AttachSocket m_socket;
-    AttachHeartbeat m_heartbeat;
-    std::deque<Inbound> m_inbox;
-    qint64 m_inboxBytes = 0;
-    bool m_pumping = false;
-    QTimer m_pumpTimer;
+    LiveChannel m_channel;
     // Each task the session starts is owned here: advancing its generation stops it, and a
     // teardown or a new open advances them all.
     Generation m_preflight;
-    Generation m_connect;
     Generation m_phase;
     Generation m_silence;
-    Generation m_reconnect;
     Generation m_spawnTask;
 };
 

@@ -20,9 +20,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWatch, "app.varnu.desktop.transcript-watch")
 
-constexpr char kPing[] = R"({"type":"ping"})";
-constexpr qint64 kFirstDelayMs = 500;
-constexpr qint64 kMaxDelayMs = 10000;
+constexpr char kWatchPing[] = R"({"type":"ping"})";
 constexpr int kRevoked = 4404;
 
 }  // namespace
@@ -33,12 +31,32 @@ TranscriptWatchSession::TranscriptWatchSession(AttachAuth& auth, Clock& clock,
                                                QObject* parent)
     : QObject(parent),
       m_auth(auth),
-      m_clock(clock),
       m_conversation(conversation),
       m_prepare(std::move(prepare)),
       m_sealed(sealed),
       m_url([](const QString& id) { return Endpoints::transcriptWatch(id); }),
-      m_socket(clock) {
+      m_channel(auth, clock, [](int) { return QByteArray(kWatchPing); }) {
+    LiveChannel::Handlers handlers;
+    handlers.received = [this](QByteArray& bytes) -> std::optional<QCoro::Task<>> {
+        // Anything the server says counts as a connection that worked.
+        m_channel.setAttempt(0);
+        ingest(bytes);
+        return std::nullopt;
+    };
+    handlers.closed = [this](int code, const std::optional<QString>& reason) {
+        qCWarning(lcWatch).noquote() << QStringLiteral("watch socket died code=%1 http=- reason=%2")
+                                            .arg(code)
+                                            .arg(reason.value_or(QStringLiteral("-")));
+        handleClose(code, reason);
+    };
+    handlers.opened = [this] { opened(); };
+    handlers.signedOut = [this] { closeWith(QStringLiteral("not signed in")); };
+    handlers.reconnectDue = [this] {
+        teardownSocket();
+        m_lastErrorCode.reset();
+        connectSocket();
+    };
+    m_channel.setHandlers(std::move(handlers));
     QPointer<TranscriptWatchSession> self(this);
     m_conversation.send = [self](const QString& text) {
         if (self)
@@ -61,24 +79,12 @@ TranscriptWatchSession::TranscriptWatchSession(AttachAuth& auth, Clock& clock,
             return std::nullopt;
         }
     };
-    connect(&m_socket, &AttachSocket::received, this, &TranscriptWatchSession::received);
-    connect(&m_socket, &AttachSocket::closed, this,
-            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
-                if (!m_socket.isCurrent(ticket))
-                    return;
-                qCWarning(lcWatch).noquote()
-                    << QStringLiteral("watch socket died code=%1 http=- reason=%2")
-                           .arg(code)
-                           .arg(reason.value_or(QStringLiteral("-")));
-                m_socket.release();
-                handleClose(code, reason);
-            });
 }
 
 TranscriptWatchSession::~TranscriptWatchSession() {
     m_connect.cancel();
-    m_heartbeat.cancel();
-    m_reconnect.cancel();
+    m_channel.setHandlers({});
+    m_channel.closeSocket();
     m_conversation.send = nullptr;
     m_conversation.openSealed = nullptr;
     stopPumps();
@@ -105,7 +111,7 @@ void TranscriptWatchSession::closeWith(const QString& label) {
 std::optional<QString> TranscriptWatchSession::reconnectLine() const {
     if (m_state.kind != State::Kind::reconnecting)
         return std::nullopt;
-    const long seconds = std::lround(double(m_reconnectDelayMs) / 1000.0);
+    const long seconds = std::lround(double(m_channel.reconnectDelayMs()) / 1000.0);
     return QStringLiteral("Reconnecting in %1s\u2026 (%2/%3)")
         .arg(seconds)
         .arg(m_state.attempt)
@@ -122,7 +128,7 @@ void TranscriptWatchSession::open(const TranscriptShare& share) {
         const QString name = share.grantedBy->name.value_or(QString()).trimmed();
         m_sharedBy = name.isEmpty() ? share.grantedBy->email : name;
     }
-    m_attempt = 0;
+    m_channel.setAttempt(0);
     m_reauthConsumed = false;
     m_sealedSeen = false;
     setBlock(share.blockLabel());
@@ -178,38 +184,16 @@ QCoro::Task<> TranscriptWatchSession::runConnect(QPointer<TranscriptWatchSession
                 .title);
         co_return;
     }
-    QCoro::Task<> refreshing = self->m_auth.refreshIfNeeded();
-    co_await std::move(refreshing);
-    if (!self || !self->m_connect.isCurrent(ticket))
-        co_return;
-    const std::optional<QString> token = self->m_auth.currentAccessToken();
-    if (!token) {
-        self->closeWith(QStringLiteral("not signed in"));
-        co_return;
-    }
-    self->startSocket(*token);
+    self->m_channel.connectTo(self->m_url(*self->m_workspaceId), false);
 }
 
-void TranscriptWatchSession::startSocket(const QString& token) {
-    m_socket.open(m_url(*m_workspaceId), token);
+void TranscriptWatchSession::opened() {
     setState({State::Kind::watching, 0, {}});
     if (m_e2e)
         m_e2e->socketOpened();
     m_conversation.setEncrypted(m_e2e != nullptr);
     m_conversation.setAttached(true);
     m_conversation.subscribe();
-    const Generation::Ticket ticket = m_heartbeat.begin();
-    detach(runHeartbeat(QPointer<TranscriptWatchSession>(this), ticket),
-           "transcript watch heartbeat");
-}
-
-QCoro::Task<> TranscriptWatchSession::runHeartbeat(QPointer<TranscriptWatchSession> self,
-                                                   Generation::Ticket ticket) {
-    while (self && self->m_heartbeat.isCurrent(ticket)) {
-        self->send(QString::fromLatin1(kPing));
-        QCoro::Task<> sleeping = self->m_clock.sleep(kHeartbeat);
-        co_await std::move(sleeping);
-    }
 }
 
 void TranscriptWatchSession::send(const QString& text) {
@@ -220,8 +204,8 @@ void TranscriptWatchSession::send(const QString& text) {
                                      << (head && head->type ? *head->type : QStringLiteral("?"));
         return;
     }
-    if (m_socket.isOpen())
-        m_socket.send(utf8);
+    if (m_channel.hasSocket())
+        m_channel.send(utf8);
 }
 
 void TranscriptWatchSession::teardownSocket() {
@@ -229,24 +213,14 @@ void TranscriptWatchSession::teardownSocket() {
     m_conversation.setKeyReady(false);
     if (m_e2e)
         m_e2e->socketClosed();
-    m_reconnect.cancel();
     m_connect.cancel();
-    m_heartbeat.cancel();
-    m_socket.close();
+    m_channel.closeSocket();
 }
 
 void TranscriptWatchSession::stopPumps() {
     QObject::disconnect(m_pump);
     if (m_e2e)
         m_e2e->shutdown();
-}
-
-void TranscriptWatchSession::received(Generation::Ticket ticket, const QByteArray& bytes) {
-    if (!m_socket.isCurrent(ticket))
-        return;
-    // Anything the server says counts as a connection that worked.
-    m_attempt = 0;
-    ingest(bytes);
 }
 
 void TranscriptWatchSession::ingest(const QByteArray& utf8) {
@@ -327,7 +301,6 @@ void TranscriptWatchSession::dispatch(const QByteArray& utf8, const ViewerFrames
 }
 
 void TranscriptWatchSession::handleClose(int code, const std::optional<QString>& reason) {
-    m_heartbeat.cancel();
     const QString trimmed = reason.value_or(QString()).trimmed();
     if (!trimmed.isEmpty() && TranscriptShareCopy::vocabulary().contains(trimmed)) {
         setBlock(trimmed);
@@ -378,30 +351,11 @@ QCoro::Task<> TranscriptWatchSession::runReauthenticate(QPointer<TranscriptWatch
 }
 
 void TranscriptWatchSession::scheduleReconnect() {
-    if (m_attempt >= kMaxAttempts) {
+    if (!m_channel.backoff()) {
         closeWith(QStringLiteral("Can't reach this conversation right now."));
         return;
     }
-    const qint64 delay = std::min(kFirstDelayMs << m_attempt, kMaxDelayMs);
-    ++m_attempt;
-    m_reconnectDelayMs = delay;
-    setState({State::Kind::reconnecting, m_attempt, {}});
-    const Generation::Ticket ticket = m_reconnect.begin();
-    detach(runReconnect(QPointer<TranscriptWatchSession>(this), ticket,
-                        std::chrono::milliseconds(delay)),
-           "transcript watch reconnect");
-}
-
-QCoro::Task<> TranscriptWatchSession::runReconnect(QPointer<TranscriptWatchSession> self,
-                                                   Generation::Ticket ticket,
-                                                   std::chrono::milliseconds delay) {
-    QCoro::Task<> sleeping = self->m_clock.sleep(delay);
-    co_await std::move(sleeping);
-    if (!self || !self->m_reconnect.isCurrent(ticket))
-        co_return;
-    self->teardownSocket();
-    self->m_lastErrorCode.reset();
-    self->connectSocket();
+    setState({State::Kind::reconnecting, m_channel.attempt(), {}});
 }
 
 void TranscriptWatchSession::close() {
@@ -416,7 +370,7 @@ void TranscriptWatchSession::close() {
     m_promised.reset();
     m_sharedBy.reset();
     setBlock(std::nullopt);
-    m_reconnectDelayMs = 0;
+    m_channel.setReconnectDelay(0);
     m_lastErrorCode.reset();
 }
 

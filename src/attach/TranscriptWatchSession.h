@@ -10,7 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "attach/AttachSocket.h"
+#include "attach/LiveChannel.h"
+#include "attach/ReconnectPolicy.h"
 #include "attach/ViewerFrames.h"
 #include "platform/Cancellation.h"
 #include "wire/WireTranscriptShares.h"
@@ -32,8 +33,8 @@ class SealedMemory;
 class TranscriptWatchSession final : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kHeartbeat{15000};
-    static constexpr int kMaxAttempts = 6;
+    static constexpr std::chrono::milliseconds kHeartbeat = AttachHeartbeat::kPeriod;
+    static constexpr int kMaxAttempts = ReconnectPolicy::kMaxTries;
 
     struct State {
         enum class Kind { reconnecting, closed, idle, connecting, watching };
@@ -64,7 +65,7 @@ public:
     const State& state() const { return m_state; }
     const std::optional<QString>& block() const { return m_block; }
     std::optional<QString> reconnectLine() const;
-    int attempt() const { return m_attempt; }
+    int attempt() const { return m_channel.attempt(); }
     bool encrypted() const { return m_e2e != nullptr; }
     const std::optional<QString>& handshakeNote() const { return m_handshakeNote; }
 
@@ -82,14 +83,9 @@ private:
                                     Generation::Ticket ticket);
     static QCoro::Task<> runReauthenticate(QPointer<TranscriptWatchSession> self,
                                            Generation::Ticket ticket);
-    static QCoro::Task<> runHeartbeat(QPointer<TranscriptWatchSession> self,
-                                      Generation::Ticket ticket);
-    static QCoro::Task<> runReconnect(QPointer<TranscriptWatchSession> self,
-                                      Generation::Ticket ticket, std::chrono::milliseconds delay);
-    void startSocket(const QString& token);
+    void opened();
     void teardownSocket();
     void stopPumps();
-    void received(Generation::Ticket ticket, const QByteArray& text);
     void ingest(const QByteArray& utf8);
     void dispatch(const QByteArray& utf8, const ViewerFrames::Head& head);
     void handleClose(int code, const std::optional<QString>& reason);
@@ -99,12 +95,11 @@ private:
     void closeWith(const QString& label);
 
     AttachAuth& m_auth;
-    Clock& m_clock;
     ConversationLink& m_conversation;
     PrepareChannel m_prepare;
     SealedMemory* m_sealed;
     std::function<QUrl(const QString&)> m_url;
-    AttachSocket m_socket;
+    LiveChannel m_channel;
 
     State m_state;
     std::optional<QString> m_block;
@@ -118,11 +113,7 @@ private:
     std::optional<QString> m_lastErrorCode;
     bool m_reauthConsumed = false;
     bool m_sealedSeen = false;
-    int m_attempt = 0;
-    qint64 m_reconnectDelayMs = 0;
-    Generation m_connect;  // the connect (and re-authentication) in flight
-    Generation m_heartbeat;
-    Generation m_reconnect;
+    Generation m_connect;  // the channel's preparation (and re-authentication) in flight
 };
 
 }  // namespace varnu

@@ -8,7 +8,6 @@
 #include "e2e/E2EEncoding.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
-#include "platform/TurnBudget.h"
 #include "wire/Endpoints.h"
 
 namespace varnu {
@@ -57,33 +56,35 @@ QString WorkspaceSession::State::describe() const {
 WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver,
                                    Clock& clock, QObject* parent)
     : QObject(parent),
-      m_auth(auth),
       m_e2e(std::move(driver)),
-      m_clock(clock),
       m_attachUrl(
           [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
-      m_socket(clock),
-      m_heartbeat(clock, [this](int seq) { send(ClientFrame::ping(seq)); }) {
+      m_channel(auth, clock, [](int seq) { return ClientFrame::ping(seq).encode(); }) {
     makeTerminal();
-    m_pumpTimer.setSingleShot(true);
-    m_pumpTimer.setInterval(0);
-    connect(&m_pumpTimer, &QTimer::timeout, this,
-            [this] { detach(runPump(this), "attach receive"); });
-    connect(&m_socket, &AttachSocket::changed, this, &WorkspaceSession::changed);
-    connect(&m_socket, &AttachSocket::received, this,
-            [this](Generation::Ticket ticket, const QByteArray& text) {
-                receive({ticket, false, text, 0, std::nullopt});
-            });
-    connect(&m_socket, &AttachSocket::closed, this,
-            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
-                receive({ticket, true, {}, code, reason});
-            });
+    connect(&m_channel, &LiveChannel::changed, this, &WorkspaceSession::changed);
+    LiveChannel::Handlers handlers;
+    handlers.received = [this](QByteArray& bytes) { return receive(bytes); };
+    handlers.closed = [this](int code, const std::optional<QString>& reason) {
+        processClose(code, reason);
+    };
+    handlers.opened = [this] { m_e2e->socketOpened(); };
+    handlers.signedOut = [this] { setState(State::closed(QStringLiteral("not signed in"))); };
+    handlers.reconnectDue = [this] {
+        teardownSocket();
+        m_lastErrorCode.reset();
+        m_lastErrorMessage.reset();
+        setLiveError(std::nullopt);
+        beginConnect();
+    };
+    handlers.ready = [this] { return m_state.kind == State::Kind::ready; };
+    handlers.waitingElsewhere = [this] { return m_terminal->emulator().queuedBytes(); };
+    m_channel.setHandlers(std::move(handlers));
     QPointer<WorkspaceSession> self(this);
     m_e2e->sendRaw = [self](const QByteArray& utf8) {
         if (self)
-            self->m_socket.send(utf8);
+            self->m_channel.send(utf8);
     };
-    m_e2e->unsentBytes = [self]() -> qint64 { return self ? self->m_socket.unsentBytes() : 0; };
+    m_e2e->unsentBytes = [self]() -> qint64 { return self ? self->m_channel.unsentBytes() : 0; };
     m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (self)
             self->deliverOutputBytes(utf8);
@@ -120,13 +121,6 @@ void WorkspaceSession::setState(State state) {
     Q_EMIT changed();
 }
 
-void WorkspaceSession::setHealth(Health health) {
-    if (health == m_health)
-        return;
-    m_health = health;
-    Q_EMIT changed();
-}
-
 void WorkspaceSession::setLiveError(std::optional<LiveError> error) {
     if (error == m_liveError)
         return;
@@ -148,20 +142,6 @@ void WorkspaceSession::setControlPlaneDown(bool down) {
     Q_EMIT changed();
 }
 
-void WorkspaceSession::setAttempt(int attempt) {
-    if (attempt == m_attempt)
-        return;
-    m_attempt = attempt;
-    Q_EMIT changed();
-}
-
-void WorkspaceSession::setReconnectDelay(int ms) {
-    if (ms == m_reconnectDelayMs)
-        return;
-    m_reconnectDelayMs = ms;
-    Q_EMIT changed();
-}
-
 // Opening and connecting.
 
 void WorkspaceSession::open(const AttachTarget& target) {
@@ -171,9 +151,9 @@ void WorkspaceSession::open(const AttachTarget& target) {
                                        .arg(quintptr(this) % 100000);
     teardownSocket();
     m_target = target;
-    setAttempt(0);
+    m_channel.setAttempt(0);
     m_reauthConsumed = false;
-    m_didJiggle = false;
+    m_channel.resetJiggle();
     setControlPlaneDown(false);
     if (target.ended) {
         setState(State::sessionEnded(target.endedReason));
@@ -189,7 +169,8 @@ void WorkspaceSession::open(const Workspace& workspace) {
 void WorkspaceSession::beginConnect() {
     if (!m_target)
         return;
-    qCInfo(logAttach).noquote() << QStringLiteral("beginConnect attempt=%1").arg(m_attempt);
+    qCInfo(logAttach).noquote()
+        << QStringLiteral("beginConnect attempt=%1").arg(m_channel.attempt());
     setState(State::connecting());
     detach(runPreflight(this, m_preflight.begin(), *m_target), "attach preflight");
 }
@@ -224,140 +205,50 @@ void WorkspaceSession::connectSocket(bool forceRefresh) {
     setState(State::connecting());
     m_lastErrorCode.reset();
     m_lastErrorMessage.reset();
-    // The connect task belongs to the session: a teardown or a new open cancels it, so a
-    // refresh that finishes late never opens a socket nobody owns.
-    detach(runConnect(this, m_connect.begin(), m_target->id, forceRefresh), "attach connect");
-}
-
-QCoro::Task<> WorkspaceSession::runConnect(QPointer<WorkspaceSession> self,
-                                           Generation::Ticket ticket, QString id,
-                                           bool forceRefresh) {
-    if (!self)
-        co_return;
-    AttachAuth* auth = &self->m_auth;
-    if (forceRefresh) {
-        auto refreshing = auth->forceRefresh();
-        co_await refreshing;
-    } else {
-        auto refreshing = auth->refreshIfNeeded();
-        co_await refreshing;
-    }
-    if (!self || !self->m_connect.isCurrent(ticket) || !self->m_target || self->m_target->id != id)
-        co_return;
-    const std::optional<QString> token = auth->currentAccessToken();
-    if (!token || token->isEmpty()) {
-        self->setState(State::closed(QStringLiteral("not signed in")));
-        co_return;
-    }
-    self->startSocket(*token);
-}
-
-void WorkspaceSession::startSocket(const QString& token) {
-    m_socket.open(m_attachUrl ? m_attachUrl(m_target->id) : QUrl(), token);
-    m_e2e->socketOpened();
-    if (m_cachedCols > 0 && m_cachedRows > 0)
-        send(ClientFrame::resize(m_cachedCols, m_cachedRows));
-    m_heartbeat.start();
-    Q_EMIT changed();
+    m_channel.connectTo(m_attachUrl ? m_attachUrl(m_target->id) : QUrl(), forceRefresh);
 }
 
 void WorkspaceSession::teardownSocket() {
     m_attached = false;
     m_keyReady = false;
     Q_EMIT detached();
-    m_reconnect.cancel();
     m_preflight.cancel();
-    m_connect.cancel();
-    m_heartbeat.stop();
-    m_inbox.clear();
-    m_inboxBytes = 0;
-    if (m_pumpTimer.isActive()) {
-        m_pumpTimer.stop();
-        m_pumping = false;
-    }
-    m_socket.close();
-    updateReading();
+    m_channel.closeSocket();
 }
 
-// Receiving: every item goes through one ordered pump, so a frame the encryption driver
-// takes its time over is never overtaken by the frames behind it. The pump runs on the turn
-// after a message arrives (the socket has let go of it by then, so plain output is unescaped
-// in the message's own buffer) and yields to the event loop once the turn's budget is spent; while
-// too much waits, the socket stops reading.
+// Receiving, in the channel's order. The frame's head is read once. Plain output, the bulk of
+// what arrives, goes straight to the terminal as bytes (a driver never takes it); transcript
+// frames go on as they came; the driver sees only the types it reads (and what the quick
+// reading could not place); the rest is decoded as a frame of this socket.
 
-void WorkspaceSession::receive(Inbound item) {
-    m_inboxBytes += item.text.size();
-    m_inbox.push_back(std::move(item));
-    if (!m_pumping) {
-        m_pumping = true;
-        m_pumpTimer.start();
+std::optional<QCoro::Task<>> WorkspaceSession::receive(QByteArray& bytes) {
+    const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
+    if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
+        handlePlainOutput(std::move(bytes));
+        return std::nullopt;
     }
-    updateReading();
+    const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
+    if (typed && head.type.startsWith(kTranscriptPrefix)) {
+        Q_EMIT transcriptFrame(bytes);
+        return std::nullopt;
+    }
+    if (!typed || EncryptionDriver::reads(head.type))
+        return runDriven(this, std::move(bytes));
+    const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
+    bytes = QByteArray();
+    if (raw)
+        handle(ServerFrame(*raw));
+    return std::nullopt;  // not a frame of ours: dropped without a word
 }
 
-qint64 WorkspaceSession::backlog() const {
-    return m_inboxBytes + m_terminal->emulator().queuedBytes();
-}
-
-void WorkspaceSession::updateReading() {
-    m_socket.setReadingPaused(backlog() > kReadBacklog);
-}
-
-QCoro::Task<> WorkspaceSession::runPump(QPointer<WorkspaceSession> self) {
-    // The turn's budget is shared with the parser: what receiving spends, parsing cannot.
-    std::optional<TurnBudget::Slice> slice(std::in_place);
-    while (self && !self->m_inbox.empty()) {
-        if (slice->exhausted()) {
-            self->m_pumpTimer.start();  // the rest on a later turn; still pumping
-            self->updateReading();
-            co_return;
-        }
-        Inbound item = std::move(self->m_inbox.front());
-        self->m_inbox.pop_front();
-        self->m_inboxBytes -= item.text.size();
-        if (!self->m_socket.isCurrent(item.ticket))
-            continue;  // a replaced or torn-down socket says nothing
-        if (item.isClose) {
-            self->processClose(item);
-            continue;
-        }
-        // The frame's head is read once. Plain output, the bulk of what arrives, goes straight
-        // to the terminal as bytes (a driver never takes it); transcript frames go on as they
-        // came; the driver sees only the types it reads (and what the quick reading could not
-        // place); the rest is decoded as a frame of this socket.
-        QByteArray bytes = std::move(item.text);
-        const OutputFrameScan::Head head = OutputFrameScan::readHead(bytes);
-        if (head.kind == OutputFrameScan::Head::Kind::plainOutput) {
-            self->handlePlainOutput(std::move(bytes));
-            continue;
-        }
-        const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
-        if (typed && head.type.startsWith(kTranscriptPrefix)) {
-            Q_EMIT self->transcriptFrame(bytes);
-            continue;
-        }
-        if (!typed || EncryptionDriver::reads(head.type)) {
-            EncryptionDriver* driver = self->m_e2e.get();
-            auto consuming = driver->consume(bytes);
-            slice.reset();  // waiting for the driver is not work of this turn
-            const EncryptionDriver::Disposition disposition = co_await consuming;
-            slice.emplace();
-            if (!self)
-                co_return;
-            if (!self->m_socket.isCurrent(item.ticket) ||
-                disposition == EncryptionDriver::Disposition::consumed)
-                continue;
-        }
-        const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
-        bytes = QByteArray();
-        if (!raw)
-            continue;  // not a frame of ours: dropped without a word
-        self->handle(ServerFrame(*raw));
-    }
-    if (self) {
-        self->m_pumping = false;
-        self->updateReading();
-    }
+QCoro::Task<> WorkspaceSession::runDriven(QPointer<WorkspaceSession> self, QByteArray bytes) {
+    if (!self)
+        co_return;
+    auto passing =
+        LiveChannel::throughDriver(&self->m_channel, self->m_e2e.get(), std::move(bytes));
+    const std::optional<ServerFrame> frame = co_await passing;
+    if (self && frame)
+        self->handle(*frame);
 }
 
 void WorkspaceSession::dropClear(const char* what) {
@@ -379,19 +270,16 @@ void WorkspaceSession::handlePlainOutput(QByteArray content) {
     setState(State::ready(true));
 }
 
-void WorkspaceSession::processClose(const Inbound& item) {
-    // The socket is over: let it go now; the next try opens a new one.
-    m_socket.release();
+void WorkspaceSession::processClose(int code, const std::optional<QString>& reason) {
     qCWarning(logAttach).noquote() << QStringLiteral("socket died code=%1 http=- reason=%2")
-                                          .arg(item.closeCode)
-                                          .arg(item.closeReason.value_or(QStringLiteral("-")));
-    if (item.closeCode == kCloseTooMuchData) {
-        m_heartbeat.stop();
+                                          .arg(code)
+                                          .arg(reason.value_or(QStringLiteral("-")));
+    if (code == kCloseTooMuchData) {
         m_e2e->socketClosed();
         setState(State::stuck(kReplayTooLarge, 4500));
         return;
     }
-    handleClose(item.closeCode, item.closeReason);
+    handleClose(code, reason);
 }
 
 // Frames.
@@ -418,7 +306,7 @@ void WorkspaceSession::handle(const ServerFrame& frame) {
         if (snapshot->enc)
             m_e2e->openSnapshot(*snapshot->enc, snapshot->seq.value_or(0));
     } else if (std::holds_alternative<ServerFrame::Pong>(frame.value)) {
-        setHealth(Health::healthy);
+        m_channel.setHealth(Health::healthy);
     } else if (auto* error = std::get_if<ServerFrame::Error>(&frame.value)) {
         if (!m_lastErrorCode) {
             m_lastErrorCode = error->code;
@@ -454,37 +342,15 @@ void WorkspaceSession::handleAttached(const ServerFrame::Attached& attached) {
         m_e2e->setSnapshotMissing(true);
     setState(State::ready(writeClear || attached.enc.has_value()));
     qCInfo(logAttach).noquote()
-        << QStringLiteral("attach ack — attempt reset from %1").arg(m_attempt);
-    setAttempt(0);
+        << QStringLiteral("attach ack — attempt reset from %1").arg(m_channel.attempt());
+    m_channel.setAttempt(0);
     setControlPlaneDown(false);
     setLiveError(std::nullopt);
-    if (!m_didJiggle) {
-        m_didJiggle = true;
-        detach(runFirstJiggle(this), "attach jiggle");
-    }
-}
-
-QCoro::Task<> WorkspaceSession::runFirstJiggle(QPointer<WorkspaceSession> self) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(kJiggleDelay);
-    co_await sleeping;
-    if (self)
-        self->jiggle();
+    m_channel.jiggleOnce();
 }
 
 void WorkspaceSession::jiggle() {
-    if (m_cachedCols < 2)
-        return;
-    send(ClientFrame::resize(m_cachedCols - 1, m_cachedRows));
-    detach(runJiggleRestore(this), "attach jiggle restore");
-}
-
-QCoro::Task<> WorkspaceSession::runJiggleRestore(QPointer<WorkspaceSession> self) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(kJiggleRestore);
-    co_await sleeping;
-    if (self)
-        self->send(ClientFrame::resize(self->m_cachedCols, self->m_cachedRows));
+    m_channel.jiggle();
 }
 
 // Closes and reconnection.
@@ -495,7 +361,6 @@ void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& re
                                        .arg(reason.value_or(QStringLiteral("-")))
                                        .arg(m_lastErrorCode.value_or(QStringLiteral("nil")))
                                        .arg(m_state.describe());
-    m_heartbeat.stop();
     m_e2e->socketClosed();
     setLiveError(std::nullopt);
     using K = State::Kind;
@@ -504,7 +369,7 @@ void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& re
     close.reason = reason;
     close.lastErrorCode = m_lastErrorCode;
     close.lastErrorMessage = m_lastErrorMessage;
-    close.attempt = m_attempt;
+    close.attempt = m_channel.attempt();
     close.reauthConsumed = m_reauthConsumed;
     close.holding = m_state.kind == K::sessionEnded || m_state.kind == K::e2eBlocked ||
                     m_state.kind == K::awaitingE2ETrust;
@@ -528,7 +393,7 @@ void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& re
         case D::giveUp:
             if (decision.controlPlaneRestarting) {
                 setControlPlaneDown(true);
-                setAttempt(0);
+                m_channel.setAttempt(0);
             }
             scheduleReconnect(decision);
             break;
@@ -536,7 +401,8 @@ void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& re
 }
 
 void WorkspaceSession::scheduleReconnect(const ReconnectPolicy::Decision& next) {
-    qCInfo(logAttach).noquote() << QStringLiteral("scheduleReconnect attempt=%1").arg(m_attempt);
+    qCInfo(logAttach).noquote()
+        << QStringLiteral("scheduleReconnect attempt=%1").arg(m_channel.attempt());
     QPointer<WorkspaceSession> self(this);
     if (next.kind == ReconnectPolicy::Decision::Kind::giveUp) {
         setState(State::closed(kGiveUp));
@@ -547,10 +413,10 @@ void WorkspaceSession::scheduleReconnect(const ReconnectPolicy::Decision& next) 
             });
         return;
     }
-    setAttempt(next.attempt);
-    setReconnectDelay(next.delayMs);
-    setState(State::reconnecting(m_attempt));
-    detach(runReconnect(this, m_reconnect.begin(), next.delayMs), "attach reconnect");
+    m_channel.setAttempt(next.attempt);
+    m_channel.setReconnectDelay(next.delayMs);
+    setState(State::reconnecting(next.attempt));
+    m_channel.scheduleReconnect(next.delayMs);
     if (m_probe)
         m_probe([self](bool down) {
             if (self)
@@ -558,43 +424,26 @@ void WorkspaceSession::scheduleReconnect(const ReconnectPolicy::Decision& next) 
         });
 }
 
-QCoro::Task<> WorkspaceSession::runReconnect(QPointer<WorkspaceSession> self,
-                                             Generation::Ticket ticket, int delayMs) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(std::chrono::milliseconds(delayMs));
-    co_await sleeping;
-    if (!self || !self->m_reconnect.isCurrent(ticket))
-        co_return;
-    self->teardownSocket();
-    self->m_lastErrorCode.reset();
-    self->m_lastErrorMessage.reset();
-    self->setLiveError(std::nullopt);
-    self->beginConnect();
-}
-
 void WorkspaceSession::teardown() {
     teardownSocket();
-    m_offScreen.cancel();
-    m_offScreenPending = false;
-    m_paneOnScreen = true;
+    m_channel.resetPane();
     m_e2e->teardown();
     setState(State::idle());
-    setHealth(Health::unknown);
+    m_channel.setHealth(Health::unknown);
     m_target.reset();
     makeTerminal();
     setPainted(false);
-    setReconnectDelay(0);
+    m_channel.setReconnectDelay(0);
     setControlPlaneDown(false);
     setLiveError(std::nullopt);
-    m_cachedCols = 0;
-    m_cachedRows = 0;
+    m_channel.forgetSize();
     Q_EMIT changed();  // a new terminal
 }
 
 void WorkspaceSession::manualReconnect() {
     if (m_state.kind == State::Kind::sessionEnded)
         return;
-    setAttempt(0);
+    m_channel.setAttempt(0);
     m_reauthConsumed = false;
     setControlPlaneDown(false);
     teardownSocket();
@@ -617,7 +466,7 @@ void WorkspaceSession::makeTerminal() {
     connect(m_terminal.get(), &TerminalBuffer::input, this, &WorkspaceSession::sendInput);
     // Each parsed slice may bring the backlog under the mark where reading resumes.
     connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
-            &WorkspaceSession::updateReading);
+            [this] { m_channel.updateReading(); });
 }
 
 void WorkspaceSession::emit_(const QString& text) {
@@ -639,86 +488,45 @@ void WorkspaceSession::deliverOutputBytes(const QByteArray& utf8) {
 }
 
 void WorkspaceSession::viewportChanged(int cols, int rows) {
-    if (cols <= 0 || rows <= 0)
-        return;
-    if (cols == m_cachedCols && rows == m_cachedRows)
-        return;
-    m_cachedCols = cols;
-    m_cachedRows = rows;
-    send(ClientFrame::resize(cols, rows));
+    m_channel.viewportChanged(cols, rows);
 }
 
 void WorkspaceSession::send(const ClientFrame& frame) {
-    m_socket.send(frame.encode());
+    m_channel.send(frame);
 }
 
 void WorkspaceSession::sendRaw(const QString& text) {
-    m_socket.send(text);
+    m_channel.send(text.toUtf8());
 }
 
 void WorkspaceSession::sendInput(const QByteArray& utf8) {
     if (m_e2e->sendTyped(utf8))
         return;
-    if (!m_socket.isOpen())
+    if (!m_channel.hasSocket())
         return;  // keys typed without a socket are not kept for later
     send(ClientFrame::input(utf8));
 }
 
-// Heartbeat and visibility.
+// Heartbeat and visibility: the channel's, with this session's readiness.
 
 void WorkspaceSession::resumeHeartbeat() {
-    if (!m_socket.isOpen() || m_state.kind != State::Kind::ready)
-        return;
-    if (!m_heartbeat.running()) {
-        setHealth(Health::unknown);
-        m_heartbeat.start();
-        return;
-    }
-    m_heartbeat.pingNow();
+    m_channel.resumeHeartbeat();
 }
 
 void WorkspaceSession::pauseHeartbeat() {
-    m_heartbeat.stop();
-    if (m_state.kind == State::Kind::ready)
-        setHealth(Health::paused);
-}
-
-void WorkspaceSession::applyVisibilityRule() {
-    if (m_appVisible && m_paneOnScreen)
-        resumeHeartbeat();
-    else
-        pauseHeartbeat();
+    m_channel.pauseHeartbeat();
 }
 
 void WorkspaceSession::paneCameOnScreen() {
-    m_offScreen.cancel();
-    m_offScreenPending = false;
-    m_paneOnScreen = true;
-    applyVisibilityRule();
+    m_channel.paneCameOnScreen();
 }
 
 void WorkspaceSession::paneWentOffScreen() {
-    m_offScreenPending = true;
-    detach(runOffScreenCheck(this, m_offScreen.begin()), "attach off-screen check");
-}
-
-QCoro::Task<> WorkspaceSession::runOffScreenCheck(QPointer<WorkspaceSession> self,
-                                                  Generation::Ticket ticket) {
-    Clock* clock = &self->m_clock;
-    auto sleeping = clock->sleep(kOffScreenDebounce);
-    co_await sleeping;
-    if (!self || !self->m_offScreen.isCurrent(ticket))
-        co_return;
-    self->m_offScreenPending = false;
-    self->m_paneOnScreen = false;
-    self->applyVisibilityRule();
+    m_channel.paneWentOffScreen();
 }
 
 void WorkspaceSession::appVisibilityChanged(bool visible) {
-    if (visible == m_appVisible)
-        return;
-    m_appVisible = visible;
-    applyVisibilityRule();
+    m_channel.appVisibilityChanged(visible);
 }
 
 }  // namespace varnu

@@ -4,19 +4,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "attach/AttachAuth.h"
-#include "attach/AttachHeartbeat.h"
-#include "attach/AttachSocket.h"
 #include "attach/ClientFrame.h"
+#include "attach/LiveChannel.h"
 #include "attach/ReconnectPolicy.h"
 #include "attach/ServerFrame.h"
 #include "attach/TerminalBuffer.h"
@@ -28,9 +25,10 @@ namespace varnu {
 class Clock;
 struct Workspace;
 
-// Keeps the live terminal of one workspace attached: encryption preflight, the attach
-// socket, the frames, reconnects as the ReconnectPolicy decides, and the heartbeat while
-// the terminal is seen; it owns the terminal the output goes into. Main thread only. Every
+// Keeps the live terminal of one workspace attached: encryption preflight, the frames of the
+// agent's terminal and reconnects as the ReconnectPolicy decides, over a LiveChannel (the
+// socket's life, the heartbeat while the terminal is seen); it owns the terminal the output
+// goes into. Main thread only. Every
 // observed value notifies through `changed()` only when it really changes.
 class WorkspaceSession : public QObject {
     Q_OBJECT
@@ -97,7 +95,7 @@ public:
         QString describe() const;
         bool operator==(const State&) const = default;
     };
-    enum class Health { unknown, healthy, paused };
+    using Health = LiveChannel::Health;
     // The agent's refusal of something on a live connection.
     struct LiveError {
         QString code;
@@ -105,10 +103,10 @@ public:
         bool operator==(const LiveError&) const = default;
     };
 
-    static constexpr std::chrono::milliseconds kOffScreenDebounce{250};
+    static constexpr std::chrono::milliseconds kOffScreenDebounce = LiveChannel::kOffScreenDebounce;
     // Reading from the socket pauses while more than this waits: received messages not yet
     // decoded and output the terminal has not parsed yet.
-    static constexpr qint64 kReadBacklog = 256 * 1024;
+    static constexpr qint64 kReadBacklog = LiveChannel::kReadBacklog;
     static const char kScreenClear[];  // ESC[2J ESC[3J ESC[H
 
     WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
@@ -152,25 +150,25 @@ public:
     void appVisibilityChanged(bool visible);
 
     const State& state() const { return m_state; }
-    Health health() const { return m_health; }
+    Health health() const { return m_channel.health(); }
     const std::optional<LiveError>& liveError() const { return m_liveError; }
     bool painted() const { return m_painted; }
     bool controlPlaneDown() const { return m_controlPlaneDown; }
-    int reconnectDelayMs() const { return m_reconnectDelayMs; }
-    int attempt() const { return m_attempt; }
+    int reconnectDelayMs() const { return m_channel.reconnectDelayMs(); }
+    int attempt() const { return m_channel.attempt(); }
     const std::optional<AttachTarget>& target() const { return m_target; }
-    bool hasSocket() const { return m_socket.isOpen(); }
+    bool hasSocket() const { return m_channel.hasSocket(); }
     // For tests: the message limit of the next connection (see AttachSocket::setMaxMessage).
-    void setMaxMessageForTesting(qint64 bytes) { m_socket.setMaxMessage(bytes); }
-    bool hasHeartbeat() const { return m_heartbeat.running(); }
+    void setMaxMessageForTesting(qint64 bytes) { m_channel.setMaxMessage(bytes); }
+    bool hasHeartbeat() const { return m_channel.heartbeatRunning(); }
     // Bytes received and not yet shown: messages waiting and output not yet parsed.
-    qint64 backlog() const;
-    bool appVisible() const { return m_appVisible; }
+    qint64 backlog() const { return m_channel.backlog(); }
+    bool appVisible() const { return m_channel.appVisible(); }
     // Clear output, initial content and snapshots refused on an encrypted workspace.
     qint64 clearDropped() const { return m_clearDropped; }
     // The driver, for the page's encryption views.
     EncryptionDriver& encryption() const { return *m_e2e; }
-    bool paneOnScreen() const { return m_paneOnScreen; }
+    bool paneOnScreen() const { return m_channel.paneOnScreen(); }
 
 Q_SIGNALS:
     void changed();
@@ -181,35 +179,18 @@ Q_SIGNALS:
     void detached();
 
 private:
-    static constexpr std::chrono::milliseconds kJiggleDelay{120};
-    static constexpr std::chrono::milliseconds kJiggleRestore{80};
-
-    struct Inbound {
-        Generation::Ticket ticket = 0;
-        bool isClose = false;
-        QByteArray text;  // UTF-8
-        int closeCode = 0;
-        std::optional<QString> closeReason;
-    };
-
     void setState(State state);
-    void setHealth(Health health);
     void setLiveError(std::optional<LiveError> error);
     void setPainted(bool painted);
     void setControlPlaneDown(bool down);
-    void setAttempt(int attempt);
-    void setReconnectDelay(int ms);
 
     void beginConnect();
     void connectSocket(bool forceRefresh);
-    void startSocket(const QString& token);
     void teardownSocket();
-    void receive(Inbound item);
-    static QCoro::Task<> runPump(QPointer<WorkspaceSession> self);
-    void updateReading();
+    std::optional<QCoro::Task<>> receive(QByteArray& bytes);
     void handlePlainOutput(QByteArray content);
     void dropClear(const char* what);
-    void processClose(const Inbound& item);
+    void processClose(int code, const std::optional<QString>& reason);
     void handle(const ServerFrame& frame);
     void handleAttached(const ServerFrame::Attached& attached);
     void handleClose(int numeric, const std::optional<QString>& reason);
@@ -218,22 +199,12 @@ private:
     void deliverOutput(const QString& text);
     void deliverOutputBytes(const QByteArray& utf8);
     void makeTerminal();
-    void applyVisibilityRule();
 
     static QCoro::Task<> runPreflight(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
                                       AttachTarget target);
-    static QCoro::Task<> runConnect(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
-                                    QString id, bool forceRefresh);
-    static QCoro::Task<> runReconnect(QPointer<WorkspaceSession> self, Generation::Ticket ticket,
-                                      int delayMs);
-    static QCoro::Task<> runOffScreenCheck(QPointer<WorkspaceSession> self,
-                                           Generation::Ticket ticket);
-    static QCoro::Task<> runJiggleRestore(QPointer<WorkspaceSession> self);
-    static QCoro::Task<> runFirstJiggle(QPointer<WorkspaceSession> self);
+    static QCoro::Task<> runDriven(QPointer<WorkspaceSession> self, QByteArray bytes);
 
-    AttachAuth& m_auth;
     std::unique_ptr<EncryptionDriver> m_e2e;
-    Clock& m_clock;
     std::function<QUrl(const QString&)> m_attachUrl;
     Probe m_probe;
     bool m_attached = false;  // the socket said "attached"
@@ -241,34 +212,17 @@ private:
 
     State m_state;
     std::optional<AttachTarget> m_target;
-    Health m_health = Health::unknown;
     bool m_controlPlaneDown = false;
     std::optional<LiveError> m_liveError;
     bool m_painted = false;
-    int m_reconnectDelayMs = 0;
     std::shared_ptr<TerminalBuffer> m_terminal;
-    AttachSocket m_socket;
-    AttachHeartbeat m_heartbeat;
-    std::deque<Inbound> m_inbox;
-    qint64 m_inboxBytes = 0;
-    bool m_pumping = false;
-    QTimer m_pumpTimer;  // the pump's next turn
-    int m_attempt = 0;
+    LiveChannel m_channel;
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_lastErrorMessage;
-    bool m_didJiggle = false;
     qint64 m_clearDropped = 0;
     bool m_reauthConsumed = false;
-    int m_cachedCols = 0;
-    int m_cachedRows = 0;
-    bool m_appVisible = true;
-    bool m_paneOnScreen = true;
-    bool m_offScreenPending = false;
-    // Advancing one cancels the matching task silently.
+    // Advancing it cancels the preflight silently.
     Generation m_preflight;
-    Generation m_connect;
-    Generation m_reconnect;
-    Generation m_offScreen;
 };
 
 }  // namespace varnu

@@ -2,8 +2,6 @@
 
 #include <QMetaObject>
 
-#include "attach/AttachAuth.h"
-#include "attach/AttachSocket.h"
 #include "attach/CloseCodes.h"
 #include "platform/Clock.h"
 #include "wire/Endpoints.h"
@@ -14,20 +12,29 @@ namespace varnu {
 UploadAttachSocket::UploadAttachSocket(AttachAuth& auth, Clock& clock, QString workspaceId,
                                        QObject* parent)
     : QObject(parent),
-      m_auth(auth),
       m_clock(clock),
       m_workspaceId(std::move(workspaceId)),
-      m_socket(new AttachSocket(clock, this)) {
-    connect(m_socket, &AttachSocket::received, this,
-            [this](Generation::Ticket ticket, const QByteArray& text) {
-                if (m_socket->isCurrent(ticket) && m_connected)
-                    handle(text);
-            });
-    connect(m_socket, &AttachSocket::closed, this,
-            [this](Generation::Ticket ticket, int code, const std::optional<QString>& reason) {
-                if (m_socket->isCurrent(ticket) && m_connected)
-                    handleClose(code, reason);
-            });
+      m_channel(auth, clock, {}) {
+    LiveChannel::Handlers handlers;
+    handlers.received = [this](QByteArray& text) -> std::optional<QCoro::Task<>> {
+        if (m_connected)
+            handle(text);
+        return std::nullopt;
+    };
+    handlers.closed = [this](int code, const std::optional<QString>& reason) {
+        if (m_connected)
+            handleClose(code, reason);
+    };
+    handlers.opened = [this] { opened(); };
+    handlers.signedOut = [this] {
+        m_connected = false;
+        const UploadFailure failure =
+            UploadFailure::socketRefused(QStringLiteral("you're not signed in"));
+        m_openFailure = failure;
+        if (auto waiter = std::exchange(m_openWaiter, std::nullopt))
+            waiter->fail(failure);
+    };
+    m_channel.setHandlers(std::move(handlers));
 }
 
 UploadAttachSocket::~UploadAttachSocket() {
@@ -51,7 +58,6 @@ UploadFailure UploadAttachSocket::failureOfClose(int code, const std::optional<Q
 }
 
 QCoro::Task<> UploadAttachSocket::open() {
-    QPointer<UploadAttachSocket> self(this);
     if (m_didAttach && m_connected)
         co_return;
     if (m_connected)
@@ -59,24 +65,16 @@ QCoro::Task<> UploadAttachSocket::open() {
     m_didAttach = false;
     m_openFailure.reset();
     m_lastErrorCode.reset();
-    QCoro::Task<> refreshing = m_auth.refreshIfNeeded();
-    co_await std::move(refreshing);
-    if (!self)
-        throw UploadFailure::connectionLost(QStringLiteral("connection closed"));
-    const std::optional<QString> token = m_auth.currentAccessToken();
-    if (!token)
-        throw UploadFailure::socketRefused(QStringLiteral("you're not signed in"));
-    const Generation::Ticket attempt = m_attempt.begin();
-    m_connected = true;
-    m_socket->open(Endpoints::attach(m_workspaceId, Endpoints::AttachKind::agent), *token);
-    detach(runAttachWait(self, attempt, &m_clock), "upload socket attach wait");
-    if (m_openFailure)
-        throw *m_openFailure;
-    if (m_didAttach)
-        co_return;
     UploadWait<bool> wait;
     m_openWaiter = wait;
+    m_connected = true;
+    m_channel.connectTo(Endpoints::attach(m_workspaceId, Endpoints::AttachKind::agent), false);
     co_await wait;
+}
+
+void UploadAttachSocket::opened() {
+    QPointer<UploadAttachSocket> self(this);
+    detach(runAttachWait(self, m_attempt.begin(), &m_clock), "upload socket attach wait");
 }
 
 QCoro::Task<> UploadAttachSocket::runAttachWait(QPointer<UploadAttachSocket> self,
@@ -124,13 +122,12 @@ void UploadAttachSocket::handleClose(int code, const std::optional<QString>& rea
     m_didAttach = false;
     m_connected = false;
     m_attempt.cancel();
-    m_socket->release();
     failAllAcks(failure);
 }
 
 void UploadAttachSocket::close() {
     m_attempt.cancel();
-    m_socket->close();
+    m_channel.closeSocket();
     m_connected = false;
     m_didAttach = false;
     const UploadFailure closed = UploadFailure::connectionLost(QStringLiteral("connection closed"));
@@ -141,13 +138,13 @@ void UploadAttachSocket::close() {
 }
 
 qint64 UploadAttachSocket::unsentBytes() const {
-    return m_socket->unsentBytes();
+    return m_channel.unsentBytes();
 }
 
 void UploadAttachSocket::send(const UploadFrame& frame) {
     if (!m_connected)
         throw UploadFailure::connectionLost(QStringLiteral("disconnected"));
-    m_socket->send(frame.text());
+    m_channel.send(frame.text());
 }
 
 QCoro::Task<UploadAckFrame> UploadAttachSocket::awaitAck(QString uploadId,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "attach/LiveChannel.h"
 #include "features/uploads/UploadFailure.h"
 #include "features/uploads/UploadTransport.h"
 #include "features/uploads/UploadWait.h"
@@ -15,14 +16,13 @@
 namespace varnu {
 
 class AttachAuth;
-class AttachSocket;
 class Clock;
 
-// The second attach socket of a plain workspace, which carries its uploads: connects and
-// waits for "attached", sends upload frames, matches each "upload_ack" to the upload that
-// waits for it (keeping ones that come early), and turns every way the socket ends into one
-// UploadFailure for whoever waits. It never reconnects by itself: the next open() does.
-// Main thread only.
+// The second attach socket of a plain workspace, which carries its uploads, over a
+// LiveChannel without a heartbeat: connects and waits for "attached", sends upload frames, matches
+// each "upload_ack" to the upload that waits for it (keeping ones that come early), and turns every
+// way the socket ends into one UploadFailure for whoever waits. It never reconnects by itself: the
+// next open() does. Main thread only.
 class UploadAttachSocket final : public QObject, public UploadTransport {
     Q_OBJECT
 public:
@@ -49,6 +49,7 @@ public:
                                         const std::optional<QString>& lastErrorCode);
 
 private:
+    void opened();
     void handle(const QByteArray& text);
     void handleClose(int code, const std::optional<QString>& reason);
     void failAllAcks(const UploadFailure& failure);
@@ -58,10 +59,9 @@ private:
                                        UploadWait<UploadAckFrame> wait,
                                        std::chrono::milliseconds timeout, Clock* clock);
 
-    AttachAuth& m_auth;
     Clock& m_clock;
     QString m_workspaceId;
-    AttachSocket* m_socket = nullptr;
+    LiveChannel m_channel;
     bool m_connected = false;  // a connection was started and has not ended
     bool m_didAttach = false;
     std::optional<UploadFailure> m_openFailure;
