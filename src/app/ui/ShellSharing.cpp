@@ -119,6 +119,10 @@ void addPageSlots(WorkspacePageSlots& slots, AppContext& app) {
         return new TranscriptShareControl(w.id, w.displayName(), int(w.transcriptWatchers),
                                           *shares);
     };
+    slots.followShareControl = [](QWidget* control, const Workspace& w) {
+        if (auto* share = qobject_cast<TranscriptShareControl*>(control))
+            share->setWatchers(int(w.transcriptWatchers));
+    };
 }
 
 }  // namespace varnu::ShellSharing

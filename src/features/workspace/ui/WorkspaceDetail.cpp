@@ -199,8 +199,9 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_header = new WorkspaceHeader(*m_rename, context.clock, this);
     if (QWidget* attach = m_slots.attachControl ? m_slots.attachControl(workspace) : nullptr)
         m_header->setAttachControl(attach);
-    if (QWidget* share = m_slots.shareControl ? m_slots.shareControl(workspace) : nullptr)
-        m_header->setAttachControl(share);
+    m_shareControl = m_slots.shareControl ? m_slots.shareControl(workspace) : nullptr;
+    if (m_shareControl)
+        m_header->setShareControl(m_shareControl);
     layout->addWidget(m_header);
     layout->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
     if (m_slots.encryptionBanner) {
@@ -396,9 +397,10 @@ void WorkspaceDetail::setShowingShell(bool on) {
 }
 
 void WorkspaceDetail::refreshViewport() {
+    // The agent side sends the pane's screen again; before the attach there is nothing to ask.
     if (m_session && m_session->hasSocket() &&
         m_session->state().kind == WorkspaceSession::State::Kind::ready)
-        m_session->jiggle();
+        m_session->send(ClientFrame::snapshotRequest());
 }
 
 void WorkspaceDetail::openActions(QRect anchor) {
@@ -661,6 +663,8 @@ void WorkspaceDetail::followWorkspaces() {
         const bool wasOver = isTerminal(m_workspace.status);
         const bool over = isTerminal(w.status);
         m_workspace = w;
+        if (m_shareControl && m_slots.followShareControl)
+            m_slots.followShareControl(m_shareControl, w);
         const bool ended =
             m_session && m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded;
         // A workspace that runs again (resumed or restarted in place) gets its terminal back;

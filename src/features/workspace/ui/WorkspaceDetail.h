@@ -80,7 +80,7 @@ public:
 
     // Opens the title's field on the name shown.
     void startRename();
-    // Redraws the terminal from the session: only while it is attached and ready.
+    // Asks the agent side for the pane's screen again: only while attached and ready.
     void refreshViewport();
     // The actions popover under the header's button.
     void openActions(QRect anchor);
@@ -120,6 +120,7 @@ private:
     WorkspaceRename* m_rename;
     WorkspaceHeader* m_header;
     QPointer<QWidget> m_encryptionBanner;
+    QPointer<QWidget> m_shareControl;
     PageBanner* m_banner;
     QStackedWidget* m_content;
     QSplitter* m_split;

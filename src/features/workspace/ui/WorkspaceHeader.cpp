@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
@@ -266,11 +267,27 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
 }
 
 void WorkspaceHeader::setAttachControl(QWidget* control) {
+    delete std::exchange(m_attach, control);
+    placeQuickActions();
+}
+
+void WorkspaceHeader::setShareControl(QWidget* control) {
+    delete std::exchange(m_share, control);
+    placeQuickActions();
+}
+
+void WorkspaceHeader::placeQuickActions() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    control->setParent(this);
-    // A control is never cut: the texts give way instead.
-    control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
-    row->insertWidget(row->indexOf(m_refresh), control, 0, Qt::AlignVCenter);
+    int at = row->indexOf(m_refresh) + 1;
+    for (QWidget* control : {m_attach, m_share}) {
+        if (!control)
+            continue;
+        row->removeWidget(control);
+        control->setParent(this);
+        // A control is never cut: the texts give way instead.
+        control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
+        row->insertWidget(at++, control, 0, Qt::AlignVCenter);
+    }
 }
 
 void WorkspaceHeader::setState(const State& state) {

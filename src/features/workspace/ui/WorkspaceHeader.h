@@ -43,8 +43,10 @@ public:
     void setState(const State& state);
     const State& state() const { return m_state; }
     WorkspaceTitle* title() const { return m_title; }
-    // The uploads' attach control, placed before the viewport refresh; the header owns it.
+    // The quick actions that later features make, after the viewport refresh in this order:
+    // the uploads' attach control, then the conversation's share control. The header owns them.
     void setAttachControl(QWidget* control);
+    void setShareControl(QWidget* control);
 
 Q_SIGNALS:
     void refreshRequested();
@@ -62,6 +64,7 @@ protected:
 private:
     void syncStatus();
     void fitTexts();
+    void placeQuickActions();
 
     WorkspaceRename& m_rename;
     const Clock& m_clock;
@@ -74,6 +77,8 @@ private:
     ElidedLabel* m_host;
     QWidget* m_identity;
     QAbstractButton* m_refresh;
+    QWidget* m_attach = nullptr;
+    QWidget* m_share = nullptr;
     QWidget* m_divider;
     QAbstractButton* m_terminalTab;
     QAbstractButton* m_conversationTab;

@@ -44,8 +44,9 @@ struct WorkspacePageSlots {
     // The attach control, in the header.
     Make attachControl;
     // The share control, in the header beside it; none for a conversation that cannot be
-    // shared.
+    // shared. `followShareControl` hands it each newer record of the workspace (its readers).
     Make shareControl;
+    std::function<void(QWidget* control, const Workspace&)> followShareControl;
     // The encrypted channel's banner, above the status banner.
     MakeForSession encryptionBanner;
     // The "Report a problem" sheet; the actions popover offers the row only with it. Its

@@ -15,6 +15,7 @@
 #include "attach/ui/TerminalPane.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/ThemedLabel.h"
+#include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "e2e/E2EGate.h"
 #include "e2e/ui/E2EBannerView.h"
@@ -409,6 +410,66 @@ TEST_F(WorkspacePageTest, ClosingTheTabOrQuittingWithTheConversationOpen) {
             EXPECT_EQ(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
         }
     }
+}
+
+// Refresh viewport asks the agent side for the pane's screen again: one snapshot request on
+// the socket, and only while attached. A resize of the terminal is no refresh.
+TEST_F(WorkspacePageTest, RefreshViewportAsksForTheScreenOnlyWhileAttached) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    auto& area = server->area<dev::AttachArea>();
+    const auto sent = [&](const QString& type) {
+        int n = 0;
+        for (const QString& text : area.received)
+            n += text.contains("\"type\":\"" + type + "\"");
+        return n;
+    };
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+    auto* refresh = page->header()->findChild<QAbstractButton*>("refreshViewport");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(refresh->isVisible());
+    test::spinUntil([] { return false; }, 300);  // the first attach's own resizes settle
+    const int resizes = sent("resize");
+    refresh->click();
+    ASSERT_TRUE(test::spinUntil([&] { return sent("snapshot.request") == 1; }));
+    test::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(sent("snapshot.request"), 1);
+    EXPECT_EQ(sent("resize"), resizes);
+
+    // Without an attached socket nothing is sent and nothing is said.
+    session->teardown();
+    page->refreshViewport();
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(sent("snapshot.request"), 1);
+}
+
+// After the refresh come the attach control and then the share control; the share control's
+// reader count follows the workspace's record as the model reloads it.
+TEST_F(WorkspacePageTest, TheQuickActionsStandInOrderAndTheReaderCountFollowsTheRecord) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceHeader* header = page->header();
+    auto* refresh = header->findChild<QWidget*>("refreshViewport");
+    auto* attach = header->findChild<QWidget*>("attachFilesControl");
+    auto* share = header->findChild<QAbstractButton*>("shareControl");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(attach, nullptr);
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return refresh->isVisible() && attach->isVisible() && share->isVisible() &&
+               share->width() > 0 && attach->width() > 0;
+    }));
+    EXPECT_LT(refresh->geometry().right(), attach->x());
+    EXPECT_LT(attach->geometry().right(), share->x());
+    EXPECT_EQ(share->accessibleName(), "Share this conversation");
+
+    dev::demo(*server).workspace(id)->transcriptWatchers = 2;
+    test::runTask(model->reload());
+    EXPECT_EQ(share->accessibleName(), "2 reading this conversation");
 }
 
 }  // namespace
