@@ -66,15 +66,17 @@ QString KitButton::shownTitle() const {
 void KitButton::refresh() {
     setText(shownTitle());
     setAccessibleName(shownTitle());
-    if (!m_look.busySpins)
-        setEnabled(isLive());
+    applyLive();
     updateGeometry();
     update();
 }
 
-bool KitButton::drawsLive() const {
-    // A spinning button is pressable while busy: only its enabled state dims it.
-    return m_look.busySpins ? isEnabled() : isLive();
+void KitButton::applyLive() {
+    if (isEnabled() == isLive())
+        return;
+    m_applying = true;
+    setEnabled(isLive());
+    m_applying = false;
 }
 
 QFont KitButton::labelFont() const {
@@ -114,14 +116,21 @@ void KitButton::resizeEvent(QResizeEvent*) {
 }
 
 void KitButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        if (!m_applying) {
+            // The caller (or a parent) enabled or disabled the button: that is its
+            // permission, and busy still holds it dead.
+            m_allowed = isEnabled();
+            applyLive();
+        }
         update();
+    }
     QAbstractButton::changeEvent(event);
 }
 
 void KitButton::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
-    const bool live = drawsLive();
+    const bool live = isEnabled();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());

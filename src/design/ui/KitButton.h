@@ -10,13 +10,12 @@ namespace varnu {
 class BillingSpinner;
 
 // The page kits' button: ink (filled), quiet (outlined), destructive (outlined, danger label)
-// and link (label only). A kit's `Look` sets its sizes and colours and what busy means:
-//   - spinning: a small spinner before the title; the button stays pressable, and a caller
-//     that must not run twice disables it;
-//   - blocking: the label changes to the busy title when there is one, and the button is
-//     drawn faint and ignores clicks until the work is done.
-// A button is live when allowed and not blocked by busy; otherwise every kind draws its label
-// in the faintest text colour.
+// and link (label only). A kit's `Look` sets its sizes and colours and how busy shows: a small
+// spinner before the title, or the busy title in place of the title when there is one.
+// One rule for every kit: a button is live when allowed and not busy. Otherwise it is
+// disabled, so it ignores clicks, keys and the accessible press, and every kind draws its
+// label in the faintest text colour. `setEnabled` is the caller's permission, as
+// `setAllowed` is: enabling a busy button leaves it dead until the work is done.
 class KitButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -65,7 +64,7 @@ private:
     void refresh();
     QFont labelFont() const;
     void placeSpinner();
-    bool drawsLive() const;
+    void applyLive();
 
     Look m_look;
     QString m_title;
@@ -73,6 +72,7 @@ private:
     std::optional<QString> m_busyTitle;
     bool m_busy = false;
     bool m_allowed = true;
+    bool m_applying = false;
     BillingSpinner* m_spinner = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -132,6 +134,80 @@ TEST_F(ComponentsTest, ButtonIsLiveOnlyWhenEnabledAndNotBusy) {
         EXPECT_EQ(button->shownTitle(), c.shown);
         EXPECT_EQ(clicks, c.clicks ? 1 : 0);
         EXPECT_EQ(button->isLive(), c.clicks);
+    }
+}
+
+// A kit button whose busy look is the spinner (the host screens' and the sharing views').
+class SpinningKitButton final : public KitButton {
+public:
+    SpinningKitButton()
+        : KitButton({.objectName = "spinningKitButton",
+                     .radius = 8,
+                     .padX = 12,
+                     .minHeight = 28,
+                     .linkMinHeight = 0,
+                     .inkPoints = 13,
+                     .quietPoints = 13,
+                     .linkPoints = 12,
+                     .inkLabel = Role::Bg,
+                     .quietLabel = Role::TextMid,
+                     .linkLabel = Role::Accent,
+                     .busySpins = true,
+                     .strongFocus = true},
+                    QStringLiteral("Revoke"), Kind::quiet, nullptr) {}
+};
+
+// One rule for every busy look: a busy or disallowed button is disabled, so a click, the
+// keyboard and the accessible press all do nothing; enabling it while busy leaves it dead.
+TEST_F(ComponentsTest, ADeadButtonIgnoresClicksKeysAndTheAccessiblePress) {
+    enum class State { live, busy, notAllowed, disabled, enabledWhileBusy };
+    struct Case {
+        bool spins;
+        State state;
+    };
+    std::vector<Case> cases;
+    for (bool spins : {false, true})
+        for (State state : {State::live, State::busy, State::notAllowed, State::disabled,
+                            State::enabledWhileBusy})
+            cases.push_back({spins, state});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "spins " << c.spins << " state " << int(c.state));
+        KitButton* button =
+            c.spins ? static_cast<KitButton*>(shown(new SpinningKitButton))
+                    : shown(new BillingButton(QStringLiteral("Send"), BillingButton::Kind::ink));
+        button->setFocusPolicy(Qt::StrongFocus);
+        switch (c.state) {
+            case State::live:
+                break;
+            case State::busy:
+                button->setBusy(true);
+                break;
+            case State::notAllowed:
+                button->setAllowed(false);
+                break;
+            case State::disabled:
+                button->setEnabled(false);
+                break;
+            case State::enabledWhileBusy:
+                button->setBusy(true);
+                button->setEnabled(true);
+                break;
+        }
+        const bool live = c.state == State::live;
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, live ? 1 : 0) << "click";
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_EQ(clicks, live ? 2 : 0) << "key";
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(200);  // the accessible press clicks once its short animation ends
+        EXPECT_EQ(clicks, live ? 3 : 0) << "accessible press";
+        EXPECT_EQ(button->isEnabled(), live);
+        EXPECT_EQ(button->isLive(), live);
     }
 }
 

@@ -4,9 +4,8 @@
 
 namespace varnu {
 
-// The host screens' button in four kinds. Busy only changes the look (a small spinner before
-// the title): the button stays pressable, and a caller that must not run twice disables it.
-// Disabled, every kind draws its label in the faintest text colour.
+// The host screens' button in four kinds. Busy shows a small spinner before the title; busy or
+// disabled, the button ignores every press and draws its label in the faintest text colour.
 class HostsButton : public KitButton {
     Q_OBJECT
 public:

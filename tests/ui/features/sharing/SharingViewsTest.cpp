@@ -88,6 +88,27 @@ TEST(TranscriptShareDialog, SendsOnceAndClosesOnlyWhenGranted) {
     EXPECT_EQ(scene.dismissed, 1);
 }
 
+// The Share button is dead while the address is empty or a grant runs: a real click on it
+// sends nothing and says nothing.
+TEST(TranscriptShareDialog, ShareIsDeadWhileEmptyOrSending) {
+    test::ScopedTheme theme;
+    DialogScene scene;
+    TranscriptShareDialog* d = scene.make();
+    QTest::mouseClick(d->shareButton(), Qt::LeftButton);
+    EXPECT_FALSE(d->shareButton()->isEnabled());
+    EXPECT_EQ(d->failure(), std::nullopt);
+    EXPECT_FALSE(d->isBusy());
+
+    scene.type("ada@varnu.dev");
+    EXPECT_TRUE(d->shareButton()->isEnabled());
+    QTest::mouseClick(d->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(d->isBusy());
+    EXPECT_FALSE(d->shareButton()->isEnabled());
+    QTest::mouseClick(d->shareButton(), Qt::LeftButton);
+    scene.clock.advance(1s);
+    EXPECT_EQ(scene.fake.sent.count("grant w1 ada@varnu.dev from_now"), 1);
+}
+
 // A grant the model never sent is not a success: the sheet stays up and says why.
 TEST(TranscriptShareDialog, AGrantNotSentKeepsTheSheetOpen) {
     test::ScopedTheme theme;
@@ -161,6 +182,38 @@ TEST(TranscriptShareControl, CountsAndListsTheReaders) {
     clock.advance(1s);
     EXPECT_TRUE(load->done);
     EXPECT_FALSE(control->isVisible());
+}
+
+// While a revoke runs its button is dead: a second click on it sends nothing more.
+TEST(TranscriptShareControl, ARevokeUnderWayIsNotSentTwice) {
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    test::FakeSharesCalls fake{clock};
+    TranscriptSharesModel model{clock};
+    model.setCalls(fake.calls());
+    QWidget window;
+    window.resize(600, 400);
+    auto* control = new TranscriptShareControl("w1", "fix login", 0, model, &window);
+    window.show();
+    TranscriptShare reader = shareOf("s1", "w1", "accepted");
+    reader.viewer = TranscriptSharePerson{"u_ada", "ada@varnu.dev", QStringLiteral("Ada")};
+    fake.readers["w1"] = {reader};
+    QTest::mouseClick(control, Qt::LeftButton);
+    clock.advance(1s);
+    TranscriptShareWatchers* list = control->list();
+    ASSERT_TRUE(list);
+    auto revokeButton = [&] {
+        QWidget* row = list->findChild<QWidget*>("reader_s1");
+        return row ? row->findChild<HostsButton*>("revoke") : nullptr;
+    };
+    ASSERT_TRUE(revokeButton());
+    QTest::mouseClick(revokeButton(), Qt::LeftButton);
+    ASSERT_TRUE(revokeButton());
+    EXPECT_FALSE(revokeButton()->isEnabled());
+    QTest::mouseClick(revokeButton(), Qt::LeftButton);
+    EXPECT_EQ(fake.sent.count("end s1"), 1);
+    clock.advance(1s);
+    EXPECT_EQ(fake.sent.count("end s1"), 1);
 }
 
 // ---- gallery --------------------------------------------------------------------------------
