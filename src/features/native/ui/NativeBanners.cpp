@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
-#include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
+#include "features/native/ui/NativeButton.h"
 #include "features/native/ui/NativeNotice.h"
 #include "state/AppModel.h"
 
@@ -69,13 +69,12 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, kButtonsTopExtra, 0, 0);
     buttons->setSpacing(kRowSpacing);
-    auto* enable = new SheetButton(QStringLiteral("Turn on"), SheetButton::Kind::primary, content);
+    auto* enable =
+        new NativeButton(QStringLiteral("Turn on"), true, true, std::move(onEnable), content);
     enable->setObjectName(QStringLiteral("consentTurnOn"));
     auto* decline =
-        new SheetButton(QStringLiteral("Not now"), SheetButton::Kind::secondary, content);
+        new NativeButton(QStringLiteral("Not now"), false, true, std::move(onDecline), content);
     decline->setObjectName(QStringLiteral("consentNotNow"));
-    QObject::connect(enable, &QAbstractButton::clicked, content, std::move(onEnable));
-    QObject::connect(decline, &QAbstractButton::clicked, content, std::move(onDecline));
     buttons->addWidget(enable);
     buttons->addWidget(decline);
     buttons->addStretch(1);

@@ -9,13 +9,13 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadH = 12;
-constexpr int kMinHeight = 28;
-constexpr qreal kRadius = 8;
-constexpr qreal kPoints = 13;
+constexpr int kNativeButtonPadH = 12;
+constexpr int kNativeButtonMinHeight = 28;
+constexpr qreal kNativeButtonRadius = 8;
+constexpr qreal kNativeButtonPoints = 13;
 
-QFont titleFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kPoints);
+QFont nativeButtonFont() {
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kNativeButtonPoints);
 }
 }  // namespace
 
@@ -34,8 +34,9 @@ NativeButton::NativeButton(const QString& title, bool prominent, bool enabled,
 }
 
 QSize NativeButton::sizeHint() const {
-    const QFontMetrics fm(titleFont());
-    return {fm.horizontalAdvance(text()) + 2 * kPadH, std::max(kMinHeight, fm.height())};
+    const QFontMetrics fm(nativeButtonFont());
+    return {fm.horizontalAdvance(text()) + 2 * kNativeButtonPadH,
+            std::max(kNativeButtonMinHeight, fm.height())};
 }
 
 void NativeButton::paintEvent(QPaintEvent*) {
@@ -46,8 +47,8 @@ void NativeButton::paintEvent(QPaintEvent*) {
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(colours.outline ? QPen(pal.color(*colours.outline), 1) : Qt::NoPen);
     p.setBrush(colours.fill ? QBrush(pal.color(*colours.fill)) : Qt::NoBrush);
-    p.drawRoundedRect(shape, kRadius, kRadius);
-    p.setFont(titleFont());
+    p.drawRoundedRect(shape, kNativeButtonRadius, kNativeButtonRadius);
+    p.setFont(nativeButtonFont());
     p.setPen(pal.color(colours.text));
     p.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -12,12 +12,12 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadH = 8;
+constexpr int kNativeWorkspaceRowPadH = 8;
 constexpr int kSpacing = 8;
 constexpr int kDot = 6;
 constexpr int kLineGap = 1;
 constexpr int kMinGap = 4;
-constexpr qreal kRadius = 6;
+constexpr qreal kNativeWorkspaceRowRadius = 6;
 constexpr qreal kTitlePoints = 13;
 constexpr qreal kSubtitlePoints = 11;
 constexpr qreal kLockPoints = 9;
@@ -76,7 +76,7 @@ QSize NativeWorkspaceRow::sizeHint() const {
     const QFontMetrics sub(subtitleFont());
     const int text = std::max(title.horizontalAdvance(m_title), sub.horizontalAdvance(m_subtitle));
     const int lock = m_locked ? kMinGap + int(Symbols::boxSide(kLockPoints)) : 0;
-    return {2 * kPadH + kDot + kSpacing + text + lock, kHeight};
+    return {2 * kNativeWorkspaceRowPadH + kDot + kSpacing + text + lock, kHeight};
 }
 
 QSize NativeWorkspaceRow::minimumSizeHint() const {
@@ -85,7 +85,7 @@ QSize NativeWorkspaceRow::minimumSizeHint() const {
 
 QRectF NativeWorkspaceRow::lockBox() const {
     const qreal side = Symbols::boxSide(kLockPoints);
-    return {width() - kPadH - side, (height() - side) / 2, side, side};
+    return {width() - kNativeWorkspaceRowPadH - side, (height() - side) / 2, side, side};
 }
 
 void NativeWorkspaceRow::paintEvent(QPaintEvent*) {
@@ -95,14 +95,14 @@ void NativeWorkspaceRow::paintEvent(QPaintEvent*) {
     if (const std::optional<Role> wash = fill()) {
         p.setPen(Qt::NoPen);
         p.setBrush(pal.color(*wash));
-        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()), kNativeWorkspaceRowRadius, kNativeWorkspaceRowRadius);
     }
-    qreal x = kPadH;
+    qreal x = kNativeWorkspaceRowPadH;
     p.setPen(Qt::NoPen);
     p.setBrush(pal.color(m_dot));
     p.drawEllipse(QRectF(x, (height() - kDot) / 2.0, kDot, kDot));
     x += kDot + kSpacing;
-    qreal right = width() - kPadH;
+    qreal right = width() - kNativeWorkspaceRowPadH;
     if (m_locked) {
         const QRectF box = lockBox();
         Symbols::paint(p, box, QStringLiteral("lock.fill"), pal.textFaint);

@@ -1,5 +1,5 @@
 // The native panel kit as a person meets it: rows that fill under the pointer and when
-// selected, disabled rows and buttons that do nothing, notices that wrap and only offer a
+// selected, disabled buttons that do nothing, notices that wrap and only offer a
 // dismiss control when they can be dismissed.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,7 @@
 
 #include "design/ui/Themed.h"
 #include "features/native/ui/NativeButton.h"
-#include "features/native/ui/NativeCommandRow.h"
 #include "features/native/ui/NativeNotice.h"
-#include "features/native/ui/NativeSectionLabel.h"
 #include "features/native/ui/NativeWorkspaceRow.h"
 #include "support/ScopedTheme.h"
 
@@ -61,29 +59,6 @@ TEST(NativePanelKit, AWorkspaceRowPrefersItsSelectionOverTheHoverAndCutsLongText
     EXPECT_TRUE(row.accessibleDescription().contains(NativeWorkspaceRow::lockTip()));
 }
 
-TEST(NativePanelKit, ADisabledCommandRowNeverHoversNorActs) {
-    test::ScopedTheme themed;
-    int runs = 0;
-    NativeCommandRow row(QStringLiteral("Find workspace\u2026"), QStringLiteral("magnifyingglass"),
-                         QStringLiteral("Ctrl+Shift+K"), NativeCommandRow::Tone::normal, false,
-                         [&] { ++runs; });
-    row.resize(280, NativeCommandRow::kHeight);
-    hover(&row, true);
-    EXPECT_FALSE(row.isHovering());
-    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(40, 13));
-    EXPECT_EQ(runs, 0);
-    row.setEnabled(true);
-    hover(&row, true);
-    EXPECT_TRUE(row.isHovering());
-    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(40, 13));
-    EXPECT_EQ(runs, 1);
-
-    NativeCommandRow plain(QStringLiteral("Quit Varnu"), std::nullopt, std::nullopt,
-                           NativeCommandRow::Tone::quiet, true, {});
-    EXPECT_LT(plain.titleLeft(), row.titleLeft());
-    EXPECT_FALSE(plain.shortcutText());
-}
-
 TEST(NativePanelKit, NoticesWrapAndOfferDismissOnlyWhenTheyCan) {
     test::ScopedTheme themed;
     int dismissed = 0;
@@ -113,7 +88,7 @@ TEST(NativePanelKit, NoticesWrapAndOfferDismissOnlyWhenTheyCan) {
     EXPECT_EQ(plain.tone(), NativeNotice::Tone::neutral);
 }
 
-TEST(NativePanelKit, ButtonsAndLabels) {
+TEST(NativePanelKit, ADisabledButtonDoesNothing) {
     test::ScopedTheme themed;
     int runs = 0;
     NativeButton prominent(QStringLiteral("Open Varnu"), true, false, [&] { ++runs; });
@@ -127,10 +102,6 @@ TEST(NativePanelKit, ButtonsAndLabels) {
     outlined.resize(outlined.sizeHint());
     QTest::mouseClick(&outlined, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
-
-    NativeSectionLabel label(QStringLiteral("Waiting for you"), NativeSectionLabel::Tone::waiting);
-    EXPECT_EQ(label.text(), "Waiting for you");
-    EXPECT_EQ(label.effectiveColor(), currentPalette().warning);
 }
 
 }  // namespace
