@@ -190,10 +190,8 @@ TEST_F(TeamTabsTest, AnInvitationShowsItsReceiptAndItsPendingRowUntilRevoked) {
     ASSERT_EQ(revoke.size(), 1);
     EXPECT_EQ(revoke[0].name, "Revoke");
     QTest::mouseClick(pending(), Qt::LeftButton, {}, revoke[0].rect.center());
-    ASSERT_TRUE(spinUntil([&] {
-        return pending()->indexOf(id) < 0 &&
-               find("invitationReceipt") == nullptr;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return pending()->indexOf(id) < 0 && find("invitationReceipt") == nullptr; }));
     EXPECT_TRUE(spinUntil([&] { return pending()->count() == 2; }));
 }
 

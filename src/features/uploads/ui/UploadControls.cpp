@@ -1,7 +1,7 @@
 #include "features/uploads/ui/UploadControls.h"
 
-#include <QPainter>
 #include <QEvent>
+#include <QPainter>
 #include <QPainterPath>
 
 #include "design/Theme.h"
