@@ -254,8 +254,11 @@ void AttachWebSocket::scheduleRead() {
 void AttachWebSocket::finish(int code, const QString& reason) {
     if (m_stage == Stage::done)
         return;
+    // After our own close nothing more is reported: the handshake only ends the connection.
+    const bool report = m_stage != Stage::closing;
     m_stage = Stage::done;
-    Q_EMIT closed(code, reason);
+    if (report)
+        Q_EMIT closed(code, reason);
 }
 
 }  // namespace varnu
