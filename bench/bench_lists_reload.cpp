@@ -9,10 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -21,6 +18,8 @@
 #include <ctime>
 
 #include "BenchFigure.h"
+#include "CannedWorkspaceServer.h"
+#include "TimedApplication.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/OverviewDashboard.h"
@@ -39,146 +38,7 @@ namespace {
 
 using namespace varnu;
 
-constexpr int kWorkspaces = 10'000;
-constexpr int kHosts = 40;
 constexpr int kReloads = 6;
-
-// Times every top-level event of the UI thread.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        // The server's thread passes here too; only the UI thread's events count.
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const double start = bench::threadCpuMs();
-        m_wall.start();
-        const char* kind = receiver->metaObject()->className();
-        const int type = int(event->type());
-        const bool handled = QApplication::notify(receiver, event);
-        const double took = bench::threadCpuMs() - start;
-        longestWall = std::max(longestWall, double(m_wall.nsecsElapsed()) / 1e6);
-        if (took > longest) {
-            longest = took;
-            longestReceiver = kind;
-            longestType = type;
-        }
-        --m_depth;
-        return handled;
-    }
-    double longest = 0;                // processor time of the UI thread in one event
-    double longestWall = 0;            // the same event's wall time: what the person waits
-    const char* longestReceiver = "";  // the class of the longest event's receiver
-    int longestType = 0;
-
-private:
-    int m_depth = 0;
-    QElapsedTimer m_wall;
-};
-
-QByteArray answer(int round) {
-    WorkspaceListResponse list;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < kWorkspaces; ++i) {
-        Workspace w;
-        w.id = QStringLiteral("w_%1").arg(i);
-        w.name = QStringLiteral("feature-%1@varnu-demo").arg(i);
-        w.status = i % 3 ? WorkspaceStatus::running : WorkspaceStatus::idle;
-        w.branch = QStringLiteral("feature-%1").arg(i);
-        w.cliAgent = QStringLiteral("claude-code");
-        w.path = QStringLiteral("/home/demo/projects/varnu-demo");
-        w.isGit = true;
-        w.mode = QStringLiteral("worktree");
-        w.agentHostId = QStringLiteral("h_%1").arg(i % kHosts);
-        w.agentHostHostname = QStringLiteral("machine-%1").arg(i % kHosts);
-        w.projectName = QStringLiteral("varnu-demo");
-        // Each round differs, so every reload really changes the lists.
-        w.lastOutput = QStringLiteral("Compiling %1 files").arg(round);
-        w.createdAt = now.addSecs(-i * 60);
-        w.lastActivity = now.addSecs(-i);
-        w.lastOutputAt = now.addSecs(-i % 300);
-        list.workspaces.push_back(w);
-    }
-    return Wire::encode(list);
-}
-
-QByteArray hostsAnswer() {
-    AgentHostsResponse hosts;
-    for (int h = 0; h < kHosts; ++h) {
-        AgentHost host;
-        host.id = QStringLiteral("h_%1").arg(h);
-        host.hostname = QStringLiteral("machine-%1").arg(h);
-        host.status = QStringLiteral("online");
-        hosts.hosts << host;
-    }
-    return Wire::encode(hosts);
-}
-
-QByteArray meAnswer() {
-    MeResponse me;
-    me.user.id = QStringLiteral("u_1");
-    me.user.email = QStringLiteral("demo@example.com");
-    me.user.profileComplete = true;
-    AccountSummary account;
-    account.id = QStringLiteral("a_1");
-    me.currentAccount = account;
-    me.accounts = {account};
-    return Wire::encode(me);
-}
-
-// A loopback HTTP/1.1 server with canned answers, on its own thread, so serving them costs
-// the UI thread nothing.
-class CannedServer : public QTcpServer {
-public:
-    CannedServer() {
-        m_answers.insert("/me", meAnswer());
-        m_answers.insert("/agent/hosts", hostsAnswer());
-        m_lists[0] = answer(0);
-        m_lists[1] = answer(1);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection())
-                serve(socket);
-        });
-    }
-
-private:
-    void serve(QTcpSocket* socket) {
-        auto* buffer = new QByteArray;
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-            delete buffer;
-            socket->deleteLater();
-        });
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            qsizetype end;
-            while ((end = buffer->indexOf("\r\n\r\n")) >= 0) {
-                const QByteArray head = buffer->left(end);
-                buffer->remove(0, end + 4);
-                const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
-                const QByteArray path = line.size() > 1 ? line[1] : QByteArray();
-                QByteArray body;
-                for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it)
-                    if (path.endsWith(it.key()))
-                        body = it.value();
-                if (path.endsWith("/workspaces"))
-                    body = m_lists[m_round++ % 2];
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                    "Content-Length: " +
-                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            }
-        });
-    }
-
-    QHash<QByteArray, QByteArray> m_answers;
-    QByteArray m_lists[2];
-    int m_round = 0;
-};
 
 struct Run {
     double longest = 0;
@@ -188,7 +48,7 @@ struct Run {
     int type = 0;
 };
 
-Run measure(TimedApplication& app, bool decodeOnUiThread) {
+Run measure(bench::TimedApplication& app, bool decodeOnUiThread) {
     MemorySecretStore secrets;
     const QDateTime later = QDateTime::currentDateTimeUtc().addDays(30);
     TokenStore(secrets).save(StoredSession{QStringLiteral("token"), later,
@@ -241,8 +101,9 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
-        if (model.workspaces().size() != kWorkspaces) {
-            std::fprintf(stderr, "the reload did not load %d workspaces\n", kWorkspaces);
+        if (model.workspaces().size() != bench::kReloadWorkspaces) {
+            std::fprintf(stderr, "the reload did not load %d workspaces\n",
+                         bench::kReloadWorkspaces);
             std::exit(1);
         }
     }
@@ -260,10 +121,10 @@ Run measure(TimedApplication& app, bool decodeOnUiThread) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
+    bench::TimedApplication app(argc, argv);
 
     QThread serverThread;
-    auto* server = new CannedServer;
+    auto* server = new bench::CannedServer;
     server->moveToThread(&serverThread);
     serverThread.start();
     quint16 port = 0;

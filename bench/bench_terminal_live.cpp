@@ -11,19 +11,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "BenchFigure.h"
+#include "TerminalAgentServer.h"
 #include "attach/WorkspaceSession.h"
 #include "e2e/EncryptionDriver.h"
 #include "platform/Clock.h"
@@ -33,57 +29,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QElapsedTimer g_clock;  // one clock for both threads
-
-qint64 nowNs() {
-    return g_clock.nsecsElapsed();
-}
-
-QString outputFrame(const QString& content) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "output"}, {"content", content}})
-                                 .toJson(QJsonDocument::Compact));
-}
-
-// The agent's side, on its own thread so its work is not the UI thread's.
-class Server final : public QObject {
-public:
-    Server() : m_server(QStringLiteral("bench"), QWebSocketServer::NonSecureMode) {}
-
-    quint16 listen() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
-            m_socket = m_server.nextPendingConnection();
-            connect(m_socket, &QWebSocket::textMessageReceived, this, [](const QString& text) {
-                if (text.contains(QLatin1String("\"input\""))) {
-                    lastInputNs.store(nowNs());
-                    inputs.fetch_add(1);
-                }
-            });
-            m_socket->sendTextMessage(QStringLiteral(R"({"type":"attached","initialContent":""})"));
-        });
-        return m_server.serverPort();
-    }
-    void send(const QStringList& frames) {
-        sentNs.store(nowNs());
-        for (const QString& f : frames)
-            m_socket->sendTextMessage(f);
-    }
-
-    static inline std::atomic<qint64> sentNs{0};
-    static inline std::atomic<qint64> lastInputNs{0};
-    static inline std::atomic<int> inputs{0};
-
-private:
-    QWebSocketServer m_server;
-    QWebSocket* m_socket = nullptr;
-};
-
-class NoAuth final : public varnu::AttachAuth {
-public:
-    QCoro::Task<> refreshIfNeeded() override { co_return; }
-    QCoro::Task<> forceRefresh() override { co_return; }
-    std::optional<QString> currentAccessToken() const override { return QStringLiteral("t"); }
-};
+using varnu::bench::nowNs;
+using Server = varnu::bench::TerminalAgentServer;
+using varnu::bench::outputFrame;
 
 class TimedView final : public varnu::TerminalView {
 public:
@@ -118,23 +66,9 @@ void idle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// 20 MB of a coloured listing, in output frames of at most 64 KiB as an agent sends them.
+// 20 MB of a coloured listing, then the line that ends it.
 QStringList burstFrames() {
-    QString text;
-    int i = 0;
-    while (text.size() < 20 * 1024 * 1024) {
-        text += QStringLiteral(
-                    "drwxr-xr-x  2 developer staff  %1 Dec 13 12:%2 "
-                    "\x1b[01;34mentry_%3_файл\x1b[0m\r\n")
-                    .arg(4096 + (i * 37) % 90000, 6)
-                    .arg(10 + i % 50)
-                    .arg(i);
-        ++i;
-    }
-    QStringList frames;
-    constexpr qsizetype kUnits = 8 * 1024;  // well under 64 KiB once escaped
-    for (qsizetype at = 0; at < text.size(); at += kUnits)
-        frames << outputFrame(text.mid(at, kUnits));
+    QStringList frames = varnu::bench::listingFrames(20 * 1024 * 1024);
     frames << outputFrame(QStringLiteral("\r\nburst-end\r\n"));
     return frames;
 }
@@ -155,7 +89,7 @@ void run() {
         },
         Qt::BlockingQueuedConnection);
 
-    NoAuth auth;
+    varnu::bench::NoAuth auth;
     varnu::WorkspaceSession session(auth, std::make_unique<varnu::PassThroughDriver>(),
                                     varnu::SystemClock::shared());
     session.setAttachUrl([port](const QString&) {
@@ -270,7 +204,6 @@ void run() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    g_clock.start();
     run();
     std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
