@@ -4,10 +4,14 @@
 // counted.
 // - signed out: the app itself (the `varnu` executable) with no stored session, four seconds
 //   after its start: its sign-in screen painted and its after-paint work done, the update
-//   check among it; goal <= 48 MiB. Against services over https, as in use, OpenSSL comes on
-//   top of it (about 5.5 MiB resident), whichever call is the first to need it;
-// - three workspaces, one with 3,000 conversation events loaded, one with a full scrollback
-//   (bench/memory_workspaces); goal <= 64 MiB.
+//   check among it. As people have it, every service is reached over https: the control plane
+//   answers through a TLS front (bench/TlsFront.h) whose certificate the child trusts, its
+//   root store seen in place of the system's in a mount namespace of its own; goal <= 48 MiB.
+//   Beside it, the same start with both services over plain http on loopback, as
+//   `scripts/run` has them: what TLS adds;
+// - three workspaces, one with 3,000 conversation events loaded and read through with its
+//   diff open, one with a full scrollback (bench/memory_workspaces), offscreen and drawn under
+//   Xvfb; goal <= 64 MiB for each.
 // For scale the separately built minimal window's figure is printed beside them.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "BenchFigure.h"
+#include "TlsFront.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
@@ -160,7 +167,18 @@ int main(int argc, char** argv) {
         server.area<dev::TranscriptFeed>().setLiveInterval(3600 * 1000);
     }
 
-    const auto privateEnv = [&](const QTemporaryDir& home) {
+    // The https front and the root store its child trusts.
+    bench::TlsFront front;
+    const quint16 tlsPort = front.listen(server.port());
+    QTemporaryDir roots;
+    const QString rootStore = roots.filePath(QStringLiteral("certs"));
+    if (tlsPort == 0 || !front.trustStore(rootStore)) {
+        std::fprintf(stderr, "the https front could not start\n");
+        return 1;
+    }
+    const QString httpsBase = QStringLiteral("https://127.0.0.1:%1/").arg(tlsPort);
+
+    const auto privateEnv = [&](const QTemporaryDir& home, const QString& base) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -168,12 +186,9 @@ int main(int argc, char** argv) {
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("VARNU_KEYCHAIN_SUFFIX"), QStringLiteral("bench"));
-        // Both services the app starts talking to are the development ones, as `scripts/run`
-        // has them: left unset, the update check alone would reach for the hosted download
-        // site over TLS, while every control-plane call stays on loopback.
-        env.insert(QStringLiteral("VARNU_API"), server.baseUrl());
-        env.insert(QStringLiteral("VARNU_DOWNLOADS"),
-                   server.baseUrl() + QStringLiteral("downloads/"));
+        // Both services the app starts talking to are the development ones, over `base`.
+        env.insert(QStringLiteral("VARNU_API"), base);
+        env.insert(QStringLiteral("VARNU_DOWNLOADS"), base + QStringLiteral("downloads/"));
         return env;
     };
 
@@ -192,42 +207,118 @@ int main(int argc, char** argv) {
         }
     };
 
+    // The signed-out start over https, in a mount namespace where the front's root store
+    // stands in for the system's (only that child sees it). Where no namespace can be made, the
+    // app meets a certificate it does not trust: TLS is loaded and the handshake made, but the
+    // check fails, and the figure is not called met.
+    const bool namespaced =
+        QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--"),
+                                                      QStringLiteral("true")}) == 0;
+    const auto overHttps = [&](QStringList& arguments) {
+        if (!namespaced)
+            return QStringLiteral(VARNU_APP);
+        arguments = {QStringLiteral("-m"),
+                     QStringLiteral("--"),
+                     QStringLiteral("sh"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$0\" /etc/ssl/certs && exec \"$@\""),
+                     rootStore,
+                     QStringLiteral(VARNU_APP)};
+        return QStringLiteral("unshare");
+    };
+
+    // `bench_memory signed-out` or `bench_memory workspaces` takes only those figures.
+    const QStringList only =
+        QCoreApplication::arguments().mid(1).filter(QRegularExpression(QStringLiteral("^[a-z]")));
+    const bool wantSignedOut = only.isEmpty() || only.contains(QStringLiteral("signed-out"));
+    const bool wantWorkspaces = only.isEmpty() || only.contains(QStringLiteral("workspaces"));
+    const bool xvfb = !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
+
     constexpr int kRounds = 3;
-    std::vector<double> minimal, signedOut, workspaces;
+    std::vector<double> minimal, signedOut, signedOutPlain, workspaces, workspacesXvfb;
     for (int round = 0; round < kRounds; ++round) {
         {
             QTemporaryDir home;
-            const qint64 m = measureOnce(QStringLiteral(VARNU_MINIMAL_WINDOW),
-                                         {QStringLiteral("--peak")}, privateEnv(home));
+            const qint64 m =
+                measureOnce(QStringLiteral(VARNU_MINIMAL_WINDOW), {QStringLiteral("--peak")},
+                            privateEnv(home, server.baseUrl()));
             if (m > 0)
                 minimal.push_back(mib(m));
         }
-        QTemporaryDir home;
-        const qint64 s =
-            measureOnce(QStringLiteral(VARNU_APP), {}, privateEnv(home), kSignedOutSettleMs);
-        printed = false;
-        QTemporaryDir home2;
-        const qint64 w = measureOnce(QStringLiteral(VARNU_MEMORY_WORKSPACES),
-                                     {QString::fromLatin1(dev::DemoState::kDemoEmail),
-                                      QString::fromLatin1(dev::DemoState::kDemoPassword)},
-                                     privateEnv(home2), 0, fillScrollback);
-        if (s < 0 || w < 0) {
-            std::fprintf(stderr, "a child did not reach its state\n");
-            return 1;
+        if (wantSignedOut) {
+            QTemporaryDir home, homePlain;
+            QStringList arguments;
+            const QString program = overHttps(arguments);
+            const int checksBefore = bench::TlsFront::answeredWatched.load();
+            const qint64 s =
+                measureOnce(program, arguments, privateEnv(home, httpsBase), kSignedOutSettleMs);
+            if (namespaced && bench::TlsFront::answeredWatched.load() == checksBefore) {
+                std::fprintf(stderr, "the update check was not answered over https\n");
+                return 1;
+            }
+            const qint64 p =
+                measureOnce(QStringLiteral(VARNU_APP), {}, privateEnv(homePlain, server.baseUrl()),
+                            kSignedOutSettleMs);
+            if (s < 0 || p < 0) {
+                std::fprintf(stderr, "a signed-out child did not run\n");
+                return 1;
+            }
+            signedOut.push_back(mib(s));
+            signedOutPlain.push_back(mib(p));
         }
-        signedOut.push_back(mib(s));
-        workspaces.push_back(mib(w));
+        if (wantWorkspaces) {
+            // Offscreen, then drawn on a display of its own.
+            for (const bool onDisplay : {false, true}) {
+                if (onDisplay && !xvfb)
+                    continue;
+                printed = false;
+                QTemporaryDir home;
+                QProcessEnvironment env = privateEnv(home, server.baseUrl());
+                QString program = QStringLiteral(VARNU_MEMORY_WORKSPACES);
+                QStringList arguments{QString::fromLatin1(dev::DemoState::kDemoEmail),
+                                      QString::fromLatin1(dev::DemoState::kDemoPassword)};
+                if (onDisplay) {
+                    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+                    arguments = QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                            QStringLiteral("-screen 0 1400x900x24"), program} +
+                                arguments;
+                    program = QStringLiteral("xvfb-run");
+                }
+                const qint64 w = measureOnce(program, arguments, env, 0, fillScrollback);
+                if (w < 0) {
+                    std::fprintf(stderr, "the three-workspace child did not reach its state\n");
+                    return 1;
+                }
+                (onDisplay ? workspacesXvfb : workspaces).push_back(mib(w));
+            }
+        }
     }
     const double m = varnu::bench::median(minimal);
-    const double s = varnu::bench::median(signedOut);
-    const double w = varnu::bench::median(workspaces);
-    std::printf(
-        "peak resident, median of %d: minimal window %.1f MiB, signed out %.1f MiB, "
-        "three workspaces %.1f MiB\n",
-        kRounds, m, s, w);
-    varnu::bench::figure("peak memory signed out", "<= 48 MiB", s <= 48, "%.1f MiB (minimal %.1f)",
-                         s, m);
-    varnu::bench::figure("peak memory, 3 workspaces (3,000 events, full scrollback)", "<= 64 MiB",
-                         w <= 64, "%.1f MiB (minimal %.1f)", w, m);
+    if (wantSignedOut) {
+        const double s = varnu::bench::median(signedOut);
+        const double p = varnu::bench::median(signedOutPlain);
+        std::printf(
+            "signed out, median of %d: %.1f MiB over https (%s), %.1f MiB over plain "
+            "http; minimal window %.1f MiB\n",
+            kRounds, s,
+            namespaced ? "the front's certificate trusted"
+                       : "no mount namespace: the front's certificate untrusted",
+            p, m);
+        varnu::bench::figure("peak memory signed out, update check over https", "<= 48 MiB",
+                             s <= 48 && namespaced, "%.1f MiB (plain http %.1f, minimal %.1f)", s,
+                             p, m);
+    }
+    if (wantWorkspaces) {
+        const double w = varnu::bench::median(workspaces);
+        const double x = varnu::bench::median(workspacesXvfb);
+        std::printf(
+            "three workspaces, median of %d: %.1f MiB offscreen, %.1f MiB under Xvfb; "
+            "minimal window %.1f MiB\n",
+            kRounds, w, x, m);
+        varnu::bench::figure("peak memory, 3 workspaces, 3,000 events read, diff open: offscreen",
+                             "<= 64 MiB", w <= 64, "%.1f MiB (minimal %.1f)", w, m);
+        varnu::bench::figure("peak memory, 3 workspaces, 3,000 events read, diff open: Xvfb",
+                             "<= 64 MiB", xvfb && x <= 64, xvfb ? "%.1f MiB" : "no xvfb-run", x);
+    }
     return 0;
 }

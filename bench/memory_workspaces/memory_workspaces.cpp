@@ -2,14 +2,18 @@
 // what the app links and nothing of the bench's (the development control plane answers from
 // the bench's process): the app's services, style and main window wired as the app wires them,
 // only the keyring one in memory holding a signed-in session; the shell with three workspace
-// tabs opened one after another: one with 3,000 conversation events loaded, one with a
-// terminal whose scrollback is full (the bench makes its shell print once it is attached), one
-// plain. Signs in with the e-mail and password it is given. Prints the process's resident
-// high-water mark ("peak <bytes>") once settled.
+// tabs opened one after another: one with 3,000 conversation events loaded, page by page as a
+// person scrolling up loads them, then read from the first event to the last, every screenful
+// drawn, and its diff opened beside it with every file unfolded; one with a terminal whose
+// scrollback is full (the bench makes its shell print once it is attached); one plain. Signs in
+// with the e-mail and password it is given. Prints the process's resident high-water mark
+// ("peak <bytes>") once settled. It runs offscreen or on a display (Xvfb), as it is started.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +28,10 @@
 #include "design/ui/PlainToolTips.h"
 #include "design/ui/VarnuStyle.h"
 #include "features/conversation/ConversationModel.h"
+#include "features/conversation/ui/ConversationList.h"
+#include "features/diff/DiffModel.h"
+#include "features/diff/ui/DiffListView.h"
+#include "features/diff/ui/DiffPanel.h"
 #include "features/shell/TabsModel.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "features/workspace/ui/WorkspaceHeader.h"
@@ -207,6 +215,43 @@ int main(int argc, char** argv) {
     }
     spinFor(500);
     stage("3,000 events loaded");
+
+    // Read through from the first event to the last, a screenful a step, each one drawn.
+    auto* list = page->conversationPane() ? page->conversationPane()->findChild<ConversationList*>()
+                                          : nullptr;
+    if (!list || !list->isVisible())
+        fail("the conversation list is not shown");
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(0);
+    int screens = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        list->viewport()->repaint();
+        QCoreApplication::processEvents();
+        ++screens;
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + std::max(1, bar->pageStep()));
+    }
+    if (screens < 10)
+        fail("the conversation did not scroll");
+    spinFor(300);
+    std::printf("read through in %d screens, %lld pictures kept\n", screens,
+                qlonglong(list->keptPictures()));
+    stage("conversation read through");
+
+    // Its diff beside it, every file unfolded.
+    page->setShowingDiff(true);
+    DiffPanel* diff = page->findChild<DiffPanel*>();
+    if (!diff ||
+        !spinUntil(
+            [&] { return diff->isVisible() && diff->model() && !diff->model()->entries().empty(); },
+            20000))
+        fail("the diff did not show its files");
+    diff->model()->expandAll();
+    spinFor(500);
+    if (diff->list()->contentHeight() <= 0 || !diff->list()->isVisible())
+        fail("the diff's files are not shown");
+    stage("diff open");
 
     // The terminal's scrollback filled by the shell's output (the parent makes the shell print
     // once this tab is attached).
