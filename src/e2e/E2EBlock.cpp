@@ -200,7 +200,7 @@ QString E2EBlock::detail() const {
     return {};
 }
 
-E2EBlock::Tone E2EBlock::tone() const {
+Tone E2EBlock::tone() const {
     switch (kind) {
         case Kind::hostKeyMissing:
         case Kind::trustUnknown:
@@ -208,9 +208,9 @@ E2EBlock::Tone E2EBlock::tone() const {
         case Kind::trustDeclined:
             return Tone::waiting;
         case Kind::sessionKeyRefused:
-            return reason == QLatin1String("no_salt") ? Tone::waiting : Tone::failure;
+            return reason == QLatin1String("no_salt") ? Tone::waiting : Tone::failed;
         default:
-            return Tone::failure;
+            return Tone::failed;
     }
 }
 

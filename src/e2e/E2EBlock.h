@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/Tone.h"
+
 namespace varnu {
 
 // Why an encrypted workspace cannot open or cannot go on, with what the person sees.
@@ -23,7 +25,6 @@ struct E2EBlock {
         cryptoFailing,
         encryptionLost,  // seen encrypted before, now reported in the clear
     };
-    enum class Tone { waiting, failure };
     enum class Action { verifyFingerprint, reconnect, none };
 
     Kind kind = Kind::handshakeStalled;

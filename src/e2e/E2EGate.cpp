@@ -34,7 +34,7 @@ E2EBanner::E2EBanner(const E2EBlock& block)
       tone(block.tone()),
       action(block.action()) {}
 
-E2EBanner::E2EBanner(QString text, E2EBlock::Tone tone, E2EBlock::Action action)
+E2EBanner::E2EBanner(QString text, Tone tone, E2EBlock::Action action)
     : text(std::move(text)), tone(tone), action(action) {}
 
 E2EGateServices E2EGateServices::live(APIClient& api, E2EDeviceRegistry* registry,
@@ -141,8 +141,7 @@ std::optional<E2EBanner> E2EGate::banner() const {
     if (const auto* failed = std::get_if<E2EChannelState::Failed>(&m_channel->value))
         return E2EBanner(failed->block);
     if (std::holds_alternative<E2EChannelState::HoldingInput>(m_channel->value))
-        return E2EBanner(QString::fromUtf8(kHoldingText), E2EBlock::Tone::waiting,
-                         E2EBlock::Action::none);
+        return E2EBanner(QString::fromUtf8(kHoldingText), Tone::waiting, E2EBlock::Action::none);
     return std::nullopt;
 }
 
@@ -185,7 +184,7 @@ QCoro::Task<E2EReadiness> E2EGate::runPrepare(QPointer<E2EGate> self, Generation
         self->setPromptError(std::nullopt);
         if (verdict == Verdict::unknown && self->m_services.takeUnknownNotice &&
             self->m_services.takeUnknownNotice())
-            self->setNotice(E2EBanner(QString::fromUtf8(kUncheckedText), E2EBlock::Tone::waiting,
+            self->setNotice(E2EBanner(QString::fromUtf8(kUncheckedText), Tone::waiting,
                                       E2EBlock::Action::none));
         else
             self->setNotice(std::nullopt);

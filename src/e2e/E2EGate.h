@@ -25,11 +25,11 @@ class Clock;
 // The one-line notice of an encrypted channel's trouble, above the workspace's terminal.
 struct E2EBanner {
     QString text;
-    E2EBlock::Tone tone = E2EBlock::Tone::waiting;
+    Tone tone = Tone::waiting;
     E2EBlock::Action action = E2EBlock::Action::none;
 
     explicit E2EBanner(const E2EBlock& block);
-    E2EBanner(QString text, E2EBlock::Tone tone, E2EBlock::Action action);
+    E2EBanner(QString text, Tone tone, E2EBlock::Action action);
     bool operator==(const E2EBanner&) const = default;
 };
 

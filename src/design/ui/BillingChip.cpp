@@ -11,12 +11,12 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextSize = 11;
-constexpr qreal kPadX = 6;
-constexpr qreal kPadY = 2;
-constexpr qreal kRadius = 6;
+constexpr qreal kBillingChipTextSize = 11;
+constexpr qreal kBillingChipPadX = 6;
+constexpr qreal kBillingChipPadY = 2;
+constexpr qreal kBillingChipRadius = 6;
 QFont chipFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kTextSize);
+    return VarnuFont::font(VarnuFont::Face::Regular, kBillingChipTextSize);
 }
 }  // namespace
 
@@ -33,13 +33,13 @@ QSize BillingChip::sizeHint() const {
 
 QSize BillingChip::sizeFor(const QString& text) {
     const QFontMetricsF fm(chipFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * kPadX)),
-                 int(std::ceil(fm.height() + 2 * kPadY)));
+    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * kBillingChipPadX)),
+                 int(std::ceil(fm.height() + 2 * kBillingChipPadY)));
 }
 
 void BillingChip::paint(QPainter& painter, const QRect& rect, const QString& text) {
     const Palette& pal = currentPalette();
-    Shapes::strokeInside(painter, rect, kRadius, pal.border);
+    Shapes::strokeInside(painter, rect, kBillingChipRadius, pal.border);
     painter.setFont(chipFont());
     painter.setPen(pal.textDim);
     painter.drawText(rect, Qt::AlignCenter, text);

@@ -3,11 +3,11 @@
 namespace varnu {
 
 namespace {
-constexpr int kDot = 6;
+constexpr int kBillingDotDot = 6;
 }  // namespace
 
 BillingDot::BillingDot(const QColor& color, QWidget* parent)
-    : KitDot([this](const Palette&) { return m_color; }, kDot, parent), m_color(color) {
+    : KitDot([this](const Palette&) { return m_color; }, kBillingDotDot, parent), m_color(color) {
     setObjectName(QStringLiteral("billingDot"));
 }
 

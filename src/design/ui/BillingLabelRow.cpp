@@ -19,7 +19,7 @@ namespace varnu {
 
 namespace {
 constexpr int kLabelSpacing = 8;
-constexpr qreal kLabelSize = 13;
+constexpr qreal kBillingLabelRowLabelSize = 13;
 constexpr qreal kCounterSize = 11;
 }  // namespace
 
@@ -28,8 +28,9 @@ BillingLabelRow::BillingLabelRow(const QString& label, std::optional<int> limit,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kLabelSpacing);
-    auto* title = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
-                                  Role::TextMid, this);
+    auto* title =
+        new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kBillingLabelRowLabelSize),
+                        Role::TextMid, this);
     title->setObjectName(QStringLiteral("billingInputLabel"));
     row->addWidget(title, 0, Qt::AlignBaseline);
     row->addStretch(1);

@@ -10,8 +10,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 32;
-constexpr int kPadX = 24;
+constexpr int kBillingPaneSpacing = 32;
+constexpr int kBillingPanePadX = 24;
 constexpr int kPadTop = 20;
 constexpr int kPadBottom = 32;
 
@@ -27,14 +27,14 @@ BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) 
     auto* content = new QWidget();
     content->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(kPadX, kPadTop, kPadX, kPadBottom);
+    row->setContentsMargins(kBillingPanePadX, kPadTop, kBillingPanePadX, kPadBottom);
     row->setSpacing(0);
     m_column = new QWidget(content);
     m_column->setObjectName(QStringLiteral("billingPaneColumn"));
     m_column->setMaximumWidth(int(maxWidth));
     m_stack = new QVBoxLayout(m_column);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(kSpacing);
+    m_stack->setSpacing(kBillingPaneSpacing);
     m_stack->addStretch(1);
     row->addWidget(m_column, 1, Qt::AlignTop);
     row->addStretch(0);

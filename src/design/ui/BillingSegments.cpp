@@ -18,7 +18,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextSize = 13;
+constexpr qreal kBillingSegmentsTextSize = 13;
 constexpr int kSegmentsPadding = 2;
 constexpr int kSegmentsSpacing = 2;
 constexpr qreal kSegmentsRadius = 8;
@@ -41,11 +41,12 @@ public:
     }
     QFont labelFont() const {
         return VarnuFont::font(isChosen() ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
-                               kTextSize);
+                               kBillingSegmentsTextSize);
     }
     QSize sizeHint() const override {
         // Wide enough for the heavier face, so a change of selection never moves anything.
-        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::SemiBold, kTextSize));
+        const QFontMetricsF fm(
+            VarnuFont::font(VarnuFont::Face::SemiBold, kBillingSegmentsTextSize));
         const QString title = m_owner->m_options.at(m_index).second;
         return QSize(int(std::ceil(fm.horizontalAdvance(title) + 2 * kSegmentPadX)),
                      std::max(kSegmentMinHeight, int(std::ceil(fm.height()))));

@@ -10,7 +10,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kRadius = 12;
+constexpr qreal kKitCardRadius = 12;
 }  // namespace
 
 KitCard::KitCard(const Look& look, bool selected, QWidget* parent)
@@ -43,13 +43,14 @@ void KitCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    Shapes::shadow(p, card, kRadius, Shadow::card(theme.isDark()), true);
+    Shapes::shadow(p, card, kKitCardRadius, Shadow::card(theme.isDark()), true);
     // The selection fill is translucent; an opaque card under it keeps the shadow from
     // showing through.
-    Shapes::fill(p, card, kRadius, pal.bgElev);
+    Shapes::fill(p, card, kKitCardRadius, pal.bgElev);
     if (m_selected)
-        Shapes::fill(p, card, kRadius, pal.selected);
-    Shapes::strokeInside(p, card, kRadius, m_selected ? pal.border : pal.color(m_look.restBorder));
+        Shapes::fill(p, card, kKitCardRadius, pal.selected);
+    Shapes::strokeInside(p, card, kKitCardRadius,
+                         m_selected ? pal.border : pal.color(m_look.restBorder));
 }
 
 }  // namespace varnu

@@ -18,7 +18,7 @@ namespace varnu {
 namespace {
 constexpr int kHeight = 30;
 constexpr int kInset = 12;
-constexpr qreal kRadius = 6;
+constexpr qreal kVarnuFieldRadius = 6;
 constexpr qreal kBorder = 1;
 constexpr qreal kFontSize = 13;
 constexpr int kMinWidth = 80;
@@ -173,8 +173,8 @@ void VarnuField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    Shapes::fill(p, r, kRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kRadius, pal.color(borderRole()), kBorder);
+    Shapes::fill(p, r, kVarnuFieldRadius, pal.bgQuiet);
+    Shapes::strokeInside(p, r, kVarnuFieldRadius, pal.color(borderRole()), kBorder);
 }
 
 }  // namespace varnu

@@ -13,11 +13,11 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kSpacing = 7;
-constexpr qreal kPadX = 14;
-constexpr qreal kPadY = 8;
+constexpr qreal kVarnuGradientButtonSpacing = 7;
+constexpr qreal kVarnuGradientButtonPadX = 14;
+constexpr qreal kVarnuGradientButtonPadY = 8;
 constexpr qreal kGradientButtonRadius = 10;
-constexpr qreal kTextSize = 13;
+constexpr qreal kVarnuGradientButtonTextSize = 13;
 constexpr qreal kSymbolSize = 13;
 constexpr qreal kHintSize = 11;
 constexpr qreal kHintPadX = 6;
@@ -28,7 +28,7 @@ Shadow buttonShadow() {
     return {withAlpha(Brand::glow(), 0.38), 8, QPointF(0, 4)};
 }
 QFont titleFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kTextSize);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kVarnuGradientButtonTextSize);
 }
 QFont hintFont() {
     return VarnuFont::monospace(kHintSize);
@@ -53,15 +53,15 @@ QSizeF VarnuGradientButton::contentSize() const {
     qreal w = tm.horizontalAdvance(text());
     qreal h = tm.height();
     if (m_systemImage) {
-        w += Symbols::boxSide(kSymbolSize) + kSpacing;
+        w += Symbols::boxSide(kSymbolSize) + kVarnuGradientButtonSpacing;
         h = std::max(h, Symbols::boxSide(kSymbolSize));
     }
     if (m_shortcut) {
         const QFontMetricsF hm(hintFont());
-        w += kSpacing + hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX;
+        w += kVarnuGradientButtonSpacing + hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX;
         h = std::max(h, hm.height() + 2 * kHintPadY);
     }
-    return QSizeF(w + 2 * kPadX, h + 2 * kPadY);
+    return QSizeF(w + 2 * kVarnuGradientButtonPadX, h + 2 * kVarnuGradientButtonPadY);
 }
 
 QSize VarnuGradientButton::sizeHint() const {
@@ -87,13 +87,13 @@ void VarnuGradientButton::paintEvent(QPaintEvent*) {
     Shapes::fill(p, r, kGradientButtonRadius, Brand::gradient(r.topLeft(), r.topRight()));
 
     const QSizeF content = contentSize();
-    qreal x = r.left() + (r.width() - content.width()) / 2 + kPadX;
+    qreal x = r.left() + (r.width() - content.width()) / 2 + kVarnuGradientButtonPadX;
     const qreal cy = r.center().y();
     if (m_systemImage) {
         const qreal side = Symbols::boxSide(kSymbolSize);
         Symbols::paint(p, QRectF(x, cy - side / 2, side, side), *m_systemImage, Qt::white,
                        Symbols::Weight::Semibold);
-        x += side + kSpacing;
+        x += side + kVarnuGradientButtonSpacing;
     }
     const QFontMetricsF tm(titleFont());
     const qreal titleW = tm.horizontalAdvance(text());
@@ -103,7 +103,7 @@ void VarnuGradientButton::paintEvent(QPaintEvent*) {
                text());
     x += titleW;
     if (m_shortcut) {
-        x += kSpacing;
+        x += kVarnuGradientButtonSpacing;
         const QFontMetricsF hm(hintFont());
         const QRectF hint(x, cy - (hm.height() + 2 * kHintPadY) / 2,
                           hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX,

@@ -11,16 +11,16 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kStatusPillDot = 6;
-constexpr qreal kSpacing = 6;
-constexpr qreal kPadX = 10;
-constexpr qreal kPadY = 3;
-constexpr qreal kTextSize = 11.5;
+constexpr qreal kVarnuStatusPillDot = 6;
+constexpr qreal kVarnuStatusPillSpacing = 6;
+constexpr qreal kVarnuStatusPillPadX = 10;
+constexpr qreal kVarnuStatusPillPadY = 3;
+constexpr qreal kVarnuStatusPillTextSize = 11.5;
 constexpr qreal kFillOpacity = 0.11;
 constexpr qreal kStrokeOpacity = 0.26;
 
 QFont pillFont() {
-    return VarnuFont::font(VarnuFont::Face::Medium, kTextSize);
+    return VarnuFont::font(VarnuFont::Face::Medium, kVarnuStatusPillTextSize);
 }
 }  // namespace
 
@@ -43,9 +43,11 @@ void VarnuStatusPill::setSignal(WorkspaceSignal signal) {
 
 QSize VarnuStatusPill::sizeHint() const {
     const QFontMetricsF fm(pillFont());
-    const qreal w = kPadX + kStatusPillDot + kSpacing +
-                    fm.horizontalAdvance(WorkspaceSignals::pillLabel(m_signal)) + kPadX;
-    const qreal h = kPadY + std::max(kStatusPillDot, fm.height()) + kPadY;
+    const qreal w = kVarnuStatusPillPadX + kVarnuStatusPillDot + kVarnuStatusPillSpacing +
+                    fm.horizontalAdvance(WorkspaceSignals::pillLabel(m_signal)) +
+                    kVarnuStatusPillPadX;
+    const qreal h =
+        kVarnuStatusPillPadY + std::max(kVarnuStatusPillDot, fm.height()) + kVarnuStatusPillPadY;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -58,11 +60,12 @@ void VarnuStatusPill::paintEvent(QPaintEvent*) {
     Shapes::strokeCapsuleInside(p, r, withAlpha(colour, colour.alphaF() * kStrokeOpacity));
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawEllipse(QRectF(kPadX, (r.height() - kStatusPillDot) / 2, kStatusPillDot, kStatusPillDot));
+    p.drawEllipse(QRectF(kVarnuStatusPillPadX, (r.height() - kVarnuStatusPillDot) / 2,
+                         kVarnuStatusPillDot, kVarnuStatusPillDot));
     p.setPen(colour);
     p.setFont(pillFont());
-    const qreal textX = kPadX + kStatusPillDot + kSpacing;
-    p.drawText(QRectF(textX, 0, r.width() - textX - kPadX + 1, r.height()),
+    const qreal textX = kVarnuStatusPillPadX + kVarnuStatusPillDot + kVarnuStatusPillSpacing;
+    p.drawText(QRectF(textX, 0, r.width() - textX - kVarnuStatusPillPadX + 1, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, WorkspaceSignals::pillLabel(m_signal));
 }
 

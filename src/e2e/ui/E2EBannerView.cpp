@@ -54,7 +54,7 @@ void E2EBannerView::show(const std::optional<E2EBanner>& banner) {
     if (!banner)
         return;
     m_text->setText(banner->text);
-    m_text->setRole(banner->tone == E2EBlock::Tone::failure ? Role::Danger : Role::Warning);
+    m_text->setRole(banner->tone == Tone::failed ? Role::Danger : Role::Warning);
     setAccessibleName(banner->text);
     const std::optional<QString> action = E2ETrustPresentation::actionTitle(banner->action);
     m_button->setVisible(action.has_value());

@@ -58,30 +58,30 @@ std::optional<FormNotice> NewWorkspaceModel::hostNotice() const {
         return FormNotice{QStringLiteral("No agent is enrolled in this organisation yet. Install "
                                          "the Varnu agent where your code lives and enrol it ") +
                               kEm + QStringLiteral(" the web app walks through it."),
-                          NoticeTone::waiting};
+                          Tone::waiting};
     const QString name = displayNameOf(*host);
     if (host->status != u"online")
         return FormNotice{name + QStringLiteral(" is ") + host->status +
                               QStringLiteral(". Nothing can start on it until it reconnects."),
-                          NoticeTone::waiting};
+                          Tone::waiting};
     if (!host->youAre)
         return FormNotice{QStringLiteral("You have no UNIX identity on ") + name +
                               QStringLiteral(", so a workspace there will be refused. Run "
                                              "`varnu-agent join <token>` on it as your own user, "
                                              "or ask whoever administers that agent to map you."),
-                          NoticeTone::waiting};
+                          Tone::waiting};
     if (host->youAre->status == u"pending")
         return FormNotice{QStringLiteral("Your access to ") + name +
                               QStringLiteral(" is waiting for approval ") + kEm +
                               QStringLiteral(" until an admin approves it, every workspace there "
                                              "is refused. You'd run as `") +
                               host->youAre->username + QStringLiteral("`."),
-                          NoticeTone::waiting};
+                          Tone::waiting};
     if (parseWireEnum<AgentUserStatus>(host->youAre->status) == AgentUserStatus::disabled)
         return FormNotice{
             QStringLiteral("Your access to ") + name +
                 QStringLiteral(" has been switched off. An admin has to re-enable it."),
-            NoticeTone::waiting};
+            Tone::waiting};
     return std::nullopt;
 }
 
@@ -158,14 +158,14 @@ std::optional<FormNotice> NewWorkspaceModel::e2eNotice() const {
             hostDisplayName() + QStringLiteral(" hasn't said yet whether it has an encryption key, "
                                                "so this workspace may be created in cleartext. "
                                                "Wait for it to answer, or turn this off."),
-            NoticeTone::waiting};
+            Tone::waiting};
     if (*capable)
         return std::nullopt;
     return FormNotice{hostDisplayName() + QStringLiteral(" has no encryption key ") + kEm +
                           QStringLiteral(" its agent is older than zero-knowledge mode, so this "
                                          "workspace would be created in cleartext without "
                                          "telling you. Update that agent, or turn this off."),
-                      NoticeTone::waiting};
+                      Tone::waiting};
 }
 
 std::optional<FormNotice> NewWorkspaceModel::cursorNotice() const {
@@ -175,7 +175,7 @@ std::optional<FormNotice> NewWorkspaceModel::cursorNotice() const {
     if (trimmedOrNil(m_cursorKeyOverride))
         return FormNotice{
             QStringLiteral("Cursor will start with the key you pasted, for this workspace only."),
-            NoticeTone::quiet};
+            Tone::quiet};
     if (!m_cursorKeySaved)
         return std::nullopt;
     if (m_cursorKeySaved->set)
@@ -184,12 +184,12 @@ std::optional<FormNotice> NewWorkspaceModel::cursorNotice() const {
                 (m_cursorKeySaved->hint ? QStringLiteral(" (") + *m_cursorKeySaved->hint + u')'
                                         : QString()) +
                 u'.',
-            NoticeTone::quiet};
+            Tone::quiet};
     return FormNotice{QStringLiteral("No Cursor API key. Cursor can't read its own login from the "
                                      "keyring when Varnu starts it, so it will come up signed "
                                      "out. Paste one above, or save a key every workspace can "
                                      "use:"),
-                      NoticeTone::waiting};
+                      Tone::waiting};
 }
 
 bool NewWorkspaceModel::showsIsolation() const {

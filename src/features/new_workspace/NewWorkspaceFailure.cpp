@@ -10,7 +10,7 @@ namespace varnu {
 
 namespace {
 
-using Tone = NewWorkspaceFailure::Tone;
+using Tone = Tone;
 using Kind = NewWorkspaceStage::Kind;
 
 NewWorkspaceFailure make(QString text, Tone tone, bool leftFailedRow = false, bool canRetry = false,

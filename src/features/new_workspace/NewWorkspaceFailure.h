@@ -4,6 +4,8 @@
 #include <QUuid>
 #include <exception>
 
+#include "platform/Tone.h"
+
 namespace varnu {
 
 class APIError;
@@ -37,8 +39,6 @@ struct NewWorkspaceFailureContext {
 // happened, whether anything was created and what to do next, with a tone and what the
 // views may offer.
 struct NewWorkspaceFailure {
-    enum class Tone { waiting, failed };
-
     QUuid id = QUuid::createUuid();  // two failures with one text are still two
     QString text;
     Tone tone = Tone::failed;

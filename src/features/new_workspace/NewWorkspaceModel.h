@@ -17,6 +17,7 @@
 #include "features/new_workspace/NewWorkspaceCalls.h"
 #include "features/new_workspace/NewWorkspaceFailure.h"
 #include "features/new_workspace/PickedFolder.h"
+#include "platform/Tone.h"
 #include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
@@ -31,11 +32,10 @@ namespace varnu {
 enum class NewWorkspaceSource { existing, clone, newFolder };
 
 // The look of a notice line: waiting on someone, failed, or merely informing.
-enum class NoticeTone { waiting, failed, quiet };
 
 struct FormNotice {
     QString text;
-    NoticeTone tone = NoticeTone::waiting;
+    Tone tone = Tone::waiting;
     bool operator==(const FormNotice&) const = default;
 };
 

@@ -12,7 +12,7 @@ namespace varnu {
 
 namespace {
 
-using Tone = SessionNotice::Tone;
+using Tone = Tone;
 
 // How one command ended, decided before anything is reported.
 struct Outcome {
@@ -257,7 +257,7 @@ void SessionControlsModel::showBusy(const QString& workspaceId, SessionCommandOr
          Tone::waiting, workspaceId, origin);
 }
 
-void SessionControlsModel::show(QString text, SessionNotice::Tone tone, const QString& workspaceId,
+void SessionControlsModel::show(QString text, Tone tone, const QString& workspaceId,
                                 SessionCommandOrigin origin) {
     SessionNotice notice{QUuid::createUuid(), std::move(text), tone, workspaceId, origin};
     m_noticeTimer.cancel();

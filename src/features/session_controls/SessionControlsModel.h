@@ -15,6 +15,7 @@
 #include "features/session_controls/SessionCommandCalls.h"
 #include "features/session_controls/SessionConfirmation.h"
 #include "platform/Cancellation.h"
+#include "platform/Tone.h"
 
 namespace varnu {
 
@@ -26,7 +27,6 @@ class Clock;
 struct SessionNotice {
     // Only `done` notices clear themselves (after 6 s); the others stay until replaced,
     // dismissed, or a command starts.
-    enum class Tone { done, waiting, failed };
 
     QUuid id;  // new for every notice
     QString text;
@@ -139,8 +139,7 @@ private:
     QCoro::Task<> expireNotice(QUuid noticeId, Generation::Ticket ticket);
     // The notice of a request made while a command is in flight.
     void showBusy(const QString& workspaceId, SessionCommandOrigin origin);
-    void show(QString text, SessionNotice::Tone tone, const QString& workspaceId,
-              SessionCommandOrigin origin);
+    void show(QString text, Tone tone, const QString& workspaceId, SessionCommandOrigin origin);
     void setPhase(Phase phase);
     void setNotice(std::optional<SessionNotice> notice);
 

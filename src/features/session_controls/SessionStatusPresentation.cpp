@@ -17,11 +17,12 @@ SessionStatusPresentation SessionStatusPresentation::of(const SessionControlsMod
 
 SessionStatusPresentation SessionStatusPresentation::forNotice(const SessionNotice& notice) {
     switch (notice.tone) {
-        case SessionNotice::Tone::done:
+        case Tone::done:
+        case Tone::quiet:
             return {Kind::notice, notice.text, Role::TextMid, false};
-        case SessionNotice::Tone::waiting:
+        case Tone::waiting:
             return {Kind::notice, notice.text, Role::Warning, false};
-        case SessionNotice::Tone::failed:
+        case Tone::failed:
             return {Kind::notice, notice.text, Role::Text, true};
     }
     return {Kind::notice, notice.text, Role::TextMid, false};

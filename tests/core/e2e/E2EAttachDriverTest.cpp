@@ -294,7 +294,7 @@ TEST(E2EAttachDriver, AWorkspaceOnceEncryptedNeverFallsBackToClearInput) {
     EXPECT_EQ(later.block, E2EBlock::of(E2EBlock::Kind::encryptionLost));
     EXPECT_TRUE(rig.driver->sendInput("typed\n"));
     EXPECT_TRUE(rig.sent.isEmpty());
-    EXPECT_EQ(rig.driver->gate()->banner()->tone, E2EBlock::Tone::failure);
+    EXPECT_EQ(rig.driver->gate()->banner()->tone, Tone::failed);
 }
 
 TEST(E2EAttachDriver, AnUntrustedKeyAnswerClosesTheSocketButAStallOnlyShowsABanner) {
@@ -332,7 +332,7 @@ TEST(E2EAttachDriver, TypingHeldPastTheNoticeShowsTheWaitingBanner) {
     rig.driver->sendInput("b");
     ASSERT_TRUE(rig.driver->gate()->banner());
     EXPECT_EQ(rig.driver->gate()->banner()->text, QString::fromUtf8(E2EGate::kHoldingText));
-    EXPECT_EQ(rig.driver->gate()->banner()->tone, E2EBlock::Tone::waiting);
+    EXPECT_EQ(rig.driver->gate()->banner()->tone, Tone::waiting);
 }
 
 TEST(E2EPeerChannels, ASiblingsDetachMakesTheOthersSayHelloAgainWithinBudget) {

@@ -8,7 +8,7 @@ namespace varnu {
 namespace {
 
 using E2EBlockKind = E2EBlock::Kind;
-using BlockTone = E2EBlock::Tone;
+using BlockTone = Tone;
 using Action = E2EBlock::Action;
 
 TEST(E2EBlock, TitlesTonesAndActions) {
@@ -24,36 +24,36 @@ TEST(E2EBlock, TitlesTonesAndActions) {
         {E2EBlock::trustUnknown("x"), "Couldn't check whether this host is trusted",
          BlockTone::waiting, Action::reconnect},
         {E2EBlock::trustRefused("x"), "Couldn't record your decision about this host",
-         BlockTone::failure, Action::verifyFingerprint},
+         BlockTone::failed, Action::verifyFingerprint},
         {E2EBlock::deviceNotRegistered(), "This computer isn't set up for encrypted workspaces yet",
          BlockTone::waiting, Action::reconnect},
         {E2EBlock::sessionKeyRefused("no_live_session", {}), "That session has ended",
-         BlockTone::failure, Action::none},
+         BlockTone::failed, Action::none},
         {E2EBlock::sessionKeyRefused("no_salt", {}), "The agent refused the encrypted channel",
          BlockTone::waiting, Action::reconnect},
         {E2EBlock::sessionKeyRefused("No_Salt", {}), "The agent refused the encrypted channel",
-         BlockTone::failure, Action::none},
+         BlockTone::failed, Action::none},
         {E2EBlock::sessionKeyRefused("kid_mismatch", {}), "The agent refused the encrypted channel",
-         BlockTone::failure, Action::none},
-        {E2EBlock::sessionKeyUntrusted("x"), "Couldn't verify this host's key", BlockTone::failure,
+         BlockTone::failed, Action::none},
+        {E2EBlock::sessionKeyUntrusted("x"), "Couldn't verify this host's key", BlockTone::failed,
          Action::none},
         {E2EBlock::of(E2EBlockKind::trustDeclined), "Not connected", BlockTone::waiting,
          Action::verifyFingerprint},
-        {E2EBlock::of(E2EBlockKind::hostKeyChanged), "This host's key changed", BlockTone::failure,
+        {E2EBlock::of(E2EBlockKind::hostKeyChanged), "This host's key changed", BlockTone::failed,
          Action::verifyFingerprint},
         {E2EBlock::of(E2EBlockKind::serverInconsistent),
-         "This host's key doesn't match its own fingerprint", BlockTone::failure,
+         "This host's key doesn't match its own fingerprint", BlockTone::failed,
          Action::verifyFingerprint},
         {E2EBlock::of(E2EBlockKind::deviceRejected),
-         "This computer isn't registered with your account", BlockTone::failure, Action::none},
+         "This computer isn't registered with your account", BlockTone::failed, Action::none},
         {E2EBlock::of(E2EBlockKind::handshakeStalled), "Couldn't set up encryption with the agent",
-         BlockTone::failure, Action::reconnect},
+         BlockTone::failed, Action::reconnect},
         {E2EBlock::of(E2EBlockKind::channelUnusable), "This secure session keeps failing",
-         BlockTone::failure, Action::reconnect},
+         BlockTone::failed, Action::reconnect},
         {E2EBlock::of(E2EBlockKind::cryptoFailing), "This secure session keeps failing",
-         BlockTone::failure, Action::reconnect},
+         BlockTone::failed, Action::reconnect},
         {E2EBlock::of(E2EBlockKind::encryptionLost),
-         "This workspace is no longer reported as encrypted", BlockTone::failure, Action::none},
+         "This workspace is no longer reported as encrypted", BlockTone::failed, Action::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.block.title(), QString::fromUtf8(c.title));

@@ -10,13 +10,13 @@
 #include <QMenu>
 #include <QTest>
 
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "devserver/TeamArea.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsDetail.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/team/ui/InviteList.h"
 #include "features/team/ui/TeamControls.h"
 #include "features/team/ui/TeamInvitations.h"

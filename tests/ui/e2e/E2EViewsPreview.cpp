@@ -33,8 +33,8 @@ TEST(E2EViewsPreview, DialogBannerAndPane) {
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     auto* banner = new E2EBannerView([] {}, [] {}, &window);
-    banner->show(view == "pane" ? E2EBanner(QString::fromUtf8(E2EGate::kHoldingText),
-                                            E2EBlock::Tone::waiting, E2EBlock::Action::none)
+    banner->show(view == "pane" ? E2EBanner(QString::fromUtf8(E2EGate::kHoldingText), Tone::waiting,
+                                            E2EBlock::Action::none)
                                 : E2EBanner(E2EBlock::of(E2EBlock::Kind::hostKeyChanged)));
     column->addWidget(banner);
     auto* pane = new E2EPaneMessage([] {}, [] {}, &window);

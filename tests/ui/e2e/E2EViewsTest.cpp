@@ -133,8 +133,8 @@ TEST(E2EBannerView, ShowsTheBannerInItsToneAndHidesWithoutOne) {
     int verifies = 0;
     E2EBannerView view([&] { ++verifies; }, [] {});
     EXPECT_TRUE(view.isHidden());
-    view.show(E2EBanner(QString::fromUtf8(E2EGate::kHoldingText), E2EBlock::Tone::waiting,
-                        E2EBlock::Action::none));
+    view.show(
+        E2EBanner(QString::fromUtf8(E2EGate::kHoldingText), Tone::waiting, E2EBlock::Action::none));
     EXPECT_FALSE(view.isHidden());
     EXPECT_TRUE(view.button()->isHidden());
     view.show(E2EBanner(E2EBlock::of(E2EBlock::Kind::hostKeyChanged)));

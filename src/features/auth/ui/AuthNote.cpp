@@ -16,20 +16,22 @@ constexpr int kAuthNoteGap = 8;
 constexpr int kAuthNoteSpacing = 4;
 constexpr qreal kAuthNoteFontSize = 12;
 
-Role toneRole(AuthTone tone) {
+Role toneRole(Tone tone) {
     switch (tone) {
-        case AuthTone::failure:
+        case Tone::failed:
             return Role::Danger;
-        case AuthTone::waiting:
+        case Tone::waiting:
             return Role::Warning;
-        case AuthTone::done:
+        case Tone::done:
             return Role::Success;
+        case Tone::quiet:
+            return Role::TextDim;
     }
     return Role::Danger;
 }
 }  // namespace
 
-AuthNote::AuthNote(AuthTone tone, const QString& text, QWidget* trailing, QWidget* parent)
+AuthNote::AuthNote(Tone tone, const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent),
       m_tone(tone),
       m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kAuthNoteFontSize),

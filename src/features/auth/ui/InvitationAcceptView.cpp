@@ -246,7 +246,7 @@ QWidget* InvitationAcceptView::linkForm() {
     m_paste->setFieldFont(VarnuFont::monospace(11));
     m_paste->setText(m_model->pasted());
     column->addWidget(new AuthField(QStringLiteral("Invitation link"), m_paste));
-    m_pasteNote = new AuthNote(AuthTone::failure,
+    m_pasteNote = new AuthNote(Tone::failed,
                                QStringLiteral("That doesn't look like an invitation link. The one "
                                               "in the email ends with /invitations/ followed by a "
                                               "long code."));
@@ -297,8 +297,8 @@ QWidget* InvitationAcceptView::invitationBody() {
         const QString text = p.expired ? QStringLiteral("This invitation has expired. Ask ") +
                                              p.invitedBy + QStringLiteral(" to send a new one.")
                                        : InvitationAcceptModel::closedSentence(p);
-        auto* note = new AuthNote(AuthTone::failure, text,
-                                  textButton(QStringLiteral("Close"), "close", close));
+        auto* note =
+            new AuthNote(Tone::failed, text, textButton(QStringLiteral("Close"), "close", close));
         note->setObjectName(QStringLiteral("closedNote"));
         column->addWidget(note);
         return body;
@@ -310,7 +310,7 @@ QWidget* InvitationAcceptView::invitationBody() {
     }
     if (identity.kind == IdentityKind::noSession) {
         auto* note = new AuthNote(
-            AuthTone::waiting,
+            Tone::waiting,
             QStringLiteral("Sign in as ") + p.email +
                 QStringLiteral(" to accept — or create that account first. Varnu holds on to "
                                "this invitation while you do."));
@@ -335,7 +335,7 @@ QWidget* InvitationAcceptView::invitationBody() {
         signOut->setBusy(m.working());
         connect(signOut, &QAbstractButton::clicked, model, &InvitationAcceptModel::signOutAndHold);
         auto* note =
-            new AuthNote(AuthTone::waiting,
+            new AuthNote(Tone::waiting,
                          QStringLiteral("This invitation is for ") + p.email +
                              QStringLiteral(", but you're signed in as ") + identity.email +
                              QStringLiteral(". Accepting will be refused until you sign "
@@ -349,7 +349,7 @@ QWidget* InvitationAcceptView::invitationBody() {
         if (refusal->code == u"already_in_org")
             trailing = textButton(QStringLiteral("Open Varnu in the browser"), "openWeb",
                                   [] { ExternalLinks::open(SsoCopy::webOrigin()); });
-        auto* note = new AuthNote(AuthTone::failure, refusal->text, trailing);
+        auto* note = new AuthNote(Tone::failed, refusal->text, trailing);
         note->setObjectName(QStringLiteral("refusalNote"));
         column->addWidget(note);
     }

@@ -61,7 +61,7 @@ QWidget* PasswordResetView::buildRequest() {
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setPlaceholder(QString::fromLatin1(kEmailPlaceholder));
     column->addWidget(new AuthField(QStringLiteral("Email"), m_email));
-    m_requestError = new AuthNote(AuthTone::failure, QString());
+    m_requestError = new AuthNote(Tone::failed, QString());
     m_requestError->setObjectName(QStringLiteral("requestError"));
     column->addWidget(m_requestError);
     m_send = new AuthInkButton(QStringLiteral("Send reset link"));
@@ -120,7 +120,7 @@ QWidget* PasswordResetView::buildConfirm() {
     m_confirm->setObjectName(QStringLiteral("confirmPassword"));
     m_confirm->setSecure(true);
     column->addWidget(new AuthField(QStringLiteral("Confirm new password"), m_confirm));
-    m_confirmError = new AuthNote(AuthTone::failure, QString());
+    m_confirmError = new AuthNote(Tone::failed, QString());
     m_confirmError->setObjectName(QStringLiteral("confirmError"));
     column->addWidget(m_confirmError);
     m_save = new AuthInkButton(QStringLiteral("Save password"));

@@ -39,7 +39,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     column->setSpacing(kSignInScreenSpacing);
 
     if (doneNote) {
-        auto* note = new AuthNote(AuthTone::done, *doneNote);
+        auto* note = new AuthNote(Tone::done, *doneNote);
         note->setObjectName(QStringLiteral("doneNote"));
         column->addWidget(note);
     }
@@ -54,7 +54,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     m_password->setSecure(true);
     column->addWidget(new AuthField(QStringLiteral("Password"), m_password));
 
-    m_error = new AuthNote(AuthTone::failure, QString());
+    m_error = new AuthNote(Tone::failed, QString());
     m_error->setObjectName(QStringLiteral("errorNote"));
     column->addWidget(m_error);
 
@@ -68,8 +68,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     m_resend->setObjectName(QStringLiteral("resend"));
     trailingRow->addWidget(m_sent);
     trailingRow->addWidget(m_resend);
-    m_unverified =
-        new AuthNote(AuthTone::waiting, QStringLiteral("Email not verified yet."), trailing);
+    m_unverified = new AuthNote(Tone::waiting, QStringLiteral("Email not verified yet."), trailing);
     m_unverified->setObjectName(QStringLiteral("unverifiedNote"));
     column->addWidget(m_unverified);
 
@@ -81,7 +80,7 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     // closed, so the person can stop waiting here.
     auto* cancelSso = new AuthTextButton(QStringLiteral("Cancel"));
     cancelSso->setObjectName(QStringLiteral("cancelSso"));
-    m_waiting = new AuthNote(AuthTone::waiting, QString(), cancelSso);
+    m_waiting = new AuthNote(Tone::waiting, QString(), cancelSso);
     m_waiting->setObjectName(QStringLiteral("ssoWaitingNote"));
     column->addWidget(m_waiting);
     connect(cancelSso, &QAbstractButton::clicked, m_model, &SignInModel::cancelSso);

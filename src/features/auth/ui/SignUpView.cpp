@@ -161,7 +161,7 @@ QWidget* SignUpView::buildForm() {
     m_acceptError->hide();
     column->addWidget(withUnderTerms(m_accept, m_acceptError));
 
-    m_error = new AuthNote(AuthTone::failure, QString());
+    m_error = new AuthNote(Tone::failed, QString());
     m_error->setObjectName(QStringLiteral("errorNote"));
     column->addWidget(m_error);
 

@@ -46,7 +46,7 @@ SsoInviteView::SsoInviteView(AuthService& service, SsoInviteHandoff handoff, Sso
     field->setHint(QStringLiteral("The code from the email that invited you."));
     column->addWidget(field);
 
-    m_error = new AuthNote(AuthTone::failure, QString());
+    m_error = new AuthNote(Tone::failed, QString());
     m_error->setObjectName(QStringLiteral("errorNote"));
     column->addWidget(m_error);
 

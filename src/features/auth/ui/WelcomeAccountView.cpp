@@ -38,11 +38,11 @@ WelcomeAccountView::WelcomeAccountView(AuthService& service, std::function<void(
 
     m_retry = new AuthTextButton(QStringLiteral("Try again"));
     m_retry->setObjectName(QStringLiteral("tryAgain"));
-    m_error = new AuthNote(AuthTone::failure, QString(), m_retry);
+    m_error = new AuthNote(Tone::failed, QString(), m_retry);
     m_error->setObjectName(QStringLiteral("errorNote"));
     column->addWidget(m_error);
 
-    m_gated = new AuthNote(AuthTone::waiting,
+    m_gated = new AuthNote(Tone::waiting,
                            QStringLiteral("Varnu created it, but this account still isn't pointing "
                                           "at an organisation. Try again — if it keeps happening, "
                                           "sign out and contact support."));

@@ -84,10 +84,10 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
                        "as it describes."));
     column->addWidget(m_privacy);
 
-    m_error = new AuthNote(AuthTone::failure, QString());
+    m_error = new AuthNote(Tone::failed, QString());
     m_error->setObjectName(QStringLiteral("errorNote"));
     column->addWidget(m_error);
-    m_gated = new AuthNote(AuthTone::waiting,
+    m_gated = new AuthNote(Tone::waiting,
                            QStringLiteral("Varnu saved that, but it still doesn't consider your "
                                           "profile complete. Try again — if it keeps happening, "
                                           "sign out and contact support."));

@@ -12,6 +12,7 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -19,7 +20,6 @@
 #include "features/diff/DiffCalls.h"
 #include "features/diff/DiffModel.h"
 #include "features/diff/DiffPanelPresentation.h"
-#include "features/diff/ui/DiffIconButton.h"
 #include "features/diff/ui/DiffListView.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
@@ -43,6 +43,14 @@ constexpr int kWellPadX = 12;
 constexpr int kWellPadY = 8;
 constexpr int kCleanInsetY = 32;
 constexpr auto kLongWait = 5s;
+constexpr int kDiffHeaderButtonSide = 24;
+constexpr qreal kDiffHeaderSymbolPoints = 13;
+
+IconButton* diffHeaderButton(const QString& symbol, const QString& help, QWidget* parent) {
+    return new IconButton(symbol, kDiffHeaderSymbolPoints, Role::TextDim, help,
+                          QSize(kDiffHeaderButtonSide, kDiffHeaderButtonSide),
+                          IconButton::Wash::rounded, parent);
+}
 
 QFont regular(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -205,17 +213,17 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
         row->addWidget(w);
     row->addStretch(1);
     row->addSpacing(kSpacing);
-    m_expand = new DiffIconButton(QStringLiteral("chevron.up.chevron.down"),
-                                  QStringLiteral("Open every file"), header);
+    m_expand = diffHeaderButton(QStringLiteral("chevron.up.chevron.down"),
+                                QStringLiteral("Open every file"), header);
     m_expand->setObjectName(QStringLiteral("diffExpandAll"));
-    m_reread = new DiffIconButton(QStringLiteral("arrow.clockwise"),
-                                  QStringLiteral("Read the worktree again"), header);
+    m_reread = diffHeaderButton(QStringLiteral("arrow.clockwise"),
+                                QStringLiteral("Read the worktree again"), header);
     m_reread->setObjectName(QStringLiteral("diffReread"));
     row->addWidget(m_expand);
     row->addWidget(m_reread);
     if (onClose) {
         m_close =
-            new DiffIconButton(QStringLiteral("xmark"), QStringLiteral("Close the diff"), header);
+            diffHeaderButton(QStringLiteral("xmark"), QStringLiteral("Close the diff"), header);
         m_close->setObjectName(QStringLiteral("diffClose"));
         row->addWidget(m_close);
         // Queued: closing deletes this panel, and the press must return first.
@@ -492,8 +500,8 @@ void DiffPanel::refresh() {
     }
     m_expand->setVisible(model && model->entries().size() > 1);
     if (model)
-        m_expand->setHelp(model->expanded().isEmpty() ? QStringLiteral("Open every file")
-                                                      : QStringLiteral("Close every file"));
+        m_expand->setLabel(model->expanded().isEmpty() ? QStringLiteral("Open every file")
+                                                       : QStringLiteral("Close every file"));
     m_reread->setEnabled(bool(model));
     m_footer->setVisible(model && model->lastLoaded());
     if (model && model->lastLoaded())

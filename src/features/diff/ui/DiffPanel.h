@@ -19,7 +19,7 @@ namespace varnu {
 class AppModel;
 class Clock;
 class DiffCalls;
-class DiffIconButton;
+class IconButton;
 class DiffListView;
 class DiffModel;
 class SheetButton;
@@ -72,9 +72,9 @@ private:
     ThemedLabel* m_truncatedMark;
     ThemedLabel* m_plus;
     ThemedLabel* m_minus;
-    DiffIconButton* m_expand;
-    DiffIconButton* m_reread;
-    DiffIconButton* m_close = nullptr;
+    IconButton* m_expand;
+    IconButton* m_reread;
+    IconButton* m_close = nullptr;
     QStackedWidget* m_stack;
     QWidget* m_notGit;
     QWidget* m_consent;

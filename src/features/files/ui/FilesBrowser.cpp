@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/ElidedLabel.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -42,58 +44,14 @@ constexpr int kStatusHeight = 24;
 constexpr int kListMinWidth = 260;
 constexpr int kListIdealWidth = 360;
 constexpr int kPreviewMinWidth = 300;
-constexpr int kIconSide = 24;
-constexpr qreal kIconPoints = 13;
-constexpr qreal kRadius = 6;
+constexpr int kFilesIconSide = 24;
+constexpr qreal kFilesIconPoints = 13;
 
-// A square symbol button with a hover wash; its help is its tooltip and accessible name.
-class IconButton final : public QAbstractButton {
-public:
-    IconButton(const QString& symbol, const QString& help, QWidget* parent)
-        : QAbstractButton(parent), m_symbol(symbol) {
-        setFixedSize(kIconSide, kIconSide);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setHelp(help);
-        followTheme(this);
-    }
-    void setHelp(const QString& help) {
-        setToolTip(help);
-        setAccessibleName(help);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& pal = currentPalette();
-        if (underMouse() && isEnabled()) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-            p.fillPath(path, pal.surfaceHover);
-        }
-        const qreal side = Symbols::boxSide(kIconPoints);
-        Symbols::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_symbol,
-                       isEnabled() ? pal.textMid : pal.textFaint);
-    }
-
-private:
-    QString m_symbol;
-};
-
-class Rule final : public QWidget {
-public:
-    explicit Rule(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), currentPalette().bgLine);
-    }
-};
+// The browser's symbol buttons: 24 square, 13 pt in textMid, with a hover wash.
+IconButton* filesIconButton(const QString& symbol, const QString& help, QWidget* parent) {
+    return new IconButton(symbol, kFilesIconPoints, Role::TextMid, help,
+                          QSize(kFilesIconSide, kFilesIconSide), IconButton::Wash::rounded, parent);
+}
 
 class QuietBar final : public QWidget {
 public:
@@ -175,11 +133,11 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
     row->setSpacing(kSpacing);
-    m_back = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), bar);
+    m_back = filesIconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), bar);
     m_back->setObjectName(QStringLiteral("filesBack"));
-    m_forward = new IconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), bar);
+    m_forward = filesIconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), bar);
     m_forward->setObjectName(QStringLiteral("filesForward"));
-    m_up = new IconButton(QStringLiteral("chevron.up"), QStringLiteral("Enclosing folder"), bar);
+    m_up = filesIconButton(QStringLiteral("chevron.up"), QStringLiteral("Enclosing folder"), bar);
     m_up->setObjectName(QStringLiteral("filesUp"));
     row->addWidget(m_back);
     row->addWidget(m_forward);
@@ -201,15 +159,15 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     colourTextInput(m_filter);
     followTheme(m_filter, [this] { colourTextInput(m_filter); });
     row->addWidget(m_filter);
-    m_sort = new IconButton(QStringLiteral("arrow.up.arrow.down"), {}, bar);
+    m_sort = filesIconButton(QStringLiteral("arrow.up.arrow.down"), {}, bar);
     m_sort->setObjectName(QStringLiteral("filesSort"));
     row->addWidget(m_sort);
-    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"),
-                                   QStringLiteral("Refresh this folder"), bar);
+    auto* refresh = filesIconButton(QStringLiteral("arrow.clockwise"),
+                                    QStringLiteral("Refresh this folder"), bar);
     refresh->setObjectName(QStringLiteral("filesRefresh"));
     row->addWidget(refresh);
     body->addWidget(bar);
-    body->addWidget(new Rule(m_body));
+    body->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_body));
 
     m_notice = new QuietBar(m_body);
     auto* noticeRow = new QHBoxLayout(m_notice);
@@ -223,7 +181,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
               regular(12), Role::TextMid, m_notice, true),
         1);
     body->addWidget(m_notice);
-    auto* noticeRule = new Rule(m_body);
+    auto* noticeRule = new BillingHairline(Qt::Horizontal, Role::BgLine, m_body);
     body->addWidget(noticeRule);
     m_notice->setVisible(workspace.e2eEnabled);
     noticeRule->setVisible(workspace.e2eEnabled);
@@ -280,14 +238,14 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     titles->addWidget(m_previewName);
     titles->addWidget(m_previewMeta);
     headerRow->addLayout(titles, 1);
-    auto* copyText = new IconButton(QStringLiteral("doc.on.doc"),
-                                    QStringLiteral("Copy the text shown here"), header);
-    auto* copyPath = new IconButton(QStringLiteral("link"),
-                                    QStringLiteral("Copy the path on the agent"), header);
+    auto* copyText = filesIconButton(QStringLiteral("doc.on.doc"),
+                                     QStringLiteral("Copy the text shown here"), header);
+    auto* copyPath = filesIconButton(QStringLiteral("link"),
+                                     QStringLiteral("Copy the path on the agent"), header);
     headerRow->addWidget(copyText);
     headerRow->addWidget(copyPath);
     textColumn->addWidget(header);
-    textColumn->addWidget(new Rule(m_previewText));
+    textColumn->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_previewText));
     m_text = new FilesTextView(m_previewText);
     textColumn->addWidget(m_text, 1);
     m_previewStack->addWidget(m_previewText);
@@ -295,7 +253,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     split->addWidget(previewPane);
     split->setSizes({kListIdealWidth, kPreviewMinWidth * 2});
     body->addWidget(split, 1);
-    body->addWidget(new Rule(m_body));
+    body->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_body));
 
     auto* status = new QuietBar(m_body);
     status->setFixedHeight(kStatusHeight);
@@ -588,8 +546,8 @@ void FilesBrowser::refresh() {
                                !m_model->context().rootPath.isEmpty());
     if (m_filter->text() != m_model->filter())
         m_filter->setText(m_model->filter());
-    static_cast<IconButton*>(m_sort)->setHelp(QStringLiteral("Sort by ") +
-                                              sortTitle(m_model->sort()).toLower());
+    static_cast<IconButton*>(m_sort)->setLabel(QStringLiteral("Sort by ") +
+                                               sortTitle(m_model->sort()).toLower());
     refreshCrumbs();
     refreshListPane();
     refreshPreviewPane();

@@ -19,8 +19,6 @@ namespace varnu {
 namespace {
 constexpr qreal kTitleSize = 13;
 constexpr qreal kRingDot = 7;
-constexpr qreal kCheckSymbol = 9;
-constexpr qreal kRowSymbol = 10;
 constexpr qreal kSegmentsPad = 2;
 constexpr qreal kSegmentsGap = 2;
 constexpr qreal kTrackRadius = 8;
@@ -30,6 +28,7 @@ constexpr qreal kFieldPadX = 12;
 constexpr qreal kChevron = 9;
 constexpr qreal kMonoSize = 11;
 constexpr qreal kBoxRadius = 6;
+constexpr qreal kNWCheckboxPadY = 2;
 
 QFont regular(qreal size = kTitleSize) {
     return VarnuFont::font(VarnuFont::Face::Regular, size);
@@ -103,44 +102,8 @@ void NWButton::paintEvent(QPaintEvent*) {
 // --- NWCheckbox --------------------------------------------------------------------------
 
 NWCheckbox::NWCheckbox(const QString& title, std::optional<QString> symbol, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(std::move(symbol)) {
-    setText(title);
-    setCheckable(true);
-    prepareButton(this, title);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize NWCheckbox::sizeHint() const {
-    const QFontMetricsF fm(regular());
-    qreal w = kBox + kGap + fm.horizontalAdvance(text());
-    if (m_symbol)
-        w += Symbols::boxSide(kRowSymbol) + kGap;
-    return QSize(int(std::ceil(w)), int(std::max<qreal>(kBox, fm.height()) + 4));
-}
-
-void NWCheckbox::paintEvent(QPaintEvent*) {
-    const Palette& pal = currentPalette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, (height() - kBox) / 2, kBox, kBox);
-    const bool checked = isChecked();
-    Shapes::fill(p, box, kBoxRadius, checked ? pal.text : pal.bgQuiet);
-    Shapes::strokeInside(p, box, kBoxRadius, checked ? pal.text : pal.border);
-    if (checked) {
-        const qreal side = Symbols::boxSide(kCheckSymbol);
-        Symbols::paint(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                       QStringLiteral("checkmark"), pal.bg, Symbols::Weight::Semibold);
-    }
-    qreal x = kBox + kGap;
-    if (m_symbol) {
-        const qreal side = Symbols::boxSide(kRowSymbol);
-        Symbols::paint(p, QRectF(x, (height() - side) / 2, side, side), *m_symbol, pal.textDim);
-        x += side + kGap;
-    }
-    p.setFont(regular());
-    p.setPen(isEnabled() ? pal.text : pal.textDim);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
+    : KitCheckbox(title, {kBox, kBoxRadius, kTitleSize, Role::Text, kNWCheckboxPadY},
+                  std::move(symbol), parent) {}
 
 // --- NWRadio -----------------------------------------------------------------------------
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
+#include "design/ui/KitCheckbox.h"
 
 class QMenu;
 
@@ -42,22 +44,15 @@ private:
     Kind m_kind;
 };
 
-// A check box and its title (and an optional symbol between them); the whole row toggles.
-class NWCheckbox final : public QAbstractButton {
+// The form's checkbox: the kit's, with a 15 pt box and a 13 pt title in the text colour.
+class NWCheckbox final : public KitCheckbox {
     Q_OBJECT
 public:
     NWCheckbox(const QString& title, std::optional<QString> symbol = std::nullopt,
                QWidget* parent = nullptr);
-    QSize sizeHint() const override;
 
     static constexpr qreal kBox = 15;
     static constexpr qreal kGap = 8;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    std::optional<QString> m_symbol;
 };
 
 // One choice of a group: a ring and a title. A click reports itself; the caller decides

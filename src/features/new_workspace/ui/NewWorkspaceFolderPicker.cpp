@@ -522,9 +522,8 @@ void NewWorkspaceFolderPicker::refresh() {
             focusListing();
     }
     if (const auto& failure = m.failure()) {
-        m_failure->setNotice(failure->text, failure->tone == NewWorkspaceFailure::Tone::waiting
-                                                ? NoticeTone::waiting
-                                                : NoticeTone::failed);
+        m_failure->setNotice(failure->text,
+                             failure->tone == Tone::waiting ? Tone::waiting : Tone::failed);
         m_failure->show();
     } else {
         m_failure->hide();

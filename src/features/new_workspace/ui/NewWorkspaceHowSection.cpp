@@ -155,7 +155,7 @@ void NewWorkspaceHowSection::refresh() {
     m_cursorNotice->setVisible(notice.has_value());
     if (notice)
         m_cursorNotice->setNotice(notice->text, notice->tone);
-    m_cursorLinks->setVisible(notice && notice->tone == NoticeTone::waiting);
+    m_cursorLinks->setVisible(notice && notice->tone == Tone::waiting);
 
     const bool worktree = m.mode() == WorkspaceMode::worktree;
     m_branchRow->setVisible(m.source() == NewWorkspaceModel::Source::existing && m.picked() &&

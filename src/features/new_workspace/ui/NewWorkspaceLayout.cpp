@@ -21,14 +21,15 @@ constexpr int kHeaderPadX = 20;
 constexpr int kClose = 20;
 constexpr qreal kCloseSymbol = 10;
 
-QColor barColour(NoticeTone tone) {
+QColor barColour(Tone tone) {
     const Palette& pal = currentPalette();
     switch (tone) {
-        case NoticeTone::waiting:
+        case Tone::waiting:
             return pal.warning;
-        case NoticeTone::failed:
+        case Tone::failed:
             return pal.danger;
-        case NoticeTone::quiet:
+        case Tone::done:
+        case Tone::quiet:
             break;
     }
     return pal.bgLine;
@@ -78,7 +79,7 @@ NWRule::NWRule(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
     followTheme(this, [this] { applyColours(); });
 }
 
-void NWRule::setNotice(const QString& text, NoticeTone tone) {
+void NWRule::setNotice(const QString& text, Tone tone) {
     m_label->setText(text);
     m_label->setAccessibleName(text);
     setAccessibleName(text);
@@ -92,7 +93,7 @@ QString NWRule::text() const {
 }
 
 void NWRule::applyColours() {
-    colourLabel(m_label, m_tone == NoticeTone::quiet ? Role::TextMid : Role::Text);
+    colourLabel(m_label, m_tone == Tone::quiet ? Role::TextMid : Role::Text);
 }
 
 void NWRule::paintEvent(QPaintEvent*) {

@@ -18,9 +18,9 @@ class NWRule final : public QWidget {
     Q_OBJECT
 public:
     explicit NWRule(QWidget* parent = nullptr);
-    void setNotice(const QString& text, NoticeTone tone);
+    void setNotice(const QString& text, Tone tone);
     QString text() const;
-    NoticeTone tone() const { return m_tone; }
+    Tone tone() const { return m_tone; }
 
     static constexpr int kBar = 2;
     static constexpr int kGap = 8;
@@ -31,7 +31,7 @@ protected:
 private:
     void applyColours();
     QLabel* m_label;
-    NoticeTone m_tone = NoticeTone::waiting;
+    Tone m_tone = Tone::waiting;
 };
 
 // A small explanatory text under a control.

@@ -397,16 +397,15 @@ void NewWorkspaceSheet::refresh() {
     const auto& failure = m.failure();
     m_failureRow->setVisible(failure.has_value());
     if (failure) {
-        m_failure->setNotice(failure->text, failure->tone == NewWorkspaceFailure::Tone::waiting
-                                                ? NoticeTone::waiting
-                                                : NoticeTone::failed);
+        m_failure->setNotice(failure->text,
+                             failure->tone == Tone::waiting ? Tone::waiting : Tone::failed);
         m_retry->setVisible(failure->canRetry);
         m_retry->setEnabled(!m.busy());
     }
     const bool awaitingConsent = m_finishing && m.createdNotice() && !m_handedOver;
     m_createdNotice->setVisible(awaitingConsent);
     if (awaitingConsent)
-        m_createdNotice->setNotice(*m.createdNotice(), NoticeTone::waiting);
+        m_createdNotice->setNotice(*m.createdNotice(), Tone::waiting);
     const std::optional<QString> blocking = m.blockingReason();
     QString status;
     Role colour = Role::TextMid;

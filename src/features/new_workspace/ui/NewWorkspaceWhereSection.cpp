@@ -292,14 +292,13 @@ void NewWorkspaceWhereSection::refresh() {
     m_browse->setEnabled(!m.hostId().isEmpty() && !busy);
     m_newFolderHint->setVisible(m.source() == Source::newFolder);
     if (const auto collision = m.collisionNotice()) {
-        m_collision->setNotice(collision->text,
-                               collision->blocking ? NoticeTone::waiting : NoticeTone::quiet);
+        m_collision->setNotice(collision->text, collision->blocking ? Tone::waiting : Tone::quiet);
         m_collision->show();
     } else {
         m_collision->hide();
     }
     if (const auto target = m.cloneTargetNotice()) {
-        m_cloneTarget->setNotice(target->text, NoticeTone::waiting);
+        m_cloneTarget->setNotice(target->text, Tone::waiting);
         m_cloneTarget->show();
     } else {
         m_cloneTarget->hide();

@@ -3,18 +3,18 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "features/organisation/OrganisationModel.h"
 #include "features/organisation/ui/AccountSwitcherRow.h"
 #include "features/organisation/ui/OrganisationViews.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
 
@@ -41,7 +41,7 @@ std::optional<AccountSummary> currentOf(const AppModel& app) {
 }
 
 SettingsNotice* failureNotice(QWidget* parent, const char* name) {
-    auto* n = new SettingsNotice({}, SettingsNotice::Tone::failure, parent);
+    auto* n = new SettingsNotice({}, Tone::failed, parent);
     n->setObjectName(QLatin1String(name));
     n->hide();
     return n;
@@ -114,7 +114,7 @@ void AccountTab::build() {
     boxLayout(facts)->addWidget(m_idFact);
     boxLayout(facts)->addWidget(m_createdFact);
     orgGroup->addWidget(facts);
-    m_suspension = new SettingsNotice({}, SettingsNotice::Tone::failure, orgGroup);
+    m_suspension = new SettingsNotice({}, Tone::failed, orgGroup);
     m_suspension->setObjectName(QStringLiteral("accountSuspended"));
     orgGroup->addWidget(m_suspension);
     orgPage->addWidget(orgGroup);
@@ -207,21 +207,10 @@ void AccountTab::build() {
 
 void AccountTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!app.me()) {
+    if (!followSession(app.me().has_value(), app)) {
         m_signedIn->hide();
-        const bool launching = app.phase().is(AppPhase::Kind::Launching);
-        if (m_needsSession)
-            m_needsSession->deleteLater();
-        QPointer<AppModel> model(&app);
-        m_needsSession = new SettingsNeedsSession(launching, [model] {
-            if (model)
-                detach(model->reload(), "settings reload");
-        });
-        addWidget(m_needsSession);
         return;
     }
-    if (m_needsSession)
-        m_needsSession->deleteLater();
     m_signedIn->show();
     const std::optional<AccountSummary> a = currentOf(app);
     const QString key = a ? a->id + u'#' + a->name : QString();
@@ -347,8 +336,7 @@ void AccountTab::refreshSwitcher() {
         group->addWidget(rows);
     }
     if (switcher.switchFailure()) {
-        auto* failure =
-            new SettingsNotice(*switcher.switchFailure(), SettingsNotice::Tone::failure);
+        auto* failure = new SettingsNotice(*switcher.switchFailure(), Tone::failed);
         failure->setObjectName(QStringLiteral("accountSwitchError"));
         group->addWidget(failure);
     }

@@ -41,7 +41,6 @@ private:
     // The name field follows the organisation's id and name, never a redraw.
     QString m_seedKey;
     QString m_switcherKey;
-    QPointer<QWidget> m_needsSession;
     QWidget* m_signedIn = nullptr;
     QWidget* m_organisation = nullptr;
     QWidget* m_noOrganisation = nullptr;

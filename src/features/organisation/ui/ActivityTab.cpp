@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
@@ -11,10 +14,7 @@
 #include "features/organisation/ActivityTexts.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/organisation/ui/OrganisationViews.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
@@ -140,21 +140,10 @@ void ActivityTab::load() {
 
 void ActivityTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!signedIn(m_context)) {
+    if (!followSession(signedIn(m_context), app)) {
         m_signedIn->hide();
-        const bool isLaunching = launching(m_context);
-        if (m_needsSession)
-            m_needsSession->deleteLater();
-        QPointer<AppModel> model(&app);
-        m_needsSession = new SettingsNeedsSession(isLaunching, [model] {
-            if (model)
-                detach(model->reload(), "settings reload");
-        });
-        addWidget(m_needsSession);
         return;
     }
-    if (m_needsSession)
-        m_needsSession->deleteLater();
     m_signedIn->show();
     load();
     rebuildAccess();
@@ -232,10 +221,10 @@ void ActivityTab::rebuildAccess() {
             case Tone::failed:
                 shown = new SettingsNotice(
                     notice->detail ? notice->text + u'\n' + *notice->detail : notice->text,
-                    SettingsNotice::Tone::failure, content);
+                    Tone::failed, content);
                 break;
             case Tone::waiting:
-                shown = new SettingsNotice(notice->text, SettingsNotice::Tone::waiting, content);
+                shown = new SettingsNotice(notice->text, Tone::waiting, content);
                 break;
             case Tone::done:
             case Tone::quiet:
@@ -508,8 +497,7 @@ void ActivityTab::refreshRecent() {
         return;
     }
     if (m_model.moreFailure()) {
-        auto* failure = new SettingsNotice(*m_model.moreFailure(), SettingsNotice::Tone::failure,
-                                           m_recentAfter);
+        auto* failure = new SettingsNotice(*m_model.moreFailure(), Tone::failed, m_recentAfter);
         failure->setObjectName(QStringLiteral("activityMoreFailure"));
         boxLayout(m_recentAfter)->addWidget(failure);
     }

@@ -60,7 +60,6 @@ private:
 
     SettingsPaneContext& m_context;
     ActivityModel& m_model;
-    QPointer<QWidget> m_needsSession;
     QWidget* m_signedIn = nullptr;
     QWidget* m_access = nullptr;
     QWidget* m_recentTop = nullptr;

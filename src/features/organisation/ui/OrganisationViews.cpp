@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/ui/ThemedLabel.h"
+#include "features/settings/ui/SettingsPane.h"
 #include "features/settings/ui/SettingsPaneContext.h"
 #include "state/AppModel.h"
 
@@ -62,8 +63,7 @@ void clear(QWidget* column) {
 }
 
 bool signedIn(SettingsPaneContext& context) {
-    const AppPhase& phase = context.app.model.phase();
-    return phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
+    return SettingsPane::signedInPhase(context.app.model);
 }
 
 bool launching(SettingsPaneContext& context) {

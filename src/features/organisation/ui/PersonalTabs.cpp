@@ -5,6 +5,12 @@
 #include <QVBoxLayout>
 
 #include "design/Theme.h"
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
+#include "design/ui/SettingsWhy.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/native/ui/NativeSettingsSection.h"
 #include "features/organisation/PersonalTexts.h"
@@ -12,13 +18,7 @@
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
-#include "features/settings/ui/SettingsWhy.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
 
@@ -97,7 +97,7 @@ AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
     m_key->setObjectName(QStringLiteral("agentsKey"));
     connect(m_key, &SettingsFieldRow::edited, this, &AgentsTab::refresh);
     boxLayout(stack)->addWidget(m_key);
-    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, stack);
+    m_error = new SettingsNotice({}, Tone::failed, stack);
     m_error->setObjectName(QStringLiteral("agentsError"));
     boxLayout(stack)->addWidget(m_error);
     QPointer<SettingsModel> model(&context.model);
@@ -161,16 +161,10 @@ void AgentsTab::showEvent(QShowEvent* event) {
 }
 
 void AgentsTab::follow() {
-    const bool in = signedIn(m_context);
+    const bool in = followSession(signedIn(m_context), m_context.app.model);
     m_signedIn->setVisible(in);
-    if (m_needsSession)
-        m_needsSession->deleteLater();
-    if (!in) {
-        m_needsSession = needsSession(m_context);
-        addWidget(m_needsSession);
-    } else if (isVisible()) {
+    if (in && isVisible())
         detach(m_context.model.loadCursorKey(false), "cursor key");
-    }
     refresh();
 }
 
@@ -343,15 +337,15 @@ void AppearanceTab::refresh() {
                 QStringLiteral("“auto” has no meaning on a machine with no screen: the agent "
                                "resolves it to dark. Saving a colour here replaces it with a real "
                                "one."),
-                SettingsNotice::Tone::waiting));
+                Tone::waiting));
         else if (AppearanceText::needsPush(stored, dark))
             l->addWidget(label(
                 QStringLiteral("This computer is set to ") + AppearanceText::wanted(dark) + u'.',
                 kTextPoints, Role::TextMid));
     }
     if (action.failure) {
-        auto* failure = new SettingsNotice(AppearanceText::pushFailure(*action.failure),
-                                           SettingsNotice::Tone::failure);
+        auto* failure =
+            new SettingsNotice(AppearanceText::pushFailure(*action.failure), Tone::failed);
         failure->setObjectName(QStringLiteral("appearancePushError"));
         l->addWidget(failure);
     }
@@ -470,7 +464,7 @@ void DangerZoneTab::follow() {
     }
     consequences->addWidget(bullets);
     if (const std::optional<QString> hint = DangerZoneText::ownedTeamsHint(app.me())) {
-        auto* owned = new SettingsNotice(*hint, SettingsNotice::Tone::waiting);
+        auto* owned = new SettingsNotice(*hint, Tone::waiting);
         owned->setObjectName(QStringLiteral("dangerOwned"));
         consequences->addWidget(owned);
     }
@@ -492,7 +486,7 @@ void DangerZoneTab::follow() {
     });
     boxLayout(stack)->addWidget(m_typed);
     if (const auto& failure = m_context.model.deleteFailure()) {
-        auto* notice = new SettingsNotice(failure->message, SettingsNotice::Tone::failure);
+        auto* notice = new SettingsNotice(failure->message, Tone::failed);
         notice->setObjectName(QStringLiteral("dangerFailure"));
         boxLayout(stack)->addWidget(notice);
         if (failure->teamPaneWouldHelp) {

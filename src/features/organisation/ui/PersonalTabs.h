@@ -36,7 +36,6 @@ private:
     void confirmRemoval();
 
     SettingsPaneContext& m_context;
-    QPointer<QWidget> m_needsSession;
     QWidget* m_signedIn = nullptr;
     QWidget* m_state = nullptr;
     QString m_stateKey;

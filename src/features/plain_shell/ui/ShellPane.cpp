@@ -11,6 +11,7 @@
 #include "attach/ui/AppVisibilityWatch.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
@@ -20,7 +21,6 @@
 #include "features/plain_shell/ShellPanePresentation.h"
 #include "features/plain_shell/ui/ShellBanner.h"
 #include "features/plain_shell/ui/ShellHealthDot.h"
-#include "features/plain_shell/ui/ShellIconButton.h"
 #include "features/plain_shell/ui/ShellNotice.h"
 #include "features/plain_shell/ui/ShellTerminal.h"
 #include "state/AppModel.h"
@@ -48,6 +48,14 @@ constexpr int kSheetSpacing = 12;
 constexpr int kSheetAboveButtons = 20;
 constexpr qreal kSheetTitlePoints = 17;
 constexpr qreal kSheetTextPoints = 13;
+constexpr int kShellHeaderButtonSide = 24;
+constexpr qreal kShellHeaderSymbolPoints = 12;
+
+IconButton* shellHeaderButton(const QString& symbol, const QString& help, QWidget* parent) {
+    return new IconButton(symbol, kShellHeaderSymbolPoints, Role::TextDim, help,
+                          QSize(kShellHeaderButtonSide, kShellHeaderButtonSide),
+                          IconButton::Wash::rounded, parent);
+}
 
 // The header's start button: plain text, no bezel.
 class TextButton final : public QPushButton {
@@ -173,9 +181,9 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     m_identity->setObjectName(QStringLiteral("shellIdentity"));
     m_dot = new ShellHealthDot(header);
     m_start = new TextButton(header);
-    m_reconnect = new ShellIconButton(
-        QStringLiteral("arrow.clockwise"),
-        QStringLiteral("Re-attach to the shell that is already running"), header);
+    m_reconnect =
+        shellHeaderButton(QStringLiteral("arrow.clockwise"),
+                          QStringLiteral("Re-attach to the shell that is already running"), header);
     m_reconnect->setObjectName(QStringLiteral("shellReconnectButton"));
     row->addWidget(m_title);
     // The path gives way first (it loses its head); the spacer takes what is left.
@@ -189,8 +197,8 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     row->addWidget(m_start);
     row->addWidget(m_reconnect);
     if (m_onClose) {
-        auto* close = new ShellIconButton(QStringLiteral("xmark"),
-                                          QStringLiteral("Close the shell pane"), header);
+        auto* close = shellHeaderButton(QStringLiteral("xmark"),
+                                        QStringLiteral("Close the shell pane"), header);
         close->setObjectName(QStringLiteral("shellCloseButton"));
         connect(close, &QAbstractButton::clicked, this, [this] { m_onClose(); });
         row->addWidget(close);

@@ -23,7 +23,7 @@ class ElidedLabel;
 class SheetHost;
 class ShellBanner;
 class ShellHealthDot;
-class ShellIconButton;
+class IconButton;
 class ShellNotice;
 class ShellSession;
 class ShellTerminal;
@@ -50,7 +50,7 @@ public:
     ShellNotice* notice() const { return m_notice; }
     ShellTerminal* terminal() const { return m_terminal; }
     QPushButton* startButton() const { return m_start; }
-    ShellIconButton* reconnectButton() const { return m_reconnect; }
+    IconButton* reconnectButton() const { return m_reconnect; }
     // The restart question while it is up.
     QWidget* restartSheet() const;
 
@@ -84,7 +84,7 @@ private:
     ThemedLabel* m_identity;
     ShellHealthDot* m_dot;
     QPushButton* m_start;
-    ShellIconButton* m_reconnect;
+    IconButton* m_reconnect;
     ShellBanner* m_banner;
     QStackedWidget* m_body;
     QWidget* m_empty;

@@ -7,10 +7,10 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/session_controls/SessionControlsModel.h"
-#include "features/session_controls/ui/SessionDismissButton.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -66,7 +66,9 @@ SessionStatusView::SessionStatusView(SessionControlsModel& controls, QString wor
                             ? QSize(int(std::ceil(Symbols::boxSide(style.dismissPoints))),
                                     int(std::ceil(Symbols::boxSide(style.dismissPoints))))
                             : style.dismissFrame;
-    m_dismiss = new SessionDismissButton(style.dismissPoints, style.dismissTint, frame, this);
+    m_dismiss = new IconButton(QStringLiteral("xmark"), style.dismissPoints, style.dismissTint,
+                               QStringLiteral("Dismiss"), frame, IconButton::Wash::none, this);
+    m_dismiss->setObjectName(QStringLiteral("sessionNoticeDismiss"));
     connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
         if (m_controls)
             m_controls->dismissNotice();

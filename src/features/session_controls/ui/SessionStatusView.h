@@ -14,7 +14,7 @@ namespace varnu {
 
 class BillingSpinner;
 class SessionControlsModel;
-class SessionDismissButton;
+class IconButton;
 class ThemedLabel;
 
 // What one surface shows of the session commands for one workspace: the command it started
@@ -71,7 +71,7 @@ private:
     QWidget* m_stripe = nullptr;
     BillingSpinner* m_spinner = nullptr;
     ThemedLabel* m_text = nullptr;
-    SessionDismissButton* m_dismiss = nullptr;
+    IconButton* m_dismiss = nullptr;
 };
 
 }  // namespace varnu

@@ -4,21 +4,21 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
+constexpr int kProfileTabStack = 12;
 constexpr int kConsentStack = 8;
 constexpr qreal kSavedPoints = 12;
 
@@ -64,26 +64,11 @@ ProfileTab::ProfileTab(SettingsPaneContext& context, QWidget* parent)
 
 void ProfileTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!signedIn(app)) {
+    if (!followSession(signedIn(app), app)) {
         if (m_formArea)
             m_formArea->hide();
-        const bool launching = app.phase().is(AppPhase::Kind::Launching);
-        if (!m_needsSession || m_needsSessionLaunching != launching) {
-            if (m_needsSession)
-                m_needsSession->deleteLater();
-            QPointer<AppModel> model(&app);
-            m_needsSession = new SettingsNeedsSession(launching, [model] {
-                if (model)
-                    detach(model->reload(), "settings reload");
-            });
-            m_needsSessionLaunching = launching;
-            addWidget(m_needsSession);
-        }
-        m_needsSession->show();
         return;
     }
-    if (m_needsSession)
-        m_needsSession->hide();
     if (!m_formArea)
         buildForm();
     m_formArea->show();
@@ -116,7 +101,7 @@ void ProfileTab::buildForm() {
     auto* nameGroup = new SettingsGroup(QStringLiteral("Display name"),
                                         QStringLiteral("The name Varnu shows next to you."));
     QVBoxLayout* name = nullptr;
-    QWidget* nameStack = stackIn(nameGroup, kStack, &name);
+    QWidget* nameStack = stackIn(nameGroup, kProfileTabStack, &name);
     m_displayName = new SettingsFieldRow(
         QStringLiteral("Display name"), QStringLiteral("Leave empty to show your email instead"),
         false,
@@ -130,10 +115,10 @@ void ProfileTab::buildForm() {
         refresh();
     });
     name->addWidget(m_displayName);
-    m_nameError = new SettingsNotice({}, SettingsNotice::Tone::failure, nameStack);
+    m_nameError = new SettingsNotice({}, Tone::failed, nameStack);
     m_nameError->setObjectName(QStringLiteral("profileNameError"));
     name->addWidget(m_nameError);
-    QHBoxLayout* nameButtons = row(kStack);
+    QHBoxLayout* nameButtons = row(kProfileTabStack);
     SettingsModel* model = &m_context.model;
     m_saveName = new SettingsInkButton(
         QStringLiteral("Save name"), QStringLiteral("Saving…"),
@@ -164,7 +149,7 @@ void ProfileTab::buildForm() {
         new SettingsGroup(QStringLiteral("About you"),
                           QStringLiteral("Your name, where you work and what you do there."));
     QVBoxLayout* about = nullptr;
-    QWidget* aboutStack = stackIn(aboutGroup, kStack, &about);
+    QWidget* aboutStack = stackIn(aboutGroup, kProfileTabStack, &about);
     auto field = [this, aboutStack](const char* label, const char* objectName,
                                     const QString& placeholder, QString ProfileForm::*slot) {
         auto* f = new SettingsFieldRow(QString::fromUtf8(label), placeholder, false, std::nullopt,
@@ -176,13 +161,13 @@ void ProfileTab::buildForm() {
         });
         return f;
     };
-    QHBoxLayout* names = row(kStack, Qt::AlignTop);
+    QHBoxLayout* names = row(kProfileTabStack, Qt::AlignTop);
     m_first = field("First name", "profileFirstName", {}, &ProfileForm::firstName);
     m_last = field("Last name", "profileLastName", {}, &ProfileForm::lastName);
     names->addWidget(m_first, 1);
     names->addWidget(m_last, 1);
     about->addLayout(names);
-    QHBoxLayout* work = row(kStack, Qt::AlignTop);
+    QHBoxLayout* work = row(kProfileTabStack, Qt::AlignTop);
     m_company =
         field("Company", "profileCompany", QStringLiteral("Optional"), &ProfileForm::company);
     m_role = field("Role", "profileRole", QStringLiteral("Optional"), &ProfileForm::role);
@@ -194,14 +179,14 @@ void ProfileTab::buildForm() {
     const QUrl terms = SettingsWeb::page(QStringLiteral("legal/terms"));
     const QUrl privacy = SettingsWeb::page(QStringLiteral("legal/privacy"));
     QVBoxLayout* complete = nullptr;
-    m_consentComplete = stackIn(aboutStack, kStack, &complete);
+    m_consentComplete = stackIn(aboutStack, kProfileTabStack, &complete);
     m_consentComplete->setObjectName(QStringLiteral("profileConsentComplete"));
     complete->addWidget(new SettingsAside(
         QStringLiteral("Saving confirms you still accept the Terms and the Privacy Policy — that "
                        "consent is the only way this server stores your name and company. The "
                        "date you first accepted them doesn't change."),
         m_consentComplete));
-    QHBoxLayout* completeLinks = row(kStack);
+    QHBoxLayout* completeLinks = row(kProfileTabStack);
     completeLinks->addWidget(new SettingsLink(QStringLiteral("Terms"), terms, m_consentComplete));
     completeLinks->addWidget(
         new SettingsLink(QStringLiteral("Privacy Policy"), privacy, m_consentComplete));
@@ -231,7 +216,7 @@ void ProfileTab::buildForm() {
     });
     needed->addWidget(m_terms);
     needed->addWidget(m_privacy);
-    QHBoxLayout* neededLinks = row(kStack);
+    QHBoxLayout* neededLinks = row(kProfileTabStack);
     neededLinks->addWidget(
         new SettingsLink(QStringLiteral("Read the Terms"), terms, m_consentNeeded));
     neededLinks->addWidget(
@@ -240,10 +225,10 @@ void ProfileTab::buildForm() {
     needed->addLayout(neededLinks);
     about->addWidget(m_consentNeeded);
 
-    m_profileError = new SettingsNotice({}, SettingsNotice::Tone::failure, aboutStack);
+    m_profileError = new SettingsNotice({}, Tone::failed, aboutStack);
     m_profileError->setObjectName(QStringLiteral("profileError"));
     about->addWidget(m_profileError);
-    QHBoxLayout* saveRow = row(kStack);
+    QHBoxLayout* saveRow = row(kProfileTabStack);
     m_saveProfile = new SettingsInkButton(
         QStringLiteral("Save"), QStringLiteral("Saving…"),
         [this, model] {

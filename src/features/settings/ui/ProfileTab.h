@@ -33,8 +33,6 @@ private:
 
     SettingsPaneContext& m_context;
     ProfileForm m_form;
-    QPointer<QWidget> m_needsSession;
-    bool m_needsSessionLaunching = false;
     QWidget* m_formArea = nullptr;
     ThemedLabel* m_email = nullptr;
     SettingsFieldRow* m_displayName = nullptr;

@@ -7,37 +7,30 @@
 
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPane.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 namespace {
 constexpr int kSecurityDeviceKeysStack = 12;
-constexpr int kRowPad = 12;
-constexpr int kTextGap = 3;
+constexpr int kSecurityDeviceKeysRowPad = 12;
+constexpr int kSecurityDeviceKeysTextGap = 3;
 constexpr int kButtonGap = 4;
 constexpr int kNameGap = 8;
 constexpr int kShortFingerprint = 16;
 constexpr qreal kLabelPoints = 13;
 constexpr qreal kMonoPoints = 11;
 constexpr qreal kDatePoints = 11;
-
-QCoro::Task<> loadForced(QPointer<SettingsModel> model) {
-    if (!model)
-        co_return;
-    QCoro::Task<> loading = model->loadDevices(true);
-    co_await std::move(loading);
-}
 
 // A stable text of what the list shows, so the rows are rebuilt only when it changes.
 QString listKey(const SettingsModel& model) {
@@ -90,16 +83,22 @@ SecurityDeviceKeys::SecurityDeviceKeys(SettingsModel& model, QWidget* parent)
         if (!guarded)
             return;
         guarded->setIncludeRevokedDevices(on);
-        detach(loadForced(guarded), "device keys");
+        if (guarded)
+            detach(guarded->loadDevices(true), "device keys");
     });
     controls->addWidget(m_showRevoked, 0, Qt::AlignVCenter);
     controls->addStretch(1);
     m_refresh = new SettingsQuietButton(
-        QStringLiteral("Refresh"), [guarded] { detach(loadForced(guarded), "device keys"); }, this);
+        QStringLiteral("Refresh"),
+        [guarded] {
+            if (guarded)
+                detach(guarded->loadDevices(true), "device keys");
+        },
+        this);
     m_refresh->setObjectName(QStringLiteral("refreshDeviceKeys"));
     controls->addWidget(m_refresh, 0, Qt::AlignVCenter);
     column->addLayout(controls);
-    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, this);
+    m_error = new SettingsNotice({}, Tone::failed, this);
     m_error->setObjectName(QStringLiteral("deviceKeyError"));
     column->addWidget(m_error);
     m_listArea = new QVBoxLayout;
@@ -161,7 +160,12 @@ void SecurityDeviceKeys::rebuildList() {
         }
     } else if (devices.isFailed()) {
         shown = new SettingsLoadFailure(
-            devices.failure(), [guarded] { detach(loadForced(guarded), "device keys"); }, this);
+            devices.failure(),
+            [guarded] {
+                if (guarded)
+                    detach(guarded->loadDevices(true), "device keys");
+            },
+            this);
     } else {
         shown = new SettingsWorking(QStringLiteral("Reading your registered keys…"), this);
     }
@@ -173,10 +177,10 @@ QWidget* SecurityDeviceKeys::row(const DevicePubkey& key, bool) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("deviceKey_") + key.id);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kRowPad, 0, kRowPad);
+    line->setContentsMargins(0, kSecurityDeviceKeysRowPad, 0, kSecurityDeviceKeysRowPad);
     line->setSpacing(kSecurityDeviceKeysStack);
     auto* text = new QVBoxLayout;
-    text->setSpacing(kTextGap);
+    text->setSpacing(kSecurityDeviceKeysTextGap);
     auto* names = new QHBoxLayout;
     names->setSpacing(kNameGap);
     auto* label =

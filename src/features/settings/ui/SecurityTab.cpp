@@ -4,6 +4,12 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
+#include "design/ui/SettingsWhy.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
 #include "e2e/E2EDeviceRegistry.h"
@@ -12,13 +18,7 @@
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SignInMethods.h"
 #include "features/settings/ui/SecurityDeviceKeys.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
-#include "features/settings/ui/SettingsWhy.h"
 #include "features/settings/ui/SignInMethodsSection.h"
 #include "platform/Cancellation.h"
 #include "state/AppModel.h"
@@ -30,16 +30,6 @@ constexpr int kSecurityTabStack = 12;
 constexpr int kBetweenGroups = 32;
 constexpr qreal kChangedPoints = 12;
 
-bool inSignedInPhase(const AppModel& app) {
-    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
-}
-
-QVBoxLayout* stackOf(QWidget* widget, int spacing) {
-    auto* l = new QVBoxLayout(widget);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 }  // namespace
 
 SecurityTab::SecurityTab(SettingsPaneContext& context, QWidget* parent)
@@ -78,33 +68,18 @@ void SecurityTab::showEvent(QShowEvent* event) {
     // cannot be read, and nothing is said about it here.
     if (E2EDeviceRegistry* registry = m_context.services.registry)
         model.setThisDeviceFingerprint(registry->fingerprintIfAvailable());
-    if (inSignedInPhase(m_context.app.model))
+    if (signedInPhase(m_context.app.model))
         detach(model.loadDevices(false), "device keys");
 }
 
 void SecurityTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!inSignedInPhase(app)) {
+    if (!followSession(signedInPhase(app), app)) {
         // The typed passwords stay: the groups come back with the phase.
         if (m_groups)
             m_groups->hide();
-        const bool launching = app.phase().is(AppPhase::Kind::Launching);
-        if (!m_needsSession || m_needsSessionLaunching != launching) {
-            if (m_needsSession)
-                m_needsSession->deleteLater();
-            QPointer<AppModel> model(&app);
-            m_needsSession = new SettingsNeedsSession(launching, [model] {
-                if (model)
-                    detach(model->reload(), "settings reload");
-            });
-            m_needsSessionLaunching = launching;
-            addWidget(m_needsSession);
-        }
-        m_needsSession->show();
         return;
     }
-    if (m_needsSession)
-        m_needsSession->hide();
     if (!m_groups)
         build();
     m_groups->show();
@@ -114,13 +89,13 @@ void SecurityTab::follow() {
 void SecurityTab::build() {
     m_groups = new QWidget;
     m_groups->setObjectName(QStringLiteral("securityGroups"));
-    QVBoxLayout* groups = stackOf(m_groups, kBetweenGroups);
+    QVBoxLayout* groups = columnOf(m_groups, kBetweenGroups);
     addWidget(m_groups);
 
     // Password.
     auto* passwordGroup = new SettingsGroup(QStringLiteral("Password"), std::nullopt);
     auto* passwordStack = new QWidget;
-    QVBoxLayout* password = stackOf(passwordStack, kSecurityTabStack);
+    QVBoxLayout* password = columnOf(passwordStack, kSecurityTabStack);
     auto field = [this, passwordStack](const QString& label, const char* name,
                                        std::optional<QString> hint, QString PasswordChange::*slot) {
         auto* f = new SettingsFieldRow(label, {}, true, std::move(hint), passwordStack);
@@ -142,13 +117,13 @@ void SecurityTab::build() {
     password->addWidget(m_new);
     password->addWidget(m_repeat);
     m_mismatch = new SettingsNotice(QStringLiteral("The two new passwords don't match."),
-                                    SettingsNotice::Tone::waiting, passwordStack);
+                                    Tone::waiting, passwordStack);
     m_mismatch->setObjectName(QStringLiteral("passwordMismatch"));
     password->addWidget(m_mismatch);
-    m_length = new SettingsNotice({}, SettingsNotice::Tone::waiting, passwordStack);
+    m_length = new SettingsNotice({}, Tone::waiting, passwordStack);
     m_length->setObjectName(QStringLiteral("passwordLength"));
     password->addWidget(m_length);
-    m_passwordError = new SettingsNotice({}, SettingsNotice::Tone::failure, passwordStack);
+    m_passwordError = new SettingsNotice({}, Tone::failed, passwordStack);
     m_passwordError->setObjectName(QStringLiteral("passwordError"));
     password->addWidget(m_passwordError);
     auto* changeRow = new QHBoxLayout;
@@ -176,7 +151,7 @@ void SecurityTab::build() {
     // Sign-in methods: with its own group and hairline when it shows anything.
     AppModel* app = &m_context.app.model;
     auto* methods = new SignInMethodsSection(
-        *m_methods, [app] { return inSignedInPhase(*app); }, m_groups);
+        *m_methods, [app] { return signedInPhase(*app); }, m_groups);
     groups->addWidget(methods);
 
     // Device keys.
@@ -193,7 +168,7 @@ void SecurityTab::build() {
         QStringLiteral("Signs out every other browser, phone and computer. This computer stays "
                        "signed in."));
     auto* othersStack = new QWidget;
-    QVBoxLayout* others = stackOf(othersStack, kSecurityTabStack);
+    QVBoxLayout* others = columnOf(othersStack, kSecurityTabStack);
     others->addWidget(new SettingsProse(
         QStringLiteral("Change the password above too, or whoever has it can simply sign in "
                        "again."),
@@ -205,7 +180,7 @@ void SecurityTab::build() {
             "forgotten too, so each of them has to be trusted again before it can open a "
             "zero-knowledge workspace.")),
         othersStack));
-    m_othersError = new SettingsNotice({}, SettingsNotice::Tone::failure, othersStack);
+    m_othersError = new SettingsNotice({}, Tone::failed, othersStack);
     m_othersError->setObjectName(QStringLiteral("signOutOthersError"));
     others->addWidget(m_othersError);
     m_othersDone = new SettingsProse(QStringLiteral("Signed out everywhere else."), othersStack);

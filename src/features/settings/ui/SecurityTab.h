@@ -44,8 +44,6 @@ private:
 
     SettingsPaneContext& m_context;
     PasswordChange m_password;
-    QPointer<QWidget> m_needsSession;
-    bool m_needsSessionLaunching = false;
     QWidget* m_groups = nullptr;
     SettingsFieldRow* m_current = nullptr;
     SettingsFieldRow* m_new = nullptr;

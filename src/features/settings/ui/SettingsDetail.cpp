@@ -12,16 +12,16 @@
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/ReadingOrder.h"
+#include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/SettingsSelection.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsPane.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kTitlePoints = 17;
+constexpr qreal kSettingsDetailTitlePoints = 17;
 constexpr qreal kSubtitlePoints = 12;
 constexpr int kStripSpacing = 4;
 constexpr int kStripPadX = 24;
@@ -67,8 +67,9 @@ SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSe
     m_back->setToolTip(PlainToolTip::of(QStringLiteral("Back to where you were (Esc)")));
     m_back->hide();
     stripRow->addWidget(m_back, 0, Qt::AlignTop);
-    m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints),
-                              Role::Text, strip);
+    m_title =
+        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kSettingsDetailTitlePoints),
+                        Role::Text, strip);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     stripColumn->addWidget(m_title);
     m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints),

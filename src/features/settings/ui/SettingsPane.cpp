@@ -3,62 +3,64 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/settings/ui/SettingsText.h"
+#include "platform/Cancellation.h"
+#include "state/AppModel.h"
 
 namespace varnu {
 
 namespace {
 constexpr qreal kColumnWidth = 560;
-constexpr int kGroupSpacing = 12;
-constexpr int kHeaderSpacing = 4;
-constexpr qreal kSettingsPaneTitlePoints = 11;
 }  // namespace
 
 SettingsPane::SettingsPane(QWidget* parent) : BillingPane(kColumnWidth, parent) {
     setObjectName(QStringLiteral("settingsPane"));
 }
 
-SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("settingsGroup"));
-    setAccessibleName(title);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(kGroupSpacing);
-    auto* head = new QVBoxLayout;
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(kHeaderSpacing);
-    m_title =
-        new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, kSettingsPaneTitlePoints),
-                        Role::TextFaint, this);
-    m_title->setObjectName(QStringLiteral("settingsGroupTitle"));
-    head->addWidget(m_title);
-    if (note) {
-        auto* prose = new SettingsProse(*note, this);
-        prose->setObjectName(QStringLiteral("settingsGroupNote"));
-        head->addWidget(prose);
-        m_note = prose;
+bool SettingsPane::signedInPhase(const AppModel& app) {
+    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
+}
+
+QVBoxLayout* SettingsPane::columnOf(QWidget* widget, int spacing) {
+    auto* l = new QVBoxLayout(widget);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+void SettingsPane::dropLater(QPointer<QWidget>& widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+bool SettingsPane::followSession(bool signedIn, AppModel& app, const QString& placeholderName) {
+    if (signedIn) {
+        if (m_needsSession)
+            m_needsSession->hide();
+        return true;
     }
-    outer->addLayout(head);
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(kGroupSpacing);
-    outer->addLayout(m_content);
-}
-
-void SettingsGroup::addWidget(QWidget* child) {
-    child->setParent(this);
-    m_content->addWidget(child);
-}
-
-void SettingsGroup::addLayout(QLayout* layout) {
-    m_content->addLayout(layout);
-}
-
-SettingsHairline::SettingsHairline(QWidget* parent)
-    : BillingHairline(Qt::Horizontal, Role::BgLine, parent) {
-    setObjectName(QStringLiteral("settingsHairline"));
+    const bool launching = app.phase().is(AppPhase::Kind::Launching);
+    if (!m_needsSession || m_needsSessionLaunching != launching) {
+        if (m_needsSession)
+            m_needsSession->deleteLater();
+        QPointer<AppModel> model(&app);
+        m_needsSession = new SettingsNeedsSession(launching, [model] {
+            if (model)
+                detach(model->reload(), "settings reload");
+        });
+        if (!placeholderName.isEmpty())
+            m_needsSession->setObjectName(placeholderName);
+        m_needsSessionLaunching = launching;
+        addWidget(m_needsSession);
+    }
+    m_needsSession->show();
+    return false;
 }
 
 }  // namespace varnu

@@ -1,48 +1,42 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
-#include "design/ui/BillingHairline.h"
 #include "design/ui/BillingPane.h"
+#include "design/ui/SettingsGroup.h"
 
 class QVBoxLayout;
 
 namespace varnu {
 
-class ThemedLabel;
+class AppModel;
 
 // The scrolling page of one settings tab: a column 32 pt apart, at most 560 wide and kept
-// to the leading side, on bgSoft with the page glow.
+// to the leading side, on bgSoft with the page glow. It holds what every tab does the same
+// way: the place of a page that needs the signed-in person, and the small layout helpers.
 class SettingsPane : public BillingPane {
     Q_OBJECT
 public:
     explicit SettingsPane(QWidget* parent = nullptr);
-};
 
-// A titled section of a page: the title (11 pt, textFaint), the note under it 4 pt apart
-// when there is one, then the content 12 pt below.
-class SettingsGroup : public QWidget {
-    Q_OBJECT
-public:
-    SettingsGroup(const QString& title, std::optional<QString> note, QWidget* parent = nullptr);
+    // Ready or reconnecting: the phases in which a tab shows its content.
+    static bool signedInPhase(const AppModel& app);
+    // A vertical layout on `widget` with no margins and `spacing` between its items.
+    static QVBoxLayout* columnOf(QWidget* widget, int spacing);
+    // Takes `widget` off the page now and deletes it once its events are done.
+    static void dropLater(QPointer<QWidget>& widget);
 
-    void addWidget(QWidget* child);
-    void addLayout(QLayout* layout);
-    ThemedLabel* titleLabel() const { return m_title; }
-    QWidget* noteLabel() const { return m_note; }
+protected:
+    // Shows the page's needs-session placeholder when `signedIn` is false (made again when
+    // the app starts or stops launching; its "Try again" reloads the app model) and hides it
+    // otherwise. Returns `signedIn`, so a tab shows its content exactly when this is true.
+    bool followSession(bool signedIn, AppModel& app, const QString& placeholderName = {});
 
 private:
-    ThemedLabel* m_title;
-    QWidget* m_note = nullptr;
-    QVBoxLayout* m_content;
-};
-
-// The separator between the groups of a page: 1 pt of bgLine, as wide as offered.
-class SettingsHairline : public BillingHairline {
-    Q_OBJECT
-public:
-    explicit SettingsHairline(QWidget* parent = nullptr);
+    QPointer<QWidget> m_needsSession;
+    bool m_needsSessionLaunching = false;
 };
 
 }  // namespace varnu

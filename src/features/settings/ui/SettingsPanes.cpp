@@ -1,10 +1,10 @@
 #include "features/settings/ui/SettingsPanes.h"
 
+#include "design/ui/SettingsText.h"
 #include "features/native/ui/NativeSettingsSection.h"
 #include "features/settings/ui/ProfileTab.h"
 #include "features/settings/ui/SecurityTab.h"
 #include "features/settings/ui/SettingsPane.h"
-#include "features/settings/ui/SettingsText.h"
 
 namespace varnu {
 

@@ -21,7 +21,7 @@ constexpr qreal kRowRadius = 6;
 constexpr qreal kIconFrame = 16;
 constexpr qreal kIconPoints = 12;
 constexpr qreal kRowGap = 8;
-constexpr qreal kTitlePoints = 13;
+constexpr qreal kSettingsRailTitlePoints = 13;
 constexpr int kColumnPadX = 4;
 constexpr int kColumnPadBottom = 12;
 constexpr int kHeaderPadX = 12;
@@ -53,7 +53,7 @@ void SettingsRailRow::setSelected(bool selected) {
 }
 
 QSize SettingsRailRow::sizeHint() const {
-    const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints));
+    const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, kSettingsRailTitlePoints));
     return QSize(int(2 * kRowPadX + kIconFrame + kRowGap + fm.horizontalAdvance(text())),
                  kRowHeight);
 }
@@ -69,7 +69,7 @@ void SettingsRailRow::paintEvent(QPaintEvent*) {
     const QRectF iconBox(kRowPadX + (kIconFrame - iconSide) / 2, (height() - iconSide) / 2,
                          iconSide, iconSide);
     Symbols::paint(p, iconBox, SettingsCatalog::icon(m_tab), ink);
-    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints);
+    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, kSettingsRailTitlePoints);
     p.setFont(font);
     p.setPen(ink);
     const qreal left = kRowPadX + kIconFrame + kRowGap;

@@ -5,24 +5,24 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/auth/SsoCopy.h"
 #include "features/settings/SettingsWeb.h"
 #include "features/settings/SignInMethods.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsPane.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
-constexpr int kRowPad = 12;
-constexpr int kTextGap = 3;
+constexpr int kSignInMethodsSectionStack = 12;
+constexpr int kSignInMethodsSectionRowPad = 12;
+constexpr int kSignInMethodsSectionTextGap = 3;
 constexpr qreal kSignInMethodsSectionTitlePoints = 13;
 constexpr qreal kLinePoints = 11;
 constexpr qreal kDonePoints = 12;
@@ -67,10 +67,10 @@ QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringLi
                                            const QStringList& asides, QWidget* button) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kRowPad, 0, kRowPad);
-    line->setSpacing(kStack);
+    line->setContentsMargins(0, kSignInMethodsSectionRowPad, 0, kSignInMethodsSectionRowPad);
+    line->setSpacing(kSignInMethodsSectionStack);
     auto* text = new QVBoxLayout;
-    text->setSpacing(kTextGap);
+    text->setSpacing(kSignInMethodsSectionTextGap);
     text->addWidget(wrapped(title, kSignInMethodsSectionTitlePoints, Role::Text, row));
     for (const QString& l : lines)
         text->addWidget(wrapped(l, kLinePoints, Role::TextFaint, row));
@@ -117,7 +117,7 @@ void SignInMethodsSection::rebuild() {
     } else {
         const SignInMethods::Model& model = section.model;
         if (const auto& problem = m_methods.problem()) {
-            auto* notice = new SettingsNotice(problem->text, SettingsNotice::Tone::failure);
+            auto* notice = new SettingsNotice(problem->text, Tone::failed);
             notice->setObjectName(QStringLiteral("signInProblem"));
             group->addWidget(notice);
             if (problem->action)

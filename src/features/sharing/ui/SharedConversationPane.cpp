@@ -10,6 +10,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BillingHairline.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -35,20 +36,6 @@ constexpr int kMessageMaxWidth = 420;
 constexpr int kMessageGap = 4;
 constexpr qreal kMessageTitlePoints = 13;
 constexpr qreal kMessageDetailPoints = 12;
-
-// A full-width rule one pixel high.
-class Rule final : public QWidget {
-public:
-    explicit Rule(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), currentPalette().bgLine);
-    }
-};
 
 // The reconnect band: a quiet fill with its rule along the bottom.
 class Band final : public QWidget {
@@ -109,7 +96,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     row->addSpacing(kStripFlexMin);
     row->addWidget(m_badge);
     column->addWidget(strip);
-    column->addWidget(new Rule(this));
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
 
     m_band = new Band(this);
     m_band->setObjectName(QStringLiteral("reconnectBand"));

@@ -17,13 +17,13 @@
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/FilterFieldKeys.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/SidebarRailMarks.h"
 #include "features/shell/ui/SidebarTabs.h"
-#include "features/shell/ui/SymbolButton.h"
 #include "platform/Cancellation.h"
 #include "platform/ui/Symbols.h"
 
@@ -79,6 +79,7 @@ constexpr qreal kFailurePoints = 11.5;
 // The rail's layout.
 constexpr int kHeaderSpacing = 6;
 constexpr qreal kChevronPoints = 12;
+constexpr int kSidebarChevronBox = 20;
 constexpr int kFilterInsetX = 8;
 constexpr int kFilterBottom = 6;
 constexpr int kFooterInsetX = 12;
@@ -340,8 +341,10 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
             [this] { m_tabs.setActive(VarnuTab::overview()); });
     header->addWidget(brand);
     header->addStretch(1);
-    m_hide = new SymbolButton(QStringLiteral("chevron.left"), kChevronPoints, Role::TextFaint,
-                              QStringLiteral("Hide sidebar"), m_full);
+    m_hide = new IconButton(QStringLiteral("chevron.left"), kChevronPoints, Role::TextFaint,
+                            QStringLiteral("Hide sidebar"),
+                            QSize(kSidebarChevronBox, kSidebarChevronBox), IconButton::Wash::none,
+                            m_full);
     m_hide->setObjectName(QStringLiteral("hideSidebar"));
     connect(m_hide, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(true); });
     header->addWidget(m_hide);
@@ -438,8 +441,10 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     auto* narrow = new QVBoxLayout(m_collapsedRail);
     narrow->setContentsMargins(0, kCollapsedTop, 0, 0);
     narrow->setSpacing(kCollapsedSpacing);
-    auto* show = new SymbolButton(QStringLiteral("chevron.right"), kChevronPoints, Role::TextDim,
-                                  QStringLiteral("Show sidebar"), m_collapsedRail);
+    auto* show = new IconButton(QStringLiteral("chevron.right"), kChevronPoints, Role::TextDim,
+                                QStringLiteral("Show sidebar"),
+                                QSize(kSidebarChevronBox, kSidebarChevronBox),
+                                IconButton::Wash::none, m_collapsedRail);
     show->setObjectName(QStringLiteral("showSidebar"));
     connect(show, &QAbstractButton::clicked, this, [this] { Q_EMIT collapsedChanged(false); });
     narrow->addWidget(show, 0, Qt::AlignHCenter);

@@ -21,7 +21,7 @@ namespace varnu {
 
 class SidebarTabs;
 class AttentionPulse;
-class SymbolButton;
+class IconButton;
 class NavRowButton;
 class OrganisationControl;
 
@@ -121,7 +121,7 @@ private:
     QWidget* m_collapsedRail;
     QWidget* m_attentionDot;
     SidebarRailMarks* m_railMarks;
-    SymbolButton* m_hide;
+    IconButton* m_hide;
     SidebarTabs* m_tabsSwitch;
     QLineEdit* m_filter;
     SidebarListView* m_list;

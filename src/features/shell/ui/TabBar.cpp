@@ -14,9 +14,9 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
-#include "features/shell/ui/SymbolButton.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -83,10 +83,10 @@ public:
         setToolTip(PlainToolTip::of(m_spec.help));
         setCursor(Qt::PointingHandCursor);
         if (m_spec.closeHelp) {
-            m_close = new SymbolButton(QStringLiteral("xmark"), kCloseSymbolPoints, Role::TextFaint,
-                                       *m_spec.closeHelp, this);
+            m_close = new IconButton(QStringLiteral("xmark"), kCloseSymbolPoints, Role::TextFaint,
+                                     *m_spec.closeHelp, QSize(kCloseSide, kCloseSide),
+                                     IconButton::Wash::none, this);
             m_close->setObjectName(QStringLiteral("close"));
-            m_close->setBoxSize(QSize(kCloseSide, kCloseSide));
             connect(m_close, &QAbstractButton::clicked, this, [cb = std::move(onClose)] { cb(); });
         }
         setFixedSize(preferredWidth(), kStripHeight);
@@ -192,7 +192,7 @@ private:
 
     Spec m_spec;
     std::function<void()> m_onSelect;
-    SymbolButton* m_close = nullptr;
+    IconButton* m_close = nullptr;
 };
 
 class Separator : public QWidget {
@@ -448,10 +448,10 @@ void TabBar::rebuild() {
         add(spec);
     }
 
-    auto* plus = new SymbolButton(QStringLiteral("plus"), kPlusSymbolPoints, Role::TextDim,
-                                  QStringLiteral("New workspace (Ctrl+Shift+N)"), this);
+    auto* plus = new IconButton(QStringLiteral("plus"), kPlusSymbolPoints, Role::TextDim,
+                                QStringLiteral("New workspace (Ctrl+Shift+N)"),
+                                QSize(kPlusWidth, kStripHeight), IconButton::Wash::none, this);
     plus->setObjectName(QStringLiteral("newWorkspace"));
-    plus->setBoxSize(QSize(kPlusWidth, kStripHeight));
     connect(plus, &QAbstractButton::clicked, this, &TabBar::newWorkspaceRequested);
     m_row->addWidget(plus);
     m_row->addStretch(1);

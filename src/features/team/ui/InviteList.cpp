@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/team/ui/InviteRows.h"
 #include "features/team/ui/TeamControls.h"
 #include "platform/Cancellation.h"

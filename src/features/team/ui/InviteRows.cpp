@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/settings/ui/SettingsText.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 
@@ -110,7 +110,7 @@ MintOutcomeView::MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock
                 QStringLiteral("The code was created, but Varnu couldn't email it to ") +
                     outcome.email +
                     QStringLiteral(". It still works — copy the link and send it yourself."),
-                SettingsNotice::Tone::waiting, this));
+                Tone::waiting, this));
             column->addWidget(shareRow(outcome.invite, clock, this));
             break;
     }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "features/settings/ui/SettingsButtons.h"
+#include "design/ui/SettingsButtons.h"
 #include "features/team/InvitesModel.h"
 
 namespace varnu {

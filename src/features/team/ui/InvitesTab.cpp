@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "features/team/InvitesModel.h"
 #include "features/team/ui/InviteList.h"
 #include "features/team/ui/InviteRows.h"
@@ -25,32 +25,6 @@ constexpr int kGroupGap = 32;
 constexpr qreal kQuotaPoints = 30;
 constexpr qreal kQuotaWordsPoints = 12;
 
-QCoro::Task<> loadInvites(QPointer<InvitesModel> model, bool force) {
-    if (!model)
-        co_return;
-    QCoro::Task<> loading = model->load(force);
-    co_await std::move(loading);
-}
-
-bool signedIn(const AppModel& app) {
-    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
-}
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing) {
-    auto* l = new QVBoxLayout(widget);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-void dropLater(QPointer<QWidget>& widget) {
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-    widget = nullptr;
-}
 }  // namespace
 
 QString InvitesTab::quotaWords(qint64 quota) {
@@ -94,32 +68,16 @@ void InvitesTab::showEvent(QShowEvent* event) {
 }
 
 void InvitesTab::loadIfSignedIn() {
-    if (isVisible() && signedIn(m_context.app.model))
-        detach(loadInvites(&m_model, false), "invite codes");
+    if (isVisible() && signedInPhase(m_context.app.model))
+        detach(m_model.load(false), "invite codes");
 }
 
 void InvitesTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!signedIn(app)) {
+    if (!followSession(signedInPhase(app), app, QStringLiteral("invitesNeedsSession"))) {
         m_body->hide();
-        const bool launching = app.phase().is(AppPhase::Kind::Launching);
-        if (!m_needsSession || m_needsSessionLaunching != launching) {
-            if (m_needsSession)
-                m_needsSession->deleteLater();
-            QPointer<AppModel> guarded(&app);
-            m_needsSession = new SettingsNeedsSession(launching, [guarded] {
-                if (guarded)
-                    detach(guarded->reload(), "settings reload");
-            });
-            m_needsSession->setObjectName(QStringLiteral("invitesNeedsSession"));
-            m_needsSessionLaunching = launching;
-            addWidget(m_needsSession);
-        }
-        m_needsSession->show();
         return;
     }
-    if (m_needsSession)
-        m_needsSession->hide();
     m_body->show();
     refresh();
 }
@@ -154,13 +112,17 @@ void InvitesTab::buildPage() {
     m_counts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     counts->addWidget(m_counts, 0, Qt::AlignVCenter);
     m_refresh = new SettingsQuietButton(
-        QStringLiteral("Refresh"), [model] { detach(loadInvites(model, true), "invite codes"); },
+        QStringLiteral("Refresh"),
+        [model] {
+            if (model)
+                detach(model->load(true), "invite codes");
+        },
         quotaStack);
     m_refresh->setObjectName(QStringLiteral("invitesRefresh"));
     counts->addWidget(m_refresh, 0, Qt::AlignVCenter);
     counts->addStretch(1);
     quotaColumn->addLayout(counts);
-    m_refreshError = new SettingsNotice({}, SettingsNotice::Tone::failure, quotaStack);
+    m_refreshError = new SettingsNotice({}, Tone::failed, quotaStack);
     m_refreshError->setObjectName(QStringLiteral("invitesRefreshError"));
     quotaColumn->addWidget(m_refreshError);
     quota->addWidget(quotaStack);
@@ -203,7 +165,7 @@ void InvitesTab::buildPage() {
     });
     fields->addWidget(m_note, 1, Qt::AlignTop);
     composer->addLayout(fields);
-    m_mintError = new SettingsNotice({}, SettingsNotice::Tone::failure, composer);
+    m_mintError = new SettingsNotice({}, Tone::failed, composer);
     m_mintError->setObjectName(QStringLiteral("inviteMintError"));
     composer->addWidget(m_mintError);
     m_mint = new SettingsInkButton(
@@ -235,7 +197,7 @@ void InvitesTab::buildPage() {
     page->addWidget(m_issuedHairline);
     auto* issued = new SettingsGroup(QStringLiteral("Issued"), std::nullopt, m_page);
     issued->setObjectName(QStringLiteral("invitesIssued"));
-    m_revokeError = new SettingsNotice({}, SettingsNotice::Tone::failure, issued);
+    m_revokeError = new SettingsNotice({}, Tone::failed, issued);
     m_revokeError->setObjectName(QStringLiteral("inviteRevokeError"));
     issued->addWidget(m_revokeError);
     m_issuedArea = new QVBoxLayout;
@@ -314,7 +276,11 @@ void InvitesTab::rebuildPlaceholder() {
     QWidget* shown = nullptr;
     if (invites.isFailed()) {
         shown = new SettingsLoadFailure(
-            invites.failure(), [model] { detach(loadInvites(model, true), "invite codes"); },
+            invites.failure(),
+            [model] {
+                if (model)
+                    detach(model->load(true), "invite codes");
+            },
             m_body);
         shown->setObjectName(QStringLiteral("invitesLoadFailure"));
     } else {

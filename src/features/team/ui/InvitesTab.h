@@ -45,8 +45,6 @@ private:
 
     SettingsPaneContext& m_context;
     InvitesModel& m_model;
-    QPointer<QWidget> m_needsSession;
-    bool m_needsSessionLaunching = false;
     QVBoxLayout* m_holder = nullptr;
     QWidget* m_body = nullptr;
     QPointer<QWidget> m_placeholder;

@@ -9,12 +9,12 @@
 
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsText.h"
 #include "features/team/TeamModel.h"
 #include "features/team/ui/TeamControls.h"
 #include "features/team/ui/TeamPendingList.h"
@@ -148,7 +148,7 @@ TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
     m_aside = new SettingsAside({}, this);
     m_aside->setObjectName(QStringLiteral("inviteRoleAside"));
     addWidget(m_aside);
-    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, this);
+    m_error = new SettingsNotice({}, Tone::failed, this);
     m_error->setObjectName(QStringLiteral("inviteError"));
     addWidget(m_error);
     m_receiptArea = new QVBoxLayout;
@@ -242,7 +242,7 @@ void TeamInviteGroup::rebuildReceipt() {
         auto* notice = new SettingsNotice(
             QStringLiteral("Varnu didn't return a link for this invitation. If the email doesn't "
                            "arrive, revoke it below and invite them again."),
-            SettingsNotice::Tone::waiting, receipt);
+            Tone::waiting, receipt);
         notice->setObjectName(QStringLiteral("invitationNoLink"));
         column->addWidget(notice);
         column->addWidget(dismissButton(), 0, Qt::AlignLeft);
@@ -300,7 +300,7 @@ void TeamInviteGroup::copy(const QString& text) {
 TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
     : SettingsGroup(QStringLiteral("Pending invitations"), std::nullopt, parent), m_team(team) {
     setObjectName(QStringLiteral("teamPending"));
-    m_error = new SettingsNotice({}, SettingsNotice::Tone::failure, this);
+    m_error = new SettingsNotice({}, Tone::failed, this);
     m_error->setObjectName(QStringLiteral("invitationError"));
     addWidget(m_error);
     m_listArea = new QVBoxLayout;

@@ -4,9 +4,9 @@
 #include <QPainter>
 
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {

@@ -4,12 +4,12 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "design/ui/SettingsAlert.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsPanels.h"
+#include "design/ui/SettingsText.h"
 #include "features/settings/SettingsWeb.h"
-#include "features/settings/ui/SettingsAlert.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsPaneContext.h"
-#include "features/settings/ui/SettingsPanels.h"
-#include "features/settings/ui/SettingsText.h"
 #include "features/team/TeamModel.h"
 #include "features/team/ui/TeamInvitations.h"
 #include "features/team/ui/TeamMemberList.h"
@@ -22,17 +22,6 @@ namespace varnu {
 namespace {
 constexpr int kTeamTabStack = 12;
 constexpr int kTeamTabGroupGap = 32;
-
-QCoro::Task<> loadRoster(QPointer<TeamModel> team, bool force) {
-    if (!team)
-        co_return;
-    QCoro::Task<> loading = team->load(force);
-    co_await std::move(loading);
-}
-
-bool inSignedInPhase(const AppModel& app) {
-    return app.phase().is(AppPhase::Kind::Ready) || app.phase().is(AppPhase::Kind::Reconnecting);
-}
 
 // Which state the roster is in (reading, failed and why, listed or empty): the views
 // around the member list change only when it does.
@@ -73,35 +62,19 @@ void TeamTab::showEvent(QShowEvent* event) {
 }
 
 void TeamTab::loadIfSignedIn() {
-    if (inSignedInPhase(m_context.app.model))
-        detach(loadRoster(&m_team, false), "team roster");
+    if (signedInPhase(m_context.app.model))
+        detach(m_team.load(false), "team roster");
 }
 
 void TeamTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!inSignedInPhase(app)) {
+    if (!followSession(signedInPhase(app), app, QStringLiteral("teamNeedsSession"))) {
         if (m_content)
             m_content->hide();
         if (m_noOrganisation)
             m_noOrganisation->hide();
-        const bool launching = app.phase().is(AppPhase::Kind::Launching);
-        if (!m_needsSession || m_needsSessionLaunching != launching) {
-            if (m_needsSession)
-                m_needsSession->deleteLater();
-            QPointer<AppModel> model(&app);
-            m_needsSession = new SettingsNeedsSession(launching, [model] {
-                if (model)
-                    detach(model->reload(), "settings reload");
-            });
-            m_needsSession->setObjectName(QStringLiteral("teamNeedsSession"));
-            m_needsSessionLaunching = launching;
-            addWidget(m_needsSession);
-        }
-        m_needsSession->show();
         return;
     }
-    if (m_needsSession)
-        m_needsSession->hide();
     if (!m_content)
         buildContent();
     const bool organisation = m_team.accountId().has_value();
@@ -134,12 +107,14 @@ void TeamTab::buildContent() {
     header->setSpacing(kTeamTabStack);
     header->addStretch(1);
     QPointer<TeamModel> team(&m_team);
-    m_refresh = new SettingsQuietButton(QStringLiteral("Refresh"),
-                                        [team] { detach(loadRoster(team, true), "team roster"); });
+    m_refresh = new SettingsQuietButton(QStringLiteral("Refresh"), [team] {
+        if (team)
+            detach(team->load(true), "team roster");
+    });
     m_refresh->setObjectName(QStringLiteral("teamRefresh"));
     header->addWidget(m_refresh);
     members->addLayout(header);
-    m_memberError = new SettingsNotice({}, SettingsNotice::Tone::failure);
+    m_memberError = new SettingsNotice({}, Tone::failed);
     m_memberError->setObjectName(QStringLiteral("teamMemberError"));
     members->addWidget(m_memberError);
     m_rosterArea = new QVBoxLayout;
@@ -162,8 +137,8 @@ void TeamTab::refresh() {
     if (!m_content)
         return;
     const bool organisation = m_team.accountId().has_value();
-    m_noOrganisation->setVisible(organisation ? false : inSignedInPhase(m_context.app.model));
-    m_content->setVisible(organisation && inSignedInPhase(m_context.app.model));
+    m_noOrganisation->setVisible(organisation ? false : signedInPhase(m_context.app.model));
+    m_content->setVisible(organisation && signedInPhase(m_context.app.model));
     m_refresh->set(m_team.roster().isLoading(), true);
     m_memberError->setVisible(m_team.memberError().has_value());
     m_memberError->textLabel()->setText(m_team.memberError().value_or(QString()));
@@ -222,8 +197,10 @@ void TeamTab::rebuildRoster() {
             QStringLiteral("Varnu listed no members for this organisation, not even you."));
         shown->setObjectName(QStringLiteral("teamNoMembers"));
     } else if (roster.isFailed()) {
-        shown = new SettingsLoadFailure(roster.failure(),
-                                        [team] { detach(loadRoster(team, true), "team roster"); });
+        shown = new SettingsLoadFailure(roster.failure(), [team] {
+            if (team)
+                detach(team->load(true), "team roster");
+        });
         shown->setObjectName(QStringLiteral("teamLoadFailure"));
     } else {
         shown = new SettingsWorking(QStringLiteral("Reading the roster…"));

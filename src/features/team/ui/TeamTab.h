@@ -46,8 +46,6 @@ private:
 
     SettingsPaneContext& m_context;
     TeamModel& m_team;
-    QPointer<QWidget> m_needsSession;
-    bool m_needsSessionLaunching = false;
     QWidget* m_noOrganisation = nullptr;
     QWidget* m_content = nullptr;
     SettingsQuietButton* m_refresh = nullptr;

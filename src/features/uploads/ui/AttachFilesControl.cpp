@@ -8,6 +8,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/uploads/UploadCoordinator.h"
@@ -30,8 +31,8 @@ AttachFilesControl::AttachFilesControl(UploadCoordinator& coordinator, MakeSheet
     setObjectName(QStringLiteral("attachFilesControl"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_clip = new UploadSymbolButton(QStringLiteral("paperclip"), kClipPoints, Role::TextMid,
-                                    UploadPresentation::restingHelp(), this);
+    m_clip = uploadSymbolButton(QStringLiteral("paperclip"), kClipPoints, Role::TextMid,
+                                UploadPresentation::restingHelp(), this);
     m_clip->setObjectName(QStringLiteral("attachFilesButton"));
     m_stack->addWidget(m_clip);
     m_readout = new QWidget(this);

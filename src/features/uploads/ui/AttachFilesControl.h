@@ -13,7 +13,7 @@ class BillingSpinner;
 class SheetHost;
 class ThemedLabel;
 class UploadCoordinator;
-class UploadSymbolButton;
+class IconButton;
 
 // The paperclip of the workspace header: a menu to upload files from this computer, browse
 // the host's folders and list what was uploaded; while uploads run, their progress; while
@@ -43,7 +43,7 @@ private:
     MakeSheet m_hostBrowser;
     MakeSheet m_uploadedFiles;
     QStackedLayout* m_stack;
-    UploadSymbolButton* m_clip;
+    IconButton* m_clip;
     ThemedLabel* m_percent;
     BillingSpinner* m_spinner;
     QWidget* m_readout;

@@ -4,16 +4,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
-#include "design/ui/BillingSpinner.h"
 #include "design/ui/ElidedLabel.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
-#include "design/ui/SlimScrollBars.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/files/FilesTypes.h"
@@ -25,12 +23,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 16;
-constexpr int kPadY = 8;
-constexpr int kGap = 8;
-constexpr int kRowHeight = 24;
-constexpr int kErrorWidth = 380;
-constexpr qreal kRadius = 12;
+constexpr int kHostFileBrowserRowHeight = 24;
 constexpr qreal kRowRadius = 6;
 
 QFont regular(qreal points) {
@@ -42,7 +35,7 @@ class EntryRow final : public QWidget {
 public:
     EntryRow(bool selected, std::function<void()> select, std::function<void()> activate)
         : m_selected(selected), m_select(std::move(select)), m_activate(std::move(activate)) {
-        setFixedHeight(kRowHeight);
+        setFixedHeight(kHostFileBrowserRowHeight);
     }
 
 protected:
@@ -54,7 +47,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(kGap, 0, -kGap, 0), kRowRadius, kRowRadius);
+        shape.addRoundedRect(
+            QRectF(rect()).adjusted(FileListSheet::kGap, 0, -FileListSheet::kGap, 0), kRowRadius,
+            kRowRadius);
         p.fillPath(shape, Theme::current().palette().selected);
     }
 
@@ -67,30 +62,21 @@ private:
 
 HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr<FilesCalls> calls,
                                  std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_coordinator(&coordinator), m_onClose(std::move(onClose)) {
+    : FileListSheet(QStringLiteral("Files on ") + coordinator.workspace().agentHostHostname,
+                    QStringLiteral("Inserts the path into the terminal. Nothing is copied."),
+                    parent),
+      m_coordinator(&coordinator),
+      m_onClose(std::move(onClose)) {
     setObjectName(QStringLiteral("hostFileBrowser"));
-    setFixedSize(kWidth, kHeight);
     const Workspace& workspace = coordinator.workspace();
     m_model = new HostFileBrowserModel(std::move(calls), workspace.agentHostId,
                                        workspace.agentHostHostname, this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    headerColumn->setSpacing(kGap);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new ThemedLabel(QStringLiteral("Files on ") + workspace.agentHostHostname,
-                                        VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
-                                        header));
-    titleRow->addStretch(1);
-    m_up = new UploadSymbolButton(QStringLiteral("arrow.up"), 12, Role::TextMid,
-                                  QStringLiteral("Up one level"), header);
+    QWidget* header = this->header();
+    QVBoxLayout* headerColumn = this->headerColumn();
+    m_up = uploadSymbolButton(QStringLiteral("arrow.up"), 12, Role::TextMid,
+                              QStringLiteral("Up one level"), header);
     m_up->setObjectName(QStringLiteral("hostBrowserUp"));
-    titleRow->addWidget(m_up);
-    headerColumn->addLayout(titleRow);
+    titleRow()->addWidget(m_up);
     m_chips = new QWidget(header);
     new QHBoxLayout(m_chips);
     m_chips->layout()->setContentsMargins(0, 0, 0, 0);
@@ -106,27 +92,15 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
     m_useFolder->setToolTip(QStringLiteral("Insert this folder's path into the terminal"));
     pathRow->addWidget(m_useFolder);
     headerColumn->addLayout(pathRow);
-    column->addWidget(header);
-    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
-    m_contentHolder = new QVBoxLayout;
-    column->addLayout(m_contentHolder, 1);
-    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
 
-    auto* footer = new QWidget(this);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    footerRow->setSpacing(kGap);
-    footerRow->addWidget(
-        new ThemedLabel(QStringLiteral("Inserts the path into the terminal. Nothing is copied."),
-                        regular(11), Role::TextDim, footer));
-    footerRow->addStretch(1);
+    QWidget* footer = this->footer();
+    QHBoxLayout* footerRow = this->footerRow();
     auto* cancel = new SheetButton(QStringLiteral("Cancel"), SheetButton::Kind::secondary, footer);
     cancel->setObjectName(QStringLiteral("hostBrowserCancel"));
     footerRow->addWidget(cancel);
     m_insert = new SheetButton(QStringLiteral("Insert path"), SheetButton::Kind::primary, footer);
     m_insert->setObjectName(QStringLiteral("hostBrowserInsert"));
     footerRow->addWidget(m_insert);
-    column->addWidget(footer);
 
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
@@ -144,7 +118,6 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
                 type(*path);
     });
     connect(m_model, &HostFileBrowserModel::changed, this, &HostFileBrowser::render);
-    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     render();
     m_model->load(coordinator.browseStartPath(), true);
 }
@@ -240,42 +213,17 @@ void HostFileBrowser::render() {
         static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     }
 
-    delete m_content;
-    m_content = new QWidget(this);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    freshContent();
     const std::optional<QString>& error = m_model->errorText();
     if (error && !listing) {
-        column->addStretch(1);
-        auto* text = new ThemedLabel(*error, regular(12), Role::Text, m_content);
-        text->setObjectName(QStringLiteral("hostBrowserError"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignHCenter);
-        text->setMaximumWidth(kErrorWidth);
-        column->addWidget(text, 0, Qt::AlignHCenter);
-        column->addSpacing(kGap);
-        auto* again =
-            new SheetButton(QStringLiteral("Try again"), SheetButton::Kind::secondary, m_content);
-        connect(again, &QAbstractButton::clicked, this,
-                [this] { m_model->load(std::nullopt, true); });
-        column->addWidget(again, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        addFailure(*error, QStringLiteral("hostBrowserError"), {},
+                   [this] { m_model->load(std::nullopt, true); });
     } else if (!listing) {
-        column->addStretch(1);
-        if (loading)
-            column->addWidget(new BillingSpinner(m_content), 0, Qt::AlignCenter);
-        column->addStretch(1);
+        addLoading(loading);
     } else {
         if (error) {
-            auto* strip = new QWidget(m_content);
-            strip->setObjectName(QStringLiteral("hostBrowserStrip"));
-            auto* line = new QHBoxLayout(strip);
-            line->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-            line->setSpacing(kGap);
-            line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11,
-                                           Role::Warning, strip),
-                            0, Qt::AlignTop);
+            QWidget* strip = nullptr;
+            QHBoxLayout* line = addWarningStrip(QStringLiteral("hostBrowserStrip"), &strip);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             if (const std::optional<QString> name = m_model->failedName())
@@ -294,42 +242,18 @@ void HostFileBrowser::render() {
                               false);
             });
             line->addWidget(again, 0, Qt::AlignTop);
-            column->addWidget(strip);
-            column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_content));
+            content()->layout()->addWidget(
+                new BillingHairline(Qt::Horizontal, Role::BgLine, content()));
         }
         if (listing->entries.empty()) {
-            column->addStretch(1);
-            auto* empty = new ThemedLabel(QStringLiteral("This folder is empty."), regular(12),
-                                          Role::TextDim, m_content);
-            empty->setAlignment(Qt::AlignCenter);
-            column->addWidget(empty);
-            column->addStretch(1);
+            addEmpty(QStringLiteral("This folder is empty."));
         } else {
-            auto* scroll = new QScrollArea(m_content);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->viewport()->setAutoFillBackground(false);
-            SlimScrollBars::apply(scroll);
-            auto* list = new QWidget(scroll);
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 4, 0, 4);
-            rows->setSpacing(0);
+            QVBoxLayout* rows = addList(4);
             for (const FSEntry& entry : HostFileBrowserModel::sorted(listing->entries))
                 rows->addWidget(makeRow(entry));
             rows->addStretch(1);
-            scroll->setWidget(list);
-            column->addWidget(scroll, 1);
         }
     }
-    m_contentHolder->addWidget(m_content);
-}
-
-void HostFileBrowser::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(shape, Theme::current().palette().bgSoft);
 }
 
 }  // namespace varnu

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "design/ui/FileListSheet.h"
 #include "wire/WireFiles.h"
 
 class QVBoxLayout;
@@ -17,25 +18,19 @@ class HostFileBrowserModel;
 class SheetButton;
 class ThemedLabel;
 class UploadCoordinator;
-class UploadSymbolButton;
+class IconButton;
 class UploadTextButton;
 
 // The sheet that lists the folders and files of the workspace's host and types the chosen
 // one's full path at the prompt; nothing is copied. Starts in the workspace's folder, or the
 // home folder when it has none or it is refused.
-class HostFileBrowser final : public QWidget {
+class HostFileBrowser final : public FileListSheet {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 560;
-    static constexpr int kHeight = 500;
-
     HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr<FilesCalls> calls,
                     std::function<void()> onClose, QWidget* parent = nullptr);
 
     HostFileBrowserModel& model() const { return *m_model; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     void render();
@@ -45,13 +40,11 @@ private:
     QPointer<UploadCoordinator> m_coordinator;
     std::function<void()> m_onClose;
     HostFileBrowserModel* m_model;
-    UploadSymbolButton* m_up;
+    IconButton* m_up;
     QWidget* m_chips;
     ElidedLabel* m_path;
     SheetButton* m_useFolder;
     SheetButton* m_insert;
-    QVBoxLayout* m_contentHolder;
-    QWidget* m_content = nullptr;
 };
 
 }  // namespace varnu

@@ -6,6 +6,7 @@
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/IconButton.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -38,40 +39,13 @@ void followEnabled(QAbstractButton& button) {
 }
 }  // namespace
 
-UploadSymbolButton::UploadSymbolButton(const QString& symbol, qreal points, Role tint,
-                                       const QString& help, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_points(points), m_tint(tint) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setToolTip(help);
-    setAccessibleName(help);
-}
-
-void UploadSymbolButton::setTint(Role tint) {
-    m_tint = tint;
-    update();
-}
-
-QSize UploadSymbolButton::sizeHint() const {
-    const int side = int(Symbols::boxSide(m_points)) + 2 * kSymbolPad;
-    return {side, side};
-}
-
-void UploadSymbolButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Palette& pal = colours();
-    if (underMouse() && isEnabled())
-        p.fillRect(rect(), pal.surfaceHover);
-    const QColor tint = isEnabled() ? pal.color(m_tint) : disabledInk(pal);
-    Symbols::paint(p, QRectF(rect()).adjusted(kSymbolPad, kSymbolPad, -kSymbolPad, -kSymbolPad),
-                   m_symbol, tint, Symbols::Weight::Semibold);
-}
-
-void UploadSymbolButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        followEnabled(*this);
+IconButton* uploadSymbolButton(const QString& symbol, qreal points, Role tint, const QString& help,
+                               QWidget* parent) {
+    const int side = int(Symbols::boxSide(points)) + 2 * kSymbolPad;
+    auto* button = new IconButton(symbol, points, tint, help, QSize(side, side),
+                                  IconButton::Wash::square, parent);
+    button->setWeight(Symbols::Weight::Semibold);
+    return button;
 }
 
 UploadTextButton::UploadTextButton(const QString& text, Role role, QWidget* parent)

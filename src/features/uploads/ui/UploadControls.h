@@ -7,25 +7,14 @@
 
 namespace varnu {
 
+class IconButton;
+
 // The small controls of the upload views: a symbol button (cancel, dismiss, refresh), a
 // plain text button ("Try again", "Clear", "Insert path"), and the thin progress bar.
-class UploadSymbolButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    UploadSymbolButton(const QString& symbol, qreal points, Role tint, const QString& help,
-                       QWidget* parent = nullptr);
-    void setTint(Role tint);
-    QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QString m_symbol;
-    qreal m_points;
-    Role m_tint;
-};
+// A semibold symbol with 4 points of room around it and a square hover wash.
+IconButton* uploadSymbolButton(const QString& symbol, qreal points, Role tint, const QString& help,
+                               QWidget* parent);
 
 class UploadTextButton final : public QAbstractButton {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/ElidedLabel.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
@@ -171,8 +172,8 @@ QWidget* UploadTray::makeRow(int index) {
     }
     switch (look.trailing) {
         case UploadPresentation::Row::Trailing::cancel: {
-            auto* cancel = new UploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
-                                                  Role::TextDim, QStringLiteral("Cancel"), row);
+            auto* cancel = uploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints, Role::TextDim,
+                                              QStringLiteral("Cancel"), row);
             cancel->setObjectName(QStringLiteral("uploadRowCancel"));
             connect(cancel, &QAbstractButton::clicked, this, [coordinator, id] {
                 if (coordinator)
@@ -190,8 +191,8 @@ QWidget* UploadTray::makeRow(int index) {
             break;
         }
         case UploadPresentation::Row::Trailing::dismiss: {
-            auto* dismiss = new UploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
-                                                   Role::TextFaint, QStringLiteral("Dismiss"), row);
+            auto* dismiss = uploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
+                                               Role::TextFaint, QStringLiteral("Dismiss"), row);
             dismiss->setObjectName(QStringLiteral("uploadRowDismiss"));
             connect(dismiss, &QAbstractButton::clicked, this, [coordinator, id] {
                 if (coordinator)

@@ -1,18 +1,13 @@
 #include "features/uploads/ui/UploadedFilesSheet.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
-#include "design/ui/BillingHairline.h"
-#include "design/ui/BillingSpinner.h"
 #include "design/ui/ElidedLabel.h"
+#include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
-#include "design/ui/SlimScrollBars.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/files/FilesTypes.h"
@@ -24,13 +19,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kUploadedFilesSheetPadX = 16;
-constexpr int kUploadedFilesSheetPadY = 8;
-constexpr int kUploadedFilesSheetGap = 8;
 constexpr int kUploadedFilesSheetRowHeight = 26;
 constexpr int kTimeWidth = 110;
-constexpr int kUploadedFilesSheetErrorWidth = 380;
-constexpr qreal kUploadedFilesSheetRadius = 12;
 
 QFont regularFont(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -39,60 +29,31 @@ QFont regularFont(qreal points) {
 
 UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
                                        std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_coordinator(&coordinator), m_onClose(std::move(onClose)) {
+    : FileListSheet(QStringLiteral("Uploaded files"),
+                    QStringLiteral("Files stay in the workspace until you delete them. Git "
+                                   "ignores this folder."),
+                    parent),
+      m_coordinator(&coordinator),
+      m_onClose(std::move(onClose)) {
     setObjectName(QStringLiteral("uploadedFilesSheet"));
-    setFixedSize(kWidth, kHeight);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
-                                     kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
-    headerColumn->setSpacing(kUploadedFilesSheetGap);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new ThemedLabel(QStringLiteral("Uploaded files"),
-                                        VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
-                                        header));
-    titleRow->addStretch(1);
-    m_refresh = new UploadSymbolButton(QStringLiteral("arrow.clockwise"), 12, Role::TextMid,
-                                       QStringLiteral("Re-read the folder on the machine"), header);
+    m_refresh = uploadSymbolButton(QStringLiteral("arrow.clockwise"), 12, Role::TextMid,
+                                   QStringLiteral("Re-read the folder on the machine"), header());
     m_refresh->setObjectName(QStringLiteral("uploadedFilesRefresh"));
-    titleRow->addWidget(m_refresh);
-    headerColumn->addLayout(titleRow);
-    m_folder = new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideLeft, header);
+    titleRow()->addWidget(m_refresh);
+    m_folder = new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideLeft, header());
     m_folder->setObjectName(QStringLiteral("uploadedFilesFolder"));
     m_folder->setFullText(QStringLiteral(" "));
-    headerColumn->addWidget(m_folder);
-    column->addWidget(header);
-    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
-    m_contentHolder = new QVBoxLayout;
-    m_contentHolder->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_contentHolder, 1);
-    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+    headerColumn()->addWidget(m_folder);
 
-    auto* footer = new QWidget(this);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
-                                  kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
-    footerRow->setSpacing(kUploadedFilesSheetGap);
-    footerRow->addWidget(new ThemedLabel(
-        QStringLiteral("Files stay in the workspace until you delete them. Git ignores this "
-                       "folder."),
-        regularFont(11), Role::TextDim, footer));
-    footerRow->addStretch(1);
-    auto* close = new SheetButton(QStringLiteral("Close"), SheetButton::Kind::secondary, footer);
+    auto* close = new SheetButton(QStringLiteral("Close"), SheetButton::Kind::secondary, footer());
     close->setObjectName(QStringLiteral("uploadedFilesClose"));
-    footerRow->addWidget(close);
-    column->addWidget(footer);
+    footerRow()->addWidget(close);
 
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
     });
     connect(m_refresh, &QAbstractButton::clicked, this, &UploadedFilesSheet::reload);
-    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     render();
     reload();
 }
@@ -170,8 +131,8 @@ QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry
     row->setAccessibleName(entry.name);
     row->setFixedHeight(kUploadedFilesSheetRowHeight);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(kUploadedFilesSheetPadX, 0, kUploadedFilesSheetPadX, 0);
-    line->setSpacing(kUploadedFilesSheetGap);
+    line->setContentsMargins(kPadX, 0, kPadX, 0);
+    line->setSpacing(kGap);
     line->addWidget(new SymbolView(QStringLiteral("doc"), 11, Role::TextDim, row));
     auto* name = new ElidedLabel(regularFont(13), Role::Text, Qt::ElideMiddle, row);
     name->setFullText(entry.name);
@@ -238,90 +199,36 @@ void UploadedFilesSheet::render() {
     m_refresh->setEnabled(!m_loading);
     m_folder->setFullText(m_listing ? m_listing->dir : QStringLiteral(" "));
     m_folder->setToolTip(m_listing ? m_listing->dir : QString());
-    delete m_content;
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("uploadedFilesContent"));
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    freshContent(QStringLiteral("uploadedFilesContent"));
     if (m_errorText && !m_listing) {
-        column->addStretch(1);
-        auto* sentence = new ThemedLabel(*m_errorText, regularFont(12), Role::Text, m_content);
-        sentence->setObjectName(QStringLiteral("uploadedFilesError"));
-        sentence->setWordWrap(true);
-        sentence->setAlignment(Qt::AlignHCenter);
-        sentence->setMaximumWidth(kUploadedFilesSheetErrorWidth);
-        column->addWidget(sentence, 0, Qt::AlignHCenter);
-        column->addSpacing(kUploadedFilesSheetGap);
-        auto* again =
-            new SheetButton(QStringLiteral("Try again"), SheetButton::Kind::secondary, m_content);
-        again->setObjectName(QStringLiteral("uploadedFilesTryAgain"));
-        connect(again, &QAbstractButton::clicked, this, &UploadedFilesSheet::reload);
-        column->addWidget(again, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        addFailure(*m_errorText, QStringLiteral("uploadedFilesError"),
+                   QStringLiteral("uploadedFilesTryAgain"), [this] { reload(); });
     } else if (m_loading && !m_listing) {
-        column->addStretch(1);
-        column->addWidget(new BillingSpinner(m_content), 0, Qt::AlignCenter);
-        column->addStretch(1);
+        addLoading(true);
     } else if (m_listing) {
         if (m_errorText) {
-            auto* strip = new QWidget(m_content);
-            strip->setObjectName(QStringLiteral("uploadedFilesStrip"));
+            QWidget* strip = nullptr;
+            QHBoxLayout* line = addWarningStrip(QStringLiteral("uploadedFilesStrip"), &strip);
             strip->setAutoFillBackground(true);
             QPalette pal = strip->palette();
             pal.setColor(QPalette::Window, Theme::current().palette().bgQuiet);
             strip->setPalette(pal);
-            auto* line = new QHBoxLayout(strip);
-            line->setContentsMargins(kUploadedFilesSheetPadX, kUploadedFilesSheetPadY,
-                                     kUploadedFilesSheetPadX, kUploadedFilesSheetPadY);
-            line->setSpacing(kUploadedFilesSheetGap);
-            line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11,
-                                           Role::Warning, strip),
-                            0, Qt::AlignTop);
             auto* text = new ThemedLabel(*m_errorText, regularFont(11), Role::TextDim, strip);
             text->setObjectName(QStringLiteral("uploadedFilesStripText"));
             text->setWordWrap(true);
             line->addWidget(text, 1);
-            column->addWidget(strip);
         }
         if (m_listing->entries.empty()) {
-            column->addStretch(1);
-            auto* empty = new ThemedLabel(
-                QStringLiteral("Nothing uploaded to this workspace yet.\nDrop a file on the "
-                               "terminal, or use “Upload a file…”."),
-                regularFont(12), Role::TextDim, m_content);
-            empty->setObjectName(QStringLiteral("uploadedFilesEmpty"));
-            empty->setAlignment(Qt::AlignCenter);
-            column->addWidget(empty);
-            column->addStretch(1);
+            addEmpty(QStringLiteral("Nothing uploaded to this workspace yet.\nDrop a file on the "
+                                    "terminal, or use “Upload a file…”."),
+                     QStringLiteral("uploadedFilesEmpty"));
         } else {
-            auto* scroll = new QScrollArea(m_content);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->viewport()->setAutoFillBackground(false);
-            SlimScrollBars::apply(scroll);
-            auto* list = new QWidget(scroll);
-            list->setAutoFillBackground(false);
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, kUploadedFilesSheetPadY / 2, 0,
-                                     kUploadedFilesSheetPadY / 2);
-            rows->setSpacing(0);
+            QVBoxLayout* rows = addList(kPadY / 2);
             for (const auto& entry : UploadPresentation::sortedUploads(m_listing->entries))
                 rows->addWidget(makeRow(entry));
             rows->addStretch(1);
-            scroll->setWidget(list);
-            column->addWidget(scroll, 1);
         }
     }
-    m_contentHolder->addWidget(m_content);
-}
-
-void UploadedFilesSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kUploadedFilesSheetRadius, kUploadedFilesSheetRadius);
-    p.fillPath(shape, Theme::current().palette().bgSoft);
 }
 
 }  // namespace varnu

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "design/ui/FileListSheet.h"
 #include "wire/WireUploads.h"
 
 class QVBoxLayout;
@@ -14,26 +15,20 @@ namespace varnu {
 
 class ElidedLabel;
 class UploadCoordinator;
-class UploadSymbolButton;
+class IconButton;
 
 // The sheet that lists what was uploaded into a workspace's uploads folder: the path of a
 // file can be typed at the prompt, a file can be deleted after a confirmation. It loads the
 // list each time it is shown and again on refresh; a failure keeps the list it had.
-class UploadedFilesSheet final : public QWidget {
+class UploadedFilesSheet final : public FileListSheet {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 560;
-    static constexpr int kHeight = 500;
-
     UploadedFilesSheet(UploadCoordinator& coordinator, std::function<void()> onClose,
                        QWidget* parent = nullptr);
 
     void reload();
     bool loading() const { return m_loading; }
     const std::optional<QString>& errorText() const { return m_errorText; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     static QCoro::Task<> load(QPointer<UploadedFilesSheet> self);
@@ -49,10 +44,8 @@ private:
     std::optional<QString> m_errorText;
     std::optional<QString> m_confirmingName;
     std::optional<QString> m_deletingName;
-    UploadSymbolButton* m_refresh;
+    IconButton* m_refresh;
     ElidedLabel* m_folder;
-    QWidget* m_content = nullptr;
-    QVBoxLayout* m_contentHolder;
 };
 
 }  // namespace varnu

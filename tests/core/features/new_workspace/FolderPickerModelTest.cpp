@@ -215,7 +215,7 @@ TEST_F(FolderPickerModelTest, AFailureKeepsTheListingFormsAndNames) {
     calls->fail("mkdir h1 /home/u x", APIError(403, "path_not_allowed"));
     run(picker->createFolder());
     ASSERT_TRUE(picker->failure());
-    EXPECT_EQ(picker->failure()->tone, NewWorkspaceFailure::Tone::waiting);
+    EXPECT_EQ(picker->failure()->tone, Tone::waiting);
     EXPECT_TRUE(picker->failure()->text.contains("browse on devbox"));
     EXPECT_EQ(picker->current()->path, "/home/u");
     EXPECT_TRUE(picker->creatingFolder());

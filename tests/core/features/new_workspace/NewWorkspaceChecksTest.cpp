@@ -223,9 +223,9 @@ TEST_F(NewWorkspaceChecksTest, CursorNoticeReadsTheKeyAsTheRequestDoes) {
     // A line break alone is no key: the request would send none, so the notice says so.
     model->setCursorKeyOverride("\n");
     ASSERT_TRUE(model->cursorNotice());
-    EXPECT_EQ(model->cursorNotice()->tone, NoticeTone::waiting);
+    EXPECT_EQ(model->cursorNotice()->tone, Tone::waiting);
     model->setCursorKeyOverride(" key\n");
-    EXPECT_EQ(model->cursorNotice()->tone, NoticeTone::quiet);
+    EXPECT_EQ(model->cursorNotice()->tone, Tone::quiet);
     model->setCliAgent(CLIAgent::codex);
     EXPECT_FALSE(model->cursorNotice());
 }

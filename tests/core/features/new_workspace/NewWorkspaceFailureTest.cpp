@@ -7,7 +7,7 @@
 namespace varnu {
 namespace {
 
-using FailureTone = NewWorkspaceFailure::Tone;
+using FailureTone = Tone;
 using Stage = NewWorkspaceStage;
 
 const NewWorkspaceFailureContext kContext{"devbox", "claude"};

@@ -260,13 +260,13 @@ TEST_F(SessionCommandItemsTest, StatusShowsOnlyOnTheIssuingSurfaceForItsWorkspac
 }
 
 TEST_F(SessionCommandItemsTest, NoticeToneSetsColourAndStripe) {
-    SessionNotice notice{QUuid::createUuid(), "text", SessionNotice::Tone::done, "w1", O::pane};
+    SessionNotice notice{QUuid::createUuid(), "text", Tone::done, "w1", O::pane};
     EXPECT_EQ(StatusPresentation::forNotice(notice),
               (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::TextMid, false}));
-    notice.tone = SessionNotice::Tone::waiting;
+    notice.tone = Tone::waiting;
     EXPECT_EQ(StatusPresentation::forNotice(notice),
               (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::Warning, false}));
-    notice.tone = SessionNotice::Tone::failed;
+    notice.tone = Tone::failed;
     EXPECT_EQ(StatusPresentation::forNotice(notice),
               (StatusPresentation{StatusPresentation::Kind::notice, "text", Role::Text, true}));
 

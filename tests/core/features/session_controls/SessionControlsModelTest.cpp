@@ -17,7 +17,7 @@ using std::chrono_literals::operator""ms;
 using test::sessionContext;
 using C = SessionCommand;
 using O = SessionCommandOrigin;
-using NoticeTone = SessionNotice::Tone;
+using NoticeTone = Tone;
 using S = WorkspaceStatus;
 
 // A control plane that answers each call after `latency` on the manual clock, with the

@@ -10,15 +10,15 @@
 #include <QTest>
 
 #include "design/Theme.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsInputs.h"
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "devserver/HostSimulation.h"
 #include "devserver/TeamArea.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/SettingsModel.h"
-#include "features/settings/ui/SettingsButtons.h"
 #include "features/settings/ui/SettingsDetail.h"
-#include "features/settings/ui/SettingsInputs.h"
 #include "state/AppModel.h"
 #include "support/SignedInFixture.h"
 

@@ -10,10 +10,10 @@
 
 #include "attach/ShellSession.h"
 #include "attach/WorkspaceSession.h"
+#include "design/ui/IconButton.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "features/plain_shell/ui/ShellBanner.h"
-#include "features/plain_shell/ui/ShellIconButton.h"
 #include "features/plain_shell/ui/ShellTerminal.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/ui/TerminalView.h"

@@ -153,7 +153,7 @@ TEST_F(SessionControlsFlowTest, StopRestartAndARefusal) {
     EXPECT_EQ(noticeText(),
               "This session is still live, so a plain delete is refused. Use Kill to stop it and "
               "remove it in one step.");
-    EXPECT_EQ(model->notice()->tone, SessionNotice::Tone::failed);
+    EXPECT_EQ(model->notice()->tone, Tone::failed);
     EXPECT_TRUE(lists.workspace("w_demo"));
 }
 

@@ -1,19 +1,19 @@
-#include "features/settings/ui/SettingsPanels.h"
+#include "design/ui/SettingsPanels.h"
 
 #include <QVBoxLayout>
 
-#include "features/settings/ui/SettingsButtons.h"
-#include "features/settings/ui/SettingsText.h"
+#include "design/ui/SettingsButtons.h"
+#include "design/ui/SettingsText.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kSpacing = 12;
+constexpr int kSettingsPanelsSpacing = 12;
 
 QVBoxLayout* column(QWidget* widget) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(kSettingsPanelsSpacing);
     return layout;
 }
 }  // namespace
@@ -28,7 +28,7 @@ SettingsLoadFailure::SettingsLoadFailure(const QString& message, std::function<v
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsLoadFailure"));
     QVBoxLayout* layout = column(this);
-    layout->addWidget(new SettingsNotice(message, SettingsNotice::Tone::failure, this));
+    layout->addWidget(new SettingsNotice(message, Tone::failed, this));
     m_retry = new SettingsQuietButton(QStringLiteral("Try again"), std::move(retry), this);
     m_retry->setObjectName(QStringLiteral("settingsRetry"));
     layout->addWidget(m_retry, 0, Qt::AlignLeft);

@@ -1,4 +1,4 @@
-#include "features/settings/ui/SettingsWhy.h"
+#include "design/ui/SettingsWhy.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

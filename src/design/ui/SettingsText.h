@@ -4,6 +4,7 @@
 
 #include "design/ui/BillingProse.h"
 #include "design/ui/KitRule.h"
+#include "platform/Tone.h"
 
 namespace varnu {
 
@@ -28,7 +29,6 @@ public:
 class SettingsNotice : public KitRule {
     Q_OBJECT
 public:
-    enum class Tone { failure, waiting };
     SettingsNotice(const QString& text, Tone tone, QWidget* parent = nullptr);
 };
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "design/ui/KitCheckbox.h"
+
 namespace varnu {
 
 class ThemedLabel;
@@ -58,19 +60,11 @@ private:
     bool m_selected = false;
 };
 
-// A checkbox whose label wraps; a click anywhere on it, gap and text included, flips it.
-class SettingsCheckbox : public QAbstractButton {
+// The settings' checkbox: the kit's, with a 14 pt box and a 12 pt title in textMid.
+class SettingsCheckbox : public KitCheckbox {
     Q_OBJECT
 public:
     explicit SettingsCheckbox(const QString& title, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
 
 }  // namespace varnu

@@ -1,4 +1,4 @@
-#include "features/settings/ui/SettingsInputs.h"
+#include "design/ui/SettingsInputs.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -8,11 +8,11 @@
 
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
-#include "features/settings/ui/SettingsText.h"
 
 namespace varnu {
 
@@ -23,7 +23,7 @@ constexpr qreal kFieldLabelPoints = 13;
 // Choice row.
 constexpr qreal kRadio = 14;
 constexpr qreal kRadioTop = 2;
-constexpr qreal kDot = 6;
+constexpr qreal kSettingsInputsDot = 6;
 constexpr qreal kChoiceGap = 12;
 constexpr qreal kChoicePadY = 8;
 constexpr qreal kChoicePadX = 12;
@@ -33,22 +33,9 @@ constexpr qreal kChoiceLineGap = 2;
 constexpr qreal kTrailingGap = 8;
 
 // Checkbox.
-constexpr qreal kBox = 14;
-constexpr qreal kBoxTop = 1;
-constexpr qreal kBoxRadius = 3;
-constexpr qreal kBoxGap = 8;
-constexpr qreal kCheckPoints = 12;
-constexpr qreal kCheckMark = 9;
-
-QFont checkboxFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kCheckPoints);
-}
-
-QRectF textRectFor(const QString& text, qreal width) {
-    const QFontMetricsF fm(checkboxFont());
-    return fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6),
-                           Qt::TextWordWrap | Qt::AlignLeft, text);
-}
+constexpr qreal kSettingsCheckBox = 14;
+constexpr qreal kSettingsCheckBoxRadius = 3;
+constexpr qreal kSettingsCheckPoints = 12;
 }  // namespace
 
 SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placeholder, bool secure,
@@ -129,8 +116,10 @@ void SettingsChoiceRow::paintEvent(QPaintEvent*) {
     const QRectF radio(kChoicePadX, kChoicePadY + kRadioTop, kRadio, kRadio);
     Shapes::strokeInside(p, radio, kRadio / 2, m_selected ? pal.text : pal.border);
     if (m_selected) {
-        const QRectF dot(radio.center().x() - kDot / 2, radio.center().y() - kDot / 2, kDot, kDot);
-        Shapes::fill(p, dot, kDot / 2, pal.text);
+        const QRectF dot(radio.center().x() - kSettingsInputsDot / 2,
+                         radio.center().y() - kSettingsInputsDot / 2, kSettingsInputsDot,
+                         kSettingsInputsDot);
+        Shapes::fill(p, dot, kSettingsInputsDot / 2, pal.text);
     }
     const QFont titleFont = VarnuFont::font(VarnuFont::Face::Regular, kChoiceTitlePoints);
     const QFont mono = VarnuFont::monospace(kChoiceMonoPoints);
@@ -159,58 +148,11 @@ void SettingsChoiceRow::paintEvent(QPaintEvent*) {
 }
 
 SettingsCheckbox::SettingsCheckbox(const QString& title, QWidget* parent)
-    : QAbstractButton(parent) {
+    : KitCheckbox(
+          title,
+          {kSettingsCheckBox, kSettingsCheckBoxRadius, kSettingsCheckPoints, Role::TextMid, 0},
+          std::nullopt, parent) {
     setObjectName(QStringLiteral("settingsCheckbox"));
-    setText(title);
-    setAccessibleName(title);
-    setCheckable(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    followTheme(this);
-}
-
-int SettingsCheckbox::heightForWidth(int width) const {
-    const QRectF text = textRectFor(this->text(), width - kBox - kBoxGap);
-    return int(std::ceil(std::max(text.height(), kBox + kBoxTop)));
-}
-
-QSize SettingsCheckbox::sizeHint() const {
-    const QFontMetricsF fm(checkboxFont());
-    const int w = int(std::ceil(kBox + kBoxGap + fm.horizontalAdvance(text()))) + 1;
-    return QSize(w, heightForWidth(w));
-}
-
-QSize SettingsCheckbox::minimumSizeHint() const {
-    return QSize(int(kBox + kBoxGap) + 40, int(kBox + kBoxTop));
-}
-
-void SettingsCheckbox::paintEvent(QPaintEvent*) {
-    const Palette& pal = currentPalette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, kBoxTop, kBox, kBox);
-    const bool on = isChecked();
-    Shapes::fill(p, box, kBoxRadius, on ? pal.text : pal.bgQuiet);
-    Shapes::strokeInside(p, box, kBoxRadius, on ? pal.text : pal.border);
-    if (on) {
-        // The check mark, drawn as two strokes in bgSoft.
-        QPen pen(pal.bgSoft, 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        const QPointF c = box.center();
-        const qreal s = kCheckMark / 2;
-        p.drawPolyline(QList<QPointF>{{c.x() - s * 0.7, c.y()},
-                                      {c.x() - s * 0.15, c.y() + s * 0.55},
-                                      {c.x() + s * 0.75, c.y() - s * 0.6}});
-    }
-    p.setFont(checkboxFont());
-    p.setPen(pal.textMid);
-    const qreal left = kBox + kBoxGap;
-    p.drawText(QRectF(left, 0, width() - left, height()), Qt::TextWordWrap | Qt::AlignLeft, text());
 }
 
 }  // namespace varnu

@@ -1,4 +1,4 @@
-#include "features/settings/ui/SettingsButtons.h"
+#include "design/ui/SettingsButtons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,17 +12,17 @@ namespace varnu {
 
 namespace {
 constexpr qreal kDestructiveRadius = 6;
-constexpr qreal kPadX = 12;
+constexpr qreal kSettingsButtonsPadX = 12;
 constexpr qreal kMinHeight = 28;
-constexpr qreal kPoints = 13;
+constexpr qreal kSettingsButtonsPoints = 13;
 
 const KitButton::Look kLook{.objectName = "settingsButton",
                             .radius = 8,
-                            .padX = kPadX,
+                            .padX = kSettingsButtonsPadX,
                             .minHeight = kMinHeight,
                             .linkMinHeight = 0,
-                            .inkPoints = kPoints,
-                            .quietPoints = kPoints,
+                            .inkPoints = kSettingsButtonsPoints,
+                            .quietPoints = kSettingsButtonsPoints,
                             .linkPoints = 12,
                             .inkLabel = Role::Bg,
                             .quietLabel = Role::TextMid,
@@ -31,7 +31,7 @@ const KitButton::Look kLook{.objectName = "settingsButton",
                             .strongFocus = true};
 
 QFont destructiveFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kPoints);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, kSettingsButtonsPoints);
 }
 }  // namespace
 
@@ -52,7 +52,7 @@ QSize SettingsButton::sizeHint() const {
     if (kind() != Kind::destructive)
         return KitButton::sizeHint();
     const QFontMetricsF fm(destructiveFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(shownTitle()) + 2 * kPadX)),
+    return QSize(int(std::ceil(fm.horizontalAdvance(shownTitle()) + 2 * kSettingsButtonsPadX)),
                  int(std::max(kMinHeight, std::ceil(fm.height()))));
 }
 

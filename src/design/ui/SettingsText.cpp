@@ -1,4 +1,4 @@
-#include "features/settings/ui/SettingsText.h"
+#include "design/ui/SettingsText.h"
 
 #include <QHBoxLayout>
 
@@ -13,10 +13,6 @@ constexpr int kFactLabelWidth = 140;
 constexpr int kFactSpacing = 12;
 constexpr qreal kFactLabelPoints = 13;
 constexpr qreal kFactValuePoints = 11;
-
-varnu::Tone toneOf(SettingsNotice::Tone tone) {
-    return tone == SettingsNotice::Tone::failure ? varnu::Tone::failed : varnu::Tone::waiting;
-}
 }  // namespace
 
 SettingsProse::SettingsProse(const QString& text, QWidget* parent) : BillingProse(text, parent) {
@@ -29,7 +25,7 @@ SettingsAside::SettingsAside(const QString& text, QWidget* parent) : BillingAsid
 
 SettingsNotice::SettingsNotice(const QString& text, Tone tone, QWidget* parent)
     : KitRule({.objectName = "settingsNotice", .padY = 0, .actionSpacing = 0, .makeLink = {}}, text,
-              toneOf(tone), std::nullopt, {}, parent) {}
+              tone, std::nullopt, {}, parent) {}
 
 SettingsFactRow::SettingsFactRow(const QString& label, const QString& value, bool selectable,
                                  QWidget* parent)

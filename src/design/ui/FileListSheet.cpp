@@ -1,0 +1,160 @@
+#include "design/ui/FileListSheet.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "design/VarnuFont.h"
+#include "design/ui/BillingHairline.h"
+#include "design/ui/BillingSpinner.h"
+#include "design/ui/SheetButton.h"
+#include "design/ui/SlimScrollBars.h"
+#include "design/ui/SymbolView.h"
+#include "design/ui/Themed.h"
+#include "design/ui/ThemedLabel.h"
+
+namespace varnu {
+
+namespace {
+constexpr int kFileListSheetFailureWidth = 380;
+constexpr qreal kFileListSheetRadius = 12;
+constexpr qreal kFileListSheetTitlePoints = 13;
+constexpr qreal kFileListSheetNotePoints = 11;
+constexpr qreal kFileListSheetSentencePoints = 12;
+constexpr qreal kFileListSheetWarningPoints = 11;
+}  // namespace
+
+FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWidget* parent)
+    : QWidget(parent) {
+    setFixedSize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_headerColumn = new QVBoxLayout(m_header);
+    m_headerColumn->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    m_headerColumn->setSpacing(kGap);
+    m_titleRow = new QHBoxLayout;
+    auto* titleLabel = new ThemedLabel(
+        title, VarnuFont::font(VarnuFont::Face::SemiBold, kFileListSheetTitlePoints), Role::Text,
+        m_header);
+    titleLabel->setTextFormat(Qt::PlainText);  // a host's name comes from outside
+    m_titleRow->addWidget(titleLabel);
+    m_titleRow->addStretch(1);
+    m_headerColumn->addLayout(m_titleRow);
+    column->addWidget(m_header);
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+    m_contentHolder = new QVBoxLayout;
+    m_contentHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_contentHolder, 1);
+    column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
+
+    m_footer = new QWidget(this);
+    m_footerRow = new QHBoxLayout(m_footer);
+    m_footerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    m_footerRow->setSpacing(kGap);
+    m_footerRow->addWidget(new ThemedLabel(
+        footnote, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetNotePoints),
+        Role::TextDim, m_footer));
+    m_footerRow->addStretch(1);
+    column->addWidget(m_footer);
+    followTheme(this);
+}
+
+QVBoxLayout* FileListSheet::freshContent(const QString& objectName) {
+    delete m_content;
+    m_content = new QWidget(this);
+    if (!objectName.isEmpty())
+        m_content->setObjectName(objectName);
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentColumn->setSpacing(0);
+    m_contentHolder->addWidget(m_content);
+    return m_contentColumn;
+}
+
+void FileListSheet::addFailure(const QString& text, const QString& name, const QString& retryName,
+                               std::function<void()> retry) {
+    QVBoxLayout* column = m_contentColumn;
+    column->addStretch(1);
+    auto* sentence = new ThemedLabel(
+        text, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetSentencePoints), Role::Text,
+        m_content);
+    sentence->setObjectName(name);
+    sentence->setTextFormat(Qt::PlainText);
+    sentence->setWordWrap(true);
+    sentence->setAlignment(Qt::AlignHCenter);
+    sentence->setMaximumWidth(kFileListSheetFailureWidth);
+    column->addWidget(sentence, 0, Qt::AlignHCenter);
+    column->addSpacing(kGap);
+    auto* again =
+        new SheetButton(QStringLiteral("Try again"), SheetButton::Kind::secondary, m_content);
+    if (!retryName.isEmpty())
+        again->setObjectName(retryName);
+    connect(again, &QAbstractButton::clicked, this, [retry = std::move(retry)] { retry(); });
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void FileListSheet::addLoading(bool spinning) {
+    m_contentColumn->addStretch(1);
+    if (spinning)
+        m_contentColumn->addWidget(new BillingSpinner(m_content), 0, Qt::AlignCenter);
+    m_contentColumn->addStretch(1);
+}
+
+QHBoxLayout* FileListSheet::addWarningStrip(const QString& name, QWidget** strip) {
+    auto* box = new QWidget(m_content);
+    box->setObjectName(name);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    line->setSpacing(kGap);
+    line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"),
+                                   kFileListSheetWarningPoints, Role::Warning, box),
+                    0, Qt::AlignTop);
+    m_contentColumn->addWidget(box);
+    if (strip)
+        *strip = box;
+    return line;
+}
+
+void FileListSheet::addEmpty(const QString& text, const QString& name) {
+    m_contentColumn->addStretch(1);
+    auto* empty = new ThemedLabel(
+        text, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetSentencePoints),
+        Role::TextDim, m_content);
+    if (!name.isEmpty())
+        empty->setObjectName(name);
+    empty->setAlignment(Qt::AlignCenter);
+    m_contentColumn->addWidget(empty);
+    m_contentColumn->addStretch(1);
+}
+
+QVBoxLayout* FileListSheet::addList(int padY) {
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(scroll);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, padY, 0, padY);
+    rows->setSpacing(0);
+    scroll->setWidget(list);
+    m_contentColumn->addWidget(scroll, 1);
+    return rows;
+}
+
+void FileListSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kFileListSheetRadius, kFileListSheetRadius);
+    p.fillPath(shape, currentPalette().bgSoft);
+}
+
+}  // namespace varnu

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace varnu {
+
+// A sheet that lists files, 560 x 500 on a rounded bgSoft card: a header (the title, with
+// room for a control at its trailing edge, and whatever the sheet adds under it), a hairline,
+// the content, a hairline, and a footer (a short note, then the sheet's buttons). The
+// content is made again on each render with `freshContent` and built from the pieces below.
+class FileListSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 560;
+    static constexpr int kHeight = 500;
+    static constexpr int kPadX = 16;
+    static constexpr int kPadY = 8;
+    static constexpr int kGap = 8;
+
+protected:
+    FileListSheet(const QString& title, const QString& footnote, QWidget* parent);
+
+    QWidget* header() const { return m_header; }
+    QWidget* footer() const { return m_footer; }
+    // The title's row (add the trailing control after its stretch) and the column under it.
+    QHBoxLayout* titleRow() const { return m_titleRow; }
+    QVBoxLayout* headerColumn() const { return m_headerColumn; }
+    // The footer's row, after the note and a stretch.
+    QHBoxLayout* footerRow() const { return m_footerRow; }
+
+    // Drops the content shown and returns the column of a new, empty one.
+    QVBoxLayout* freshContent(const QString& objectName = {});
+    QWidget* content() const { return m_content; }
+
+    // The content's pieces. A load that failed with nothing to show: the sentence centred,
+    // "Try again" under it.
+    void addFailure(const QString& text, const QString& name, const QString& retryName,
+                    std::function<void()> retry);
+    // A load under way (a spinner) or not yet begun (nothing), centred.
+    void addLoading(bool spinning);
+    // A line over the list that says something went wrong: the warning sign at its start;
+    // the caller adds what it says to the returned row.
+    QHBoxLayout* addWarningStrip(const QString& name, QWidget** strip);
+    // The sentence of an empty list, centred.
+    void addEmpty(const QString& text, const QString& name = {});
+    // A scrolling list `padY` from its ends; the caller adds its rows to the returned column.
+    QVBoxLayout* addList(int padY);
+
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* m_header;
+    QWidget* m_footer;
+    QHBoxLayout* m_titleRow;
+    QVBoxLayout* m_headerColumn;
+    QHBoxLayout* m_footerRow;
+    QVBoxLayout* m_contentHolder;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentColumn = nullptr;
+};
+
+}  // namespace varnu
