@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/RootRouting.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
@@ -17,14 +18,7 @@ namespace varnu {
 
 namespace {
 constexpr int kColumnWidth = 420;
-constexpr int kWordmarkGap = 20;
-constexpr int kHeadlineGap = 8;
-constexpr int kErrorGap = 12;
-constexpr int kActionsGap = 16;
-constexpr int kActionSpacing = 8;
 constexpr qreal kHeadlinePoints = 20;
-constexpr qreal kExplanationPoints = 15;
-constexpr qreal kErrorPoints = 11;
 
 // A wrapped label as tall as its text needs in the column (never cut).
 void fitHeight(QLabel* label) {
@@ -52,13 +46,13 @@ ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
     m_explanation->setObjectName("troubleExplanation");
     m_explanation->setTextFormat(Qt::PlainText);
     m_explanation->setWordWrap(true);
-    m_explanation->setFont(VarnuFont::font(VarnuFont::Face::Regular, kExplanationPoints));
+    m_explanation->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline));
     m_error = new QLabel(this);
     m_error->setObjectName("troubleError");
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_error->setFont(VarnuFont::monospace(kErrorPoints));
+    m_error->setFont(VarnuFont::monospace(TypeScale::caption));
     m_error->hide();
 
     m_retry = new BillingButton(QStringLiteral("Retry now"), BillingButton::Kind::ink, this);
@@ -87,18 +81,18 @@ ConnectionTroubleView::ConnectionTroubleView(Actions actions, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(m_wordmark, 0, Qt::AlignLeft);
-    v->addSpacing(kWordmarkGap);
+    v->addSpacing(Spacing::xxl);
     v->addWidget(m_headline);
-    v->addSpacing(kHeadlineGap);
+    v->addSpacing(Spacing::m);
     v->addWidget(m_explanation);
     m_errorGap = new QWidget(column);
-    m_errorGap->setFixedHeight(kErrorGap);
+    m_errorGap->setFixedHeight(Spacing::l);
     m_errorGap->hide();  // the gap above the error exists only with the error
     v->addWidget(m_errorGap);
     v->addWidget(m_error);
-    v->addSpacing(kActionsGap);
+    v->addSpacing(Spacing::xl);
     auto* row = new QHBoxLayout();
-    row->setSpacing(kActionSpacing);
+    row->setSpacing(Spacing::m);
     row->addWidget(m_retry);
     row->addWidget(m_relaunch);
     row->addWidget(m_status);

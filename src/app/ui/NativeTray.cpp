@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -21,7 +22,6 @@ namespace varnu {
 namespace {
 constexpr int kIconSide = 64;
 constexpr qreal kSymbolPoints = 34;
-constexpr int kTileInset = 2;
 constexpr qreal kTileRadius = 14;
 constexpr qreal kBadgePoints = 28;
 constexpr int kBadgePad = 5;
@@ -76,9 +76,9 @@ QIcon NativeTray::icon(int count) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(pal.accent);
-    p.drawRoundedRect(
-        QRectF(kTileInset, kTileInset, kIconSide - 2 * kTileInset, kIconSide - 2 * kTileInset),
-        kTileRadius, kTileRadius);
+    p.drawRoundedRect(QRectF(Spacing::xxs, Spacing::xxs, kIconSide - 2 * Spacing::xxs,
+                             kIconSide - 2 * Spacing::xxs),
+                      kTileRadius, kTileRadius);
     const qreal side = Symbols::boxSide(kSymbolPoints);
     Symbols::paint(p, QRectF((kIconSide - side) / 2, (kIconSide - side) / 2, side, side),
                    QStringLiteral("terminal"), pal.onAccent);

@@ -5,6 +5,7 @@
 #include "app/ui/ConnectionTroubleView.h"
 #include "app/ui/SplashView.h"
 #include "app/ui/WindowBand.h"
+#include "design/Scale.h"
 #include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/ui/NativeNotice.h"
@@ -14,10 +15,6 @@
 #include "wire/APIClient.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kNoticeMargin = 8;
-}  // namespace
 
 RouteFacts RootView::routeFacts(const AppModel& model) {
     RouteFacts facts{model.phase(), false, std::nullopt, false};
@@ -226,7 +223,7 @@ void RootView::updateNotice() {
             new NativeNotice(QString(), NativeNotice::Tone::waiting,
                              [native = m_screens.native] { native->setNotice(std::nullopt); });
         m_notice->setObjectName(QStringLiteral("rootNotice"));
-        m_notice->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
+        m_notice->setContentsMargins(Spacing::m, Spacing::m, Spacing::m, Spacing::m);
         m_notice->hide();
         // Under the bands, above the screen.
         m_layout->insertWidget(m_layout->indexOf(m_bands) + 1, m_notice);

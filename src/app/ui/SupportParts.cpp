@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
@@ -26,9 +27,6 @@
 namespace varnu::SupportParts {
 
 namespace {
-constexpr int kHeaderX = 20;
-constexpr int kHeaderY = 8;
-constexpr qreal kTitlePoints = 13;
 
 // A sheet's card over the page's soft background and glow.
 class SoftCard : public QWidget {
@@ -74,9 +72,9 @@ QWidget* reportProblemSheet(AppContext& app, const Workspace& workspace,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(kHeaderX, kHeaderY, kHeaderX, kHeaderY);
+    header->setContentsMargins(Spacing::xxl, Spacing::m, Spacing::xxl, Spacing::m);
     header->addWidget(new ThemedLabel(QStringLiteral("Report a problem"),
-                                      VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints),
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body),
                                       Role::Text));
     header->addStretch(1);
     auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, card);

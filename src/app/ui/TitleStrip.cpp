@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "design/PopoverPlacement.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
@@ -19,15 +20,10 @@
 namespace varnu {
 
 namespace {
-constexpr int kLeadingInset = 8;
-constexpr int kMinSpacer = 8;
-constexpr int kTrailingInset = 8;
 constexpr int kAppearanceWidth = 30;
 constexpr int kAccountMinWidth = 34;
 constexpr int kHairline = 1;
 constexpr qreal kSymbolPoints = 13;
-constexpr qreal kInitialsPoints = 12;
-constexpr int kButtonRadius = 6;
 
 // The strip's buttons in the design system's states: clear at rest, a quiet wash under the
 // pointer, a deeper one while pressed or while its menu is open; the icon always shows.
@@ -38,7 +34,7 @@ QString buttonSheet(const Palette& palette) {
                "QToolButton:hover { background: %3; }"
                "QToolButton:pressed, QToolButton:open { background: %4; }"
                "QToolButton::menu-indicator { image: none; width: 0; }")
-        .arg(kButtonRadius)
+        .arg(Radius::control)
         .arg(palette.text.name(QColor::HexArgb))
         .arg(palette.surfaceHover.name(QColor::HexArgb))
         .arg(palette.surfaceActive.name(QColor::HexArgb));
@@ -109,10 +105,10 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     setObjectName("titleStrip");
     setFixedHeight(kHeight);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(kLeadingInset, 0, kTrailingInset, kHairline);
+    m_row->setContentsMargins(Spacing::m, 0, Spacing::m, kHairline);
     m_row->setSpacing(0);
     m_row->addStretch(1);
-    m_row->addSpacing(kMinSpacer);
+    m_row->addSpacing(Spacing::m);
 
     m_appearance = new QToolButton(this);
     m_appearance->setObjectName("appearanceMenu");
@@ -130,7 +126,7 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
     m_account->setMinimumWidth(kAccountMinWidth);
     m_account->setAutoRaise(true);
     m_account->setPopupMode(QToolButton::InstantPopup);
-    m_account->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kInitialsPoints));
+    m_account->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::footnote));
     m_row->addWidget(m_account);
 
     buildAppearanceMenu();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
@@ -12,9 +13,6 @@ namespace varnu {
 
 namespace {
 constexpr int kRuleWidth = 2;
-constexpr int kSpacing = 8;
-constexpr int kWindowBandTrailingInset = 12;
-constexpr qreal kTextPoints = 13;
 constexpr int kBottomLine = 1;
 
 // A label that shows one line and cuts it at the tail when it does not fit.
@@ -44,20 +42,20 @@ WindowBand::WindowBand(const WindowBandSpec& spec, QWidget* parent) : QWidget(pa
     setFixedHeight(kHeight);
     m_lead = new QLabel(this);
     m_lead->setTextFormat(Qt::PlainText);
-    m_lead->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kTextPoints));
+    m_lead->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body));
     m_lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_text = new TailElidedLabel(this);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextPoints));
+    m_text->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kRuleWidth + kSpacing, 0, kWindowBandTrailingInset, kBottomLine);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kRuleWidth + Spacing::m, 0, Spacing::l, kBottomLine);
+    row->setSpacing(Spacing::m);
     row->addWidget(m_lead);
     row->addWidget(m_text, 1);
     m_controls = new QHBoxLayout();
-    m_controls->setSpacing(kSpacing);
+    m_controls->setSpacing(Spacing::m);
     row->addLayout(m_controls);
 
     setSpec(spec);

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "attach/TerminalBuffer.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/ui/ExternalLinks.h"
@@ -12,9 +13,7 @@
 
 namespace varnu {
 
-namespace {
-constexpr qreal kTerminalHostFontPoints = 13;
-}
+namespace {}
 
 TerminalHost::TerminalHost(const Palette& palette, Clock& clock, QWidget* parent)
     : QWidget(parent), m_palette(palette), m_clock(clock) {
@@ -52,7 +51,7 @@ void TerminalHost::follow(const std::shared_ptr<TerminalBuffer>& terminal, Resiz
     m_view = new TerminalView(m_buffer->emulator(), m_clock, this);
     if (!viewName.isEmpty())
         m_view->setObjectName(viewName);
-    m_view->setTerminalFont(VarnuFont::monospace(kTerminalHostFontPoints));
+    m_view->setTerminalFont(VarnuFont::monospace(TypeScale::body));
     // The cursor shows where typing goes; a ring around the whole terminal would only frame it.
     m_view->setProperty("varnuNoFocusRing", true);
     m_view->setGeometry(rect());

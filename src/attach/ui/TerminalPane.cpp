@@ -14,6 +14,7 @@
 #include "attach/TerminalPanePresentation.h"
 #include "attach/WorkspaceSession.h"
 #include "attach/ui/AppVisibilityWatch.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "platform/Cancellation.h"
@@ -29,11 +30,8 @@ constexpr int kFadeInMs = 260;
 constexpr int kHaloSize = 34;
 constexpr int kHaloGap = 13;
 constexpr int kStackSpacing = 3;
-constexpr qreal kTitlePoints = 13;
-constexpr qreal kSubtitlePoints = 11;
 constexpr int kSubtitleMaxWidth = 320;
 constexpr int kSubtitleExtraLineSpacing = 3;
-constexpr int kTrackGap = 16;
 constexpr qreal kTrackWidth = 168;
 constexpr qreal kTrackHeight = 2;
 constexpr qreal kTrackRadius = 1;
@@ -46,10 +44,6 @@ constexpr int kHaloPulseMs = 2600;
 constexpr qreal kHaloDot = 10;
 // Error strip.
 constexpr int kStripBarWidth = 2;
-constexpr int kStripSpacing = 8;
-constexpr int kStripPadH = 16;
-constexpr int kStripPadV = 8;
-constexpr qreal kStripTextPoints = 11;
 constexpr int kStripRule = 1;
 }  // namespace
 
@@ -110,8 +104,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), m_colors.bgSoft);
-        const QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints);
-        const QFont subFont = VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints);
+        const QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
+        const QFont subFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         const QFontMetricsF tm(titleFont);
         const QFontMetricsF sm(subFont);
         const qreal subLine = sm.height() + kSubtitleExtraLineSpacing;
@@ -120,7 +114,7 @@ protected:
         const int subLines = std::max(1, int(std::round(subBounds.height() / sm.height())));
         const qreal subHeight = subLines * subLine;
         const qreal total = kHaloSize + kHaloGap + kStackSpacing + tm.height() + kStackSpacing +
-                            subHeight + kStackSpacing + kTrackGap + kTrackHeight;
+                            subHeight + kStackSpacing + Spacing::xl + kTrackHeight;
         qreal y = (height() - total) / 2;
         const qreal cx = width() / 2.0;
 
@@ -151,7 +145,7 @@ protected:
         p.setPen(m_colors.textDim);
         p.drawText(QRectF(cx - kSubtitleMaxWidth / 2.0, y, kSubtitleMaxWidth, subHeight),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
-        y += subHeight + kStackSpacing + kTrackGap;
+        y += subHeight + kStackSpacing + Spacing::xl;
 
         // Track and sweeping bar, clipped to the track.
         const QRectF track(cx - kTrackWidth / 2, y, kTrackWidth, kTrackHeight);
@@ -218,8 +212,8 @@ public:
         setObjectName(QStringLiteral("terminalErrorStrip"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kStripPadH, kStripPadV, kStripPadH, kStripPadV + kStripRule);
-        row->setSpacing(kStripSpacing);
+        row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m + kStripRule);
+        row->setSpacing(Spacing::m);
         m_bar = new QWidget(this);
         m_bar->setFixedWidth(kStripBarWidth);
         m_bar->setAutoFillBackground(true);
@@ -227,7 +221,7 @@ public:
         m_label->setObjectName(QStringLiteral("terminalErrorText"));
         m_label->setTextFormat(Qt::PlainText);
         m_label->setWordWrap(true);
-        m_label->setFont(VarnuFont::monospace(kStripTextPoints));
+        m_label->setFont(VarnuFont::monospace(TypeScale::caption));
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(m_bar);
         row->addWidget(m_label, 1);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/ThemedLabel.h"
@@ -13,12 +14,6 @@ namespace varnu {
 
 namespace {
 constexpr int kAlertCardWidth = 440;
-constexpr int kAlertCardInset = 24;
-constexpr int kAlertCardBelowTitle = 12;
-constexpr int kAlertCardAboveButtons = 24;
-constexpr int kAlertCardBetweenButtons = 8;
-constexpr qreal kAlertCardTitlePoints = 17;
-constexpr qreal kAlertCardMessagePoints = 13;
 
 ThemedLabel* alertLabel(QWidget* card, const QString& text, VarnuFont::Face face, qreal size,
                         Role role, const QString& name) {
@@ -39,18 +34,17 @@ AlertCard::AlertCard(const Question& question, const QString& name,
     setObjectName(name);
     setAccessibleName(question.title);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kAlertCardInset, kAlertCardInset, kAlertCardInset, kAlertCardInset);
+    column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                               Spacing::section);
     column->setSpacing(0);
-    column->addWidget(alertLabel(this, question.title, VarnuFont::Face::SemiBold,
-                                 kAlertCardTitlePoints, Role::Text,
-                                 name + QStringLiteral("Title")));
-    column->addSpacing(kAlertCardBelowTitle);
-    column->addWidget(alertLabel(this, question.message, VarnuFont::Face::Regular,
-                                 kAlertCardMessagePoints, Role::TextMid,
-                                 name + QStringLiteral("Message")));
-    column->addSpacing(kAlertCardAboveButtons);
+    column->addWidget(alertLabel(this, question.title, VarnuFont::Face::SemiBold, TypeScale::title,
+                                 Role::Text, name + QStringLiteral("Title")));
+    column->addSpacing(Spacing::l);
+    column->addWidget(alertLabel(this, question.message, VarnuFont::Face::Regular, TypeScale::body,
+                                 Role::TextMid, name + QStringLiteral("Message")));
+    column->addSpacing(Spacing::section);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kAlertCardBetweenButtons);
+    buttons->setSpacing(Spacing::m);
     buttons->addStretch(1);
     auto* cancel = new SheetButton(QStringLiteral("Cancel"), SheetButton::Kind::secondary, this);
     cancel->setObjectName(name + QStringLiteral("Cancel"));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -11,12 +12,8 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kBillingChipTextSize = 11;
-constexpr qreal kBillingChipPadX = 6;
-constexpr qreal kBillingChipPadY = 2;
-constexpr qreal kBillingChipRadius = 6;
 QFont chipFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kBillingChipTextSize);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 }  // namespace
 
@@ -33,13 +30,13 @@ QSize BillingChip::sizeHint() const {
 
 QSize BillingChip::sizeFor(const QString& text) {
     const QFontMetricsF fm(chipFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * kBillingChipPadX)),
-                 int(std::ceil(fm.height() + 2 * kBillingChipPadY)));
+    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * Spacing::s)),
+                 int(std::ceil(fm.height() + 2 * Spacing::xxs)));
 }
 
 void BillingChip::paint(QPainter& painter, const QRect& rect, const QString& text) {
     const Palette& pal = currentPalette();
-    Shapes::strokeInside(painter, rect, kBillingChipRadius, pal.border);
+    Shapes::strokeInside(painter, rect, Radius::control, pal.border);
     painter.setFont(chipFont());
     painter.setPen(pal.textDim);
     painter.drawText(rect, Qt::AlignCenter, text);

@@ -4,14 +4,13 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingProse.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kBillingFieldTextSize = 13;
-constexpr int kFieldPadX = 12;
 constexpr int kFieldHeight = 30;
 }  // namespace
 
@@ -21,13 +20,13 @@ BillingField::BillingField(const QString& label, const QString& placeholder,
     setObjectName(QStringLiteral("billingField"));
     box()->setFixedHeight(kFieldHeight);
     auto* boxRow = new QHBoxLayout(box());
-    boxRow->setContentsMargins(kFieldPadX, 0, kFieldPadX, 0);
+    boxRow->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
     m_edit = new QLineEdit(box());
     m_edit->setObjectName(QStringLiteral("billingFieldEdit"));
     m_edit->setAccessibleName(label);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingFieldTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     boxRow->addWidget(m_edit);
     placeBox(0, m_edit, {m_edit});
 

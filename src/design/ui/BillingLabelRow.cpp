@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingLabelRow.h"
@@ -17,27 +18,20 @@
 
 namespace varnu {
 
-namespace {
-constexpr int kLabelSpacing = 8;
-constexpr qreal kBillingLabelRowLabelSize = 13;
-constexpr qreal kCounterSize = 11;
-}  // namespace
-
 BillingLabelRow::BillingLabelRow(const QString& label, std::optional<int> limit, QWidget* parent)
     : QWidget(parent), m_limit(limit) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kLabelSpacing);
-    auto* title =
-        new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kBillingLabelRowLabelSize),
-                        Role::TextMid, this);
+    row->setSpacing(Spacing::m);
+    auto* title = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
+                                  Role::TextMid, this);
     title->setObjectName(QStringLiteral("billingInputLabel"));
     row->addWidget(title, 0, Qt::AlignBaseline);
     row->addStretch(1);
     if (m_limit) {
-        m_counter =
-            new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kCounterSize),
-                            Role::TextFaint, this);
+        m_counter = new ThemedLabel(QString(),
+                                    VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                                    Role::TextFaint, this);
         m_counter->setObjectName(QStringLiteral("billingInputCounter"));
         row->addWidget(m_counter, 0, Qt::AlignBaseline);
     }

@@ -5,16 +5,12 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/ui/BillingLabelRow.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kStackSpacing = 6;
-constexpr qreal kBoxRadius = 6;
-}  // namespace
 
 // The rounded box behind the editor.
 class BillingInputBox : public QWidget {
@@ -25,8 +21,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const Palette& pal = currentPalette();
         QPainter p(this);
-        Shapes::fill(p, rect(), kBoxRadius, pal.bgQuiet);
-        Shapes::strokeInside(p, rect(), kBoxRadius, pal.color(m_input->borderRole()));
+        Shapes::fill(p, rect(), Radius::control, pal.bgQuiet);
+        Shapes::strokeInside(p, rect(), Radius::control, pal.color(m_input->borderRole()));
         m_input->paintBox(p, rect());
     }
 
@@ -39,7 +35,7 @@ BillingLabelledInput::BillingLabelledInput(const QString& label, std::optional<i
     : QWidget(parent), m_limit(limit) {
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(kStackSpacing);
+    m_stack->setSpacing(Spacing::s);
     m_labelRow = new BillingLabelRow(label, limit, this);
     m_stack->addWidget(m_labelRow);
     m_box = new BillingInputBox(this);

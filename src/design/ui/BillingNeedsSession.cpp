@@ -2,14 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingProse.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kNeedsSessionSpacing = 12;
-}  // namespace
 
 BillingNeedsSession::BillingNeedsSession(bool isLaunching, std::function<void()> retry,
                                          QWidget* parent)
@@ -17,7 +14,7 @@ BillingNeedsSession::BillingNeedsSession(bool isLaunching, std::function<void()>
     setObjectName(QStringLiteral("billingNeedsSession"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(kNeedsSessionSpacing);
+    stack->setSpacing(Spacing::l);
     if (isLaunching) {
         stack->addWidget(new BillingProse(
             QStringLiteral("Varnu is still starting up. This page needs your session before it "

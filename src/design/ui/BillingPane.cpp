@@ -4,18 +4,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
 
-namespace {
-constexpr int kBillingPaneSpacing = 32;
-constexpr int kBillingPanePadX = 24;
-constexpr int kPadTop = 20;
-constexpr int kPadBottom = 32;
-
-}  // namespace
+namespace {}  // namespace
 
 BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("billingPane"));
@@ -27,14 +22,14 @@ BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) 
     auto* content = new QWidget();
     content->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(kBillingPanePadX, kPadTop, kBillingPanePadX, kPadBottom);
+    row->setContentsMargins(Spacing::section, Spacing::xxl, Spacing::section, Spacing::page);
     row->setSpacing(0);
     m_column = new QWidget(content);
     m_column->setObjectName(QStringLiteral("billingPaneColumn"));
     m_column->setMaximumWidth(int(maxWidth));
     m_stack = new QVBoxLayout(m_column);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(kBillingPaneSpacing);
+    m_stack->setSpacing(Spacing::page);
     m_stack->addStretch(1);
     row->addWidget(m_column, 1, Qt::AlignTop);
     row->addStretch(0);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingLabelRow.h"
@@ -18,12 +19,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kBillingSegmentsTextSize = 13;
-constexpr int kSegmentsPadding = 2;
-constexpr int kSegmentsSpacing = 2;
-constexpr qreal kSegmentsRadius = 8;
-constexpr qreal kSegmentRadius = 6;
-constexpr qreal kSegmentPadX = 12;
 constexpr int kSegmentMinHeight = 28;
 }  // namespace
 
@@ -41,14 +36,13 @@ public:
     }
     QFont labelFont() const {
         return VarnuFont::font(isChosen() ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
-                               kBillingSegmentsTextSize);
+                               TypeScale::body);
     }
     QSize sizeHint() const override {
         // Wide enough for the heavier face, so a change of selection never moves anything.
-        const QFontMetricsF fm(
-            VarnuFont::font(VarnuFont::Face::SemiBold, kBillingSegmentsTextSize));
+        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body));
         const QString title = m_owner->m_options.at(m_index).second;
-        return QSize(int(std::ceil(fm.horizontalAdvance(title) + 2 * kSegmentPadX)),
+        return QSize(int(std::ceil(fm.horizontalAdvance(title) + 2 * Spacing::l)),
                      std::max(kSegmentMinHeight, int(std::ceil(fm.height()))));
     }
 
@@ -58,7 +52,7 @@ protected:
         QPainter p(this);
         const bool chosen = isChosen();
         if (chosen)
-            Shapes::fill(p, rect(), kSegmentRadius, pal.selected);
+            Shapes::fill(p, rect(), Radius::control, pal.selected);
         p.setFont(labelFont());
         p.setPen(chosen ? pal.text : pal.textMid);
         p.drawText(rect(), Qt::AlignCenter, m_owner->m_options.at(m_index).second);
@@ -75,8 +69,8 @@ BillingSegments::BillingSegments(QList<Option> options, QVariant selection, bool
     setObjectName(QStringLiteral("billingSegments"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kSegmentsPadding, kSegmentsPadding, kSegmentsPadding, kSegmentsPadding);
-    row->setSpacing(kSegmentsSpacing);
+    row->setContentsMargins(Spacing::xxs, Spacing::xxs, Spacing::xxs, Spacing::xxs);
+    row->setSpacing(Spacing::xxs);
     row->setSizeConstraint(QLayout::SetFixedSize);
     for (int i = 0; i < m_options.size(); ++i) {
         auto* button = new BillingSegmentButton(this, i);
@@ -107,7 +101,7 @@ void BillingSegments::setSegmentsEnabled(bool enabled) {
 
 void BillingSegments::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Shapes::strokeInside(p, rect(), kSegmentsRadius, currentPalette().border);
+    Shapes::strokeInside(p, rect(), Radius::box, currentPalette().border);
 }
 
 }  // namespace varnu

@@ -5,17 +5,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kBillingTextAreaTextSize = 13;
-constexpr int kEditorPadX = 8;
-constexpr int kEditorPadY = 4;
 constexpr qreal kPlaceholderPadX = 11;
-constexpr qreal kPlaceholderPadY = 8;
 }  // namespace
 
 BillingTextArea::BillingTextArea(const QString& label, const QString& placeholder,
@@ -24,12 +21,12 @@ BillingTextArea::BillingTextArea(const QString& label, const QString& placeholde
     setObjectName(QStringLiteral("billingTextArea"));
     box()->setMinimumHeight(int(std::ceil(minHeight)));
     auto* boxLayout = new QVBoxLayout(box());
-    boxLayout->setContentsMargins(kEditorPadX, kEditorPadY, kEditorPadX, kEditorPadY);
+    boxLayout->setContentsMargins(Spacing::m, Spacing::xs, Spacing::m, Spacing::xs);
     m_edit = new QPlainTextEdit(box());
     m_edit->setObjectName(QStringLiteral("billingTextAreaEdit"));
     m_edit->setAccessibleName(label);
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingTextAreaTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setAutoFillBackground(false);
     boxLayout->addWidget(m_edit);
@@ -58,10 +55,9 @@ bool BillingTextArea::isPlaceholderShown() const {
 void BillingTextArea::paintBox(QPainter& p, const QRect& rect) const {
     if (!isPlaceholderShown())
         return;
-    p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kBillingTextAreaTextSize));
+    p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     p.setPen(currentPalette().textFaint);
-    p.drawText(QRectF(rect).adjusted(kPlaceholderPadX, kPlaceholderPadY, -kPlaceholderPadX,
-                                     -kPlaceholderPadY),
+    p.drawText(QRectF(rect).adjusted(kPlaceholderPadX, Spacing::m, -kPlaceholderPadX, -Spacing::m),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
@@ -12,9 +13,8 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kBillingWebLinkTextSize = 12;
 QFont linkFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kBillingWebLinkTextSize);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
 }
 }  // namespace
 

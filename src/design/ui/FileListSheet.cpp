@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
@@ -19,11 +20,6 @@ namespace varnu {
 
 namespace {
 constexpr int kFileListSheetFailureWidth = 380;
-constexpr qreal kFileListSheetRadius = 12;
-constexpr qreal kFileListSheetTitlePoints = 13;
-constexpr qreal kFileListSheetNotePoints = 11;
-constexpr qreal kFileListSheetSentencePoints = 12;
-constexpr qreal kFileListSheetWarningPoints = 11;
 }  // namespace
 
 FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWidget* parent)
@@ -39,8 +35,7 @@ FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWid
     m_headerColumn->setSpacing(kGap);
     m_titleRow = new QHBoxLayout;
     auto* titleLabel = new ThemedLabel(
-        title, VarnuFont::font(VarnuFont::Face::SemiBold, kFileListSheetTitlePoints), Role::Text,
-        m_header);
+        title, VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body), Role::Text, m_header);
     titleLabel->setTextFormat(Qt::PlainText);  // a host's name comes from outside
     m_titleRow->addWidget(titleLabel);
     m_titleRow->addStretch(1);
@@ -56,9 +51,9 @@ FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWid
     m_footerRow = new QHBoxLayout(m_footer);
     m_footerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
     m_footerRow->setSpacing(kGap);
-    m_footerRow->addWidget(new ThemedLabel(
-        footnote, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetNotePoints),
-        Role::TextDim, m_footer));
+    m_footerRow->addWidget(
+        new ThemedLabel(footnote, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                        Role::TextDim, m_footer));
     m_footerRow->addStretch(1);
     column->addWidget(m_footer);
     followTheme(this);
@@ -80,9 +75,9 @@ void FileListSheet::addFailure(const QString& text, const QString& name, const Q
                                std::function<void()> retry) {
     QVBoxLayout* column = m_contentColumn;
     column->addStretch(1);
-    auto* sentence = new ThemedLabel(
-        text, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetSentencePoints), Role::Text,
-        m_content);
+    auto* sentence =
+        new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::Text, m_content);
     sentence->setObjectName(name);
     sentence->setTextFormat(Qt::PlainText);
     sentence->setWordWrap(true);
@@ -112,8 +107,8 @@ QHBoxLayout* FileListSheet::addWarningStrip(const QString& name, QWidget** strip
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
     line->setSpacing(kGap);
-    line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"),
-                                   kFileListSheetWarningPoints, Role::Warning, box),
+    line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), TypeScale::caption,
+                                   Role::Warning, box),
                     0, Qt::AlignTop);
     m_contentColumn->addWidget(box);
     if (strip)
@@ -123,9 +118,9 @@ QHBoxLayout* FileListSheet::addWarningStrip(const QString& name, QWidget** strip
 
 void FileListSheet::addEmpty(const QString& text, const QString& name) {
     m_contentColumn->addStretch(1);
-    auto* empty = new ThemedLabel(
-        text, VarnuFont::font(VarnuFont::Face::Regular, kFileListSheetSentencePoints),
-        Role::TextDim, m_content);
+    auto* empty =
+        new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::TextDim, m_content);
     if (!name.isEmpty())
         empty->setObjectName(name);
     empty->setAlignment(Qt::AlignCenter);
@@ -153,7 +148,7 @@ void FileListSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kFileListSheetRadius, kFileListSheetRadius);
+    shape.addRoundedRect(QRectF(rect()), Radius::card, Radius::card);
     p.fillPath(shape, currentPalette().bgSoft);
 }
 

@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/Scale.h"
 #include "design/ui/Themed.h"
 #include "platform/ReduceMotion.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kIconButtonWashRadius = 6;
 constexpr qreal kIconButtonDisabledAlpha = 0.45;
 }  // namespace
 
@@ -113,7 +113,7 @@ void IconButton::paintEvent(QPaintEvent*) {
             p.fillRect(rect(), fill);
         } else {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), kIconButtonWashRadius, kIconButtonWashRadius);
+            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
             p.fillPath(path, fill);
         }
     }

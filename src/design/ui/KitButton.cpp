@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
@@ -14,7 +15,6 @@ namespace varnu {
 
 namespace {
 constexpr int kSpinnerSide = 10;
-constexpr int kSpinnerGap = 6;
 }  // namespace
 
 KitButton::KitButton(const Look& look, const QString& title, Kind kind, QWidget* parent)
@@ -96,7 +96,7 @@ QSize KitButton::sizeHint() const {
     const QFontMetricsF fm(labelFont());
     qreal w = fm.horizontalAdvance(shownTitle());
     if (m_spinner && m_busy)
-        w += kSpinnerSide + kSpinnerGap;
+        w += kSpinnerSide + Spacing::s;
     const bool link = m_kind == Kind::link;
     const qreal pad = link ? 0 : m_look.padX;
     const qreal minH = link ? m_look.linkMinHeight : m_look.minHeight;
@@ -105,7 +105,7 @@ QSize KitButton::sizeHint() const {
 
 void KitButton::placeSpinner() {
     const QFontMetricsF fm(labelFont());
-    const qreal content = fm.horizontalAdvance(shownTitle()) + kSpinnerSide + kSpinnerGap;
+    const qreal content = fm.horizontalAdvance(shownTitle()) + kSpinnerSide + Spacing::s;
     const qreal left = (width() - content) / 2;
     m_spinner->move(int(left), (height() - kSpinnerSide) / 2);
 }
@@ -158,7 +158,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     QRectF textRect = r;
     const bool spinning = m_spinner && m_busy;
     if (spinning)
-        textRect.setLeft(m_spinner->geometry().right() + kSpinnerGap);
+        textRect.setLeft(m_spinner->geometry().right() + Spacing::s);
     p.drawText(textRect, spinning ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignCenter,
                shownTitle());
 }

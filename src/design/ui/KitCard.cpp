@@ -3,15 +3,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/ui/Themed.h"
 #include "design/ui/VarnuPanel.h"
 
 namespace varnu {
-
-namespace {
-constexpr qreal kKitCardRadius = 12;
-}  // namespace
 
 KitCard::KitCard(const Look& look, bool selected, QWidget* parent)
     : QWidget(parent), m_look(look), m_selected(selected) {
@@ -43,13 +40,13 @@ void KitCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    Shapes::shadow(p, card, kKitCardRadius, Shadow::card(theme.isDark()), true);
+    Shapes::shadow(p, card, Radius::card, Shadow::card(theme.isDark()), true);
     // The selection fill is translucent; an opaque card under it keeps the shadow from
     // showing through.
-    Shapes::fill(p, card, kKitCardRadius, pal.bgElev);
+    Shapes::fill(p, card, Radius::card, pal.bgElev);
     if (m_selected)
-        Shapes::fill(p, card, kKitCardRadius, pal.selected);
-    Shapes::strokeInside(p, card, kKitCardRadius,
+        Shapes::fill(p, card, Radius::card, pal.selected);
+    Shapes::strokeInside(p, card, Radius::card,
                          m_selected ? pal.border : pal.color(m_look.restBorder));
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -11,7 +12,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kKitCheckboxGap = 8;
 constexpr qreal kKitCheckboxMarkPoints = 9;
 constexpr qreal kKitCheckboxSymbolPoints = 10;
 constexpr int kKitCheckboxMinTextWidth = 40;
@@ -37,9 +37,9 @@ QFont KitCheckbox::titleFont() const {
 }
 
 qreal KitCheckbox::textLeft() const {
-    qreal x = m_look.box + kKitCheckboxGap;
+    qreal x = m_look.box + Spacing::m;
     if (m_symbol)
-        x += Symbols::boxSide(kKitCheckboxSymbolPoints) + kKitCheckboxGap;
+        x += Symbols::boxSide(kKitCheckboxSymbolPoints) + Spacing::m;
     return x;
 }
 
@@ -77,11 +77,11 @@ void KitCheckbox::paintEvent(QPaintEvent*) {
         Symbols::paint(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                        QStringLiteral("checkmark"), pal.bg, Symbols::Weight::Semibold);
     }
-    qreal x = m_look.box + kKitCheckboxGap;
+    qreal x = m_look.box + Spacing::m;
     if (m_symbol) {
         const qreal side = Symbols::boxSide(kKitCheckboxSymbolPoints);
         Symbols::paint(p, QRectF(x, middle - side / 2, side, side), *m_symbol, pal.textDim);
-        x += side + kKitCheckboxGap;
+        x += side + Spacing::m;
     }
     p.setFont(titleFont());
     p.setPen(isEnabled() ? pal.color(m_look.textRole) : pal.textDim);

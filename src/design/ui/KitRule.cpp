@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/KitButton.h"
 #include "design/ui/Themed.h"
@@ -13,11 +14,6 @@ namespace varnu {
 
 namespace {
 constexpr int kMarkWidth = 2;
-constexpr int kGap = 8;
-constexpr int kLineSpacing = 2;
-constexpr int kActionTopPad = 2;
-constexpr qreal kTextPoints = 12;
-constexpr qreal kDetailPoints = 11;
 }  // namespace
 
 Role KitRule::markRole(Tone tone) {
@@ -45,22 +41,22 @@ KitRule::KitRule(const Look& look, const QString& text, Tone tone, std::optional
     setObjectName(name);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kMarkWidth + kGap, look.padY, 0, look.padY);
+    row->setContentsMargins(kMarkWidth + Spacing::m, look.padY, 0, look.padY);
     row->setSpacing(0);
     m_column = new QWidget(this);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kLineSpacing);
+    column->setSpacing(Spacing::xxs);
 
-    m_text = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kTextPoints),
+    m_text = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                              textRole(tone), m_column);
     m_text->setObjectName(name + QStringLiteral("Text"));
     m_text->setWordWrap(true);
     column->addWidget(m_text);
 
     if (detail && !detail->isEmpty()) {
-        auto* label =
-            new ThemedLabel(*detail, VarnuFont::monospace(kDetailPoints), Role::TextDim, m_column);
+        auto* label = new ThemedLabel(*detail, VarnuFont::monospace(TypeScale::caption),
+                                      Role::TextDim, m_column);
         label->setObjectName(name + QStringLiteral("Detail"));
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -70,7 +66,7 @@ KitRule::KitRule(const Look& look, const QString& text, Tone tone, std::optional
 
     if (!m_actions.isEmpty()) {
         auto* actionsRow = new QHBoxLayout();
-        actionsRow->setContentsMargins(0, kActionTopPad, 0, 0);
+        actionsRow->setContentsMargins(0, Spacing::xxs, 0, 0);
         actionsRow->setSpacing(look.actionSpacing);
         for (int i = 0; i < m_actions.size(); ++i) {
             KitButton* button = look.makeLink(m_actions[i].title, m_column);

@@ -3,15 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/ThemedLabel.h"
 
 namespace varnu {
-
-namespace {
-constexpr qreal kTitlePoints = 11;
-}  // namespace
 
 KitSection::KitSection(const Look& look, const QString& title, std::optional<QString> note,
                        QWidget* content, QWidget* trailing, QWidget* parent)
@@ -25,7 +22,7 @@ KitSection::KitSection(const Look& look, const QString& title, std::optional<QSt
 
     auto* head = new QHBoxLayout;
     head->setSpacing(look.headerSpacing);
-    m_title = new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
+    m_title = new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                               Role::TextFaint, this);
     m_title->setObjectName(name + QStringLiteral("Title"));
     head->addWidget(m_title, 0, look.titleAlign);

@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kPlaceholderPoints = 15;
 
 class PlaceholderScreen : public QWidget {
 public:
@@ -18,7 +18,7 @@ public:
         auto* label = new QLabel(title, this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(VarnuFont::font(VarnuFont::Face::Regular, kPlaceholderPoints));
+        label->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline));
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Theme::current().palette().textDim);
         label->setPalette(pal);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -11,18 +12,15 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kDestructiveRadius = 6;
-constexpr qreal kSettingsButtonsPadX = 12;
 constexpr qreal kMinHeight = 28;
-constexpr qreal kSettingsButtonsPoints = 13;
 
 const KitButton::Look kLook{.objectName = "settingsButton",
                             .radius = 8,
-                            .padX = kSettingsButtonsPadX,
+                            .padX = Spacing::l,
                             .minHeight = kMinHeight,
                             .linkMinHeight = 0,
-                            .inkPoints = kSettingsButtonsPoints,
-                            .quietPoints = kSettingsButtonsPoints,
+                            .inkPoints = TypeScale::body,
+                            .quietPoints = TypeScale::body,
                             .linkPoints = 12,
                             .inkLabel = Role::Bg,
                             .quietLabel = Role::TextMid,
@@ -31,7 +29,7 @@ const KitButton::Look kLook{.objectName = "settingsButton",
                             .strongFocus = true};
 
 QFont destructiveFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kSettingsButtonsPoints);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
 }
 }  // namespace
 
@@ -52,7 +50,7 @@ QSize SettingsButton::sizeHint() const {
     if (kind() != Kind::destructive)
         return KitButton::sizeHint();
     const QFontMetricsF fm(destructiveFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(shownTitle()) + 2 * kSettingsButtonsPadX)),
+    return QSize(int(std::ceil(fm.horizontalAdvance(shownTitle()) + 2 * Spacing::l)),
                  int(std::max(kMinHeight, std::ceil(fm.height()))));
 }
 
@@ -65,7 +63,7 @@ void SettingsButton::paintEvent(QPaintEvent* event) {
     const bool live = isLive();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Shapes::strokeInside(p, QRectF(rect()), kDestructiveRadius, live ? pal.danger : pal.hairline);
+    Shapes::strokeInside(p, QRectF(rect()), Radius::control, live ? pal.danger : pal.hairline);
     p.setFont(destructiveFont());
     p.setPen(live ? pal.danger : pal.textFaint);
     p.drawText(QRectF(rect()), Qt::AlignCenter, shownTitle());

@@ -2,17 +2,12 @@
 
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kSettingsGroupSpacing = 12;
-constexpr int kSettingsGroupHeaderSpacing = 4;
-constexpr qreal kSettingsGroupTitlePoints = 11;
-}  // namespace
 
 SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, QWidget* parent)
     : QWidget(parent) {
@@ -20,13 +15,12 @@ SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, 
     setAccessibleName(title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(kSettingsGroupSpacing);
+    outer->setSpacing(Spacing::l);
     auto* head = new QVBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(kSettingsGroupHeaderSpacing);
-    m_title =
-        new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, kSettingsGroupTitlePoints),
-                        Role::TextFaint, this);
+    head->setSpacing(Spacing::xs);
+    m_title = new ThemedLabel(title, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                              Role::TextFaint, this);
     m_title->setObjectName(QStringLiteral("settingsGroupTitle"));
     head->addWidget(m_title);
     if (note) {
@@ -38,7 +32,7 @@ SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, 
     outer->addLayout(head);
     m_content = new QVBoxLayout;
     m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(kSettingsGroupSpacing);
+    m_content->setSpacing(Spacing::l);
     outer->addLayout(m_content);
 }
 

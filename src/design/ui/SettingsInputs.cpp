@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsText.h"
@@ -17,20 +18,11 @@
 namespace varnu {
 
 namespace {
-constexpr int kFieldSpacing = 6;
-constexpr qreal kFieldLabelPoints = 13;
 
 // Choice row.
 constexpr qreal kRadio = 14;
 constexpr qreal kRadioTop = 2;
 constexpr qreal kSettingsInputsDot = 6;
-constexpr qreal kChoiceGap = 12;
-constexpr qreal kChoicePadY = 8;
-constexpr qreal kChoicePadX = 12;
-constexpr qreal kChoiceTitlePoints = 13;
-constexpr qreal kChoiceMonoPoints = 11;
-constexpr qreal kChoiceLineGap = 2;
-constexpr qreal kTrailingGap = 8;
 
 // Checkbox.
 constexpr qreal kSettingsCheckBox = 14;
@@ -44,8 +36,8 @@ SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placehol
     setObjectName(QStringLiteral("settingsFieldRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kFieldSpacing);
-    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kFieldLabelPoints),
+    column->setSpacing(Spacing::s);
+    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, this);
     column->addWidget(m_label);
     m_field = new VarnuField(this);
@@ -97,23 +89,23 @@ void SettingsChoiceRow::set(bool selected, bool enabled) {
 }
 
 QSize SettingsChoiceRow::sizeHint() const {
-    const QFontMetricsF title(VarnuFont::font(VarnuFont::Face::Regular, kChoiceTitlePoints));
-    const QFontMetricsF mono(VarnuFont::monospace(kChoiceMonoPoints));
+    const QFontMetricsF title(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+    const QFontMetricsF mono(VarnuFont::monospace(TypeScale::caption));
     qreal h = title.height();
     if (m_subtitle)
-        h += kChoiceLineGap + mono.height();
+        h += Spacing::xxs + mono.height();
     h = std::max(h, kRadio + kRadioTop);
-    qreal w = kChoicePadX * 2 + kRadio + kChoiceGap + title.horizontalAdvance(m_title);
+    qreal w = Spacing::l * 2 + kRadio + Spacing::l + title.horizontalAdvance(m_title);
     if (m_trailing)
-        w += kTrailingGap + mono.horizontalAdvance(*m_trailing);
-    return QSize(int(std::ceil(w)), int(std::ceil(h + 2 * kChoicePadY)));
+        w += Spacing::m + mono.horizontalAdvance(*m_trailing);
+    return QSize(int(std::ceil(w)), int(std::ceil(h + 2 * Spacing::m)));
 }
 
 void SettingsChoiceRow::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF radio(kChoicePadX, kChoicePadY + kRadioTop, kRadio, kRadio);
+    const QRectF radio(Spacing::l, Spacing::m + kRadioTop, kRadio, kRadio);
     Shapes::strokeInside(p, radio, kRadio / 2, m_selected ? pal.text : pal.border);
     if (m_selected) {
         const QRectF dot(radio.center().x() - kSettingsInputsDot / 2,
@@ -121,27 +113,27 @@ void SettingsChoiceRow::paintEvent(QPaintEvent*) {
                          kSettingsInputsDot);
         Shapes::fill(p, dot, kSettingsInputsDot / 2, pal.text);
     }
-    const QFont titleFont = VarnuFont::font(VarnuFont::Face::Regular, kChoiceTitlePoints);
-    const QFont mono = VarnuFont::monospace(kChoiceMonoPoints);
-    const qreal left = radio.right() + kChoiceGap;
-    qreal right = width() - kChoicePadX;
+    const QFont titleFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+    const QFont mono = VarnuFont::monospace(TypeScale::caption);
+    const qreal left = radio.right() + Spacing::l;
+    qreal right = width() - Spacing::l;
     if (m_trailing) {
         const qreal tw = QFontMetricsF(mono).horizontalAdvance(*m_trailing);
         p.setFont(mono);
         p.setPen(pal.textDim);
-        p.drawText(QRectF(right - tw, kChoicePadY, tw, QFontMetricsF(titleFont).height()),
+        p.drawText(QRectF(right - tw, Spacing::m, tw, QFontMetricsF(titleFont).height()),
                    Qt::AlignRight | Qt::AlignVCenter, *m_trailing);
-        right -= tw + kTrailingGap;
+        right -= tw + Spacing::m;
     }
     p.setFont(titleFont);
     p.setPen(isEnabled() ? pal.text : pal.textDim);
     const qreal th = QFontMetricsF(titleFont).height();
-    p.drawText(QRectF(left, kChoicePadY, right - left, th), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(left, Spacing::m, right - left, th), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, right - left));
     if (m_subtitle) {
         p.setFont(mono);
         p.setPen(pal.textDim);
-        p.drawText(QRectF(left, kChoicePadY + th + kChoiceLineGap, right - left,
+        p.drawText(QRectF(left, Spacing::m + th + Spacing::xxs, right - left,
                           QFontMetricsF(mono).height()),
                    Qt::AlignLeft | Qt::AlignVCenter, *m_subtitle);
     }

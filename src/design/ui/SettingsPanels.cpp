@@ -2,18 +2,18 @@
 
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsText.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kSettingsPanelsSpacing = 12;
 
 QVBoxLayout* column(QWidget* widget) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSettingsPanelsSpacing);
+    layout->setSpacing(Spacing::l);
     return layout;
 }
 }  // namespace

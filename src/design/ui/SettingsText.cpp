@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/KitButton.h"
 #include "design/ui/ThemedLabel.h"
@@ -10,9 +11,6 @@ namespace varnu {
 
 namespace {
 constexpr int kFactLabelWidth = 140;
-constexpr int kFactSpacing = 12;
-constexpr qreal kFactLabelPoints = 13;
-constexpr qreal kFactValuePoints = 11;
 }  // namespace
 
 SettingsProse::SettingsProse(const QString& text, QWidget* parent) : BillingProse(text, parent) {
@@ -33,12 +31,12 @@ SettingsFactRow::SettingsFactRow(const QString& label, const QString& value, boo
     setObjectName(QStringLiteral("settingsFactRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kFactSpacing);
-    auto* name = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kFactLabelPoints),
+    row->setSpacing(Spacing::l);
+    auto* name = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                  Role::TextMid, this);
     name->setFixedWidth(kFactLabelWidth);
     row->addWidget(name, 0, Qt::AlignBaseline);
-    m_value = new ThemedLabel(value, VarnuFont::monospace(kFactValuePoints), Role::Text, this);
+    m_value = new ThemedLabel(value, VarnuFont::monospace(TypeScale::caption), Role::Text, this);
     m_value->setObjectName(QStringLiteral("settingsFactValue"));
     m_value->setAccessibleName(label);
     if (selectable)

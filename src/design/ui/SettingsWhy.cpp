@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
@@ -11,12 +12,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kSettingsWhySpacing = 8;
-constexpr int kLabelGap = 6;
 constexpr int kChevronWidth = 10;
 constexpr qreal kChevronPoints = 9;
-constexpr qreal kLabelPoints = 11;
-constexpr int kIndent = 16;
 
 // The plain button whose whole rectangle, gaps included, is the hit area.
 class WhyButton : public QAbstractButton {
@@ -33,7 +30,7 @@ SettingsWhy::SettingsWhy(const QString& label, QWidget* content, QWidget* parent
     setObjectName(QStringLiteral("settingsWhy"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSettingsWhySpacing);
+    column->setSpacing(Spacing::m);
     m_toggle = new WhyButton(this);
     m_toggle->setObjectName(QStringLiteral("settingsWhyToggle"));
     m_toggle->setAccessibleName(label);
@@ -41,20 +38,21 @@ SettingsWhy::SettingsWhy(const QString& label, QWidget* content, QWidget* parent
     m_toggle->setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(m_toggle);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kLabelGap);
+    row->setSpacing(Spacing::s);
     m_chevron =
         new SymbolView(QStringLiteral("chevron.right"), kChevronPoints, Role::TextFaint, m_toggle);
     m_chevron->setFixedWidth(kChevronWidth);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    auto* text = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
-                                 Role::TextDim, m_toggle);
+    auto* text =
+        new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                        Role::TextDim, m_toggle);
     text->setWordWrap(true);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
     column->addWidget(m_toggle);
     auto* indent = new QHBoxLayout;
-    indent->setContentsMargins(kIndent, 0, 0, 0);
+    indent->setContentsMargins(Spacing::xl, 0, 0, 0);
     content->setParent(this);
     indent->addWidget(content);
     column->addLayout(indent);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -14,13 +15,11 @@ namespace varnu {
 
 namespace {
 constexpr qreal kButtonSize = 13;
-constexpr qreal kButtonRadius = 6;
-constexpr qreal kButtonPadX = 12;
 constexpr qreal kButtonMinHeight = 28;
 constexpr qreal kButtonWrapPadY = 5;
 
 qreal labelWidth(int width) {
-    return std::max<qreal>(1, width - 2 * kButtonPadX);
+    return std::max<qreal>(1, width - 2 * Spacing::l);
 }
 }  // namespace
 
@@ -45,7 +44,7 @@ QFont SheetButton::labelFont() const {
 
 QSize SheetButton::sizeHint() const {
     const QFontMetricsF fm(labelFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * kButtonPadX)),
+    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * Spacing::l)),
                  heightForWidth(INT_MAX));
 }
 
@@ -54,7 +53,7 @@ QSize SheetButton::minimumSizeHint() const {
     qreal widest = 0;
     for (const QString& word : text().split(u' ', Qt::SkipEmptyParts))
         widest = std::max(widest, fm.horizontalAdvance(word));
-    return QSize(int(std::ceil(widest + 2 * kButtonPadX)), heightForWidth(0));
+    return QSize(int(std::ceil(widest + 2 * Spacing::l)), heightForWidth(0));
 }
 
 int SheetButton::heightForWidth(int width) const {
@@ -86,13 +85,13 @@ void SheetButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     const Colours look = colours(m_kind, isEnabled(), pal);
-    Shapes::fill(p, r, kButtonRadius, look.fill);
+    Shapes::fill(p, r, Radius::control, look.fill);
     if (look.stroke)
-        Shapes::strokeInside(p, r, kButtonRadius, *look.stroke);
+        Shapes::strokeInside(p, r, Radius::control, *look.stroke);
     if (isEnabled() && isDown())
-        Shapes::fill(p, r, kButtonRadius, pal.surfaceActive);
+        Shapes::fill(p, r, Radius::control, pal.surfaceActive);
     else if (isEnabled() && underMouse())
-        Shapes::fill(p, r, kButtonRadius, pal.surfaceHover);
+        Shapes::fill(p, r, Radius::control, pal.surfaceHover);
     p.setFont(labelFont());
     p.setPen(look.label);
     p.drawText(QRectF(r.center().x() - labelWidth(width()) / 2, 0, labelWidth(width()), r.height()),

@@ -3,12 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
+#include "design/Scale.h"
 #include "design/ui/Themed.h"
 
 namespace varnu::SlimScrollBars {
 
 namespace {
-constexpr int kThumbInset = 2;
 constexpr int kMinimumThumb = 24;
 constexpr qreal kThumbAlpha = 0.55;
 
@@ -24,7 +24,7 @@ QString styleSheet() {
     const Palette& palette = currentPalette();
     const QString thumb = rgba(palette.textFaint, kThumbAlpha);
     const QString hover = rgba(palette.textDim, kThumbAlpha);
-    const int radius = (kThickness - 2 * kThumbInset) / 2;
+    const int radius = (kThickness - 2 * Spacing::xxs) / 2;
     return QStringLiteral(
                "QScrollBar { background: transparent; border: none; margin: 0; }"
                "QScrollBar:vertical { width: %1px; }"
@@ -38,7 +38,7 @@ QString styleSheet() {
         .arg(kThickness)
         .arg(thumb)
         .arg(radius)
-        .arg(kThumbInset)
+        .arg(Spacing::xxs)
         .arg(hover)
         .arg(kMinimumThumb);
 }

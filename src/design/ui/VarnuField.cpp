@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -17,10 +18,7 @@ namespace varnu {
 
 namespace {
 constexpr int kHeight = 30;
-constexpr int kInset = 12;
-constexpr qreal kVarnuFieldRadius = 6;
 constexpr qreal kBorder = 1;
-constexpr qreal kFontSize = 13;
 constexpr int kMinWidth = 80;
 }  // namespace
 
@@ -30,7 +28,7 @@ VarnuField::VarnuField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_edit);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kInset, 0, kInset, 0);
+    layout->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
     layout->addWidget(m_edit);
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -129,7 +127,7 @@ QSize VarnuField::minimumSizeHint() const {
 
 void VarnuField::applyTheme() {
     const Palette& pal = Theme::current().palette();
-    m_edit->setFont(m_font.value_or(VarnuFont::font(VarnuFont::Face::Regular, kFontSize)));
+    m_edit->setFont(m_font.value_or(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body)));
     QPalette qp = m_edit->palette();
     const QColor textColor = m_editable && !m_locked ? pal.text : pal.textMid;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -173,8 +171,8 @@ void VarnuField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    Shapes::fill(p, r, kVarnuFieldRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kVarnuFieldRadius, pal.color(borderRole()), kBorder);
+    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::control, pal.color(borderRole()), kBorder);
 }
 
 }  // namespace varnu

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -15,12 +16,7 @@ namespace varnu {
 namespace {
 constexpr qreal kVarnuGradientButtonSpacing = 7;
 constexpr qreal kVarnuGradientButtonPadX = 14;
-constexpr qreal kVarnuGradientButtonPadY = 8;
-constexpr qreal kGradientButtonRadius = 10;
-constexpr qreal kVarnuGradientButtonTextSize = 13;
 constexpr qreal kSymbolSize = 13;
-constexpr qreal kHintSize = 11;
-constexpr qreal kHintPadX = 6;
 constexpr qreal kHintPadY = 2;
 constexpr qreal kHintRadius = 5;
 
@@ -28,10 +24,10 @@ Shadow buttonShadow() {
     return {withAlpha(Brand::glow(), 0.38), 8, QPointF(0, 4)};
 }
 QFont titleFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kVarnuGradientButtonTextSize);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
 }
 QFont hintFont() {
-    return VarnuFont::monospace(kHintSize);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 }  // namespace
 
@@ -58,10 +54,10 @@ QSizeF VarnuGradientButton::contentSize() const {
     }
     if (m_shortcut) {
         const QFontMetricsF hm(hintFont());
-        w += kVarnuGradientButtonSpacing + hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX;
+        w += kVarnuGradientButtonSpacing + hm.horizontalAdvance(*m_shortcut) + 2 * Spacing::s;
         h = std::max(h, hm.height() + 2 * kHintPadY);
     }
-    return QSizeF(w + 2 * kVarnuGradientButtonPadX, h + 2 * kVarnuGradientButtonPadY);
+    return QSizeF(w + 2 * kVarnuGradientButtonPadX, h + 2 * Spacing::m);
 }
 
 QSize VarnuGradientButton::sizeHint() const {
@@ -83,8 +79,8 @@ void VarnuGradientButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = buttonRect();
-    Shapes::shadow(p, r, kGradientButtonRadius, buttonShadow());
-    Shapes::fill(p, r, kGradientButtonRadius, Brand::gradient(r.topLeft(), r.topRight()));
+    Shapes::shadow(p, r, Radius::field, buttonShadow());
+    Shapes::fill(p, r, Radius::field, Brand::gradient(r.topLeft(), r.topRight()));
 
     const QSizeF content = contentSize();
     qreal x = r.left() + (r.width() - content.width()) / 2 + kVarnuGradientButtonPadX;
@@ -106,7 +102,7 @@ void VarnuGradientButton::paintEvent(QPaintEvent*) {
         x += kVarnuGradientButtonSpacing;
         const QFontMetricsF hm(hintFont());
         const QRectF hint(x, cy - (hm.height() + 2 * kHintPadY) / 2,
-                          hm.horizontalAdvance(*m_shortcut) + 2 * kHintPadX,
+                          hm.horizontalAdvance(*m_shortcut) + 2 * Spacing::s,
                           hm.height() + 2 * kHintPadY);
         Shapes::fill(p, hint, kHintRadius, withAlpha(Qt::white, 0.18));
         Shapes::strokeInside(p, hint, kHintRadius, withAlpha(Qt::white, 0.28));

@@ -3,13 +3,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
 
 namespace {
-constexpr int kHeaderPadX = 24;
 constexpr int kHeaderPadY = 18;
 constexpr qreal kPanelRadius = 18;
 }  // namespace
@@ -30,7 +30,7 @@ VarnuPanel::VarnuPanel(QWidget* header, QWidget* content, QWidget* parent)
     m_band = new QWidget(this);
     m_band->setObjectName(QStringLiteral("varnuPanelHeader"));
     auto* band = new QVBoxLayout(m_band);
-    band->setContentsMargins(kHeaderPadX, kHeaderPadY, kHeaderPadX, kHeaderPadY);
+    band->setContentsMargins(Spacing::section, kHeaderPadY, Spacing::section, kHeaderPadY);
     band->setSpacing(0);
     if (m_header)
         band->addWidget(m_header);

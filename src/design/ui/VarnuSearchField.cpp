@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
@@ -12,26 +13,21 @@
 namespace varnu {
 
 namespace {
-constexpr int kSearchFieldSpacing = 8;
-constexpr int kSearchFieldPadX = 12;
-constexpr int kSearchFieldPadY = 8;
-constexpr qreal kSearchFieldRadius = 10;
-constexpr qreal kSearchFieldTextSize = 13;
 constexpr qreal kIconSize = 13;
 }  // namespace
 
 VarnuSearchField::VarnuSearchField(const QString& placeholder, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("varnuSearchField"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kSearchFieldPadX, kSearchFieldPadY, kSearchFieldPadX, kSearchFieldPadY);
-    row->setSpacing(kSearchFieldSpacing);
+    row->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
+    row->setSpacing(Spacing::m);
     m_icon = new SymbolView(QStringLiteral("magnifyingglass"), kIconSize, Role::TextFaint, this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("varnuSearchFieldEdit"));
     m_edit->setAccessibleName(placeholder);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, kSearchFieldTextSize));
+    m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setTextMargins(0, 0, 0, 0);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -65,8 +61,8 @@ void VarnuSearchField::applyColours() {
 void VarnuSearchField::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
-    Shapes::fill(p, rect(), kSearchFieldRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, rect(), kSearchFieldRadius, pal.border);
+    Shapes::fill(p, rect(), Radius::field, pal.bgQuiet);
+    Shapes::strokeInside(p, rect(), Radius::field, pal.border);
 }
 
 }  // namespace varnu

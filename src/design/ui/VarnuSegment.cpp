@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -13,20 +14,14 @@ namespace varnu {
 
 namespace {
 constexpr int kTrackPadding = 3;
-constexpr int kOptionSpacing = 2;
-constexpr qreal kTrackRadius = 10;
-constexpr qreal kTileRadius = 6;
-constexpr qreal kLabelPadX = 12;
 constexpr qreal kLabelPadY = 5;
-constexpr qreal kBadgeSpacing = 6;
 constexpr qreal kTitleSize = 12.5;
-constexpr qreal kBadgeSize = 11;
 
 QFont segmentTitleFont() {
     return VarnuFont::font(VarnuFont::Face::Medium, kTitleSize);
 }
 QFont badgeFont() {
-    return VarnuFont::monospace(kBadgeSize);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 }  // namespace
 
@@ -52,10 +47,10 @@ public:
         const QString badge = m_segment->badgeText(m_index);
         if (!badge.isEmpty()) {
             const QFontMetricsF bm(badgeFont());
-            w += kBadgeSpacing + bm.horizontalAdvance(badge);
+            w += Spacing::s + bm.horizontalAdvance(badge);
             h = std::max(h, bm.height());
         }
-        return QSize(int(std::ceil(w + 2 * kLabelPadX)), int(std::ceil(h + 2 * kLabelPadY)));
+        return QSize(int(std::ceil(w + 2 * Spacing::l)), int(std::ceil(h + 2 * kLabelPadY)));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -67,19 +62,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         if (selected) {
-            Shapes::fill(p, r, kTileRadius, pal.bgElev);
-            Shapes::strokeInside(p, r, kTileRadius, pal.border);
+            Shapes::fill(p, r, Radius::control, pal.bgElev);
+            Shapes::strokeInside(p, r, Radius::control, pal.border);
         }
         const QString title = m_segment->m_options.at(m_index).second;
         const QString badge = m_segment->badgeText(m_index);
         const QFontMetricsF tm(segmentTitleFont());
         const qreal titleW = tm.horizontalAdvance(title);
-        qreal x = kLabelPadX;
+        qreal x = Spacing::l;
         p.setFont(segmentTitleFont());
         p.setPen(selected ? pal.text : pal.textMid);
         p.drawText(QRectF(x, 0, titleW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         if (!badge.isEmpty()) {
-            x += titleW + kBadgeSpacing;
+            x += titleW + Spacing::s;
             p.setFont(badgeFont());
             p.setPen(selected ? pal.textMid : pal.textFaint);
             p.drawText(QRectF(x, 0, r.width() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -102,7 +97,7 @@ VarnuSegment::VarnuSegment(QList<Option> options, QVariant selection, Count coun
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kTrackPadding, kTrackPadding, kTrackPadding, kTrackPadding);
-    row->setSpacing(kOptionSpacing);
+    row->setSpacing(Spacing::xxs);
     row->setSizeConstraint(QLayout::SetFixedSize);
     for (int i = 0; i < m_options.size(); ++i) {
         auto* button = new SegmentOption(this, i);
@@ -157,8 +152,8 @@ void VarnuSegment::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
     const QRectF r(rect());
-    Shapes::fill(p, r, kTrackRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kTrackRadius, pal.border);
+    Shapes::fill(p, r, Radius::field, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::field, pal.border);
 }
 
 }  // namespace varnu

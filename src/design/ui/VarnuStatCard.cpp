@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -13,23 +14,19 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kStatCardPad = 20;
 constexpr qreal kStatCardRadius = 14;
-constexpr qreal kStatCardLabelSize = 12;
 constexpr qreal kStatCardValueSize = 30;
 constexpr qreal kStatCardValueTracking = -1;
 constexpr qreal kStatCardOfSize = 18;
 constexpr qreal kStatCardSubSize = 11.5;
 constexpr qreal kStatCardFigureGap = 10;
-constexpr qreal kStatCardSubGap = 8;
-constexpr qreal kStatCardFigureSpacing = 4;
 constexpr qreal kStatCardDot = 6;
 constexpr qreal kStatCardDotSpacing = 5;
 constexpr int kStatCardSubMaxLines = 2;
 constexpr qreal kStatCardMinWidth = 160;
 
 QFont labelFont() {
-    return VarnuFont::font(VarnuFont::Face::Medium, kStatCardLabelSize);
+    return VarnuFont::font(VarnuFont::Face::Medium, TypeScale::footnote);
 }
 QFont valueFont() {
     QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kStatCardValueSize);
@@ -111,7 +108,7 @@ QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
 }
 
 QStringList VarnuStatCard::subLines() const {
-    const qreal textWidth = cardRect().width() - 2 * kStatCardPad -
+    const qreal textWidth = cardRect().width() - 2 * Spacing::xxl -
                             (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
     return subLinesFor(textWidth);
 }
@@ -119,10 +116,10 @@ QStringList VarnuStatCard::subLines() const {
 qreal VarnuStatCard::cardHeightFor(qreal cardWidth) const {
     const QFontMetricsF lm(labelFont()), vm(valueFont()), sm(subFont());
     const qreal textWidth =
-        cardWidth - 2 * kStatCardPad - (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
+        cardWidth - 2 * Spacing::xxl - (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
     const int subCount = std::max<int>(1, int(subLinesFor(textWidth).size()));
-    return kStatCardPad + lm.height() + kStatCardFigureGap + vm.height() + kStatCardSubGap +
-           std::max(kStatCardDot, subCount * sm.lineSpacing()) + kStatCardPad;
+    return Spacing::xxl + lm.height() + kStatCardFigureGap + vm.height() + Spacing::m +
+           std::max(kStatCardDot, subCount * sm.lineSpacing()) + Spacing::xxl;
 }
 
 int VarnuStatCard::heightForWidth(int width) const {
@@ -163,9 +160,9 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     const QColor dotColour = m_hero ? QColor(Qt::white) : pal.success;
     const QColor subColour = m_hero ? withAlpha(Qt::white, 0.82) : pal.textDim;
 
-    const qreal left = card.left() + kStatCardPad;
-    const qreal innerWidth = card.width() - 2 * kStatCardPad;
-    qreal y = card.top() + kStatCardPad;
+    const qreal left = card.left() + Spacing::xxl;
+    const qreal innerWidth = card.width() - 2 * Spacing::xxl;
+    qreal y = card.top() + Spacing::xxl;
 
     const QFontMetricsF lm(labelFont());
     p.setFont(labelFont());
@@ -180,12 +177,12 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     p.setPen(valueColour);
     p.drawText(QPointF(left, baseline), m_value);
     if (m_of) {
-        const qreal x = left + vm.horizontalAdvance(m_value) + kStatCardFigureSpacing;
+        const qreal x = left + vm.horizontalAdvance(m_value) + Spacing::xs;
         p.setFont(ofFont());
         p.setPen(ofColour);
         p.drawText(QPointF(x, baseline), QStringLiteral("/ %1").arg(*m_of));
     }
-    y += vm.height() + kStatCardSubGap;
+    y += vm.height() + Spacing::m;
 
     const QFontMetricsF sm(subFont());
     qreal textLeft = left;

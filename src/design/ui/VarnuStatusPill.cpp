@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -12,7 +13,6 @@ namespace varnu {
 
 namespace {
 constexpr qreal kVarnuStatusPillDot = 6;
-constexpr qreal kVarnuStatusPillSpacing = 6;
 constexpr qreal kVarnuStatusPillPadX = 10;
 constexpr qreal kVarnuStatusPillPadY = 3;
 constexpr qreal kVarnuStatusPillTextSize = 11.5;
@@ -43,7 +43,7 @@ void VarnuStatusPill::setSignal(WorkspaceSignal signal) {
 
 QSize VarnuStatusPill::sizeHint() const {
     const QFontMetricsF fm(pillFont());
-    const qreal w = kVarnuStatusPillPadX + kVarnuStatusPillDot + kVarnuStatusPillSpacing +
+    const qreal w = kVarnuStatusPillPadX + kVarnuStatusPillDot + Spacing::s +
                     fm.horizontalAdvance(WorkspaceSignals::pillLabel(m_signal)) +
                     kVarnuStatusPillPadX;
     const qreal h =
@@ -64,7 +64,7 @@ void VarnuStatusPill::paintEvent(QPaintEvent*) {
                          kVarnuStatusPillDot, kVarnuStatusPillDot));
     p.setPen(colour);
     p.setFont(pillFont());
-    const qreal textX = kVarnuStatusPillPadX + kVarnuStatusPillDot + kVarnuStatusPillSpacing;
+    const qreal textX = kVarnuStatusPillPadX + kVarnuStatusPillDot + Spacing::s;
     p.drawText(QRectF(textX, 0, r.width() - textX - kVarnuStatusPillPadX + 1, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, WorkspaceSignals::pillLabel(m_signal));
 }

@@ -5,12 +5,12 @@
 #include <QPainterPath>
 
 #include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kWordmarkPoints = 17;
 constexpr qreal kTracking = -0.3;
 const QString& text() {
     static const QString t = QStringLiteral("Varnu");
@@ -21,7 +21,7 @@ const QString& text() {
 Wordmark::Wordmark(QWidget* parent) : QWidget(parent) {
     setObjectName("wordmark");
     setAccessibleName(text());
-    m_font = VarnuFont::font(VarnuFont::Face::SemiBold, kWordmarkPoints);
+    m_font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title);
     m_font.setLetterSpacing(QFont::AbsoluteSpacing, kTracking);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

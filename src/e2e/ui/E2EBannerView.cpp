@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -11,11 +12,7 @@
 
 namespace varnu {
 namespace {
-constexpr int kPaddingX = 16;
-constexpr int kPaddingY = 8;
-constexpr int kSpacing = 8;
 constexpr int kRule = 1;
-constexpr qreal kPoints = 12;
 }  // namespace
 
 E2EBannerView::E2EBannerView(std::function<void()> onVerify, std::function<void()> onReconnect,
@@ -23,16 +20,16 @@ E2EBannerView::E2EBannerView(std::function<void()> onVerify, std::function<void(
     : QWidget(parent), m_onVerify(std::move(onVerify)), m_onReconnect(std::move(onReconnect)) {
     setObjectName(QStringLiteral("e2eBanner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY + kRule);
-    row->setSpacing(kSpacing);
-    m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kPoints), Role::Warning,
-                             this);
+    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m + kRule);
+    row->setSpacing(Spacing::m);
+    m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                             Role::Warning, this);
     m_text->setObjectName(QStringLiteral("e2eBannerText"));
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("e2eBannerButton"));
-    m_button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kPoints));
+    m_button->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     m_button->setFlat(true);
     m_button->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_button, 0, Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -11,10 +12,6 @@
 
 namespace varnu {
 namespace {
-constexpr int kE2EFingerprintBlockPaddingX = 12;
-constexpr int kE2EFingerprintBlockPaddingY = 8;
-constexpr qreal kRadius = 8;
-constexpr qreal kE2EFingerprintBlockPoints = 11;
 constexpr qreal kLetterSpacing = 0.6;
 }  // namespace
 
@@ -22,9 +19,8 @@ E2EFingerprintBlock::E2EFingerprintBlock(const QString& fingerprint, bool muted,
     : QWidget(parent) {
     setObjectName(QStringLiteral("e2eFingerprintBlock"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kE2EFingerprintBlockPaddingX, kE2EFingerprintBlockPaddingY,
-                               kE2EFingerprintBlockPaddingX, kE2EFingerprintBlockPaddingY);
-    QFont font = VarnuFont::monospace(kE2EFingerprintBlockPoints);
+    column->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
+    QFont font = VarnuFont::monospace(TypeScale::caption);
     font.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
     m_text = new ThemedLabel(E2EFingerprint::grouped(fingerprint), font,
                              muted ? Role::TextDim : Role::Text, this);
@@ -47,7 +43,7 @@ void E2EFingerprintBlock::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(pal.border, 1));
     p.setBrush(pal.bgQuiet);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, Radius::box, Radius::box);
 }
 
 }  // namespace varnu

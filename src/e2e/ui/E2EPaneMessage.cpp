@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
@@ -12,13 +13,8 @@
 
 namespace varnu {
 namespace {
-constexpr int kE2EPaneMessageSpacing = 8;
-constexpr int kAboveButton = 4;
 constexpr int kTextMaxWidth = 420;
-constexpr int kSideMargin = 16;
 constexpr qreal kIconPoints = 22;
-constexpr qreal kTitlePoints = 15;
-constexpr qreal kDetailPoints = 12;
 }  // namespace
 
 E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<void()> onReconnect,
@@ -30,26 +26,26 @@ E2EPaneMessage::E2EPaneMessage(std::function<void()> onVerify, std::function<voi
     // alignment is sized by its one-line hint and loses every line past the first.
     auto* column = new QVBoxLayout(this);
     m_column = column;
-    column->setSpacing(kE2EPaneMessageSpacing);
+    column->setSpacing(Spacing::m);
     column->addStretch(1);
     m_icon = new SymbolView(QStringLiteral("lock.slash"), kIconPoints, Role::TextDim, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
+    m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline),
                               Role::Text, this);
     m_title->setObjectName(QStringLiteral("e2ePaneTitle"));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    m_detail = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints),
+    m_detail = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                Role::TextDim, this);
     m_detail->setObjectName(QStringLiteral("e2ePaneDetail"));
     m_detail->setAlignment(Qt::AlignHCenter);
     m_detail->setWordWrap(true);
     column->addWidget(m_detail);
-    column->addSpacing(kAboveButton);
+    column->addSpacing(Spacing::xs);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("e2ePaneButton"));
-    m_button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints));
+    m_button->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     connect(m_button, &QPushButton::clicked, this, [this] {
@@ -74,7 +70,7 @@ void E2EPaneMessage::show(const E2EBlock& block) {
 
 void E2EPaneMessage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int side = std::max(kSideMargin, (width() - kTextMaxWidth) / 2);
+    const int side = std::max(Spacing::xl, (width() - kTextMaxWidth) / 2);
     m_column->setContentsMargins(side, 0, side, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
@@ -17,20 +18,8 @@
 
 namespace varnu {
 namespace {
-constexpr int kInset = 24;
-constexpr int kAboveHost = 2;
-constexpr int kGap = 12;
-constexpr int kAboveCopy = 4;
-constexpr int kAboveButtons = 20;
-constexpr int kBetweenButtons = 8;
 constexpr int kBarWidth = 2;
-constexpr int kBarGap = 8;
-constexpr qreal kHostTrustDialogTitlePoints = 17;
 constexpr qreal kTitleSpacing = -0.3;
-constexpr qreal kHostPoints = 11;
-constexpr qreal kBodyPoints = 13;
-constexpr qreal kSmallPoints = 12;
-constexpr qreal kLabelPoints = 11;
 
 ThemedLabel* wrapped(const QString& text, const QFont& font, Role role, const char* name,
                      QWidget* parent) {
@@ -68,26 +57,28 @@ HostTrustDialog::HostTrustDialog(HostTrustPrompt prompt, std::function<void()> o
     const E2ETrustPresentation::Dialog d = E2ETrustPresentation::dialog(m_prompt, false);
     setAccessibleName(d.title);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset, kInset, kInset);
+    column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                               Spacing::section);
     column->setSpacing(0);
 
-    QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kHostTrustDialogTitlePoints);
+    QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, kTitleSpacing);
     column->addWidget(wrapped(d.title, titleFont, Role::Text, "hostTrustTitle", this));
-    column->addSpacing(kAboveHost);
-    column->addWidget(wrapped(d.hostLabel, VarnuFont::monospace(kHostPoints), Role::TextDim,
+    column->addSpacing(Spacing::xxs);
+    column->addWidget(wrapped(d.hostLabel, VarnuFont::monospace(TypeScale::caption), Role::TextDim,
                               "hostTrustHost", this));
-    column->addSpacing(kGap);
-    column->addWidget(wrapped(d.explanation, VarnuFont::font(VarnuFont::Face::Regular, kBodyPoints),
+    column->addSpacing(Spacing::l);
+    column->addWidget(wrapped(d.explanation,
+                              VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, "hostTrustExplanation", this));
-    column->addSpacing(kGap);
+    column->addSpacing(Spacing::l);
     column->addWidget(new E2EFingerprintBlock(d.fingerprint, false, this));
-    column->addSpacing(kAboveCopy);
+    column->addSpacing(Spacing::xs);
     auto* copy = new QPushButton(QStringLiteral("Copy fingerprint"), this);
     copy->setObjectName(QStringLiteral("hostTrustCopy"));
     copy->setFlat(true);
     copy->setCursor(Qt::PointingHandCursor);
-    copy->setFont(VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints));
+    copy->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     m_copy = copy;
     column->addWidget(copy, 0, Qt::AlignLeft);
     connect(copy, &QPushButton::clicked, this, [this] {
@@ -96,11 +87,11 @@ HostTrustDialog::HostTrustDialog(HostTrustPrompt prompt, std::function<void()> o
         board->setText(m_prompt.key.fingerprint);
     });
     if (d.previousFingerprint) {
-        column->addSpacing(kGap);
+        column->addSpacing(Spacing::l);
         column->addWidget(wrapped(QStringLiteral("Previously verified on this computer"),
-                                  VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+                                  VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                                   Role::TextDim, "hostTrustPreviousLabel", this));
-        column->addSpacing(kAboveCopy);
+        column->addSpacing(Spacing::xs);
         auto* previous = new E2EFingerprintBlock(*d.previousFingerprint, true, this);
         previous->setObjectName(QStringLiteral("hostTrustPrevious"));
         column->addWidget(previous);
@@ -108,18 +99,18 @@ HostTrustDialog::HostTrustDialog(HostTrustPrompt prompt, std::function<void()> o
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("hostTrustErrorRow"));
     auto* errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(0, kGap, 0, 0);
-    errorLine->setSpacing(kBarGap);
+    errorLine->setContentsMargins(0, Spacing::l, 0, 0);
+    errorLine->setSpacing(Spacing::m);
     errorLine->addWidget(new ErrorBar(m_errorRow));
-    m_errorText = wrapped({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints), Role::Text,
-                          "hostTrustError", m_errorRow);
+    m_errorText = wrapped({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                          Role::Text, "hostTrustError", m_errorRow);
     errorLine->addWidget(m_errorText, 1);
     m_errorRow->hide();
     column->addWidget(m_errorRow);
-    column->addSpacing(kAboveButtons);
+    column->addSpacing(Spacing::xxl);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kBetweenButtons);
+    buttons->setSpacing(Spacing::m);
     buttons->addStretch(1);
     m_secondary = new SheetButton(d.secondaryTitle, SheetButton::Kind::secondary, this);
     m_secondary->setObjectName(QStringLiteral("hostTrustSecondary"));
