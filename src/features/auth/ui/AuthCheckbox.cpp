@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr int kBox = 14;
 constexpr qreal kRadius = 3;
 constexpr int kBoxTop = 1;
-constexpr int kGap = 8;
-constexpr qreal kMarkSize = 9;
 }  // namespace
 
 AuthCheckBox::AuthCheckBox(QWidget* parent) : QAbstractButton(parent) {
@@ -41,7 +40,7 @@ void AuthCheckBox::paintEvent(QPaintEvent*) {
     Shapes::fill(p, r, kRadius, on ? pal.text : pal.bgQuiet);
     Shapes::strokeInside(p, r, kRadius, on ? pal.text : pal.border, 1.0);
     if (on) {
-        p.setFont(VarnuFont::system(kMarkSize, QFont::DemiBold));
+        p.setFont(VarnuFont::system(TypeScale::micro, QFont::DemiBold));
         p.setPen(pal.bgSoft);
         p.drawText(r, Qt::AlignCenter, QStringLiteral("✓"));
     }
@@ -51,7 +50,7 @@ AuthCheckbox::AuthCheckbox(QWidget* label, QWidget* parent)
     : QWidget(parent), m_box(new AuthCheckBox(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kGap);
+    layout->setSpacing(Spacing::m);
     auto* boxColumn = new QVBoxLayout;
     boxColumn->setContentsMargins(0, kBoxTop, 0, 0);
     boxColumn->addWidget(m_box);

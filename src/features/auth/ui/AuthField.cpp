@@ -2,30 +2,25 @@
 
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 
 namespace varnu {
 
-namespace {
-constexpr int kSpacing = 6;
-constexpr qreal kLabelSize = 13;
-constexpr qreal kHintSize = 11;
-}  // namespace
-
 AuthField::AuthField(const QString& label, QWidget* input, QWidget* parent)
     : QWidget(parent),
-      m_label(new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelSize),
+      m_label(new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, this)),
       m_input(input),
-      m_hint(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kHintSize), Role::TextDim,
-                            this)),
-      m_error(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kHintSize), Role::Danger,
-                             this)) {
+      m_hint(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                            Role::TextDim, this)),
+      m_error(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                             Role::Danger, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(Spacing::s);
     layout->addWidget(m_label);
     layout->addWidget(m_input);
     layout->addWidget(m_hint);

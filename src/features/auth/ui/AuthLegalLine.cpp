@@ -3,17 +3,13 @@
 #include <QHBoxLayout>
 #include <QUrl>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/ui/AuthButtons.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kTopSpace = 8;
-constexpr qreal kFontSize = 11;
-}  // namespace
 
 QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont font,
                         QWidget* parent) {
@@ -38,13 +34,14 @@ QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont fon
 AuthLegalLine::AuthLegalLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("legalLine"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, kTopSpace, 0, 0);
+    layout->setContentsMargins(0, Spacing::m, 0, 0);
     layout->addWidget(makeLinkedLine({{QStringLiteral("By continuing you agree to our "), {}},
                                       {QStringLiteral("terms"), AuthLegal::terms()},
                                       {QStringLiteral(" and "), {}},
                                       {QStringLiteral("privacy policy"), AuthLegal::privacy()},
                                       {QStringLiteral("."), {}}},
-                                     VarnuFont::font(VarnuFont::Face::Regular, kFontSize), this));
+                                     VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                                     this));
 }
 
 }  // namespace varnu

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -21,17 +22,9 @@ namespace varnu {
 
 namespace {
 constexpr int kBandHeight = 36;
-constexpr int kBandInset = 20;
-constexpr int kBandSpacing = 8;
-constexpr int kColumnMargin = 32;
 // Above and below a column taller than the room: the form's last rows stay in view longer.
-constexpr int kTightColumnMargin = 12;
 constexpr qreal kTitleSize = 28;
 constexpr qreal kTitleTracking = -0.56;
-constexpr int kTitleGap = 8;
-constexpr qreal kSubtitleSize = 15;
-constexpr int kSubtitleGap = 20;
-constexpr qreal kFooterSize = 11;
 
 // The strip of the header and the footer: 36 pt tall with a rule along its bottom edge.
 class Band : public QWidget {
@@ -39,8 +32,8 @@ public:
     explicit Band(QWidget* parent) : QWidget(parent) {
         setFixedHeight(kBandHeight);
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kBandInset, 0, kBandInset, 0);
-        layout->setSpacing(kBandSpacing);
+        layout->setContentsMargins(Spacing::xxl, 0, Spacing::xxl, 0);
+        layout->setSpacing(Spacing::m);
         followTheme(this);
     }
     QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
@@ -99,7 +92,7 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(false);
     auto* canvasLayout = new QVBoxLayout(canvas);
-    canvasLayout->setContentsMargins(0, kColumnMargin, 0, kColumnMargin);
+    canvasLayout->setContentsMargins(0, Spacing::page, 0, Spacing::page);
     canvasLayout->setSpacing(0);
     // The column is centred when the shell is shown or resized, then stays put: a note that
     // appears under a field grows the column downwards, never moves the fields under the
@@ -130,14 +123,14 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     m_title->setWordWrap(true);
     m_title->setAccessibleName(title);
     column->addWidget(m_title);
-    column->addSpacing(kTitleGap);
-    m_subtitle = new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kSubtitleSize),
+    column->addSpacing(Spacing::m);
+    m_subtitle = new StyledText(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline),
                                 Role::TextMid, m_column);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->hide();
     column->addWidget(m_subtitle);
     m_subtitleGap = new QWidget(m_column);
-    m_subtitleGap->setFixedHeight(kSubtitleGap);
+    m_subtitleGap->setFixedHeight(Spacing::xxl);
     m_subtitleGap->hide();
     column->addWidget(m_subtitleGap);
     if (content) {
@@ -147,7 +140,7 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
 
     auto* footer = new Band(this);
     footer->setObjectName(QStringLiteral("footerBand"));
-    const QFont footerFont = VarnuFont::monospace(kFooterSize);
+    const QFont footerFont = VarnuFont::monospace(TypeScale::caption);
     footer->row()->addWidget(
         new ThemedLabel(QStringLiteral("Varnu for Linux"), footerFont, Role::TextDim, footer));
     footer->row()->addStretch();
@@ -210,7 +203,7 @@ void AuthShell::recentre() {
     const int column = m_column->hasHeightForWidth() ? m_column->heightForWidth(m_column->width())
                                                      : m_column->sizeHint().height();
     const int viewport = m_scroll->viewport()->height();
-    const int margin = viewport - column >= 2 * kColumnMargin ? kColumnMargin : kTightColumnMargin;
+    const int margin = viewport - column >= 2 * Spacing::page ? Spacing::page : Spacing::l;
     const int top = std::max(0, (viewport - 2 * margin - column) / 2);
     QLayout* layout = m_scroll->widget()->layout();
     if (m_top->sizeHint().height() == top && layout->contentsMargins().top() == margin)

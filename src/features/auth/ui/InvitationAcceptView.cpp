@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -22,7 +23,6 @@ namespace varnu {
 
 namespace {
 constexpr int kWidth = 380;
-constexpr int kMargin = 32;
 using Stage = InvitationAcceptModel::Stage;
 using IdentityKind = InvitationAcceptModel::Identity::Kind;
 
@@ -73,7 +73,7 @@ InvitationAcceptView::InvitationAcceptView(
     setObjectName(QStringLiteral("invitationAcceptView"));
     followTheme(this);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    outer->setContentsMargins(Spacing::page, Spacing::page, Spacing::page, Spacing::page);
     outer->setSpacing(0);
     outer->addWidget(new Wordmark, 0, Qt::AlignLeft);
     outer->addSpacing(20);
@@ -102,7 +102,7 @@ InvitationAcceptView::InvitationAcceptView(
 }
 
 QSize InvitationAcceptView::sizeHint() const {
-    return {kWidth + 2 * kMargin, QWidget::sizeHint().height()};
+    return {kWidth + 2 * Spacing::page, QWidget::sizeHint().height()};
 }
 
 void InvitationAcceptView::showEvent(QShowEvent* event) {
@@ -217,8 +217,8 @@ void InvitationAcceptView::rebuild() {
         }
         case Stage::unreachable: {
             if (!m.message().isEmpty()) {
-                auto* message =
-                    new ThemedLabel(m.message(), VarnuFont::monospace(11), Role::TextDim);
+                auto* message = new ThemedLabel(
+                    m.message(), VarnuFont::monospace(TypeScale::caption), Role::TextDim);
                 message->setWordWrap(true);
                 message->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 column->addWidget(message);
@@ -243,7 +243,7 @@ QWidget* InvitationAcceptView::linkForm() {
     m_paste = new VarnuField;
     m_paste->setObjectName(QStringLiteral("invitationLink"));
     m_paste->setPlaceholder(SsoCopy::webOrigin().toString() + QStringLiteral("/invitations/…"));
-    m_paste->setFieldFont(VarnuFont::monospace(11));
+    m_paste->setFieldFont(VarnuFont::monospace(TypeScale::caption));
     m_paste->setText(m_model->pasted());
     column->addWidget(new AuthField(QStringLiteral("Invitation link"), m_paste));
     m_pasteNote = new AuthNote(Tone::failed,

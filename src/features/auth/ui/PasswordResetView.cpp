@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/VarnuField.h"
 #include "features/auth/ui/AuthButtons.h"
@@ -15,9 +16,7 @@ namespace varnu {
 
 namespace {
 constexpr int kSpacing = 14;
-constexpr int kSentSpacing = 12;
 constexpr int kButtonExtra = 4;
-constexpr qreal kLinkFontSize = 11;
 const char* const kEmailPlaceholder = "you@company.com";
 const char* const kLinkPlaceholder = "https://app.varnu.dev/reset-password?token=…";
 
@@ -85,7 +84,7 @@ QWidget* PasswordResetView::buildRequest() {
 
 QWidget* PasswordResetView::buildSent() {
     auto* content = new QWidget;
-    auto* column = columnOf(content, kSentSpacing);
+    auto* column = columnOf(content, Spacing::l);
     auto* paste = new AuthTextButton(QStringLiteral("Paste the link here"));
     paste->setObjectName(QStringLiteral("pasteLink"));
     auto* back = new AuthTextButton(QStringLiteral("Back to sign in"));
@@ -105,7 +104,7 @@ QWidget* PasswordResetView::buildConfirm() {
     m_link = new VarnuField;
     m_link->setObjectName(QStringLiteral("link"));
     m_link->setPlaceholder(QString::fromUtf8(kLinkPlaceholder));
-    m_link->setFieldFont(VarnuFont::monospace(kLinkFontSize));
+    m_link->setFieldFont(VarnuFont::monospace(TypeScale::caption));
     m_linkField = new AuthField(QStringLiteral("Reset link"), m_link);
     m_linkField->setHint(
         QStringLiteral("Paste the whole link from the email — only the token in it is used."));

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kSignInScreenSpacing = 14;
 constexpr int kSubmitExtra = 4;
 constexpr int kForgotExtra = 4;
-constexpr qreal kSentSize = 12;
 const char* const kSignInScreenEmailPlaceholder = "you@company.com";
 }  // namespace
 
@@ -62,7 +62,8 @@ SignInScreen::SignInScreen(AuthService& service, std::optional<QString> message,
     auto* trailingRow = new QVBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     m_sent = new ThemedLabel(QStringLiteral("Sent — check your inbox."),
-                             VarnuFont::font(VarnuFont::Face::Regular, kSentSize), Role::TextMid);
+                             VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                             Role::TextMid);
     m_sent->setObjectName(QStringLiteral("resentText"));
     m_resend = new AuthTextButton(QStringLiteral("Resend the verification link"));
     m_resend->setObjectName(QStringLiteral("resend"));

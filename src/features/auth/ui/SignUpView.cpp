@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -27,15 +28,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kSignUpViewSpacing = 12;
-constexpr int kPasswordGap = 12;
-constexpr qreal kInviteFontSize = 13;
 constexpr int kNoticePadding = 10;
-constexpr qreal kNoticeRadius = 6;
-constexpr qreal kNoticeFontSize = 11;
-constexpr qreal kAgreementFontSize = 12;
-constexpr qreal kErrorFontSize = 11;
-constexpr int kTermsErrorGap = 6;
 const char* const kSignUpViewEmailPlaceholder = "you@company.com";
 const char* const kNamePlaceholder = "Ada Lovelace";
 
@@ -52,7 +45,7 @@ public:
             QStringLiteral("Varnu is provided as is, with no warranty, no support and no service "
                            "levels. It runs privileged on your machines. Don't use it on data you "
                            "have no backup of."),
-            VarnuFont::font(VarnuFont::Face::Regular, kNoticeFontSize), Role::TextMid, this);
+            VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption), Role::TextMid, this);
         text->setWordWrap(true);
         layout->addWidget(text);
         setAccessibleName(text->text());
@@ -64,8 +57,8 @@ protected:
         const Palette& pal = Theme::current().palette();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Shapes::fill(p, QRectF(rect()), kNoticeRadius, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), kNoticeRadius, pal.border);
+        Shapes::fill(p, QRectF(rect()), Radius::control, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), Radius::control, pal.border);
     }
 };
 
@@ -74,7 +67,7 @@ QWidget* withUnderTerms(QWidget* checkbox, QWidget* error) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kTermsErrorGap);
+    layout->setSpacing(Spacing::s);
     layout->addWidget(checkbox);
     layout->addWidget(error);
     return box;
@@ -101,12 +94,12 @@ QWidget* SignUpView::buildForm() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSignUpViewSpacing);
+    column->setSpacing(Spacing::l);
 
     m_invite = new VarnuField;
     m_invite->setObjectName(QStringLiteral("inviteCode"));
     m_invite->setPlaceholder(QStringLiteral("VARNU-…"));
-    m_invite->setFieldFont(VarnuFont::monospace(kInviteFontSize));
+    m_invite->setFieldFont(VarnuFont::monospace(TypeScale::body));
     m_inviteField = new AuthField(QStringLiteral("Invite code"), m_invite);
     column->addWidget(m_inviteField);
 
@@ -127,7 +120,7 @@ QWidget* SignUpView::buildForm() {
     auto* passwords = new QWidget;
     auto* passwordRow = new QHBoxLayout(passwords);
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    passwordRow->setSpacing(kPasswordGap);
+    passwordRow->setSpacing(Spacing::l);
     m_password = new VarnuField;
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setSecure(true);
@@ -144,7 +137,7 @@ QWidget* SignUpView::buildForm() {
 
     column->addWidget(new NoticeBox);
 
-    const QFont agreementFont = VarnuFont::font(VarnuFont::Face::Regular, kAgreementFontSize);
+    const QFont agreementFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
     m_accept =
         new AuthCheckbox(makeLinkedLine({{QStringLiteral("I accept the "), {}},
                                          {QStringLiteral("terms"), AuthLegal::terms()},
@@ -156,7 +149,7 @@ QWidget* SignUpView::buildForm() {
     m_accept->box()->setObjectName(QStringLiteral("acceptBox"));
     m_accept->box()->setAccessibleName(QStringLiteral("I accept the terms and privacy policy."));
     m_acceptError =
-        new StyledText(VarnuFont::font(VarnuFont::Face::Regular, kErrorFontSize), Role::Danger);
+        new StyledText(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption), Role::Danger);
     m_acceptError->setObjectName(QStringLiteral("acceptError"));
     m_acceptError->hide();
     column->addWidget(withUnderTerms(m_accept, m_acceptError));

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -20,14 +21,10 @@ namespace varnu {
 
 namespace {
 
-constexpr qreal kFontSize = 13;
 constexpr int kHeight = 30;
-constexpr qreal kRadius = 6;
-constexpr int kGap = 8;
-constexpr int kTopSpace = 12;
 
 QFont buttonFont() {
-    return VarnuFont::font(VarnuFont::Face::Medium, kFontSize);
+    return VarnuFont::font(VarnuFont::Face::Medium, TypeScale::body);
 }
 
 // A full-width outlined button: the secondary way in, quieter than the form's own button.
@@ -54,10 +51,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (isEnabled() && (underMouse() || isDown()))
-            Shapes::fill(p, box, kRadius, isDown() ? pal.surfaceActive : pal.surfaceHover);
+            Shapes::fill(p, box, Radius::control, isDown() ? pal.surfaceActive : pal.surfaceHover);
         p.setPen(QPen(hasFocus() ? pal.accent : pal.border, 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, Radius::control, Radius::control);
         p.setFont(buttonFont());
         p.setPen(isEnabled() ? pal.text : pal.textFaint);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -71,8 +68,8 @@ SsoButtons::SsoButtons(AuthService& service, std::function<void(const SsoProvide
     : QWidget(parent), m_service(service), m_start(std::move(start)) {
     setObjectName(QStringLiteral("ssoButtons"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, kTopSpace, 0, 0);
-    m_column->setSpacing(kGap);
+    m_column->setContentsMargins(0, Spacing::l, 0, 0);
+    m_column->setSpacing(Spacing::m);
     reload();
 }
 
@@ -121,7 +118,7 @@ void SsoButtons::rebuild() {
         auto* text = new ThemedLabel(
             QStringLiteral("Couldn’t load the other ways to sign in — email and password work "
                            "regardless."),
-            VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextMid);
+            VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextMid);
         text->setObjectName(QStringLiteral("ssoFailure"));
         text->setWordWrap(true);
         auto* retry = new AuthTextButton(QStringLiteral("Try again"));
@@ -136,7 +133,8 @@ void SsoButtons::rebuild() {
         row->setSpacing(10);
         row->addWidget(new BillingHairline(Qt::Horizontal), 1, Qt::AlignVCenter);
         row->addWidget(new ThemedLabel(
-            QStringLiteral("or"), VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextDim));
+            QStringLiteral("or"), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+            Role::TextDim));
         row->addWidget(new BillingHairline(Qt::Horizontal), 1, Qt::AlignVCenter);
         m_column->addWidget(divider);
         for (const SsoProvider& provider : m_providers) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/VarnuField.h"
 #include "features/auth/SsoInviteModel.h"
@@ -41,7 +42,7 @@ SsoInviteView::SsoInviteView(AuthService& service, SsoInviteHandoff handoff, Sso
     m_code = new VarnuField;
     m_code->setObjectName(QStringLiteral("inviteCode"));
     m_code->setPlaceholder(QStringLiteral("VARNU-…"));
-    m_code->setFieldFont(VarnuFont::monospace(13));
+    m_code->setFieldFont(VarnuFont::monospace(TypeScale::body));
     auto* field = new AuthField(QStringLiteral("Invite code"), m_code);
     field->setHint(QStringLiteral("The code from the email that invited you."));
     column->addWidget(field);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/ThemedLabel.h"
@@ -14,10 +15,6 @@
 #include "features/auth/ui/AuthShell.h"
 
 namespace varnu {
-
-namespace {
-constexpr qreal kSmall = 12;
-}  // namespace
 
 WelcomeAccountView::WelcomeAccountView(AuthService& service, std::function<void()> openInvitation,
                                        QWidget* parent)
@@ -55,7 +52,7 @@ WelcomeAccountView::WelcomeAccountView(AuthService& service, std::function<void(
 
     m_hint = new ThemedLabel(
         QStringLiteral("Give it a name to continue — anything from 1 to 80 characters."),
-        VarnuFont::font(VarnuFont::Face::Regular, kSmall), Role::TextDim);
+        VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextDim);
     m_hint->setObjectName(QStringLiteral("nameHint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
@@ -65,7 +62,7 @@ WelcomeAccountView::WelcomeAccountView(AuthService& service, std::function<void(
         QStringLiteral("Were you invited to somebody else's organisation? Accept their invitation "
                        "instead — it puts you in theirs, with their agents. You don't need one of "
                        "your own."),
-        VarnuFont::font(VarnuFont::Face::Regular, kSmall), Role::TextMid);
+        VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextMid);
     invited->setWordWrap(true);
     column->addWidget(invited);
     m_invitation = new AuthTextButton(QStringLiteral("Open an invitation link"));

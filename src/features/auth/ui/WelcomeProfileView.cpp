@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -19,7 +20,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kSmall = 12;
 using Field = WelcomeProfileModel::Field;
 }  // namespace
 
@@ -55,7 +55,7 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
     role->setHint(QStringLiteral("Optional — your title where you work."));
     column->addWidget(role);
 
-    const QFont small = VarnuFont::font(VarnuFont::Face::Regular, kSmall);
+    const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
     m_terms =
         new AuthCheckbox(makeLinkedLine({{QStringLiteral("I have read and agree to the "), {}},
                                          {QStringLiteral("Terms of Service"), AuthLegal::terms()},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/MarkdownInline.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "features/conversation/ConversationPresentation.h"
 #include "features/conversation/MarkdownLite.h"
@@ -20,21 +21,14 @@ namespace {
 constexpr qreal kBubbleMinLead = 40;
 constexpr qreal kBubblePadX = 14;
 constexpr qreal kBubblePadY = 10;
-constexpr qreal kBubbleRadius = 12;
 constexpr qreal kIconColumn = 18;
 constexpr qreal kRowSpacing = 8;
 constexpr qreal kRowHeight = 22;
-constexpr qreal kRowGap = 2;
 constexpr qreal kDetailInset = 26;
 constexpr qreal kWorkInset = 9;
-constexpr qreal kRuleGap = 12;
-constexpr qreal kWellPad = 12;
-constexpr qreal kWellRadius = 6;
 constexpr qreal kChipPadX = 10;
 constexpr qreal kChipPadY = 3;
 constexpr qreal kListMarker = 18;
-constexpr qreal kTableColumnGap = 16;
-constexpr qreal kShowAllGap = 8;
 
 using Kind = ConversationBlock::Kind;
 using Look = ConversationLook::Notice::Kind;
@@ -60,7 +54,7 @@ public:
             QTextCharFormat f;
             if (run.code) {
                 // A shade smaller than the prose around it, as monospace runs wide.
-                QFont mono = VarnuFont::monospace(12);
+                QFont mono = VarnuFont::monospace(TypeScale::footnote);
                 mono.setPointSizeF(base.pointSizeF() * 0.88);
                 f.setFont(mono);
                 f.setBackground(m_pal.bgQuiet);
@@ -148,12 +142,12 @@ public:
     qreal well(const QString& lang, const QString& code, std::optional<QColor> color, qreal x,
                qreal y, qreal width) {
         const size_t boxIndex = m_out.boxes.size();
-        box({}, kWellRadius, m_pal.bgQuiet, m_pal.hairline);
+        box({}, Radius::control, m_pal.bgQuiet, m_pal.hairline);
         qreal h = 0;
         if (!lang.isEmpty()) {
             const qreal label =
-                plain(lang, VarnuFont::font(VarnuFont::Face::Regular, 11), m_pal.textFaint,
-                      x + kWellPad, y + 4, width - 2 * kWellPad, false);
+                plain(lang, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                      m_pal.textFaint, x + Spacing::l, y + 4, width - 2 * Spacing::l, false);
             h = label + 8;
             box({x, y + h - 1, width, 1}, 0, m_pal.hairline, std::nullopt);
         }
@@ -162,14 +156,14 @@ public:
         const qreal top = h;
         qreal natural = 0;
         m_selectable = true;
-        const qreal body = text(Styled{code, {}, {}}, VarnuFont::monospace(12),
-                                color.value_or(m_pal.text), x + kWellPad, y + h + kWellPad,
-                                width - 2 * kWellPad, false, Qt::AlignLeft, &natural, clip);
+        const qreal body = text(Styled{code, {}, {}}, VarnuFont::monospace(TypeScale::footnote),
+                                color.value_or(m_pal.text), x + Spacing::l, y + h + Spacing::l,
+                                width - 2 * Spacing::l, false, Qt::AlignLeft, &natural, clip);
         m_selectable = false;
-        h += body + 2 * kWellPad;
+        h += body + 2 * Spacing::l;
         m_out.texts.back().clip = QRectF(x + 1, y, width - 2, h);
         m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
-        strip(QRectF(x + 1, y + top, width - 2, h - top), natural + 2 * kWellPad - 1, bodyText,
+        strip(QRectF(x + 1, y + top, width - 2, h - top), natural + 2 * Spacing::l - 1, bodyText,
               m_out.boxes.size());
         return h;
     }
@@ -262,8 +256,8 @@ public:
     }
 
     qreal table(const MarkdownLite::Block& b, qreal x, qreal y, qreal width, qreal* natural) {
-        const QFont headFont = VarnuFont::font(VarnuFont::Face::SemiBold, 13);
-        const QFont cellFont = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const QFont headFont = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
+        const QFont cellFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
         qsizetype columns = b.head.size();
         for (const QStringList& row : b.rows)
             columns = std::max(columns, row.size());
@@ -286,15 +280,15 @@ public:
             for (qsizetype col = 0; col < row.size(); ++col) {
                 rh = std::max(rh, text(styled(row[col], f), f, c, cx, y + h, widths[size_t(col)],
                                        false, Qt::AlignLeft, nullptr, clip));
-                cx += widths[size_t(col)] + kTableColumnGap;
+                cx += widths[size_t(col)] + Spacing::xl;
             }
             h += rh;
         };
         place(b.head, headFont, m_pal.text);
         qreal total = 0;
         for (const qreal w : widths)
-            total += w + kTableColumnGap;
-        total = std::max<qreal>(0, total - kTableColumnGap);
+            total += w + Spacing::xl;
+        total = std::max<qreal>(0, total - Spacing::xl);
         box({x, y + h + 2, total, 1}, 0, m_pal.hairline, std::nullopt);
         h += 5;
         for (const QStringList& row : b.rows) {
@@ -313,8 +307,8 @@ public:
     // A capsule tag; answers its size. `trailing` places it at the right edge.
     QSizeF chip(const QString& t, const QString& symbol, bool mono, qreal x, qreal y, qreal width,
                 bool trailing) {
-        const QFont f =
-            mono ? VarnuFont::monospace(11) : VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const QFont f = mono ? VarnuFont::monospace(TypeScale::caption)
+                             : VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
         const qreal icon = symbol.isEmpty() ? 0 : Symbols::boxSide(10) + 4;
         const qreal maxText = std::max<qreal>(10, width - 2 * kChipPadX - icon);
         const qreal tw = std::min(naturalWidth(t, f) + 1, maxText);
@@ -332,18 +326,19 @@ public:
 
     // "Show all" under a long text cut short: a line that takes a click and the keyboard.
     qreal showAll(const QString& blockId, qsizetype hiddenLines, qreal y, qreal width) {
-        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
         const QString label = BlockPicture::showAllText(hiddenLines);
         const qreal w = std::min(naturalWidth(label, f) + 1, width);
         const qreal h = plain(label, f, m_pal.accent, 0, y, w, false);
         m_out.hits.push_back(
             {QRectF(0, y, w, h), QStringLiteral("toggle:") + BlockPicture::allKey(blockId)});
-        return kShowAllGap + h;
+        return Spacing::m + h;
     }
 
     qreal truncatedNote(qint64 bytes, qreal x, qreal y, qreal width) {
         return plain(Conversation::formatBytes(bytes) + QStringLiteral(" not shown."),
-                     VarnuFont::font(VarnuFont::Face::Regular, 11), m_pal.textFaint, x, y, width);
+                     VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption), m_pal.textFaint,
+                     x, y, width);
     }
 
     void chevron(qreal right, qreal centreY, bool open) {
@@ -376,15 +371,15 @@ public:
             m_out.dots.push_back({QPointF(right - 13, mid), true, m_pal.textDim});
             right -= 15 + kRowSpacing;
         }
-        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         if (isFailed) {
             const qreal fw = naturalWidth(QStringLiteral("failed"), small) + 1;
             plain(QStringLiteral("failed"), small, m_pal.danger, right - fw,
                   mid - QFontMetricsF(small).height() / 2, fw, false);
             right -= fw + kRowSpacing;
         }
-        const QFont verbFont = VarnuFont::font(VarnuFont::Face::Regular, 13);
-        const QFont mono = VarnuFont::monospace(11);
+        const QFont verbFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+        const QFont mono = VarnuFont::monospace(TypeScale::caption);
         const auto place = [&](const QString& t, const QFont& f, const QColor& c, qreal maxWidth) {
             if (maxWidth <= 4 || t.isEmpty())
                 return;
@@ -421,8 +416,8 @@ public:
                 {QRectF(x, y, width, kRowHeight), QStringLiteral("toggle:") + key});
         qreal h = kRowHeight;
         if (open)
-            h += kRowGap +
-                 toolDetail(pair, x + kDetailInset, y + h + kRowGap, width - kDetailInset) + 4;
+            h += Spacing::xxs +
+                 toolDetail(pair, x + kDetailInset, y + h + Spacing::xxs, width - kDetailInset) + 4;
         return h;
     }
 
@@ -458,17 +453,17 @@ public:
     qreal diff(const std::vector<QStringList>& hunks, const std::optional<QString>& path, qreal x,
                qreal y, qreal width) {
         const size_t boxIndex = m_out.boxes.size();
-        box({}, kWellRadius, m_pal.bgQuiet, m_pal.hairline);
+        box({}, Radius::control, m_pal.bgQuiet, m_pal.hairline);
         qreal h = 0;
         if (path) {
             h += 6 +
-                 plain(*path, VarnuFont::font(VarnuFont::Face::Regular, 12), m_pal.textDim,
-                       x + kWellPad, y + 6, width - 2 * kWellPad) +
+                 plain(*path, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                       m_pal.textDim, x + Spacing::l, y + 6, width - 2 * Spacing::l) +
                  6;
             box({x, y + h - 1, width, 1}, 0, m_pal.hairline, std::nullopt);
         }
         h += 4;
-        const QFont mono = VarnuFont::monospace(12);
+        const QFont mono = VarnuFont::monospace(TypeScale::footnote);
         const QRectF clip(x + 1, y, width - 2, 1e6);
         const size_t firstLine = m_out.texts.size();
         const qreal top = h;
@@ -491,19 +486,19 @@ public:
                 }
                 qreal natural = 0;
                 text(Styled{line.isEmpty() ? QStringLiteral(" ") : line, {}, {}}, mono, m_pal.text,
-                     x + kWellPad, y + h, width, false, Qt::AlignLeft, &natural, clip);
+                     x + Spacing::l, y + h, width, false, Qt::AlignLeft, &natural, clip);
                 widest = std::max(widest, natural);
                 h += lh;
             }
         }
         h += 4;
         // A line wider than the well leaves room for the sideways bar.
-        if (widest + 2 * kWellPad - 1 > width - 2 + 0.5)
+        if (widest + 2 * Spacing::l - 1 > width - 2 + 0.5)
             h += BlockPicture::kStripBar + 6;
         m_out.boxes[boxIndex].rect = QRectF(x, y, width, h);
         // Only the lines scroll; their add/remove washes stay the well's width.
         const size_t washes = m_out.boxes.size();
-        strip(QRectF(x + 1, y + top, width - 2, h - top), widest + 2 * kWellPad - 1, firstLine,
+        strip(QRectF(x + 1, y + top, width - 2, h - top), widest + 2 * Spacing::l - 1, firstLine,
               washes);
         return h;
     }
@@ -524,7 +519,7 @@ public:
                 m_out.dots.push_back({QPointF(right - 13, mid), true, m_pal.textDim});
                 right -= 15 + kRowSpacing;
             }
-            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 13);
+            const QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
             const QFontMetricsF fm(f);
             qreal sw = 0;
             const qreal x = kIconColumn + kRowSpacing;
@@ -533,7 +528,7 @@ public:
             plain(summary, f, m_pal.textMid, x, mid - fm.height() / 2, right - x, false,
                   Qt::AlignLeft, &sw);
             if (look.failed > 0) {
-                const QFont ff = VarnuFont::font(VarnuFont::Face::Regular, 12);
+                const QFont ff = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
                 plain(QStringLiteral("\u00B7 %1 failed").arg(look.failed), ff, m_pal.danger,
                       x + sw + kRowSpacing, mid - QFontMetricsF(ff).height() / 2, 120, false);
             }
@@ -545,8 +540,8 @@ public:
         qreal ruleBottom = -1;
         for (const ConversationLook::Work::Row& row : look.rows) {
             if (h > 0)
-                h += kRowGap;
-            const qreal inset = row.ruled ? kWorkInset + 1 + kRuleGap : 0;
+                h += Spacing::xxs;
+            const qreal inset = row.ruled ? kWorkInset + 1 + Spacing::l : 0;
             if (row.ruled && ruleTop < 0)
                 ruleTop = h;
             h += toolRow(b.id(), open, *row.pair, inset, h, width - inset, folds);
@@ -561,10 +556,10 @@ public:
     qreal user(const TranscriptEvent& ev, qreal width) {
         qreal h = 0;
         const QString time = Conversation::formatTime(ev.at);
-        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         if (!time.isEmpty())
             h += plain(time, small, m_pal.textFaint, 0, 0, width, false, Qt::AlignRight) + 4;
-        const QFont font = VarnuFont::font(VarnuFont::Face::Regular, 15);
+        const QFont font = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline);
         const qreal maxInner = std::max<qreal>(20, width - kBubbleMinLead - 2 * kBubblePadX);
         // Lay out at the widest, then move everything to hug the text at the trailing edge.
         const size_t firstText = m_out.texts.size();
@@ -587,13 +582,13 @@ public:
         const qreal bh = std::max<qreal>(inner, 0) + 2 * kBubblePadY;
         m_out.boxes.insert(m_out.boxes.begin() + qsizetype(firstBox),
                            BlockPicture::Box{QRectF(left + 0.5, h + 0.5, bubbleW - 1, bh - 1),
-                                             kBubbleRadius, m_pal.bgQuiet, m_pal.hairline});
+                                             Radius::card, m_pal.bgQuiet, m_pal.hairline});
         return h + bh;
     }
 
     qreal notice(const TranscriptEvent& ev, qreal width) {
         const ConversationLook::Notice n = ConversationLook::notice(ev);
-        const QFont f12 = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const QFont f12 = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
         switch (n.kind) {
             case Look::nothing:
                 return 0;
@@ -602,18 +597,18 @@ public:
             case Look::commandOutput:
                 return plain(n.text, f12, m_pal.textDim, 0, 0, width, true, Qt::AlignRight);
             case Look::recap: {
-                QFont label = VarnuFont::font(VarnuFont::Face::Regular, 11);
+                QFont label = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
                 label.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
                 qreal h =
                     10 + plain(QStringLiteral("RECAP"), label, m_pal.textDim, 14, 10, width - 28);
-                h += 4 + plain(n.text, VarnuFont::font(VarnuFont::Face::Regular, 13), m_pal.textMid,
-                               14, h + 4, width - 28);
+                h += 4 + plain(n.text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
+                               m_pal.textMid, 14, h + 4, width - 28);
                 h += 10;
                 box({0.5, 0.5, width - 1, h - 1}, 8, std::nullopt, m_pal.hairline);
                 return h;
             }
             case Look::compacted: {
-                const QFont f = VarnuFont::font(VarnuFont::Face::Regular, 11);
+                const QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
                 const qreal tw = naturalWidth(n.text, f) + 1;
                 const qreal th = plain(n.text, f, m_pal.textDim, (width - tw) / 2, 0, tw, false);
                 box({0, th / 2, std::max<qreal>(0, (width - tw) / 2 - 8), 1}, 0, m_pal.hairline,
@@ -672,9 +667,9 @@ BlockPicture BlockPicture::build(const ConversationBlock& block, bool live, qrea
             p.height = b.user(ev, width);
             break;
         case Kind::prose: {
-            p.height =
-                b.markdown(ev.text.value_or(QString()),
-                           VarnuFont::font(VarnuFont::Face::Regular, 15), 0, 0, width, false);
+            p.height = b.markdown(ev.text.value_or(QString()),
+                                  VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline), 0,
+                                  0, width, false);
             if (ev.truncated >= 1)
                 p.height += 4 + b.truncatedNote(ev.truncated, 0, p.height + 4, width);
             break;
@@ -695,7 +690,7 @@ BlockPicture BlockPicture::build(const ConversationBlock& block, bool live, qrea
             break;
     }
     if (hiddenLines > 0)
-        p.height += b.showAll(block.id(), hiddenLines, p.height + kShowAllGap, width);
+        p.height += b.showAll(block.id(), hiddenLines, p.height + Spacing::m, width);
     p.height = std::ceil(p.height);
     return p;
 }

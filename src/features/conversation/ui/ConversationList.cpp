@@ -17,6 +17,7 @@
 #include <cmath>
 #include <utility>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SlimScrollBars.h"
@@ -59,7 +60,7 @@ public:
         update();
     }
     QSize sizeHint() const override {
-        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         return {int(std::ceil(fm.horizontalAdvance(text()))) + 16, kLoadEarlierButtonHeight};
     }
 
@@ -70,7 +71,7 @@ protected:
         QColor c = pal.textMid;
         if (m_waiting)
             c.setAlphaF(0.5f);
-        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         painter.setPen(c);
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -374,7 +375,7 @@ void ConversationList::paintEvent(QPaintEvent*) {
         BlockPicture footer;
         footer.dots.push_back(dots);
         footer.paint(painter, m_phase);
-        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        painter.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         painter.setPen(pal.textDim);
         painter.drawText(QRectF(x + 2 + 3 * 7 + 3, top, 200, 16), Qt::AlignVCenter | Qt::AlignLeft,
                          tr("Working"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/conversation/ConversationModel.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr qreal kMessageWidth = 420;
 constexpr qreal kColumnMax = 760;
-constexpr qreal kInsetX = 20;
-constexpr qreal kInsetY = 16;
 constexpr int kPulseMs = 50;
 
 // A control drawn as its text only, in the secondary text colour.
@@ -34,7 +33,7 @@ public:
         setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         followTheme(this);
     }
     QSize sizeHint() const override {
@@ -93,9 +92,9 @@ protected:
 
 private:
     void paintMessage(QPainter& p, const Palette& pal) {
-        const qreal w = std::min<qreal>(kMessageWidth, width() - 2 * kInsetX);
-        const QFont titleFont = VarnuFont::font(VarnuFont::Face::Regular, 13);
-        const QFont detailFont = VarnuFont::font(VarnuFont::Face::Regular, 12);
+        const qreal w = std::min<qreal>(kMessageWidth, width() - 2 * Spacing::xxl);
+        const QFont titleFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+        const QFont detailFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
         const QRectF titleRect = QFontMetricsF(titleFont).boundingRect(
             QRectF(0, 0, w, 1e5), Qt::TextWordWrap | Qt::AlignHCenter, m_title);
         QRectF detailRect;
@@ -134,9 +133,9 @@ private:
         const double eased = t * t * (3 - 2 * t);
         QColor c = pal.bgLine;
         c.setAlphaF(float(0.55 + 0.45 * eased));
-        const qreal w = std::min<qreal>(kColumnMax, width() - 2 * kInsetX);
+        const qreal w = std::min<qreal>(kColumnMax, width() - 2 * Spacing::xxl);
         const qreal x0 = (width() - w) / 2;
-        qreal y = kInsetY;
+        qreal y = Spacing::xl;
         struct Turn {
             double bubble;
             std::vector<double> rows;
@@ -160,7 +159,7 @@ private:
             }
             y = top + 60 + 27 * qreal(turn.rows.size()) + 23 * qreal(turn.lines.size()) + 32;
         }
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
         p.setPen(pal.textFaint);
         p.drawText(QRectF(x0, y, w, 20), Qt::AlignHCenter | Qt::AlignTop,
                    tr("Loading the conversation\u2026"));
@@ -185,7 +184,7 @@ public:
             new QLabel(tr("Claude Code is waiting for your answer. Reply in the terminal."), this);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        text->setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
+        text->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
         m_text = text;
         row->addWidget(text, 1);
         row->addSpacing(12);

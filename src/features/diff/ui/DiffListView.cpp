@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/diff/DiffPanelPresentation.h"
@@ -21,30 +22,16 @@ namespace {
 
 namespace P = DiffPanelPresentation;
 
-constexpr int kListInsetY = 8;
 constexpr int kHeaderHeight = 30;
-constexpr int kHeaderInsetX = 16;
-constexpr int kHeaderSpacing = 8;
 constexpr int kChevronWidth = 10;
 constexpr int kStatusWidth = 72;
-constexpr int kBodyInsetLeft = 24;
-constexpr int kBodyInsetRight = 16;
-constexpr int kBodyInsetBottom = 12;
-constexpr int kBoxPadX = 12;
-constexpr int kBoxPadY = 8;
-constexpr int kBoxNoteSpacing = 8;
-constexpr int kBlockInsetX = 16;
-constexpr int kBlockInsetY = 12;
-constexpr qreal kDiffListViewRadius = 6;
-constexpr qreal kMonoPoints = 11;
-constexpr qreal kProsePoints = 12;
 constexpr qreal kChevronPoints = 9;
 
 QFont mono() {
-    return VarnuFont::monospace(kMonoPoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 QFont prose() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kProsePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
 }
 
 const QString kOrphanTitle = QStringLiteral("Diff output that named no file:");
@@ -99,8 +86,8 @@ int DiffListView::noteHeight(const QString& text, int width) const {
 void DiffListView::relayout() {
     m_items.clear();
     const int width = viewport()->width();
-    const int bodyWidth = width - kBodyInsetLeft - kBodyInsetRight;
-    int y = kListInsetY;
+    const int bodyWidth = width - Spacing::section - Spacing::xl;
+    int y = Spacing::m;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const DiffEntry& e = m_entries[i];
         m_items.push_back({Item::Kind::header, int(i), y, kHeaderHeight, 0, 0, {}});
@@ -116,30 +103,30 @@ void DiffListView::relayout() {
             const int n = int(e.chunk->lines.size());
             body.shown = std::min(n, P::kLineCap);
             body.hidden = n - body.shown;
-            body.height = body.shown * m_lineHeight + 2 * kBoxPadY;
+            body.height = body.shown * m_lineHeight + 2 * Spacing::m;
             if (body.hidden > 0) {
                 body.text = P::moreLines(body.hidden) + P::gitDiffCommand(e.chunk->path) +
                             QStringLiteral(" on the host shows all of it.");
-                body.height += kBoxNoteSpacing + noteHeight(body.text, bodyWidth);
+                body.height += Spacing::m + noteHeight(body.text, bodyWidth);
             }
         }
-        body.height += kBodyInsetBottom;
+        body.height += Spacing::l;
         y += body.height;
         m_items.push_back(std::move(body));
     }
-    const int blockWidth = width - 2 * kBlockInsetX;
+    const int blockWidth = width - 2 * Spacing::xl;
     if (!m_orphans.empty()) {
-        const int h = 2 * kBlockInsetY + noteHeight(kOrphanTitle, blockWidth) + kBoxNoteSpacing +
-                      int(m_orphans.size()) * m_lineHeight + 2 * kBoxPadY;
+        const int h = 2 * Spacing::l + noteHeight(kOrphanTitle, blockWidth) + Spacing::m +
+                      int(m_orphans.size()) * m_lineHeight + 2 * Spacing::m;
         m_items.push_back({Item::Kind::orphans, -1, y, h, int(m_orphans.size()), 0, {}});
         y += h;
     }
     if (m_truncated) {
-        const int h = 2 * kBlockInsetY + noteHeight(kTruncation, blockWidth);
+        const int h = 2 * Spacing::l + noteHeight(kTruncation, blockWidth);
         m_items.push_back({Item::Kind::truncation, -1, y, h, 0, 0, kTruncation});
         y += h;
     }
-    m_height = y + kListInsetY;
+    m_height = y + Spacing::m;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(m_lineHeight * 3);
     verticalScrollBar()->setRange(0, std::max(0, m_height - viewport()->height()));
@@ -156,8 +143,8 @@ const DiffListView::Item* DiffListView::itemAt(int contentY) const {
 }
 
 QRect DiffListView::boxRect(const Item& item) const {
-    return QRect(kBodyInsetLeft, item.top, viewport()->width() - kBodyInsetLeft - kBodyInsetRight,
-                 item.shown * m_lineHeight + 2 * kBoxPadY);
+    return QRect(Spacing::section, item.top, viewport()->width() - Spacing::section - Spacing::xl,
+                 item.shown * m_lineHeight + 2 * Spacing::m);
 }
 
 int DiffListView::maxLineWidth(int entry) {
@@ -198,42 +185,43 @@ void DiffListView::paintEvent(QPaintEvent* event) {
                 p.setFont(prose());
                 p.setPen(pal.textDim);
                 p.drawText(
-                    QRect(kBodyInsetLeft, y, width - kBodyInsetLeft - kBodyInsetRight, item.height),
+                    QRect(Spacing::section, y, width - Spacing::section - Spacing::xl, item.height),
                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
                 break;
             }
             case Item::Kind::orphans: {
-                const QRect area(kBlockInsetX, y + kBlockInsetY, width - 2 * kBlockInsetX,
-                                 item.height - 2 * kBlockInsetY);
+                const QRect area(Spacing::xl, y + Spacing::l, width - 2 * Spacing::xl,
+                                 item.height - 2 * Spacing::l);
                 p.setFont(prose());
                 p.setPen(pal.textDim);
                 const int titleH = noteHeight(kOrphanTitle, area.width());
                 p.drawText(area, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, kOrphanTitle);
-                const QRectF well(area.left() + 0.5, area.top() + titleH + kBoxNoteSpacing + 0.5,
+                const QRectF well(area.left() + 0.5, area.top() + titleH + Spacing::m + 0.5,
                                   area.width() - 1,
-                                  area.bottom() - area.top() - titleH - kBoxNoteSpacing);
+                                  area.bottom() - area.top() - titleH - Spacing::m);
                 QPainterPath path;
-                path.addRoundedRect(well, kDiffListViewRadius, kDiffListViewRadius);
+                path.addRoundedRect(well, Radius::control, Radius::control);
                 p.fillPath(path, pal.bgQuiet);
                 p.setPen(QPen(pal.border, 1));
                 p.drawPath(path);
                 p.setFont(mono());
                 p.setPen(pal.textMid);
                 p.save();
-                p.setClipRect(well.adjusted(kBoxPadX, 0, -kBoxPadX, 0));
+                p.setClipRect(well.adjusted(Spacing::l, 0, -Spacing::l, 0));
                 const QFontMetrics fm(mono());
                 for (size_t i = 0; i < m_orphans.size(); ++i)
-                    p.drawText(QPointF(well.left() + kBoxPadX,
-                                       well.top() + kBoxPadY + int(i) * m_lineHeight + fm.ascent()),
-                               m_orphans[i].text);
+                    p.drawText(
+                        QPointF(well.left() + Spacing::l,
+                                well.top() + Spacing::m + int(i) * m_lineHeight + fm.ascent()),
+                        m_orphans[i].text);
                 p.restore();
                 break;
             }
             case Item::Kind::truncation:
                 p.setFont(prose());
                 p.setPen(pal.textMid);
-                p.drawText(QRect(kBlockInsetX, y + kBlockInsetY, width - 2 * kBlockInsetX,
-                                 item.height - 2 * kBlockInsetY),
+                p.drawText(QRect(Spacing::xl, y + Spacing::l, width - 2 * Spacing::xl,
+                                 item.height - 2 * Spacing::l),
                            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
                 break;
         }
@@ -247,19 +235,19 @@ void DiffListView::paintHeader(QPainter& p, const Item& item, int y) {
     const QRect band(0, y, width, kHeaderHeight);
     if (item.entry == m_hoverEntry)
         p.fillRect(band, pal.surfaceHover);
-    int x = kHeaderInsetX;
+    int x = Spacing::xl;
     const qreal side = Symbols::boxSide(kChevronPoints);
     Symbols::paint(p, QRectF(x, y + (kHeaderHeight - side) / 2, side, side),
                    m_expanded.contains(e.path) ? QStringLiteral("chevron.down")
                                                : QStringLiteral("chevron.right"),
                    pal.textFaint, Symbols::Weight::Semibold);
-    x += kChevronWidth + kHeaderSpacing;
+    x += kChevronWidth + Spacing::m;
     p.setFont(prose());
     p.setPen(pal.color(P::statusRole(e.code)));
     const QFontMetrics proseMetrics(prose());
     p.drawText(QRect(x, y, kStatusWidth, kHeaderHeight), Qt::AlignVCenter | Qt::AlignLeft,
                proseMetrics.elidedText(e.label, Qt::ElideRight, kStatusWidth));
-    x += kStatusWidth + kHeaderSpacing;
+    x += kStatusWidth + Spacing::m;
 
     // Counts at the trailing edge; the path takes what is left.
     p.setFont(mono());
@@ -269,18 +257,18 @@ void DiffListView::paintHeader(QPainter& p, const Item& item, int y) {
         plus = u'+' + QString::number(e.chunk->added);
     if (e.chunk && e.chunk->removed > 0)
         minus = QChar(0x2212) + QString::number(e.chunk->removed);
-    int right = width - kHeaderInsetX;
+    int right = width - Spacing::xl;
     if (!minus.isEmpty()) {
         const int w = fm.horizontalAdvance(minus);
         p.setPen(pal.danger);
         p.drawText(QRect(right - w, y, w, kHeaderHeight), Qt::AlignVCenter, minus);
-        right -= w + kHeaderSpacing;
+        right -= w + Spacing::m;
     }
     if (!plus.isEmpty()) {
         const int w = fm.horizontalAdvance(plus);
         p.setPen(pal.success);
         p.drawText(QRect(right - w, y, w, kHeaderHeight), Qt::AlignVCenter, plus);
-        right -= w + kHeaderSpacing;
+        right -= w + Spacing::m;
     }
     const int room = std::max(0, right - x);
     const int baseline = y + (kHeaderHeight + fm.ascent() - fm.descent()) / 2;
@@ -322,8 +310,8 @@ void DiffListView::paintLines(QPainter& p, const Item& item, int y, const QRect&
     const int scroll = verticalScrollBar()->value();
     const QRect box = boxRect(item).translated(0, -scroll);
     QPainterPath path;
-    path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), kDiffListViewRadius,
-                        kDiffListViewRadius);
+    path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control,
+                        Radius::control);
     p.fillPath(path, pal.bgQuiet);
     p.setPen(QPen(pal.border, 1));
     p.drawPath(path);
@@ -333,21 +321,21 @@ void DiffListView::paintLines(QPainter& p, const Item& item, int y, const QRect&
     p.setFont(mono());
     const QFontMetrics fm(mono());
     const int offset = m_hOffset.value(item.entry);
-    const int firstY = item.top + kBoxPadY;
+    const int firstY = item.top + Spacing::m;
     const int from = std::max(0, (clip.top() - firstY) / std::max(1, m_lineHeight));
     const int to = std::min(item.shown, (clip.bottom() - firstY) / std::max(1, m_lineHeight) + 1);
     for (int i = from; i < to; ++i) {
         const DiffLine& line = e.chunk->lines[size_t(i)];
         p.setPen(pal.color(P::lineRole(line.kind)));
-        p.drawText(QPoint(box.left() + kBoxPadX - offset,
-                          box.top() + kBoxPadY + i * m_lineHeight + fm.ascent()),
+        p.drawText(QPoint(box.left() + Spacing::l - offset,
+                          box.top() + Spacing::m + i * m_lineHeight + fm.ascent()),
                    line.text);
     }
     p.restore();
     if (item.hidden > 0) {
         p.setFont(prose());
         p.setPen(pal.textDim);
-        p.drawText(QRect(box.left(), box.bottom() + 1 + kBoxNoteSpacing, box.width(),
+        p.drawText(QRect(box.left(), box.bottom() + 1 + Spacing::m, box.width(),
                          y + item.height - box.bottom()),
                    Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
     }
@@ -397,7 +385,7 @@ void DiffListView::wheelEvent(QWheelEvent* event) {
     if (sideways && item && item->kind == Item::Kind::lines) {
         const int step = delta.x() != 0 ? delta.x() : delta.y();
         const int room =
-            std::max(0, maxLineWidth(item->entry) + 2 * kBoxPadX - boxRect(*item).width());
+            std::max(0, maxLineWidth(item->entry) + 2 * Spacing::l - boxRect(*item).width());
         const int next = std::clamp(m_hOffset.value(item->entry) - step / 2, 0, room);
         m_hOffset.insert(item->entry, next);
         viewport()->update();

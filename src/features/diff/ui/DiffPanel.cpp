@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/IconButton.h"
@@ -34,14 +35,8 @@ using std::chrono_literals::operator""s;
 constexpr int kMinWidth = 320;
 constexpr int kDiffPanelHeaderHeight = 36;
 constexpr int kFooterHeight = 24;
-constexpr int kInsetX = 16;
-constexpr int kSpacing = 8;
-constexpr int kColumnSpacing = 12;
 constexpr int kColumnMaxWidth = 380;
 constexpr int kRuleWidth = 2;
-constexpr int kWellPadX = 12;
-constexpr int kWellPadY = 8;
-constexpr int kCleanInsetY = 32;
 constexpr auto kLongWait = 5s;
 constexpr int kDiffHeaderButtonSide = 24;
 constexpr qreal kDiffHeaderSymbolPoints = 13;
@@ -89,8 +84,8 @@ class RuleBlock : public QWidget {
 public:
     explicit RuleBlock(QWidget* parent) : QWidget(parent) {
         m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(kRuleWidth + kSpacing, 0, 0, 0);
-        m_column->setSpacing(kSpacing);
+        m_column->setContentsMargins(kRuleWidth + Spacing::m, 0, 0, 0);
+        m_column->setSpacing(Spacing::m);
         followTheme(this);
     }
     QVBoxLayout* column() const { return m_column; }
@@ -119,10 +114,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_label = new ThemedLabel({}, VarnuFont::monospace(11), Role::TextMid);
+        m_label = new ThemedLabel({}, VarnuFont::monospace(TypeScale::caption), Role::TextMid);
         m_label->setTextFormat(Qt::PlainText);
         m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_label->setContentsMargins(kWellPadX, kWellPadY, kWellPadX, kWellPadY);
+        m_label->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
         setWidget(m_label);
         setWidgetResizable(false);
         viewport()->setAutoFillBackground(false);
@@ -162,13 +157,13 @@ struct FailureParts {
 QWidget* centredPage(QWidget* parent, QVBoxLayout** column) {
     auto* page = new QWidget(parent);
     auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(kInsetX, kInsetX, kInsetX, kInsetX);
+    outer->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     outer->addStretch();
     auto* inner = new QWidget(page);
     inner->setMaximumWidth(kColumnMaxWidth);
     *column = new QVBoxLayout(inner);
     (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(kColumnSpacing);
+    (*column)->setSpacing(Spacing::l);
     outer->addWidget(inner, 0, Qt::AlignHCenter);
     outer->addStretch();
     return page;
@@ -195,12 +190,12 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     auto* header = new QWidget(this);
     header->setFixedHeight(kDiffPanelHeaderHeight);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kInsetX, 0, kInsetX, 0);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
+    row->setSpacing(Spacing::m);
     row->addWidget(new ThemedLabel(QStringLiteral("Diff"),
-                                   VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
-                                   header));
-    const QFont mono = VarnuFont::monospace(11);
+                                   VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body),
+                                   Role::Text, header));
+    const QFont mono = VarnuFont::monospace(TypeScale::caption);
     m_count = new ThemedLabel({}, mono, Role::TextDim, header);
     m_count->setObjectName(QStringLiteral("diffFileCount"));
     m_truncatedMark = new ThemedLabel(QStringLiteral("truncated"), mono, Role::TextDim, header);
@@ -212,7 +207,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
                        static_cast<QWidget*>(m_plus), static_cast<QWidget*>(m_minus)})
         row->addWidget(w);
     row->addStretch(1);
-    row->addSpacing(kSpacing);
+    row->addSpacing(Spacing::m);
     m_expand = diffHeaderButton(QStringLiteral("chevron.up.chevron.down"),
                                 QStringLiteral("Open every file"), header);
     m_expand->setObjectName(QStringLiteral("diffExpandAll"));
@@ -270,7 +265,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     m_failureOnly = new QWidget(failureScroll);
     m_failureOnly->setObjectName(QStringLiteral("diffFailureOnly"));
     auto* failureColumn = new QVBoxLayout(m_failureOnly);
-    failureColumn->setContentsMargins(kInsetX, kInsetX, kInsetX, kInsetX);
+    failureColumn->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     failureColumn->addStretch();
     failureScroll->setWidget(m_failureOnly);
     m_failurePage = failureScroll;
@@ -295,12 +290,12 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     m_listFailure = new QWidget(m_listPage);
     m_listFailure->setObjectName(QStringLiteral("diffListFailure"));
     auto* lf = new QVBoxLayout(m_listFailure);
-    lf->setContentsMargins(kInsetX, 12, kInsetX, 12);
+    lf->setContentsMargins(Spacing::xl, 12, Spacing::xl, 12);
     listColumn->addWidget(m_listFailure);
     m_sealed = new QWidget(m_listPage);
     m_sealed->setObjectName(QStringLiteral("diffSealed"));
     auto* sealedColumn = new QVBoxLayout(m_sealed);
-    sealedColumn->setContentsMargins(kInsetX, 12, kInsetX, 12);
+    sealedColumn->setContentsMargins(Spacing::xl, 12, Spacing::xl, 12);
     auto* sealedRule = new RuleBlock(m_sealed);
     sealedRule->column()->addWidget(wrapped(
         QStringLiteral("This workspace is encrypted and the answer came back sealed. Varnu on "
@@ -312,8 +307,8 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     m_clean = new QWidget(m_listPage);
     m_clean->setObjectName(QStringLiteral("diffClean"));
     auto* cleanColumn = new QVBoxLayout(m_clean);
-    cleanColumn->setContentsMargins(kInsetX, kCleanInsetY, kInsetX, kCleanInsetY);
-    cleanColumn->setSpacing(kSpacing);
+    cleanColumn->setContentsMargins(Spacing::xl, Spacing::page, Spacing::xl, Spacing::page);
+    cleanColumn->setSpacing(Spacing::m);
     cleanColumn->addWidget(new SymbolView(QStringLiteral("checkmark"), 18, Role::Success, m_clean),
                            0, Qt::AlignHCenter);
     cleanColumn->addWidget(wrapped(QStringLiteral("Worktree clean — no changes."), 13, Role::Text,
@@ -334,7 +329,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     auto* footerRow = new QWidget(m_footer);
     footerRow->setFixedHeight(kFooterHeight);
     auto* fr = new QHBoxLayout(footerRow);
-    fr->setContentsMargins(kInsetX, 0, kInsetX, 0);
+    fr->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
     m_footerText = new ThemedLabel({}, mono, Role::TextFaint, footerRow);
     m_footerText->setObjectName(QStringLiteral("diffFooter"));
     fr->addWidget(m_footerText);
@@ -454,7 +449,7 @@ void DiffPanel::refreshFailureBlock(QWidget* block, bool withSnapshotNote) {
     auto* inner = new QWidget(block);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(Spacing::m);
     auto* rule = new RuleBlock(inner);
     rule->setObjectName(QStringLiteral("diffFailure"));
     rule->setWaiting(failure->isWaiting);

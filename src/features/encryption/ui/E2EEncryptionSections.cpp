@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -20,13 +21,8 @@
 
 namespace varnu {
 namespace {
-constexpr int kBetweenSections = 32;
-constexpr int kInSection = 8;
-constexpr int kBulletGap = 4;
 constexpr int kDotSize = 6;
 constexpr int kDotDrop = 5;
-constexpr int kRowPadding = 12;
-constexpr qreal kBoxRadius = 8;
 
 QFont regular(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -39,7 +35,7 @@ ThemedLabel* wrapped(const QString& text, const QFont& font, Role role, QWidget*
 }
 
 ThemedLabel* title(const QString& text, QWidget* parent) {
-    QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, 17);
+    QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
     auto* label = wrapped(text, font, Role::Text, parent);
     label->setAccessibleName(text);
@@ -93,7 +89,7 @@ public:
     FactLine(Role dot, const QString& text, QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kInSection);
+        row->setSpacing(Spacing::m);
         auto* dotColumn = new QVBoxLayout;
         dotColumn->setContentsMargins(0, kDotDrop, 0, 0);
         m_dot = new RoleDot(dot, this);
@@ -125,7 +121,7 @@ QWidget* bullets(const QStringList& texts, Role dot, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kBulletGap);
+    column->setSpacing(Spacing::xs);
     for (const QString& text : texts)
         column->addWidget(new FactLine(dot, text, box));
     return box;
@@ -141,8 +137,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& pal = currentPalette();
-        Shapes::fill(p, QRectF(rect()), kBoxRadius, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), kBoxRadius, pal.border);
+        Shapes::fill(p, QRectF(rect()), Radius::box, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), Radius::box, pal.border);
     }
 };
 
@@ -150,7 +146,7 @@ QVBoxLayout* sectionColumn(QVBoxLayout* page, QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kInSection);
+    column->setSpacing(Spacing::m);
     page->addWidget(section);
     return column;
 }
@@ -162,7 +158,7 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
     setObjectName(QStringLiteral("e2eEncryptionSections"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(kBetweenSections);
+    page->setSpacing(Spacing::page);
 
     // This computer's key.
     QVBoxLayout* mine = sectionColumn(page, this);
@@ -179,13 +175,13 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
     m_keyArea = new QWidget(this);
     auto* keyColumn = new QVBoxLayout(m_keyArea);
     keyColumn->setContentsMargins(0, 0, 0, 0);
-    keyColumn->setSpacing(kInSection);
+    keyColumn->setSpacing(Spacing::m);
     {
         m_registrationRow = new QWidget(m_keyArea);
         m_registrationRow->setObjectName(QStringLiteral("e2eRegistrationRow"));
         auto* row = new QHBoxLayout(m_registrationRow);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kInSection);
+        row->setSpacing(Spacing::m);
         auto* line = new FactLine(Role::TextFaint, {}, m_registrationRow);
         line->setObjectName(QStringLiteral("e2eRegistrationLine"));
         row->addWidget(line, 1, Qt::AlignVCenter);
@@ -237,7 +233,7 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
         bullets({QStringLiteral("Everything you type"), QStringLiteral("Live terminal output"),
                  QStringLiteral("Uploaded filenames, sizes and file contents")},
                 Role::Success, this));
-    hidden->addSpacing(kInSection);
+    hidden->addSpacing(Spacing::m);
     hidden->addWidget(explanation(QStringLiteral("NOT encrypted, on the same workspace:"), this));
     hidden->addWidget(bullets(
         {QStringLiteral("The pane snapshot replayed every time you or anyone else attaches"),
@@ -245,7 +241,7 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
          QStringLiteral(
              "Which machine and workspace you are attached to, when, and how much you sent")},
         Role::Warning, this));
-    hidden->addSpacing(kInSection);
+    hidden->addSpacing(Spacing::m);
     hidden->addWidget(footnote(
         QStringLiteral(
             "Two more limits worth knowing. The session key is derived from a salt the agent "
@@ -271,7 +267,7 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
     selfTest->addWidget(run);
     m_checksArea = new QWidget(this);
     auto* checksColumn = new QVBoxLayout(m_checksArea);
-    checksColumn->setContentsMargins(0, kBulletGap - kInSection, 0, 0);
+    checksColumn->setContentsMargins(0, Spacing::xs - Spacing::m, 0, 0);
     selfTest->addWidget(m_checksArea);
     page->addStretch(1);
 
@@ -354,7 +350,7 @@ void E2EEncryptionSections::syncVerifiedHosts() {
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    QFont fingerprintFont = VarnuFont::monospace(11);
+    QFont fingerprintFont = VarnuFont::monospace(TypeScale::caption);
     fingerprintFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     for (qsizetype i = 0; i < ids.size(); ++i) {
         const QString& id = ids[i];
@@ -365,13 +361,13 @@ void E2EEncryptionSections::syncVerifiedHosts() {
         row->setObjectName(QStringLiteral("e2ePinRow"));
         row->setProperty("hostId", id);
         auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
-        column->setSpacing(kBulletGap);
+        column->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::l);
+        column->setSpacing(Spacing::xs);
         auto* head = new QHBoxLayout;
-        head->setSpacing(kInSection);
+        head->setSpacing(Spacing::m);
         const QString label = m_model.label(id);
-        auto* name =
-            new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text, row);
+        auto* name = new ThemedLabel(
+            label, VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body), Role::Text, row);
         name->setObjectName(QStringLiteral("e2ePinLabel"));
         head->addWidget(name, 1, Qt::AlignVCenter);
         auto* again = button(QStringLiteral("Verify again"), row);
@@ -414,13 +410,14 @@ void E2EEncryptionSections::syncSelfTest() {
     list->setObjectName(QStringLiteral("e2eSelfTestChecks"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kBulletGap);
+    column->setSpacing(Spacing::xs);
     for (const E2EInterop::Check& check : *checks) {
         auto* line = new FactLine(check.passed ? Role::Success : Role::Danger, check.name, list);
         line->setObjectName(QStringLiteral("e2eSelfTestCheck"));
         line->text()->setRole(Role::Text);
         if (check.detail) {
-            auto* detail = wrapped(*check.detail, VarnuFont::monospace(11), Role::Danger, line);
+            auto* detail = wrapped(*check.detail, VarnuFont::monospace(TypeScale::caption),
+                                   Role::Danger, line);
             detail->setObjectName(QStringLiteral("e2eSelfTestDetail"));
             line->column()->addWidget(detail);
         }

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
@@ -36,9 +37,6 @@ namespace {
 namespace P = FilesPanePresentation;
 using Buttons = std::vector<std::pair<QString, std::function<void()>>>;
 
-constexpr int kPadX = 16;
-constexpr int kPadY = 8;
-constexpr int kSpacing = 8;
 constexpr int kFilterWidth = 150;
 constexpr int kStatusHeight = 24;
 constexpr int kListMinWidth = 260;
@@ -131,8 +129,8 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     // The path bar.
     auto* bar = new QWidget(m_body);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    row->setSpacing(Spacing::m);
     m_back = filesIconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), bar);
     m_back->setObjectName(QStringLiteral("filesBack"));
     m_forward = filesIconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), bar);
@@ -171,8 +169,8 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
 
     m_notice = new QuietBar(m_body);
     auto* noticeRow = new QHBoxLayout(m_notice);
-    noticeRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    noticeRow->setSpacing(kSpacing);
+    noticeRow->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    noticeRow->setSpacing(Spacing::m);
     noticeRow->addWidget(new SymbolView(QStringLiteral("lock.open"), 10, Role::TextDim, m_notice),
                          0, Qt::AlignTop);
     noticeRow->addWidget(
@@ -223,17 +221,17 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     textColumn->setSpacing(0);
     auto* header = new QWidget(m_previewText);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    headerRow->setSpacing(kSpacing);
+    headerRow->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    headerRow->setSpacing(Spacing::m);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     // One line each, whatever the pane's width: the name loses its middle, the description
     // its end.
-    m_previewName = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
-                                    Qt::ElideMiddle, header);
+    m_previewName = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body),
+                                    Role::Text, Qt::ElideMiddle, header);
     m_previewName->setObjectName(QStringLiteral("filesPreviewName"));
-    m_previewMeta =
-        new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideRight, header);
+    m_previewMeta = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim,
+                                    Qt::ElideRight, header);
     m_previewMeta->setObjectName(QStringLiteral("filesPreviewMeta"));
     titles->addWidget(m_previewName);
     titles->addWidget(m_previewMeta);
@@ -258,9 +256,9 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     auto* status = new QuietBar(m_body);
     status->setFixedHeight(kStatusHeight);
     auto* statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(kPadX, 0, kPadX, 0);
-    statusRow->setSpacing(kSpacing);
-    const QFont mono = VarnuFont::monospace(11);
+    statusRow->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
+    statusRow->setSpacing(Spacing::m);
+    const QFont mono = VarnuFont::monospace(TypeScale::caption);
     m_identity = label({}, mono, Role::TextDim, status);
     m_identity->setObjectName(QStringLiteral("filesIdentity"));
     m_host = label({}, mono, Role::TextDim, status);
@@ -394,7 +392,7 @@ void FilesBrowser::fillNote(QWidget* page, const QString& text, const QString& s
                             const Buttons& buttons) {
     clear(page);
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    column->setContentsMargins(kPadX, kPadX, kPadX, kPadX);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     column->addStretch(1);
     auto* headline = label(text, regular(13), Role::TextMid, page, true);
     headline->setAlignment(Qt::AlignHCenter);
@@ -415,23 +413,25 @@ void FilesBrowser::fillNote(QWidget* page, const QString& text, const QString& s
 void FilesBrowser::fillFailure(QWidget* page, const FilesFailure& failure, const Buttons& buttons) {
     clear(page);
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    column->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    column->setSpacing(Spacing::m);
     const Role tone = failure.tone == FilesFailure::Tone::waitingOnYou ? Role::Warning
                       : failure.tone == FilesFailure::Tone::refused    ? Role::Danger
                                                                        : Role::TextMid;
     auto* headline =
-        label(failure.headline, VarnuFont::font(VarnuFont::Face::SemiBold, 13), tone, page, true);
+        label(failure.headline, VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body), tone,
+              page, true);
     headline->setObjectName(QStringLiteral("filesFailureHeadline"));
     column->addWidget(headline);
     column->addWidget(label(failure.action, regular(12), Role::TextMid, page, true));
     if (failure.detail && !failure.detail->isEmpty()) {
-        auto* detail = label(*failure.detail, VarnuFont::monospace(11), Role::TextDim, page, true);
+        auto* detail = label(*failure.detail, VarnuFont::monospace(TypeScale::caption),
+                             Role::TextDim, page, true);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(detail);
     }
     auto* row = new QHBoxLayout;
-    row->setSpacing(kSpacing);
+    row->setSpacing(Spacing::m);
     for (const auto& [title, run] : buttons) {
         auto* button = new SheetButton(title, SheetButton::Kind::secondary, page);
         connect(button, &QAbstractButton::clicked, this, run);

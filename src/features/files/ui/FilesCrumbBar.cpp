@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kHeight = 24;
 constexpr int kCrumbPadding = 8;  // around a crumb's name, both sides together
-constexpr qreal kPoints = 12;
-constexpr qreal kGitPoints = 10;
 
 // A crumb: a flat text button, dim when it cannot be opened, never narrower than its name.
 class CrumbButton final : public QAbstractButton {
@@ -31,7 +30,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
         setFont(VarnuFont::font(m_last ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
-                                kPoints));
+                                TypeScale::footnote));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
@@ -100,9 +99,9 @@ void FilesCrumbBar::setCrumbs(const std::vector<FilesCrumb>& crumbs, bool isGitR
     for (size_t i = 0; i < crumbs.size(); ++i) {
         const FilesCrumb& crumb = crumbs[i];
         if (i > 1) {
-            auto* slash = new ThemedLabel(QStringLiteral("/"),
-                                          VarnuFont::font(VarnuFont::Face::Regular, kPoints),
-                                          Role::TextFaint, m_row);
+            auto* slash = new ThemedLabel(
+                QStringLiteral("/"), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                Role::TextFaint, m_row);
             slash->setTextFormat(Qt::PlainText);
             slash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             row->addWidget(slash);
@@ -117,7 +116,7 @@ void FilesCrumbBar::setCrumbs(const std::vector<FilesCrumb>& crumbs, bool isGitR
         row->addWidget(button);
     }
     if (isGitRepo) {
-        auto* git = new SymbolView(QStringLiteral("arrow.triangle.branch"), kGitPoints,
+        auto* git = new SymbolView(QStringLiteral("arrow.triangle.branch"), TypeScale::tiny,
                                    Role::TextDim, m_row);
         git->setToolTip(QStringLiteral("This folder is a git repository"));
         row->addWidget(git);

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/BringIntoView.h"
@@ -20,12 +21,7 @@ namespace varnu {
 
 namespace {
 constexpr int kRowHeight = 24;
-constexpr int kInsetX = 8;
-constexpr int kFilesListViewPadX = 8;
-constexpr int kFilesListViewSpacing = 8;
-constexpr int kListInsetY = 4;
 constexpr qreal kSymbolPoints = 12;
-constexpr qreal kFilesListViewRadius = 6;
 }  // namespace
 
 namespace {
@@ -156,8 +152,8 @@ QAccessibleInterface* filesListFactory(const QString& className, QObject* object
 }  // namespace
 
 QRect FilesListView::rowRectAt(int row) const {
-    return QRect(kInsetX, kListInsetY + row * kRowHeight - verticalScrollBar()->value(),
-                 viewport()->width() - 2 * kInsetX, kRowHeight);
+    return QRect(Spacing::m, Spacing::xs + row * kRowHeight - verticalScrollBar()->value(),
+                 viewport()->width() - 2 * Spacing::m, kRowHeight);
 }
 
 void FilesListView::activateRow(int row) {
@@ -206,14 +202,15 @@ void FilesListView::setEntries(std::vector<FSEntry> entries, FilesSort sort, con
 QRect FilesListView::rowRect(const QString& name) const {
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].name == name)
-            return QRect(kInsetX, kListInsetY + int(i) * kRowHeight - verticalScrollBar()->value(),
-                         viewport()->width() - 2 * kInsetX, kRowHeight);
+            return QRect(Spacing::m,
+                         Spacing::xs + int(i) * kRowHeight - verticalScrollBar()->value(),
+                         viewport()->width() - 2 * Spacing::m, kRowHeight);
     }
     return {};
 }
 
 void FilesListView::relayout() {
-    const int height = 2 * kListInsetY + int(m_entries.size()) * kRowHeight;
+    const int height = 2 * Spacing::xs + int(m_entries.size()) * kRowHeight;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(kRowHeight);
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
@@ -221,7 +218,7 @@ void FilesListView::relayout() {
 }
 
 int FilesListView::rowAt(int y) const {
-    const int content = y + verticalScrollBar()->value() - kListInsetY;
+    const int content = y + verticalScrollBar()->value() - Spacing::xs;
     if (content < 0)
         return -1;
     const int row = content / kRowHeight;
@@ -229,7 +226,7 @@ int FilesListView::rowAt(int y) const {
 }
 
 void FilesListView::ensureVisible(int row) {
-    const int top = kListInsetY + row * kRowHeight;
+    const int top = Spacing::xs + row * kRowHeight;
     bringIntoView(verticalScrollBar(), top, top + kRowHeight, viewport()->height());
 }
 
@@ -239,11 +236,11 @@ void FilesListView::paintEvent(QPaintEvent* event) {
     const Palette& pal = currentPalette();
     p.fillRect(event->rect(), pal.bgSoft);
     const int scroll = verticalScrollBar()->value();
-    const int first = std::max(0, (event->rect().top() + scroll - kListInsetY) / kRowHeight);
+    const int first = std::max(0, (event->rect().top() + scroll - Spacing::xs) / kRowHeight);
     const int last = std::min(int(m_entries.size()) - 1,
-                              (event->rect().bottom() + scroll - kListInsetY) / kRowHeight);
-    const QFont name = VarnuFont::font(VarnuFont::Face::Regular, 13);
-    const QFont mono = VarnuFont::monospace(11);
+                              (event->rect().bottom() + scroll - Spacing::xs) / kRowHeight);
+    const QFont name = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+    const QFont mono = VarnuFont::monospace(TypeScale::caption);
     const QFontMetrics nameMetrics(name);
     const QFontMetrics monoMetrics(mono);
     const int width = viewport()->width();
@@ -251,25 +248,25 @@ void FilesListView::paintEvent(QPaintEvent* event) {
     const qreal side = Symbols::boxSide(kSymbolPoints);
     for (int i = first; i <= last; ++i) {
         const FSEntry& e = m_entries[size_t(i)];
-        const QRect row(kInsetX, kListInsetY + i * kRowHeight - scroll, width - 2 * kInsetX,
+        const QRect row(Spacing::m, Spacing::xs + i * kRowHeight - scroll, width - 2 * Spacing::m,
                         kRowHeight);
         if (i == m_selected || i == m_hover) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(row), kFilesListViewRadius, kFilesListViewRadius);
+            path.addRoundedRect(QRectF(row), Radius::control, Radius::control);
             p.fillPath(path, i == m_selected ? pal.selected : pal.surfaceHover);
         }
-        int x = row.left() + kFilesListViewPadX;
+        int x = row.left() + Spacing::m;
         Symbols::paint(p, QRectF(x, row.top() + (kRowHeight - side) / 2, side, side),
                        e.isDir ? QStringLiteral("folder") : QStringLiteral("doc"),
                        e.isDir ? pal.textMid : pal.textDim);
-        x += int(side) + kFilesListViewSpacing;
+        x += int(side) + Spacing::m;
         QString trailing;
         if (m_sort == FilesSort::modified && e.mtime)
             trailing = locale.toString(e.mtime->toLocalTime(), QLocale::ShortFormat);
         else if (!e.isDir)
             trailing = fileSizeText(e.size);
         const int trailingWidth = trailing.isEmpty() ? 0 : monoMetrics.horizontalAdvance(trailing);
-        const int right = row.right() - kFilesListViewPadX;
+        const int right = row.right() - Spacing::m;
         if (!trailing.isEmpty()) {
             p.setFont(mono);
             p.setPen(pal.textDim);
@@ -278,7 +275,7 @@ void FilesListView::paintEvent(QPaintEvent* event) {
         }
         p.setFont(name);
         p.setPen(pal.text);
-        const int room = std::max(0, right - trailingWidth - kFilesListViewSpacing - x);
+        const int room = std::max(0, right - trailingWidth - Spacing::m - x);
         p.drawText(QRect(x, row.top(), room, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    nameMetrics.elidedText(e.name, Qt::ElideMiddle, room));
     }

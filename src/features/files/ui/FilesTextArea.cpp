@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/BringIntoView.h"
@@ -19,8 +20,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kTextPoints = 11;
-constexpr qreal kGutterPoints = 10;
 constexpr int kLineGap = 1;        // between one line and the next
 constexpr int kGutterExtra = 14;   // beside the digits
 constexpr int kLabelRightGap = 7;  // from the labels' right end to the gutter's edge
@@ -74,8 +73,8 @@ private:
 
 FilesTextArea::FilesTextArea(QWidget* parent)
     : QAbstractScrollArea(parent),
-      m_font(VarnuFont::monospace(kTextPoints)),
-      m_gutterFont(VarnuFont::monospace(kGutterPoints)),
+      m_font(VarnuFont::monospace(TypeScale::caption)),
+      m_gutterFont(VarnuFont::monospace(TypeScale::tiny)),
       m_gutter(new Gutter(this)) {
     installFilesTextAccessible();
     setObjectName(QStringLiteral("filesTextView"));

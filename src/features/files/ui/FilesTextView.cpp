@@ -6,15 +6,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/FilesTextArea.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kFindPadX = 12;
-constexpr int kFindPadY = 6;
-}  // namespace
 
 FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -22,7 +18,7 @@ FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     m_findBar = new QWidget(this);
     auto* row = new QHBoxLayout(m_findBar);
-    row->setContentsMargins(kFindPadX, kFindPadY, kFindPadX, kFindPadY);
+    row->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::s);
     m_find = new QLineEdit(m_findBar);
     m_find->setObjectName(QStringLiteral("filesFind"));
     m_find->setPlaceholderText(QStringLiteral("Find in this file"));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -26,19 +27,9 @@
 namespace varnu {
 
 namespace {
-constexpr int kGap = 8;
-constexpr int kNameGap = 2;
-constexpr int kDetailGap = 4;
-constexpr int kRowPadX = 12;
-constexpr int kRowPadY = 8;
-constexpr int kPanelPad = 12;
-constexpr qreal kPanelRadius = 8;
 constexpr int kEmailWidth = 200;
 constexpr int kUnixWidth = 180;
 constexpr int kMenuWidth = 200;
-constexpr qreal kNamePoints = 13;
-constexpr qreal kBodyPoints = 12;
-constexpr qreal kNotePoints = 11;
 
 using HostsText::label;
 using HostsText::mono;
@@ -48,8 +39,8 @@ class PeoplePanel : public QWidget {
 public:
     PeoplePanel() {
         auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(kPanelPad, kPanelPad, kPanelPad, kPanelPad);
-        l->setSpacing(kGap);
+        l->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::l);
+        l->setSpacing(Spacing::m);
         followTheme(this);
     }
     void add(QWidget* w) { layout()->addWidget(w); }
@@ -59,8 +50,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& pal = currentPalette();
-        Shapes::fill(p, QRectF(rect()), kPanelRadius, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), kPanelRadius, pal.border);
+        Shapes::fill(p, QRectF(rect()), Radius::box, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), Radius::box, pal.border);
     }
 };
 
@@ -78,7 +69,7 @@ protected:
     }
 };
 
-QWidget* hbox(int gap = kGap) {
+QWidget* hbox(int gap = Spacing::m) {
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
@@ -158,29 +149,30 @@ QCoro::Task<> addMapping(QPointer<HostsModel> model, AgentHost host, AgentUserCa
 
 QWidget* personRow(const HostPageContext& c, const AgentUserRow& row, bool canAdminister) {
     HostsModel& m = c.model;
-    auto* w = vbox(kDetailGap);
+    auto* w = vbox(Spacing::xs);
     w->setObjectName(QStringLiteral("hostPerson"));
-    w->layout()->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+    w->layout()->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
     auto* main = hbox();
-    auto* person = vbox(kNameGap);
+    auto* person = vbox(Spacing::xxs);
     person->layout()->addWidget(
-        label(row.displayName.value_or(row.email), kNamePoints, Role::Text));
-    auto* detail = hbox(kDetailGap);
+        label(row.displayName.value_or(row.email), TypeScale::body, Role::Text));
+    auto* detail = hbox(Spacing::xs);
     if (row.displayName) {
-        detail->layout()->addWidget(label(row.email, kBodyPoints, Role::TextDim));
-        detail->layout()->addWidget(label(QStringLiteral("·"), kBodyPoints, Role::TextFaint));
+        detail->layout()->addWidget(label(row.email, TypeScale::footnote, Role::TextDim));
+        detail->layout()->addWidget(
+            label(QStringLiteral("·"), TypeScale::footnote, Role::TextFaint));
     }
     detail->layout()->addWidget(
         mono(row.unixUsername + QStringLiteral(" · uid ") + QString::number(row.unixUid),
-             kNotePoints, Role::TextDim));
+             TypeScale::caption, Role::TextDim));
     static_cast<QHBoxLayout*>(detail->layout())->addStretch(1);
     person->layout()->addWidget(detail);
     auto* mainLayout = static_cast<QHBoxLayout*>(main->layout());
     mainLayout->addWidget(person, 0, Qt::AlignTop);
     mainLayout->addStretch(1);
     mainLayout->addWidget(
-        label(PeopleRights::statusLabel(row.status), kBodyPoints, statusRole(row.status)), 0,
-        Qt::AlignTop);
+        label(PeopleRights::statusLabel(row.status), TypeScale::footnote, statusRole(row.status)),
+        0, Qt::AlignTop);
     if (canAdminister) {
         const bool busy = m.isBusy({HostsTask::Kind::userStatus, c.host.id, row.id}) ||
                           m.isBusy({HostsTask::Kind::userRemove, c.host.id, row.id});
@@ -236,7 +228,7 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    auto* block = vbox(kGap);
+    auto* block = vbox(Spacing::m);
     auto* toggle = new HostsButton(draft->showInvite ? QStringLiteral("Hide invitation")
                                                      : QStringLiteral("Invite someone by email"),
                                    HostsButton::Kind::link);
@@ -255,7 +247,7 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
     panel->add(label(QStringLiteral("They receive a link, see which machine it is and which UNIX "
                                     "user they would become, and decide. Nothing changes here "
                                     "until they accept."),
-                     kBodyPoints, Role::TextMid, true));
+                     TypeScale::footnote, Role::TextMid, true));
     auto* entry = hbox();
     VarnuField* email = field(QStringLiteral("hostInviteEmail"), QStringLiteral("Their email"),
                               draft->inviteEmail, kEmailWidth);
@@ -289,23 +281,24 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
                                     "invitation to a user who isn't there is refused now instead "
                                     "of failing at the first workspace. root cannot be handed out "
                                     "this way."),
-                     kNotePoints, Role::TextFaint, true));
+                     TypeScale::caption, Role::TextFaint, true));
     const QList<AgentInvitation> invites = m.invites().value(host.id);
     if (!invites.isEmpty()) {
-        panel->add(label(QStringLiteral("Waiting for an answer"), kNotePoints, Role::TextDim));
+        panel->add(
+            label(QStringLiteral("Waiting for an answer"), TypeScale::caption, Role::TextDim));
         auto* card = new HostsCard;
         for (qsizetype i = 0; i < invites.size(); ++i) {
             const AgentInvitation inv = invites[i];
             if (i > 0)
                 card->addWidget(new Hairline);
             auto* r = hbox();
-            r->layout()->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
-            r->layout()->addWidget(label(inv.email, kNamePoints, Role::Text));
-            r->layout()->addWidget(mono(inv.unixUsername, kNotePoints, Role::TextMid));
+            r->layout()->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
+            r->layout()->addWidget(label(inv.email, TypeScale::body, Role::Text));
+            r->layout()->addWidget(mono(inv.unixUsername, TypeScale::caption, Role::TextMid));
             static_cast<QHBoxLayout*>(r->layout())->addStretch(1);
             if (inv.expired)
                 r->layout()->addWidget(
-                    label(QStringLiteral("expired"), kNotePoints, Role::Warning));
+                    label(QStringLiteral("expired"), TypeScale::caption, Role::Warning));
             auto* withdraw = new HostsButton(QStringLiteral("Withdraw"), HostsButton::Kind::link);
             withdraw->setObjectName(QStringLiteral("hostInviteWithdraw"));
             withdraw->setAccessibleName(QStringLiteral("Withdraw the invitation to ") + inv.email);
@@ -330,7 +323,7 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    auto* block = vbox(kGap);
+    auto* block = vbox(Spacing::m);
     auto* toggle = new HostsButton(draft->showMapping ? QStringLiteral("Hide manual mapping")
                                                       : QStringLiteral("Map someone manually"),
                                    HostsButton::Kind::link);
@@ -352,7 +345,7 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
                                     "and lets them agree to it — prefer that. The UNIX account "
                                     "has to exist there already either way, because Varnu never "
                                     "creates one."),
-                     kBodyPoints, Role::TextMid, true));
+                     TypeScale::footnote, Role::TextMid, true));
     const auto state = m.users().constFind(host.id);
     const QList<AgentUserCandidate> candidates =
         state == m.users().constEnd() ? QList<AgentUserCandidate>() : state->candidates;
@@ -399,7 +392,7 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     if (state != m.users().constEnd() && state->candidatesLoaded && candidates.isEmpty())
         panel->add(label(QStringLiteral("Everyone in this organisation already has a mapping "
                                         "here. Invite somebody to the organisation first."),
-                         kNotePoints, Role::TextFaint, true));
+                         TypeScale::caption, Role::TextFaint, true));
     block->layout()->addWidget(panel);
     return block;
 }
@@ -416,7 +409,7 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
     auto* accessory = hbox();
     if (host.pendingUsers >= 1) {
         auto* held = label(QString::number(host.pendingUsers) + QStringLiteral(" held"),
-                           kNotePoints, Role::Warning);
+                           TypeScale::caption, Role::Warning);
         held->setToolTip(
             QStringLiteral("They proved who they are on this machine, but somebody "
                            "has to enable them before they can run anything."));
@@ -436,12 +429,12 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
     section->setObjectName(QStringLiteral("hostPeople"));
 
     const HostFacts::Line intro = HostPageTexts::peopleIntro(host.pendingUsers);
-    section->addWidget(label(intro.text, kBodyPoints,
+    section->addWidget(label(intro.text, TypeScale::footnote,
                              intro.tone == HostsTone::quiet ? Role::TextMid : Role::Text, true));
 
     const auto state = m.users().constFind(host.id);
     if (state == m.users().constEnd() || !state->loaded) {
-        section->addWidget(label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+        section->addWidget(label(QStringLiteral("Loading…"), TypeScale::footnote, Role::TextFaint));
     } else if (state->failure && rights.showsFailure) {
         section->addWidget(new HostsRule(
             *state->failure, HostsTone::failed, std::nullopt,
@@ -463,7 +456,7 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
                                                 "agent is usually mapped automatically; anyone "
                                                 "else runs varnu-agent join on the machine itself "
                                                 "and appears here."),
-                                 kBodyPoints, Role::TextDim, true));
+                                 TypeScale::footnote, Role::TextDim, true));
     }
 
     switch (rights.access) {
@@ -476,7 +469,7 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
         case PeopleRights::Access::notAdministrator:
             section->addWidget(label(QStringLiteral("Only an owner or admin of this organisation "
                                                     "can approve or suspend people here."),
-                                     kNotePoints, Role::TextFaint, true));
+                                     TypeScale::caption, Role::TextFaint, true));
             break;
         case PeopleRights::Access::manage:
             section->addWidget(inviteBlock(c, draft, redraw));

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -19,14 +20,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kPad = 24;
-constexpr int kHostBrowseRootsSheetGap = 12;
-constexpr int kRowGap = 8;
-constexpr int kNoteGap = 4;
-constexpr int kRowsPadY = 2;
-constexpr qreal kTitlePoints = 17;
-constexpr qreal kHostBrowseRootsSheetBodyPoints = 12;
-constexpr qreal kHostBrowseRootsSheetNotePoints = 11;
 
 bool mayEdit(const AgentHost& host, const HostsModel& model) {
     return host.isOwner.value_or(true) && model.isOwner().value_or(true);
@@ -46,19 +39,19 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     setAccessibleName(title);
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kPad, kPad, kPad, kPad);
-    l->setSpacing(kHostBrowseRootsSheetGap);
-    l->addWidget(HostsText::semibold(title, kTitlePoints, Role::Text));
+    l->setContentsMargins(Spacing::section, Spacing::section, Spacing::section, Spacing::section);
+    l->setSpacing(Spacing::l);
+    l->addWidget(HostsText::semibold(title, TypeScale::title, Role::Text));
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kHostBrowseRootsSheetGap);
+    body->setSpacing(Spacing::l);
     body->addWidget(HostsText::label(
         QStringLiteral("The folder picker always offers the home directory of the UNIX user you "
                        "are mapped to. Add absolute paths here to offer more — a shared checkout "
                        "under /srv, say. The agent still lists them as your UNIX user, so this "
                        "changes what you are shown, not what you may read."),
-        kHostBrowseRootsSheetBodyPoints, Role::TextMid, true));
+        TypeScale::footnote, Role::TextMid, true));
     if (!m_host.isOwner.value_or(true))
         body->addWidget(new HostsRule(QStringLiteral("This agent belongs to another organisation, "
                                                      "and only it can change these. You can see "
@@ -80,13 +73,13 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     m_rows = new QWidget;
     m_rows->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, kRowsPadY, 0, kRowsPadY);
-    m_rowsLayout->setSpacing(kRowGap);
+    m_rowsLayout->setContentsMargins(0, Spacing::xxs, 0, Spacing::xxs);
+    m_rowsLayout->setSpacing(Spacing::m);
     scroll->setWidget(m_rows);
     body->addWidget(scroll);
 
     auto* addLine = new QHBoxLayout;
-    addLine->setSpacing(kRowGap);
+    addLine->setSpacing(Spacing::m);
     m_add = new HostsButton(QStringLiteral("Add a folder"), HostsButton::Kind::quiet, m_body);
     m_add->setObjectName(QStringLiteral("hostRootsAdd"));
     connect(m_add, &QAbstractButton::clicked, this, [this] {
@@ -101,13 +94,13 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     addLine->addWidget(m_add);
     m_limit =
         HostsText::label(QStringLiteral("%1 is the maximum.").arg(BrowseRootsEditor::kMaxRoots),
-                         kHostBrowseRootsSheetNotePoints, Role::TextFaint);
+                         TypeScale::caption, Role::TextFaint);
     addLine->addWidget(m_limit);
     addLine->addStretch(1);
     body->addLayout(addLine);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kRowGap);
+    buttons->setSpacing(Spacing::m);
     buttons->addStretch(1);
     auto* cancel = new HostsButton(QStringLiteral("Cancel"), HostsButton::Kind::quiet, m_body);
     cancel->setObjectName(QStringLiteral("hostRootsCancel"));
@@ -178,8 +171,8 @@ void HostBrowseRootsSheet::rebuildRows() {
     }
     m_loadLine = nullptr;
     if (m_editor.load() == BrowseRootsEditor::Load::loading) {
-        m_rowsLayout->addWidget(HostsText::label(QStringLiteral("Loading…"),
-                                                 kHostBrowseRootsSheetBodyPoints, Role::TextFaint));
+        m_rowsLayout->addWidget(
+            HostsText::label(QStringLiteral("Loading…"), TypeScale::footnote, Role::TextFaint));
     } else if (m_editor.load() == BrowseRootsEditor::Load::failed) {
         m_loadLine = new HostsRule(
             m_editor.loadFailure().value_or(QString()), HostsTone::failed, std::nullopt,
@@ -190,7 +183,7 @@ void HostBrowseRootsSheet::rebuildRows() {
     } else if (m_editor.rows().isEmpty()) {
         m_rowsLayout->addWidget(HostsText::label(
             QStringLiteral("No extra folders. The picker offers the home directory only."),
-            kHostBrowseRootsSheetBodyPoints, Role::TextDim));
+            TypeScale::footnote, Role::TextDim));
     }
     if (m_editor.load() != BrowseRootsEditor::Load::ready)
         return;
@@ -199,9 +192,9 @@ void HostBrowseRootsSheet::rebuildRows() {
         row->setObjectName(QStringLiteral("hostRootRow"));
         auto* rl = new QVBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
-        rl->setSpacing(kNoteGap);
+        rl->setSpacing(Spacing::xs);
         auto* line = new QHBoxLayout;
-        line->setSpacing(kRowGap);
+        line->setSpacing(Spacing::m);
         auto* field = new VarnuField(row);
         field->setObjectName(QStringLiteral("hostRootField"));
         field->setPlaceholder(QStringLiteral("/srv/checkouts"));
@@ -216,8 +209,7 @@ void HostBrowseRootsSheet::rebuildRows() {
         remove->setEnabled(m_editor.canEdit());
         line->addWidget(remove);
         rl->addLayout(line);
-        auto* note =
-            HostsText::label(QString(), kHostBrowseRootsSheetNotePoints, Role::Danger, true, row);
+        auto* note = HostsText::label(QString(), TypeScale::caption, Role::Danger, true, row);
         note->setObjectName(QStringLiteral("hostRootNote"));
         rl->addWidget(note);
         const QUuid id = entry.id;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/HostPageTexts.h"
@@ -18,12 +19,6 @@
 namespace varnu::HostDetailSections {
 
 namespace {
-constexpr int kRowGap = 8;
-constexpr int kTightGap = 4;
-constexpr int kLineGap = 2;
-constexpr int kBlockGap = 12;
-constexpr qreal kNotePoints = 11;
-constexpr qreal kBodyPoints = 12;
 constexpr qreal kMonoPoints = 11;
 
 using HostsText::label;
@@ -55,7 +50,7 @@ HostsButton* button(const QString& title, HostsButton::Kind kind, const QString&
     return b;
 }
 
-QWidget* row(std::initializer_list<QWidget*> items, int gap = kRowGap, bool stretch = true) {
+QWidget* row(std::initializer_list<QWidget*> items, int gap = Spacing::m, bool stretch = true) {
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +135,7 @@ QWidget* agent(const HostPageContext& c) {
         update->setToolTip(look.help);
     }
     auto* section = new HostsSection(QStringLiteral("Agent"), update);
-    section->content()->setSpacing(kRowGap);
+    section->content()->setSpacing(Spacing::m);
     if (const std::optional<HostFacts::Line> note = HostFacts::unsupportedNote(host))
         section->addWidget(rule(*note));
 
@@ -149,7 +144,7 @@ QWidget* agent(const HostPageContext& c) {
     QWidget* buildValue =
         row({text ? mono(*text, kMonoPoints, Role::Text)
                   : mono(QStringLiteral("not reported"), kMonoPoints, Role::TextFaint),
-             word ? label(word->text, kNotePoints, toneRole(word->tone)) : nullptr});
+             word ? label(word->text, TypeScale::caption, toneRole(word->tone)) : nullptr});
     auto* build = new HostsKeyValue(QStringLiteral("Build"), buildValue);
     build->setObjectName(QStringLiteral("hostBuild"));
     section->addWidget(build);
@@ -161,7 +156,7 @@ QWidget* agent(const HostPageContext& c) {
         if (host.lastUpgradeAt)
             section->addWidget(label(QStringLiteral("Last update attempt ") +
                                          HostsTime::relative(*host.lastUpgradeAt, c.now),
-                                     kNotePoints, Role::TextFaint));
+                                     TypeScale::caption, Role::TextFaint));
     }
     const auto ping = m.pings().constFind(host.id);
     if (ping != m.pings().constEnd()) {
@@ -191,7 +186,7 @@ QWidget* agent(const HostPageContext& c) {
 
 namespace {
 QWidget* cliRow(const HostCLI& cli) {
-    auto* value = column(kLineGap);
+    auto* value = column(Spacing::xxs);
     const HostFacts::CLIPresence presence = HostFacts::presence(cli);
     ThemedLabel* where =
         presence == HostFacts::CLIPresence::missing
@@ -200,12 +195,12 @@ QWidget* cliRow(const HostCLI& cli) {
                    kMonoPoints, Role::Text, true);
     ThemedLabel* note = nullptr;
     if (presence == HostFacts::CLIPresence::notExecutable)
-        note = label(QStringLiteral("you can’t run it"), kNotePoints, Role::Warning);
+        note = label(QStringLiteral("you can’t run it"), TypeScale::caption, Role::Warning);
     else if (presence == HostFacts::CLIPresence::offPath)
-        note = label(QStringLiteral("not on your PATH"), kNotePoints, Role::Warning);
+        note = label(QStringLiteral("not on your PATH"), TypeScale::caption, Role::Warning);
     add(value, row({where, note}));
     if (const std::optional<QString> binary = HostFacts::cliBinaryNote(cli))
-        add(value, label(*binary, kNotePoints, Role::TextFaint));
+        add(value, label(*binary, TypeScale::caption, Role::TextFaint));
     return new HostsKeyValue(cli.displayName(), value);
 }
 }  // namespace
@@ -227,9 +222,9 @@ QWidget* codingAgents(const HostPageContext& c) {
                        "version. Takes a couple of seconds."));
     auto* section = new HostsSection(QStringLiteral("Coding agents it found"), again);
     section->setObjectName(QStringLiteral("hostCodingAgents"));
-    section->content()->setSpacing(kTightGap);
+    section->content()->setSpacing(Spacing::xs);
     if (!hasState || !it->loaded) {
-        section->addWidget(label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+        section->addWidget(label(QStringLiteral("Loading…"), TypeScale::footnote, Role::TextFaint));
         return section;
     }
     if (const std::optional<HostCLIsResponse>& report = it->report) {
@@ -237,14 +232,14 @@ QWidget* codingAgents(const HostPageContext& c) {
             section->addWidget(label(scanning ? QStringLiteral("Scanning…")
                                               : QStringLiteral("This machine hasn’t been "
                                                                "measured yet."),
-                                     kBodyPoints, Role::TextFaint));
+                                     TypeScale::footnote, Role::TextFaint));
         } else {
             if (const std::optional<QString> line = HostFacts::cliMeasuredLine(*report, c.now))
-                section->addWidget(row({label(*line, kNotePoints, Role::TextFaint),
+                section->addWidget(row({label(*line, TypeScale::caption, Role::TextFaint),
                                         scanning ? label(QStringLiteral("· measuring again…"),
-                                                         kNotePoints, Role::TextFaint)
+                                                         TypeScale::caption, Role::TextFaint)
                                                  : nullptr},
-                                       kTightGap));
+                                       Spacing::xs));
             else
                 section->addWidget(new HostsRule(
                     QStringLiteral("Varnu couldn’t tell which UNIX user this list was measured "
@@ -288,10 +283,10 @@ QWidget* browseRoots(const HostPageContext& c) {
     configure->setToolTip(look.help);
     auto* section = new HostsSection(QStringLiteral("Folders the picker may reach"), configure);
     section->setObjectName(QStringLiteral("hostBrowseRoots"));
-    section->content()->setSpacing(kTightGap);
+    section->content()->setSpacing(Spacing::xs);
     const auto it = m.roots().constFind(id);
     if (it == m.roots().constEnd() || !it->loaded) {
-        section->addWidget(label(QStringLiteral("Loading…"), kBodyPoints, Role::TextFaint));
+        section->addWidget(label(QStringLiteral("Loading…"), TypeScale::footnote, Role::TextFaint));
     } else if (it->failure) {
         auto run = c.run;
         HostsModel* model = &m;
@@ -302,7 +297,7 @@ QWidget* browseRoots(const HostPageContext& c) {
     } else if (it->paths.empty()) {
         section->addWidget(label(QStringLiteral("The home directory of whichever UNIX user you "
                                                 "are mapped to, and nothing else."),
-                                 kBodyPoints, Role::TextMid, true));
+                                 TypeScale::footnote, Role::TextMid, true));
     } else {
         for (const QString& path : it->paths)
             section->addWidget(mono(path, kMonoPoints, Role::Text, true));
@@ -322,7 +317,7 @@ QWidget* orphanSessions(const HostPageContext& c) {
     section->addWidget(new HostsRule(HostPageTexts::orphanExplanation(n), HostsTone::waiting));
     const bool closingAny = m.isClosingAnyOrphan(host.id);
     for (const OrphanSession& orphan : *it) {
-        auto* value = column(kLineGap);
+        auto* value = column(Spacing::xxs);
         const std::optional<QString> folder = HostPageTexts::orphanFolder(orphan);
         add(value,
             folder ? mono(*folder, kMonoPoints, Role::Text, true)
@@ -346,7 +341,7 @@ QWidget* orphanSessions(const HostPageContext& c) {
         }
         add(value, row({label(QStringLiteral("seen ") + age + QStringLiteral(" · ") +
                                   HostPageTexts::shortId(orphan.workspaceId),
-                              kNotePoints, Role::TextDim),
+                              TypeScale::caption, Role::TextDim),
                         close}));
         section->addWidget(new HostsKeyValue(
             orphan.worktree ? QStringLiteral("Worktree") : QStringLiteral("Folder"), value));
@@ -358,7 +353,7 @@ QWidget* provenance(const HostPageContext& c) {
     const AgentHost& host = c.host;
     auto* section = new HostsSection(QStringLiteral("As enrolled"));
     section->setObjectName(QStringLiteral("hostProvenance"));
-    section->content()->setSpacing(kTightGap);
+    section->content()->setSpacing(Spacing::xs);
     if (const std::optional<QString> hardware = HostFacts::hardware(host))
         section->addWidget(new HostsKeyValue(QStringLiteral("Machine"),
                                              mono(*hardware, kMonoPoints, Role::TextMid)));
@@ -370,14 +365,14 @@ QWidget* provenance(const HostPageContext& c) {
     if (host.createdAt)
         section->addWidget(new HostsKeyValue(
             QStringLiteral("Enrolled"),
-            label(HostsTime::absolute(*host.createdAt), kBodyPoints, Role::TextMid)));
+            label(HostsTime::absolute(*host.createdAt), TypeScale::footnote, Role::TextMid)));
     section->addWidget(new HostsKeyValue(QStringLiteral("Host id"),
                                          mono(host.id, kMonoPoints, Role::TextFaint, true)));
     if (host.capabilities) {
         ThemedLabel* foot = label(QStringLiteral("Recorded when the machine was enrolled and "
                                                  "never refreshed since."),
-                                  kNotePoints, Role::TextFaint, true);
-        foot->setContentsMargins(0, kLineGap, 0, 0);
+                                  TypeScale::caption, Role::TextFaint, true);
+        foot->setContentsMargins(0, Spacing::xxs, 0, 0);
         section->addWidget(foot);
     }
     return section;
@@ -388,18 +383,18 @@ QWidget* dangerZone(const HostPageContext& c) {
     const AgentHost host = c.host;
     auto* section = new HostsSection(QStringLiteral("If something is wrong"));
     section->setObjectName(QStringLiteral("hostDangerZone"));
-    section->content()->setSpacing(kBlockGap);
+    section->content()->setSpacing(Spacing::l);
     auto run = c.run;
     HostsModel* model = &m;
     auto block = [&](const QString& title, const QString& name, HostsTask::Kind key,
                      std::function<void()> press, const QString& explanation) {
-        auto* b = column(kLineGap);
+        auto* b = column(Spacing::xxs);
         auto* button = new HostsButton(title, HostsButton::Kind::destructive);
         button->setObjectName(name);
         button->setBusy(m.isBusy({key, host.id, {}}));
         QObject::connect(button, &QAbstractButton::clicked, button, std::move(press));
         add(b, row({button}));
-        add(b, label(explanation, kNotePoints, Role::TextFaint, true));
+        add(b, label(explanation, TypeScale::caption, Role::TextFaint, true));
         section->addWidget(b);
     };
     block(

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/AtmosphereGlow.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
@@ -37,17 +38,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 24;
-constexpr int kPadY = 20;
-constexpr int kSectionGap = 24;
 // The sections fill the page's width up to a line length that still reads as one column.
 constexpr int kMaxWidth = 1200;
-constexpr int kHeaderGap = 4;
-constexpr int kHostDetailViewRowGap = 8;
-constexpr qreal kHostDetailViewTitlePoints = 17;
-constexpr qreal kFactPoints = 11;
-constexpr qreal kHostDetailViewBodyPoints = 12;
-constexpr qreal kCalloutPoints = 12;
 
 using HostsText::label;
 using HostsText::mono;
@@ -145,9 +137,10 @@ void HostDetailView::rebuild() {
     } else {
         page = new QWidget;
         auto* l = new QVBoxLayout(page);
-        l->setContentsMargins(kPadX, kPadX, kPadX, kPadX);
-        auto* gone = label(QStringLiteral("This agent is no longer listed."),
-                           kHostDetailViewBodyPoints, Role::TextDim);
+        l->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                              Spacing::section);
+        auto* gone = label(QStringLiteral("This agent is no longer listed."), TypeScale::footnote,
+                           Role::TextDim);
         gone->setObjectName(QStringLiteral("hostGone"));
         l->addWidget(gone);
         l->addStretch(1);
@@ -204,13 +197,13 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
                       }};
     auto* outer = new QWidget;
     auto* outerLayout = new QHBoxLayout(outer);
-    outerLayout->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    outerLayout->setContentsMargins(Spacing::section, Spacing::xxl, Spacing::section, Spacing::xxl);
     auto* column = new QWidget(outer);
     column->setObjectName(QStringLiteral("hostColumn"));
     column->setMaximumWidth(kMaxWidth);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(kSectionGap);
+    stack->setSpacing(Spacing::section);
     auto add = [stack](QWidget* w) {
         if (w)
             stack->addWidget(w);
@@ -245,33 +238,33 @@ QWidget* HostDetailView::header(const HostPageContext& c) {
     head->setObjectName(QStringLiteral("hostHeader"));
     auto* l = new QVBoxLayout(head);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(kHeaderGap);
+    l->setSpacing(Spacing::xs);
     auto* title = new QHBoxLayout;
-    title->setSpacing(kHostDetailViewRowGap);
+    title->setSpacing(Spacing::m);
     const AgentHost copy = host;
     title->addWidget(HostsDot::statusDot(
         [copy](const Palette& pal) { return HostFacts::statusColor(copy, pal); }));
-    auto* name = HostsText::semibold(hostDisplayName(host), kHostDetailViewTitlePoints, Role::Text);
+    auto* name = HostsText::semibold(hostDisplayName(host), TypeScale::title, Role::Text);
     name->setObjectName(QStringLiteral("hostTitle"));
     title->addWidget(name);
     title->addStretch(1);
     l->addLayout(title);
 
     auto* facts = new QHBoxLayout;
-    facts->setSpacing(kHostDetailViewRowGap);
-    facts->addWidget(mono(host.hostname, kFactPoints, Role::TextDim));
-    facts->addWidget(mono(QStringLiteral("·"), kFactPoints, Role::TextFaint));
-    facts->addWidget(mono(HostFacts::statusWord(host), kFactPoints, Role::TextDim));
+    facts->setSpacing(Spacing::m);
+    facts->addWidget(mono(host.hostname, TypeScale::caption, Role::TextDim));
+    facts->addWidget(mono(QStringLiteral("·"), TypeScale::caption, Role::TextFaint));
+    facts->addWidget(mono(HostFacts::statusWord(host), TypeScale::caption, Role::TextDim));
     auto* seen = mono(QStringLiteral("· last seen ") +
                           (host.lastSeenAt ? HostsTime::relative(*host.lastSeenAt, c.now)
                                            : QStringLiteral("never")),
-                      kFactPoints, Role::TextDim);
+                      TypeScale::caption, Role::TextDim);
     seen->setObjectName(QStringLiteral("hostLastSeen"));
     seen->setToolTip(host.lastSeenAt ? HostsTime::absolute(*host.lastSeenAt)
                                      : QStringLiteral("It has never checked in."));
     facts->addWidget(seen);
     if (const std::optional<QString> hardware = HostFacts::hardware(host)) {
-        auto* hw = mono(QStringLiteral("· ") + *hardware, kFactPoints, Role::TextDim);
+        auto* hw = mono(QStringLiteral("· ") + *hardware, TypeScale::caption, Role::TextDim);
         hw->setToolTip(
             QStringLiteral("Recorded when the agent was enrolled and never refreshed "
                            "since."));
@@ -279,7 +272,7 @@ QWidget* HostDetailView::header(const HostPageContext& c) {
     }
     if (const auto here = HostPageTexts::workspacesHere(c.model.workspaces(host.id).size(),
                                                         c.model.liveWorkspaces(host.id).size())) {
-        auto* w = mono(QStringLiteral("· ") + here->text, kFactPoints, Role::TextDim);
+        auto* w = mono(QStringLiteral("· ") + here->text, TypeScale::caption, Role::TextDim);
         w->setObjectName(QStringLiteral("hostWorkspacesHere"));
         w->setToolTip(here->help);
         facts->addWidget(w);
@@ -297,7 +290,7 @@ QWidget* HostDetailView::identity(const HostPageContext& c) {
     section->addWidget(new HostsRule(line.text, line.tone));
     if (host.youAre) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(kHostDetailViewRowGap);
+        row->setSpacing(Spacing::m);
         auto* leave =
             new HostsButton(QStringLiteral("Leave this machine"), HostsButton::Kind::quiet);
         leave->setObjectName(QStringLiteral("hostLeave"));
@@ -312,7 +305,7 @@ QWidget* HostDetailView::identity(const HostPageContext& c) {
         row->addWidget(leave);
         row->addWidget(label(QStringLiteral("Removes your own access. The agent itself is "
                                             "untouched."),
-                             kCalloutPoints, Role::TextDim));
+                             TypeScale::footnote, Role::TextDim));
         row->addStretch(1);
         section->addLayout(row);
     }

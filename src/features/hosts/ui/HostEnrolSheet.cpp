@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/ProseView.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -24,13 +25,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kHostEnrolSheetPad = 24;
-constexpr int kHostEnrolSheetGap = 12;
-constexpr int kDoorGap = 8;
 constexpr int kCodeWidth = 200;
-constexpr qreal kHostEnrolSheetTitlePoints = 17;
-constexpr qreal kHostEnrolSheetBodyPoints = 12;
-constexpr qreal kHostEnrolSheetNotePoints = 11;
 
 using HostsText::label;
 using HostsText::mono;
@@ -56,11 +51,9 @@ HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<Ag
     setAccessibleName(QStringLiteral("Add to Varnu"));
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kHostEnrolSheetPad, kHostEnrolSheetPad, kHostEnrolSheetPad,
-                          kHostEnrolSheetPad);
-    l->setSpacing(kHostEnrolSheetGap);
-    l->addWidget(HostsText::semibold(QStringLiteral("Add to Varnu"), kHostEnrolSheetTitlePoints,
-                                     Role::Text));
+    l->setContentsMargins(Spacing::section, Spacing::section, Spacing::section, Spacing::section);
+    l->setSpacing(Spacing::l);
+    l->addWidget(HostsText::semibold(QStringLiteral("Add to Varnu"), TypeScale::title, Role::Text));
 
     QList<VarnuSegment::Option> options;
     for (EnrolTexts::Door d : EnrolTexts::doors(m_host.has_value()))
@@ -93,7 +86,7 @@ HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<Ag
     m_content = new QWidget(this);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(kHostEnrolSheetGap);
+    m_contentLayout->setSpacing(Spacing::l);
     l->addWidget(m_content);
 
     auto* doneRow = new QHBoxLayout;
@@ -197,13 +190,13 @@ void HostEnrolSheet::refresh() {
 }
 
 QWidget* HostEnrolSheet::machineDoor() {
-    QWidget* door = stack(kDoorGap);
+    QWidget* door = stack(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolMachineDoor"));
     door->layout()->addWidget(new ProseView(
         QStringLiteral("Run this on the machine you want to add. One command: it installs the "
                        "agent, registers the machine with this organisation and starts the "
                        "always-on service."),
-        kHostEnrolSheetBodyPoints, Role::TextMid));
+        TypeScale::footnote, Role::TextMid));
     const bool busy = m_model && m_model->isBusy({HostsTask::Kind::enrollToken, {}, {}});
     door->layout()->addWidget(tokenBlock(
         m_enrolToken, QStringLiteral("Create enrolment token"), busy, true,
@@ -212,12 +205,12 @@ QWidget* HostEnrolSheet::machineDoor() {
 }
 
 QWidget* HostEnrolSheet::personDoor() {
-    QWidget* door = stack(kDoorGap);
+    QWidget* door = stack(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolPersonDoor"));
     const std::optional<AgentHost> host = listedHost();
     if (!m_host) {
-        door->layout()->addWidget(label(QStringLiteral("Select an agent first."),
-                                        kHostEnrolSheetBodyPoints, Role::TextDim));
+        door->layout()->addWidget(
+            label(QStringLiteral("Select an agent first."), TypeScale::footnote, Role::TextDim));
         return door;
     }
     if (!host) {
@@ -235,7 +228,7 @@ QWidget* HostEnrolSheet::personDoor() {
                                  "theirs. It does not give them access on its own: "
                                  "their request shows up under People, and you approve "
                                  "it there."),
-              kHostEnrolSheetBodyPoints, Role::TextMid, true);
+              TypeScale::footnote, Role::TextMid, true);
     door->layout()->addWidget(intro);
     if (host->isOwner == false) {
         door->layout()->addWidget(new HostsRule(
@@ -281,14 +274,14 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
         expired->setObjectName(QStringLiteral("hostEnrolExpired"));
         return expired;
     }
-    QWidget* block = stack(kDoorGap);
+    QWidget* block = stack(Spacing::m);
     block->setObjectName(QStringLiteral("hostEnrolToken"));
     const QString line = EnrolTexts::commandLine(*token, prefersInstallLine);
     auto* well = new HostsMonoWell(line);
     well->setObjectName(QStringLiteral("hostEnrolCommand"));
     block->layout()->addWidget(well);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kDoorGap);
+    buttons->setSpacing(Spacing::m);
     auto* copyCommand = new HostsCopyButton(line, QStringLiteral("Copy command"), m_clock);
     copyCommand->setObjectName(QStringLiteral("hostEnrolCopyCommand"));
     buttons->addWidget(copyCommand);
@@ -297,13 +290,13 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
     buttons->addWidget(copyToken);
     buttons->addStretch(1);
     const QString prefix = QStringLiteral("Single use · expires in ");
-    auto* countdown = mono(prefix + *left, kHostEnrolSheetNotePoints, Role::TextDim);
+    auto* countdown = mono(prefix + *left, TypeScale::caption, Role::TextDim);
     countdown->setObjectName(QStringLiteral("hostEnrolCountdown"));
     buttons->addWidget(countdown);
     m_countdowns.append({countdown, token->expiresAt, prefix});
     static_cast<QVBoxLayout*>(block->layout())->addLayout(buttons);
     if (EnrolTexts::showsInstallLine(*token, prefersInstallLine)) {
-        auto* hint = new ProseView(QString(), kHostEnrolSheetNotePoints, Role::TextFaint);
+        auto* hint = new ProseView(QString(), TypeScale::caption, Role::TextFaint);
         hint->setObjectName(QStringLiteral("hostEnrolHint"));
         hint->setRuns(EnrolTexts::installHint(token->command));
         block->layout()->addWidget(hint);
@@ -312,14 +305,14 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
 }
 
 QWidget* HostEnrolSheet::codeDoorView() {
-    QWidget* door = stack(kDoorGap);
+    QWidget* door = stack(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolCodeDoor"));
     door->layout()->addWidget(new ProseView(
         QStringLiteral("`varnu-agent login` prints a short code when it has no token. Type it "
                        "here to see which machine is asking."),
-        kHostEnrolSheetBodyPoints, Role::TextMid));
+        TypeScale::footnote, Role::TextMid));
     auto* row = new QHBoxLayout;
-    row->setSpacing(kDoorGap);
+    row->setSpacing(Spacing::m);
     m_codeField->setParent(door);
     m_codeField->show();
     row->addWidget(m_codeField);
@@ -334,10 +327,10 @@ QWidget* HostEnrolSheet::codeDoorView() {
     if (const std::optional<DeviceCodePeekResponse>& peeked = m_code.peeked()) {
         door->layout()->addWidget(
             new HostsKeyValue(QStringLiteral("Machine asking"),
-                              mono(peeked->hostname, kHostEnrolSheetNotePoints, Role::Text)));
+                              mono(peeked->hostname, TypeScale::caption, Role::Text)));
         if (const std::optional<QString> left = HostsTime::remaining(peeked->expiresAt, m_now)) {
             const QString prefix = QStringLiteral("Expires in ");
-            auto* countdown = mono(prefix + *left, kHostEnrolSheetNotePoints, Role::TextDim);
+            auto* countdown = mono(prefix + *left, TypeScale::caption, Role::TextDim);
             countdown->setObjectName(QStringLiteral("hostEnrolCodeCountdown"));
             m_countdowns.append({countdown, peeked->expiresAt, prefix});
             door->layout()->addWidget(countdown);

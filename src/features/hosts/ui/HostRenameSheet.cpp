@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
@@ -15,13 +16,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kHostRenameSheetPad = 24;
-constexpr int kHostRenameSheetGap = 12;
-constexpr int kFieldGap = 6;
-constexpr int kButtonGap = 8;
-constexpr qreal kHostRenameSheetTitlePoints = 17;
-constexpr qreal kHostRenameSheetBodyPoints = 12;
-constexpr qreal kLabelPoints = 13;
 
 QCoro::Task<> renameThenClose(QPointer<HostsModel> model, AgentHost host,
                               std::optional<QString> nickname, std::function<void()> close) {
@@ -40,23 +34,22 @@ HostRenameSheet::HostRenameSheet(HostsModel& model, AgentHost host, std::functio
     setAccessibleName(QStringLiteral("Rename ") + m_host.hostname);
     setFixedWidth(kWidth);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kHostRenameSheetPad, kHostRenameSheetPad, kHostRenameSheetPad,
-                          kHostRenameSheetPad);
-    l->setSpacing(kHostRenameSheetGap);
-    l->addWidget(HostsText::semibold(QStringLiteral("Rename ") + m_host.hostname,
-                                     kHostRenameSheetTitlePoints, Role::Text));
+    l->setContentsMargins(Spacing::section, Spacing::section, Spacing::section, Spacing::section);
+    l->setSpacing(Spacing::l);
+    l->addWidget(HostsText::semibold(QStringLiteral("Rename ") + m_host.hostname, TypeScale::title,
+                                     Role::Text));
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(kHostRenameSheetGap);
+    form->setSpacing(Spacing::l);
     form->addWidget(HostsText::label(QStringLiteral("The hostname comes from the machine itself "
                                                     "and can't be edited here. A nickname is what "
                                                     "Varnu shows instead."),
-                                     kHostRenameSheetBodyPoints, Role::TextMid, true));
+                                     TypeScale::footnote, Role::TextMid, true));
     auto* fieldBlock = new QVBoxLayout;
-    fieldBlock->setSpacing(kFieldGap);
+    fieldBlock->setSpacing(Spacing::s);
     fieldBlock->addWidget(
-        HostsText::label(QStringLiteral("Nickname"), kLabelPoints, Role::TextMid));
+        HostsText::label(QStringLiteral("Nickname"), TypeScale::body, Role::TextMid));
     m_field = new VarnuField(m_form);
     m_field->setObjectName(QStringLiteral("hostRenameField"));
     m_field->setPlaceholder(m_host.hostname);
@@ -66,7 +59,7 @@ HostRenameSheet::HostRenameSheet(HostsModel& model, AgentHost host, std::functio
     form->addLayout(fieldBlock);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonGap);
+    buttons->setSpacing(Spacing::m);
     if (m_host.nickname) {
         m_clear =
             new HostsButton(QStringLiteral("Clear nickname"), HostsButton::Kind::quiet, m_form);

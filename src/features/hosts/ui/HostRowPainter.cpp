@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "features/hosts/HostFacts.h"
@@ -13,15 +14,9 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kRadius = 6;
 constexpr qreal kHostRowPainterPadX = 12;
-constexpr qreal kHostRowPainterGap = 8;
-constexpr qreal kMinSpacer = 4;
 constexpr qreal kDotSide = 6;
 constexpr qreal kPipSide = 5;
-constexpr qreal kHostRowPainterNamePoints = 13;
-constexpr qreal kMetaPoints = 11;
-constexpr qreal kCountPoints = 12;
 constexpr qreal kLineGap = 1;
 
 QRectF inner(const QRect& item) {
@@ -44,7 +39,7 @@ QColor toneColour(HostsTone tone, const Palette& pal) {
 }
 
 QFont countFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kCountPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
 }
 
 // Where the waiting count sits; empty when the row shows none.
@@ -65,9 +60,9 @@ void HostRowPainter::paint(QPainter& p, const QRect& itemRect, const Input& in,
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient wash(row.topLeft(), row.bottomRight());
     wash.setStops(WorkspaceSignals::wash(m.signal, in.selected, pal));
-    Shapes::fill(p, row, kRadius, wash);
+    Shapes::fill(p, row, Radius::control, wash);
     if (in.hovering)
-        Shapes::fill(p, row, kRadius, pal.surfaceHover);
+        Shapes::fill(p, row, Radius::control, pal.surfaceHover);
 
     qreal right = row.right() - kHostRowPainterPadX;
     if (m.trailing == HostRowModel::Trailing::waiting) {
@@ -75,13 +70,13 @@ void HostRowPainter::paint(QPainter& p, const QRect& itemRect, const Input& in,
         p.setFont(countFont());
         p.setPen(pal.warning);
         p.drawText(count, Qt::AlignVCenter | Qt::AlignRight, m.waitingText);
-        right = count.left() - kMinSpacer;
+        right = count.left() - Spacing::xs;
     } else if (m.trailing == HostRowModel::Trailing::pip) {
         p.setPen(Qt::NoPen);
         p.setBrush(pal.warning);
         p.drawEllipse(
             QRectF(right - kPipSide, row.center().y() - kPipSide / 2, kPipSide, kPipSide));
-        right -= kPipSide + kMinSpacer;
+        right -= kPipSide + Spacing::xs;
     }
 
     const qreal mid = row.center().y();
@@ -89,10 +84,10 @@ void HostRowPainter::paint(QPainter& p, const QRect& itemRect, const Input& in,
     p.setBrush(HostFacts::statusColor(host, pal));
     p.drawEllipse(QRectF(row.left() + kHostRowPainterPadX, mid - kDotSide / 2, kDotSide, kDotSide));
 
-    const qreal textLeft = row.left() + kHostRowPainterPadX + kDotSide + kHostRowPainterGap;
+    const qreal textLeft = row.left() + kHostRowPainterPadX + kDotSide + Spacing::m;
     const qreal width = std::max<qreal>(0, right - textLeft);
-    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kHostRowPainterNamePoints);
-    const QFont metaFont = VarnuFont::monospace(kMetaPoints);
+    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+    const QFont metaFont = VarnuFont::monospace(TypeScale::caption);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF metaMetrics(metaFont);
     const qreal total = nameMetrics.height() + (m.meta ? kLineGap + metaMetrics.height() : 0);

@@ -3,14 +3,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsRule.h"
 
 namespace varnu::HostSheetParts {
-
-namespace {
-constexpr int kGap = 12;
-}  // namespace
 
 QString goneText() {
     return QStringLiteral(
@@ -23,7 +20,7 @@ QWidget* goneNote(std::function<void()> close, QWidget* parent) {
     w->setObjectName(QStringLiteral("hostSheetGone"));
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(kGap);
+    l->setSpacing(Spacing::l);
     l->addWidget(new HostsRule(goneText(), HostsRule::Tone::waiting));
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -11,8 +12,6 @@ namespace varnu {
 
 namespace {
 constexpr int kLabelWidth = 132;
-constexpr int kSpacing = 12;
-constexpr qreal kLabelPoints = 13;
 
 // The text that opens a value: the widget itself, or the first item of its layout, and so on
 // down.
@@ -34,8 +33,8 @@ HostsKeyValue::HostsKeyValue(const QString& label, QWidget* value, QWidget* pare
     setObjectName(QStringLiteral("hostsKeyValue"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kSpacing);
-    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+    row->setSpacing(Spacing::l);
+    m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, this);
     m_label->setObjectName(QStringLiteral("hostsKeyValueLabel"));
     m_label->setWordWrap(true);

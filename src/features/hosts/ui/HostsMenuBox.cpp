@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -11,13 +12,10 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kPadX = 8;
 constexpr int kHeight = 30;
-constexpr qreal kRadius = 6;
-constexpr qreal kPoints = 13;
 
 QFont labelFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
 }
 }  // namespace
 
@@ -42,7 +40,7 @@ void HostsMenuBox::setChoice(const QString& choice) {
 
 QSize HostsMenuBox::sizeHint() const {
     const QFontMetricsF fm(labelFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * kPadX)), kHeight);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * Spacing::m)), kHeight);
 }
 
 void HostsMenuBox::paintEvent(QPaintEvent*) {
@@ -50,11 +48,11 @@ void HostsMenuBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, kRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kRadius, pal.border);
+    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::control, pal.border);
     p.setFont(labelFont());
     p.setPen(!isEnabled() ? pal.textFaint : m_choice.isEmpty() ? pal.textDim : pal.text);
-    const QRectF textRect = r.adjusted(kPadX, 0, -kPadX, 0);
+    const QRectF textRect = r.adjusted(Spacing::m, 0, -Spacing::m, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(labelFont()).elidedText(text(), Qt::ElideRight, textRect.width()));
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -16,17 +17,13 @@
 namespace varnu {
 
 namespace {
-constexpr int kCardPadding = 12;
-constexpr qreal kCardRadius = 12;
-constexpr int kRowSpacing = 8;
-constexpr int kButtonsTopExtra = 2;
 
 // A card on the elevated surface with a thin border, holding one view.
 class BannerCard : public QWidget {
 public:
     BannerCard(QWidget* content, QWidget* parent) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+        layout->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::l);
         layout->addWidget(content);
         followTheme(this);
     }
@@ -38,7 +35,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(pal.border, 1));
         p.setBrush(pal.bgElev);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::card,
+                          Radius::card);
     }
 };
 
@@ -54,7 +52,7 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
     content->setObjectName(QStringLiteral("nativeConsentCard"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kRowSpacing);
+    column->setSpacing(Spacing::m);
     column->addWidget(prose(QStringLiteral("Tell you when a workspace needs you?"),
                             VarnuFont::Face::SemiBold, 13, Role::Text, content));
     column->addWidget(prose(
@@ -67,8 +65,8 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
                              "with any push service."),
               VarnuFont::Face::Regular, 11, Role::TextDim, content));
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, kButtonsTopExtra, 0, 0);
-    buttons->setSpacing(kRowSpacing);
+    buttons->setContentsMargins(0, Spacing::xxs, 0, 0);
+    buttons->setSpacing(Spacing::m);
     auto* enable =
         new NativeButton(QStringLiteral("Turn on"), true, true, std::move(onEnable), content);
     enable->setObjectName(QStringLiteral("consentTurnOn"));

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "features/native/NativeKit.h"
@@ -9,13 +10,10 @@
 namespace varnu {
 
 namespace {
-constexpr int kNativeButtonPadH = 12;
 constexpr int kNativeButtonMinHeight = 28;
-constexpr qreal kNativeButtonRadius = 8;
-constexpr qreal kNativeButtonPoints = 13;
 
 QFont nativeButtonFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kNativeButtonPoints);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
 }
 }  // namespace
 
@@ -35,7 +33,7 @@ NativeButton::NativeButton(const QString& title, bool prominent, bool enabled,
 
 QSize NativeButton::sizeHint() const {
     const QFontMetrics fm(nativeButtonFont());
-    return {fm.horizontalAdvance(text()) + 2 * kNativeButtonPadH,
+    return {fm.horizontalAdvance(text()) + 2 * Spacing::l,
             std::max(kNativeButtonMinHeight, fm.height())};
 }
 
@@ -47,7 +45,7 @@ void NativeButton::paintEvent(QPaintEvent*) {
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(colours.outline ? QPen(pal.color(*colours.outline), 1) : Qt::NoPen);
     p.setBrush(colours.fill ? QBrush(pal.color(*colours.fill)) : Qt::NoBrush);
-    p.drawRoundedRect(shape, kNativeButtonRadius, kNativeButtonRadius);
+    p.drawRoundedRect(shape, Radius::box, Radius::box);
     p.setFont(nativeButtonFont());
     p.setPen(pal.color(colours.text));
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/DeferredIcon.h"
 #include "design/ui/Themed.h"
@@ -14,9 +15,6 @@ namespace varnu {
 
 namespace {
 constexpr int kBarWidth = 2;
-constexpr int kNativeNoticeSpacing = 8;
-constexpr qreal kTextPoints = 12;
-constexpr qreal kDismissPoints = 9;
 }  // namespace
 
 NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()> onDismiss,
@@ -26,9 +24,9 @@ NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()>
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
     // The bar is painted in the leading margin.
-    row->setContentsMargins(kBarWidth + kNativeNoticeSpacing, 0, 0, 0);
-    row->setSpacing(kNativeNoticeSpacing);
-    m_label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kTextPoints),
+    row->setContentsMargins(kBarWidth + Spacing::m, 0, 0, 0);
+    row->setSpacing(Spacing::m);
+    m_label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                               Role::Text, this);
     m_label->setObjectName(QStringLiteral("nativeNoticeText"));
     m_label->setWordWrap(true);
@@ -44,7 +42,7 @@ NativeNotice::NativeNotice(const QString& text, Tone tone, std::function<void()>
         auto paintIcon = [close] {
             close->setIcon(deferredIcon([] {
                 return QIcon(Symbols::pixmap(QStringLiteral("xmark"), currentPalette().textDim,
-                                             kDismissPoints));
+                                             TypeScale::micro));
             }));
         };
         paintIcon();

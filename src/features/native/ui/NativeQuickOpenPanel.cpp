@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
 #include "design/ui/BillingHairline.h"
@@ -30,16 +31,8 @@ namespace varnu {
 namespace {
 constexpr int kSearchHeight = 44;
 constexpr int kFooterHeight = 30;
-constexpr int kNativeQuickOpenPanelPadH = 12;
-constexpr int kSearchSpacing = 8;
-constexpr int kFooterSpacing = 12;
-constexpr int kListPadding = 4;
 constexpr int kNativeQuickOpenPanelRowSpacing = 1;
-constexpr int kEmptyPadding = 20;
-constexpr int kEmptySpacing = 4;
-constexpr qreal kFieldPoints = 15;
 constexpr qreal kIconPoints = 12;
-constexpr qreal kHintPoints = 11;
 const QString kSeparator = QStringLiteral(" \u00b7 ");
 
 Role dotRole(WorkspaceSignal signal) {
@@ -63,7 +56,7 @@ int rowPitch() {
 }
 
 ThemedLabel* hint(const QString& text, QWidget* parent) {
-    return new ThemedLabel(text, VarnuFont::monospace(kHintPoints), Role::TextFaint, parent);
+    return new ThemedLabel(text, VarnuFont::monospace(TypeScale::caption), Role::TextFaint, parent);
 }
 }  // namespace
 
@@ -103,8 +96,8 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     auto* search = new QWidget(this);
     search->setFixedHeight(kSearchHeight);
     auto* searchRow = new QHBoxLayout(search);
-    searchRow->setContentsMargins(kNativeQuickOpenPanelPadH, 0, kNativeQuickOpenPanelPadH, 0);
-    searchRow->setSpacing(kSearchSpacing);
+    searchRow->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
+    searchRow->setSpacing(Spacing::m);
     searchRow->addWidget(
         new SymbolView(QStringLiteral("magnifyingglass"), kIconPoints, Role::TextDim, search));
     m_field = new QLineEdit(search);
@@ -112,7 +105,7 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Workspace, project, branch or host"));
     m_field->setAccessibleName(QStringLiteral("Find workspace"));
-    m_field->setFont(VarnuFont::font(VarnuFont::Face::Regular, kFieldPoints));
+    m_field->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline));
     colourTextInput(m_field);
     followTheme(m_field, [this] { colourTextInput(m_field); });
     m_field->installEventFilter(this);
@@ -157,13 +150,15 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     auto* empty = new QWidget(m_content);
     empty->setObjectName(QStringLiteral("quickOpenEmpty"));
     auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(kEmptyPadding, kEmptyPadding, kEmptyPadding, kEmptyPadding);
-    emptyColumn->setSpacing(kEmptySpacing);
-    m_emptyTitle = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, 15),
-                                   Role::Text, empty);
+    emptyColumn->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    emptyColumn->setSpacing(Spacing::xs);
+    m_emptyTitle =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline),
+                        Role::Text, empty);
     m_emptyTitle->setWordWrap(true);
-    m_emptyDetail = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, 12),
-                                    Role::TextDim, empty);
+    m_emptyDetail =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::TextDim, empty);
     m_emptyDetail->setWordWrap(true);
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyDetail);
@@ -175,8 +170,8 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     auto* footer = new QWidget(this);
     footer->setFixedHeight(kFooterHeight);
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(kNativeQuickOpenPanelPadH, 0, kNativeQuickOpenPanelPadH, 0);
-    footerRow->setSpacing(kFooterSpacing);
+    footerRow->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
+    footerRow->setSpacing(Spacing::l);
     footerRow->addWidget(hint(QStringLiteral("\u2191\u2193 move"), footer));
     footerRow->addWidget(hint(QStringLiteral("\u23ce open"), footer));
     footerRow->addWidget(hint(QStringLiteral("esc close"), footer));
@@ -228,7 +223,7 @@ void NativeQuickOpenPanel::rebuild() {
     m_built.clear();
     const qsizetype n = m_results.size();
     const int height =
-        n == 0 ? 0 : 2 * kListPadding + int(n) * rowPitch() - kNativeQuickOpenPanelRowSpacing;
+        n == 0 ? 0 : 2 * Spacing::xs + int(n) * rowPitch() - kNativeQuickOpenPanelRowSpacing;
     m_rowsHost->resize(m_scroll->viewport()->width(), height);
     if (n == 0) {
         if (m_app.workspaces().isEmpty()) {
@@ -259,7 +254,7 @@ void NativeQuickOpenPanel::placeRows() {
     const int width = m_scroll->viewport()->width();
     if (m_rowsHost->width() != width)
         m_rowsHost->resize(width, m_rowsHost->height());
-    const int top = m_scroll->verticalScrollBar()->value() - kListPadding;
+    const int top = m_scroll->verticalScrollBar()->value() - Spacing::xs;
     const int bottom = top + m_scroll->viewport()->height();
     // One row beyond each edge, so a step of the arrows never shows a gap.
     const qsizetype first = std::max<qsizetype>(0, top / rowPitch() - 1);
@@ -287,7 +282,7 @@ void NativeQuickOpenPanel::placeRows() {
             row->setFocusPolicy(Qt::NoFocus);
             row->show();
         }
-        row->setGeometry(kListPadding, kListPadding + int(i) * rowPitch(), width - 2 * kListPadding,
+        row->setGeometry(Spacing::xs, Spacing::xs + int(i) * rowPitch(), width - 2 * Spacing::xs,
                          NativeWorkspaceRow::kHeight);
     }
 }
@@ -298,7 +293,7 @@ void NativeQuickOpenPanel::showHighlight(bool scroll) {
     if (!scroll || m_highlighted < 0 || m_highlighted >= m_results.size())
         return;
     // The highlighted row in the middle of the list, as far as the list scrolls.
-    const int centre = kListPadding + m_highlighted * rowPitch() + NativeWorkspaceRow::kHeight / 2 -
+    const int centre = Spacing::xs + m_highlighted * rowPitch() + NativeWorkspaceRow::kHeight / 2 -
                        m_scroll->viewport()->height() / 2;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     bar->setValue(std::clamp(centre, bar->minimum(), bar->maximum()));

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 
@@ -9,15 +10,12 @@ namespace varnu {
 
 namespace {
 constexpr QSize kTrack{32, 18};
-constexpr int kKnobInset = 2;
-constexpr int kGap = 12;
-constexpr qreal kLabelPoints = 13;
 }  // namespace
 
 NativeSwitch::NativeSwitch(const QString& label, QWidget* parent) : QAbstractButton(parent) {
     setText(label);
     setCheckable(true);
-    setFont(VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints));
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(label);
@@ -27,7 +25,7 @@ NativeSwitch::NativeSwitch(const QString& label, QWidget* parent) : QAbstractBut
 
 QSize NativeSwitch::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + kGap + kTrack.width(),
+    return {fm.horizontalAdvance(text()) + Spacing::l + kTrack.width(),
             std::max(fm.height(), kTrack.height()) + 4};
 }
 
@@ -41,18 +39,18 @@ void NativeSwitch::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const QRect trackRect(QPoint(width() - kTrack.width(), (height() - kTrack.height()) / 2),
                           kTrack);
-    p.drawText(QRect(0, 0, trackRect.left() - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
+    p.drawText(QRect(0, 0, trackRect.left() - Spacing::l, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
     const qreal radius = kTrack.height() / 2.0;
     p.setPen(isChecked() ? Qt::NoPen : QPen(pal.border, 1));
     p.setBrush(isChecked() ? pal.accent : pal.bgQuiet);
     p.drawRoundedRect(QRectF(trackRect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    const int knob = kTrack.height() - 2 * kKnobInset;
+    const int knob = kTrack.height() - 2 * Spacing::xxs;
     const int x =
-        isChecked() ? trackRect.right() + 1 - kKnobInset - knob : trackRect.left() + kKnobInset;
+        isChecked() ? trackRect.right() + 1 - Spacing::xxs - knob : trackRect.left() + Spacing::xxs;
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? pal.onAccent : pal.textDim);
-    p.drawEllipse(QRect(x, trackRect.top() + kKnobInset, knob, knob));
+    p.drawEllipse(QRect(x, trackRect.top() + Spacing::xxs, knob, knob));
 }
 
 }  // namespace varnu

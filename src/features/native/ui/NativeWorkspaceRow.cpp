@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
@@ -12,22 +13,16 @@
 namespace varnu {
 
 namespace {
-constexpr int kNativeWorkspaceRowPadH = 8;
-constexpr int kSpacing = 8;
 constexpr int kDot = 6;
 constexpr int kLineGap = 1;
-constexpr int kMinGap = 4;
-constexpr qreal kNativeWorkspaceRowRadius = 6;
-constexpr qreal kTitlePoints = 13;
-constexpr qreal kSubtitlePoints = 11;
 constexpr qreal kLockPoints = 9;
 constexpr int kMinWidth = 160;
 
 QFont titleFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
 }
 QFont subtitleFont() {
-    return VarnuFont::monospace(kSubtitlePoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 }  // namespace
 
@@ -75,8 +70,8 @@ QSize NativeWorkspaceRow::sizeHint() const {
     const QFontMetrics title(titleFont());
     const QFontMetrics sub(subtitleFont());
     const int text = std::max(title.horizontalAdvance(m_title), sub.horizontalAdvance(m_subtitle));
-    const int lock = m_locked ? kMinGap + int(Symbols::boxSide(kLockPoints)) : 0;
-    return {2 * kNativeWorkspaceRowPadH + kDot + kSpacing + text + lock, kHeight};
+    const int lock = m_locked ? Spacing::xs + int(Symbols::boxSide(kLockPoints)) : 0;
+    return {2 * Spacing::m + kDot + Spacing::m + text + lock, kHeight};
 }
 
 QSize NativeWorkspaceRow::minimumSizeHint() const {
@@ -85,7 +80,7 @@ QSize NativeWorkspaceRow::minimumSizeHint() const {
 
 QRectF NativeWorkspaceRow::lockBox() const {
     const qreal side = Symbols::boxSide(kLockPoints);
-    return {width() - kNativeWorkspaceRowPadH - side, (height() - side) / 2, side, side};
+    return {width() - Spacing::m - side, (height() - side) / 2, side, side};
 }
 
 void NativeWorkspaceRow::paintEvent(QPaintEvent*) {
@@ -95,18 +90,18 @@ void NativeWorkspaceRow::paintEvent(QPaintEvent*) {
     if (const std::optional<Role> wash = fill()) {
         p.setPen(Qt::NoPen);
         p.setBrush(pal.color(*wash));
-        p.drawRoundedRect(QRectF(rect()), kNativeWorkspaceRowRadius, kNativeWorkspaceRowRadius);
+        p.drawRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     }
-    qreal x = kNativeWorkspaceRowPadH;
+    qreal x = Spacing::m;
     p.setPen(Qt::NoPen);
     p.setBrush(pal.color(m_dot));
     p.drawEllipse(QRectF(x, (height() - kDot) / 2.0, kDot, kDot));
-    x += kDot + kSpacing;
-    qreal right = width() - kNativeWorkspaceRowPadH;
+    x += kDot + Spacing::m;
+    qreal right = width() - Spacing::m;
     if (m_locked) {
         const QRectF box = lockBox();
         Symbols::paint(p, box, QStringLiteral("lock.fill"), pal.textFaint);
-        right = box.left() - kMinGap;
+        right = box.left() - Spacing::xs;
     }
     const int textWidth = std::max(0, int(right - x));
     const QFontMetrics titleMetrics(titleFont());

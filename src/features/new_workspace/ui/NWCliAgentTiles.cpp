@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
@@ -12,8 +13,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kRadius = 8;
-constexpr int kInset = 8;
 constexpr int kMark = 22;
 constexpr qreal kMissingOpacity = 0.45;
 
@@ -25,7 +24,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         m_mark = new AgentMark(wireEnumRaw(agent), kMark, this);
-        m_mark->move(kInset, kInset);
+        m_mark->move(Spacing::m, Spacing::m);
         m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         followTheme(this);
     }
@@ -53,22 +52,23 @@ protected:
         if (m_missing)
             p.setOpacity(kMissingOpacity);
         const QRectF r(rect());
-        Shapes::fill(p, r, kRadius, m_selected ? pal.selected : pal.bgQuiet);
-        Shapes::strokeInside(p, r, kRadius, m_selected ? pal.text : pal.border, m_selected ? 2 : 1);
+        Shapes::fill(p, r, Radius::box, m_selected ? pal.selected : pal.bgQuiet);
+        Shapes::strokeInside(p, r, Radius::box, m_selected ? pal.text : pal.border,
+                             m_selected ? 2 : 1);
         const QFont title =
             VarnuFont::font(m_selected ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, 13);
         p.setFont(title);
         p.setPen(pal.text);
         const QFontMetricsF fm(title);
-        const qreal y = kInset + kMark + 6;
-        const qreal w = width() - 2 * kInset;
-        p.drawText(QRectF(kInset, y, w, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+        const qreal y = Spacing::m + kMark + 6;
+        const qreal w = width() - 2 * Spacing::m;
+        p.drawText(QRectF(Spacing::m, y, w, fm.height()), Qt::AlignLeft | Qt::AlignTop,
                    fm.elidedText(text(), Qt::ElideRight, w));
         if (m_missing) {
-            const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+            const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
             p.setFont(small);
             p.setPen(pal.textDim);
-            p.drawText(QRectF(kInset, y + fm.height() + 6, w, QFontMetricsF(small).height()),
+            p.drawText(QRectF(Spacing::m, y + fm.height() + 6, w, QFontMetricsF(small).height()),
                        Qt::AlignLeft | Qt::AlignTop, QStringLiteral("not found"));
         }
     }

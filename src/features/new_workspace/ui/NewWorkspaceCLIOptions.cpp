@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -21,8 +22,6 @@ namespace varnu {
 namespace {
 constexpr int kCheckboxWidth = 210;
 constexpr int kValueWidth = 220;
-constexpr int kPreviewInset = 8;
-constexpr qreal kPreviewRadius = 6;
 
 // The command preview: selectable monospaced text on a quiet block.
 class PreviewLabel final : public QLabel {
@@ -32,8 +31,8 @@ public:
         setWordWrap(true);
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFont(VarnuFont::monospace(11));
-        setContentsMargins(kPreviewInset, kPreviewInset, kPreviewInset, kPreviewInset);
+        setFont(VarnuFont::monospace(TypeScale::caption));
+        setContentsMargins(Spacing::m, Spacing::m, Spacing::m, Spacing::m);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         colour();
         followTheme(this, [this] { colour(); });
@@ -44,7 +43,7 @@ protected:
         {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
-            Shapes::fill(p, QRectF(rect()), kPreviewRadius, currentPalette().bgQuiet);
+            Shapes::fill(p, QRectF(rect()), Radius::control, currentPalette().bgQuiet);
         }
         QLabel::paintEvent(event);
     }
@@ -89,7 +88,7 @@ NewWorkspaceCLIOptions::NewWorkspaceCLIOptions(NewWorkspaceModel& model, QWidget
     panel->addWidget(rows);
 
     auto* extraLabel = new QLabel(QStringLiteral("Extra flags"), m_panel);
-    extraLabel->setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
+    extraLabel->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     auto colourExtra = [extraLabel] {
         QPalette qp = extraLabel->palette();
         qp.setColor(QPalette::WindowText, currentPalette().textMid);
@@ -163,7 +162,7 @@ void NewWorkspaceCLIOptions::buildFlagRows() {
             line->addWidget(row->choice, 1);
         } else {
             auto* text = new QLabel(flag.flag, row->box);
-            text->setFont(VarnuFont::monospace(11));
+            text->setFont(VarnuFont::monospace(TypeScale::caption));
             QPalette qp = text->palette();
             qp.setColor(QPalette::WindowText, currentPalette().textFaint);
             text->setPalette(qp);

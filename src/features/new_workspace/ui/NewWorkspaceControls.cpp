@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -19,16 +20,8 @@ namespace varnu {
 namespace {
 constexpr qreal kTitleSize = 13;
 constexpr qreal kRingDot = 7;
-constexpr qreal kSegmentsPad = 2;
-constexpr qreal kSegmentsGap = 2;
-constexpr qreal kTrackRadius = 8;
-constexpr qreal kFieldRadius = 6;
 constexpr qreal kFieldHeight = 30;
-constexpr qreal kFieldPadX = 12;
 constexpr qreal kChevron = 9;
-constexpr qreal kMonoSize = 11;
-constexpr qreal kBoxRadius = 6;
-constexpr qreal kNWCheckboxPadY = 2;
 
 QFont regular(qreal size = kTitleSize) {
     return VarnuFont::font(VarnuFont::Face::Regular, size);
@@ -102,7 +95,7 @@ void NWButton::paintEvent(QPaintEvent*) {
 // --- NWCheckbox --------------------------------------------------------------------------
 
 NWCheckbox::NWCheckbox(const QString& title, std::optional<QString> symbol, QWidget* parent)
-    : KitCheckbox(title, {kBox, kBoxRadius, kTitleSize, Role::Text, kNWCheckboxPadY},
+    : KitCheckbox(title, {kBox, Radius::control, kTitleSize, Role::Text, Spacing::xxs},
                   std::move(symbol), parent) {}
 
 // --- NWRadio -----------------------------------------------------------------------------
@@ -169,16 +162,16 @@ QSize NWSegmented::sizeHint() const {
     qreal w = 0;
     for (const QString& t : m_titles)
         w = std::max(w, fm.horizontalAdvance(t) + 24);
-    return QSize(int(std::ceil(w * m_titles.size() + 2 * kSegmentsPad +
-                               kSegmentsGap * (m_titles.size() - 1))),
-                 int(kSegmentHeight + 2 * kSegmentsPad));
+    return QSize(int(std::ceil(w * m_titles.size() + 2 * Spacing::xxs +
+                               Spacing::xxs * (m_titles.size() - 1))),
+                 int(kSegmentHeight + 2 * Spacing::xxs));
 }
 
 QRect NWSegmented::segmentRect(int index) const {
     const qsizetype n = std::max<qsizetype>(1, m_titles.size());
-    const qreal inner = width() - 2 * kSegmentsPad - kSegmentsGap * (n - 1);
+    const qreal inner = width() - 2 * Spacing::xxs - Spacing::xxs * (n - 1);
     const qreal w = inner / n;
-    return QRectF(kSegmentsPad + index * (w + kSegmentsGap), kSegmentsPad, w, kSegmentHeight)
+    return QRectF(Spacing::xxs + index * (w + Spacing::xxs), Spacing::xxs, w, kSegmentHeight)
         .toRect();
 }
 
@@ -189,13 +182,13 @@ void NWSegmented::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.setOpacity(0.5);
     const QRectF track(rect());
-    Shapes::fill(p, track, kTrackRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, track, kTrackRadius, pal.border);
+    Shapes::fill(p, track, Radius::box, pal.bgQuiet);
+    Shapes::strokeInside(p, track, Radius::box, pal.border);
     for (int i = 0; i < m_titles.size(); ++i) {
         const QRectF seg = segmentRect(i);
         const bool on = i == m_selected;
         if (on)
-            Shapes::fill(p, seg, kFieldRadius, pal.selected);
+            Shapes::fill(p, seg, Radius::control, pal.selected);
         p.setFont(on ? semibold() : regular());
         p.setPen(on ? pal.text : pal.textMid);
         p.drawText(seg, Qt::AlignCenter, m_titles.at(i));
@@ -250,7 +243,7 @@ void NWMenuField::setTitle(const QString& title, std::optional<QString> detail) 
 
 QSize NWMenuField::sizeHint() const {
     const QFontMetricsF fm(regular());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * kFieldPadX + 24)),
+    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * Spacing::l + 24)),
                  int(kFieldHeight));
 }
 
@@ -271,13 +264,13 @@ void NWMenuField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, kFieldRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kFieldRadius, pal.border);
+    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::control, pal.border);
     const qreal chevron = Symbols::boxSide(kChevron);
-    const qreal right = width() - kFieldPadX - chevron;
+    const qreal right = width() - Spacing::l - chevron;
     Symbols::paint(p, QRectF(right, (height() - chevron) / 2, chevron, chevron),
                    QStringLiteral("chevron.up.chevron.down"), pal.textDim);
-    qreal x = kFieldPadX;
+    qreal x = Spacing::l;
     const qreal room = right - 4 - x;
     const QFontMetricsF fm(regular());
     const QString title = fm.elidedText(text(), Qt::ElideRight, room);
@@ -300,7 +293,7 @@ void NWMenuField::paintEvent(QPaintEvent*) {
 VarnuField* makeMonoField(const QString& placeholder, QWidget* parent) {
     auto* field = new VarnuField(parent);
     field->setPlaceholder(placeholder);
-    field->setFieldFont(VarnuFont::monospace(kMonoSize));
+    field->setFieldFont(VarnuFont::monospace(TypeScale::caption));
     field->setFieldName(placeholder);
     return field;
 }

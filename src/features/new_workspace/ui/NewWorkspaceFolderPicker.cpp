@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SlimScrollBars.h"
@@ -22,10 +23,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kPad = 20;
-constexpr int kFooterPadY = 12;
-constexpr qreal kListRadius = 8;
-constexpr qreal kChipRadius = 6;
 constexpr int kNameFieldWidth = 220;
 
 const QString kReadOnlyTip = QStringLiteral(
@@ -79,7 +76,7 @@ protected:
             right -= chevron + 8;
         }
         if (m_readOnly) {
-            const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+            const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
             const qreal w = QFontMetricsF(small).horizontalAdvance(QStringLiteral("read-only"));
             p.setFont(small);
             p.setPen(pal.textDim);
@@ -87,7 +84,7 @@ protected:
                        QStringLiteral("read-only"));
             right -= w + 8;
         }
-        const QFont font = VarnuFont::font(VarnuFont::Face::Regular, 13);
+        const QFont font = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
         p.setFont(font);
         p.setPen(m_dir ? pal.text : pal.textDim);
         p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -125,7 +122,8 @@ public:
                      int(fm.height() + (m_chip ? 6 : 0)));
     }
     QFont chipFont() const {
-        return m_chip ? VarnuFont::font(VarnuFont::Face::Regular, 11) : VarnuFont::monospace(11);
+        return m_chip ? VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption)
+                      : VarnuFont::monospace(TypeScale::caption);
     }
 
 protected:
@@ -134,8 +132,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (m_chip) {
-            Shapes::fill(p, QRectF(rect()), kChipRadius, m_active ? pal.selected : pal.bgQuiet);
-            Shapes::strokeInside(p, QRectF(rect()), kChipRadius, pal.border);
+            Shapes::fill(p, QRectF(rect()), Radius::control, m_active ? pal.selected : pal.bgQuiet);
+            Shapes::strokeInside(p, QRectF(rect()), Radius::control, pal.border);
         }
         p.setFont(chipFont());
         p.setPen(m_active ? pal.text : pal.textMid);
@@ -156,15 +154,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Shapes::fill(p, QRectF(rect()), kListRadius, currentPalette().bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), kListRadius, currentPalette().border);
+        Shapes::fill(p, QRectF(rect()), Radius::box, currentPalette().bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), Radius::box, currentPalette().border);
     }
 };
 
 QLabel* noteLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+    label->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     label->setContentsMargins(12, 12, 12, 12);
     QPalette qp = label->palette();
     qp.setColor(QPalette::WindowText, currentPalette().textDim);
@@ -208,7 +206,7 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kPad, kPad, kPad, kPad);
+    column->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     column->setSpacing(12);
     m_chips = new QWidget(content);
     m_chipsLayout = new QHBoxLayout(m_chips);
@@ -321,7 +319,7 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     outer->addWidget(divider);
 
     auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(kPad, kFooterPadY, kPad, kFooterPadY);
+    footer->setContentsMargins(Spacing::xxl, Spacing::l, Spacing::xxl, Spacing::l);
     footer->setSpacing(8);
     m_well = new NWPathWell(this);
     footer->addWidget(m_well, 1);
@@ -403,7 +401,7 @@ void NewWorkspaceFolderPicker::rebuildCrumbs() {
     for (size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {
             auto* slash = new QLabel(QStringLiteral("/"), m_crumbs);
-            slash->setFont(VarnuFont::monospace(11));
+            slash->setFont(VarnuFont::monospace(TypeScale::caption));
             QPalette qp = slash->palette();
             qp.setColor(QPalette::WindowText, currentPalette().textFaint);
             slash->setPalette(qp);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -14,10 +15,7 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kWellRadius = 6;
 constexpr int kWellHeight = 30;
-constexpr int kWellPadX = 12;
-constexpr int kHeaderPadX = 20;
 constexpr int kClose = 20;
 constexpr qreal kCloseSymbol = 10;
 
@@ -72,7 +70,7 @@ NWRule::NWRule(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_label->setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+    m_label->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
     applyColours();
@@ -106,7 +104,7 @@ void NWRule::paintEvent(QPaintEvent*) {
 NWHint::NWHint(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
-    setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     colourLabel(this, Role::TextDim);
     followTheme(this, [this] { colourLabel(this, Role::TextDim); });
@@ -124,7 +122,7 @@ NWRow::NWRow(const QString& label, QWidget* content, QWidget* parent)
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_label->setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
+    m_label->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     colourLabel(m_label, Role::TextMid);
     followTheme(m_label, [this] { colourLabel(m_label, Role::TextMid); });
     row->addWidget(m_label, 0, Qt::AlignTop);
@@ -167,11 +165,11 @@ void NWPathWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, kWellRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kWellRadius, pal.border);
-    const QFont markFont = VarnuFont::font(VarnuFont::Face::Regular, 11);
+    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    const QFont markFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
     const QFontMetricsF mm(markFont);
-    qreal right = width() - kWellPadX;
+    qreal right = width() - Spacing::l;
     p.setFont(markFont);
     p.setPen(pal.textDim);
     for (qsizetype i = m_marks.size() - 1; i >= 0; --i) {
@@ -179,11 +177,11 @@ void NWPathWell::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignVCenter, m_marks.at(i));
         right -= w + 8;
     }
-    const QFont mono = VarnuFont::monospace(11);
+    const QFont mono = VarnuFont::monospace(TypeScale::caption);
     p.setFont(mono);
     p.setPen(pal.textMid);
-    const qreal room = std::max<qreal>(0, right - kWellPadX);
-    p.drawText(QRectF(kWellPadX, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+    const qreal room = std::max<qreal>(0, right - Spacing::l);
+    p.drawText(QRectF(Spacing::l, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(mono).elidedText(m_path, Qt::ElideLeft, room));
 }
 
@@ -193,10 +191,10 @@ NWSheetHeader::NWSheetHeader(const QString& title, std::function<void()> onClose
     : QWidget(parent), m_title(new QLabel(title, this)) {
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kHeaderPadX, 0, kHeaderPadX, 1);
+    row->setContentsMargins(Spacing::xxl, 0, Spacing::xxl, 1);
     row->setSpacing(8);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, 13));
+    m_title->setFont(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body));
     m_title->setAccessibleName(title);
     colourLabel(m_title, Role::Text);
     followTheme(this, [this] { colourLabel(m_title, Role::Text); });

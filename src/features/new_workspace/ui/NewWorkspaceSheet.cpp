@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SheetHost.h"
@@ -29,9 +30,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 20;
-constexpr int kPadY = 16;
-constexpr int kNewWorkspaceSheetFooterPadY = 12;
 constexpr int kPickerMargin = 12;   // between the folder picker and the sheet's edges
 constexpr qreal kWidthShare = 0.5;  // of the window's width, for a sheet larger than kSize
 constexpr qreal kHeightShare = 0.8;
@@ -166,7 +164,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
     auto* form = new QWidget;
     form->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+    column->setContentsMargins(Spacing::xxl, Spacing::xl, Spacing::xxl, Spacing::xl);
     column->setSpacing(12);
     m_where = new NewWorkspaceWhereSection(
         *m_model, [this] { browse(); }, form);
@@ -185,8 +183,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
     auto* footer = new QWidget(this);
     m_footer = footer;
     auto* footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(kPadX, kNewWorkspaceSheetFooterPadY, kPadX,
-                                     kNewWorkspaceSheetFooterPadY);
+    footerColumn->setContentsMargins(Spacing::xxl, Spacing::l, Spacing::xxl, Spacing::l);
     footerColumn->setSpacing(8);
     m_failureRow = new QWidget(footer);
     auto* failureLine = new QHBoxLayout(m_failureRow);
@@ -210,7 +207,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
     m_status->setObjectName(QStringLiteral("submitStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
-    m_status->setFont(VarnuFont::font(VarnuFont::Face::Regular, 12));
+    m_status->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_status->setMaximumHeight(2 * QFontMetrics(m_status->font()).lineSpacing() + 2);
     buttons->addWidget(m_status, 1);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -21,7 +22,6 @@ namespace varnu {
 
 namespace {
 constexpr int kRecentHeight = 26;
-constexpr qreal kRecentRadius = 6;
 const QString kEm = QStringLiteral(" \u2014 ");
 
 using Source = NewWorkspaceModel::Source;
@@ -71,9 +71,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (m_selected)
-            Shapes::fill(p, QRectF(rect()), kRecentRadius, pal.selected);
+            Shapes::fill(p, QRectF(rect()), Radius::control, pal.selected);
         qreal right = width() - 8;
-        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, 11);
+        const QFont small = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         const QFontMetricsF sm(small);
         p.setFont(small);
         auto mark = [&](const QString& text, const QColor& colour) {
@@ -88,8 +88,8 @@ protected:
             mark(QStringLiteral("in use"), pal.textMid);
         right -= 8;
         qreal x = 8;
-        const QFont label = VarnuFont::font(VarnuFont::Face::Regular, 13);
-        const QFont mono = VarnuFont::monospace(11);
+        const QFont label = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
+        const QFont mono = VarnuFont::monospace(TypeScale::caption);
         auto piece = [&](const QString& text, const QFont& font, const QColor& colour,
                          Qt::TextElideMode mode, qreal cap) {
             if (x >= right)
@@ -188,7 +188,7 @@ NewWorkspaceWhereSection::NewWorkspaceWhereSection(NewWorkspaceModel& model,
     m_well = new NWPathWell(folderLine);
     m_well->setObjectName(QStringLiteral("pickedFolder"));
     m_nothing = new QLabel(folderLine);
-    m_nothing->setFont(VarnuFont::font(VarnuFont::Face::Regular, 13));
+    m_nothing->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     m_nothing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_browse = new NWButton(QStringLiteral("Browse\u2026"), NWButton::Kind::secondary, folderLine);
     m_browse->setObjectName(QStringLiteral("browseFolder"));

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/organisation/OrganisationModel.h"
@@ -10,17 +11,10 @@
 namespace varnu {
 
 namespace {
-constexpr int kPadX = 12;
-constexpr int kPadY = 8;
-constexpr int kSpacing = 12;
 constexpr int kRing = 14;
 constexpr int kRingTop = 2;
 constexpr int kDot = 6;
 constexpr int kAttentionTop = 5;
-constexpr int kLineGap = 2;
-constexpr qreal kRadius = 6;
-constexpr qreal kNamePoints = 13;
-constexpr qreal kMonoPoints = 11;
 
 QString switchingText() {
     return QStringLiteral("switching…");
@@ -49,15 +43,15 @@ AccountSwitcherRow::AccountSwitcherRow(AccountSummary account, bool selected, bo
 }
 
 QSize AccountSwitcherRow::sizeHint() const {
-    const QFontMetrics name(VarnuFont::font(VarnuFont::Face::Regular, kNamePoints));
-    const QFontMetrics mono(VarnuFont::monospace(kMonoPoints));
-    return {kPadX * 2 + kRing + kSpacing + name.horizontalAdvance(m_account.name) + kSpacing +
-                mono.horizontalAdvance(switchingText()) + kSpacing + kDot,
-            kPadY * 2 + name.height() + kLineGap + mono.height()};
+    const QFontMetrics name(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+    const QFontMetrics mono(VarnuFont::monospace(TypeScale::caption));
+    return {Spacing::l * 2 + kRing + Spacing::l + name.horizontalAdvance(m_account.name) +
+                Spacing::l + mono.horizontalAdvance(switchingText()) + Spacing::l + kDot,
+            Spacing::m * 2 + name.height() + Spacing::xxs + mono.height()};
 }
 
 QSize AccountSwitcherRow::minimumSizeHint() const {
-    return {kPadX * 2 + kRing + kSpacing * 2 + kDot, sizeHint().height()};
+    return {Spacing::l * 2 + kRing + Spacing::l * 2 + kDot, sizeHint().height()};
 }
 
 void AccountSwitcherRow::paintEvent(QPaintEvent*) {
@@ -66,19 +60,20 @@ void AccountSwitcherRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
         QPainterPath back;
-        back.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        back.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         painter.fillPath(back, p.selected);
     } else if (underMouse() && isEnabled()) {
         QPainterPath back;
-        back.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        back.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         painter.fillPath(back, p.surfaceHover);
     }
     if (hasFocus()) {
         painter.setPen(QPen(p.accent, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control,
+                                Radius::control);
     }
     // The selection ring.
-    const QRectF ring(kPadX + 0.5, kPadY + kRingTop + 0.5, kRing - 1, kRing - 1);
+    const QRectF ring(Spacing::l + 0.5, Spacing::m + kRingTop + 0.5, kRing - 1, kRing - 1);
     painter.setPen(QPen(m_selected ? p.text : p.border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(ring);
@@ -88,37 +83,38 @@ void AccountSwitcherRow::paintEvent(QPaintEvent*) {
         painter.drawEllipse(ring.center(), kDot / 2.0, kDot / 2.0);
     }
     // The attention dot at the trailing edge.
-    const int dotX = width() - kPadX - kDot;
+    const int dotX = width() - Spacing::l - kDot;
     if (m_account.needsAttention) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.warning);
-        painter.drawEllipse(QRectF(dotX, kPadY + kAttentionTop, kDot, kDot));
+        painter.drawEllipse(QRectF(dotX, Spacing::m + kAttentionTop, kDot, kDot));
     }
     // "switching…" before it.
-    const QFont monoFont = VarnuFont::monospace(kMonoPoints);
+    const QFont monoFont = VarnuFont::monospace(TypeScale::caption);
     const QFontMetrics mono(monoFont);
-    int textRight = dotX - kSpacing;
+    int textRight = dotX - Spacing::l;
     if (m_switching) {
         const int w = mono.horizontalAdvance(switchingText());
         painter.setFont(monoFont);
         painter.setPen(p.textDim);
-        painter.drawText(QRect(textRight - w, kPadY, w, mono.height()),
+        painter.drawText(QRect(textRight - w, Spacing::m, w, mono.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, switchingText());
-        textRight -= w + kSpacing;
+        textRight -= w + Spacing::l;
     }
     // The name over the subtitle.
-    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, kNamePoints);
+    const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
     const QFontMetrics name(nameFont);
-    const int left = kPadX + kRing + kSpacing;
+    const int left = Spacing::l + kRing + Spacing::l;
     const int available = std::max(0, textRight - left);
     painter.setFont(nameFont);
     painter.setPen(isEnabled() ? p.text : p.textDim);
-    painter.drawText(QRect(left, kPadY, available, name.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(left, Spacing::m, available, name.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      name.elidedText(m_account.name, Qt::ElideRight, available));
     painter.setFont(monoFont);
     painter.setPen(p.textDim);
     painter.drawText(
-        QRect(left, kPadY + name.height() + kLineGap, available, mono.height()),
+        QRect(left, Spacing::m + name.height() + Spacing::xxs, available, mono.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         mono.elidedText(OrganisationModel::switcherSubtitle(m_account), Qt::ElideRight, available));
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
@@ -26,13 +27,6 @@ using OrganisationViews::boxLayout;
 using OrganisationViews::clear;
 using OrganisationViews::label;
 using OrganisationViews::row;
-
-constexpr int kStack = 12;
-constexpr int kFacts = 8;
-constexpr int kRows = 2;
-constexpr int kGroups = 32;
-constexpr qreal kTitlePoints = 13;
-constexpr qreal kSavedPoints = 11;
 
 std::optional<AccountSummary> currentOf(const AppModel& app) {
     if (!app.me())
@@ -66,37 +60,37 @@ AccountTab::AccountTab(SettingsPaneContext& context, OrganisationModel& model, Q
 }
 
 void AccountTab::build() {
-    m_signedIn = box(kGroups);
+    m_signedIn = box(Spacing::page);
     m_signedIn->setObjectName(QStringLiteral("accountSignedIn"));
     QVBoxLayout* page = boxLayout(m_signedIn);
     addWidget(m_signedIn);
 
     // The current organisation and its two groups.
-    m_organisation = box(kGroups, m_signedIn);
+    m_organisation = box(Spacing::page, m_signedIn);
     QVBoxLayout* orgPage = boxLayout(m_organisation);
     auto* orgGroup = new SettingsGroup(QStringLiteral("Organisation"), std::nullopt);
-    QWidget* nameStack = box(kStack, orgGroup);
-    m_manageName = box(kStack, nameStack);
+    QWidget* nameStack = box(Spacing::l, orgGroup);
+    m_manageName = box(Spacing::l, nameStack);
     m_name = new SettingsFieldRow(
         QStringLiteral("Name"), {}, false,
         QStringLiteral("Shown in the header and on the invitations you send."), m_manageName);
     m_name->setObjectName(QStringLiteral("accountName"));
     connect(m_name, &SettingsFieldRow::edited, this, &AccountTab::refresh);
     boxLayout(m_manageName)->addWidget(m_name);
-    QHBoxLayout* saveRow = row(kStack);
+    QHBoxLayout* saveRow = row(Spacing::l);
     m_save = new SettingsInkButton(
         QStringLiteral("Save"), QStringLiteral("Saving…"),
         [this] { detach(m_model.rename(m_name->text()), "rename organisation"); }, m_manageName);
     m_save->setObjectName(QStringLiteral("accountSave"));
     saveRow->addWidget(m_save);
-    m_saved = label(QStringLiteral("Saved."), kSavedPoints, Role::TextDim, VarnuFont::Face::Regular,
-                    m_manageName);
+    m_saved = label(QStringLiteral("Saved."), TypeScale::caption, Role::TextDim,
+                    VarnuFont::Face::Regular, m_manageName);
     m_saved->setObjectName(QStringLiteral("accountSaved"));
     saveRow->addWidget(m_saved);
     saveRow->addStretch(1);
     boxLayout(m_manageName)->addLayout(saveRow);
     boxLayout(nameStack)->addWidget(m_manageName);
-    m_readName = box(kStack, nameStack);
+    m_readName = box(Spacing::l, nameStack);
     m_nameFact = new SettingsFactRow(QStringLiteral("Name"), {}, false, m_readName);
     m_nameFact->setObjectName(QStringLiteral("accountNameFact"));
     boxLayout(m_readName)->addWidget(m_nameFact);
@@ -107,7 +101,7 @@ void AccountTab::build() {
     m_renameError = failureNotice(nameStack, "accountRenameError");
     boxLayout(nameStack)->addWidget(m_renameError);
     orgGroup->addWidget(nameStack);
-    QWidget* facts = box(kFacts, orgGroup);
+    QWidget* facts = box(Spacing::m, orgGroup);
     m_idFact = new SettingsFactRow(QStringLiteral("Organisation ID"), {}, true, facts);
     m_idFact->setObjectName(QStringLiteral("accountId"));
     m_createdFact = new SettingsFactRow(QStringLiteral("Created"), {}, false, facts);
@@ -125,10 +119,10 @@ void AccountTab::build() {
         QStringLiteral("Both are immediate, and both are a change to Varnu's records only. Nothing "
                        "is stopped or deleted on your own machines: sessions that are running keep "
                        "running, and their folders stay where they are."));
-    QWidget* leaveStack = box(kStack, leaving);
-    QWidget* leaveRow = box(kFacts, leaveStack);
+    QWidget* leaveStack = box(Spacing::l, leaving);
+    QWidget* leaveRow = box(Spacing::m, leaveStack);
     boxLayout(leaveRow)->addWidget(
-        label(QStringLiteral("Leave this organisation"), kTitlePoints, Role::Text));
+        label(QStringLiteral("Leave this organisation"), TypeScale::body, Role::Text));
     boxLayout(leaveRow)->addWidget(new SettingsAside(QStringLiteral(
         "Removes your membership. If you're the only owner, promote somebody in Team first.")));
     m_leaveError = failureNotice(leaveRow, "accountLeaveError");
@@ -136,28 +130,28 @@ void AccountTab::build() {
     m_leave = new SettingsQuietButton(
         QStringLiteral("Leave"), [this] { confirmLeave(); }, leaveRow);
     m_leave->setObjectName(QStringLiteral("accountLeave"));
-    QHBoxLayout* leaveButtons = row(kStack);
+    QHBoxLayout* leaveButtons = row(Spacing::l);
     leaveButtons->addWidget(m_leave);
     leaveButtons->addStretch(1);
     boxLayout(leaveRow)->addLayout(leaveButtons);
     boxLayout(leaveStack)->addWidget(leaveRow);
 
-    m_deleteArea = box(kStack, leaveStack);
+    m_deleteArea = box(Spacing::l, leaveStack);
     boxLayout(m_deleteArea)->addWidget(new SettingsHairline);
-    QWidget* deleteRow = box(kFacts, m_deleteArea);
+    QWidget* deleteRow = box(Spacing::m, m_deleteArea);
     boxLayout(deleteRow)->addWidget(
-        label(QStringLiteral("Delete this organisation"), kTitlePoints, Role::Text));
+        label(QStringLiteral("Delete this organisation"), TypeScale::body, Role::Text));
     m_deleteAside = new SettingsAside({}, deleteRow);
     boxLayout(deleteRow)->addWidget(m_deleteAside);
     m_deleteStart = new SettingsDestructiveButton(
         QStringLiteral("Delete organisation…"), std::nullopt, [this] { m_model.openDelete(); },
         deleteRow);
     m_deleteStart->setObjectName(QStringLiteral("accountDeleteStart"));
-    QHBoxLayout* startRow = row(kStack);
+    QHBoxLayout* startRow = row(Spacing::l);
     startRow->addWidget(m_deleteStart);
     startRow->addStretch(1);
     boxLayout(deleteRow)->addLayout(startRow);
-    m_deleteConfirm = box(kStack, deleteRow);
+    m_deleteConfirm = box(Spacing::l, deleteRow);
     boxLayout(deleteRow)->addWidget(m_deleteConfirm);
     m_deleteError = failureNotice(deleteRow, "accountDeleteError");
     boxLayout(deleteRow)->addWidget(m_deleteError);
@@ -174,7 +168,7 @@ void AccountTab::build() {
                        "Everything in Varnu — agents, projects, workspaces — belongs to an "
                        "organisation."));
     m_noOrganisation = none;
-    QWidget* createStack = box(kStack, none);
+    QWidget* createStack = box(Spacing::l, none);
     m_newName = new SettingsFieldRow(
         QStringLiteral("Name"), QStringLiteral("Your team or company"), false,
         QStringLiteral("You become its owner. It can be renamed later."), createStack);
@@ -187,7 +181,7 @@ void AccountTab::build() {
         QStringLiteral("Create organisation"), QStringLiteral("Creating…"),
         [this] { detach(m_model.create(m_newName->text()), "create organisation"); }, createStack);
     m_create->setObjectName(QStringLiteral("accountCreate"));
-    QHBoxLayout* createRow = row(kStack);
+    QHBoxLayout* createRow = row(Spacing::l);
     createRow->addWidget(m_create);
     createRow->addStretch(1);
     boxLayout(createStack)->addLayout(createRow);
@@ -267,7 +261,7 @@ void AccountTab::refresh() {
             connect(m_deleteTyped, &SettingsFieldRow::edited, &m_model,
                     &OrganisationModel::setDeleteTyped);
             boxLayout(m_deleteConfirm)->addWidget(m_deleteTyped);
-            QHBoxLayout* buttons = row(kStack);
+            QHBoxLayout* buttons = row(Spacing::l);
             m_deleteConfirmButton = new SettingsDestructiveButton(
                 QStringLiteral("Delete ") + a->name, QStringLiteral("Deleting…"),
                 [this] { confirmDelete(); }, m_deleteConfirm);
@@ -324,7 +318,7 @@ void AccountTab::refreshSwitcher() {
         group->addWidget(new SettingsProse(QStringLiteral(
             "You belong to one organisation, so there's nothing to switch between.")));
     } else {
-        QWidget* rows = box(kRows, group);
+        QWidget* rows = box(Spacing::xxs, group);
         rows->setObjectName(QStringLiteral("accountSwitcherRows"));
         for (const AccountSummary& a : me.accounts) {
             const bool selected = me.currentAccount && me.currentAccount->id == a.id;

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/hosts/HostsTime.h"
@@ -17,22 +18,16 @@
 namespace varnu {
 
 namespace {
-constexpr int kActivityEventListPadY = 6;
-constexpr int kActivityEventListLineGap = 2;
-constexpr int kColumnGap = 12;
 constexpr int kHairline = 1;
-constexpr qreal kSentencePoints = 12;
-constexpr qreal kDetailPoints = 11;
-constexpr qreal kTimePoints = 11;
 
 QFont sentenceFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kSentencePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
 }
 QFont detailFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kDetailPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 QFont timeFont() {
-    QFont f = VarnuFont::font(VarnuFont::Face::Regular, kTimePoints);
+    QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
     return f;
 }
 
@@ -170,17 +165,17 @@ void ActivityEventList::layOut(int width) const {
         return;
     m_laidOutFor = width;
     m_tops.assign(m_rows.size() + 1, 0);
-    const int textWidth = std::max(1, width - kColumnGap - timeWidth());
+    const int textWidth = std::max(1, width - Spacing::l - timeWidth());
     WrappedHeights sentences(sentenceFont(), textWidth);
     WrappedHeights details(detailFont(), textWidth);
     int y = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         m_tops[i] = y;
         const ActivityRow& row = m_rows[i];
-        int h = kActivityEventListPadY + sentences.of(sentenceOf(row));
+        int h = Spacing::s + sentences.of(sentenceOf(row));
         if (row.detail)
-            h += kActivityEventListLineGap + details.of(*row.detail);
-        h += kActivityEventListPadY;
+            h += Spacing::xxs + details.of(*row.detail);
+        h += Spacing::s;
         y += h + (i + 1 < m_rows.size() ? kHairline : 0);
     }
     m_tops[m_rows.size()] = y;
@@ -197,7 +192,7 @@ QSize ActivityEventList::sizeHint() const {
 }
 
 QSize ActivityEventList::minimumSizeHint() const {
-    return {kColumnGap + timeWidth() + 80, 0};
+    return {Spacing::l + timeWidth() + 80, 0};
 }
 
 void ActivityEventList::resizeEvent(QResizeEvent* event) {
@@ -255,7 +250,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
     const QFontMetrics dm(detail);
     const QFontMetrics tm(time);
     const int tw = timeWidth();
-    const int textWidth = std::max(1, width() - kColumnGap - tw);
+    const int textWidth = std::max(1, width() - Spacing::l - tw);
     int first = rowAt(QPoint(0, std::max(0, exposed.top())));
     if (first < 0)
         first = 0;
@@ -264,7 +259,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
         if (top > exposed.bottom())
             break;
         const ActivityRow& row = m_rows[std::size_t(i)];
-        int y = top + kActivityEventListPadY;
+        int y = top + Spacing::s;
         const QString text = sentenceOf(row);
         if (sm.horizontalAdvance(text) <= textWidth) {
             painter.setFont(sentence);
@@ -281,7 +276,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
             y += wrappedHeight(text, sentence, sm, textWidth);
         }
         if (row.detail) {
-            y += kActivityEventListLineGap;
+            y += Spacing::xxs;
             if (dm.horizontalAdvance(*row.detail) <= textWidth) {
                 painter.setFont(detail);
                 painter.setPen(p.textDim);
@@ -295,7 +290,7 @@ void ActivityEventList::paintEvent(QPaintEvent* event) {
             painter.setFont(time);
             painter.setPen(p.textDim);
             const QString when = HostsTime::relative(*row.occurredAt, m_now);
-            painter.drawText(QRect(width() - tw, top + kActivityEventListPadY, tw, tm.height()),
+            painter.drawText(QRect(width() - tw, top + Spacing::s, tw, tm.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
                              tm.elidedText(when, Qt::ElideRight, tw));
         }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
 #include "design/ui/SettingsText.h"
@@ -31,18 +32,8 @@ using OrganisationViews::mono;
 using OrganisationViews::row;
 using OrganisationViews::signedIn;
 
-constexpr int kActivityTabStack = 12;
-constexpr int kQueue = 8;
-constexpr int kRowPad = 8;
-constexpr int kRowGap = 12;
 constexpr int kLines = 3;
 constexpr int kButtons = 8;
-constexpr int kActivityTabGroups = 32;
-constexpr qreal kActivityTabNamePoints = 13;
-constexpr qreal kSmallPoints = 11;
-constexpr qreal kHeaderPoints = 12;
-constexpr int kChipPadX = 6;
-constexpr int kChipPadY = 2;
 
 QString nameOf(const AgentHost& host) {
     return ActivityModel::displayName(host);
@@ -53,11 +44,11 @@ class ActivityChip : public ThemedLabel {
 public:
     ActivityChip(const QString& text, Role tint, bool mono, QWidget* parent)
         : ThemedLabel(text,
-                      mono ? VarnuFont::monospace(kSmallPoints)
-                           : VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+                      mono ? VarnuFont::monospace(TypeScale::caption)
+                           : VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                       tint, parent) {
         setTextFormat(Qt::PlainText);
-        setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
+        setContentsMargins(Spacing::s, Spacing::xxs, Spacing::s, Spacing::xxs);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -79,7 +70,7 @@ ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
     QString text;
     for (const QString& part : parts)
         text += part;
-    auto* label = OrganisationViews::label(text, kSmallPoints, Role::TextDim,
+    auto* label = OrganisationViews::label(text, TypeScale::caption, Role::TextDim,
                                            VarnuFont::Face::Regular, parent);
     label->setWordWrap(true);
     return label;
@@ -89,7 +80,7 @@ ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
 ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWidget* parent)
     : SettingsPane(parent), m_context(context), m_model(model) {
     setObjectName(QStringLiteral("activityTab"));
-    m_signedIn = box(kActivityTabGroups);
+    m_signedIn = box(Spacing::page);
     addWidget(m_signedIn);
     m_access = box(0, m_signedIn);
     m_access->setObjectName(QStringLiteral("activityAccess"));
@@ -97,11 +88,11 @@ ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWi
     boxLayout(m_signedIn)->addWidget(new SettingsHairline);
 
     auto* recent = new SettingsGroup(QStringLiteral("Recent activity"), std::nullopt);
-    m_recentTop = box(kActivityTabStack, recent);
+    m_recentTop = box(Spacing::l, recent);
     recent->addWidget(m_recentTop);
     m_events = new ActivityEventList(recent);
     recent->addWidget(m_events);
-    m_recentAfter = box(kActivityTabStack, recent);
+    m_recentAfter = box(Spacing::l, recent);
     recent->addWidget(m_recentAfter);
     boxLayout(m_signedIn)->addWidget(recent);
 
@@ -195,7 +186,7 @@ void ActivityTab::rebuildAccess() {
             : QStringLiteral(
                   "The agents you can use, and the UNIX user your commands run as on each."));
     boxLayout(m_access)->addWidget(group);
-    QWidget* content = box(kActivityTabStack, group);
+    QWidget* content = box(Spacing::l, group);
     group->addWidget(content);
     QVBoxLayout* stack = boxLayout(content);
 
@@ -238,10 +229,11 @@ void ActivityTab::rebuildAccess() {
     // Who waits.
     const QList<ActivityModel::PendingRequest> pending = m_model.pendingRequests();
     if (!pending.isEmpty()) {
-        QWidget* queue = box(kQueue, content);
+        QWidget* queue = box(Spacing::m, content);
         queue->setObjectName(QStringLiteral("activityPending"));
         boxLayout(queue)->addWidget(label(ActivityTexts::waitingHeader(pending.size()),
-                                          kHeaderPoints, Role::Warning, VarnuFont::Face::Regular));
+                                          TypeScale::footnote, Role::Warning,
+                                          VarnuFont::Face::Regular));
         QWidget* rows = box(0, queue);
         for (qsizetype i = 0; i < pending.size(); ++i) {
             boxLayout(rows)->addWidget(pendingRow(pending[i], rows));
@@ -284,13 +276,13 @@ QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, Q
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("activityRequest"));
     auto* line = new QHBoxLayout(w);
-    line->setContentsMargins(0, kRowPad, 0, kRowPad);
-    line->setSpacing(kRowGap);
+    line->setContentsMargins(0, Spacing::m, 0, Spacing::m);
+    line->setSpacing(Spacing::l);
     line->setAlignment(Qt::AlignTop);
     QWidget* texts = box(kLines, w);
     const AgentUserRow& person = request.row;
     boxLayout(texts)->addWidget(label(person.displayName ? *person.displayName : person.email,
-                                      kActivityTabNamePoints, Role::Text));
+                                      TypeScale::body, Role::Text));
     boxLayout(texts)->addWidget(
         runs(texts, {QStringLiteral("wants to use "), nameOf(request.host), QStringLiteral(" as "),
                      person.unixUsername,
@@ -302,7 +294,7 @@ QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, Q
         auto* root =
             label(QStringLiteral("That UNIX user is root. Everything they open on this agent "
                                  "runs as root and writes root-owned files."),
-                  kSmallPoints, Role::Warning, VarnuFont::Face::Regular, texts);
+                  TypeScale::caption, Role::Warning, VarnuFont::Face::Regular, texts);
         root->setWordWrap(true);
         boxLayout(texts)->addWidget(root);
     }
@@ -338,8 +330,8 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("activityHost"));
     auto* line = new QHBoxLayout(w);
-    line->setContentsMargins(0, kRowPad, 0, kRowPad);
-    line->setSpacing(kRowGap);
+    line->setContentsMargins(0, Spacing::m, 0, Spacing::m);
+    line->setSpacing(Spacing::l);
     line->setAlignment(Qt::AlignTop);
     QWidget* texts = box(kLines, w);
     auto* head = new QWidget(texts);
@@ -350,9 +342,9 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
     headRow->addWidget(HostsDot::statusDot(
         [copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));
     headRow->addWidget(
-        label(nameOf(host), kActivityTabNamePoints, Role::Text, VarnuFont::Face::Regular, head));
+        label(nameOf(host), TypeScale::body, Role::Text, VarnuFont::Face::Regular, head));
     if (host.status != u"online")
-        headRow->addWidget(label(host.status, kSmallPoints,
+        headRow->addWidget(label(host.status, TypeScale::caption,
                                  host.status == u"enrolling" ? Role::Warning : Role::TextDim,
                                  VarnuFont::Face::Regular, head));
     headRow->addStretch(1);
@@ -389,7 +381,7 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
 QWidget* ActivityTab::mappingLines(const AgentHost& host, QWidget* parent) {
     QWidget* lines = box(0, parent);
     auto say = [&](const QString& text, Role role) {
-        auto* l = label(text, kSmallPoints, role, VarnuFont::Face::Regular, lines);
+        auto* l = label(text, TypeScale::caption, role, VarnuFont::Face::Regular, lines);
         l->setWordWrap(true);
         boxLayout(lines)->addWidget(l);
     };

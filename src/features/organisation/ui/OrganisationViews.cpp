@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/ui/SettingsPane.h"
 #include "features/settings/ui/SettingsPaneContext.h"
@@ -10,9 +11,7 @@
 
 namespace varnu::OrganisationViews {
 
-namespace {
-constexpr qreal kMonoPoints = 11;
-}
+namespace {}
 
 QWidget* box(int spacing, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -42,7 +41,7 @@ ThemedLabel* label(const QString& text, qreal points, Role role, VarnuFont::Face
 }
 
 ThemedLabel* mono(const QString& text, Role role, QWidget* parent) {
-    auto* l = new ThemedLabel(text, VarnuFont::monospace(kMonoPoints), role, parent);
+    auto* l = new ThemedLabel(text, VarnuFont::monospace(TypeScale::caption), role, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
 }

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -34,14 +35,7 @@ using OrganisationViews::mono;
 using OrganisationViews::row;
 using OrganisationViews::signedIn;
 
-constexpr int kPersonalTabsStack = 12;
-constexpr int kWhy = 8;
 constexpr int kBullets = 8;
-constexpr int kChoices = 4;
-constexpr int kPersonalTabsGroups = 32;
-constexpr int kIndent = 16;
-constexpr int kPersonalTabsLines = 2;
-constexpr qreal kTextPoints = 12;
 
 QWidget* needsSession(SettingsPaneContext& context) {
     QPointer<AppModel> model(&context.app.model);
@@ -52,7 +46,7 @@ QWidget* needsSession(SettingsPaneContext& context) {
 }
 
 void addRow(QVBoxLayout* layout, std::initializer_list<QWidget*> widgets,
-            int spacing = kPersonalTabsStack) {
+            int spacing = Spacing::l) {
     QHBoxLayout* r = row(spacing);
     for (QWidget* w : widgets)
         r->addWidget(w);
@@ -70,7 +64,7 @@ QUrl AgentsTab::cursorLoginDocs() {
 AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
     setObjectName(QStringLiteral("agentsTab"));
-    m_signedIn = box(kPersonalTabsGroups);
+    m_signedIn = box(Spacing::page);
     addWidget(m_signedIn);
     QVBoxLayout* page = boxLayout(m_signedIn);
 
@@ -78,8 +72,8 @@ AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
         QStringLiteral("Cursor API key"),
         QStringLiteral("Workspaces that run the Cursor CLI start with this key in their "
                        "environment. Without one, they don't start."));
-    QWidget* stack = box(kPersonalTabsStack, cursor);
-    QWidget* why = box(kWhy);
+    QWidget* stack = box(Spacing::l, cursor);
+    QWidget* why = box(Spacing::m);
     boxLayout(why)->addWidget(new SettingsProse(QStringLiteral(
         "Cursor's own sign-in lives in the keyring, and a process the agent starts can't reach "
         "it. So the key travels to the workspace as CURSOR_API_KEY instead.")));
@@ -127,7 +121,7 @@ AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
         QStringLiteral("Remove key"), QStringLiteral("Removing…"), [this] { confirmRemoval(); },
         stack);
     m_remove->setObjectName(QStringLiteral("agentsRemove"));
-    m_saved = label(QStringLiteral("Saved."), kTextPoints, Role::TextMid);
+    m_saved = label(QStringLiteral("Saved."), TypeScale::footnote, Role::TextMid);
     m_saved->setObjectName(QStringLiteral("agentsSaved"));
     addRow(boxLayout(stack), {m_save, m_remove, m_saved});
     boxLayout(stack)->addWidget(new SettingsAside(
@@ -237,7 +231,7 @@ AppearanceTab::AppearanceTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
     setObjectName(QStringLiteral("appearanceTab"));
     auto* themes = new SettingsGroup(QStringLiteral("Theme"), std::nullopt);
-    QWidget* choices = box(kChoices, themes);
+    QWidget* choices = box(Spacing::xs, themes);
     const char* titles[] = {"Light", "Dark", "System"};
     const char* names[] = {"appearanceLight", "appearanceDark", "appearanceSystem"};
     for (int i = 0; i < 3; ++i) {
@@ -319,7 +313,7 @@ void AppearanceTab::refresh() {
         QStringLiteral("Terminal colours for new workspaces"),
         QStringLiteral(
             "Varnu tells the agent which background to paint for when a workspace starts."));
-    QWidget* stack = box(kPersonalTabsStack, group);
+    QWidget* stack = box(Spacing::l, group);
     QVBoxLayout* l = boxLayout(stack);
     if (!in) {
         l->addWidget(needsSession(m_context));
@@ -341,7 +335,7 @@ void AppearanceTab::refresh() {
         else if (AppearanceText::needsPush(stored, dark))
             l->addWidget(label(
                 QStringLiteral("This computer is set to ") + AppearanceText::wanted(dark) + u'.',
-                kTextPoints, Role::TextMid));
+                TypeScale::footnote, Role::TextMid));
     }
     if (action.failure) {
         auto* failure =
@@ -372,7 +366,7 @@ void AppearanceTab::refresh() {
 DangerZoneTab::DangerZoneTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
     setObjectName(QStringLiteral("dangerZoneTab"));
-    m_content = box(kPersonalTabsGroups);
+    m_content = box(Spacing::page);
     addWidget(m_content);
     connect(&context.app.model, &AppModel::changed, this, &DangerZoneTab::follow);
     connect(&context.app.model, &AppModel::phaseChanged, this, &DangerZoneTab::follow);
@@ -424,7 +418,7 @@ void DangerZoneTab::follow() {
     auto* openAccount = new SettingsQuietButton(
         QStringLiteral("Open Account"), [selection] { selection->select(SettingsTab::account); });
     openAccount->setObjectName(QStringLiteral("dangerOpenAccount"));
-    QHBoxLayout* accountRow = row(kPersonalTabsStack);
+    QHBoxLayout* accountRow = row(Spacing::l);
     accountRow->addWidget(openAccount);
     accountRow->addStretch(1);
     signpost->addLayout(accountRow);
@@ -438,7 +432,8 @@ void DangerZoneTab::follow() {
     QWidget* bullets = box(kBullets, consequences);
     auto bullet = [bullets](const QString& text) {
         QHBoxLayout* r = row(kBullets, Qt::AlignTop);
-        r->addWidget(label(QStringLiteral("—"), kTextPoints, Role::TextFaint), 0, Qt::AlignTop);
+        r->addWidget(label(QStringLiteral("—"), TypeScale::footnote, Role::TextFaint), 0,
+                     Qt::AlignTop);
         r->addWidget(new SettingsProse(text), 1);
         boxLayout(bullets)->addLayout(r);
     };
@@ -451,8 +446,8 @@ void DangerZoneTab::follow() {
         "You're removed from organisations that other people own. Their work stays."));
     bullet(DangerZoneText::worktreeBullet(trees.size()));
     if (!trees.isEmpty()) {
-        QWidget* listed = box(kPersonalTabsLines, bullets);
-        boxLayout(listed)->setContentsMargins(kIndent, 0, 0, 0);
+        QWidget* listed = box(Spacing::xxs, bullets);
+        boxLayout(listed)->setContentsMargins(Spacing::xl, 0, 0, 0);
         for (const QString& line : DangerZoneText::worktreeLines(trees)) {
             auto* l = mono(line, Role::TextDim, listed);
             l->setObjectName(QStringLiteral("dangerWorktree"));
@@ -472,7 +467,7 @@ void DangerZoneTab::follow() {
     page->addWidget(new SettingsHairline);
 
     auto* confirmation = new SettingsGroup(QStringLiteral("Confirm"), std::nullopt);
-    QWidget* stack = box(kPersonalTabsStack, confirmation);
+    QWidget* stack = box(Spacing::l, confirmation);
     m_typed = new SettingsFieldRow(
         QStringLiteral("Type DELETE to confirm"), QStringLiteral("DELETE"), false,
         QStringLiteral(

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -13,15 +14,7 @@ namespace varnu {
 
 namespace {
 constexpr int kStripeWidth = 2;
-constexpr int kSpacing = 8;
-constexpr int kTextSpacing = 4;
-constexpr int kPadH = 16;
-constexpr int kPadV = 8;
 constexpr int kRule = 1;
-constexpr int kMinGap = 8;
-constexpr qreal kHeadlinePoints = 12;
-constexpr qreal kDetailPoints = 11;
-constexpr qreal kButtonPoints = 12;
 }  // namespace
 
 class ShellBanner::Stripe final : public QWidget {
@@ -48,7 +41,7 @@ public:
         setObjectName(QStringLiteral("shellBannerButton"));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kButtonPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         setAccessibleName(title);
     }
 
@@ -62,7 +55,7 @@ protected:
     }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
-        return {m.horizontalAdvance(text()) + 2 * kTextSpacing, m.height() + kTextSpacing};
+        return {m.horizontalAdvance(text()) + 2 * Spacing::xs, m.height() + Spacing::xs};
     }
 };
 }  // namespace
@@ -70,26 +63,28 @@ protected:
 ShellBanner::ShellBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shellBanner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV + kRule);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m + kRule);
+    row->setSpacing(Spacing::m);
     m_stripe = new Stripe(this);
     row->addWidget(m_stripe);
     auto* column = new QVBoxLayout;
-    column->setSpacing(kTextSpacing);
-    m_headline = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kHeadlinePoints), Role::Text, this);
+    column->setSpacing(Spacing::xs);
+    m_headline =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::Text, this);
     m_headline->setObjectName(QStringLiteral("shellBannerHeadline"));
     m_headline->setWordWrap(true);
-    m_detail = new ThemedLabel(QString(), VarnuFont::monospace(kDetailPoints), Role::TextDim, this);
+    m_detail =
+        new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextDim, this);
     m_detail->setObjectName(QStringLiteral("shellBannerDetail"));
     m_detail->setWordWrap(true);
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_headline);
     column->addWidget(m_detail);
     row->addLayout(column, 1);
-    row->addSpacing(kMinGap);
+    row->addSpacing(Spacing::m);
     m_buttons = new QHBoxLayout;
-    m_buttons->setSpacing(kSpacing);
+    m_buttons->setSpacing(Spacing::m);
     row->addLayout(m_buttons);
     row->setAlignment(m_buttons, Qt::AlignTop);
     followTheme(this);

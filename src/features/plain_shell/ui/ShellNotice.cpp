@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -14,18 +15,10 @@
 namespace varnu {
 
 namespace {
-constexpr int kShellNoticeSpacing = 8;
-constexpr int kMargin = 24;
 constexpr qreal kShellNoticeSymbolPoints = 20;
-constexpr qreal kTitlePoints = 15;
-constexpr qreal kMessagePoints = 12;
 constexpr int kMessageMaxWidth = 420;
 constexpr int kMessageStretch = 100;  // the message takes its width before the margins grow
-constexpr int kAboveButton = 4;
-constexpr qreal kShellNoticeButtonPoints = 13;
-constexpr int kButtonPadH = 12;
 constexpr int kButtonMinHeight = 28;
-constexpr qreal kButtonRadius = 6;
 
 // The notice's one action: its title on a filled rounded rectangle.
 class FilledButton final : public QPushButton {
@@ -33,11 +26,11 @@ public:
     explicit FilledButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("shellNoticePrimary"));
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::SemiBold, kShellNoticeButtonPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body));
     }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
-        return {m.horizontalAdvance(text()) + 2 * kButtonPadH,
+        return {m.horizontalAdvance(text()) + 2 * Spacing::l,
                 std::max(kButtonMinHeight, m.height())};
     }
 
@@ -47,7 +40,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& pal = currentPalette();
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
+        path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         p.fillPath(path, isEnabled() ? pal.text : pal.textFaint);
         p.setFont(font());
         p.setPen(pal.bgSoft);
@@ -59,19 +52,22 @@ protected:
 ShellNotice::ShellNotice(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shellNotice"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->setSpacing(kShellNoticeSpacing);
+    column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                               Spacing::section);
+    column->setSpacing(Spacing::m);
     column->addStretch(1);
     m_symbol =
         new SymbolView(QStringLiteral("terminal"), kShellNoticeSymbolPoints, Role::TextDim, this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kTitlePoints),
-                              Role::Text, this);
+    m_title =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline),
+                        Role::Text, this);
     m_title->setObjectName(QStringLiteral("shellNoticeTitle"));
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_message = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kMessagePoints), Role::TextMid, this);
+    m_message =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::TextMid, this);
     m_message->setObjectName(QStringLiteral("shellNoticeMessage"));
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
@@ -85,7 +81,7 @@ ShellNotice::ShellNotice(QWidget* parent) : QWidget(parent) {
     line->addWidget(m_message, kMessageStretch);
     line->addStretch(1);
     column->addLayout(line);
-    column->addSpacing(kAboveButton);
+    column->addSpacing(Spacing::xs);
     m_primary = new FilledButton(this);
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (m_onPrimary)

@@ -9,6 +9,7 @@
 
 #include "attach/ShellSession.h"
 #include "attach/ui/AppVisibilityWatch.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
@@ -32,22 +33,10 @@ namespace P = ShellPanePresentation;
 
 namespace {
 constexpr int kHeaderHeight = 36;
-constexpr int kHeaderPadH = 16;
-constexpr int kHeaderSpacing = 8;
-constexpr int kMinSpacer = 8;
 constexpr int kShellPaneRule = 1;
-constexpr qreal kShellPaneTitlePoints = 13;
-constexpr qreal kMetaPoints = 11;
-constexpr qreal kStartPoints = 12;
-constexpr int kStartPad = 4;
 constexpr int kPathSlack = 4;
 // The restart question.
 constexpr int kSheetWidth = 420;
-constexpr int kSheetInset = 24;
-constexpr int kSheetSpacing = 12;
-constexpr int kSheetAboveButtons = 20;
-constexpr qreal kSheetTitlePoints = 17;
-constexpr qreal kSheetTextPoints = 13;
 constexpr int kShellHeaderButtonSide = 24;
 constexpr qreal kShellHeaderSymbolPoints = 12;
 
@@ -64,11 +53,11 @@ public:
         setObjectName(QStringLiteral("shellStartButton"));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kStartPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
-        return {m.horizontalAdvance(text()) + 2 * kStartPad, m.height() + kStartPad};
+        return {m.horizontalAdvance(text()) + 2 * Spacing::xs, m.height() + Spacing::xs};
     }
 
 protected:
@@ -90,22 +79,23 @@ public:
         setObjectName(QStringLiteral("shellRestartSheet"));
         setFixedWidth(kSheetWidth);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(kSheetInset, kSheetInset, kSheetInset, kSheetInset);
-        column->setSpacing(kSheetSpacing);
+        column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                                   Spacing::section);
+        column->setSpacing(Spacing::l);
         auto* title = new ThemedLabel(P::restartTitle(workspace),
-                                      VarnuFont::font(VarnuFont::Face::SemiBold, kSheetTitlePoints),
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
                                       Role::Text, this);
         title->setObjectName(QStringLiteral("shellRestartTitle"));
         title->setWordWrap(true);
         column->addWidget(title);
         for (const QString& line : P::restartMessage()) {
             auto* text =
-                new ThemedLabel(line, VarnuFont::font(VarnuFont::Face::Regular, kSheetTextPoints),
+                new ThemedLabel(line, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                 Role::TextMid, this);
             text->setWordWrap(true);
             column->addWidget(text);
         }
-        column->addSpacing(kSheetAboveButtons);
+        column->addSpacing(Spacing::xxl);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto* cancel =
@@ -165,19 +155,20 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     header->setObjectName(QStringLiteral("shellHeader"));
     header->setFixedHeight(kHeaderHeight + kShellPaneRule);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kHeaderPadH, 0, kHeaderPadH, kShellPaneRule);
-    row->setSpacing(kHeaderSpacing);
+    row->setContentsMargins(Spacing::xl, 0, Spacing::xl, kShellPaneRule);
+    row->setSpacing(Spacing::m);
     m_title = new ThemedLabel(QStringLiteral("Shell"),
-                              VarnuFont::font(VarnuFont::Face::SemiBold, kShellPaneTitlePoints),
+                              VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body),
                               Role::Text, header);
     m_title->setObjectName(QStringLiteral("shellTitle"));
-    m_path =
-        new ElidedLabel(VarnuFont::monospace(kMetaPoints), Role::TextDim, Qt::ElideLeft, header);
+    m_path = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim, Qt::ElideLeft,
+                             header);
     m_path->setObjectName(QStringLiteral("shellPath"));
-    m_host = new ThemedLabel(QString(), VarnuFont::monospace(kMetaPoints), Role::TextFaint, header);
+    m_host = new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextFaint,
+                             header);
     m_host->setObjectName(QStringLiteral("shellHost"));
     m_identity =
-        new ThemedLabel(QString(), VarnuFont::monospace(kMetaPoints), Role::TextDim, header);
+        new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextDim, header);
     m_identity->setObjectName(QStringLiteral("shellIdentity"));
     m_dot = new ShellHealthDot(header);
     m_start = new TextButton(header);
@@ -190,7 +181,7 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     m_path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_path);
     row->addWidget(m_host);
-    row->addSpacing(kMinSpacer);
+    row->addSpacing(Spacing::m);
     row->addStretch(1);
     row->addWidget(m_identity);
     row->addWidget(m_dot);

@@ -1,15 +1,13 @@
 #include "features/session_controls/ui/SessionCommandStatusLine.h"
 
+#include "design/Scale.h"
+
 namespace varnu {
 
 namespace {
 
-constexpr int kSpacing = 4;
-constexpr int kMinimumGap = 4;
-constexpr qreal kTextPoints = 11;
 // The mini spinner at 0.7 of its size.
 constexpr int kSpinnerSide = 10;
-constexpr qreal kDismissPoints = 9;
 constexpr int kDismissFrame = 14;
 constexpr int kPadY = 3;
 
@@ -20,8 +18,9 @@ SessionCommandStatusLine::SessionCommandStatusLine(SessionControlsModel& control
                                                    QWidget* parent)
     : SessionStatusView(
           controls, std::move(workspaceId), origin,
-          Style{kSpacing, kMinimumGap, kTextPoints, kSpinnerSide, kDismissPoints, Role::TextFaint,
-                QSize(kDismissFrame, kDismissFrame), QMargins(0, kPadY, 0, kPadY), false},
+          Style{Spacing::xs, Spacing::xs, TypeScale::caption, kSpinnerSide, TypeScale::micro,
+                Role::TextFaint, QSize(kDismissFrame, kDismissFrame), QMargins(0, kPadY, 0, kPadY),
+                false},
           parent) {
     setObjectName(QStringLiteral("sessionCommandStatusLine"));
 }

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SheetButton.h"
@@ -22,24 +23,11 @@ namespace varnu {
 
 namespace {
 
-constexpr int kInset = 24;
-constexpr int kColumnWidth = SessionConfirmationSheet::kWidth - 2 * kInset;
-constexpr int kBelowTitle = 12;
-constexpr int kBetweenParagraphs = 12;
-constexpr int kParagraphSpacing = 8;
+constexpr int kColumnWidth = SessionConfirmationSheet::kWidth - 2 * Spacing::section;
 constexpr int kBarWidth = 2;
-constexpr int kAbovePath = 12;
-constexpr int kAboveExplanation = 16;
-constexpr int kAboveButtons = 24;
-constexpr int kBetweenButtons = 8;
 constexpr int kPathLines = 2;
 // Room the path's text box keeps for its caret, so a fitted line is never rewrapped.
 constexpr int kPathSlack = 4;
-
-constexpr qreal kTitleSize = 17;
-constexpr qreal kParagraphSize = 13;
-constexpr qreal kPathSize = 11;
-constexpr qreal kExplanationSize = 11;
 
 const QString kEllipsis = QStringLiteral("…");
 
@@ -131,22 +119,23 @@ QString SessionConfirmationSheet::fittedPath(const QString& path, const QFont& f
 
 void SessionConfirmationSheet::build() {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset, kInset, kInset);
+    column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                               Spacing::section);
     column->setSpacing(0);
 
-    auto* title =
-        wrappedLabel(m_confirmation.title, VarnuFont::font(VarnuFont::Face::SemiBold, kTitleSize),
-                     Role::Text, "sessionConfirmationTitle", this);
+    auto* title = wrappedLabel(m_confirmation.title,
+                               VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                               Role::Text, "sessionConfirmationTitle", this);
     column->addWidget(title);
-    column->addSpacing(kBelowTitle);
+    column->addSpacing(Spacing::l);
 
     if (!m_confirmation.paragraphs.empty()) {
         auto* paragraphs = new QVBoxLayout;
-        paragraphs->setSpacing(kBetweenParagraphs);
+        paragraphs->setSpacing(Spacing::l);
         paragraphs->setContentsMargins(0, 0, 0, 0);
         for (const SessionConfirmation::Paragraph& paragraph : m_confirmation.paragraphs) {
             auto* row = new QHBoxLayout;
-            row->setSpacing(kParagraphSpacing);
+            row->setSpacing(Spacing::m);
             row->setContentsMargins(0, 0, 0, 0);
             switch (paragraph.weight) {
                 case SessionConfirmation::Paragraph::Weight::plain:
@@ -160,7 +149,7 @@ void SessionConfirmationSheet::build() {
             }
             row->addWidget(
                 wrappedLabel(paragraph.text,
-                             VarnuFont::font(VarnuFont::Face::Regular, kParagraphSize),
+                             VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                              textRole(paragraph.weight), "sessionConfirmationParagraph", this),
                 1);
             paragraphs->addLayout(row);
@@ -169,7 +158,7 @@ void SessionConfirmationSheet::build() {
     }
 
     if (!m_confirmation.path.isEmpty()) {
-        const QFont font = VarnuFont::monospace(kPathSize);
+        const QFont font = VarnuFont::monospace(TypeScale::caption);
         const qreal width = kColumnWidth - kPathSlack;
         const QString shown = fittedPath(m_confirmation.path, font, width, kPathLines);
         m_path = new QPlainTextEdit(this);
@@ -191,21 +180,21 @@ void SessionConfirmationSheet::build() {
         m_path->setAutoFillBackground(false);
         const int lines = std::min(kPathLines, lineCount(shown, font, width));
         m_path->setFixedHeight(int(std::ceil(QFontMetricsF(font).height() * lines)) + 1);
-        column->addSpacing(kAbovePath);
+        column->addSpacing(Spacing::l);
         column->addWidget(m_path);
     }
 
     if (m_confirmation.keepFiles) {
-        column->addSpacing(kAboveExplanation);
-        column->addWidget(wrappedLabel(m_confirmation.keepFiles->explanation,
-                                       VarnuFont::font(VarnuFont::Face::Regular, kExplanationSize),
-                                       Role::TextDim, "sessionConfirmationKeepFilesExplanation",
-                                       this));
+        column->addSpacing(Spacing::xl);
+        column->addWidget(
+            wrappedLabel(m_confirmation.keepFiles->explanation,
+                         VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                         Role::TextDim, "sessionConfirmationKeepFilesExplanation", this));
     }
 
-    column->addSpacing(kAboveButtons);
+    column->addSpacing(Spacing::section);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kBetweenButtons);
+    buttons->setSpacing(Spacing::m);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
     auto* cancel = new SheetButton(QStringLiteral("Cancel"), SheetButton::Kind::secondary, this);

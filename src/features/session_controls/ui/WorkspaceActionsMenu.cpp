@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "design/PopoverPlacement.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "platform/Cancellation.h"
@@ -28,16 +29,12 @@ using Kind = WorkspaceActionRow::Kind;
 
 constexpr int kPadding = 4;  // around the rows
 constexpr int kRowWidth = WorkspaceActionsMenu::kWidth - 2 * kPadding;
-constexpr int kRowPadX = 8;
 constexpr int kRowPadY = 5;
 constexpr int kGlyphFrame = 18;
 constexpr int kGlyphTop = 1;
 constexpr int kGap = 8;  // between the glyph and the text
 constexpr int kLineGap = 1;
 constexpr qreal kGlyphPoints = 13;
-constexpr qreal kLabelPoints = 13;
-constexpr qreal kHintPoints = 11;
-constexpr qreal kCornerRadius = 6;
 constexpr qreal kDisabledOpacity = 0.45;
 constexpr int kDividerPadY = 3;
 constexpr int kAnchorGap = 4;  // between the anchor and the popover
@@ -90,10 +87,10 @@ public:
     // Called when the pointer enters or leaves the row, so the keyboard highlight follows.
     std::function<void(bool)> onHover;
 
-    static int textWidth(int rowWidth) { return rowWidth - 2 * kRowPadX - kGlyphFrame - kGap; }
+    static int textWidth(int rowWidth) { return rowWidth - 2 * Spacing::m - kGlyphFrame - kGap; }
     int heightFor(int width) const {
-        const QFontMetrics label(VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints));
-        const QFontMetrics hint(VarnuFont::font(VarnuFont::Face::Regular, kHintPoints));
+        const QFontMetrics label(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+        const QFontMetrics hint(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
         const int hintHeight =
             hint.boundingRect(QRect(0, 0, textWidth(width), INT_MAX), Qt::TextWordWrap, m_row.hint)
                 .height();
@@ -109,28 +106,28 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isEnabled() && (m_hovering || m_highlighted)) {
             QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+            shape.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
             p.fillPath(shape, pal.surfaceHover);
         }
         p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
 
         const QColor glyphTint = m_row.danger ? pal.danger : pal.textMid;
         const qreal side = Symbols::boxSide(kGlyphPoints);
-        const QRectF glyphBox(kRowPadX + (kGlyphFrame - side) / 2.0, kRowPadY + kGlyphTop, side,
+        const QRectF glyphBox(Spacing::m + (kGlyphFrame - side) / 2.0, kRowPadY + kGlyphTop, side,
                               side);
         p.drawPixmap(glyphBox.topLeft(),
                      Symbols::pixmap(m_row.glyph, glyphTint, kGlyphPoints, devicePixelRatioF()));
 
-        const int x = kRowPadX + kGlyphFrame + kGap;
+        const int x = Spacing::m + kGlyphFrame + kGap;
         const int w = textWidth(width());
-        const QFont labelFont = VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints);
+        const QFont labelFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
         const QFontMetrics labelMetrics(labelFont);
         p.setFont(labelFont);
         p.setPen(m_row.danger ? pal.danger : pal.text);
         p.drawText(QRect(x, kRowPadY, w, labelMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
                    labelMetrics.elidedText(m_row.label, Qt::ElideRight, w));
 
-        const QFont hintFont = VarnuFont::font(VarnuFont::Face::Regular, kHintPoints);
+        const QFont hintFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         p.setFont(hintFont);
         p.setPen(pal.textFaint);
         const int hintTop = kRowPadY + labelMetrics.height() + kLineGap;

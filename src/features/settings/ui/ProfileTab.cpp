@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
@@ -18,9 +19,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kProfileTabStack = 12;
-constexpr int kConsentStack = 8;
-constexpr qreal kSavedPoints = 12;
 
 QWidget* stackIn(QWidget* parent, int spacing, QVBoxLayout** layout) {
     auto* w = new QWidget(parent);
@@ -41,7 +39,7 @@ QHBoxLayout* row(int spacing, Qt::Alignment align = Qt::AlignVCenter) {
 
 ThemedLabel* savedLabel(QWidget* parent, const char* name) {
     auto* label = new ThemedLabel(QStringLiteral("Saved."),
-                                  VarnuFont::font(VarnuFont::Face::Regular, kSavedPoints),
+                                  VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                   Role::TextMid, parent);
     label->setObjectName(QLatin1String(name));
     return label;
@@ -101,7 +99,7 @@ void ProfileTab::buildForm() {
     auto* nameGroup = new SettingsGroup(QStringLiteral("Display name"),
                                         QStringLiteral("The name Varnu shows next to you."));
     QVBoxLayout* name = nullptr;
-    QWidget* nameStack = stackIn(nameGroup, kProfileTabStack, &name);
+    QWidget* nameStack = stackIn(nameGroup, Spacing::l, &name);
     m_displayName = new SettingsFieldRow(
         QStringLiteral("Display name"), QStringLiteral("Leave empty to show your email instead"),
         false,
@@ -118,7 +116,7 @@ void ProfileTab::buildForm() {
     m_nameError = new SettingsNotice({}, Tone::failed, nameStack);
     m_nameError->setObjectName(QStringLiteral("profileNameError"));
     name->addWidget(m_nameError);
-    QHBoxLayout* nameButtons = row(kProfileTabStack);
+    QHBoxLayout* nameButtons = row(Spacing::l);
     SettingsModel* model = &m_context.model;
     m_saveName = new SettingsInkButton(
         QStringLiteral("Save name"), QStringLiteral("Saving…"),
@@ -149,7 +147,7 @@ void ProfileTab::buildForm() {
         new SettingsGroup(QStringLiteral("About you"),
                           QStringLiteral("Your name, where you work and what you do there."));
     QVBoxLayout* about = nullptr;
-    QWidget* aboutStack = stackIn(aboutGroup, kProfileTabStack, &about);
+    QWidget* aboutStack = stackIn(aboutGroup, Spacing::l, &about);
     auto field = [this, aboutStack](const char* label, const char* objectName,
                                     const QString& placeholder, QString ProfileForm::*slot) {
         auto* f = new SettingsFieldRow(QString::fromUtf8(label), placeholder, false, std::nullopt,
@@ -161,13 +159,13 @@ void ProfileTab::buildForm() {
         });
         return f;
     };
-    QHBoxLayout* names = row(kProfileTabStack, Qt::AlignTop);
+    QHBoxLayout* names = row(Spacing::l, Qt::AlignTop);
     m_first = field("First name", "profileFirstName", {}, &ProfileForm::firstName);
     m_last = field("Last name", "profileLastName", {}, &ProfileForm::lastName);
     names->addWidget(m_first, 1);
     names->addWidget(m_last, 1);
     about->addLayout(names);
-    QHBoxLayout* work = row(kProfileTabStack, Qt::AlignTop);
+    QHBoxLayout* work = row(Spacing::l, Qt::AlignTop);
     m_company =
         field("Company", "profileCompany", QStringLiteral("Optional"), &ProfileForm::company);
     m_role = field("Role", "profileRole", QStringLiteral("Optional"), &ProfileForm::role);
@@ -179,14 +177,14 @@ void ProfileTab::buildForm() {
     const QUrl terms = SettingsWeb::page(QStringLiteral("legal/terms"));
     const QUrl privacy = SettingsWeb::page(QStringLiteral("legal/privacy"));
     QVBoxLayout* complete = nullptr;
-    m_consentComplete = stackIn(aboutStack, kProfileTabStack, &complete);
+    m_consentComplete = stackIn(aboutStack, Spacing::l, &complete);
     m_consentComplete->setObjectName(QStringLiteral("profileConsentComplete"));
     complete->addWidget(new SettingsAside(
         QStringLiteral("Saving confirms you still accept the Terms and the Privacy Policy — that "
                        "consent is the only way this server stores your name and company. The "
                        "date you first accepted them doesn't change."),
         m_consentComplete));
-    QHBoxLayout* completeLinks = row(kProfileTabStack);
+    QHBoxLayout* completeLinks = row(Spacing::l);
     completeLinks->addWidget(new SettingsLink(QStringLiteral("Terms"), terms, m_consentComplete));
     completeLinks->addWidget(
         new SettingsLink(QStringLiteral("Privacy Policy"), privacy, m_consentComplete));
@@ -195,7 +193,7 @@ void ProfileTab::buildForm() {
     about->addWidget(m_consentComplete);
 
     QVBoxLayout* needed = nullptr;
-    m_consentNeeded = stackIn(aboutStack, kConsentStack, &needed);
+    m_consentNeeded = stackIn(aboutStack, Spacing::m, &needed);
     m_consentNeeded->setObjectName(QStringLiteral("profileConsentNeeded"));
     needed->addWidget(new SettingsProse(
         QStringLiteral("Varnu needs your agreement to these before it will store your profile."),
@@ -216,7 +214,7 @@ void ProfileTab::buildForm() {
     });
     needed->addWidget(m_terms);
     needed->addWidget(m_privacy);
-    QHBoxLayout* neededLinks = row(kProfileTabStack);
+    QHBoxLayout* neededLinks = row(Spacing::l);
     neededLinks->addWidget(
         new SettingsLink(QStringLiteral("Read the Terms"), terms, m_consentNeeded));
     neededLinks->addWidget(
@@ -228,7 +226,7 @@ void ProfileTab::buildForm() {
     m_profileError = new SettingsNotice({}, Tone::failed, aboutStack);
     m_profileError->setObjectName(QStringLiteral("profileError"));
     about->addWidget(m_profileError);
-    QHBoxLayout* saveRow = row(kProfileTabStack);
+    QHBoxLayout* saveRow = row(Spacing::l);
     m_saveProfile = new SettingsInkButton(
         QStringLiteral("Save"), QStringLiteral("Saving…"),
         [this, model] {

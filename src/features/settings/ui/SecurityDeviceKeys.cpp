@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SettingsAlert.h"
@@ -22,15 +23,8 @@
 namespace varnu {
 
 namespace {
-constexpr int kSecurityDeviceKeysStack = 12;
-constexpr int kSecurityDeviceKeysRowPad = 12;
 constexpr int kSecurityDeviceKeysTextGap = 3;
-constexpr int kButtonGap = 4;
-constexpr int kNameGap = 8;
 constexpr int kShortFingerprint = 16;
-constexpr qreal kLabelPoints = 13;
-constexpr qreal kMonoPoints = 11;
-constexpr qreal kDatePoints = 11;
 
 // A stable text of what the list shows, so the rows are rebuilt only when it changes.
 QString listKey(const SettingsModel& model) {
@@ -68,14 +62,14 @@ SecurityDeviceKeys::SecurityDeviceKeys(SettingsModel& model, QWidget* parent)
     setObjectName(QStringLiteral("securityDeviceKeys"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSecurityDeviceKeysStack);
+    column->setSpacing(Spacing::l);
     column->addWidget(new SettingsProse(
         QStringLiteral("What's encrypted is the live session — what the agent prints and what "
                        "you type. The pane snapshot Varnu replays when you attach, and any diff "
                        "you open, still pass through Varnu's servers in the clear."),
         this));
     auto* controls = new QHBoxLayout;
-    controls->setSpacing(kSecurityDeviceKeysStack);
+    controls->setSpacing(Spacing::l);
     m_showRevoked = new SettingsCheckbox(QStringLiteral("Show revoked keys"), this);
     m_showRevoked->setObjectName(QStringLiteral("showRevokedKeys"));
     QPointer<SettingsModel> guarded(&model);
@@ -177,38 +171,38 @@ QWidget* SecurityDeviceKeys::row(const DevicePubkey& key, bool) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("deviceKey_") + key.id);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kSecurityDeviceKeysRowPad, 0, kSecurityDeviceKeysRowPad);
-    line->setSpacing(kSecurityDeviceKeysStack);
+    line->setContentsMargins(0, Spacing::l, 0, Spacing::l);
+    line->setSpacing(Spacing::l);
     auto* text = new QVBoxLayout;
     text->setSpacing(kSecurityDeviceKeysTextGap);
     auto* names = new QHBoxLayout;
-    names->setSpacing(kNameGap);
+    names->setSpacing(Spacing::m);
     auto* label =
-        new ThemedLabel(key.label, VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+        new ThemedLabel(key.label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                         key.isRevoked() ? Role::TextDim : Role::Text, row);
     names->addWidget(label);
-    names->addWidget(
-        new ThemedLabel(key.platform, VarnuFont::monospace(kMonoPoints), Role::TextDim, row));
+    names->addWidget(new ThemedLabel(key.platform, VarnuFont::monospace(TypeScale::caption),
+                                     Role::TextDim, row));
     if (isThisDevice(key, m_model.thisDeviceFingerprint())) {
         auto* mine = new ThemedLabel(QStringLiteral("this computer"),
-                                     VarnuFont::monospace(kMonoPoints), Role::TextMid, row);
+                                     VarnuFont::monospace(TypeScale::caption), Role::TextMid, row);
         mine->setObjectName(QStringLiteral("thisComputer"));
         names->addWidget(mine);
     }
     names->addStretch(1);
     text->addLayout(names);
     auto* print = new ThemedLabel(shortFingerprint(key.fingerprint),
-                                  VarnuFont::monospace(kMonoPoints), Role::TextDim, row);
+                                  VarnuFont::monospace(TypeScale::caption), Role::TextDim, row);
     print->setToolTip(PlainToolTip::of(QStringLiteral("Full fingerprint: ") + key.fingerprint));
     text->addWidget(print);
-    auto* dates =
-        new ThemedLabel(subtitle(key), VarnuFont::font(VarnuFont::Face::Regular, kDatePoints),
-                        Role::TextFaint, row);
+    auto* dates = new ThemedLabel(subtitle(key),
+                                  VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                                  Role::TextFaint, row);
     dates->setWordWrap(true);
     text->addWidget(dates);
     line->addLayout(text, 1);
     auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(kButtonGap);
+    buttons->setSpacing(Spacing::xs);
     buttons->setAlignment(Qt::AlignTop | Qt::AlignRight);
     const QString fingerprint = key.fingerprint;
     auto* copy = new SettingsQuietButton(

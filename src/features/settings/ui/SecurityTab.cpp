@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -25,12 +26,7 @@
 
 namespace varnu {
 
-namespace {
-constexpr int kSecurityTabStack = 12;
-constexpr int kBetweenGroups = 32;
-constexpr qreal kChangedPoints = 12;
-
-}  // namespace
+namespace {}  // namespace
 
 SecurityTab::SecurityTab(SettingsPaneContext& context, QWidget* parent)
     : SettingsPane(parent), m_context(context) {
@@ -89,13 +85,13 @@ void SecurityTab::follow() {
 void SecurityTab::build() {
     m_groups = new QWidget;
     m_groups->setObjectName(QStringLiteral("securityGroups"));
-    QVBoxLayout* groups = columnOf(m_groups, kBetweenGroups);
+    QVBoxLayout* groups = columnOf(m_groups, Spacing::page);
     addWidget(m_groups);
 
     // Password.
     auto* passwordGroup = new SettingsGroup(QStringLiteral("Password"), std::nullopt);
     auto* passwordStack = new QWidget;
-    QVBoxLayout* password = columnOf(passwordStack, kSecurityTabStack);
+    QVBoxLayout* password = columnOf(passwordStack, Spacing::l);
     auto field = [this, passwordStack](const QString& label, const char* name,
                                        std::optional<QString> hint, QString PasswordChange::*slot) {
         auto* f = new SettingsFieldRow(label, {}, true, std::move(hint), passwordStack);
@@ -127,14 +123,14 @@ void SecurityTab::build() {
     m_passwordError->setObjectName(QStringLiteral("passwordError"));
     password->addWidget(m_passwordError);
     auto* changeRow = new QHBoxLayout;
-    changeRow->setSpacing(kSecurityTabStack);
+    changeRow->setSpacing(Spacing::l);
     m_change = new SettingsInkButton(
         QStringLiteral("Change password"), QStringLiteral("Changing…"),
         [this] { changePassword(); }, passwordStack);
     m_change->setObjectName(QStringLiteral("changePassword"));
     changeRow->addWidget(m_change);
     m_changed = new ThemedLabel(QStringLiteral("Password changed."),
-                                VarnuFont::font(VarnuFont::Face::Regular, kChangedPoints),
+                                VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                 Role::TextMid, passwordStack);
     m_changed->setObjectName(QStringLiteral("passwordChanged"));
     changeRow->addWidget(m_changed);
@@ -168,7 +164,7 @@ void SecurityTab::build() {
         QStringLiteral("Signs out every other browser, phone and computer. This computer stays "
                        "signed in."));
     auto* othersStack = new QWidget;
-    QVBoxLayout* others = columnOf(othersStack, kSecurityTabStack);
+    QVBoxLayout* others = columnOf(othersStack, Spacing::l);
     others->addWidget(new SettingsProse(
         QStringLiteral("Change the password above too, or whoever has it can simply sign in "
                        "again."),

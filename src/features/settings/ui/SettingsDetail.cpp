@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/ReadingOrder.h"
@@ -21,13 +22,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kSettingsDetailTitlePoints = 17;
-constexpr qreal kSubtitlePoints = 12;
-constexpr int kStripSpacing = 4;
-constexpr int kStripPadX = 24;
-constexpr int kStripTop = 16;
-constexpr int kStripBottom = 12;
-constexpr int kStripBackGap = 16;
 
 // A text field that holds something the person typed: Escape there must not drop it.
 bool holdsTyping(const QWidget* w) {
@@ -53,11 +47,11 @@ SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSe
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("settingsTitleStrip"));
     auto* stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(kStripPadX, kStripTop, kStripPadX, kStripBottom);
-    stripRow->setSpacing(kStripBackGap);
+    stripRow->setContentsMargins(Spacing::section, Spacing::xl, Spacing::section, Spacing::l);
+    stripRow->setSpacing(Spacing::xl);
     auto* stripColumn = new QVBoxLayout;
     stripColumn->setContentsMargins(0, 0, 0, 0);
-    stripColumn->setSpacing(kStripSpacing);
+    stripColumn->setSpacing(Spacing::xs);
     stripRow->addLayout(stripColumn, 1);
     m_back = new SettingsQuietButton(QStringLiteral("Back"), [this] {
         if (m_leave)
@@ -67,12 +61,11 @@ SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSe
     m_back->setToolTip(PlainToolTip::of(QStringLiteral("Back to where you were (Esc)")));
     m_back->hide();
     stripRow->addWidget(m_back, 0, Qt::AlignTop);
-    m_title =
-        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kSettingsDetailTitlePoints),
-                        Role::Text, strip);
+    m_title = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                              Role::Text, strip);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     stripColumn->addWidget(m_title);
-    m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints),
+    m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                  Role::TextMid, strip);
     m_subtitle->setObjectName(QStringLiteral("settingsSubtitle"));
     m_subtitle->setWordWrap(true);

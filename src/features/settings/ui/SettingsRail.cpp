@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/PlainToolTip.h"
@@ -17,18 +18,9 @@ namespace varnu {
 namespace {
 constexpr int kRowHeight = 30;
 constexpr qreal kRowPadX = 8;
-constexpr qreal kRowRadius = 6;
 constexpr qreal kIconFrame = 16;
 constexpr qreal kIconPoints = 12;
-constexpr qreal kRowGap = 8;
-constexpr qreal kSettingsRailTitlePoints = 13;
-constexpr int kColumnPadX = 4;
-constexpr int kColumnPadBottom = 12;
-constexpr int kHeaderPadX = 12;
 constexpr int kHeaderHeight = 20;
-constexpr int kHeaderTop = 12;
-constexpr int kHeaderBottom = 2;
-constexpr qreal kHeaderPoints = 11;
 }  // namespace
 
 SettingsRailRow::SettingsRailRow(SettingsTab tab, QWidget* parent)
@@ -53,8 +45,8 @@ void SettingsRailRow::setSelected(bool selected) {
 }
 
 QSize SettingsRailRow::sizeHint() const {
-    const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, kSettingsRailTitlePoints));
-    return QSize(int(2 * kRowPadX + kIconFrame + kRowGap + fm.horizontalAdvance(text())),
+    const QFontMetricsF fm(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+    return QSize(int(2 * kRowPadX + kIconFrame + Spacing::m + fm.horizontalAdvance(text())),
                  kRowHeight);
 }
 
@@ -63,16 +55,16 @@ void SettingsRailRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_selected)
-        Shapes::fill(p, QRectF(rect()), kRowRadius, pal.selected);
+        Shapes::fill(p, QRectF(rect()), Radius::control, pal.selected);
     const QColor ink = m_selected ? pal.text : pal.textMid;
     const qreal iconSide = Symbols::boxSide(kIconPoints);
     const QRectF iconBox(kRowPadX + (kIconFrame - iconSide) / 2, (height() - iconSide) / 2,
                          iconSide, iconSide);
     Symbols::paint(p, iconBox, SettingsCatalog::icon(m_tab), ink);
-    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, kSettingsRailTitlePoints);
+    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
     p.setFont(font);
     p.setPen(ink);
-    const qreal left = kRowPadX + kIconFrame + kRowGap;
+    const qreal left = kRowPadX + kIconFrame + Spacing::m;
     const qreal room = width() - left - kRowPadX;
     p.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(font).elidedText(text(), Qt::ElideRight, room));
@@ -88,18 +80,18 @@ SettingsRailGroups::SettingsRailGroups(SettingsSelection& selection, QWidget* pa
     viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kColumnPadX, 0, kColumnPadX, kColumnPadBottom);
+    column->setContentsMargins(Spacing::xs, 0, Spacing::xs, Spacing::l);
     column->setSpacing(0);
     for (const SettingsRailGroup& group : SettingsCatalog::groups()) {
-        column->addSpacing(kHeaderTop);
-        auto* header =
-            new ThemedLabel(group.header, VarnuFont::font(VarnuFont::Face::Regular, kHeaderPoints),
-                            Role::TextFaint, content);
+        column->addSpacing(Spacing::l);
+        auto* header = new ThemedLabel(
+            group.header, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+            Role::TextFaint, content);
         header->setObjectName(QStringLiteral("settingsRailHeader"));
         header->setFixedHeight(kHeaderHeight);
-        header->setContentsMargins(kHeaderPadX, 0, kHeaderPadX, 0);
+        header->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
         column->addWidget(header);
-        column->addSpacing(kHeaderBottom);
+        column->addSpacing(Spacing::xxs);
         for (SettingsTab tab : group.tabs) {
             auto* row = new SettingsRailRow(tab, content);
             connect(row, &QAbstractButton::clicked, this, [this, tab] { m_selection.select(tab); });

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -20,13 +21,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kSignInMethodsSectionStack = 12;
-constexpr int kSignInMethodsSectionRowPad = 12;
 constexpr int kSignInMethodsSectionTextGap = 3;
-constexpr qreal kSignInMethodsSectionTitlePoints = 13;
-constexpr qreal kLinePoints = 11;
-constexpr qreal kDonePoints = 12;
-constexpr int kGroupToHairline = 32;
 
 ThemedLabel* wrapped(const QString& text, qreal points, Role role, QWidget* parent) {
     auto* label =
@@ -67,13 +62,13 @@ QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringLi
                                            const QStringList& asides, QWidget* button) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, kSignInMethodsSectionRowPad, 0, kSignInMethodsSectionRowPad);
-    line->setSpacing(kSignInMethodsSectionStack);
+    line->setContentsMargins(0, Spacing::l, 0, Spacing::l);
+    line->setSpacing(Spacing::l);
     auto* text = new QVBoxLayout;
     text->setSpacing(kSignInMethodsSectionTextGap);
-    text->addWidget(wrapped(title, kSignInMethodsSectionTitlePoints, Role::Text, row));
+    text->addWidget(wrapped(title, TypeScale::body, Role::Text, row));
     for (const QString& l : lines)
-        text->addWidget(wrapped(l, kLinePoints, Role::TextFaint, row));
+        text->addWidget(wrapped(l, TypeScale::caption, Role::TextFaint, row));
     for (const QString& a : asides)
         text->addWidget(new SettingsAside(a, row));
     line->addLayout(text, 1);
@@ -99,7 +94,7 @@ void SignInMethodsSection::rebuild() {
     auto* content = new QWidget(this);
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(kGroupToHairline);
+    outer->setSpacing(Spacing::page);
     auto* group = new SettingsGroup(
         QStringLiteral("Sign-in methods"),
         QStringLiteral("Every way this account can be opened. Varnu won't let you remove the "
@@ -124,7 +119,7 @@ void SignInMethodsSection::rebuild() {
                 group->addWidget(new SettingsLink(problem->action->title, problem->action->url));
         }
         if (const auto& done = m_methods.done()) {
-            auto* said = wrapped(*done, kDonePoints, Role::TextMid, nullptr);
+            auto* said = wrapped(*done, TypeScale::footnote, Role::TextMid, nullptr);
             said->setObjectName(QStringLiteral("signInDone"));
             group->addWidget(said);
         }

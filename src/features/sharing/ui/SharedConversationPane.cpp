@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "attach/TranscriptWatchSession.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
@@ -23,19 +24,9 @@ namespace varnu {
 
 namespace {
 
-constexpr int kStripPadX = 16;
-constexpr int kStripPadY = 8;
-constexpr int kStripGap = 8;
-constexpr int kStripFlexMin = 12;
 constexpr qreal kAgentSide = 16;
-constexpr qreal kTitlePoints = 13;
-constexpr qreal kBylinePoints = 12;
 constexpr qreal kBadgeSymbolPoints = 10;
-constexpr int kBadgeGap = 2;
 constexpr int kMessageMaxWidth = 420;
-constexpr int kMessageGap = 4;
-constexpr qreal kMessageTitlePoints = 13;
-constexpr qreal kMessageDetailPoints = 12;
 
 // The reconnect band: a quiet fill with its rule along the bottom.
 class Band final : public QWidget {
@@ -67,16 +58,17 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("sharedStrip"));
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(kStripPadX, kStripPadY, kStripPadX, kStripPadY);
-    row->setSpacing(kStripGap);
+    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    row->setSpacing(Spacing::m);
     m_agent = new AgentMark(SharePresentation::agentOf(m_share), kAgentSide, strip);
-    m_title = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text,
-                              Qt::ElideRight, strip);
+    m_title = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body),
+                              Role::Text, Qt::ElideRight, strip);
     m_title->setObjectName(QStringLiteral("sharedTitle"));
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Not elided: its help is the sharer's address, not the text it cuts.
-    m_sharedBy = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints), Role::TextMid, strip);
+    m_sharedBy =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::TextMid, strip);
     m_sharedBy->setObjectName(QStringLiteral("sharedBy"));
     m_sharedBy->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_sharedBy->setMinimumWidth(0);
@@ -84,16 +76,16 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     m_badge->setObjectName(QStringLiteral("readOnlyBadge"));
     auto* badge = new QHBoxLayout(m_badge);
     badge->setContentsMargins(0, 0, 0, 0);
-    badge->setSpacing(kBadgeGap);
+    badge->setSpacing(Spacing::xxs);
     badge->addWidget(new SymbolView(QStringLiteral("eye"), kBadgeSymbolPoints, Role::TextDim));
     badge->addWidget(new ThemedLabel(QStringLiteral("Read only"),
-                                     VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints),
+                                     VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                      Role::TextDim));
     row->addWidget(m_agent);
     row->addWidget(m_title, 1);
     row->addWidget(m_sharedBy, 0);
     row->addStretch(1);
-    row->addSpacing(kStripFlexMin);
+    row->addSpacing(Spacing::l);
     row->addWidget(m_badge);
     column->addWidget(strip);
     column->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, this));
@@ -101,9 +93,10 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     m_band = new Band(this);
     m_band->setObjectName(QStringLiteral("reconnectBand"));
     auto* bandRow = new QHBoxLayout(m_band);
-    bandRow->setContentsMargins(kStripPadX, kStripPadY, kStripPadX, kStripPadY + 1);
-    m_bandText = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kBylinePoints), Role::Warning, m_band);
+    bandRow->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m + 1);
+    m_bandText =
+        new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::Warning, m_band);
     m_bandText->setObjectName(QStringLiteral("reconnectLine"));
     m_bandText->setWordWrap(true);
     bandRow->addWidget(m_bandText, 1);
@@ -119,12 +112,12 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     m_messageColumn = inner;
     auto* lines = new QVBoxLayout(inner);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(kMessageGap);
+    lines->setSpacing(Spacing::xs);
     m_messageTitle = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kMessageTitlePoints), Role::Text);
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body), Role::Text);
     m_messageTitle->setObjectName(QStringLiteral("sharedMessageTitle"));
     m_messageDetail = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kMessageDetailPoints), Role::TextMid);
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextMid);
     m_messageDetail->setObjectName(QStringLiteral("sharedMessageDetail"));
     for (ThemedLabel* l : {m_messageTitle, m_messageDetail}) {
         l->setWordWrap(true);
@@ -206,7 +199,7 @@ void SharedConversationPane::refresh() {
 
 void SharedConversationPane::placeMessage() {
     // Wrapped lines need a width to wrap at: the message column is as wide as it may be.
-    const int room = width() > 2 * kStripPadX ? width() - 2 * kStripPadX : kMessageMaxWidth;
+    const int room = width() > 2 * Spacing::xl ? width() - 2 * Spacing::xl : kMessageMaxWidth;
     const int column = std::min(kMessageMaxWidth, room);
     m_messageColumn->setFixedWidth(column);
     for (ThemedLabel* l : {m_messageTitle, m_messageDetail})

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "design/PopoverPlacement.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/SheetHost.h"
@@ -24,19 +25,6 @@ namespace varnu {
 
 namespace {
 
-constexpr int kPad = 4;
-constexpr int kGap = 2;
-constexpr int kInsetX = 8;
-constexpr int kInsetY = 4;
-constexpr int kRowGap = 8;
-constexpr int kPopoverGap = 4;
-constexpr qreal kHeadingPoints = 11;
-constexpr qreal kNotePoints = 12;
-constexpr qreal kNamePoints = 13;
-constexpr qreal kStatusPoints = 11;
-constexpr qreal kEyePoints = 13;
-constexpr qreal kCountPoints = 11;
-constexpr int kButtonPad = 4;
 constexpr int kButtonHeight = 22;
 
 QFont regular(qreal points) {
@@ -83,24 +71,24 @@ TranscriptShareWatchers::TranscriptShareWatchers(QString workspaceId, Transcript
     setFixedWidth(kWidth);
     followTheme(this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPad, kPad, kPad, kPad);
-    column->setSpacing(kGap);
+    column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
+    column->setSpacing(Spacing::xxs);
     column->addWidget(inset(new ThemedLabel(QStringLiteral("Reading this conversation"),
-                                            regular(kHeadingPoints), Role::TextFaint),
-                            kInsetX, kInsetY, kInsetX, kGap, this));
+                                            regular(TypeScale::caption), Role::TextFaint),
+                            Spacing::m, Spacing::xs, Spacing::m, Spacing::xxs, this));
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("shareWatchersBody"));
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(0, 0, 0, 0);
-    m_body->layout()->setSpacing(kGap);
+    m_body->layout()->setSpacing(Spacing::xxs);
     column->addWidget(m_body);
     auto* rule = new QWidget(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(false);
-    column->addSpacing(kInsetY);
+    column->addSpacing(Spacing::xs);
     column->addWidget(rule);
     rule->setObjectName(QStringLiteral("shareWatchersRule"));
-    column->addSpacing(kInsetY);
+    column->addSpacing(Spacing::xs);
     auto* share = new HostsButton(QStringLiteral("Share with someone…"), KitButton::Kind::link);
     share->setObjectName(QStringLiteral("shareWithSomeone"));
     connect(share, &QAbstractButton::clicked, this, [this] {
@@ -109,7 +97,7 @@ TranscriptShareWatchers::TranscriptShareWatchers(QString workspaceId, Transcript
     });
     auto* shareRow = new QWidget(this);
     auto* shareLayout = new QHBoxLayout(shareRow);
-    shareLayout->setContentsMargins(kInsetX, 0, kInsetX, kInsetY);
+    shareLayout->setContentsMargins(Spacing::m, 0, Spacing::m, Spacing::xs);
     shareLayout->addWidget(share);
     shareLayout->addStretch(1);
     column->addWidget(shareRow);
@@ -141,16 +129,16 @@ void TranscriptShareWatchers::rebuild() {
             if (share.viewer)
                 row->setToolTip(share.viewer->email);
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
-            h->setSpacing(kRowGap);
+            h->setContentsMargins(Spacing::m, Spacing::xs, Spacing::m, Spacing::xs);
+            h->setSpacing(Spacing::m);
             auto* lines = new QVBoxLayout;
             lines->setSpacing(1);
-            auto* name = new ElidedLabel(regular(kNamePoints), Role::Text, Qt::ElideRight, row);
+            auto* name = new ElidedLabel(regular(TypeScale::body), Role::Text, Qt::ElideRight, row);
             name->setFullText(SharePresentation::readerName(share));
             name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             name->setObjectName(QStringLiteral("readerName"));
             auto* status = new ElidedLabel(
-                regular(kStatusPoints),
+                regular(TypeScale::caption),
                 SharePresentation::readerReading(share) ? Role::TextDim : Role::Warning,
                 Qt::ElideRight, row);
             status->setFullText(SharePresentation::readerStatus(share));
@@ -181,9 +169,9 @@ void TranscriptShareWatchers::rebuild() {
         const bool nobody = entry && entry->loaded;
         auto* note =
             new ThemedLabel(nobody ? QStringLiteral("Nobody yet.") : QStringLiteral("Loading…"),
-                            regular(kNotePoints), nobody ? Role::TextDim : Role::TextFaint);
+                            regular(TypeScale::footnote), nobody ? Role::TextDim : Role::TextFaint);
         note->setObjectName(QStringLiteral("readersNote"));
-        layout->addWidget(inset(note, kInsetX, kInsetY, kInsetX, kInsetY, m_body));
+        layout->addWidget(inset(note, Spacing::m, Spacing::xs, Spacing::m, Spacing::xs, m_body));
     }
     const std::optional<QString> failure = m_failure ? m_failure
                                            : entry   ? entry->failure
@@ -191,7 +179,7 @@ void TranscriptShareWatchers::rebuild() {
     if (failure) {
         auto* rule = new HostsRule(*failure, Tone::failed);
         rule->setObjectName(QStringLiteral("readersFailure"));
-        layout->addWidget(inset(rule, kInsetX, 0, kInsetX, 0, m_body));
+        layout->addWidget(inset(rule, Spacing::m, 0, Spacing::m, 0, m_body));
     }
     adjustSize();
 }
@@ -203,7 +191,7 @@ void TranscriptShareWatchers::popUpBelow(const QRect& anchorGlobal) {
     const QRect windowRoom = parentWidget() && parentWidget()->window()
                                  ? parentWidget()->window()->frameGeometry()
                                  : screenRoom;
-    move(PopoverPlacement::place(anchorGlobal, sizeHint(), windowRoom, screenRoom, kPopoverGap));
+    move(PopoverPlacement::place(anchorGlobal, sizeHint(), windowRoom, screenRoom, Spacing::xs));
     show();
     setFocus(Qt::PopupFocusReason);
 }
@@ -307,11 +295,10 @@ void TranscriptShareControl::openDialog() {
 
 QSize TranscriptShareControl::sizeHint() const {
     const int n = count().value_or(0);
-    int width = kButtonPad * 2 + QFontMetrics(VarnuFont::system(kEyePoints)).height();
+    int width = Spacing::xs * 2 + QFontMetrics(VarnuFont::system(TypeScale::body)).height();
     if (n > 0)
-        width +=
-            kGap +
-            QFontMetrics(VarnuFont::monospace(kCountPoints)).horizontalAdvance(QString::number(n));
+        width += Spacing::xxs + QFontMetrics(VarnuFont::monospace(TypeScale::caption))
+                                    .horizontalAdvance(QString::number(n));
     return QSize(width, kButtonHeight);
 }
 
@@ -323,14 +310,15 @@ void TranscriptShareControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown())
         p.fillRect(rect(), pal.surfaceHover);
-    const qreal side = QFontMetricsF(VarnuFont::system(kEyePoints)).height() * 0.8;
-    const QRectF eye(kButtonPad, (height() - side) / 2, side, side);
+    const qreal side = QFontMetricsF(VarnuFont::system(TypeScale::body)).height() * 0.8;
+    const QRectF eye(Spacing::xs, (height() - side) / 2, side, side);
     Symbols::paint(p, eye, QStringLiteral("eye"), ink);
     if (n > 0) {
-        p.setFont(VarnuFont::monospace(kCountPoints));
+        p.setFont(VarnuFont::monospace(TypeScale::caption));
         p.setPen(ink);
-        p.drawText(QRectF(eye.right() + kGap, 0, width() - eye.right() - kGap, height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, QString::number(n));
+        p.drawText(
+            QRectF(eye.right() + Spacing::xxs, 0, width() - eye.right() - Spacing::xxs, height()),
+            Qt::AlignVCenter | Qt::AlignLeft, QString::number(n));
     }
     if (hasFocus()) {
         p.setPen(QPen(pal.accent, 1));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -21,20 +22,9 @@ namespace varnu {
 
 namespace {
 
-constexpr int kPadding = 24;
-constexpr int kTranscriptShareDialogGap = 12;
-constexpr int kGroupGap = 4;
 constexpr int kLineGap = 1;
-constexpr int kTranscriptShareDialogRowGap = 8;
 constexpr int kScopePadY = 3;
-constexpr int kWarningPadY = 6;
 constexpr int kWarningBar = 2;
-constexpr qreal kTranscriptShareDialogTitlePoints = 17;
-constexpr qreal kLabelPoints = 11;
-constexpr qreal kScopeTitlePoints = 13;
-constexpr qreal kScopeNotePoints = 11;
-constexpr qreal kWarningPoints = 12;
-constexpr qreal kRadioPoints = 12;
 
 QFont regularFont(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -52,15 +42,16 @@ public:
         setAccessibleDescription(SharePresentation::scopeExplanation(scope));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, kScopePadY, 0, kScopePadY);
-        row->setSpacing(kTranscriptShareDialogRowGap);
-        m_radio = new SymbolView(QStringLiteral("circle"), kRadioPoints, Role::TextFaint, this);
+        row->setSpacing(Spacing::m);
+        m_radio =
+            new SymbolView(QStringLiteral("circle"), TypeScale::footnote, Role::TextFaint, this);
         row->addWidget(m_radio, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(kLineGap);
         auto* title = new ThemedLabel(SharePresentation::scopeTitle(scope),
-                                      regularFont(kScopeTitlePoints), Role::Text, this);
+                                      regularFont(TypeScale::body), Role::Text, this);
         auto* note = new ThemedLabel(SharePresentation::scopeExplanation(scope),
-                                     regularFont(kScopeNotePoints), Role::TextDim, this);
+                                     regularFont(TypeScale::caption), Role::TextDim, this);
         note->setWordWrap(true);
         lines->addWidget(title);
         lines->addWidget(note);
@@ -96,10 +87,9 @@ public:
     explicit Warning(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("shareWarning"));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kWarningBar + kTranscriptShareDialogRowGap, kWarningPadY, 0,
-                                kWarningPadY);
+        row->setContentsMargins(kWarningBar + Spacing::m, Spacing::s, 0, Spacing::s);
         auto* text = new ThemedLabel(QString::fromUtf8(SharePresentation::kWarning),
-                                     regularFont(kWarningPoints), Role::Text, this);
+                                     regularFont(TypeScale::footnote), Role::Text, this);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         followTheme(this);
@@ -107,7 +97,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(QRect(0, kWarningPadY, kWarningBar, height() - 2 * kWarningPadY),
+        QPainter(this).fillRect(QRect(0, Spacing::s, kWarningBar, height() - 2 * Spacing::s),
                                 currentPalette().warning);
     }
 };
@@ -135,22 +125,22 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     setFixedWidth(kWidth);
     followTheme(this);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    m_column->setSpacing(kTranscriptShareDialogGap);
+    m_column->setContentsMargins(Spacing::section, Spacing::section, Spacing::section,
+                                 Spacing::section);
+    m_column->setSpacing(Spacing::l);
 
-    auto* title = new ThemedLabel(
-        SharePresentation::dialogTitle(conversationName),
-        VarnuFont::font(VarnuFont::Face::SemiBold, kTranscriptShareDialogTitlePoints), Role::Text,
-        this);
+    auto* title = new ThemedLabel(SharePresentation::dialogTitle(conversationName),
+                                  VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                                  Role::Text, this);
     title->setObjectName(QStringLiteral("shareTitle"));
     title->setWordWrap(true);
     title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
     m_column->addWidget(title);
 
     auto* address = new QVBoxLayout;
-    address->setSpacing(kGroupGap);
+    address->setSpacing(Spacing::xs);
     address->addWidget(new ThemedLabel(QStringLiteral("Their Varnu email"),
-                                       regularFont(kLabelPoints), Role::TextFaint, this));
+                                       regularFont(TypeScale::caption), Role::TextFaint, this));
     m_email = new VarnuField(this);
     m_email->setObjectName(QStringLiteral("shareEmail"));
     m_email->setFieldName(QStringLiteral("Their Varnu email"));
@@ -161,9 +151,9 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     connect(m_email, &VarnuField::submitted, this, &TranscriptShareDialog::submit);
 
     auto* scopes = new QVBoxLayout;
-    scopes->setSpacing(kGroupGap);
-    scopes->addWidget(new ThemedLabel(QStringLiteral("How far back"), regularFont(kLabelPoints),
-                                      Role::TextFaint, this));
+    scopes->setSpacing(Spacing::xs);
+    scopes->addWidget(new ThemedLabel(QStringLiteral("How far back"),
+                                      regularFont(TypeScale::caption), Role::TextFaint, this));
     for (TranscriptShareScope scope : kAllTranscriptShareScopes) {
         auto* row = new ScopeRow(scope, this);
         connect(row, &QAbstractButton::clicked, this, [this, scope] { setScope(scope); });
@@ -174,7 +164,7 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     m_column->addWidget(new Warning(this));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kTranscriptShareDialogRowGap);
+    buttons->setSpacing(Spacing::m);
     buttons->addStretch(1);
     m_cancel = new HostsButton(QStringLiteral("Cancel"), KitButton::Kind::quiet, this);
     m_cancel->setObjectName(QStringLiteral("shareCancel"));

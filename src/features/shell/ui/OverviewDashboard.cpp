@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -29,9 +30,7 @@
 namespace varnu {
 namespace {
 
-constexpr int kPageMargin = 24;
 constexpr int kTopBarHeight = 64;
-constexpr int kCardGap = 12;
 constexpr int kHostWidth = 170;
 constexpr int kCliWidth = 120;
 constexpr int kBranchWidth = 130;
@@ -39,28 +38,19 @@ constexpr int kStatusWidth = 110;
 constexpr int kCellPadding = 14;
 constexpr int kFilterMinWidth = 220;
 constexpr int kFilterMaxWidth = 300;
-constexpr int kTopBarSpacing = 12;
-constexpr qreal kTitlePoints = 17;
 constexpr qreal kTopBarAlpha = 0.78;
 constexpr int kHairline = 1;
 constexpr int kBodyTop = 14;
-constexpr int kBodySpacing = 16;
-constexpr int kPanelTitleSpacing = 6;
 constexpr qreal kPanelTitlePoints = 14;
-constexpr qreal kSubtitlePoints = 12;
 constexpr int kLiveDotBox = 10;
 constexpr qreal kLiveDotSide = 6;
 
 // The table's cells.
-constexpr qreal kEmptyPoints = 13;
 constexpr qreal kFlagX = 1;  // the attention or failure rule at a row's leading edge
-constexpr qreal kFlagInsetY = 8;
 constexpr qreal kFlagWidth = 2.5;
 constexpr qreal kFlagRadius = 2;
 constexpr qreal kMarkSide = 16;
-constexpr qreal kNamePoints = 13;
 constexpr int kNameIndent = 26;  // from the mark's leading edge to the name
-constexpr int kNameTrailing = 20;
 constexpr int kFirstLineTop = 10;
 constexpr int kFirstLineHeight = 20;
 constexpr int kSecondLineTop = 30;
@@ -71,12 +61,8 @@ constexpr qreal kLockSide = 11;
 constexpr qreal kDetailPoints = 10.5;
 constexpr qreal kHostDotTop = 17;
 constexpr qreal kHostDotSide = 6;
-constexpr int kHostIndent = 12;
-constexpr int kHostTrailing = 16;
 constexpr qreal kHostPoints = 12.5;
 constexpr qreal kCodePoints = 11.5;
-constexpr int kCodeTrailing = 8;
-constexpr qreal kPillPoints = 11;
 constexpr qreal kPillPadding = 18;
 constexpr qreal kPillHeight = 20;
 constexpr qreal kPillAlpha = 0.14;
@@ -162,11 +148,11 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     auto* top = new QWidget(this);
     top->setFixedHeight(kTopBarHeight);
     auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(kPageMargin, 0, kPageMargin, 0);
-    row->setSpacing(kTopBarSpacing);
-    auto* title =
-        new ThemedLabel(QStringLiteral("Workspaces"),
-                        VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints), Role::Text, top);
+    row->setContentsMargins(Spacing::section, 0, Spacing::section, 0);
+    row->setSpacing(Spacing::l);
+    auto* title = new ThemedLabel(QStringLiteral("Workspaces"),
+                                  VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                                  Role::Text, top);
     title->setObjectName(QStringLiteral("overviewTitle"));
     row->addWidget(title);
     row->addStretch(1);
@@ -188,8 +174,8 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     column->addWidget(top);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(kPageMargin, kBodyTop, kPageMargin, kPageMargin);
-    body->setSpacing(kBodySpacing);
+    body->setContentsMargins(Spacing::section, kBodyTop, Spacing::section, Spacing::section);
+    body->setSpacing(Spacing::xl);
     QList<VarnuSegment::Option> options;
     for (OverviewModel::Lens lens : OverviewModel::lenses())
         options << VarnuSegment::Option{int(lens), OverviewModel::lensLabel(lens)};
@@ -211,19 +197,19 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     body->addLayout(lensRow);
 
     m_cardsRow = new QHBoxLayout;
-    m_cardsRow->setSpacing(kCardGap);
+    m_cardsRow->setSpacing(Spacing::l);
     body->addLayout(m_cardsRow);
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(kPanelTitleSpacing);
+    headerRow->setSpacing(Spacing::s);
     headerRow->addWidget(new ThemedLabel(
         QStringLiteral("Workspaces"), VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
         Role::Text, header));
     m_liveDot = new LiveDot(header);
     headerRow->addWidget(m_liveDot);
-    m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSubtitlePoints),
+    m_subtitle = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                  Role::TextDim, header);
     m_subtitle->setObjectName(QStringLiteral("overviewSubtitle"));
     headerRow->addWidget(m_subtitle);
@@ -386,7 +372,7 @@ void OverviewTable::paintEvent(QPaintEvent*) {
 
     if (m_rows.isEmpty()) {
         p.setPen(palette.textDim);
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kEmptyPoints));
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
         p.drawText(viewport()->rect().adjusted(0, kHeaderHeight, 0, 0), Qt::AlignCenter, m_empty);
     }
 
@@ -402,8 +388,8 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         if (row.signal == WorkspaceSignal::Attention || row.signal == WorkspaceSignal::Failed) {
             Shapes::fill(
                 p,
-                QRectF(r.left() + kFlagX, r.top() + kFlagInsetY, kFlagWidth,
-                       r.height() - 2 * kFlagInsetY),
+                QRectF(r.left() + kFlagX, r.top() + Spacing::m, kFlagWidth,
+                       r.height() - 2 * Spacing::m),
                 kFlagRadius,
                 row.signal == WorkspaceSignal::Attention ? palette.warning : palette.danger);
         }
@@ -414,9 +400,9 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         WorkspaceRow::paintAgentMark(
             p, QRectF(nx, r.center().y() - kMarkSide / 2, kMarkSide, kMarkSide), w.cliAgent,
             palette);
-        const QFont nameFont = VarnuFont::font(VarnuFont::Face::Medium, kNamePoints);
+        const QFont nameFont = VarnuFont::font(VarnuFont::Face::Medium, TypeScale::body);
         const int textX = nx + kNameIndent;
-        const int textW = colW[0] - kCellPadding - kNameIndent - kNameTrailing;
+        const int textW = colW[0] - kCellPadding - kNameIndent - Spacing::xxl;
         p.setFont(nameFont);
         p.setPen(palette.text);
         const QString name =
@@ -444,22 +430,22 @@ void OverviewTable::paintEvent(QPaintEvent*) {
             status == m_hostStatus.constEnd() ? std::nullopt : std::optional<QString>(*status)));
         p.drawEllipse(QRectF(hx, r.top() + kHostDotTop, kHostDotSide, kHostDotSide));
         const QFont small = VarnuFont::font(VarnuFont::Face::Regular, kHostPoints);
-        const int hostW = colW[1] - kHostTrailing;
+        const int hostW = colW[1] - Spacing::xl;
         p.setFont(small);
         p.setPen(palette.textMid);
-        p.drawText(QRect(hx + kHostIndent, r.top() + kFirstLineTop, hostW, kFirstLineHeight),
+        p.drawText(QRect(hx + Spacing::l, r.top() + kFirstLineTop, hostW, kFirstLineHeight),
                    Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(small).elidedText(w.agentHostHostname, Qt::ElideRight, hostW));
         p.setFont(VarnuFont::monospace(kDetailPoints));
         p.setPen(palette.textDim);
-        p.drawText(QRect(hx + kHostIndent, r.top() + kSecondLineTop, hostW, kSecondLineHeight),
+        p.drawText(QRect(hx + Spacing::l, r.top() + kSecondLineTop, hostW, kSecondLineHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, w.mode);
 
         // CLI and branch.
         p.setFont(VarnuFont::monospace(kCodePoints));
         p.setPen(palette.textMid);
-        const int cliW = colW[2] - kCodeTrailing;
-        const int branchW = colW[3] - kCodeTrailing;
+        const int cliW = colW[2] - Spacing::m;
+        const int branchW = colW[3] - Spacing::m;
         p.drawText(QRect(r.left() + colX[2], r.top(), cliW, r.height()),
                    Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(w.cliAgent, Qt::ElideRight, cliW));
@@ -470,7 +456,7 @@ void OverviewTable::paintEvent(QPaintEvent*) {
 
         // Status pill.
         const QString pill = WorkspaceSignals::pillLabel(row.signal);
-        const QFont pillFont = VarnuFont::font(VarnuFont::Face::Medium, kPillPoints);
+        const QFont pillFont = VarnuFont::font(VarnuFont::Face::Medium, TypeScale::caption);
         const qreal pw = QFontMetricsF(pillFont).horizontalAdvance(pill) + kPillPadding;
         const QRectF pillRect(r.left() + colX[4], r.center().y() - kPillHeight / 2, pw,
                               kPillHeight);

@@ -7,6 +7,7 @@
 
 #include "design/Marks.h"
 #include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
@@ -16,16 +17,10 @@
 namespace varnu::SharedRowPainter {
 
 namespace {
-constexpr qreal kRadius = 6;
 constexpr qreal kMarkX = 6;
 constexpr qreal kMarkSide = 15;
 constexpr int kTextIndent = 29;
-constexpr int kTextGap = 6;
 constexpr int kLineGap = 1;
-constexpr qreal kTitlePoints = 13;
-constexpr qreal kLinePoints = 11;
-constexpr qreal kButtonPoints = 11;
-constexpr qreal kButtonRadius = 6;
 constexpr int kSymbolInset = 5;
 }  // namespace
 
@@ -34,7 +29,7 @@ void paint(QPainter& p, const QRect& r, const SharedConversation& s, bool select
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(r), kRadius, kRadius);
+    path.addRoundedRect(QRectF(r), Radius::control, Radius::control);
     if (hovered)
         p.fillPath(path, palette.surfaceHover);
     const WorkspaceSignal signal = s.pending   ? WorkspaceSignal::Attention
@@ -47,11 +42,11 @@ void paint(QPainter& p, const QRect& r, const SharedConversation& s, bool select
     AgentMarks::paint(
         p, QRectF(r.left() + kMarkX, r.center().y() - kMarkSide / 2, kMarkSide, kMarkSide),
         s.cliAgent, Theme::current().isDark(), palette);
-    const int right = (s.pending ? accept.left() : leave.left()) - kTextGap;
+    const int right = (s.pending ? accept.left() : leave.left()) - Spacing::s;
     const int left = r.left() + kTextIndent;
     const QFont title = VarnuFont::font(
-        s.pending ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kTitlePoints);
-    const QFont line = VarnuFont::monospace(kLinePoints);
+        s.pending ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, TypeScale::body);
+    const QFont line = VarnuFont::monospace(TypeScale::caption);
     const QFontMetricsF tm(title);
     const QFontMetricsF lm(line);
     const qreal block = tm.height() + kLineGap + lm.height();
@@ -68,10 +63,10 @@ void paint(QPainter& p, const QRect& r, const SharedConversation& s, bool select
     if (s.pending) {
         if (hovered) {
             QPainterPath button;
-            button.addRoundedRect(QRectF(accept), kButtonRadius, kButtonRadius);
+            button.addRoundedRect(QRectF(accept), Radius::control, Radius::control);
             p.fillPath(button, palette.surfaceHover);
         }
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kButtonPoints));
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
         p.setPen(s.busy ? palette.textFaint : palette.text);
         p.drawText(accept, Qt::AlignCenter,
                    s.busy ? QStringLiteral("…") : QStringLiteral("Accept"));

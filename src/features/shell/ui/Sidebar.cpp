@@ -13,6 +13,7 @@
 
 #include "design/Marks.h"
 #include "design/PopoverPlacement.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -41,60 +42,36 @@ constexpr int kFilterHeight = 26;
 constexpr int kPopoverWidth = 260;
 constexpr int kDotSide = 5;
 constexpr int kSidebarHairline = 1;
-constexpr qreal kRowRadius = 6;
-constexpr qreal kSmallPoints = 11;
-constexpr qreal kRowPoints = 13;
 
 // The brand button.
 constexpr int kBrandWidth = 110;
-constexpr qreal kWordPoints = 15;
 constexpr qreal kWordTracking = -0.3;
 constexpr int kWordGap = 9;  // between the mark and the word
 
 // Navigation rows.
-constexpr int kNavInsetX = 8;
 constexpr qreal kNavSymbolWidth = 16;
 constexpr qreal kNavSymbolHeight = 14;
-constexpr int kNavTextIndent = 24;
 
 // The organisation control and the rows of its popover.
 constexpr int kOrgHeight = 24;
 constexpr qreal kOrgPoints = 12.5;
-constexpr int kOrgInset = 6;
 constexpr qreal kChevronSide = 10;
 constexpr int kChevronAdvance = 16;
-constexpr int kItemGap = 6;
 constexpr int kOrgRowHeight = 30;
-constexpr int kOrgRowInset = 8;
 constexpr int kRoleSlack = 2;
 constexpr int kEllipsisWidth = 14;
 constexpr int kEllipsisAdvance = 18;
-constexpr int kOrgNameTrailing = 12;
-constexpr int kPopoverInsetX = 8;
 constexpr int kPopoverInsetY = 10;
-constexpr int kPopoverSpacing = 2;
 constexpr int kPopoverGap = 4;  // between the popover and the control it opens from
 constexpr qreal kFailurePoints = 11.5;
 
 // The rail's layout.
-constexpr int kHeaderSpacing = 6;
 constexpr qreal kChevronPoints = 12;
 constexpr int kSidebarChevronBox = 20;
-constexpr int kFilterInsetX = 8;
-constexpr int kFilterBottom = 6;
-constexpr int kFooterInsetX = 12;
-constexpr int kFooterInsetY = 6;
 constexpr int kRefreshWidth = 96;
-constexpr int kBottomInsetX = 12;
 constexpr int kBottomSpacing = 1;
-constexpr int kNewsInsetX = 4;
 constexpr int kNewsTop = 10;
-constexpr int kNewsBottom = 6;
-constexpr int kAccountLeft = 12;
-constexpr int kAccountRight = 8;
 constexpr int kAccountBottom = 4;
-constexpr int kCollapsedTop = 6;
-constexpr int kCollapsedSpacing = 8;
 
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.
 class BrandButton : public QAbstractButton {
@@ -113,7 +90,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& palette = Theme::current().palette();
         VarnuMarkPainter::paint(p, QRectF(0, 0, kMarkSize, kMarkSize), true, palette);
-        QFont word = VarnuFont::font(VarnuFont::Face::SemiBold, kWordPoints);
+        QFont word = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::headline);
         word.setLetterSpacing(QFont::AbsoluteSpacing, kWordTracking);
         p.setFont(word);
         p.setPen(palette.text);
@@ -150,24 +127,24 @@ protected:
         const Palette& palette = Theme::current().palette();
         if (m_selected) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
+            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
             p.fillPath(path, palette.selected);
         }
         const QColor ink = !m_text.enabled ? palette.textFaint
                            : m_selected    ? palette.text
                                            : palette.textMid;
-        const QRect r = rect().adjusted(kNavInsetX, 0, -kNavInsetX, 0);
+        const QRect r = rect().adjusted(Spacing::m, 0, -Spacing::m, 0);
         Symbols::paint(p,
                        QRectF(r.left(), r.center().y() - kNavSymbolHeight / 2, kNavSymbolWidth,
                               kNavSymbolHeight),
                        m_symbol, ink);
         p.setPen(ink);
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRowPoints));
-        p.drawText(r.adjusted(kNavTextIndent, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+        p.drawText(r.adjusted(Spacing::section, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    m_text.title);
         if (m_text.trailing) {
             p.setPen(palette.textFaint);
-            p.setFont(VarnuFont::monospace(kSmallPoints));
+            p.setFont(VarnuFont::monospace(TypeScale::caption));
             p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, *m_text.trailing);
         }
     }
@@ -212,11 +189,11 @@ protected:
         const Palette& palette = Theme::current().palette();
         if (m_open) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
+            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
             p.fillPath(path, palette.selected);
         }
         const QFont f = VarnuFont::font(VarnuFont::Face::Medium, kOrgPoints);
-        int right = width() - kOrgInset;
+        int right = width() - Spacing::s;
         if (m_switcher) {
             Symbols::paint(p,
                            QRectF(right - kChevronSide, height() / 2.0 - kChevronSide / 2,
@@ -228,14 +205,14 @@ protected:
                 p.setBrush(palette.warning);
                 p.drawEllipse(
                     QRectF(right - kDotSide, height() / 2.0 - kDotSide / 2.0, kDotSide, kDotSide));
-                right -= kDotSide + kItemGap;
+                right -= kDotSide + Spacing::s;
             }
         }
         p.setFont(f);
         p.setPen(palette.textMid);
-        p.drawText(QRect(kOrgInset, 0, right - kOrgInset, height()),
+        p.drawText(QRect(Spacing::s, 0, right - Spacing::s, height()),
                    Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, right - kOrgInset));
+                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, right - Spacing::s));
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_switcher)
@@ -272,24 +249,24 @@ protected:
         const Palette& palette = Theme::current().palette();
         if (m_current) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
+            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
             p.fillPath(path, palette.selected);
         }
-        const QFont roleFont = VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints);
+        const QFont roleFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         const int roleW =
             int(QFontMetricsF(roleFont).horizontalAdvance(m_account.role)) + kRoleSlack;
-        int right = width() - kOrgRowInset - roleW;
+        int right = width() - Spacing::m - roleW;
         p.setFont(roleFont);
         p.setPen(palette.textFaint);
         p.drawText(QRect(right, 0, roleW, height()), Qt::AlignVCenter | Qt::AlignRight,
                    m_account.role);
-        right -= kItemGap;
+        right -= Spacing::s;
         if (m_account.needsAttention && !m_current) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette.warning);
             p.drawEllipse(
                 QRectF(right - kDotSide, height() / 2.0 - kDotSide / 2.0, kDotSide, kDotSide));
-            right -= kDotSide + kItemGap;
+            right -= kDotSide + Spacing::s;
         }
         if (m_switching) {
             p.setPen(palette.textDim);
@@ -298,13 +275,12 @@ protected:
                        QStringLiteral("…"));
             right -= kEllipsisAdvance;
         }
-        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, kRowPoints);
+        const QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
         p.setFont(f);
         p.setPen(m_current ? palette.text : palette.textMid);
-        p.drawText(
-            QRect(kOrgRowInset, 0, right - kOrgNameTrailing, height()),
-            Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetricsF(f).elidedText(m_account.name, Qt::ElideRight, right - kOrgNameTrailing));
+        p.drawText(QRect(Spacing::m, 0, right - Spacing::l, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(f).elidedText(m_account.name, Qt::ElideRight, right - Spacing::l));
     }
 
 private:
@@ -335,7 +311,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kHeaderSide, kHeaderTop, kHeaderSide, kHeaderBottom);
-    header->setSpacing(kHeaderSpacing);
+    header->setSpacing(Spacing::s);
     auto* brand = new BrandButton(m_full);
     connect(brand, &QAbstractButton::clicked, this,
             [this] { m_tabs.setActive(VarnuTab::overview()); });
@@ -371,7 +347,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
         refresh();
     });
     auto* filterRow = new QHBoxLayout;
-    filterRow->setContentsMargins(kFilterInsetX, 0, kFilterInsetX, kFilterBottom);
+    filterRow->setContentsMargins(Spacing::m, 0, Spacing::m, Spacing::s);
     filterRow->addWidget(m_filter);
     middle->addLayout(filterRow);
     m_list = new SidebarListView(m_middle);
@@ -384,8 +360,8 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     footer->setSpacing(0);
     footer->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_agentsFooter));
     auto* footerRow = new QHBoxLayout;
-    footerRow->setContentsMargins(kFooterInsetX, kFooterInsetY, kFooterInsetX, kFooterInsetY);
-    m_updated = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+    footerRow->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::s);
+    m_updated = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                                 Role::TextFaint, m_agentsFooter);
     m_updated->setObjectName(QStringLiteral("hostsUpdated"));
     footerRow->addWidget(m_updated);
@@ -413,11 +389,11 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
 
     column->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, m_full));
     auto* bottom = new QVBoxLayout;
-    bottom->setContentsMargins(kBottomInsetX, 0, kBottomInsetX, 0);
+    bottom->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
     bottom->setSpacing(kBottomSpacing);
     column->addLayout(bottom);
     auto* newsRow = new QHBoxLayout;
-    newsRow->setContentsMargins(kNewsInsetX, kNewsTop, kNewsInsetX, kNewsBottom);
+    newsRow->setContentsMargins(Spacing::xs, kNewsTop, Spacing::xs, Spacing::s);
     m_news = new NavRowButton(QStringLiteral("megaphone"), m_full);
     m_news->setObjectName(QStringLiteral("news"));
     connect(m_news, &QAbstractButton::clicked, this,
@@ -426,7 +402,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     column->addLayout(newsRow);
 
     auto* account = new QHBoxLayout;
-    account->setContentsMargins(kAccountLeft, 0, kAccountRight, kAccountBottom);
+    account->setContentsMargins(Spacing::l, 0, Spacing::m, kAccountBottom);
     m_org = new OrganisationControl(m_full);
     connect(m_org, &QAbstractButton::clicked, this, [this] { m_switcher->toggle(); });
     account->addWidget(m_org, 1);
@@ -439,8 +415,8 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     // Collapsed rail.
     m_collapsedRail = new QWidget(m_rails);
     auto* narrow = new QVBoxLayout(m_collapsedRail);
-    narrow->setContentsMargins(0, kCollapsedTop, 0, 0);
-    narrow->setSpacing(kCollapsedSpacing);
+    narrow->setContentsMargins(0, Spacing::s, 0, 0);
+    narrow->setSpacing(Spacing::m);
     auto* show = new IconButton(QStringLiteral("chevron.right"), kChevronPoints, Role::TextDim,
                                 QStringLiteral("Show sidebar"),
                                 QSize(kSidebarChevronBox, kSidebarChevronBox),
@@ -727,10 +703,11 @@ void Sidebar::showOrganisations() {
         delete old;
     }
     auto* column = new QVBoxLayout(m_popover);
-    column->setContentsMargins(kPopoverInsetX, kPopoverInsetY, kPopoverInsetX, kPopoverInsetY);
-    column->setSpacing(kPopoverSpacing);
-    auto* heading = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
-                                    Role::TextFaint, m_popover);
+    column->setContentsMargins(Spacing::m, kPopoverInsetY, Spacing::m, kPopoverInsetY);
+    column->setSpacing(Spacing::xxs);
+    auto* heading =
+        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                        Role::TextFaint, m_popover);
     heading->setText(QStringLiteral("Your organisations"));
     column->addWidget(heading);
     const QString currentId = me->currentAccount->id;
@@ -755,7 +732,7 @@ void Sidebar::showOrganisations() {
         rule->setText(*m_switcher->switchFailure());
         column->addWidget(rule);
     }
-    auto* note = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kSmallPoints),
+    auto* note = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                                  Role::TextFaint, m_popover);
     note->setWordWrap(true);
     note->setText(OrganisationSwitcher::note());

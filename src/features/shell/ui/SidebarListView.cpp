@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -27,33 +28,23 @@
 namespace varnu {
 namespace {
 
-constexpr int kSideInset = 8;
 constexpr int kRowIndent = 10;
 constexpr int kRingInset = 4;  // the keyboard ring, in from the row's sides
-constexpr int kTextInset = 12;
 constexpr int kButtonHeight = 20;
 constexpr int kResumeWidth = 52;
 constexpr int kRuleButtonWidth = 64;
-constexpr qreal kRadius = 6;
 constexpr int kSidebarListViewHairline = 1;
-constexpr int kNavRowInsetY = 2;
 constexpr int kRecoveredInsetY = 1;
 constexpr int kButtonGap = 4;  // between a row's buttons, and from its trailing edge
-constexpr int kRuleInsetY = 4;
 constexpr qreal kButtonRadius = 5;
-constexpr qreal kButtonPoints = 11;
 constexpr qreal kSidebarListViewSmallPoints = 11;  // status lines, headings, counts and ages
-constexpr qreal kSidebarListViewRowPoints = 13;
-constexpr int kTextGap = 6;  // between a row's text and what trails it
+constexpr int kTextGap = 6;                        // between a row's text and what trails it
 
 // New workspace and add agent.
 constexpr qreal kPlusWidth = 16;
 constexpr qreal kPlusHeight = 14;
-constexpr int kSidebarListViewNavTextIndent = 24;
 
 // Notes and headings.
-constexpr qreal kNotePoints = 12;
-constexpr int kNoteInsetY = 4;
 constexpr int kHeadingTop = 8;
 constexpr int kHeadingHeight = 20;
 
@@ -62,35 +53,31 @@ constexpr qreal kSidebarListViewChevronSide = 10;
 constexpr int kSidebarListViewChevronAdvance = 16;
 constexpr qreal kTagPoints = 8.5;
 constexpr qreal kTagTracking = 0.5;
-constexpr int kTagPadding = 8;
 constexpr qreal kTagHeight = 14;
 constexpr qreal kTagRadius = 4;
-constexpr int kTagGap = 6;
 constexpr int kCountSlack = 2;
 constexpr qreal kGroupTitlePoints = 11.5;
 
 // The tree line left of a group's workspace rows.
-constexpr int kTreeLineX = kTextInset + 2;
+constexpr int kTreeLineX = Spacing::l + 2;
 
 // Recovered, shared and host rows.
 constexpr int kSymbolInset = 5;        // the dismiss cross inside its square
 constexpr int kNoticeSymbolInset = 3;  // the notice's smaller cross
 constexpr qreal kMarkX = 6;
 constexpr qreal kRecoveredMarkSide = 14;
-constexpr int kAgeGap = 8;
 constexpr int kRecoveredNameIndent = 28;
 constexpr qreal kRuleDotTop = 6;
 constexpr qreal kRuleDotSide = 6;
-constexpr int kRuleTextIndent = 12;
 constexpr qreal kRuleTextPoints = 11.5;
 constexpr int kAgeSlack = 1;
 
 QRect navRowRect(const QRect& item) {
-    return item.adjusted(kSideInset, kNavRowInsetY, -kSideInset, -kNavRowInsetY);
+    return item.adjusted(Spacing::m, Spacing::xxs, -Spacing::m, -Spacing::xxs);
 }
 
 QRect recoveredInner(const QRect& item) {
-    return item.adjusted(kSideInset, kRecoveredInsetY, -kSideInset, -kRecoveredInsetY);
+    return item.adjusted(Spacing::m, kRecoveredInsetY, -Spacing::m, -kRecoveredInsetY);
 }
 
 QRect dismissRect(const QRect& item) {
@@ -104,20 +91,19 @@ constexpr int kNoticeDismissSide = 14;
 constexpr int kNoticeStripe = 2;
 constexpr int kStatusPadding = 3;
 constexpr int kNoticeDismissTop = 2;
-constexpr int kStatusTextGap = 4;
 QRect noticeDismissRect(const QRect& item) {
     // QRect::right() is one short of the edge.
-    return QRect(item.right() + 1 - kTextInset - kNoticeDismissSide, item.top() + kNoticeDismissTop,
+    return QRect(item.right() + 1 - Spacing::l - kNoticeDismissSide, item.top() + kNoticeDismissTop,
                  kNoticeDismissSide, kNoticeDismissSide);
 }
 
 // Where a status line's text goes: after the failure stripe, before the dismiss button.
 QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status) {
-    QRect text = item.adjusted(kTextInset, 0, -kTextInset, 0);
+    QRect text = item.adjusted(Spacing::l, 0, -Spacing::l, 0);
     if (status.stripe)
-        text.setLeft(text.left() + kNoticeStripe + kStatusTextGap);
+        text.setLeft(text.left() + kNoticeStripe + Spacing::xs);
     if (status.kind == SessionStatusPresentation::Kind::notice)
-        text.setRight(noticeDismissRect(item).left() - kStatusTextGap);
+        text.setRight(noticeDismissRect(item).left() - Spacing::xs);
     return text;
 }
 
@@ -139,7 +125,7 @@ QRect acceptRect(const QRect& item) {
 }
 
 QRect ruleActionRect(const QRect& item) {
-    const QRect r = item.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
+    const QRect r = item.adjusted(Spacing::l, Spacing::xs, -Spacing::l, -Spacing::xs);
     return QRect(r.right() - kRuleButtonWidth, r.center().y() - kButtonHeight / 2, kRuleButtonWidth,
                  kButtonHeight);
 }
@@ -152,7 +138,7 @@ void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor&
         p.fillPath(path, fill);
     }
     p.setPen(ink);
-    p.setFont(VarnuFont::font(VarnuFont::Face::Medium, kButtonPoints));
+    p.setFont(VarnuFont::font(VarnuFont::Face::Medium, TypeScale::caption));
     p.drawText(r, Qt::AlignCenter, text);
 }
 
@@ -335,9 +321,9 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                 p, QRectF(r.left(), r.center().y() - kPlusHeight / 2, kPlusWidth, kPlusHeight),
                 QStringLiteral("plus"), ink);
             p.setPen(ink);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewRowPoints));
-            p.drawText(r.adjusted(kSidebarListViewNavTextIndent, 0, 0, 0),
-                       Qt::AlignVCenter | Qt::AlignLeft, text.title);
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
+            p.drawText(r.adjusted(Spacing::section, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       text.title);
             if (text.trailing) {
                 p.setPen(palette.textFaint);
                 p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
@@ -347,14 +333,14 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         }
         case SidebarItem::Kind::note:
             p.setPen(palette.textDim);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kNotePoints));
-            p.drawText(rect.adjusted(kTextInset, kNoteInsetY, -kTextInset, -kNoteInsetY),
+            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
+            p.drawText(rect.adjusted(Spacing::l, Spacing::xs, -Spacing::l, -Spacing::xs),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
             break;
         case SidebarItem::Kind::groupHeader: {
             const SidebarModel::HostGroup& g = m_list.groups[item.group];
             const bool closed = m_state.closedGroups.contains(g.id);
-            QRect r = rect.adjusted(kTextInset, 0, -kTextInset, 0);
+            QRect r = rect.adjusted(Spacing::l, 0, -Spacing::l, 0);
             Symbols::paint(
                 p,
                 QRectF(r.left(), r.center().y() - kSidebarListViewChevronSide / 2,
@@ -365,7 +351,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             if (const std::optional<QString> tag = hostGroupTag(g.status)) {
                 QFont f = VarnuFont::font(VarnuFont::Face::SemiBold, kTagPoints);
                 f.setLetterSpacing(QFont::AbsoluteSpacing, kTagTracking);
-                const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + kTagPadding;
+                const int w = int(QFontMetricsF(f).horizontalAdvance(*tag)) + Spacing::m;
                 const QRectF tagRect(x, r.center().y() - kTagHeight / 2, w, kTagHeight);
                 p.setPen(QPen(palette.hairline, kSidebarListViewHairline));
                 p.setBrush(Qt::NoBrush);
@@ -376,7 +362,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                 p.setPen(palette.textFaint);
                 p.setFont(f);
                 p.drawText(tagRect, Qt::AlignCenter, *tag);
-                x += w + kTagGap;
+                x += w + Spacing::s;
             }
             const QString count = QString::number(g.items.size());
             p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
@@ -409,7 +395,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             const SessionStatusPresentation& status = item.status();
             const QRect text = statusTextRect(rect, status);
             if (status.stripe)
-                p.fillRect(QRect(rect.left() + kTextInset, rect.top() + kStatusPadding,
+                p.fillRect(QRect(rect.left() + Spacing::l, rect.top() + kStatusPadding,
                                  kNoticeStripe, rect.height() - 2 * kStatusPadding),
                            palette.danger);
             if (status.kind == SessionStatusPresentation::Kind::notice) {
@@ -428,25 +414,26 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
         case SidebarItem::Kind::heading:
             p.setPen(palette.textFaint);
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewSmallPoints));
-            p.drawText(QRect(rect.left() + kTextInset, rect.top() + kHeadingTop,
-                             rect.width() - 2 * kTextInset, kHeadingHeight),
+            p.drawText(QRect(rect.left() + Spacing::l, rect.top() + kHeadingTop,
+                             rect.width() - 2 * Spacing::l, kHeadingHeight),
                        Qt::AlignVCenter | Qt::AlignLeft, item.text());
             break;
         case SidebarItem::Kind::recoveredRow: {
             const Workspace& w = *item.workspace;
             const QRect r = recoveredInner(rect);
             QPainterPath path;
-            path.addRoundedRect(QRectF(r), kRadius, kRadius);
+            path.addRoundedRect(QRectF(r), Radius::control, Radius::control);
             if (hovered)
                 p.fillPath(path, palette.surfaceHover);
-            WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::Failed, false, palette, kRadius);
+            WorkspaceRow::paintWash(p, QRectF(r), WorkspaceSignal::Failed, false, palette,
+                                    Radius::control);
             WorkspaceRow::paintAgentMark(
                 p,
                 QRectF(r.left() + kMarkX, r.center().y() - kRecoveredMarkSide / 2,
                        kRecoveredMarkSide, kRecoveredMarkSide),
                 w.cliAgent, palette);
             const QRect resume = resumeRect(rect);
-            int right = resume.left() - kAgeGap;
+            int right = resume.left() - Spacing::m;
             if (const std::optional<QString> age =
                     WorkspaceRowModel::shortAgo(w.lastActivity, m_now)) {
                 p.setFont(VarnuFont::monospace(kSidebarListViewSmallPoints));
@@ -454,10 +441,9 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                 const int aw = int(QFontMetricsF(p.font()).horizontalAdvance(*age)) + kAgeSlack;
                 p.drawText(QRect(right - aw, r.top(), aw, r.height()),
                            Qt::AlignVCenter | Qt::AlignRight, *age);
-                right -= aw + kAgeGap;
+                right -= aw + Spacing::m;
             }
-            const QFont nameFont =
-                VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewRowPoints);
+            const QFont nameFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
             p.setFont(nameFont);
             p.setPen(palette.text);
             const QRect nameRect(r.left() + kRecoveredNameIndent, r.top(),
@@ -482,7 +468,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             break;
         }
         case SidebarItem::Kind::rule: {
-            const QRect r = rect.adjusted(kTextInset, kRuleInsetY, -kTextInset, -kRuleInsetY);
+            const QRect r = rect.adjusted(Spacing::l, Spacing::xs, -Spacing::l, -Spacing::xs);
             const QColor tone = item.failed ? palette.danger
                                 : item.done ? palette.success
                                             : palette.warning;
@@ -493,8 +479,8 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             const int textRight = hasAction ? ruleActionRect(rect).left() - kTextGap : r.right();
             p.setPen(palette.textMid);
             p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRuleTextPoints));
-            p.drawText(QRect(r.left() + kRuleTextIndent, r.top(),
-                             textRight - r.left() - kRuleTextIndent, r.height()),
+            p.drawText(QRect(r.left() + Spacing::l, r.top(), textRight - r.left() - Spacing::l,
+                             r.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
             if (hasAction)
                 paintButton(p, ruleActionRect(rect), ruleActionTitle(item.index), palette.text,
@@ -609,7 +595,7 @@ bool SidebarListView::press(qsizetype index, Action action) {
         return false;
     // A row's own press lands at its leading edge, clear of its buttons.
     const bool button = part != itemRect(index);
-    const QPoint pos = button ? part.center() : QPoint(part.left() + kTextInset, part.center().y());
+    const QPoint pos = button ? part.center() : QPoint(part.left() + Spacing::l, part.center().y());
     std::optional<Hit> hit = hitAt(pos);
     if (!hit)
         return false;

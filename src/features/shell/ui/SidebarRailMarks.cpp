@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/Marks.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/WorkspaceSignal.h"
@@ -18,13 +19,10 @@ namespace {
 
 constexpr int kSide = 32;
 constexpr qreal kMarkSide = 18;
-constexpr qreal kRadius = 8;
 constexpr qreal kDotSide = 8;
 constexpr qreal kDotInset = 3;
 constexpr qreal kDotRing = 1.5;
-constexpr int kSpacing = 4;
 constexpr int kPulseDotSide = 5;
-constexpr int kPulseDotInset = 2;
 
 // One workspace on the rail.
 class RailMark final : public QAbstractButton {
@@ -47,9 +45,9 @@ protected:
         const Palette& pal = currentPalette();
         const QRectF box(0.5, 0.5, kSide - 1, kSide - 1);
         if (m_active)
-            Shapes::fill(p, box, kRadius, pal.surfaceActive);
+            Shapes::fill(p, box, Radius::box, pal.surfaceActive);
         else if (underMouse())
-            Shapes::fill(p, box, kRadius, pal.surfaceHover);
+            Shapes::fill(p, box, Radius::box, pal.surfaceHover);
         const qreal inset = (kSide - kMarkSide) / 2;
         AgentMarks::paint(p, QRectF(inset, inset, kMarkSide, kMarkSide), m_agent,
                           Theme::current().isDark(), pal);
@@ -87,7 +85,7 @@ private:
 
 RailAttentionDot::RailAttentionDot(const QString& help, AttentionPulse& pulse, QWidget* parent)
     : QWidget(parent), m_pulse(&pulse) {
-    setFixedSize(kPulseDotSide + 2 * kPulseDotInset, kPulseDotSide + 2 * kPulseDotInset);
+    setFixedSize(kPulseDotSide + 2 * Spacing::xxs, kPulseDotSide + 2 * Spacing::xxs);
     setToolTip(help);
 }
 
@@ -97,7 +95,7 @@ void RailAttentionDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::current().palette().warning);
     p.setOpacity(m_pulse ? m_pulse->opacity() : 1.0);
-    p.drawEllipse(QRectF(kPulseDotInset, kPulseDotInset, kPulseDotSide, kPulseDotSide));
+    p.drawEllipse(QRectF(Spacing::xxs, Spacing::xxs, kPulseDotSide, kPulseDotSide));
 }
 
 void RailAttentionDot::showEvent(QShowEvent*) {
@@ -124,7 +122,7 @@ SidebarRailMarks::SidebarRailMarks(Open open, QWidget* parent)
     m_column->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(Spacing::xs);
     column->addStretch(1);
     setWidget(m_column);
     followTheme(this, [this] {

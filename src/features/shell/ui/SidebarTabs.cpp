@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/shell/ui/AttentionPulse.h"
@@ -18,14 +19,10 @@ namespace {
 constexpr int kOuterSide = 8;
 constexpr int kBottom = 8;
 constexpr int kInset = 3;
-constexpr int kSegmentGap = 2;
 constexpr int kSegmentHeight = 26;
-constexpr qreal kOuterRadius = 10;
-constexpr qreal kSegmentRadius = 6;
 constexpr qreal kLabelSpacing = 5;
 constexpr qreal kDot = 5;
 constexpr qreal kTitlePoints = 12.5;
-constexpr qreal kCountPoints = 11;
 
 QString title(SidebarMode mode) {
     return mode == SidebarMode::workspaces ? QStringLiteral("Workspaces")
@@ -170,8 +167,8 @@ QString SidebarTabs::segmentText(SidebarMode mode, std::optional<int> count) {
 
 QRect SidebarTabs::segmentRect(SidebarMode mode) const {
     const int inner = width() - 2 * kOuterSide - 2 * kInset;
-    const int w = (inner - kSegmentGap) / 2;
-    const int x = kOuterSide + kInset + (mode == SidebarMode::workspaces ? 0 : w + kSegmentGap);
+    const int w = (inner - Spacing::xxs) / 2;
+    const int x = kOuterSide + kInset + (mode == SidebarMode::workspaces ? 0 : w + Spacing::xxs);
     return QRect(x, kInset, w, kSegmentHeight);
 }
 
@@ -183,7 +180,7 @@ QRectF SidebarTabs::dotRect(SidebarMode mode) const {
     const std::optional<int> count =
         ws ? std::optional(m_state.workspaceCount) : m_state.agentCount;
     const QFontMetricsF titleFm(VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints));
-    const QFontMetricsF countFm(VarnuFont::monospace(kCountPoints));
+    const QFontMetricsF countFm(VarnuFont::monospace(TypeScale::caption));
     qreal w = titleFm.horizontalAdvance(title(mode)) + kLabelSpacing + kDot;
     if (count)
         w += kLabelSpacing + countFm.horizontalAdvance(QString::number(*count));
@@ -199,7 +196,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
     const QRectF outer(kOuterSide + 0.5, 0.5, width() - 2 * kOuterSide - 1,
                        kSegmentHeight + 2 * kInset - 1);
     QPainterPath outerPath;
-    outerPath.addRoundedRect(outer, kOuterRadius, kOuterRadius);
+    outerPath.addRoundedRect(outer, Radius::field, Radius::field);
     p.fillPath(outerPath, palette.bgQuiet);
     p.setPen(QPen(palette.border, 1));
     p.setBrush(Qt::NoBrush);
@@ -210,8 +207,8 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
         const QRect seg = segmentRect(mode);
         if (selected) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(seg).adjusted(0.5, 0.5, -0.5, -0.5), kSegmentRadius,
-                                kSegmentRadius);
+            path.addRoundedRect(QRectF(seg).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control,
+                                Radius::control);
             p.fillPath(path, palette.bgElev);
             p.setPen(QPen(palette.border, 1));
             p.setBrush(Qt::NoBrush);
@@ -221,7 +218,7 @@ void SidebarTabs::paintEvent(QPaintEvent*) {
         const std::optional<int> count =
             ws ? std::optional(m_state.workspaceCount) : m_state.agentCount;
         const QFont titleFont = VarnuFont::font(VarnuFont::Face::Medium, kTitlePoints);
-        const QFont countFont = VarnuFont::monospace(kCountPoints);
+        const QFont countFont = VarnuFont::monospace(TypeScale::caption);
         const qreal titleW = QFontMetricsF(titleFont).horizontalAdvance(title(mode));
         const QString countText = count ? QString::number(*count) : QString();
         const qreal countW =

@@ -9,14 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <utility>
-#include "features/shell/WorkspaceRowModel.h"
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
 #include "design/ui/IconButton.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
+#include "features/shell/WorkspaceRowModel.h"
 #include "platform/ui/Symbols.h"
 
 namespace varnu {
@@ -25,13 +26,8 @@ namespace {
 constexpr int kStripHeight = 38;
 constexpr int kTabHeight = 34;
 constexpr int kTabTopGap = kStripHeight - kTabHeight;
-constexpr int kEndPadding = 8;
-constexpr int kItemSpacing = 4;
 constexpr int kDashboardPadding = 11;
-constexpr int kTabPadding = 8;
 constexpr int kMaxTabWidth = 190;
-constexpr qreal kCornerRadius = 8;
-constexpr qreal kLabelPoints = 12;
 constexpr int kSeparatorGap = 5;
 constexpr int kSeparatorHeight = 16;
 constexpr int kPlusWidth = 28;
@@ -70,7 +66,7 @@ public:
         bool semibold = false;
         bool active = false;
         Role fill = Role::Bg;
-        int padding = kTabPadding;
+        int padding = Spacing::m;
         bool capped = true;  // at most kMaxTabWidth wide
         std::optional<QString> closeHelp;
     };
@@ -112,10 +108,10 @@ protected:
         if (m_spec.active) {
             QPainterPath path;
             path.moveTo(shape.bottomLeft());
-            path.lineTo(shape.left(), shape.top() + kCornerRadius);
-            path.quadTo(shape.topLeft(), QPointF(shape.left() + kCornerRadius, shape.top()));
-            path.lineTo(shape.right() - kCornerRadius, shape.top());
-            path.quadTo(shape.topRight(), QPointF(shape.right(), shape.top() + kCornerRadius));
+            path.lineTo(shape.left(), shape.top() + Radius::box);
+            path.quadTo(shape.topLeft(), QPointF(shape.left() + Radius::box, shape.top()));
+            path.lineTo(shape.right() - Radius::box, shape.top());
+            path.quadTo(shape.topRight(), QPointF(shape.right(), shape.top() + Radius::box));
             path.lineTo(shape.bottomRight());
             p.fillPath(path, palette.color(m_spec.fill));
             p.setPen(QPen(palette.hairline, kHairline));
@@ -133,14 +129,14 @@ protected:
                 const qreal side = Symbols::boxSide(m_spec.symbolPoints);
                 Symbols::paint(p, QRectF(x, mid - side / 2, side, side), m_spec.symbol,
                                palette.color(m_spec.symbolRole));
-                x += side + kItemSpacing;
+                x += side + Spacing::xs;
                 break;
             }
             case Lead::dot:
                 p.setPen(Qt::NoPen);
                 p.setBrush(palette.color(m_spec.leadRole));
                 p.drawEllipse(QRectF(x, mid - kTabBarDotSide / 2, kTabBarDotSide, kTabBarDotSide));
-                x += kTabBarDotSide + kItemSpacing;
+                x += kTabBarDotSide + Spacing::xs;
                 break;
             case Lead::bar:
                 if (m_spec.barVisible) {
@@ -150,16 +146,17 @@ protected:
                         QRectF(x, mid - kStatusBarHeight / 2, kStatusBarWidth, kStatusBarHeight),
                         kStatusBarRadius, kStatusBarRadius);
                 }
-                x += kStatusBarWidth + kItemSpacing;
+                x += kStatusBarWidth + Spacing::xs;
                 break;
             case Lead::none:
                 break;
         }
-        const QFont font = VarnuFont::font(
-            m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
+        const QFont font =
+            VarnuFont::font(m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
+                            TypeScale::footnote);
         p.setFont(font);
         p.setPen(palette.color(m_spec.labelRole));
-        const qreal right = width() - m_spec.padding - (m_close ? kCloseSide + kItemSpacing : 0);
+        const qreal right = width() - m_spec.padding - (m_close ? kCloseSide + Spacing::xs : 0);
         const QString text =
             QFontMetricsF(font).elidedText(m_spec.label, Qt::ElideRight, right - x);
         p.drawText(QRectF(x, kTabTopGap, right - x, kTabHeight), Qt::AlignVCenter | Qt::AlignLeft,
@@ -168,24 +165,25 @@ protected:
 
 private:
     int preferredWidth() const {
-        const QFont font = VarnuFont::font(
-            m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular, kLabelPoints);
+        const QFont font =
+            VarnuFont::font(m_spec.semibold ? VarnuFont::Face::SemiBold : VarnuFont::Face::Regular,
+                            TypeScale::footnote);
         qreal w = 2 * m_spec.padding + QFontMetricsF(font).horizontalAdvance(m_spec.label);
         switch (m_spec.lead) {
             case Lead::symbol:
-                w += Symbols::boxSide(m_spec.symbolPoints) + kItemSpacing;
+                w += Symbols::boxSide(m_spec.symbolPoints) + Spacing::xs;
                 break;
             case Lead::dot:
-                w += kTabBarDotSide + kItemSpacing;
+                w += kTabBarDotSide + Spacing::xs;
                 break;
             case Lead::bar:
-                w += kStatusBarWidth + kItemSpacing;
+                w += kStatusBarWidth + Spacing::xs;
                 break;
             case Lead::none:
                 break;
         }
         if (m_spec.closeHelp)
-            w += kCloseSide + kItemSpacing;
+            w += kCloseSide + Spacing::xs;
         const int width = int(std::ceil(w));
         return m_spec.capped ? std::min(width, kMaxTabWidth) : width;
     }
@@ -231,7 +229,7 @@ TabBar::TabBar(TabsModel& tabs, QWidget* parent) : QWidget(parent), m_tabs(tabs)
     setAccessibleName(QStringLiteral("Tabs"));
     setFixedHeight(kStripHeight);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(kEndPadding, 0, kEndPadding, 0);
+    m_row->setContentsMargins(Spacing::m, 0, Spacing::m, 0);
     m_row->setSpacing(0);
     connect(&m_tabs, &TabsModel::openChanged, this, &TabBar::rebuild);
     connect(&m_tabs, &TabsModel::activeChanged, this, &TabBar::rebuild);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "design/Marks.h"
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -17,12 +18,7 @@ namespace {
 
 constexpr qreal kLeading = 6;
 constexpr qreal kTrailing = 4;
-constexpr qreal kGap = 8;
 constexpr qreal kLogo = 15;
-constexpr qreal kWorkspaceRowRadius = 6;
-constexpr qreal kNamePoints = 13;
-constexpr qreal kSubtitlePoints = 11;
-constexpr qreal kFlagPoints = 10;
 constexpr qreal kLockPoints = 9;
 
 QRectF inner(const QRect& rect) {
@@ -37,9 +33,9 @@ struct Flags {
 // Where the flags go, right to left on the name line; the lock leads the subtitle.
 Flags flagRects(const QRectF& row, const WorkspaceRow::Input& in) {
     Flags f;
-    const qreal right = row.right() - kTrailing - WorkspaceRow::kActionsSide - kGap;
+    const qreal right = row.right() - kTrailing - WorkspaceRow::kActionsSide - Spacing::m;
     const qreal nameMid = row.top() + row.height() / 2 - 8;
-    const qreal side = Symbols::boxSide(kFlagPoints);
+    const qreal side = Symbols::boxSide(TypeScale::tiny);
     qreal x = right;
     if (in.notificationsOn) {
         f.bell = QRectF(x - side, nameMid - side / 2, side, side);
@@ -47,14 +43,14 @@ Flags flagRects(const QRectF& row, const WorkspaceRow::Input& in) {
     }
     if (in.workspace->transcriptWatchers >= 1) {
         const QString n = QString::number(in.workspace->transcriptWatchers);
-        const qreal w =
-            side + 2 +
-            QFontMetricsF(VarnuFont::font(VarnuFont::Face::Regular, 11)).horizontalAdvance(n);
+        const qreal w = side + 2 +
+                        QFontMetricsF(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption))
+                            .horizontalAdvance(n);
         f.watchers = QRectF(x - w, nameMid - side / 2, w, side);
     }
     if (in.workspace->e2eEnabled) {
         const qreal lock = Symbols::boxSide(kLockPoints);
-        f.lock = QRectF(row.left() + kLeading + kLogo + kGap,
+        f.lock = QRectF(row.left() + kLeading + kLogo + Spacing::m,
                         row.top() + row.height() / 2 + 8 - lock / 2, lock, lock);
     }
     return f;
@@ -90,18 +86,18 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
     p.setRenderHint(QPainter::Antialiasing);
     if (in.hovering) {
         QPainterPath hover;
-        hover.addRoundedRect(row, kWorkspaceRowRadius, kWorkspaceRowRadius);
+        hover.addRoundedRect(row, Radius::control, Radius::control);
         p.fillPath(hover, palette.surfaceHover);
     }
-    paintWash(p, row, signal, in.selected, palette, kWorkspaceRowRadius);
+    paintWash(p, row, signal, in.selected, palette, Radius::control);
 
     const qreal mid = row.center().y();
     paintAgentMark(p, QRectF(row.left() + kLeading, mid - kLogo / 2, kLogo, kLogo), w.cliAgent,
                    palette);
 
     const Flags flags = flagRects(row, in);
-    const qreal textLeft = row.left() + kLeading + kLogo + kGap;
-    qreal nameRight = row.right() - kTrailing - kActionsSide - kGap;
+    const qreal textLeft = row.left() + kLeading + kLogo + Spacing::m;
+    qreal nameRight = row.right() - kTrailing - kActionsSide - Spacing::m;
     if (!flags.watchers.isNull())
         nameRight = flags.watchers.left() - 4;
     else if (!flags.bell.isNull())
@@ -111,7 +107,7 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
         WorkspaceRowModel::nameWeight(signal) == WorkspaceRowModel::NameWeight::semibold
             ? VarnuFont::Face::SemiBold
             : VarnuFont::Face::Regular,
-        kNamePoints);
+        TypeScale::body);
     p.setFont(nameFont);
     p.setPen(WorkspaceRowModel::nameTone(signal) == WorkspaceRowModel::NameTone::dim
                  ? palette.textDim
@@ -122,10 +118,10 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
         QFontMetricsF(nameFont).elidedText(w.displayName(), Qt::ElideRight, nameRect.width()));
 
     if (!flags.watchers.isNull()) {
-        const qreal side = Symbols::boxSide(kFlagPoints);
+        const qreal side = Symbols::boxSide(TypeScale::tiny);
         Symbols::paint(p, QRectF(flags.watchers.topLeft(), QSizeF(side, side)),
                        QStringLiteral("eye"), palette.textDim);
-        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, 11));
+        p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
         p.setPen(palette.textDim);
         p.drawText(flags.watchers.adjusted(side + 2, -2, 0, 2), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::number(w.transcriptWatchers));
@@ -140,13 +136,13 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
     }
     const QString subtitle = WorkspaceRowModel::subtitle(w, in.youAre, in.lonelyHost);
     if (!subtitle.isEmpty()) {
-        const QFont mono = VarnuFont::monospace(kSubtitlePoints);
+        const QFont mono = VarnuFont::monospace(TypeScale::caption);
         p.setFont(mono);
         p.setPen(WorkspaceRowModel::subtitleTone(in.youAre) ==
                          WorkspaceRowModel::SubtitleTone::warning
                      ? palette.warning
                      : palette.textDim);
-        const qreal right = row.right() - kTrailing - kActionsSide - kGap;
+        const qreal right = row.right() - kTrailing - kActionsSide - Spacing::m;
         const QRectF subRect(subLeft, mid + 1, std::max<qreal>(0, right - subLeft), 15);
         p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop,
                    QFontMetricsF(mono).elidedText(subtitle, Qt::ElideRight, subRect.width()));

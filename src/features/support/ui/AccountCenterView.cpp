@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
@@ -20,13 +21,6 @@
 #include "platform/Cancellation.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kHeaderX = 20;
-constexpr int kHeaderY = 8;
-constexpr int kHeaderSpacing = 8;
-constexpr qreal kOrganisationPoints = 12;
-}  // namespace
 
 std::optional<qint64> AccountCenterView::newsCount(int unread, int pendingBroadcasts) {
     const qint64 total = qint64(unread) + pendingBroadcasts;
@@ -47,8 +41,8 @@ AccountCenterView::AccountCenterView(NewsModel& news, std::unique_ptr<FeedbackMo
     layout->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(kHeaderX, kHeaderY, kHeaderX, kHeaderY);
-    header->setSpacing(kHeaderSpacing);
+    header->setContentsMargins(Spacing::xxl, Spacing::m, Spacing::xxl, Spacing::m);
+    header->setSpacing(Spacing::m);
     NewsModel* model = &news;
     m_segment = new VarnuSegment(
         {{int(Tab::news), QStringLiteral("News")},
@@ -64,7 +58,7 @@ AccountCenterView::AccountCenterView(NewsModel& news, std::unique_ptr<FeedbackMo
     header->addWidget(m_segment);
     header->addStretch(1);
     m_organisation = new ThemedLabel(
-        QString(), VarnuFont::font(VarnuFont::Face::Regular, kOrganisationPoints), Role::TextDim);
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextDim);
     m_organisation->setObjectName(QStringLiteral("accountCentreOrganisation"));
     header->addWidget(m_organisation);
     auto* done = new SheetButton(QStringLiteral("Done"), SheetButton::Kind::primary, this);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingChip.h"
 #include "design/ui/Themed.h"
@@ -14,17 +15,12 @@ namespace {
 constexpr int kFeedbackListRuleGap = 8;  // above and below the hairline between rows
 constexpr int kFeedbackListDot = 6;
 constexpr int kFeedbackListDotTop = 6;
-constexpr int kFeedbackListRowSpacing = 8;
-constexpr int kFeedbackListColumnSpacing = 4;
-constexpr int kFeedbackListLineSpacing = 8;
-constexpr qreal kFeedbackListSubjectPoints = 13;
-constexpr qreal kFeedbackListFactPoints = 11;
 
 QFont factFont() {
-    return VarnuFont::monospace(kFeedbackListFactPoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 QFont updateFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kFeedbackListFactPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 
 // The facts of a submission in order, with the role each is painted in.
@@ -50,7 +46,7 @@ FeedbackList::FeedbackList(QWidget* parent) : PaintedList(parent) {
         for (Row& row : m_rows) {
             ProseRun run;
             run.text = row.item.subject;
-            row.subject.set({run}, kFeedbackListSubjectPoints, Role::Text);
+            row.subject.set({run}, TypeScale::body, Role::Text);
         }
         update();
     });
@@ -64,7 +60,7 @@ void FeedbackList::setItems(const std::vector<FeedbackItem>& items) {
         row.item = item;
         ProseRun run;
         run.text = item.subject;
-        row.subject.set({run}, kFeedbackListSubjectPoints, Role::Text);
+        row.subject.set({run}, TypeScale::body, Role::Text);
     };
     if (!same) {
         m_rows.clear();
@@ -91,8 +87,8 @@ QString FeedbackList::factsOf(int row) const {
 
 int FeedbackList::subjectWidth(int row, int width) const {
     const QString kind = FeedbackTexts::kindLabel(m_rows[std::size_t(row)].item.kind);
-    return std::max(1, width - kFeedbackListDot - kFeedbackListRowSpacing -
-                           kFeedbackListLineSpacing - BillingChip::sizeFor(kind).width());
+    return std::max(
+        1, width - kFeedbackListDot - Spacing::m - Spacing::m - BillingChip::sizeFor(kind).width());
 }
 
 int FeedbackList::rowHeight(int row, int width) const {
@@ -103,9 +99,9 @@ int FeedbackList::rowHeight(int row, int width) const {
         std::max(r.subject.height(subjectWidth(row, width)), BillingChip::sizeFor(kind).height());
     if (!kept)
         r.subject.dropLayout();
-    h += kFeedbackListColumnSpacing + QFontMetrics(factFont()).height();
+    h += Spacing::xs + QFontMetrics(factFont()).height();
     if (FeedbackTexts::updateLine(r.item))
-        h += kFeedbackListColumnSpacing + QFontMetrics(updateFont()).height();
+        h += Spacing::xs + QFontMetrics(updateFont()).height();
     if (row > 0)
         h += kFeedbackListRuleGap;
     if (row + 1 < rowCount())
@@ -126,16 +122,14 @@ void FeedbackList::paintRow(QPainter& painter, int row, const QRect& rect,
         QRect(rect.left(), top + kFeedbackListDotTop, kFeedbackListDot, kFeedbackListDot));
     painter.restore();
 
-    const int left = rect.left() + kFeedbackListDot + kFeedbackListRowSpacing;
+    const int left = rect.left() + kFeedbackListDot + Spacing::m;
     const int subjectWidth = this->subjectWidth(row, rect.width());
     r.subject.prepare(subjectWidth);
     r.subject.draw(painter, QPointF(left, top));
     const QString kind = FeedbackTexts::kindLabel(r.item.kind);
     const QSize chip = BillingChip::sizeFor(kind);
-    BillingChip::paint(
-        painter, QRect(QPoint(left + subjectWidth + kFeedbackListLineSpacing, top), chip), kind);
-    int y =
-        top + std::max(r.subject.height(subjectWidth), chip.height()) + kFeedbackListColumnSpacing;
+    BillingChip::paint(painter, QRect(QPoint(left + subjectWidth + Spacing::m, top), chip), kind);
+    int y = top + std::max(r.subject.height(subjectWidth), chip.height()) + Spacing::xs;
 
     const QFontMetrics fm(factFont());
     painter.setFont(factFont());
@@ -143,9 +137,9 @@ void FeedbackList::paintRow(QPainter& painter, int row, const QRect& rect,
     for (const auto& [text, role] : varnu::factsOf(r.item)) {
         painter.setPen(pal.color(role));
         painter.drawText(QPoint(x, y + fm.ascent()), text);
-        x += fm.horizontalAdvance(text) + kFeedbackListLineSpacing;
+        x += fm.horizontalAdvance(text) + Spacing::m;
     }
-    y += fm.height() + kFeedbackListColumnSpacing;
+    y += fm.height() + Spacing::xs;
     if (const auto update = FeedbackTexts::updateLine(r.item)) {
         const QFontMetrics um(updateFont());
         painter.setFont(updateFont());

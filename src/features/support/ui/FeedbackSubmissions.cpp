@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingLoadFailure.h"
@@ -20,10 +21,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kColumnSpacing = 4;
-constexpr int kTrailingSpacing = 12;
-constexpr qreal kSubjectPoints = 13;
-constexpr qreal kFactPoints = 11;
 
 QCoro::Task<> relist(QPointer<FeedbackModel> model) {
     if (!model)
@@ -40,9 +37,9 @@ FeedbackSubmissions::FeedbackSubmissions(FeedbackModel& model, QWidget* parent)
     auto* trailing = new QWidget;
     auto* controls = new QHBoxLayout(trailing);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(kTrailingSpacing);
-    m_freshness = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kFactPoints),
-                                  Role::TextFaint);
+    controls->setSpacing(Spacing::l);
+    m_freshness = new ThemedLabel(
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption), Role::TextFaint);
     m_freshness->setObjectName(QStringLiteral("feedbackFreshness"));
     controls->addWidget(m_freshness);
     m_refresh = new BillingButton(QStringLiteral("Refresh"), BillingButton::Kind::link);
@@ -95,10 +92,10 @@ void FeedbackSubmissions::fill(SupportColumn& body) {
             empty->setObjectName(QStringLiteral("feedbackEmpty"));
             auto* lines = new QVBoxLayout(empty);
             lines->setContentsMargins(0, 0, 0, 0);
-            lines->setSpacing(kColumnSpacing);
+            lines->setSpacing(Spacing::xs);
             lines->addWidget(new ThemedLabel(
                 QStringLiteral("Nothing sent yet"),
-                VarnuFont::font(VarnuFont::Face::Regular, kSubjectPoints), Role::Text));
+                VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body), Role::Text));
             lines->addWidget(new BillingAside(
                 QStringLiteral("Anything you send from here — or from the web app — shows up in "
                                "this list with its current state.")));

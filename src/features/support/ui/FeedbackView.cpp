@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingField.h"
@@ -32,23 +33,10 @@ namespace varnu {
 
 namespace {
 constexpr qreal kMaxWidth = 720;
-constexpr int kComposerSpacing = 16;
-constexpr int kToggleSpacing = 8;
 constexpr int kBoxSize = 14;
 constexpr int kBoxTop = 1;
 constexpr qreal kBoxRadius = 3;
-constexpr qreal kSentencePoints = 12;
 constexpr int kAreaMaxWidth = 260;
-constexpr int kPrioritySpacing = 6;
-constexpr qreal kLabelPoints = 13;
-constexpr int kMetadataSpacing = 4;
-constexpr int kMetadataPadding = 8;
-constexpr qreal kMetadataRadius = 6;
-constexpr qreal kMetadataPoints = 11;
-constexpr int kButtonSpacing = 12;
-constexpr int kOutcomeSpacing = 8;
-constexpr int kSectionGap = 32;
-constexpr int kNoteGap = 12;
 constexpr qreal kDescriptionHeight = 150;
 
 // The checkbox that attaches the workspace: a drawn box and a sentence; the whole row clicks.
@@ -61,7 +49,7 @@ public:
         setAccessibleName(sentence);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kSentencePoints));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         followTheme(this);
     }
@@ -102,7 +90,7 @@ protected:
     }
 
 private:
-    static int textLeft() { return kBoxSize + kToggleSpacing; }
+    static int textLeft() { return kBoxSize + Spacing::m; }
 };
 
 // The preview of what a submission carries: one "key = value" line each, selectable.
@@ -112,8 +100,8 @@ public:
         setObjectName(QStringLiteral("feedbackMetadata"));
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFont(VarnuFont::monospace(kMetadataPoints));
-        setContentsMargins(kMetadataPadding, kMetadataPadding, kMetadataPadding, kMetadataPadding);
+        setFont(VarnuFont::monospace(TypeScale::caption));
+        setContentsMargins(Spacing::m, Spacing::m, Spacing::m, Spacing::m);
         setWordWrap(true);
         recolour();
         followTheme(this, [this] { recolour(); });
@@ -126,7 +114,7 @@ protected:
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(currentPalette().bgQuiet);
-            p.drawRoundedRect(rect(), kMetadataRadius, kMetadataRadius);
+            p.drawRoundedRect(rect(), Radius::control, Radius::control);
         }
         QLabel::paintEvent(e);
     }
@@ -189,12 +177,12 @@ void FeedbackView::build() {
     m_page = new QWidget;
     auto* page = new QVBoxLayout(m_page);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(kSectionGap);
+    page->setSpacing(Spacing::page);
     auto* composer = new QWidget;
     composer->setObjectName(QStringLiteral("feedbackComposer"));
     auto* column = new QVBoxLayout(composer);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kComposerSpacing);
+    column->setSpacing(Spacing::xl);
 
     m_kindChoice =
         new BillingSegments({{int(FeedbackKind::featureRequest), QStringLiteral("Feature request")},
@@ -231,7 +219,7 @@ void FeedbackView::build() {
     column->addWidget(m_details);
 
     auto* areaRow = new QHBoxLayout;
-    areaRow->setSpacing(kComposerSpacing);
+    areaRow->setSpacing(Spacing::xl);
     m_area = new BillingField(QStringLiteral("Area"), QStringLiteral("terminal, agent, keyboard…"),
                               std::nullopt, QStringLiteral("Optional. It only helps route this."));
     m_area->setObjectName(QStringLiteral("feedbackAreaField"));
@@ -240,9 +228,9 @@ void FeedbackView::build() {
     m_priorityColumn = new QWidget;
     auto* priority = new QVBoxLayout(m_priorityColumn);
     priority->setContentsMargins(0, 0, 0, 0);
-    priority->setSpacing(kPrioritySpacing);
+    priority->setSpacing(Spacing::s);
     priority->addWidget(new ThemedLabel(QStringLiteral("Priority"),
-                                        VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+                                        VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                         Role::TextMid));
     m_priorityChoice =
         new BillingSegments({{int(FeedbackPriority::low), QStringLiteral("Low")},
@@ -260,7 +248,7 @@ void FeedbackView::build() {
     column->addLayout(areaRow);
 
     auto* metadata = new QVBoxLayout;
-    metadata->setSpacing(kMetadataSpacing);
+    metadata->setSpacing(Spacing::xs);
     m_metadataLink = new BillingButton(QString(), BillingButton::Kind::link);
     m_metadataLink->setObjectName(QStringLiteral("feedbackMetadataLink"));
     connect(m_metadataLink, &QAbstractButton::clicked, this, [this] {
@@ -272,7 +260,7 @@ void FeedbackView::build() {
     metadata->addWidget(m_metadataBox);
     column->addLayout(metadata);
 
-    m_outcome = new SupportColumn(kOutcomeSpacing, [this](SupportColumn& outcome) {
+    m_outcome = new SupportColumn(Spacing::m, [this](SupportColumn& outcome) {
         if (const auto& notice = m_model.notice())
             outcome.add(new BillingRule(notice->text, notice->tone, notice->detail));
         if (const auto& receipt = m_model.receipt()) {
@@ -286,7 +274,7 @@ void FeedbackView::build() {
     column->addWidget(m_outcome);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonSpacing);
+    buttons->setSpacing(Spacing::l);
     m_send = new BillingButton(QString(), BillingButton::Kind::ink);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
     m_send->setBusyTitle(QStringLiteral("Sending…"));
@@ -304,8 +292,8 @@ void FeedbackView::build() {
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    m_note = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::Regular, kSentencePoints),
-                             Role::TextMid);
+    m_note = new ThemedLabel(
+        QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextMid);
     m_note->setWordWrap(true);
     m_note->setObjectName(QStringLiteral("feedbackNote"));
     // The section's note is fixed at construction: the kind's note is kept in a label of its
@@ -313,7 +301,7 @@ void FeedbackView::build() {
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(kNoteGap);
+    contentColumn->setSpacing(Spacing::l);
     contentColumn->addWidget(m_note);
     contentColumn->addWidget(composer);
     page->addWidget(new BillingSection(QStringLiteral("Tell us something"), std::nullopt, content));

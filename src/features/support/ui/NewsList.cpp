@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingChip.h"
 #include "design/ui/Themed.h"
@@ -19,22 +20,15 @@ namespace {
 constexpr int kNewsListRowGap = 12;  // above and below the hairline between rows
 constexpr int kNewsListDot = 6;
 constexpr int kNewsListDotTop = 6;
-constexpr int kNewsListRowSpacing = 8;
-constexpr int kNewsListColumnSpacing = 4;
-constexpr int kNewsListTitleSpacing = 8;
 constexpr int kNewsListMinFlex = 4;
-constexpr qreal kNewsListTitlePoints = 13;
-constexpr qreal kNewsListDatePoints = 11;
-constexpr qreal kNewsListBodyPoints = 12;
-constexpr qreal kNewsListTogglePoints = 12;
 // Laid-out texts kept beyond those in view before the far ones are let go.
 constexpr int kNewsListKeptLayouts = 96;
 
 QFont toggleFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kNewsListTogglePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
 }
 QFont dateFont() {
-    return VarnuFont::monospace(kNewsListDatePoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 QString toggleText(bool read) {
     return read ? QStringLiteral("Mark unread") : QStringLiteral("Mark read");
@@ -64,8 +58,8 @@ void NewsList::fillTexts(Row& row) const {
     ProseRun title;
     title.text = row.item.title;
     title.strong = !row.read;
-    row.title.set({title}, kNewsListTitlePoints, row.read ? Role::TextMid : Role::Text);
-    row.body.set(BillingFormat::prose(row.item.body), kNewsListBodyPoints, Role::TextMid);
+    row.title.set({title}, TypeScale::body, row.read ? Role::TextMid : Role::Text);
+    row.body.set(BillingFormat::prose(row.item.body), TypeScale::footnote, Role::TextMid);
 }
 
 int NewsList::indexOf(const QString& id) const {
@@ -112,7 +106,7 @@ void NewsList::setItems(const std::vector<NewsItem>& items, const IsRead& isRead
 }
 
 int NewsList::textWidth(int width) const {
-    return std::max(1, width - kNewsListDot - kNewsListRowSpacing);
+    return std::max(1, width - kNewsListDot - Spacing::m);
 }
 
 NewsList::Geometry NewsList::geometry(int row, const QRect& rect) const {
@@ -120,31 +114,30 @@ NewsList::Geometry NewsList::geometry(int row, const QRect& rect) const {
     Geometry g;
     const int top = rect.top() + (row > 0 ? kNewsListRowGap : 0);
     g.dot = QRect(rect.left(), top + kNewsListDotTop, kNewsListDot, kNewsListDot);
-    const int left = rect.left() + kNewsListDot + kNewsListRowSpacing;
+    const int left = rect.left() + kNewsListDot + Spacing::m;
     const int width = textWidth(rect.width());
     const QFontMetrics tm(toggleFont());
     const QSize toggle(tm.horizontalAdvance(toggleText(r.read)), tm.height());
     const QList<QString> chips = chipsOf(r.item);
-    int trailing =
-        kNewsListTitleSpacing + kNewsListMinFlex + kNewsListTitleSpacing + toggle.width();
+    int trailing = Spacing::m + kNewsListMinFlex + Spacing::m + toggle.width();
     for (const QString& chip : chips)
-        trailing += BillingChip::sizeFor(chip).width() + kNewsListTitleSpacing;
+        trailing += BillingChip::sizeFor(chip).width() + Spacing::m;
     const int titleWidth = std::max(1, width - trailing);
     const int titleHeight = r.title.height(titleWidth);
     int lineHeight = std::max(titleHeight, toggle.height());
     g.title = QRect(left, top, titleWidth, titleHeight);
-    int x = left + titleWidth + kNewsListTitleSpacing;
+    int x = left + titleWidth + Spacing::m;
     for (const QString& chip : chips) {
         const QSize size = BillingChip::sizeFor(chip);
         g.chips.append(QRect(QPoint(x, top), size));
         lineHeight = std::max(lineHeight, size.height());
-        x += size.width() + kNewsListTitleSpacing;
+        x += size.width() + Spacing::m;
     }
     g.toggle = QRect(QPoint(left + width - toggle.width(), top), toggle);
-    int y = top + lineHeight + kNewsListColumnSpacing;
+    int y = top + lineHeight + Spacing::xs;
     if (r.item.publishedAt) {
         g.dateTop = y;
-        y += QFontMetrics(dateFont()).height() + kNewsListColumnSpacing;
+        y += QFontMetrics(dateFont()).height() + Spacing::xs;
     }
     g.body = QRect(left, y, width, r.body.height(width));
     return g;
@@ -167,11 +160,11 @@ int NewsList::estimatedRowHeight(int row, int width) const {
     const int column = textWidth(width);
     const QFontMetrics tm(toggleFont());
     int h = std::max(r.title.estimatedHeight(column - tm.horizontalAdvance(toggleText(r.read)) -
-                                             3 * kNewsListTitleSpacing),
+                                             3 * Spacing::m),
                      tm.height()) +
-            kNewsListColumnSpacing;
+            Spacing::xs;
     if (r.item.publishedAt)
-        h += QFontMetrics(dateFont()).height() + kNewsListColumnSpacing;
+        h += QFontMetrics(dateFont()).height() + Spacing::xs;
     h += r.body.estimatedHeight(column);
     return h + (row > 0 ? kNewsListRowGap : 0) + (row + 1 < rowCount() ? kNewsListRowGap : 0);
 }

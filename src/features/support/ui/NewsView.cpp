@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingHairline.h"
@@ -23,14 +24,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kNewsViewHeaderSpacing = 4;
-constexpr qreal kNewsViewTitlePoints = 17;
-constexpr int kNewsViewSectionGap = 32;
-constexpr int kRuleSpacing = 12;
-constexpr int kNewsViewTrailingSpacing = 12;
-constexpr int kRowGap = 12;
-constexpr qreal kCountPoints = 11;
-constexpr qreal kEmptyPoints = 13;
 
 QCoro::Task<> refreshNews(QPointer<NewsModel> model) {
     if (!model)
@@ -70,10 +63,10 @@ NewsView::NewsView(NewsModel& model, Chrome chrome, QWidget* parent)
         auto* header = new QWidget;
         auto* column = new QVBoxLayout(header);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(kNewsViewHeaderSpacing);
-        auto* title = new ThemedLabel(
-            QStringLiteral("News"),
-            VarnuFont::font(VarnuFont::Face::SemiBold, kNewsViewTitlePoints), Role::Text);
+        column->setSpacing(Spacing::xs);
+        auto* title = new ThemedLabel(QStringLiteral("News"),
+                                      VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                                      Role::Text);
         title->setObjectName(QStringLiteral("newsHeading"));
         column->addWidget(title);
         column->addWidget(new BillingProse(
@@ -81,7 +74,7 @@ NewsView::NewsView(NewsModel& model, Chrome chrome, QWidget* parent)
                            "and anything that affects a workspace you are already running.")));
         pane->addWidget(header);
     }
-    m_body = new SupportColumn(kNewsViewSectionGap, [this](SupportColumn& body) { fill(body); });
+    m_body = new SupportColumn(Spacing::page, [this](SupportColumn& body) { fill(body); });
     m_body->setObjectName(QStringLiteral("newsBody"));
     pane->addWidget(m_body);
     m_body->rebuildNow();
@@ -102,7 +95,7 @@ void NewsView::fill(SupportColumn& body) {
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(kRowGap);
+        rows->setSpacing(Spacing::l);
         for (const Broadcast& b : pending) {
             std::optional<QString> detail;
             if (b.endsAt)
@@ -132,12 +125,12 @@ void NewsView::fill(SupportColumn& body) {
     auto* trailing = new QWidget;
     auto* controls = new QHBoxLayout(trailing);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(kNewsViewTrailingSpacing);
+    controls->setSpacing(Spacing::l);
     const int unread = m_model.unreadNewsCount();
     if (unread >= 1) {
-        auto* count =
-            new ThemedLabel(QStringLiteral("%1 unread").arg(unread),
-                            VarnuFont::font(VarnuFont::Face::Regular, kCountPoints), Role::TextDim);
+        auto* count = new ThemedLabel(QStringLiteral("%1 unread").arg(unread),
+                                      VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
+                                      Role::TextDim);
         count->setObjectName(QStringLiteral("newsUnreadCount"));
         controls->addWidget(count);
         auto* all =
@@ -165,7 +158,7 @@ void NewsView::fill(SupportColumn& body) {
     if (news.isFailed()) {
         column->addWidget(new BillingLoadFailure(
             news.failure(), [model] { detach(reloadNews(model), "news retry"); }));
-        column->addSpacing(kRuleSpacing);
+        column->addSpacing(Spacing::l);
     }
     static const std::vector<NewsItem> kNoNews;
     const std::vector<NewsItem>& items = news.value() ? *news.value() : kNoNews;
@@ -193,9 +186,9 @@ void NewsView::fill(SupportColumn& body) {
         empty->setObjectName(QStringLiteral("newsEmpty"));
         auto* lines = new QVBoxLayout(empty);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(kNewsViewHeaderSpacing);
+        lines->setSpacing(Spacing::xs);
         lines->addWidget(new ThemedLabel(QStringLiteral("Nothing announced yet"),
-                                         VarnuFont::font(VarnuFont::Face::Regular, kEmptyPoints),
+                                         VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                          Role::Text));
         lines->addWidget(new BillingAside(
             QStringLiteral("Release notes and product news land here. There is nothing to catch "

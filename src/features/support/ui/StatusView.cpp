@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingLoadFailure.h"
@@ -28,13 +29,6 @@ namespace varnu {
 
 namespace {
 constexpr qreal kStatusViewMaxWidth = 720;
-constexpr int kStatusViewHeaderSpacing = 4;
-constexpr int kStatusViewTitleSpacing = 8;
-constexpr qreal kStatusViewTitlePoints = 17;
-constexpr int kPanelSpacing = 8;
-constexpr int kCardSpacing = 12;
-constexpr int kFooterSpacing = 12;
-constexpr int kStatusViewSectionGap = 32;
 
 QCoro::Task<> refreshStatus(QPointer<StatusModel> model) {
     if (!model)
@@ -66,21 +60,21 @@ StatusView::StatusView(StatusFetch fetch, Clock& clock, QWidget* parent)
     auto* titleRow = new QWidget;
     auto* row = new QHBoxLayout(titleRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kStatusViewTitleSpacing);
-    row->addWidget(new ThemedLabel(
-        QStringLiteral("Varnu status"),
-        VarnuFont::font(VarnuFont::Face::SemiBold, kStatusViewTitlePoints), Role::Text));
+    row->setSpacing(Spacing::m);
+    row->addWidget(new ThemedLabel(QStringLiteral("Varnu status"),
+                                   VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
+                                   Role::Text));
     row->addStretch(1);
     auto* link = new BillingWebLink(StatusPresentation::webHost(), StatusPresentation::webPage());
     link->setObjectName(QStringLiteral("statusWebLink"));
     row->addWidget(link);
     pane->addWidget(column(
-        kStatusViewHeaderSpacing,
+        Spacing::xs,
         {titleRow, new BillingProse(QStringLiteral(
                        "Whether Varnu itself is up. This page talks to the control plane directly "
                        "and needs no account, so it still answers when your session does not."))}));
 
-    m_body = new SupportColumn(kStatusViewSectionGap, [this](SupportColumn& body) { fill(body); });
+    m_body = new SupportColumn(Spacing::page, [this](SupportColumn& body) { fill(body); });
     m_body->setObjectName(QStringLiteral("statusBody"));
     pane->addWidget(m_body);
     m_body->rebuildNow();
@@ -102,7 +96,7 @@ void StatusView::fill(SupportColumn& body) {
         auto* failure = new BillingLoadFailure(load.failure(), refresh);
         failure->setObjectName(QStringLiteral("statusUnreachable"));
         body.add(column(
-            kPanelSpacing,
+            Spacing::m,
             {failure,
              new BillingAside(QStringLiteral("The status page is served by the control plane. If "
                                              "it will not load at all, that is Varnu being down "
@@ -131,7 +125,7 @@ void StatusView::fill(SupportColumn& body) {
             QStringLiteral("The control plane answered, but listed no components. There is "
                            "nothing being measured right now."));
     body.add(new BillingSection(QStringLiteral("Components"), std::nullopt,
-                                column(kCardSpacing, components)));
+                                column(Spacing::l, components)));
 
     const auto labels = StatusPresentation::componentLabels(answer.components);
     QList<QWidget*> incidents;
@@ -140,12 +134,12 @@ void StatusView::fill(SupportColumn& body) {
     if (incidents.isEmpty())
         incidents << new BillingProse(QStringLiteral("No incidents reported in the last 7 days."));
     body.add(new BillingSection(QStringLiteral("Recent incidents"), std::nullopt,
-                                column(kCardSpacing, incidents)));
+                                column(Spacing::l, incidents)));
 
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kFooterSpacing);
+    row->setSpacing(Spacing::l);
     auto* line = new BillingAside(StatusPresentation::footerLine(
         answer.generatedAt, BillingFormat::ago(m_model->lastCheckedAt(), now)));
     line->setObjectName(QStringLiteral("statusFooter"));

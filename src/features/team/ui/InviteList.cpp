@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
@@ -18,19 +19,14 @@ namespace varnu {
 namespace {
 constexpr std::chrono::milliseconds kInviteListCopiedFor{1600};
 constexpr int kInviteListRuleGap = 8;  // above and below the hairline between rows
-constexpr int kInviteListRowGap = 12;
-constexpr int kInviteListTextGap = 2;
-constexpr int kInviteListMinSpacer = 8;
 constexpr int kInviteListCopyWidth = 92;
 constexpr int kInviteListChipWidth = 74;
-constexpr qreal kInviteListCodePoints = 11;
-constexpr qreal kInviteListHintPoints = 11;
 
 const QString kRevokeHelp =
     QStringLiteral("The code stops working, and the invite goes back to your quota.");
 
 QFont codeFont() {
-    return VarnuFont::monospace(kInviteListCodePoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 }  // namespace
 
@@ -63,7 +59,7 @@ void InviteList::fill(Row& row, const BetaInvite& invite, bool revoking) const {
     row.revoking = revoking;
     ProseRun hint;
     hint.text = InviteState::hint(invite);
-    row.hint.set({hint}, kInviteListHintPoints, Role::TextDim);
+    row.hint.set({hint}, TypeScale::caption, Role::TextDim);
 }
 
 int InviteList::indexOf(const QString& id) const {
@@ -118,24 +114,23 @@ InviteList::Geometry InviteList::geometry(int row, const QRect& rect) const {
     int right = rect.right() + 1;
     const QSize chip = chipFor(r.state)->sizeHint();
     g.chip = QRect(QPoint(right - chip.width(), top), chip);
-    right -= kInviteListChipWidth + kInviteListRowGap;
+    right -= kInviteListChipWidth + Spacing::l;
     if (InviteState::offersActions(r.invite.status)) {
         m_revokeFace->set(r.revoking, true);
         const QSize revoke = m_revokeFace->sizeHint();
         g.revoke = QRect(QPoint(right - revoke.width(), top), revoke);
-        right -= revoke.width() + kInviteListRowGap;
+        right -= revoke.width() + Spacing::l;
         if (r.invite.shareUrl) {
             const QSize copy = m_copyFace->sizeHint();
             g.copy = QRect(QPoint(right - kInviteListCopyWidth, top), copy);
-            right -= kInviteListCopyWidth + kInviteListRowGap;
+            right -= kInviteListCopyWidth + Spacing::l;
         }
     }
-    right -= kInviteListMinSpacer;
+    right -= Spacing::m;
     const int width = std::max(1, right - rect.left());
     const QFontMetrics cm(codeFont());
     g.code = QRect(rect.left(), top, width, cm.height());
-    g.hint =
-        QRect(rect.left(), g.code.bottom() + 1 + kInviteListTextGap, width, r.hint.height(width));
+    g.hint = QRect(rect.left(), g.code.bottom() + 1 + Spacing::xxs, width, r.hint.height(width));
     return g;
 }
 
@@ -152,9 +147,9 @@ int InviteList::rowHeight(int row, int width) const {
 int InviteList::estimatedRowHeight(int row, int width) const {
     const Row& r = m_rows[std::size_t(row)];
     // The buttons' and the chip's room, as the row lays them out.
-    const int room = kInviteListChipWidth + kInviteListCopyWidth + 3 * kInviteListRowGap +
-                     kInviteListMinSpacer + QFontMetrics(codeFont()).height() * 4;
-    const int text = QFontMetrics(codeFont()).height() + kInviteListTextGap +
+    const int room = kInviteListChipWidth + kInviteListCopyWidth + 3 * Spacing::l + Spacing::m +
+                     QFontMetrics(codeFont()).height() * 4;
+    const int text = QFontMetrics(codeFont()).height() + Spacing::xxs +
                      r.hint.estimatedHeight(std::max(1, width - room));
     return std::max(text, m_revokeFace->sizeHint().height()) + (row > 0 ? kInviteListRuleGap : 0) +
            (row + 1 < rowCount() ? kInviteListRuleGap : 0);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
@@ -16,17 +17,15 @@ namespace varnu {
 
 namespace {
 constexpr std::chrono::milliseconds kCopiedFor{1600};
-constexpr int kShareGap = 12;
-constexpr int kOutcomeGap = 8;
-constexpr qreal kCodePoints = 11;
 
 QWidget* shareRow(const BetaInvite& invite, Clock& clock, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("mintShareRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(kShareGap);
-    auto* code = new ThemedLabel(invite.code, VarnuFont::monospace(kCodePoints), Role::Text, row);
+    line->setSpacing(Spacing::l);
+    auto* code =
+        new ThemedLabel(invite.code, VarnuFont::monospace(TypeScale::caption), Role::Text, row);
     code->setObjectName(QStringLiteral("mintCode"));
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(code, 0, Qt::AlignVCenter);
@@ -89,7 +88,7 @@ MintOutcomeView::MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock
     setObjectName(QStringLiteral("mintOutcome"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kOutcomeGap);
+    column->setSpacing(Spacing::m);
     using Kind = InvitesModel::MintOutcome::Kind;
     switch (outcome.kind) {
         case Kind::sent:

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
@@ -19,11 +20,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kStack = 12;
-constexpr int kQuotaGap = 8;
-constexpr int kGroupGap = 32;
 constexpr qreal kQuotaPoints = 30;
-constexpr qreal kQuotaWordsPoints = 12;
 
 }  // namespace
 
@@ -51,7 +48,7 @@ InvitesTab::InvitesTab(SettingsPaneContext& context, InvitesModel& model, QWidge
     AppModel& app = context.app.model;
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("invitesBody"));
-    m_holder = columnOf(m_body, kGroupGap);
+    m_holder = columnOf(m_body, Spacing::page);
     addWidget(m_body);
     buildPage();
     connect(&app, &AppModel::phaseChanged, this, [this] {
@@ -85,27 +82,28 @@ void InvitesTab::follow() {
 void InvitesTab::buildPage() {
     m_page = new QWidget(m_body);
     m_page->setObjectName(QStringLiteral("invitesPage"));
-    QVBoxLayout* page = columnOf(m_page, kGroupGap);
+    QVBoxLayout* page = columnOf(m_page, Spacing::page);
     QPointer<InvitesModel> model(&m_model);
 
     auto* quota = new SettingsGroup(QStringLiteral("Invites left"), std::nullopt, m_page);
     quota->setObjectName(QStringLiteral("invitesQuota"));
     auto* quotaStack = new QWidget(quota);
-    QVBoxLayout* quotaColumn = columnOf(quotaStack, kQuotaGap);
+    QVBoxLayout* quotaColumn = columnOf(quotaStack, Spacing::m);
     auto* number = new QHBoxLayout;
-    number->setSpacing(kQuotaGap);
+    number->setSpacing(Spacing::m);
     m_quota = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::SemiBold, kQuotaPoints),
                               Role::Text, quotaStack);
     m_quota->setObjectName(QStringLiteral("invitesQuotaNumber"));
     number->addWidget(m_quota, 0, Qt::AlignBaseline);
-    m_quotaWords = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kQuotaWordsPoints),
-                                   Role::TextMid, quotaStack);
+    m_quotaWords =
+        new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        Role::TextMid, quotaStack);
     m_quotaWords->setObjectName(QStringLiteral("invitesQuotaWords"));
     number->addWidget(m_quotaWords, 0, Qt::AlignBaseline);
     number->addStretch(1);
     quotaColumn->addLayout(number);
     auto* counts = new QHBoxLayout;
-    counts->setSpacing(kStack);
+    counts->setSpacing(Spacing::l);
     m_counts = new SettingsAside({}, quotaStack);
     m_counts->setObjectName(QStringLiteral("invitesCounts"));
     m_counts->setWordWrap(false);
@@ -137,7 +135,7 @@ void InvitesTab::buildPage() {
     composer->setObjectName(QStringLiteral("inviteComposer"));
     m_composer = composer;
     auto* fields = new QHBoxLayout;
-    fields->setSpacing(kStack);
+    fields->setSpacing(Spacing::l);
     fields->setAlignment(Qt::AlignTop);
     m_email =
         new SettingsFieldRow(QStringLiteral("Email — optional"),

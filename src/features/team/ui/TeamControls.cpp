@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
@@ -13,16 +14,9 @@ namespace varnu {
 namespace {
 constexpr int kRoleBoxWidth = 120;
 constexpr int kRoleBoxHeight = 30;
-constexpr qreal kRoleBoxPad = 8;
-constexpr qreal kRoleBoxRadius = 6;
-constexpr qreal kRolePoints = 13;
-constexpr qreal kChipPoints = 11;
-constexpr qreal kChipPadX = 6;
-constexpr qreal kChipPadY = 2;
-constexpr qreal kChipRadius = 6;
 
 QFont chipFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kChipPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 }  // namespace
 
@@ -43,12 +37,12 @@ void TeamRoleBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, kRoleBoxRadius, pal.bgQuiet);
-    Shapes::strokeInside(p, r, kRoleBoxRadius, pal.border);
-    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, kRolePoints);
+    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
+    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    const QFont font = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
     p.setFont(font);
     p.setPen(isEnabled() ? pal.text : pal.textFaint);
-    const QRectF textRect = r.adjusted(kRoleBoxPad, 0, -kRoleBoxPad, 0);
+    const QRectF textRect = r.adjusted(Spacing::m, 0, -Spacing::m, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textRect.width()));
 }
@@ -62,8 +56,8 @@ TeamChip::TeamChip(const QString& text, Role role, QWidget* parent)
 
 QSize TeamChip::sizeHint() const {
     const QFontMetricsF fm(chipFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(m_text) + 2 * kChipPadX)),
-                 int(std::ceil(fm.height() + 2 * kChipPadY)));
+    return QSize(int(std::ceil(fm.horizontalAdvance(m_text) + 2 * Spacing::s)),
+                 int(std::ceil(fm.height() + 2 * Spacing::xxs)));
 }
 
 void TeamChip::paintEvent(QPaintEvent*) {
@@ -71,7 +65,7 @@ void TeamChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::strokeInside(p, r, kChipRadius, pal.border);
+    Shapes::strokeInside(p, r, Radius::control, pal.border);
     p.setFont(chipFont());
     p.setPen(pal.color(m_role));
     p.drawText(r, Qt::AlignCenter, m_text);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsButtons.h"
@@ -24,18 +25,7 @@
 namespace varnu {
 
 namespace {
-constexpr int kTeamInvitationsStack = 12;
-constexpr int kColumnGap = 6;
-constexpr int kReceiptGap = 8;
 constexpr int kFieldWidth = 240;
-constexpr int kLinkPadX = 8;
-constexpr int kLinkPadY = 4;
-constexpr int kButtonGap = 12;
-constexpr int kTeamInvitationsMinSpacer = 8;
-constexpr qreal kLinkRadius = 6;
-constexpr qreal kLabelPoints = 13;
-constexpr qreal kReceiptPoints = 12;
-constexpr qreal kMonoPoints = 11;
 constexpr std::chrono::milliseconds kTeamInvitationsCopiedFor{1600};
 
 // The acceptance link on a quiet rounded box with a hairline outline.
@@ -44,8 +34,9 @@ public:
     LinkBox(const QString& url, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("invitationLink"));
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kLinkPadX, kLinkPadY, kLinkPadX, kLinkPadY);
-        auto* text = new ThemedLabel(url, VarnuFont::monospace(kMonoPoints), Role::TextMid, this);
+        layout->setContentsMargins(Spacing::m, Spacing::xs, Spacing::m, Spacing::xs);
+        auto* text =
+            new ThemedLabel(url, VarnuFont::monospace(TypeScale::caption), Role::TextMid, this);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(text);
@@ -57,8 +48,8 @@ protected:
         const Palette& pal = currentPalette();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Shapes::fill(p, QRectF(rect()), kLinkRadius, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), kLinkRadius, pal.hairline);
+        Shapes::fill(p, QRectF(rect()), Radius::control, pal.bgQuiet);
+        Shapes::strokeInside(p, QRectF(rect()), Radius::control, pal.hairline);
     }
 };
 
@@ -70,7 +61,7 @@ QHBoxLayout* line(int spacing) {
 }
 
 ThemedLabel* fieldLabel(const QString& text, QWidget* parent) {
-    return new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kLabelPoints),
+    return new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                            Role::TextMid, parent);
 }
 }  // namespace
@@ -105,10 +96,10 @@ TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
       m_team(team),
       m_clock(clock) {
     setObjectName(QStringLiteral("teamInvite"));
-    auto* form = line(kTeamInvitationsStack);
+    auto* form = line(Spacing::l);
     form->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     auto* emailColumn = new QVBoxLayout;
-    emailColumn->setSpacing(kColumnGap);
+    emailColumn->setSpacing(Spacing::s);
     emailColumn->addWidget(fieldLabel(QStringLiteral("Email"), this));
     m_field = new VarnuField(this);
     m_field->setObjectName(QStringLiteral("inviteEmail"));
@@ -122,7 +113,7 @@ TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
     emailColumn->addWidget(m_field);
     form->addLayout(emailColumn);
     auto* roleColumn = new QVBoxLayout;
-    roleColumn->setSpacing(kColumnGap);
+    roleColumn->setSpacing(Spacing::s);
     roleColumn->addWidget(fieldLabel(QStringLiteral("Role"), this));
     m_roleBox = new TeamRoleBox(this);
     m_roleBox->setAccessibleName(QStringLiteral("Role"));
@@ -199,9 +190,9 @@ void TeamInviteGroup::rebuildReceipt() {
     receipt->setObjectName(QStringLiteral("invitationReceipt"));
     auto* column = new QVBoxLayout(receipt);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kReceiptGap);
+    column->setSpacing(Spacing::m);
     auto* created = new ThemedLabel(receiptLine(*last),
-                                    VarnuFont::font(VarnuFont::Face::Regular, kReceiptPoints),
+                                    VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                     Role::Text, receipt);
     created->setWordWrap(true);
     column->addWidget(created);
@@ -221,20 +212,21 @@ void TeamInviteGroup::rebuildReceipt() {
     };
     if (last->acceptUrl) {
         column->addWidget(new LinkBox(*last->acceptUrl, receipt));
-        auto* buttons = line(kButtonGap);
+        auto* buttons = line(Spacing::l);
         const QString url = *last->acceptUrl;
         auto* copyLink = new SettingsQuietButton(
             QStringLiteral("Copy link"), [this, url] { this->copy(url); }, receipt);
         copyLink->setObjectName(QStringLiteral("copyInvitationLink"));
         buttons->addWidget(copyLink);
         if (m_copied) {
-            auto* copied = new ThemedLabel(
-                QStringLiteral("Copied"), VarnuFont::font(VarnuFont::Face::Regular, kReceiptPoints),
-                Role::TextMid, receipt);
+            auto* copied =
+                new ThemedLabel(QStringLiteral("Copied"),
+                                VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                                Role::TextMid, receipt);
             copied->setObjectName(QStringLiteral("invitationCopied"));
             buttons->addWidget(copied);
         }
-        buttons->addSpacing(kTeamInvitationsMinSpacer);
+        buttons->addSpacing(Spacing::m);
         buttons->addStretch(1);
         buttons->addWidget(dismissButton());
         column->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/Themed.h"
@@ -13,27 +14,19 @@
 namespace varnu {
 
 namespace {
-constexpr int kMemberRowPad = 12;
-constexpr int kMemberStack = 12;
 constexpr int kMemberTextGap = 3;
-constexpr int kMemberNameGap = 8;
-constexpr int kMemberMinSpace = 8;
 constexpr int kMemberRoleWidth = 62;
 constexpr QSize kMemberMenuBox{24, 20};
-constexpr qreal kMemberNamePoints = 13;
-constexpr qreal kMemberMonoPoints = 11;
-constexpr qreal kMemberJoinedPoints = 11;
-constexpr qreal kMemberMenuPoints = 12;
 constexpr qreal kMemberSpinnerScale = 0.7;
 
 QFont memberNameFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kMemberNamePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
 }
 QFont memberMonoFont() {
-    return VarnuFont::monospace(kMemberMonoPoints);
+    return VarnuFont::monospace(TypeScale::caption);
 }
 QFont memberJoinedFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kMemberJoinedPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 
 QString menuHelp(const AccountMember& member) {
@@ -125,16 +118,15 @@ void TeamMemberList::follow() {
 int TeamMemberList::rowHeight(int row, int) const {
     const MemberLines& lines = MemberLines::get();
     const AccountMember& member = m_members[std::size_t(row)];
-    int h = kMemberRowPad + lines.name + kMemberTextGap + lines.joined + kMemberRowPad;
+    int h = Spacing::l + lines.name + kMemberTextGap + lines.joined + Spacing::l;
     if (member.displayName)
         h += lines.mono + kMemberTextGap;
     return h;
 }
 
 QRect TeamMemberList::menuBox(const QRect& rowRect) const {
-    return QRect(
-        QPoint(rowRect.right() + 1 - kMemberMenuBox.width(), rowRect.top() + kMemberRowPad),
-        kMemberMenuBox);
+    return QRect(QPoint(rowRect.right() + 1 - kMemberMenuBox.width(), rowRect.top() + Spacing::l),
+                 kMemberMenuBox);
 }
 
 void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
@@ -143,16 +135,16 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
     const MemberLines& lines = MemberLines::get();
     const AccountMember& member = m_members[std::size_t(row)];
     const QRect menu = menuBox(rect);
-    const int roleLeft = menu.left() - kMemberStack - kMemberRoleWidth;
-    const int textWidth = std::max(0, roleLeft - kMemberMinSpace - rect.left());
-    int y = rect.top() + kMemberRowPad;
+    const int roleLeft = menu.left() - Spacing::l - kMemberRoleWidth;
+    const int textWidth = std::max(0, roleLeft - Spacing::m - rect.left());
+    int y = rect.top() + Spacing::l;
 
     // The name line: the name, then "you" on one's own row, centred on the line.
     const QFont nameFont = memberNameFont();
     const QFont mono = memberMonoFont();
     const QFontMetrics nm(nameFont), mm(mono);
     const QString you = QStringLiteral("you");
-    const int youWidth = member.isSelf ? kMemberNameGap + mm.horizontalAdvance(you) : 0;
+    const int youWidth = member.isSelf ? Spacing::m + mm.horizontalAdvance(you) : 0;
     const QString name =
         nm.elidedText(shownName(member), Qt::ElideRight, std::max(0, textWidth - youWidth));
     painter.setFont(nameFont);
@@ -162,7 +154,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
     if (member.isSelf) {
         painter.setFont(mono);
         painter.setPen(pal.textDim);
-        painter.drawText(QPoint(rect.left() + nm.horizontalAdvance(name) + kMemberNameGap,
+        painter.drawText(QPoint(rect.left() + nm.horizontalAdvance(name) + Spacing::m,
                                 y + (lines.name - mm.height()) / 2 + mm.ascent()),
                          you);
     }
@@ -183,7 +175,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
     // The role, top-aligned with the name line's box.
     painter.setFont(mono);
     painter.setPen(pal.textMid);
-    painter.drawText(QPoint(roleLeft, rect.top() + kMemberRowPad + lines.monoAscent),
+    painter.drawText(QPoint(roleLeft, rect.top() + Spacing::l + lines.monoAscent),
                      mm.elidedText(member.role, Qt::ElideRight, kMemberRoleWidth));
 
     // The actions control (the spinner of a busy row is a widget of its own).
@@ -192,7 +184,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
     const bool enabled = !m_busy;
     if (state.hoveredPart == 0 && enabled)
         painter.fillRect(menu, pal.surfaceHover);
-    const qreal side = Symbols::boxSide(kMemberMenuPoints);
+    const qreal side = Symbols::boxSide(TypeScale::footnote);
     const QRectF box(QPointF(menu.center()) - QPointF(side, side) / 2 + QPointF(0.5, 0.5),
                      QSizeF(side, side));
     painter.setRenderHint(QPainter::Antialiasing);

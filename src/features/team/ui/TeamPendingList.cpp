@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
@@ -12,18 +13,13 @@
 namespace varnu {
 
 namespace {
-constexpr int kPendingListRowPad = 12;
 constexpr int kPendingListTextGap = 3;
-constexpr int kPendingListStack = 12;
-constexpr int kPendingListMinSpacer = 8;
-constexpr qreal kPendingListEmailPoints = 13;
-constexpr qreal kPendingListLinePoints = 11;
 
 QFont pendingEmailFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kPendingListEmailPoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
 }
 QFont pendingLineFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kPendingListLinePoints);
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
 }
 }  // namespace
 
@@ -88,14 +84,14 @@ QRect TeamPendingList::revokeRect(int row, const QRect& rect) const {
         return {};
     m_revokeFace->set(m_busy == m_rows[std::size_t(row)].id, true);
     const QSize size = m_revokeFace->sizeHint();
-    return QRect(QPoint(rect.right() + 1 - size.width(), rect.top() + kPendingListRowPad), size);
+    return QRect(QPoint(rect.right() + 1 - size.width(), rect.top() + Spacing::l), size);
 }
 
 int TeamPendingList::rowHeight(int row, int width) const {
     const int text = QFontMetrics(pendingEmailFont()).height() + kPendingListTextGap +
                      QFontMetrics(pendingLineFont()).height();
     const int button = revokeRect(row, QRect(0, 0, width, 0)).height();
-    return kPendingListRowPad + std::max(text, button) + kPendingListRowPad;
+    return Spacing::l + std::max(text, button) + Spacing::l;
 }
 
 void TeamPendingList::paintRow(QPainter& painter, int row, const QRect& rect,
@@ -103,11 +99,10 @@ void TeamPendingList::paintRow(QPainter& painter, int row, const QRect& rect,
     const Palette& pal = currentPalette();
     const PendingInvitation& invitation = m_rows[std::size_t(row)];
     const QRect revoke = revokeRect(row, rect);
-    const int right = revoke.isEmpty() ? rect.right() + 1
-                                       : revoke.left() - kPendingListStack - kPendingListMinSpacer;
+    const int right = revoke.isEmpty() ? rect.right() + 1 : revoke.left() - Spacing::l - Spacing::m;
     const int width = std::max(0, right - rect.left());
     const QFontMetrics em(pendingEmailFont()), lm(pendingLineFont());
-    int y = rect.top() + kPendingListRowPad;
+    int y = rect.top() + Spacing::l;
     painter.setFont(pendingEmailFont());
     painter.setPen(pal.text);
     painter.drawText(QPoint(rect.left(), y + em.ascent()),

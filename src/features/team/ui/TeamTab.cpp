@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
@@ -20,8 +21,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kTeamTabStack = 12;
-constexpr int kTeamTabGroupGap = 32;
 
 // Which state the roster is in (reading, failed and why, listed or empty): the views
 // around the member list change only when it does.
@@ -99,12 +98,12 @@ void TeamTab::buildContent() {
     m_content->setObjectName(QStringLiteral("teamContent"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kTeamTabGroupGap);
+    column->setSpacing(Spacing::page);
 
     auto* members = new SettingsGroup(QStringLiteral("Members"), std::nullopt, m_content);
     members->setObjectName(QStringLiteral("teamMembers"));
     auto* header = new QHBoxLayout;
-    header->setSpacing(kTeamTabStack);
+    header->setSpacing(Spacing::l);
     header->addStretch(1);
     QPointer<TeamModel> team(&m_team);
     m_refresh = new SettingsQuietButton(QStringLiteral("Refresh"), [team] {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QStackedLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
@@ -18,7 +19,6 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kClipPoints = 13;
 constexpr int kReadoutMinWidth = 34;
 }  // namespace
 
@@ -31,7 +31,7 @@ AttachFilesControl::AttachFilesControl(UploadCoordinator& coordinator, MakeSheet
     setObjectName(QStringLiteral("attachFilesControl"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_clip = uploadSymbolButton(QStringLiteral("paperclip"), kClipPoints, Role::TextMid,
+    m_clip = uploadSymbolButton(QStringLiteral("paperclip"), TypeScale::body, Role::TextMid,
                                 UploadPresentation::restingHelp(), this);
     m_clip->setObjectName(QStringLiteral("attachFilesButton"));
     m_stack->addWidget(m_clip);
@@ -40,7 +40,8 @@ AttachFilesControl::AttachFilesControl(UploadCoordinator& coordinator, MakeSheet
     m_readout->setMinimumWidth(kReadoutMinWidth);
     auto* readoutRow = new QHBoxLayout(m_readout);
     readoutRow->setContentsMargins(0, 0, 0, 0);
-    m_percent = new ThemedLabel(QString(), VarnuFont::monospace(11), Role::TextMid, m_readout);
+    m_percent = new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextMid,
+                                m_readout);
     m_percent->setObjectName(QStringLiteral("attachFilesPercent"));
     m_percent->setAlignment(Qt::AlignCenter);
     readoutRow->addWidget(m_percent);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
@@ -18,11 +19,6 @@ namespace varnu {
 
 namespace {
 constexpr qreal kBackdropAlpha = 0.72;
-constexpr qreal kOutlineRadius = 8;
-constexpr qreal kCardRadius = 12;
-constexpr int kCardPadX = 24;
-constexpr int kCardPadY = 16;
-constexpr int kStack = 8;
 constexpr int kExplanationWidth = 340;
 
 // The affordance: backdrop, outline and the centred card. Clicks and drags pass through.
@@ -37,22 +33,24 @@ public:
         m_card = new QWidget(this);
         m_card->setObjectName(QStringLiteral("uploadDropCard"));
         auto* stack = new QVBoxLayout(m_card);
-        stack->setContentsMargins(kCardPadX, kCardPadY, kCardPadX, kCardPadY);
-        stack->setSpacing(kStack);
+        stack->setContentsMargins(Spacing::section, Spacing::xl, Spacing::section, Spacing::xl);
+        stack->setSpacing(Spacing::m);
         auto* icon = new SymbolView(look.symbol, 20, look.tint, m_card);
         stack->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* title = new ThemedLabel(look.title, VarnuFont::font(VarnuFont::Face::Regular, 15),
-                                      Role::Text, m_card);
+        auto* title = new ThemedLabel(
+            look.title, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline), Role::Text,
+            m_card);
         title->setObjectName(QStringLiteral("uploadDropTitle"));
         title->setAlignment(Qt::AlignHCenter);
         stack->addWidget(title);
         auto* explanation = new ThemedLabel(
-            look.explanation, VarnuFont::font(VarnuFont::Face::Regular, 12), Role::TextMid, m_card);
+            look.explanation, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+            Role::TextMid, m_card);
         explanation->setObjectName(QStringLiteral("uploadDropExplanation"));
         explanation->setAlignment(Qt::AlignHCenter);
         explanation->setWordWrap(true);
         explanation->setFixedWidth(
-            std::max(0, std::min(kExplanationWidth, pane->width() - 4 * kCardPadX)));
+            std::max(0, std::min(kExplanationWidth, pane->width() - 4 * Spacing::section)));
         stack->addWidget(explanation);
         outer->addWidget(m_card);
         setGeometry(pane->rect());
@@ -69,15 +67,14 @@ protected:
         backdrop.setAlphaF(kBackdropAlpha);
         p.fillRect(rect(), backdrop);
         QPainterPath card;
-        card.addRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
-                            kCardRadius);
+        card.addRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::card,
+                            Radius::card);
         p.fillPath(card, pal.bgElev);
         p.setPen(QPen(pal.border, 1));
         p.drawPath(card);
         p.setPen(QPen(pal.color(m_tint), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kOutlineRadius,
-                          kOutlineRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), Radius::box, Radius::box);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -24,7 +25,6 @@ namespace varnu {
 
 namespace {
 constexpr int kHostFileBrowserRowHeight = 24;
-constexpr qreal kRowRadius = 6;
 
 QFont regular(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -48,8 +48,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(
-            QRectF(rect()).adjusted(FileListSheet::kGap, 0, -FileListSheet::kGap, 0), kRowRadius,
-            kRowRadius);
+            QRectF(rect()).adjusted(FileListSheet::kGap, 0, -FileListSheet::kGap, 0),
+            Radius::control, Radius::control);
         p.fillPath(shape, Theme::current().palette().selected);
     }
 
@@ -83,7 +83,8 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
     m_chips->layout()->setSpacing(4);
     headerColumn->addWidget(m_chips);
     auto* pathRow = new QHBoxLayout;
-    m_path = new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideLeft, header);
+    m_path = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim, Qt::ElideLeft,
+                             header);
     m_path->setObjectName(QStringLiteral("hostBrowserPath"));
     pathRow->addWidget(m_path, 1);
     m_useFolder =

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/IconButton.h"
@@ -12,10 +13,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kSymbolPad = 4;
-constexpr int kTextPadX = 4;
-constexpr int kTextPadY = 2;
-constexpr qreal kTextPoints = 12;
 constexpr int kBarHeight = 2;
 constexpr int kMinFill = 2;
 constexpr int kSlideMs = 30;
@@ -41,7 +38,7 @@ void followEnabled(QAbstractButton& button) {
 
 IconButton* uploadSymbolButton(const QString& symbol, qreal points, Role tint, const QString& help,
                                QWidget* parent) {
-    const int side = int(Symbols::boxSide(points)) + 2 * kSymbolPad;
+    const int side = int(Symbols::boxSide(points)) + 2 * Spacing::xs;
     auto* button = new IconButton(symbol, points, tint, help, QSize(side, side),
                                   IconButton::Wash::square, parent);
     button->setWeight(Symbols::Weight::Semibold);
@@ -51,7 +48,7 @@ IconButton* uploadSymbolButton(const QString& symbol, qreal points, Role tint, c
 UploadTextButton::UploadTextButton(const QString& text, Role role, QWidget* parent)
     : QAbstractButton(parent), m_role(role) {
     setText(text);
-    setFont(VarnuFont::font(VarnuFont::Face::Regular, kTextPoints));
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(text);
@@ -64,7 +61,7 @@ void UploadTextButton::setRole(Role role) {
 
 QSize UploadTextButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2 * kTextPadX, fm.height() + 2 * kTextPadY};
+    return {fm.horizontalAdvance(text()) + 2 * Spacing::xs, fm.height() + 2 * Spacing::xxs};
 }
 
 void UploadTextButton::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -23,16 +24,9 @@ namespace varnu {
 
 namespace {
 constexpr int kHeaderHeight = 32;
-constexpr int kUploadTrayPadX = 12;
-constexpr int kRowPadY = 8;
-constexpr int kRowSpacing = 4;
-constexpr int kUploadTrayGap = 8;
-constexpr int kBarGap = 2;
 constexpr int kStatusLines = 3;
-constexpr qreal kUploadTrayRadius = 8;
 constexpr qreal kShadowRadius = 12;
 constexpr int kShadowOffset = 4;
-constexpr qreal kXmarkPoints = 9;
 }  // namespace
 
 UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
@@ -46,10 +40,10 @@ UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
     auto* header = new QWidget(this);
     header->setFixedHeight(kHeaderHeight);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kUploadTrayPadX, 0, kUploadTrayPadX, 0);
-    headerRow->setSpacing(kUploadTrayGap);
-    m_title = new ThemedLabel(QString(), VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
-                              header);
+    headerRow->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
+    headerRow->setSpacing(Spacing::m);
+    m_title = new ThemedLabel(
+        QString(), VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body), Role::Text, header);
     m_title->setObjectName(QStringLiteral("uploadTrayTitle"));
     headerRow->addWidget(m_title);
     headerRow->addStretch(1);
@@ -148,13 +142,13 @@ QWidget* UploadTray::makeRow(int index) {
     row->setObjectName(QStringLiteral("uploadRow"));
     row->setAccessibleName(item.name);
     auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(kUploadTrayPadX, kRowPadY, kUploadTrayPadX, kRowPadY);
-    column->setSpacing(kRowSpacing);
+    column->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
+    column->setSpacing(Spacing::xs);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(kUploadTrayGap);
-    auto* name =
-        new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, 13), Role::Text, Qt::ElideMiddle);
+    top->setSpacing(Spacing::m);
+    auto* name = new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
+                                 Role::Text, Qt::ElideMiddle);
     name->setObjectName(QStringLiteral("uploadRowName"));
     name->setFullText(item.name);
     top->addWidget(name, 1);
@@ -172,8 +166,8 @@ QWidget* UploadTray::makeRow(int index) {
     }
     switch (look.trailing) {
         case UploadPresentation::Row::Trailing::cancel: {
-            auto* cancel = uploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints, Role::TextDim,
-                                              QStringLiteral("Cancel"), row);
+            auto* cancel = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro,
+                                              Role::TextDim, QStringLiteral("Cancel"), row);
             cancel->setObjectName(QStringLiteral("uploadRowCancel"));
             connect(cancel, &QAbstractButton::clicked, this, [coordinator, id] {
                 if (coordinator)
@@ -183,7 +177,8 @@ QWidget* UploadTray::makeRow(int index) {
             break;
         }
         case UploadPresentation::Row::Trailing::lock: {
-            auto* lock = new SymbolView(QStringLiteral("lock"), kXmarkPoints, Role::TextFaint, row);
+            auto* lock =
+                new SymbolView(QStringLiteral("lock"), TypeScale::micro, Role::TextFaint, row);
             lock->setObjectName(QStringLiteral("uploadRowLock"));
             lock->setToolTip(QStringLiteral(
                 "Encrypted attachments are sent in one go and can't be interrupted"));
@@ -191,7 +186,7 @@ QWidget* UploadTray::makeRow(int index) {
             break;
         }
         case UploadPresentation::Row::Trailing::dismiss: {
-            auto* dismiss = uploadSymbolButton(QStringLiteral("xmark"), kXmarkPoints,
+            auto* dismiss = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro,
                                                Role::TextFaint, QStringLiteral("Dismiss"), row);
             dismiss->setObjectName(QStringLiteral("uploadRowDismiss"));
             connect(dismiss, &QAbstractButton::clicked, this, [coordinator, id] {
@@ -204,14 +199,15 @@ QWidget* UploadTray::makeRow(int index) {
     }
     column->addLayout(top);
 
-    auto* status = new ThemedLabel(look.status, VarnuFont::font(VarnuFont::Face::Regular, 12),
-                                   look.statusRole, row);
+    auto* status =
+        new ThemedLabel(look.status, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                        look.statusRole, row);
     status->setObjectName(QStringLiteral("uploadRowStatus"));
     status->setWordWrap(true);
     status->setMaximumHeight(QFontMetrics(status->font()).lineSpacing() * kStatusLines);
     column->addWidget(status);
     if (look.determinateBar || look.indeterminateBar) {
-        column->addSpacing(kBarGap);
+        column->addSpacing(Spacing::xxs);
         auto* bar = new UploadProgressBar(row);
         bar->setObjectName(QStringLiteral("uploadRowBar"));
         if (look.determinateBar)
@@ -236,11 +232,11 @@ void UploadTray::paintEvent(QPaintEvent*) {
         c.setAlphaF(opacity * (1.0 - qreal(i) / kShadowRadius) / kShadowRadius * 2.0);
         QPainterPath ring;
         ring.addRoundedRect(card.adjusted(-i, -i + kShadowOffset, i, i + kShadowOffset),
-                            kUploadTrayRadius + i, kUploadTrayRadius + i);
+                            Radius::box + i, Radius::box + i);
         p.fillPath(ring, c);
     }
     QPainterPath shape;
-    shape.addRoundedRect(card, kUploadTrayRadius, kUploadTrayRadius);
+    shape.addRoundedRect(card, Radius::box, Radius::box);
     p.fillPath(shape, pal.bgElev);
     p.setPen(QPen(pal.border, 1));
     p.drawPath(shape.translated(0, 0));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
@@ -40,7 +41,8 @@ UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
                                    QStringLiteral("Re-read the folder on the machine"), header());
     m_refresh->setObjectName(QStringLiteral("uploadedFilesRefresh"));
     titleRow()->addWidget(m_refresh);
-    m_folder = new ElidedLabel(VarnuFont::monospace(11), Role::TextDim, Qt::ElideLeft, header());
+    m_folder = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim,
+                               Qt::ElideLeft, header());
     m_folder->setObjectName(QStringLiteral("uploadedFilesFolder"));
     m_folder->setFullText(QStringLiteral(" "));
     headerColumn()->addWidget(m_folder);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SlimScrollBars.h"
@@ -19,23 +20,10 @@ namespace varnu {
 namespace P = WorkspacePagePresentation;
 
 namespace {
-constexpr int kPanelPadding = 32;
-constexpr int kPanelSpacing = 12;
-constexpr qreal kPanelTitlePoints = 15;
-constexpr qreal kPanelReasonPoints = 15;
 constexpr int kReasonMaxWidth = 460;
-constexpr qreal kOutputPoints = 11;
 constexpr int kOutputMaxWidth = 560;
 constexpr int kOutputMaxHeight = 200;
-constexpr int kOutputPaddingX = 12;
-constexpr int kOutputPaddingY = 8;
-constexpr qreal kOutputRadius = 8;
-constexpr qreal kEndedButtonPoints = 13;
-constexpr int kEndedButtonPaddingX = 12;
 constexpr int kEndedButtonHeight = 28;
-constexpr qreal kEndedButtonRadius = 6;
-constexpr int kEndedButtonSpacing = 8;
-constexpr int kEndedButtonsAbove = 4;
 
 // A row that centres a widget while letting it grow up to its maximum width.
 QHBoxLayout* centred(QWidget* widget) {
@@ -55,13 +43,13 @@ public:
         setAccessibleName(button.title);
         setObjectName(QStringLiteral("ended:") + button.title);
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kEndedButtonPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
         followTheme(this);
     }
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2 * kEndedButtonPaddingX,
+        return {metrics.horizontalAdvance(text()) + 2 * Spacing::l,
                 std::max(kEndedButtonHeight, metrics.height())};
     }
 
@@ -89,7 +77,7 @@ protected:
                 label = palette.danger;
                 break;
         }
-        p.drawRoundedRect(shape, kEndedButtonRadius, kEndedButtonRadius);
+        p.drawRoundedRect(shape, Radius::control, Radius::control);
         p.setPen(label);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -103,15 +91,15 @@ private:
 SessionEndedPanel::SessionEndedPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sessionEndedPanel"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
-    column->setSpacing(kPanelSpacing);
+    column->setContentsMargins(Spacing::page, Spacing::page, Spacing::page, Spacing::page);
+    column->setSpacing(Spacing::l);
     column->addStretch(1);
     auto* title = new ThemedLabel(P::kEndedTitle,
-                                  VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
+                                  VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::headline),
                                   Role::Text, this);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    m_reason = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kPanelReasonPoints),
+    m_reason = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::headline),
                                Role::TextMid, this);
     m_reason->setObjectName(QStringLiteral("endedReason"));
     m_reason->setWordWrap(true);
@@ -120,14 +108,13 @@ SessionEndedPanel::SessionEndedPanel(QWidget* parent) : QWidget(parent) {
     column->addLayout(centred(m_reason));
     m_box = new QWidget(this);
     auto* boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(kOutputPaddingX, kOutputPaddingY, kOutputPaddingX,
-                                  kOutputPaddingY);
+    boxLayout->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
     m_output = new QTextEdit(m_box);
     boxLayout->addWidget(m_output);
     m_output->setObjectName(QStringLiteral("endedOutput"));
     m_output->setReadOnly(true);
     m_output->setFrameShape(QFrame::NoFrame);
-    m_output->setFont(VarnuFont::monospace(kOutputPoints));
+    m_output->setFont(VarnuFont::monospace(TypeScale::caption));
     m_output->setToolTip(P::kLastOutputHelp);
     m_output->setAccessibleName(P::kLastOutputHelp);
     m_output->document()->setDocumentMargin(0);
@@ -138,8 +125,8 @@ SessionEndedPanel::SessionEndedPanel(QWidget* parent) : QWidget(parent) {
     m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addLayout(centred(m_box));
     m_buttons = new QHBoxLayout;
-    m_buttons->setSpacing(kEndedButtonSpacing);
-    m_buttons->setContentsMargins(0, kEndedButtonsAbove, 0, 0);
+    m_buttons->setSpacing(Spacing::m);
+    m_buttons->setContentsMargins(0, Spacing::xs, 0, 0);
     column->addLayout(m_buttons);
     column->addStretch(1);
     applyTheme();
@@ -198,16 +185,16 @@ void SessionEndedPanel::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(palette.border, 1));
     p.setBrush(palette.bgQuiet);
-    p.drawRoundedRect(box, kOutputRadius, kOutputRadius);
+    p.drawRoundedRect(box, Radius::box, Radius::box);
 }
 
 // The output box is as tall as its text, up to its maximum; longer output scrolls.
 void SessionEndedPanel::fitOutput() {
-    const int width = std::min(kOutputMaxWidth, this->width() - 2 * kPanelPadding);
+    const int width = std::min(kOutputMaxWidth, this->width() - 2 * Spacing::page);
     QTextDocument* document = m_output->document();
-    document->setTextWidth(std::max(0, width - 2 * kOutputPaddingX));
+    document->setTextWidth(std::max(0, width - 2 * Spacing::l));
     const int text = int(std::ceil(document->size().height()));
-    m_box->setFixedHeight(std::min(kOutputMaxHeight, text + 2 * kOutputPaddingY));
+    m_box->setFixedHeight(std::min(kOutputMaxHeight, text + 2 * Spacing::m));
 }
 
 void SessionEndedPanel::applyTheme() {

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "attach/ui/TerminalPane.h"
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
@@ -47,10 +48,6 @@ namespace varnu {
 namespace P = WorkspacePagePresentation;
 
 namespace {
-constexpr int kBannerPaddingX = 16;
-constexpr int kBannerPaddingY = 8;
-constexpr int kBannerSpacing = 8;
-constexpr qreal kBannerPoints = 12;
 constexpr int kRule = 1;
 constexpr int kDiffWidth = 460;
 constexpr int kDiffMinWidth = 300;
@@ -67,10 +64,9 @@ public:
     explicit PageBanner(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("pageBanner"));
         m_row = new QHBoxLayout(this);
-        m_row->setContentsMargins(kBannerPaddingX, kBannerPaddingY, kBannerPaddingX,
-                                  kBannerPaddingY + kRule);
-        m_row->setSpacing(kBannerSpacing);
-        m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints),
+        m_row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m + kRule);
+        m_row->setSpacing(Spacing::m);
+        m_text = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                  Role::TextDim, this);
         m_text->setObjectName(QStringLiteral("bannerText"));
         m_text->setWordWrap(true);
@@ -88,7 +84,7 @@ public:
             m_buttons.clear();
             for (P::BannerAction action : banner.actions) {
                 auto* button = new QPushButton(P::actionTitle(action), this);
-                button->setFont(VarnuFont::font(VarnuFont::Face::Regular, kBannerPoints));
+                button->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
                 button->setAccessibleName(P::actionTitle(action));
                 m_row->addWidget(button);
                 m_buttons << button;

@@ -10,6 +10,7 @@
 #include <array>
 #include <utility>
 
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
 #include "design/ui/ElidedLabel.h"
@@ -27,26 +28,15 @@ namespace varnu {
 namespace H = WorkspaceHeaderPresentation;
 
 namespace {
-constexpr int kPadX = 16;
-constexpr int kPadY = 8;
-constexpr int kSpacing = 8;
 constexpr qreal kAgentMarkSize = 16;
-constexpr qreal kStatusPoints = 12;
 constexpr qreal kLockPoints = 9;
-constexpr qreal kMonoPoints = 11;
 constexpr int kChipPadX = 7;
-constexpr int kChipPadY = 2;
-constexpr qreal kChipRadius = 6;
 constexpr qreal kIdentityGlyphPoints = 10;
-constexpr int kIdentitySpacing = 2;
 constexpr int kDividerWidth = 1;
 constexpr int kDividerHeight = 16;
 constexpr int kDividerPadX = 3;
-constexpr qreal kTabPoints = 13;
-constexpr int kTabPadX = 8;
 constexpr int kTabPadY = 5;
 constexpr int kUnderline = 2;
-constexpr int kUnderlineInset = 4;
 constexpr qreal kButtonSymbolPoints = 13;
 
 // The branch in a quiet rounded chip, cut at its end when the header is short of room.
@@ -55,9 +45,9 @@ public:
     explicit BranchChip(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("branchChip"));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kChipPadX, kChipPadY, kChipPadX, kChipPadY);
-        m_text =
-            new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextMid, Qt::ElideRight, this);
+        row->setContentsMargins(kChipPadX, Spacing::xxs, kChipPadX, Spacing::xxs);
+        m_text = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextMid,
+                                 Qt::ElideRight, this);
         m_text->setObjectName(QStringLiteral("branchName"));
         m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(m_text);
@@ -76,7 +66,8 @@ protected:
         const Palette& palette = currentPalette();
         p.setPen(QPen(palette.border, 1));
         p.setBrush(palette.bgQuiet);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control,
+                          Radius::control);
     }
 
 private:
@@ -90,11 +81,11 @@ public:
         setObjectName(QStringLiteral("identityChip"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kIdentitySpacing);
+        row->setSpacing(Spacing::xxs);
         m_glyph =
             new SymbolView(QStringLiteral("person"), kIdentityGlyphPoints, Role::TextDim, this);
-        m_label =
-            new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextDim, Qt::ElideRight, this);
+        m_label = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim,
+                                  Qt::ElideRight, this);
         m_label->setObjectName(QStringLiteral("identityLabel"));
         m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(m_glyph);
@@ -124,14 +115,15 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFont(VarnuFont::font(VarnuFont::Face::Regular, kTabPoints));
+        setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
         // A switch is never cut: the texts beside it give way instead.
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         followTheme(this);
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2 * kTabPadX, metrics.height() + 2 * kTabPadY};
+        return {metrics.horizontalAdvance(text()) + 2 * Spacing::m,
+                metrics.height() + 2 * kTabPadY};
     }
 
 protected:
@@ -144,9 +136,9 @@ protected:
         p.setPen(isChecked() ? palette.text : palette.textMid);
         p.drawText(rect(), Qt::AlignCenter, text());
         if (isChecked())
-            p.fillRect(QRect(kUnderlineInset, height() - kUnderline, width() - 2 * kUnderlineInset,
-                             kUnderline),
-                       palette.accent);
+            p.fillRect(
+                QRect(Spacing::xs, height() - kUnderline, width() - 2 * Spacing::xs, kUnderline),
+                palette.accent);
     }
 };
 
@@ -192,12 +184,12 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
     : QWidget(parent), m_rename(rename), m_clock(clock) {
     setObjectName(QStringLiteral("workspaceHeader"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    row->setSpacing(Spacing::m);
 
     m_mark = new AgentMark(QStringLiteral("stub"), kAgentMarkSize, this);
     m_title = new WorkspaceTitle(rename, this);
-    m_status = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, kStatusPoints),
+    m_status = new ThemedLabel({}, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                Role::TextDim, this);
     m_status->setObjectName(QStringLiteral("workspaceStatus"));
     m_lock = new SymbolView(QStringLiteral("lock.fill"), kLockPoints, Role::TextFaint, this);
@@ -205,8 +197,8 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceRename& rename, const Clock& clock, QW
     m_lock->setToolTip(PlainToolTip::of(H::kLockHelp));
     m_lock->setAccessibleName(H::kLockHelp);
     m_branch = new BranchChip(this);
-    m_host =
-        new ElidedLabel(VarnuFont::monospace(kMonoPoints), Role::TextDim, Qt::ElideRight, this);
+    m_host = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim,
+                             Qt::ElideRight, this);
     m_host->setObjectName(QStringLiteral("workspaceHost"));
     m_host->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_identity = new IdentityChipView(this);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/ElidedLabel.h"
@@ -19,19 +20,13 @@
 
 namespace varnu {
 
-namespace {
-constexpr qreal kTitlePoints = 13;
-constexpr int kFieldPadX = 6;
-constexpr qreal kFieldRadius = 6;
-}  // namespace
-
 WorkspaceTitle::WorkspaceTitle(WorkspaceRename& rename, QWidget* parent)
     : QWidget(parent), m_rename(rename) {
     setObjectName(QStringLiteral("workspaceTitle"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, kTitlePoints);
+    const QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
     m_label = new ElidedLabel(font, Role::Text, Qt::ElideRight, this);
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_label->setObjectName(QStringLiteral("workspaceTitleLabel"));
@@ -84,7 +79,7 @@ void WorkspaceTitle::sync() {
         m_focusDuringSave = QApplication::focusWidget();
     m_field->setVisible(renaming);
     // The field's box reaches past it on both sides; the name alone needs no such room.
-    layout()->setContentsMargins(renaming ? kFieldPadX : 0, 0, renaming ? kFieldPadX : 0, 0);
+    layout()->setContentsMargins(renaming ? Spacing::s : 0, 0, renaming ? Spacing::s : 0, 0);
     // The field takes the keyboard when it opens, so typing goes straight into it, and
     // gives it back when it closes.
     if (renaming && !m_wasRenaming) {
@@ -127,10 +122,10 @@ void WorkspaceTitle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& palette = currentPalette();
     const QRectF box =
-        QRectF(m_field->geometry()).adjusted(-kFieldPadX + 0.5, 0.5, kFieldPadX - 0.5, -0.5);
+        QRectF(m_field->geometry()).adjusted(-Spacing::s + 0.5, 0.5, Spacing::s - 0.5, -0.5);
     p.setPen(QPen(m_rename.error() ? palette.danger : palette.accent, 1));
     p.setBrush(palette.bgQuiet);
-    p.drawRoundedRect(box, kFieldRadius, kFieldRadius);
+    p.drawRoundedRect(box, Radius::control, Radius::control);
 }
 
 }  // namespace varnu
