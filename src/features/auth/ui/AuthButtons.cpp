@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -12,31 +13,28 @@
 namespace varnu {
 
 namespace {
-constexpr qreal kInkFontSize = 13;
 constexpr int kInkMinHeight = 30;
-constexpr qreal kInkRadius = 6;
-constexpr int kInkPadding = 16;
-constexpr qreal kTextFontSize = 13;
 
 QFont inkFont() {
-    return VarnuFont::font(VarnuFont::Face::SemiBold, kInkFontSize);
+    return VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
 }
 QFont textButtonFont() {
-    QFont f = VarnuFont::font(VarnuFont::Face::Regular, kTextFontSize);
+    QFont f = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
     f.setUnderline(true);
     return f;
 }
 }  // namespace
 
-AuthInkButton::AuthInkButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+AuthButton::AuthButton(const QString& title, QSizePolicy::Policy horizontal, QWidget* parent)
+    : QAbstractButton(parent) {
     setTitle(title);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(horizontal, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     followTheme(this);
 }
 
-void AuthInkButton::setTitle(const QString& title) {
+void AuthButton::setTitle(const QString& title) {
     if (text() == title)
         return;
     setText(title);
@@ -45,8 +43,11 @@ void AuthInkButton::setTitle(const QString& title) {
     update();
 }
 
+AuthInkButton::AuthInkButton(const QString& title, QWidget* parent)
+    : AuthButton(title, QSizePolicy::Expanding, parent) {}
+
 QSize AuthInkButton::sizeHint() const {
-    return {QFontMetrics(inkFont()).horizontalAdvance(text()) + 2 * kInkPadding, kInkMinHeight};
+    return {QFontMetrics(inkFont()).horizontalAdvance(text()) + 2 * Spacing::xl, kInkMinHeight};
 }
 
 QSize AuthInkButton::minimumSizeHint() const {
@@ -57,28 +58,14 @@ void AuthInkButton::paintEvent(QPaintEvent*) {
     const Palette& pal = Theme::current().palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Shapes::fill(p, QRectF(rect()), kInkRadius, isEnabled() ? pal.text : pal.textFaint);
+    Shapes::fill(p, QRectF(rect()), Radius::control, isEnabled() ? pal.text : pal.textFaint);
     p.setFont(inkFont());
     p.setPen(pal.bg);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-AuthTextButton::AuthTextButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-    setTitle(title);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
-    followTheme(this);
-}
-
-void AuthTextButton::setTitle(const QString& title) {
-    if (text() == title)
-        return;
-    setText(title);
-    setAccessibleName(title);
-    updateGeometry();
-    update();
-}
+AuthTextButton::AuthTextButton(const QString& title, QWidget* parent)
+    : AuthButton(title, QSizePolicy::Fixed, parent) {}
 
 void AuthTextButton::setBusy(bool busy) {
     m_busy = busy;

@@ -6,13 +6,23 @@
 
 namespace varnu {
 
+// What the signed-out screens' own buttons share: a titled, focusable button with a pointing
+// hand that follows the theme. Its title is also its accessible name.
+class AuthButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    void setTitle(const QString& title);
+
+protected:
+    AuthButton(const QString& title, QSizePolicy::Policy horizontal, QWidget* parent);
+};
+
 // The primary button of the signed-out screens: the title on a filled rounded rectangle
 // that takes the full width offered. Filled in `text` while enabled, `textFaint` while not.
-class AuthInkButton : public QAbstractButton {
+class AuthInkButton : public AuthButton {
     Q_OBJECT
 public:
     explicit AuthInkButton(const QString& title = {}, QWidget* parent = nullptr);
-    void setTitle(const QString& title);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -22,11 +32,10 @@ protected:
 
 // An underlined text button leading to another screen or running a secondary action.
 // Disabled and drawn in `textFaint` while busy.
-class AuthTextButton : public QAbstractButton {
+class AuthTextButton : public AuthButton {
     Q_OBJECT
 public:
     explicit AuthTextButton(const QString& title = {}, QWidget* parent = nullptr);
-    void setTitle(const QString& title);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     QSize sizeHint() const override;

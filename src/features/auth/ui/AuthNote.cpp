@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/KitRule.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -12,33 +14,21 @@ namespace varnu {
 
 namespace {
 constexpr int kBarWidth = 2;
-constexpr int kAuthNoteGap = 8;
-constexpr int kAuthNoteSpacing = 4;
-constexpr qreal kAuthNoteFontSize = 12;
 
+// The rule kit's mark, but a quiet note's bar is dim text rather than the line colour.
 Role toneRole(Tone tone) {
-    switch (tone) {
-        case Tone::failed:
-            return Role::Danger;
-        case Tone::waiting:
-            return Role::Warning;
-        case Tone::done:
-            return Role::Success;
-        case Tone::quiet:
-            return Role::TextDim;
-    }
-    return Role::Danger;
+    return tone == Tone::quiet ? Role::TextDim : KitRule::markRole(tone);
 }
 }  // namespace
 
 AuthNote::AuthNote(Tone tone, const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent),
       m_tone(tone),
-      m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, kAuthNoteFontSize),
+      m_text(new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                              Role::Text, this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kBarWidth + kAuthNoteGap, 0, 0, 0);
-    layout->setSpacing(kAuthNoteSpacing);
+    layout->setContentsMargins(kBarWidth + Spacing::m, 0, 0, 0);
+    layout->setSpacing(Spacing::xs);
     m_text->setWordWrap(true);
     m_text->setObjectName(QStringLiteral("noteText"));
     layout->addWidget(m_text);

@@ -1,11 +1,13 @@
 #include "features/native/ui/NativeSettingsSection.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Palette.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
+#include "design/ui/KitDot.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -19,8 +21,6 @@
 namespace varnu {
 
 namespace {
-constexpr int kSectionSpacing = 16;
-constexpr int kNativeSettingsSectionRowSpacing = 8;
 constexpr int kDotSide = 6;
 
 ThemedLabel* text(const QString& s, qreal points, Role role, QWidget* parent) {
@@ -37,26 +37,9 @@ ThemedLabel* explanation(const QString& s, QWidget* parent) {
 QVBoxLayout* rowLayout(QWidget* row) {
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kNativeSettingsSectionRowSpacing);
+    layout->setSpacing(Spacing::m);
     return layout;
 }
-
-class Dot : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) {
-        setFixedSize(kDotSide, kDotSide);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(currentPalette().success);
-        p.drawEllipse(rect());
-    }
-};
 
 const QString kMutedHelp = QStringLiteral(
     "Muted. Nothing is posted while this is on \u2014 the tray count and the launcher badge "
@@ -86,7 +69,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     setObjectName(QStringLiteral("nativeSettingsSection"));
     auto* section = new QVBoxLayout(this);
     section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(kSectionSpacing);
+    section->setSpacing(Spacing::xl);
     QPointer<VarnuNative> coordinator(&native);
 
     // Open at login.
@@ -167,8 +150,10 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     m_granted->setObjectName(QStringLiteral("settingsNotificationsOn"));
     auto* grantedRow = new QHBoxLayout(m_granted);
     grantedRow->setContentsMargins(0, 0, 0, 0);
-    grantedRow->setSpacing(kNativeSettingsSectionRowSpacing);
-    grantedRow->addWidget(new Dot(m_granted), 0, Qt::AlignVCenter);
+    grantedRow->setSpacing(Spacing::m);
+    grantedRow->addWidget(
+        new KitDot([](const Palette& pal) { return pal.success; }, kDotSide, m_granted), 0,
+        Qt::AlignVCenter);
     grantedRow->addWidget(text(QStringLiteral("On \u2014 Varnu is allowed to notify you."), 12,
                                Role::TextMid, m_granted),
                           1);

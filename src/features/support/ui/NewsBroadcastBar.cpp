@@ -6,55 +6,18 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingRule.h"
+#include "design/ui/KitRule.h"
 #include "design/ui/ProseView.h"
 #include "design/ui/Themed.h"
+#include "design/ui/ToneStrip.h"
 #include "features/support/NewsModel.h"
 #include "features/support/ui/SupportColumn.h"
 
 namespace varnu {
-
-namespace {
-constexpr int kInsetX = 20;
-constexpr int kInsetY = 8;
-constexpr int kSpacing = 8;
-constexpr int kStripWidth = 2;
-constexpr qreal kMessagePoints = 12;
-
-// The tone's colour: the rule kit's, but a quiet broadcast takes the line colour.
-Role stripRole(Tone tone) {
-    switch (tone) {
-        case Tone::failed:
-            return Role::Danger;
-        case Tone::waiting:
-            return Role::Warning;
-        case Tone::done:
-            return Role::Success;
-        case Tone::quiet:
-            break;
-    }
-    return Role::BgLine;
-}
-
-class Strip : public QWidget {
-public:
-    Strip(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
-        setFixedWidth(kStripWidth);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), currentPalette().color(m_role));
-    }
-
-private:
-    Role m_role;
-};
-}  // namespace
 
 NewsBroadcastBar::NewsBroadcastBar(NewsModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
@@ -84,14 +47,14 @@ void NewsBroadcastBar::fill(SupportColumn& column) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("broadcastRow"));
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
-        line->setSpacing(kSpacing);
-        line->addWidget(new Strip(stripRole(NewsModel::tone(b.severity)), row));
-        auto* message = new ProseView(QString(), kMessagePoints, Role::Text, row);
+        line->setContentsMargins(Spacing::xxl, Spacing::m, Spacing::xxl, Spacing::m);
+        line->setSpacing(Spacing::m);
+        line->addWidget(new ToneStrip(KitRule::markRole(NewsModel::tone(b.severity)), row));
+        auto* message = new ProseView(QString(), TypeScale::footnote, Role::Text, row);
         message->setObjectName(QStringLiteral("broadcastMessage"));
         message->setRuns(BillingFormat::prose(b.message));
         line->addWidget(message, 1, Qt::AlignTop);
-        line->addSpacing(kSpacing);
+        line->addSpacing(Spacing::m);
         auto* dismiss =
             new BillingButton(QStringLiteral("Dismiss"), BillingButton::Kind::link, row);
         dismiss->setObjectName(QStringLiteral("broadcastDismiss"));

@@ -7,57 +7,47 @@
 #include <QVBoxLayout>
 
 #include "design/BillingFormat.h"
+#include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingCard.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/ProseView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/ToneStrip.h"
 #include "features/support/StatusPresentation.h"
 
 namespace varnu {
 
 namespace {
-constexpr qreal kPillPoints = 11;
-constexpr int kPillPadX = 8;
-constexpr int kPillPadY = 2;
 constexpr qreal kPillFill = 0.12;
 constexpr qreal kPillBorder = 0.28;
-constexpr int kBannerSpacing = 12;
-constexpr int kBannerStrip = 2;
-constexpr int kBannerLines = 2;
-constexpr qreal kHeadlinePoints = 15;
-constexpr qreal kDetailPoints = 12;
 constexpr int kBarHeight = 28;
-constexpr int kBarGap = 2;
 constexpr qreal kBarRadius = 2;
-constexpr int kStatusCardsRowSpacing = 8;
-constexpr qreal kStatusCardsLabelPoints = 13;
-constexpr qreal kUptimePoints = 12;
-constexpr qreal kAxisPoints = 11;
-constexpr qreal kStatusCardsBodyPoints = 12;
-
-class ToneStrip : public QWidget {
-public:
-    ToneStrip(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
-        setFixedWidth(kBannerStrip);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), currentPalette().color(m_role));
-    }
-
-private:
-    Role m_role;
-};
 
 ThemedLabel* text(const QString& s, VarnuFont::Face face, qreal points, Role role,
                   QWidget* parent) {
     auto* label = new ThemedLabel(s, VarnuFont::font(face, points), role, parent);
     return label;
+}
+
+// A card that fills `owner`, and the row of widgets across its top, 8 pt apart.
+struct StatusCardTop {
+    BillingCard* card;
+    QWidget* top;
+    QHBoxLayout* row;
+};
+
+StatusCardTop statusCardTop(QWidget* owner) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new BillingCard(false, owner);
+    outer->addWidget(card);
+    auto* top = new QWidget(card);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing::m);
+    return {card, top, row};
 }
 }  // namespace
 
@@ -65,14 +55,14 @@ StatusPill::StatusPill(const QString& text, Role tint, QWidget* parent)
     : QWidget(parent), m_text(text), m_tint(tint) {
     setObjectName(QStringLiteral("statusPill"));
     setAccessibleName(text);
-    setFont(VarnuFont::font(VarnuFont::Face::Regular, kPillPoints));
+    setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
 }
 
 QSize StatusPill::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text) + 2 * kPillPadX, fm.height() + 2 * kPillPadY};
+    return {fm.horizontalAdvance(m_text) + 2 * Spacing::m, fm.height() + 2 * Spacing::xxs};
 }
 
 void StatusPill::paintEvent(QPaintEvent*) {
@@ -94,18 +84,18 @@ StatusOverallBanner::StatusOverallBanner(const QString& overall, QWidget* parent
     const StatusPresentation::Overall read = StatusPresentation::overall(overall);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kBannerSpacing);
+    row->setSpacing(Spacing::l);
     row->addWidget(new ToneStrip(read.tone, this));
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(kBannerLines);
+    lines->setSpacing(Spacing::xxs);
     auto* headline =
-        text(read.headline, VarnuFont::Face::SemiBold, kHeadlinePoints, read.tone, this);
+        text(read.headline, VarnuFont::Face::SemiBold, TypeScale::headline, read.tone, this);
     headline->setObjectName(QStringLiteral("statusHeadline"));
     headline->setWordWrap(true);
     lines->addWidget(headline);
     if (read.detail) {
         auto* detail =
-            text(*read.detail, VarnuFont::Face::Regular, kDetailPoints, Role::TextMid, this);
+            text(*read.detail, VarnuFont::Face::Regular, TypeScale::footnote, Role::TextMid, this);
         detail->setWordWrap(true);
         lines->addWidget(detail);
     }
@@ -123,20 +113,20 @@ StatusDayBar::StatusDayBar(std::vector<StatusDay> days, QWidget* parent)
 }
 
 QSize StatusDayBar::sizeHint() const {
-    return {int(m_days.size()) * (kBarGap + 2), kBarHeight};
+    return {int(m_days.size()) * (Spacing::xxs + 2), kBarHeight};
 }
 
 QRectF StatusDayBar::barRect(int index) const {
     const int n = int(m_days.size());
     if (n == 0)
         return {};
-    const qreal each = (width() - qreal(kBarGap) * (n - 1)) / n;
-    return {index * (each + kBarGap), 0, std::max<qreal>(each, 0.5), qreal(height())};
+    const qreal each = (width() - qreal(Spacing::xxs) * (n - 1)) / n;
+    return {index * (each + Spacing::xxs), 0, std::max<qreal>(each, 0.5), qreal(height())};
 }
 
 int StatusDayBar::dayAt(QPoint pos) const {
     for (int i = 0; i < int(m_days.size()); ++i) {
-        const QRectF r = barRect(i).adjusted(-kBarGap / 2.0, 0, kBarGap / 2.0, 0);
+        const QRectF r = barRect(i).adjusted(-Spacing::xxs / 2.0, 0, Spacing::xxs / 2.0, 0);
         if (r.contains(pos))
             return i;
     }
@@ -175,20 +165,16 @@ void StatusDayBar::paintEvent(QPaintEvent*) {
 StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("statusComponent"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new BillingCard(false, this);
-    outer->addWidget(card);
-    auto* top = new QWidget(card);
-    auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kStatusCardsRowSpacing);
+    const StatusCardTop parts = statusCardTop(this);
+    BillingCard* card = parts.card;
+    QWidget* top = parts.top;
+    QHBoxLayout* row = parts.row;
     row->addWidget(
-        text(component.label, VarnuFont::Face::SemiBold, kStatusCardsLabelPoints, Role::Text, top));
+        text(component.label, VarnuFont::Face::SemiBold, TypeScale::body, Role::Text, top));
     row->addStretch(1);
     const StatusPresentation::Uptime uptime = StatusPresentation::uptime(component);
     auto* uptimeLabel =
-        text(uptime.text, VarnuFont::Face::Regular, kUptimePoints, uptime.role, top);
+        text(uptime.text, VarnuFont::Face::Regular, TypeScale::footnote, uptime.role, top);
     uptimeLabel->setObjectName(QStringLiteral("statusUptime"));
     row->addWidget(uptimeLabel);
     const StatusPresentation::Pill pill =
@@ -203,12 +189,12 @@ StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidg
     auto* axis = new QWidget(card);
     auto* axisRow = new QHBoxLayout(axis);
     axisRow->setContentsMargins(0, 0, 0, 0);
-    axisRow->setSpacing(kStatusCardsRowSpacing);
+    axisRow->setSpacing(Spacing::m);
     axisRow->addWidget(text(QStringLiteral("%1 days ago").arg(component.days.size()),
-                            VarnuFont::Face::Regular, kAxisPoints, Role::TextDim, axis));
+                            VarnuFont::Face::Regular, TypeScale::caption, Role::TextDim, axis));
     axisRow->addStretch(1);
-    axisRow->addWidget(
-        text(QStringLiteral("today"), VarnuFont::Face::Regular, kAxisPoints, Role::TextDim, axis));
+    axisRow->addWidget(text(QStringLiteral("today"), VarnuFont::Face::Regular, TypeScale::caption,
+                            Role::TextDim, axis));
     card->addWidget(axis);
 }
 
@@ -217,19 +203,14 @@ StatusIncidentCard::StatusIncidentCard(const StatusIncident& incident,
                                        QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("statusIncident"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new BillingCard(false, this);
-    outer->addWidget(card);
-    auto* top = new QWidget(card);
-    auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kStatusCardsRowSpacing);
+    const StatusCardTop parts = statusCardTop(this);
+    BillingCard* card = parts.card;
+    QWidget* top = parts.top;
+    QHBoxLayout* row = parts.row;
     row->addWidget(
         new StatusPill(incident.severity, StatusPresentation::severityTint(incident.severity), top),
         0, Qt::AlignTop);
-    auto* title =
-        text(incident.title, VarnuFont::Face::SemiBold, kStatusCardsLabelPoints, Role::Text, top);
+    auto* title = text(incident.title, VarnuFont::Face::SemiBold, TypeScale::body, Role::Text, top);
     title->setWordWrap(true);
     row->addWidget(title, 1, Qt::AlignTop);
     if (!incident.isOpen())
@@ -237,7 +218,7 @@ StatusIncidentCard::StatusIncidentCard(const StatusIncident& incident,
                        Qt::AlignTop);
     card->addWidget(top);
     if (!incident.body.isEmpty()) {
-        auto* body = new ProseView(QString(), kStatusCardsBodyPoints, Role::TextMid, card);
+        auto* body = new ProseView(QString(), TypeScale::footnote, Role::TextMid, card);
         body->setObjectName(QStringLiteral("statusIncidentBody"));
         body->setRuns(BillingFormat::prose(incident.body));
         card->addWidget(body);
