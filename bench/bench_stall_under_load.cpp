@@ -2,13 +2,17 @@
 // a terminal streams a coloured listing through a real loopback WebSocket (the agent's side on
 // a thread of its own) and the 10,000-workspace list reloads from a loopback server, again as
 // soon as the last reload is shown; the sidebar and the terminal side by side in one shown
-// window, as the main window holds them. A timer of the UI thread ticks every millisecond:
-//  - the longest stall is the longest gap between two ticks, what a key press or the next
-//    frame would have waited; goal under two frames, 32 ms;
-//  - the UI thread's own processor time between two ticks is one turn's work, which the busy
-//    cores stretch in wall time; goal 8 ms.
+// window, as the main window holds them.
+//  - the longest stall: the longest a key press or the next frame would have waited, the
+//    larger of two views of it: the longest gap between two ticks of a timer of the UI thread
+//    that ticks every millisecond (timers wait behind other work), and the longest wait of an
+//    event posted to the UI thread every millisecond from another thread, as input comes in;
+//    goal under two frames, 32 ms;
+//  - the UI thread's own processor time in one turn of its event loop, which the busy cores
+//    stretch in wall time; goal 8 ms.
 // The baseline is the same window under the same load with nothing streaming or reloading:
 // the stall the scheduler alone makes.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -18,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -73,7 +78,10 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The UI thread's turns, seen from a timer that ticks every millisecond.
+// The UI thread's turns. A turn is one pass of the event loop: it begins when the loop is
+// about to wait or wakes without waiting, as the turn's budget (TurnBudget) counts them; its
+// work is the thread's processor time until the next one begins. A timer that ticks every
+// millisecond sees the stalls: the longest wall time between two ticks.
 class TurnWatch {
 public:
     TurnWatch() {
@@ -82,46 +90,94 @@ public:
         QObject::connect(&m_ticker, &QTimer::timeout, [this] {
             longestGapMs = std::max(longestGapMs, double(m_gap.nsecsElapsed()) / 1e6);
             m_gap.restart();
-            const double now = bench::threadCpuMs();
-            longestBusyMs = std::max(longestBusyMs, now - m_busySince);
-            m_busySince = now;
-            ++ticks;
         });
+        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+        const auto turn = [this] {
+            const double now = bench::threadCpuMs();
+            if (m_ticker.isActive())
+                longestTurnMs = std::max(longestTurnMs, now - m_turnSince);
+            m_turnSince = now;
+        };
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &m_ticker, turn,
+                         Qt::DirectConnection);
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, &m_ticker, turn,
+                         Qt::DirectConnection);
     }
     void start() {
-        longestGapMs = longestBusyMs = 0;
-        ticks = 0;
+        longestGapMs = longestTurnMs = 0;
         m_gap.start();
-        m_busySince = bench::threadCpuMs();
+        m_turnSince = bench::threadCpuMs();
         m_ticker.start();
     }
     void stop() { m_ticker.stop(); }
 
     double longestGapMs = 0;   // wall time between two ticks
-    double longestBusyMs = 0;  // the UI thread's processor time between two ticks
-    int ticks = 0;
+    double longestTurnMs = 0;  // the UI thread's processor time in one turn
 
 private:
     QTimer m_ticker;
     QElapsedTimer m_gap;
-    double m_busySince = 0;
+    double m_turnSince = 0;
 };
 
-// Runs the event loop as the app does, waiting for events, for `ms`.
-void idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+// Events posted to the UI thread from a thread of their own every millisecond, as input comes
+// in: the longest wait of one between its posting and its handling.
+class PostedProbe final : public QObject {
+public:
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 66);
+    struct Probe : QEvent {
+        explicit Probe(qint64 at) : QEvent(kType), postedNs(at) {}
+        qint64 postedNs;
+    };
+    PostedProbe() {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (m_on.load())
+                    QCoreApplication::postEvent(this, new Probe(bench::nowNs()));
+            }
+        });
+    }
+    ~PostedProbe() override {
+        m_stop = true;
+        m_thread.join();
+        QCoreApplication::removePostedEvents(this);
+    }
+    void start() {
+        longestMs = 0;
+        m_on = true;
+    }
+    void stop() { m_on = false; }
+    double longestMs = 0;
 
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() == kType && m_on.load())
+            longestMs = std::max(
+                longestMs, double(bench::nowNs() - static_cast<Probe*>(event)->postedNs) / 1e6);
+    }
+
+private:
+    std::atomic<bool> m_stop{false}, m_on{false};
+    std::thread m_thread;
+};
+
+// Runs the event loop as the app's does, waiting for events, until `done()` or `ms` pass (the
+// overload of processEvents with a time limit would not wait: it would spin the UI thread). A
+// timer wakes the loop now and then so the time limit is seen.
 template <typename Pred>
 bool spin(Pred done, int ms) {
     QElapsedTimer t;
     t.start();
+    QTimer wake;
+    wake.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+void idle(int ms) {
+    spin([] { return false; }, ms);
 }
 
 template <typename T>
@@ -140,8 +196,9 @@ T* onThread(QThread& thread, const std::function<T*()>& make) {
 }
 
 struct Stall {
-    double gapMs = 0;
-    double busyMs = 0;
+    double gapMs = 0;     // between two ticks
+    double postedMs = 0;  // a posted event's wait
+    double turnMs = 0;
     double eventMs = 0;  // the longest single event, processor time
     const char* receiver = "";
     int type = 0;
@@ -234,20 +291,24 @@ int main(int argc, char** argv) {
     BusyCores load;
     idle(300);
     TurnWatch watch;
+    PostedProbe probe;
 
     // The baseline: the same window, nothing coming in.
     watch.start();
+    probe.start();
     app.resetTimes();
     idle(kBaselineMs);
     watch.stop();
-    const Stall baseline{watch.longestGapMs, watch.longestBusyMs, app.longest, app.longestReceiver,
-                         app.longestType};
+    probe.stop();
+    const Stall baseline{watch.longestGapMs, probe.longestMs,     watch.longestTurnMs,
+                         app.longest,        app.longestReceiver, app.longestType};
 
     // The stream and the reloads.
     const qint64 streamedBefore = bench::TerminalAgentServer::streamed.load();
     QMetaObject::invokeMethod(agent, [agent, listing] { agent->stream(listing); });
     idle(200);
     watch.start();
+    probe.start();
     app.resetTimes();
     QElapsedTimer wall;
     wall.start();
@@ -260,8 +321,9 @@ int main(int argc, char** argv) {
         idle(100);
     }
     watch.stop();
-    const Stall loaded{watch.longestGapMs, watch.longestBusyMs, app.longest, app.longestReceiver,
-                       app.longestType};
+    probe.stop();
+    const Stall loaded{watch.longestGapMs, probe.longestMs,     watch.longestTurnMs,
+                       app.longest,        app.longestReceiver, app.longestType};
     const double seconds = double(wall.elapsed()) / 1000;
     const double streamedMb =
         double(bench::TerminalAgentServer::streamed.load() - streamedBefore) / 1e6;
@@ -273,21 +335,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const double stall = std::max(loaded.gapMs, loaded.postedMs);
+    const double baselineStall = std::max(baseline.gapMs, baseline.postedMs);
     std::printf(
         "busy loops on %zu cores; %d reloads of %d workspaces in %.1f s while %.1f MB of "
-        "terminal output streamed (%d ticks)\n"
-        "longest stall %.1f ms, UI thread's work in one turn %.1f ms; the longest event %.1f ms "
-        "(type %d to a %s)\n"
-        "baseline, the same window idle under the same load: stall %.1f ms, turn %.1f ms\n",
-        load.cores(), reloads, bench::kReloadWorkspaces, seconds, streamedMb, watch.ticks,
-        loaded.gapMs, loaded.busyMs, loaded.eventMs, loaded.type, loaded.receiver, baseline.gapMs,
-        baseline.busyMs);
+        "terminal output streamed\n"
+        "longest stall: %.1f ms between ticks, %.1f ms for a posted event; UI thread's work in "
+        "one turn %.1f ms; the longest event %.1f ms (type %d to a %s)\n"
+        "baseline, the same window idle under the same load: stall %.1f ms between ticks, "
+        "%.1f ms for a posted event, turn %.1f ms\n",
+        load.cores(), reloads, bench::kReloadWorkspaces, seconds, streamedMb, loaded.gapMs,
+        loaded.postedMs, loaded.turnMs, loaded.eventMs, loaded.type, loaded.receiver,
+        baseline.gapMs, baseline.postedMs, baseline.turnMs);
     bench::figure(
         "longest UI stall, terminal streaming + 10,000-workspace reloads, every core busy",
-        "< 32 ms", loaded.gapMs < 32, "%.1f ms (idle window, same load: %.1f ms)", loaded.gapMs,
-        baseline.gapMs);
-    bench::figure("UI thread's CPU in one turn, same load", "< 8 ms", loaded.busyMs < 8,
-                  "%.1f ms (idle window, same load: %.1f ms)", loaded.busyMs, baseline.busyMs);
+        "< 32 ms", stall < 32, "%.1f ms (idle window, same load: %.1f ms)", stall, baselineStall);
+    bench::figure("UI thread's CPU in one turn, same load", "< 8 ms", loaded.turnMs < 8,
+                  "%.1f ms (idle window, same load: %.1f ms)", loaded.turnMs, baseline.turnMs);
 
     session.teardown();
     QMetaObject::invokeMethod(
