@@ -7,6 +7,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 
@@ -61,8 +62,7 @@ void VarnuSearchField::applyColours() {
 void VarnuSearchField::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
-    Shapes::fill(p, rect(), Radius::field, pal.bgQuiet);
-    Shapes::strokeInside(p, rect(), Radius::field, pal.border);
+    Well::paint(p, rect(), Radius::field, pal);
 }
 
 }  // namespace varnu

@@ -8,6 +8,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -152,8 +153,7 @@ void VarnuSegment::paintEvent(QPaintEvent*) {
     const Palette& pal = currentPalette();
     QPainter p(this);
     const QRectF r(rect());
-    Shapes::fill(p, r, Radius::field, pal.bgQuiet);
-    Shapes::strokeInside(p, r, Radius::field, pal.border);
+    Well::paint(p, r, Radius::field, pal);
 }
 
 }  // namespace varnu

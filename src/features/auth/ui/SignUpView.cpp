@@ -11,6 +11,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -57,8 +58,7 @@ protected:
         const Palette& pal = Theme::current().palette();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Shapes::fill(p, QRectF(rect()), Radius::control, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), Radius::control, pal.border);
+        Well::paint(p, QRectF(rect()), Radius::control, pal);
     }
 };
 

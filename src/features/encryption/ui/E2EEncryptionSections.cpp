@@ -12,6 +12,7 @@
 #include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/WellBox.h"
 #include "e2e/E2EEncoding.h"
 #include "e2e/ui/E2EFingerprintBlock.h"
 #include "e2e/ui/HostTrustDialog.h"
@@ -126,21 +127,6 @@ QWidget* bullets(const QStringList& texts, Role dot, QWidget* parent) {
         column->addWidget(new FactLine(dot, text, box));
     return box;
 }
-
-// The verified hosts' box: a quiet rounded fill with a border inside its edge.
-class PinsBox final : public QWidget {
-public:
-    explicit PinsBox(QWidget* parent) : QWidget(parent) { followTheme(this); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& pal = currentPalette();
-        Shapes::fill(p, QRectF(rect()), Radius::box, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), Radius::box, pal.border);
-    }
-};
 
 QVBoxLayout* sectionColumn(QVBoxLayout* page, QWidget* parent) {
     auto* section = new QWidget(parent);
@@ -344,7 +330,7 @@ void E2EEncryptionSections::syncVerifiedHosts() {
     m_pinsBox = nullptr;
     if (ids.isEmpty())
         return;
-    auto* box = new PinsBox(m_pinsArea);
+    auto* box = new WellBox(Radius::box, m_pinsArea);
     box->setObjectName(QStringLiteral("e2ePinsBox"));
     box->setProperty("shown", shown);
     auto* rows = new QVBoxLayout(box);

@@ -11,6 +11,7 @@
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
+#include "design/ui/WellBox.h"
 #include "features/hosts/BrowseRootsEditor.h"
 #include "features/hosts/HostPageTexts.h"
 #include "features/hosts/HostsModel.h"
@@ -35,24 +36,14 @@ using HostsText::label;
 using HostsText::mono;
 
 // The quiet rounded panel the invitation and mapping blocks open into.
-class PeoplePanel : public QWidget {
+class PeoplePanel : public WellBox {
 public:
-    PeoplePanel() {
+    PeoplePanel() : WellBox(Radius::box) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::l);
         l->setSpacing(Spacing::m);
-        followTheme(this);
     }
     void add(QWidget* w) { layout()->addWidget(w); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& pal = currentPalette();
-        Shapes::fill(p, QRectF(rect()), Radius::box, pal.bgQuiet);
-        Shapes::strokeInside(p, QRectF(rect()), Radius::box, pal.border);
-    }
 };
 
 class Hairline : public QWidget {

@@ -7,6 +7,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -48,8 +49,7 @@ void HostsMenuBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
-    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    Well::paint(p, r, Radius::control, pal);
     p.setFont(labelFont());
     p.setPen(!isEnabled() ? pal.textFaint : m_choice.isEmpty() ? pal.textDim : pal.text);
     const QRectF textRect = r.adjusted(Spacing::m, 0, -Spacing::m, 0);

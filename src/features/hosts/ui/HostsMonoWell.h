@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "design/ui/WellBox.h"
 
 namespace varnu {
 
 class ThemedLabel;
 
 // Monospaced text the person can select, wrapping, on a quiet rounded well.
-class HostsMonoWell : public QWidget {
+class HostsMonoWell : public WellBox {
     Q_OBJECT
 public:
     explicit HostsMonoWell(const QString& text, QWidget* parent = nullptr);
     QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     ThemedLabel* m_label;

@@ -11,6 +11,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 #include "design/ui/VarnuField.h"
 #include "platform/ui/Symbols.h"
@@ -76,8 +77,7 @@ void NWButton::paintEvent(QPaintEvent*) {
             p.setFont(semibold());
             break;
         case Kind::secondary:
-            Shapes::fill(p, r, kRadius, pal.bgQuiet);
-            Shapes::strokeInside(p, r, kRadius, pal.border);
+            Well::paint(p, r, kRadius, pal);
             label = on ? pal.text : pal.textFaint;
             p.setFont(regular());
             break;
@@ -182,8 +182,7 @@ void NWSegmented::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.setOpacity(0.5);
     const QRectF track(rect());
-    Shapes::fill(p, track, Radius::box, pal.bgQuiet);
-    Shapes::strokeInside(p, track, Radius::box, pal.border);
+    Well::paint(p, track, Radius::box, pal);
     for (int i = 0; i < m_titles.size(); ++i) {
         const QRectF seg = segmentRect(i);
         const bool on = i == m_selected;
@@ -264,8 +263,7 @@ void NWMenuField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
-    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    Well::paint(p, r, Radius::control, pal);
     const qreal chevron = Symbols::boxSide(kChevron);
     const qreal right = width() - Spacing::l - chevron;
     Symbols::paint(p, QRectF(right, (height() - chevron) / 2, chevron, chevron),

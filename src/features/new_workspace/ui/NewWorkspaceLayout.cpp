@@ -9,6 +9,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
 
@@ -165,8 +166,7 @@ void NWPathWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
-    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    Well::paint(p, r, Radius::control, pal);
     const QFont markFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
     const QFontMetricsF mm(markFont);
     qreal right = width() - Spacing::l;

@@ -7,6 +7,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/Well.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -37,8 +38,7 @@ void TeamRoleBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    Shapes::fill(p, r, Radius::control, pal.bgQuiet);
-    Shapes::strokeInside(p, r, Radius::control, pal.border);
+    Well::paint(p, r, Radius::control, pal);
     const QFont font = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
     p.setFont(font);
     p.setPen(isEnabled() ? pal.text : pal.textFaint);
