@@ -213,28 +213,56 @@ VarnuField* field(const QString& name, const QString& placeholder, const QString
     return f;
 }
 
+// The words of a link that opens a panel and closes it again, and the link's object name.
+struct PeopleDisclosureWords {
+    QString open;
+    QString close;
+    QString name;
+};
+
+struct PeopleDisclosure {
+    QWidget* block;
+    PeoplePanel* panel;  // only while open; the caller fills it
+};
+
+// A link that opens and closes a panel under it, remembered in the draft's `shown` flag;
+// `opening` runs (it loads what the panel lists) each time the link opens it.
+PeopleDisclosure disclosure(bool PeopleDraft::*shown, const PeopleDisclosureWords& words,
+                            std::shared_ptr<PeopleDraft> draft, std::function<void()> redraw,
+                            std::function<void()> opening) {
+    auto* block = vbox(Spacing::m);
+    const bool open = (*draft).*shown;
+    auto* toggle = new HostsButton(open ? words.close : words.open, HostsButton::Kind::link);
+    toggle->setObjectName(words.name);
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [draft, redraw, opening, shown] {
+        (*draft).*shown = !((*draft).*shown);
+        if ((*draft).*shown)
+            opening();
+        redraw();
+    });
+    block->layout()->addWidget(toggle);
+    if (!open)
+        return {block, nullptr};
+    auto* panel = new PeoplePanel;
+    return {block, panel};
+}
+
 QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
                      std::function<void()> redraw) {
     HostsModel& m = c.model;
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    auto* block = vbox(Spacing::m);
-    auto* toggle = new HostsButton(draft->showInvite ? QStringLiteral("Hide invitation")
-                                                     : QStringLiteral("Invite someone by email"),
-                                   HostsButton::Kind::link);
-    toggle->setObjectName(QStringLiteral("hostInviteToggle"));
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle,
-                     [draft, redraw, run, model, id = host.id] {
-                         draft->showInvite = !draft->showInvite;
-                         if (draft->showInvite && model)
-                             run(model->loadInvites(id));
-                         redraw();
-                     });
-    block->layout()->addWidget(toggle);
-    if (!draft->showInvite)
+    const auto [block, panel] =
+        disclosure(&PeopleDraft::showInvite,
+                   {QStringLiteral("Invite someone by email"), QStringLiteral("Hide invitation"),
+                    QStringLiteral("hostInviteToggle")},
+                   draft, redraw, [run, model, id = host.id] {
+                       if (model)
+                           run(model->loadInvites(id));
+                   });
+    if (!panel)
         return block;
-    auto* panel = new PeoplePanel;
     panel->add(label(QStringLiteral("They receive a link, see which machine it is and which UNIX "
                                     "user they would become, and decide. Nothing changes here "
                                     "until they accept."),
@@ -314,22 +342,16 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    auto* block = vbox(Spacing::m);
-    auto* toggle = new HostsButton(draft->showMapping ? QStringLiteral("Hide manual mapping")
-                                                      : QStringLiteral("Map someone manually"),
-                                   HostsButton::Kind::link);
-    toggle->setObjectName(QStringLiteral("hostMappingToggle"));
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle,
-                     [draft, redraw, run, model, id = host.id] {
-                         draft->showMapping = !draft->showMapping;
-                         if (draft->showMapping && model)
-                             run(model->loadCandidates(id, false));
-                         redraw();
-                     });
-    block->layout()->addWidget(toggle);
-    if (!draft->showMapping)
+    const auto [block, panel] =
+        disclosure(&PeopleDraft::showMapping,
+                   {QStringLiteral("Map someone manually"), QStringLiteral("Hide manual mapping"),
+                    QStringLiteral("hostMappingToggle")},
+                   draft, redraw, [run, model, id = host.id] {
+                       if (model)
+                           run(model->loadCandidates(id, false));
+                   });
+    if (!panel)
         return block;
-    auto* panel = new PeoplePanel;
     panel->add(label(QStringLiteral("This one assigns the UNIX user rather than confirming one "
                                     "they proved: it decides for somebody else. For a person who "
                                     "can't get to the machine, an invitation says the same thing "
