@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include "design/ui/LeafAccessible.h"
 #include "features/conversation/ui/ConversationList.h"
 
 namespace varnu {
@@ -19,25 +20,19 @@ QAccessibleInterface* conversationFactory(const QString& className, QObject* obj
 }
 
 // One block: a paragraph with the text it shows.
-class BlockAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
+class BlockAccessible final : public LeafAccessible, public QAccessibleTextInterface {
 public:
     BlockAccessible(ConversationAccessible* parent, int index) : m_parent(parent), m_index(index) {}
 
     bool isValid() const override { return list() && m_index < int(list()->blocks().size()); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_parent->window(); }
     QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name)
             return {};
         const QString all = whole();
         return all.left(all.indexOf(u'\n') < 0 ? all.size() : all.indexOf(u'\n'));
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         ConversationList* l = list();
         if (!l)

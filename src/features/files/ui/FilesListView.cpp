@@ -13,6 +13,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/LeafAccessible.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/BringIntoView.h"
 #include "platform/ui/Symbols.h"
@@ -28,18 +29,13 @@ namespace {
 
 // One row as assistive technology reads it: a list item named by the entry, selected like
 // the row, pressed to open it.
-class RowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowAccessible final : public PressableLeafAccessible {
 public:
     RowAccessible(QAccessibleInterface* parent, FilesListView* list, int row)
         : m_parent(parent), m_list(list), m_row(row) {}
     bool isValid() const override { return m_list && m_row < int(m_list->entries().size()); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_parent->window(); }
     QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!isValid())
             return {};
@@ -50,7 +46,6 @@ public:
             return e.isDir ? QStringLiteral("Folder") : QStringLiteral("File");
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid())
             return {};
@@ -65,18 +60,10 @@ public:
         s.invisible = !m_list || !m_list->viewport()->rect().intersects(m_list->rowRectAt(m_row));
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid())
-            m_list->activateRow(m_row);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    void press() override { m_list->activateRow(m_row); }
+
     QAccessibleInterface* m_parent;
     QPointer<FilesListView> m_list;
     int m_row;

@@ -1,5 +1,6 @@
 #include "features/organisation/ui/ActivityEventListAccessible.h"
 
+#include "design/ui/LeafAccessible.h"
 #include "features/hosts/HostsTime.h"
 #include "features/organisation/ui/ActivityEventList.h"
 
@@ -15,19 +16,14 @@ QAccessibleInterface* activityListFactory(const QString& className, QObject* obj
 }
 
 // One event of the trail, read from the list on every question.
-class ActivityRowAccessible final : public QAccessibleInterface {
+class ActivityRowAccessible final : public LeafAccessible {
 public:
     ActivityRowAccessible(ActivityEventListAccessible* parent, int index)
         : m_parent(parent), m_index(index) {}
 
     bool isValid() const override { return row() != nullptr; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_parent->window(); }
     QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         const ActivityRow* r = row();
         if (!r)
@@ -46,7 +42,6 @@ public:
                 return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         ActivityEventList* l = m_parent->list();
         if (!l || !row())

@@ -11,6 +11,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/LeafAccessible.h"
 #include "features/shell/ui/AttentionPulse.h"
 
 namespace varnu {
@@ -37,20 +38,15 @@ QString help(SidebarMode mode) {
 
 // One segment as assistive technology sees it: a page tab with its label and count, selected
 // while its mode is shown, pressed to show it. Read afresh from the switch on every question.
-class SegmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class SegmentAccessible final : public PressableLeafAccessible {
 public:
     SegmentAccessible(SidebarTabs* tabs, SidebarMode mode) : m_tabs(tabs), m_mode(mode) {}
 
     bool isValid() const override { return m_tabs; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_tabs ? m_tabs->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return m_tabs ? QAccessible::queryAccessibleInterface(m_tabs.data()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!m_tabs)
             return {};
@@ -63,7 +59,6 @@ public:
             return help(m_mode);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!m_tabs)
             return {};
@@ -78,18 +73,10 @@ public:
         s.invisible = !m_tabs || !m_tabs->isVisible();
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && m_tabs)
-            Q_EMIT m_tabs->modeChosen(m_mode);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    void press() override { Q_EMIT m_tabs->modeChosen(m_mode); }
+
     QPointer<SidebarTabs> m_tabs;
     SidebarMode m_mode;
 };
