@@ -7,4 +7,8 @@ namespace varnu {
 // emoji shown as emoji, 1 for the rest.
 int terminalCharWidth(char32_t codepoint);
 
+// The same answer read from Unicode's ranges alone, without the table terminalCharWidth keeps
+// for the first two planes: what that table is built from.
+int terminalCharWidthFromRanges(char32_t codepoint);
+
 }  // namespace varnu

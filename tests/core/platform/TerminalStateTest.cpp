@@ -223,6 +223,15 @@ TEST(TerminalState, CharacterWidths) {
     };
     for (const auto& [cp, width] : cases)
         EXPECT_EQ(terminalCharWidth(cp), width) << std::hex << quint32(cp);
+    // The packed table answers for the first two planes: every code point, each range's first
+    // and last included, reads as the ranges say, and past the table too.
+    int differ = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF && differ < 5; ++cp) {
+        if (terminalCharWidth(cp) != terminalCharWidthFromRanges(cp)) {
+            ADD_FAILURE() << "width of " << std::hex << quint32(cp);
+            ++differ;
+        }
+    }
 }
 
 // What the program hears of the mouse, for each mode it may ask for. Cells are 0-based
