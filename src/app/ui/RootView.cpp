@@ -219,9 +219,9 @@ void RootView::updateNotice() {
         // every widget built before it.
         if (!shown)
             return;
-        m_notice =
-            new NativeNotice(QString(), NativeNotice::Tone::waiting,
-                             [native = m_screens.native] { native->setNotice(std::nullopt); });
+        m_notice = new NativeNotice(QString(), Tone::waiting, [native = m_screens.native] {
+            native->setNotice(std::nullopt);
+        });
         m_notice->setObjectName(QStringLiteral("rootNotice"));
         m_notice->setContentsMargins(Spacing::m, Spacing::m, Spacing::m, Spacing::m);
         m_notice->hide();

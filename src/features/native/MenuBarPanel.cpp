@@ -49,14 +49,14 @@ void appendList(const MenuBarFacts& facts, std::vector<Entry>& out) {
         Entry label;
         label.kind = Kind::section;
         label.text = QStringLiteral("Reconnecting\u2026");
-        label.labelTone = NativeKit::LabelTone::waiting;
+        label.labelTone = Tone::waiting;
         out.push_back(label);
     }
     if (!facts.attention.isEmpty()) {
         Entry label;
         label.kind = Kind::section;
         label.text = QStringLiteral("Waiting for you");
-        label.labelTone = NativeKit::LabelTone::waiting;
+        label.labelTone = Tone::waiting;
         out.push_back(label);
         for (const AttentionItem& item : facts.attention) {
             Entry row;

@@ -68,7 +68,7 @@ struct MenuBarEntry {
     std::optional<QString> symbol;
     std::optional<QString> shortcut;
     NativeKit::CommandTone tone = NativeKit::CommandTone::normal;
-    NativeKit::LabelTone labelTone = NativeKit::LabelTone::quiet;
+    Tone labelTone = Tone::quiet;
     // A workspace row's workspace and its end-to-end mark.
     QString workspaceId;
     bool locked = false;

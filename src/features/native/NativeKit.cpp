@@ -8,25 +8,27 @@ Role commandTitle(CommandTone tone, bool enabled) {
     return tone == CommandTone::quiet ? Role::TextMid : Role::Text;
 }
 
-Role sectionLabel(LabelTone tone) {
+Role sectionLabel(Tone tone) {
     switch (tone) {
-        case LabelTone::waiting:
+        case Tone::waiting:
             return Role::Warning;
-        case LabelTone::failed:
+        case Tone::failed:
             return Role::Danger;
-        case LabelTone::quiet:
+        case Tone::done:
+        case Tone::quiet:
             break;
     }
     return Role::TextDim;
 }
 
-Role noticeBar(NoticeTone tone) {
+Role noticeBar(Tone tone) {
     switch (tone) {
-        case NoticeTone::waiting:
+        case Tone::waiting:
             return Role::Warning;
-        case NoticeTone::failed:
+        case Tone::failed:
             return Role::Danger;
-        case NoticeTone::neutral:
+        case Tone::done:
+        case Tone::quiet:
             break;
     }
     return Role::Border;

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "design/Palette.h"
+#include "platform/Tone.h"
 
 namespace varnu::NativeKit {
 
-// The tones of the native panel kit, and the palette role each one draws with.
+// The command rows' tones of the native panel kit, and the palette role each status tone
+// draws with.
 enum class CommandTone { normal, quiet };
-enum class LabelTone { quiet, waiting, failed };
-enum class NoticeTone { neutral, waiting, failed };
 
 // A command row's title: text or textMid by tone while enabled, textFaint when disabled.
 Role commandTitle(CommandTone tone, bool enabled);
-Role sectionLabel(LabelTone tone);
+Role sectionLabel(Tone tone);
 // The bar at a notice's leading edge.
-Role noticeBar(NoticeTone tone);
+Role noticeBar(Tone tone);
 
 // A compact button's colours: prominent ones are filled (text on bg), the others outlined.
 struct ButtonColours {

@@ -110,7 +110,7 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* parent
     column->setSpacing(kSpacing);
 
     QPointer<VarnuNative> coordinator(&native);
-    m_notice = new NativeNotice(QString(), NativeNotice::Tone::waiting, [coordinator] {
+    m_notice = new NativeNotice(QString(), Tone::waiting, [coordinator] {
         if (coordinator)
             coordinator->setNotice(std::nullopt);
     });

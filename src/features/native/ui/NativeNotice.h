@@ -15,8 +15,6 @@ class ThemedLabel;
 class NativeNotice final : public QWidget {
     Q_OBJECT
 public:
-    using Tone = NativeKit::NoticeTone;
-
     NativeNotice(const QString& text, Tone tone, std::function<void()> onDismiss = {},
                  QWidget* parent = nullptr);
 

@@ -82,8 +82,8 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
         QStringLiteral("Off by default. Varnu opens its window as well as its tray icon \u2014 "
                        "closing the window (Ctrl+Shift+W) leaves it running in the tray."),
         loginRow));
-    m_loginReason = new NativeNotice(QString(), NativeNotice::Tone::waiting, {}, loginRow);
-    m_loginError = new NativeNotice(QString(), NativeNotice::Tone::failed, {}, loginRow);
+    m_loginReason = new NativeNotice(QString(), Tone::waiting, {}, loginRow);
+    m_loginError = new NativeNotice(QString(), Tone::failed, {}, loginRow);
     login->addWidget(m_loginReason);
     login->addWidget(m_loginError);
     connect(m_login, &QAbstractButton::clicked, this, [coordinator](bool on) {
@@ -128,7 +128,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     m_summary = text(QString(), 11, Role::TextDim, notifyRow);
     m_summary->setObjectName(QStringLiteral("settingsSubscriptionSummary"));
     notify->addWidget(m_summary);
-    m_unavailable = new NativeNotice(QString(), NativeNotice::Tone::waiting, {}, notifyRow);
+    m_unavailable = new NativeNotice(QString(), Tone::waiting, {}, notifyRow);
     notify->addWidget(m_unavailable);
     auto* turnOn = new SheetButton(QStringLiteral("Turn on notifications"),
                                    SheetButton::Kind::primary, notifyRow);
@@ -137,7 +137,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     m_denied = new NativeNotice(
         QStringLiteral("Notifications are switched off for Varnu on this computer. Turn them on "
                        "here to be told when a workspace needs you."),
-        NativeNotice::Tone::waiting, {}, notifyRow);
+        Tone::waiting, {}, notifyRow);
     notify->addWidget(m_denied);
     auto* turnOnRow = new QHBoxLayout;
     turnOnRow->addWidget(turnOn);
@@ -169,7 +169,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     connect(m_mute, &QAbstractButton::clicked, notifier,
             [notifier](bool muted) { notifier->setMuted(muted); });
     notify->addWidget(m_muteRow);
-    m_subsError = new NativeNotice(QString(), NativeNotice::Tone::waiting, {}, notifyRow);
+    m_subsError = new NativeNotice(QString(), Tone::waiting, {}, notifyRow);
     notify->addWidget(m_subsError);
     section->addWidget(notifyRow);
 

@@ -136,7 +136,7 @@ TEST(MenuBarPanel, WaitingWorkspacesAreListedInOrderWithTheirReasonAndLock) {
     const std::vector<MenuBarEntry> sections = of(e, EntryKind::section);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].text, "Waiting for you");
-    EXPECT_EQ(sections[0].labelTone, NativeKit::LabelTone::waiting);
+    EXPECT_EQ(sections[0].labelTone, Tone::waiting);
     const std::vector<MenuBarEntry> rows = of(e, EntryKind::workspace);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].workspaceId, "a");
@@ -239,12 +239,12 @@ TEST(NativeKit, TonesPickTheirPaletteRoles) {
     EXPECT_EQ(NativeKit::commandTitle(CommandTone::quiet, true), Role::TextMid);
     EXPECT_EQ(NativeKit::commandTitle(CommandTone::normal, false), Role::TextFaint);
     EXPECT_EQ(NativeKit::commandTitle(CommandTone::quiet, false), Role::TextFaint);
-    EXPECT_EQ(NativeKit::sectionLabel(NativeKit::LabelTone::quiet), Role::TextDim);
-    EXPECT_EQ(NativeKit::sectionLabel(NativeKit::LabelTone::waiting), Role::Warning);
-    EXPECT_EQ(NativeKit::sectionLabel(NativeKit::LabelTone::failed), Role::Danger);
-    EXPECT_EQ(NativeKit::noticeBar(NativeKit::NoticeTone::neutral), Role::Border);
-    EXPECT_EQ(NativeKit::noticeBar(NativeKit::NoticeTone::waiting), Role::Warning);
-    EXPECT_EQ(NativeKit::noticeBar(NativeKit::NoticeTone::failed), Role::Danger);
+    EXPECT_EQ(NativeKit::sectionLabel(Tone::quiet), Role::TextDim);
+    EXPECT_EQ(NativeKit::sectionLabel(Tone::waiting), Role::Warning);
+    EXPECT_EQ(NativeKit::sectionLabel(Tone::failed), Role::Danger);
+    EXPECT_EQ(NativeKit::noticeBar(Tone::quiet), Role::Border);
+    EXPECT_EQ(NativeKit::noticeBar(Tone::waiting), Role::Warning);
+    EXPECT_EQ(NativeKit::noticeBar(Tone::failed), Role::Danger);
     using B = NativeKit::ButtonColours;
     EXPECT_EQ(NativeKit::button(true, true), (B{Role::Bg, Role::Text, std::nullopt}));
     EXPECT_EQ(NativeKit::button(true, false), (B{Role::Bg, Role::TextFaint, std::nullopt}));

@@ -64,9 +64,9 @@ TEST(NativePanelKit, NoticesWrapAndOfferDismissOnlyWhenTheyCan) {
     int dismissed = 0;
     const QString longText =
         QString(40, QLatin1Char('x')).append(QStringLiteral(" word")).repeated(8);
-    NativeNotice plain(longText, NativeNotice::Tone::neutral);
+    NativeNotice plain(longText, Tone::quiet);
     EXPECT_FALSE(plain.findChild<QToolButton*>(QStringLiteral("nativeNoticeDismiss")));
-    NativeNotice closable(QStringLiteral("Settings couldn't open."), NativeNotice::Tone::waiting,
+    NativeNotice closable(QStringLiteral("Settings couldn't open."), Tone::waiting,
                           [&] { ++dismissed; });
     auto* close = closable.findChild<QToolButton*>(QStringLiteral("nativeNoticeDismiss"));
     ASSERT_TRUE(close);
@@ -85,7 +85,7 @@ TEST(NativePanelKit, NoticesWrapAndOfferDismissOnlyWhenTheyCan) {
     const int wide =
         plain.heightForWidth(900) > 0 ? plain.heightForWidth(900) : plain.sizeHint().height();
     EXPECT_GT(narrow, wide);
-    EXPECT_EQ(plain.tone(), NativeNotice::Tone::neutral);
+    EXPECT_EQ(plain.tone(), Tone::quiet);
 }
 
 TEST(NativePanelKit, ADisabledButtonDoesNothing) {
