@@ -24,9 +24,12 @@ void SupportColumn::addSpacing(int points) {
 
 void SupportColumn::rebuildNow() {
     m_pending = false;
-    // The focused control's name, so the keyboard stays where it was.
+    // The focused control's name, so the keyboard stays where it was. Only a control that
+    // holds the focus now: the column remembers the last one that had it, and giving that one
+    // the focus again would take it from wherever the person has moved on to.
     QWidget* focus = focusWidget();
-    const QString focused = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    const QString focused =
+        focus && focus->hasFocus() && isAncestorOf(focus) ? focus->objectName() : QString();
     for (const QPointer<QWidget>& kept : std::as_const(m_kept)) {
         if (kept) {
             kept->hide();

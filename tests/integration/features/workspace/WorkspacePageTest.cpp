@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -218,6 +219,47 @@ TEST_F(WorkspacePageTest, AWorkspaceResumedWhileAwayReopensWhenItsPageComesBack)
     EXPECT_FALSE(page->showsEndedPanel());
     EXPECT_FALSE(page->sessionIsOver());
     EXPECT_TRUE(page->pane()->isVisible());
+}
+
+// Resume pressed from the keyboard on the ended panel: while the panel gives way to the
+// terminal and the lists reload, the focus stays on the page, never taken by a band above
+// it that is rebuilt meanwhile (it once gave the focus back to a button of its own that
+// had held it long before).
+TEST_F(WorkspacePageTest, ResumeFromTheEndedPanelKeepsTheFocusOnThePage) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+    test::runTask(terminateWorkspace(services->api(), id));
+    test::runTask(model->reload());
+    ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
+    auto* resume = page->findChild<QAbstractButton*>("ended:Resume");
+    ASSERT_TRUE(resume);
+    ASSERT_TRUE(resume->isVisible());
+    resume->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(resume->hasFocus());
+
+    QTest::keyClick(resume, Qt::Key_Space);
+    QStringList left;
+    const auto onPage = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && page->isAncestorOf(focus))
+            return true;
+        if (left.isEmpty() || left.back() != (focus ? focus->objectName() : "nothing"))
+            left << (focus ? focus->objectName() : QStringLiteral("nothing"));
+        return false;
+    };
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            onPage();
+            return session->state().kind == Kind::ready && !page->showsEndedPanel();
+        },
+        10000));
+    QApplication::processEvents();
+    EXPECT_TRUE(onPage());
+    EXPECT_EQ(left, QStringList()) << left.join(", ").toStdString();
 }
 
 // The encryption banner and the status banner never show together, and a block that comes
