@@ -260,7 +260,10 @@ void WorkspaceListView::showActivePage() {
             });
         }
     } else {
-        m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
+        // The news page lists the same broadcasts under "Right now", each with its Dismiss:
+        // the band over it would only say them twice.
+        if (active.kind() != VarnuTab::Kind::news)
+            m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
         if (m_broadcast) {
             m_broadcast->setParent(m_column);
             m_columnLayout->addWidget(m_broadcast);

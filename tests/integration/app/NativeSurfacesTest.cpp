@@ -158,6 +158,8 @@ TEST_F(NativeSurfacesTest, TurningNotificationsOnFromTheOfferPostsTheNextWaiting
 TEST_F(NativeSurfacesTest, TheOfferPointsAtTheSettingsSwitch) {
     openReady();
     ASSERT_TRUE(spinUntil([&] { return consentShown(); }));
+    // The explanation is one press away, behind Details.
+    button(consentCard(), "consentDetailsToggle")->click();
     const QStringList texts = test::visibleTexts(*consentCard());
     EXPECT_TRUE(test::missingTexts(*consentCard(), {"later in Settings ▸ Appearance."}).isEmpty())
         << texts.join(" | ").toStdString();

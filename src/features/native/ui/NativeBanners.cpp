@@ -6,6 +6,8 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BillingButton.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/native/NativeNotifier.h"
@@ -53,32 +55,55 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::m);
-    column->addWidget(prose(QStringLiteral("Tell you when a workspace needs you?"),
-                            VarnuFont::Face::SemiBold, 13, Role::Text, content));
-    column->addWidget(prose(
-        QStringLiteral("Varnu can post a notification when an agent stops and waits for input, "
-                       "or when a session fails. Nothing else \u2014 no marketing, no summaries."),
-        VarnuFont::Face::Regular, 12, Role::TextMid, content));
-    column->addWidget(
-        prose(QStringLiteral("These are local: Varnu checks your workspaces while it's running "
-                             "and notifies from what it finds. Your computer isn't registered "
-                             "with any push service."),
-              VarnuFont::Face::Regular, 11, Role::TextDim, content));
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, Spacing::xxs, 0, 0);
-    buttons->setSpacing(Spacing::m);
+    // One line: the question and its answers. What the offer means waits behind Details, so
+    // the card takes one line of the page above the list it would otherwise push down.
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(Spacing::m);
+    auto* question = new ElidedLabel(VarnuFont::font(VarnuFont::Face::SemiBold, 13), Role::Text,
+                                     Qt::ElideRight, content);
+    question->setObjectName(QStringLiteral("consentQuestion"));
+    question->setFullText(QStringLiteral("Tell you when a workspace needs you?"));
+    line->addWidget(question, 1);
     auto* enable =
         new NativeButton(QStringLiteral("Turn on"), true, true, std::move(onEnable), content);
     enable->setObjectName(QStringLiteral("consentTurnOn"));
     auto* decline =
         new NativeButton(QStringLiteral("Not now"), false, true, std::move(onDecline), content);
     decline->setObjectName(QStringLiteral("consentNotNow"));
-    buttons->addWidget(enable);
-    buttons->addWidget(decline);
-    buttons->addStretch(1);
-    buttons->addWidget(prose(QStringLiteral("You can turn this on later in Settings ▸ Appearance."),
-                             VarnuFont::Face::Regular, 11, Role::TextFaint, content));
-    column->addLayout(buttons);
+    auto* more = new BillingButton(QStringLiteral("Details"), BillingButton::Kind::link, content);
+    more->setObjectName(QStringLiteral("consentDetailsToggle"));
+    more->setAccessibleName(QStringLiteral("Details"));
+    line->addWidget(enable, 0, Qt::AlignVCenter);
+    line->addWidget(decline, 0, Qt::AlignVCenter);
+    line->addWidget(more, 0, Qt::AlignVCenter);
+    column->addLayout(line);
+
+    auto* details = new QWidget(content);
+    details->setObjectName(QStringLiteral("consentDetails"));
+    auto* rows = new QVBoxLayout(details);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(Spacing::m);
+    rows->addWidget(prose(
+        QStringLiteral("Varnu can post a notification when an agent stops and waits for input, "
+                       "or when a session fails. Nothing else \u2014 no marketing, no summaries."),
+        VarnuFont::Face::Regular, 12, Role::TextMid, details));
+    rows->addWidget(
+        prose(QStringLiteral("These are local: Varnu checks your workspaces while it's running "
+                             "and notifies from what it finds. Your computer isn't registered "
+                             "with any push service."),
+              VarnuFont::Face::Regular, 11, Role::TextDim, details));
+    rows->addWidget(prose(QStringLiteral("You can turn this on later in Settings ▸ Appearance."),
+                          VarnuFont::Face::Regular, 11, Role::TextFaint, details));
+    details->hide();
+    column->addWidget(details);
+    QObject::connect(more, &QAbstractButton::clicked, details, [more, details] {
+        const bool open = !details->isVisibleTo(details->parentWidget());
+        details->setVisible(open);
+        const QString title = open ? QStringLiteral("Hide details") : QStringLiteral("Details");
+        more->setTitle(title);
+        more->setAccessibleName(title);
+    });
     return content;
 }
 }  // namespace

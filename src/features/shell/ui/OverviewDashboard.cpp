@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -173,7 +174,21 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     row->addWidget(button, 0, Qt::AlignVCenter);
     column->addWidget(top);
 
-    auto* body = new QVBoxLayout;
+    // Under the top bar the page scrolls as a whole when the window is too short for it, so
+    // no part is squeezed below the room it needs to show its text (the cards, the table's
+    // first rows): bands above the page can take a good part of a small window.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("overviewScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    SlimScrollBars::apply(scroller);
+    auto* bodyWidget = new QWidget;
+    bodyWidget->setObjectName(QStringLiteral("overviewBody"));
+    // Only ever as wide as the page: the cards share what there is, the table scrolls sideways.
+    bodyWidget->setMinimumWidth(1);
+    auto* body = new QVBoxLayout(bodyWidget);
     body->setContentsMargins(Spacing::section, kBodyTop, Spacing::section, Spacing::section);
     body->setSpacing(Spacing::xl);
     QList<VarnuSegment::Option> options;
@@ -218,7 +233,10 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     connect(m_table, &OverviewTable::rowPressed, this, &OverviewDashboard::workspaceChosen);
     auto* panel = new VarnuPanel(header, m_table, this);
     body->addWidget(panel, 1);
-    column->addLayout(body, 1);
+    scroller->setWidget(bodyWidget);
+    // setWidget turns the body's background on; the page's own must show through.
+    bodyWidget->setAutoFillBackground(false);
+    column->addWidget(scroller, 1);
     refresh();
 }
 
@@ -298,6 +316,8 @@ OverviewTable::OverviewTable(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SlimScrollBars::apply(this);
     viewport()->setMouseTracking(true);
+    // The header and two rows at least: less than that and the page scrolls instead.
+    setMinimumHeight(kHeaderHeight + 2 * kRowHeight);
 }
 
 void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel& model,

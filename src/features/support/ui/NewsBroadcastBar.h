@@ -8,7 +8,8 @@ class NewsModel;
 class SupportColumn;
 
 // The band of pending broadcasts above a page: one line each, its message as inline
-// Markdown beside a strip in its tone's colour, with "Dismiss". Without a pending broadcast
+// Markdown beside a strip in its tone's colour, with "Dismiss"; a message longer than its
+// line shows "More", which unfolds it (and "Less" folds it). Without a pending broadcast
 // it takes no room at all. It never loads the news: the broadcasts come with "me".
 class NewsBroadcastBar : public QWidget {
     Q_OBJECT

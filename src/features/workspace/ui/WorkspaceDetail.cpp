@@ -547,7 +547,10 @@ void WorkspaceDetail::fitSidePanes() {
             const bool diff = name == QLatin1String("diff");
             const QWidget* content = diff ? m_diff.data() : m_files.data();
             const int preferred = diff ? kDiffWidth : kFilesWidth;
-            const int own = content ? content->minimumSizeHint().width() : 0;
+            // Its own least width: the one it set, else the one its layout asks for.
+            const int own = !content                      ? 0
+                            : content->minimumWidth() > 0 ? content->minimumWidth()
+                                                          : content->minimumSizeHint().width();
             opened.push_back({name,
                               std::clamp(own, diff ? kDiffMinWidth : kFilesMinWidth, preferred),
                               preferred});

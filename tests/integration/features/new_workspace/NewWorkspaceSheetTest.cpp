@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
 #include "attach/ui/TerminalPane.h"
 #include "design/ui/SheetHost.h"
@@ -145,7 +146,8 @@ TEST_F(NewWorkspaceSheetTest, TheSheetGrowsWithTheWindowAndStaysInsideItAtEveryS
     }
     EXPECT_EQ(last, NewWorkspaceSheet::kLargest);  // maximised: the largest
     // The smallest window: the sheet is as tall as the window leaves it, the form scrolls.
-    shell->resize(shell->minimumSize());
+    // (the window's own least size: the pages scroll, so the shell's layout asks for less)
+    shell->resize(shell->minimumSize().expandedTo(WindowChrome::kMainMinimumSize));
     settle();
     const QRect room = host->rect().adjusted(SheetHost::kMargin, SheetHost::kMargin,
                                              -SheetHost::kMargin, -SheetHost::kMargin);

@@ -1,0 +1,356 @@
+// The main window at its default size and at its smallest, with every band a new person
+// meets up at once (an update, a sign-in the keyring refused, the offer to turn notifications
+// on, two broadcasts): each band keeps to one line, and what the pages are for still shows
+// in the room that is left. Laid out for real (shown, offscreen) and measured.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/RootScreens.h"
+#include "app/ui/RootView.h"
+#include "app/ui/WindowBand.h"
+#include "app/ui/WindowChrome.h"
+#include "app/ui/WorkspaceListView.h"
+#include "design/VarnuFont.h"
+#include "design/ui/FocusRing.h"
+#include "design/ui/ProseView.h"
+#include "design/ui/VarnuStatCard.h"
+#include "design/ui/VarnuStyle.h"
+#include "devserver/DemoState.h"
+#include "devserver/DownloadsArea.h"
+#include "features/native/AppUpdate.h"
+#include "features/native/NativeNotifier.h"
+#include "features/native/VarnuNative.h"
+#include "features/native/ui/NativeBanners.h"
+#include "features/settings/SettingsTab.h"
+#include "features/settings/ui/SettingsDetail.h"
+#include "features/shell/ui/OverviewDashboard.h"
+#include "features/support/SupportCalls.h"
+#include "features/support/ui/StatusView.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
+#include "features/workspace/ui/WorkspaceHeader.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/LauncherBadge.h"
+#include "platform/SecretStore.h"
+#include "state/AppModel.h"
+#include "support/RunTask.h"
+#include "support/ScopedTheme.h"
+#include "support/SignedInFixture.h"
+#include "support/StandInNotificationServer.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
+#include "wire/GuestAPI.h"
+
+namespace varnu {
+namespace {
+
+using test::spinUntil;
+
+// A widget's rectangle in its window's coordinates.
+QRect inWindow(const QWidget* w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// The part of a widget a person can see: clipped by every ancestor (a scroll area's viewport
+// included) and by the window.
+QRect seen(const QWidget* w) {
+    QRect r = inWindow(w);
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= inWindow(p);
+    return r;
+}
+
+bool wholeInView(const QWidget* w) {
+    return w->isVisible() && !w->size().isEmpty() && seen(w) == inWindow(w);
+}
+
+std::string describe(const QWidget* w) {
+    const QRect r = inWindow(w), s = seen(w);
+    return QStringLiteral("%1 at %2,%3 %4x%5, seen %6,%7 %8x%9")
+        .arg(w->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(s.x())
+        .arg(s.y())
+        .arg(s.width())
+        .arg(s.height())
+        .toStdString();
+}
+
+// The signed-in main window against the development control plane, with every band up.
+// With VARNU_FIT_PREVIEW=<seconds> a test stays on screen that long for a screenshot.
+class WindowFitTest : public test::SignedInFixture, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        clock.setNow(QDateTime::currentDateTimeUtc());
+        SignedInFixture::SetUp();
+        Endpoints::setDownloadsBaseForTesting(base().resolved(QUrl("downloads/")));
+        // A newer build than this one is out.
+        server->area<dev::DownloadsArea>().latest = QByteArray("999999\n");
+        login = std::make_unique<LaunchAtLogin>(nullptr, dir.filePath("autostart"),
+                                                QStringLiteral("/opt/varnu/bin/varnu"));
+        services = std::make_unique<AppServices>(
+            AppServices::System{*settings,
+                                clock,
+                                secrets,
+                                {},
+                                nullptr,
+                                nullptr,
+                                VarnuNative::Desktop{&desktop, &badge, login.get()}});
+        if (qEnvironmentVariableIntValue("VARNU_FIT_PREVIEW") > 0) {
+            QApplication::setStyle(new VarnuStyle);
+            FocusRing::install();
+        }
+    }
+    void TearDown() override {
+        if (const int seconds = qEnvironmentVariableIntValue("VARNU_FIT_PREVIEW"); seconds > 0)
+            spinUntil([] { return false; }, seconds * 1000);
+        delete status;
+        delete main;
+        services->sessions().detachAll();
+        SignedInFixture::TearDown();
+    }
+
+    // The window at `size` on the dashboard, every band shown.
+    void openWithBands(QSize size) {
+        main = new MainWindow(services->context(), RootScreens::defaults(*services));
+        main->resize(size);
+        main->show();
+        services->native().start(services->model());
+        ASSERT_TRUE(spinUntil([&] {
+            return shell() && shell()->banners() && !services->model().workspaces().isEmpty();
+        }));
+        // The keyring refuses the next sign-in.
+        secrets.refuseAll = std::make_pair(-1, QString("no default collection"));
+        test::runTask(
+            services->api().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+        test::runTask(services->update().checkNow());
+        ASSERT_TRUE(spinUntil([&] {
+            return band("bandUpdate") && band("bandNotRemembered") && consent() &&
+                   consent()->isVisible() && broadcasts().size() == 2;
+        }));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            spinUntil([] { return false; }, 60);
+        }
+    }
+
+    WorkspaceListView* shell() const {
+        return main ? qobject_cast<WorkspaceListView*>(main->rootView()->screen()) : nullptr;
+    }
+    WindowBand* band(const char* name) const {
+        return main->findChild<WindowBand*>(QString::fromLatin1(name));
+    }
+    QWidget* consent() const {
+        auto* banners = qobject_cast<NativeBanners*>(shell()->banners());
+        return banners ? banners->consentCard() : nullptr;
+    }
+    QList<QWidget*> broadcasts() const {
+        QList<QWidget*> rows;
+        for (QWidget* row : main->findChildren<QWidget*>("broadcastRow"))
+            if (row->isVisible())
+                rows << row;
+        return rows;
+    }
+    QWidget* page() const { return shell()->findChild<QWidget*>("contentColumn"); }
+
+    test::RecordingNotifications desktop;
+    LauncherBadge badge{nullptr, QStringLiteral("no-such-bus")};
+    std::unique_ptr<LaunchAtLogin> login;
+    QPointer<MainWindow> main;
+    QPointer<StatusView> status;
+};
+
+const QSize kFitSizes[] = {WindowChrome::kMainDefaultSize, WindowChrome::kMainMinimumSize};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowFitTest, ::testing::ValuesIn(kFitSizes),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return QStringLiteral("w%1x%2")
+                                 .arg(info.param.width())
+                                 .arg(info.param.height())
+                                 .toStdString();
+                         });
+
+// Every band is one line: the window's bands, the offer (its explanation folded away until
+// asked for) and each broadcast; a long broadcast folds to its first line too.
+TEST_P(WindowFitTest, EveryBandKeepsToOneLine) {
+    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
+    for (const char* name : {"bandUpdate", "bandNotRemembered"}) {
+        WindowBand* b = band(name);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(wholeInView(b)) << describe(b);
+        EXPECT_LE(b->height(), WindowBand::kHeight) << name;
+    }
+    // The offer: its question and both answers on one line, as tall as the buttons.
+    QWidget* card = consent();
+    EXPECT_TRUE(wholeInView(card)) << describe(card);
+    auto* turnOn = card->findChild<QAbstractButton*>("consentTurnOn");
+    auto* notNow = card->findChild<QAbstractButton*>("consentNotNow");
+    auto* more = card->findChild<QAbstractButton*>("consentDetailsToggle");
+    for (QAbstractButton* b : {turnOn, notNow, more}) {
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(wholeInView(b)) << describe(b);
+        EXPECT_EQ(inWindow(b).center().y(), inWindow(turnOn).center().y()) << describe(b);
+    }
+    const int line = turnOn->height();
+    const int cardPadding = 2 * 12;
+    EXPECT_LE(card->height(), line + cardPadding + 2) << describe(card);
+    // Details unfold the whole explanation, and fold it again.
+    more->click();
+    settle();
+    QWidget* details = card->findChild<QWidget*>("consentDetails");
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_GT(details->height(), line);
+    EXPECT_GT(card->height(), line + cardPadding + 2);
+    more->click();
+    settle();
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_LE(card->height(), line + cardPadding + 2);
+
+    // Each broadcast: one line of its message.
+    for (QWidget* row : broadcasts()) {
+        auto* message = row->findChild<ProseView*>("broadcastMessage");
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(wholeInView(row)) << describe(row);
+        EXPECT_LE(message->height(), message->heightForWidth(QWIDGETSIZE_MAX / 4))
+            << describe(message);
+    }
+}
+
+// The dashboard under every band: each card keeps its texts inside it (it is given the
+// height they need at its width), and the table shows rows, not only its header.
+TEST_P(WindowFitTest, TheDashboardShowsItsCardsWholeAndItsTable) {
+    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
+    auto* dashboard = shell()->findChild<OverviewDashboard*>();
+    ASSERT_TRUE(dashboard);
+    const QList<VarnuStatCard*> cards = dashboard->findChildren<VarnuStatCard*>();
+    ASSERT_EQ(cards.size(), 4);
+    for (VarnuStatCard* card : cards) {
+        ASSERT_TRUE(card->isVisible());
+        EXPECT_GT(card->width(), 0);
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << describe(card);
+        EXPECT_LE(inWindow(card).right(), main->width()) << describe(card);
+    }
+    if (GetParam() == WindowChrome::kMainDefaultSize) {
+        // At the default size nothing of it has to be scrolled to.
+        for (VarnuStatCard* card : cards)
+            EXPECT_TRUE(wholeInView(card)) << describe(card);
+    } else {
+        // In the smallest window the page scrolls to its table rather than squeeze it.
+        auto* scroller = dashboard->findChild<QScrollArea*>("overviewScroller");
+        ASSERT_TRUE(scroller);
+        scroller->ensureWidgetVisible(dashboard->table(), 0, 0);
+        settle();
+    }
+    QWidget* table = dashboard->table()->viewport();
+    EXPECT_GE(seen(table).height(), OverviewTable::kRowHeight) << describe(table);
+}
+
+// News under every band: the list has room for its items.
+TEST_P(WindowFitTest, TheNewsListShowsUnderTheBands) {
+    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
+    shell()->tabs().setActive(VarnuTab::news());
+    ASSERT_TRUE(spinUntil([&] { return shell()->findChild<QWidget*>("newsList"); }));
+    settle();
+    auto* list = shell()->findChild<QWidget*>("newsList");
+    EXPECT_TRUE(list->isVisible());
+    // Its broadcasts are its own "Right now": the band does not say them a second time.
+    EXPECT_EQ(broadcasts(), QList<QWidget*>());
+    if (GetParam() == WindowChrome::kMainMinimumSize) {
+        for (QWidget* p = list->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(list, 0, 0);
+                break;
+            }
+        settle();
+    }
+    EXPECT_GE(seen(list).height(), 120) << describe(list);
+}
+
+// The workspace page with its diff beside the terminal: the page stays inside the window,
+// so the diff's right edge (its close control) is on screen.
+TEST_P(WindowFitTest, TheDiffStaysInsideTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
+    shell()->tabs().openWorkspace(QString::fromLatin1(dev::DemoState::kDemoWorkspaceId));
+    ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
+    auto* detail = shell()->findChild<WorkspaceDetail*>();
+    detail->setShowingDiff(true);
+    settle();
+    QWidget* diff = detail->findChild<QWidget*>("diffSlot");
+    ASSERT_TRUE(diff);
+    EXPECT_TRUE(diff->isVisible());
+    EXPECT_GT(diff->width(), 0);
+    EXPECT_LE(inWindow(detail).right(), main->width() - 1) << describe(detail);
+    EXPECT_LE(inWindow(diff).right(), main->width() - 1) << describe(diff);
+    for (QWidget* w : diff->findChildren<QWidget*>())
+        if (w->isVisible())
+            EXPECT_LE(inWindow(w).right(), inWindow(diff).right()) << describe(w);
+    EXPECT_TRUE(wholeInView(detail->header())) << describe(detail->header());
+}
+
+// For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,
+// VARNU_FIT_SCENE picks it, as words separated by commas: dark, small (the smallest window),
+// and one page: dashboard (the default), news, terminal, conversation, diff, files, shell,
+// hosts, status, or settings:<tab> (team, feedback...). For example:
+//   scripts/screenshot fit.png --wait 6 --size 1100x700 -- env VARNU_FIT_PREVIEW=10
+//     VARNU_FIT_SCENE=dark,diff build/test/tests/varnu_integration_tests
+//     --gtest_filter='WindowFitPreview.*'
+class WindowFitPreview : public WindowFitTest {};
+
+TEST_F(WindowFitPreview, Page) {
+    if (qEnvironmentVariableIntValue("VARNU_FIT_PREVIEW") <= 0)
+        GTEST_SKIP() << "a preview: set VARNU_FIT_PREVIEW";
+    const QStringList scene = qEnvironmentVariable("VARNU_FIT_SCENE").split(u',');
+    test::ScopedTheme themed(scene.contains("dark"));
+    ASSERT_NO_FATAL_FAILURE(openWithBands(
+        scene.contains("small") ? WindowChrome::kMainMinimumSize : WindowChrome::kMainDefaultSize));
+    main->move(0, 0);
+    const QString workspace = QString::fromLatin1(dev::DemoState::kDemoWorkspaceId);
+    for (const QString& word : scene) {
+        if (word == "news")
+            shell()->tabs().setActive(VarnuTab::news());
+        if (word == "hosts")
+            shell()->tabs().setActive(
+                VarnuTab::host(QString::fromLatin1(dev::DemoState::kDemoHostId)));
+        if (word.startsWith("settings:")) {
+            if (const std::optional<SettingsTab> tab = SettingsCatalog::fromRaw(word.mid(9)))
+                shell()->openSettings(*tab);
+        }
+        if (word == "status") {
+            status = new StatusView(liveStatusFetch(services->guest()), clock);
+            WindowChrome::configureStatus(status);
+            status->move(0, 0);
+            status->show();
+        }
+        if (QStringList{"terminal", "conversation", "diff", "files", "shell"}.contains(word)) {
+            shell()->tabs().openWorkspace(workspace);
+            ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
+            auto* detail = shell()->findChild<WorkspaceDetail*>();
+            spinUntil([] { return false; }, 500);
+            if (word == "conversation")
+                Q_EMIT detail->header()->conversationChosen();
+            detail->setShowingDiff(word == "diff");
+            detail->setShowingFiles(word == "files");
+            detail->setShowingShell(word == "shell");
+        }
+    }
+    settle();
+    EXPECT_TRUE(main->isVisible());
+}
+
+}  // namespace
+}  // namespace varnu
