@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -161,7 +162,40 @@ SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) 
     setProperty(FocusRing::kNoRingProperty, true);
 }
 
+SidebarList SidebarListView::build(const SidebarViewState& state, const QDateTime& now) {
+    SidebarList::Inputs in;
+    in.model = SidebarModel{&state.data.workspaces, &state.data.hosts, &state.hosts.hosts,
+                            state.hosts.hasLoaded,  state.filter,      now,
+                            &state.data.settling};
+    in.hasLoadedWorkspaces = state.data.hasLoadedWorkspaces;
+    in.closedGroups = state.closedGroups;
+    in.statusLine = state.statusLine;
+    in.noticeWorkspace = state.noticeWorkspace;
+    in.noticeLine = state.noticeLine;
+    in.sharedCount = int(state.shares.size());
+    in.sharedFailure = state.sharedFailure;
+    in.hostCount = state.hosts.hosts.size();
+    in.hostsLoaded = state.hosts.hasLoaded;
+    in.hostsFailure = state.hosts.loadFailure;
+    in.hostsNotice = state.hosts.notice;
+    for (const HostInvitation& inv : state.hosts.invites)
+        in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
+    return state.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
+                                                 : SidebarList::agents(in);
+}
+
 void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now) {
+    // A row the pointer rests on keeps its place until the pointer leaves or the person
+    // acts: a list that would put another row under it waits.
+    if (holdsAgainst(state, now)) {
+        m_held = std::make_unique<Held>(Held{state, now});
+        return;
+    }
+    m_held.reset();
+    apply(state, now);
+}
+
+void SidebarListView::apply(const SidebarViewState& state, const QDateTime& now) {
     // Where each status line was (read before the old state, which its rows point into,
     // goes), to see which one appeared or moved with its row.
     QHash<QString, int> linesBefore;
@@ -172,25 +206,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
     }
     m_state = state;
     m_now = now;
-    SidebarList::Inputs in;
-    in.model = SidebarModel{&m_state.data.workspaces, &m_state.data.hosts, &m_state.hosts.hosts,
-                            m_state.hosts.hasLoaded,  m_state.filter,      m_now,
-                            &m_state.data.settling};
-    in.hasLoadedWorkspaces = m_state.data.hasLoadedWorkspaces;
-    in.closedGroups = m_state.closedGroups;
-    in.statusLine = m_state.statusLine;
-    in.noticeWorkspace = m_state.noticeWorkspace;
-    in.noticeLine = m_state.noticeLine;
-    in.sharedCount = int(m_state.shares.size());
-    in.sharedFailure = m_state.sharedFailure;
-    in.hostCount = m_state.hosts.hosts.size();
-    in.hostsLoaded = m_state.hosts.hasLoaded;
-    in.hostsFailure = m_state.hosts.loadFailure;
-    in.hostsNotice = m_state.hosts.notice;
-    for (const HostInvitation& inv : m_state.hosts.invites)
-        in.inviteTexts << invitationText(inv.invitedBy, inv.hostName, inv.unixUsername);
-    m_list = m_state.mode == SidebarMode::workspaces ? SidebarList::workspaces(in)
-                                                     : SidebarList::agents(in);
+    m_list = build(m_state, m_now);
     fitStatusLines();
     if (m_hover >= m_list.items.size())
         m_hover = -1;
@@ -611,8 +627,8 @@ bool SidebarListView::press(qsizetype index, Action action) {
 }
 
 void SidebarListView::mouseMoveEvent(QMouseEvent* e) {
-    const qsizetype index =
-        m_list.itemAt(e->position().toPoint().y() + verticalScrollBar()->value());
+    m_pointerY = e->position().toPoint().y();
+    const qsizetype index = m_list.itemAt(m_pointerY + verticalScrollBar()->value());
     if (index != m_hover) {
         m_hover = index;
         viewport()->update();
@@ -625,6 +641,7 @@ void SidebarListView::leaveEvent(QEvent* e) {
     m_hover = -1;
     viewport()->update();
     QAbstractScrollArea::leaveEvent(e);
+    applyHeld();
 }
 
 void SidebarListView::mousePressEvent(QMouseEvent* e) {
@@ -660,6 +677,15 @@ void SidebarListView::mousePressEvent(QMouseEvent* e) {
         viewport()->update();
     }
     Q_EMIT activated(*hit);
+    // The person acted: a list held back for the pointer comes in now, after the press.
+    if (m_held)
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer(this)] {
+                if (self)
+                    self->applyHeld();
+            },
+            Qt::QueuedConnection);
 }
 
 bool SidebarListView::viewportEvent(QEvent* e) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 #include "features/shell/SidebarList.h"
 #include "features/shell/VarnuTab.h"
@@ -65,7 +66,11 @@ public:
     // The press on an item itself (a click on the row, an accessibility press), when it has one.
     static std::optional<Action> ownPress(const SidebarItem& item, const SidebarViewState& state);
 
+    // Shows the list for `state`, unless it would put another row under the resting pointer:
+    // then it waits until the pointer leaves the list or the person presses.
     void refresh(const SidebarViewState& state, const QDateTime& now);
+    // Whether a newer list waits for the pointer.
+    bool holdsNewerList() const { return bool(m_held); }
     const SidebarList& list() const { return m_list; }
     // Whether the list as built shows a row of that workspace (a workspace or recovered
     // row), so a line under it can be seen.
@@ -106,6 +111,14 @@ protected:
     bool viewportEvent(QEvent*) override;
 
 private:
+    struct Held {
+        SidebarViewState state;
+        QDateTime now;
+    };
+    static SidebarList build(const SidebarViewState& state, const QDateTime& now);
+    void apply(const SidebarViewState& state, const QDateTime& now);
+    bool holdsAgainst(const SidebarViewState& state, const QDateTime& now) const;
+    void applyHeld();
     void updateScroll();
     // Scrolls so an item (and the row it belongs to) is in view.
     void reveal(qsizetype index);
@@ -122,6 +135,8 @@ private:
     QDateTime m_now;
     SidebarList m_list;
     qsizetype m_hover = -1;
+    int m_pointerY = 0;  // in the viewport, while m_hover is set
+    std::unique_ptr<Held> m_held;
     qsizetype m_current = -1;  // the row the keyboard is on
 };
 
