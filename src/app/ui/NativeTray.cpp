@@ -106,6 +106,9 @@ NativeTray::NativeTray(VarnuNative& native, AppModel& app, std::function<void()>
     : QObject(parent), m_native(native), m_app(app), m_quit(std::move(quit)) {
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("trayMenu"));
+    // The menu says how long ago things happened ("checked 2 min ago"): written afresh each
+    // time it opens, not only when what it lists changes.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &NativeTray::rebuildMenu);
     connect(&native, &VarnuNative::changed, this, &NativeTray::follow);
     connect(&native.notifier(), &NativeNotifier::changed, this, &NativeTray::follow);
     connect(&app, &AppModel::phaseChanged, this, &NativeTray::follow);

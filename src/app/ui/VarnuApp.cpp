@@ -53,6 +53,9 @@ VarnuApp::~VarnuApp() {
     m_keyring.waitForDone();
     delete m_main;
     delete m_status;
+    // The tray follows the coordinator, the model and the theme: it goes before them, or
+    // the theme's last change would reach it with the coordinator already gone.
+    m_tray.reset();
     // The services (and the theme they installed) go before the desktop's side they use.
     m_services.reset();
 }

@@ -400,15 +400,17 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
     connect(subs, &WorkspaceNotificationSubscriptions::changed, this, showSwitches);
 
     QPointer<WorkspaceListView> self(this);
-    native.setSettingsOpener([self](VarnuNative::SettingsPlace place) {
-        if (!self)
-            return;
-        // The rows for notifications live on the appearance tab.
-        if (place == VarnuNative::SettingsPlace::notifications)
-            self->openSettings(SettingsTab::appearance);
-        else
-            self->openSettings();
-    });
+    native.setSettingsOpener(
+        [self](VarnuNative::SettingsPlace place) {
+            if (!self)
+                return;
+            // The rows for notifications live on the appearance tab.
+            if (place == VarnuNative::SettingsPlace::notifications)
+                self->openSettings(SettingsTab::appearance);
+            else
+                self->openSettings();
+        },
+        this);
     connect(&native, &VarnuNative::newWorkspaceRequested, this, [this, coordinator] {
         openNewWorkspace();
         // The sheet keeps its own state from here.

@@ -19,9 +19,13 @@ const QString VarnuNative::kNotFoundNotice = QStringLiteral(
     "Varnu can't find that workspace in this organisation. If it belongs to another one, "
     "switch organisation in Settings ▸ Account and open the link again.");
 
-namespace {
-const QString kSettingsNotice = QStringLiteral(
+const QString VarnuNative::kSettingsNotice = QStringLiteral(
     "Varnu couldn't open Settings from here. Use File ▸ Settings… in the menu bar (Ctrl+,).");
+// Settings are the signed-in person's: signed out, the menu's way to them is greyed out too.
+const QString VarnuNative::kSignedOutSettingsNotice =
+    QStringLiteral("You're signed out. Sign in from the main window to change these settings.");
+
+namespace {
 
 bool refreshes(const AppPhase& phase) {
     return phase.is(AppPhase::Kind::Ready) || phase.is(AppPhase::Kind::Reconnecting);
@@ -279,13 +283,14 @@ void VarnuNative::openQuickOpen() {
 
 void VarnuNative::openSettings(SettingsPlace place) {
     openMainWindow();
-    if (m_settingsOpener) {
+    if (m_settingsOpener && (!m_settingsOwned || m_settingsOwner)) {
         // After the current event, as a menu action has returned.
         QMetaObject::invokeMethod(
             this, [opener = m_settingsOpener, place] { opener(place); }, Qt::QueuedConnection);
         return;
     }
-    setNotice(kSettingsNotice);
+    const bool signedOut = m_app && m_app->phase().is(AppPhase::Kind::SignedOut);
+    setNotice(signedOut ? kSignedOutSettingsNotice : kSettingsNotice);
 }
 
 void VarnuNative::setQuickOpenPresented(bool presented) {

@@ -113,10 +113,15 @@ public:
     // Opens (or recreates) the main window and brings it forward; installed by the app.
     void setWindowOpener(std::function<void()> opener) { m_windowOpener = std::move(opener); }
     // Makes the settings page active at the place asked for; installed by the main window's
-    // shell.
-    void setSettingsOpener(std::function<void(SettingsPlace)> opener) {
+    // shell, and good only while `owner` (the shell) lives: signed out, no shell shows the
+    // settings, and the way to them says so instead.
+    void setSettingsOpener(std::function<void(SettingsPlace)> opener, QObject* owner = nullptr) {
         m_settingsOpener = std::move(opener);
+        m_settingsOwner = owner;
+        m_settingsOwned = owner != nullptr;
     }
+    static const QString kSettingsNotice;
+    static const QString kSignedOutSettingsNotice;
     // Whether the app is the active application. Tests replace it, and then tell the
     // coordinator of activation themselves instead of the application doing it.
     void setActiveSource(std::function<bool()> isActive) {
@@ -165,6 +170,8 @@ private:
     bool m_menuBarVisible = true;
     std::function<void()> m_windowOpener;
     std::function<void(SettingsPlace)> m_settingsOpener;
+    QPointer<QObject> m_settingsOwner;
+    bool m_settingsOwned = false;
     std::function<bool()> m_isActive;
     bool m_followsApplication = true;
 
