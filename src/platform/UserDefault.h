@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,13 @@ inline std::optional<QStringList> UserDefault<QStringList>::decode(const QVarian
         return items;
     }
     return std::nullopt;
+}
+
+template <>
+inline std::optional<QByteArray> UserDefault<QByteArray>::decode(const QVariant& value) {
+    if (value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return value.toByteArray();
 }
 
 // A family of stored user defaults, one per member (a user id, say): the key is the

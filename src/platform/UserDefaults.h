@@ -21,6 +21,10 @@ inline const UserDefault<QString> activeTab{"varnu.tabs.active", {}};
 // with every read answered: later starts skip the clean-up's keyring reads.
 inline const UserDefault<QStringList> keychainPrunedServices{"varnu.keychain.olderNamesPruned", {}};
 
+// Where the main window was and how (maximised, full screen), as the toolkit saves a
+// window's geometry; it opens there again on the next start.
+inline const UserDefault<QByteArray> mainWindowGeometry{"varnu.window.main.geometry", {}};
+
 // Whether the menu-bar extra (the tray icon) is shown.
 inline const UserDefault<bool> menuBarVisible{"varnu.native.menuBar.visible", true};
 // The desktop asks no permission for notifications, so the person's answer is kept here:

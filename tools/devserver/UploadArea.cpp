@@ -36,6 +36,17 @@ QString freeName(const QString& folder, const QString& name) {
     }
 }
 
+// The agent keeps its uploads out of the worktree's status, as the app tells the person:
+// the ".varnu" folder holds a .gitignore that ignores everything in it, itself included.
+void keepUploadsOutOfGit(const QString& uploadsFolder) {
+    const QString ignore = QFileInfo(uploadsFolder).dir().filePath(QStringLiteral(".gitignore"));
+    if (QFileInfo::exists(ignore))
+        return;
+    QFile file(ignore);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.write("*\n");
+}
+
 void answerStored(QWebSocket* ws, const QString& uploadId, const UploadArea::Stored& stored) {
     QJsonObject ack{{"type", "upload_ack"}, {"uploadId", uploadId}};
     if (stored.path)
@@ -64,6 +75,7 @@ UploadArea::Stored UploadArea::store(DevServer& server, const QString& workspace
     const QString folder = localFolder(server, workspaceId);
     if (!QDir().mkpath(folder))
         return {std::nullopt, std::nullopt, QStringLiteral("couldn't create the uploads folder")};
+    keepUploadsOutOfGit(folder);
     const QString name = freeName(folder, filename);
     QFile file(folder + u'/' + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size())

@@ -1,7 +1,9 @@
 #include "app/ui/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QSettings>
 
 #include "app/ui/NativeCommands.h"
 #include "app/ui/RootView.h"
@@ -10,13 +12,20 @@
 #include "design/ui/MenuSymbol.h"
 #include "features/session_controls/ui/SessionCommandsMenu.h"
 #include "platform/Cancellation.h"
+#include "platform/UserDefaults.h"
 #include "state/AppModel.h"
 
 namespace varnu {
 
 MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), m_settings(context.settings) {
     WindowChrome::configureMain(this);
+    // Where the person left it, maximised too: the desktop applies the state when it shows
+    // the window.
+    if (const std::optional<QByteArray> geometry =
+            UserDefaults::mainWindowGeometry.stored(m_settings))
+        restoreGeometry(*geometry);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::rememberGeometry);
     VarnuNative* native = screens.native;
     AppUpdate* update = screens.update;
     m_root = new RootView(context, std::move(screens), this);
@@ -24,6 +33,16 @@ MainWindow::MainWindow(AppContext& context, RootScreens screens, QWidget* parent
     buildMenuBar(context, native, update);
     // The model outlives every window; the boot is not tied to this one.
     detach(context.model.boot(), "boot");
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    rememberGeometry();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::rememberGeometry() {
+    if (isVisible())
+        UserDefaults::mainWindowGeometry.write(m_settings, saveGeometry());
 }
 
 void MainWindow::buildMenuBar(AppContext& context, VarnuNative* native, AppUpdate* update) {

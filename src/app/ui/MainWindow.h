@@ -28,9 +28,15 @@ public:
     SessionCommandsMenu* sessionMenu() const { return m_session; }
     QMenu* helpMenu() const { return m_help; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenuBar(AppContext& context, VarnuNative* native, AppUpdate* update);
+    // Keeps where the window is, and whether it is maximised, for the next start.
+    void rememberGeometry();
 
+    QSettings& m_settings;
     RootView* m_root;
     QMenu* m_edit = nullptr;
     QMenu* m_view = nullptr;
