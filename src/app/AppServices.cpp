@@ -141,6 +141,14 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     connect(m_model.get(), &AppModel::signingOut, this, [this] { tearDownStores(); });
 
     m_navigation = std::make_unique<NavigationFeed>(*m_model);
+    // What a live session knows outranks an older poll: an attached session shows its
+    // workspace live in the model's list, and its row takes its place at once.
+    connect(m_sessions.get(), &SessionStore::attachedChanged, model,
+            [model](const QString& workspaceId, bool attached) {
+                if (attached)
+                    model->noteAttached(workspaceId);
+            });
+    m_navigation->followSessions(*m_sessions);
     m_webAuth =
         std::make_unique<WebAuthSession>([](const QUrl& url) { return ExternalLinks::open(url); });
     m_auth =

@@ -90,6 +90,41 @@ void AppModel::notePinnedTerminalTheme(const QString& theme) {
     commit(std::move(c));
 }
 
+namespace {
+// A workspace as its attached live session shows it: running, nothing waiting.
+bool showAttached(Workspace& workspace) {
+    if (!isTerminal(workspace.status))
+        return false;
+    workspace.status = WorkspaceStatus::running;
+    workspace.needsAttention = false;
+    workspace.failureReason.reset();
+    return true;
+}
+}  // namespace
+
+void AppModel::noteAttached(const QString& workspaceId) {
+    m_attachedSince.insert(workspaceId, m_listLoadsStarted);
+    const auto at = std::find_if(m_workspaces.cbegin(), m_workspaces.cend(),
+                                 [&](const Workspace& w) { return w.id == workspaceId; });
+    if (at == m_workspaces.cend() || !isTerminal(at->status))
+        return;
+    QList<Workspace> list = m_workspaces;
+    showAttached(list[at - m_workspaces.cbegin()]);
+    Commit c;
+    c.workspaces = std::move(list);
+    commit(std::move(c));
+}
+
+QList<Workspace> AppModel::withAttached(QList<Workspace> list, quint64 order) {
+    m_attachedSince.removeIf([order](const auto& entry) { return order > entry.value(); });
+    if (m_attachedSince.isEmpty())
+        return list;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (m_attachedSince.contains(list.at(i).id) && isTerminal(list.at(i).status))
+            showAttached(list[i]);
+    return list;
+}
+
 void AppModel::invalidateLoads() {
     m_epoch.cancel();
 }
@@ -160,6 +195,7 @@ void AppModel::signedOutLocally(std::optional<QString> message) {
     Q_EMIT signingOut();
     if (!self)
         return;
+    m_attachedSince.clear();
     Commit out;
     out.me = std::optional<MeResponse>();
     out.workspaces = QList<Workspace>();
@@ -234,7 +270,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
         co_return Outcome::Superseded;
     m_listsWrittenBy = order;  // the caller commits before it next waits
     // Both lists are replaced together, only when both answered.
-    commit.workspaces = std::move(workspaces.workspaces);
+    commit.workspaces = withAttached(std::move(workspaces.workspaces), order);
     commit.hasLoadedWorkspaces = true;
     commit.hosts = sortedHosts(std::move(hosts.hosts));
     co_return Outcome::Loaded;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -93,6 +94,12 @@ public:
     // locale; equal names keep their order.
     static HostList sortedHosts(QList<AgentHost> hosts);
 
+    // The workspace's live session attached: the agent's terminal is there, which no list
+    // polled before now knew. Until a list load that starts after this answers, the record
+    // of a workspace that list calls over (completed, failed, discarded) reads as running,
+    // with nothing waiting on the person: what the live session knows wins over an older poll.
+    void noteAttached(const QString& workspaceId);
+
     // Every load under way when this is called drops its answers: nothing it fetched is
     // written afterwards. Signing out and a change of the current organisation do it; the
     // organisation switch calls it before it asks the control plane to switch.
@@ -150,6 +157,9 @@ private:
     // nothing else holds it: thousands of records' strings take longer than a frame to free.
     void retire(QList<Workspace> list);
     void commitPhase(AppPhase phase);
+    // The list a load numbered `order` fetched, with what the live sessions that attached
+    // since it started know; sessions it is newer than are forgotten.
+    QList<Workspace> withAttached(QList<Workspace> list, quint64 order);
 
     APIClient& m_api;
     E2EDeviceRegistry* m_devices;
@@ -167,6 +177,8 @@ private:
     // Loads of the lists in the order they started, and the latest one that wrote them.
     quint64 m_listLoadsStarted = 0;
     quint64 m_listsWrittenBy = 0;
+    // Workspaces whose session attached, with the number of list loads started by then.
+    QHash<QString, quint64> m_attachedSince;
     // The person whose device key registration was last asked for; none while signed out.
     std::optional<QString> m_registeredFor;
 };

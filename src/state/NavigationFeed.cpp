@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
 
 namespace varnu {
 
@@ -53,7 +54,8 @@ void NavigationFeed::take(NavigationData next) {
             if (const auto found = placeOf->constFind(w.id); found != placeOf->constEnd())
                 before = &was[*found];
         }
-        if (before && (before->status != w.status || before->needsAttention != w.needsAttention)) {
+        if (before && (before->status != w.status || before->needsAttention != w.needsAttention) &&
+            !backLive(*before, w.id)) {
             next.settling.insert(w.id, *before);
             changedState = true;
         }
@@ -64,6 +66,24 @@ void NavigationFeed::take(NavigationData next) {
     else if (m_data.settling.isEmpty())
         m_settle.stop();
     Q_EMIT changed();
+}
+
+bool NavigationFeed::backLive(const Workspace& before, const QString& workspaceId) const {
+    return isTerminal(before.status) && m_sessions && m_sessions->isAttached(workspaceId);
+}
+
+void NavigationFeed::followSessions(SessionStore& sessions) {
+    m_sessions = &sessions;
+    connect(&sessions, &SessionStore::attachedChanged, this,
+            [this](const QString& workspaceId, bool attached) {
+                const auto held = m_data.settling.constFind(workspaceId);
+                if (!attached || held == m_data.settling.constEnd() || !isTerminal(held->status))
+                    return;
+                m_data.settling.remove(workspaceId);
+                if (m_data.settling.isEmpty())
+                    m_settle.stop();
+                Q_EMIT changed();
+            });
 }
 
 void NavigationFeed::settle() {

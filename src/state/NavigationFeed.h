@@ -8,6 +8,7 @@
 namespace varnu {
 
 class AppModel;
+class SessionStore;
 
 // Follows the app model and hands the navigation views what they read of it as one value,
 // each time any of it changes. Every view reads this one snapshot, so they never disagree
@@ -26,6 +27,10 @@ public:
     static NavigationData from(const AppModel& model);
     // The rows that changed state move now (the settle interval passed).
     void settle();
+    // Follows the live sessions too: a workspace whose session is attached and live is
+    // shown where its record puts it now, never held where an older state placed it (a
+    // resumed workspace leaves "Recovered" as soon as its terminal is back).
+    void followSessions(SessionStore& sessions);
     void setSettleInterval(int ms) { m_settle.setInterval(ms); }
 
 Q_SIGNALS:
@@ -33,8 +38,12 @@ Q_SIGNALS:
 
 private:
     void take(NavigationData next);
+    // The workspace was over and its session is attached again (resumed): shown where it
+    // is now, never held in its old place.
+    bool backLive(const Workspace& before, const QString& workspaceId) const;
 
     AppModel& m_model;
+    SessionStore* m_sessions = nullptr;
     NavigationData m_data;
     QTimer m_settle;
 };

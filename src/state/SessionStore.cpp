@@ -75,6 +75,23 @@ WorkspaceSession* SessionStore::session(const QString& workspaceId) const {
     return held ? &held->session() : nullptr;
 }
 
+bool SessionStore::isAttached(const QString& workspaceId) const {
+    auto it = m_entries.find(workspaceId);
+    return it != m_entries.end() && it->second.attached;
+}
+
+void SessionStore::followAttach(const QString& workspaceId) {
+    auto it = m_entries.find(workspaceId);
+    if (it == m_entries.end() || !it->second.live)
+        return;
+    const bool attached =
+        it->second.live->session().state().kind == WorkspaceSession::State::Kind::ready;
+    if (attached == it->second.attached)
+        return;
+    it->second.attached = attached;
+    Q_EMIT attachedChanged(workspaceId, attached);
+}
+
 bool SessionStore::hasTimer(const QString& workspaceId) const {
     auto it = m_entries.find(workspaceId);
     return it != m_entries.end() && it->second.sleeping;
@@ -90,6 +107,8 @@ WorkspaceLive* SessionStore::ensure(const QString& workspaceId) {
     }
     Entry& entry = m_entries[workspaceId];
     entry.live = std::make_unique<WorkspaceLive>(workspaceId, m_makeSession());
+    connect(&entry.live->session(), &WorkspaceSession::changed, this,
+            [this, workspaceId] { followAttach(workspaceId); });
     qCInfo(logAttach).noquote() << QStringLiteral("ensure NEW ws=%1 store=%2 held=%3")
                                        .arg(workspaceId.left(8))
                                        .arg(m_tag)
@@ -167,8 +186,11 @@ void SessionStore::drop(const QString& workspaceId) {
     if (it == m_entries.end())
         return;
     std::unique_ptr<WorkspaceLive> live = std::move(it->second.live);
+    const bool wasAttached = it->second.attached;
     m_entries.erase(it);
     live->teardown();
+    if (wasAttached)
+        Q_EMIT attachedChanged(workspaceId, false);
     Q_EMIT changed();
 }
 
@@ -177,6 +199,9 @@ void SessionStore::detachAll() {
     for (auto& [id, entry] : entries)
         entry.live->teardown();
     m_activeId.reset();
+    for (const auto& [id, entry] : entries)
+        if (entry.attached)
+            Q_EMIT attachedChanged(id, false);
     Q_EMIT changed();
 }
 

@@ -63,23 +63,30 @@ public:
     WorkspaceLive* live(const QString& workspaceId) const;
     WorkspaceSession* session(const QString& workspaceId) const;
     int sessionCount() const { return int(m_entries.size()); }
+    // Whether the workspace's session is attached and live now (its socket ready): what
+    // the live terminal shows is newer than any list polled before it attached.
+    bool isAttached(const QString& workspaceId) const;
     bool hasTimer(const QString& workspaceId) const;
     const std::optional<QString>& activeId() const { return m_activeId; }
     uint tag() const { return m_tag; }
 
 Q_SIGNALS:
     void changed();
+    // A workspace's session became attached and live, or stopped being (its entry gone too).
+    void attachedChanged(const QString& workspaceId, bool attached);
 
 private:
     struct Entry {
         std::unique_ptr<WorkspaceLive> live;
         Generation sleep;  // the hibernation countdown; advancing it cancels the countdown
         bool sleeping = false;
+        bool attached = false;  // the session is ready, as last reported
     };
 
     void scheduleHibernation(Entry& entry);
     void cancelTimer(Entry& entry);
     void drop(const QString& workspaceId);
+    void followAttach(const QString& workspaceId);
     static QCoro::Task<> probeHealth(GuestAPI* guest, std::function<void(bool down)> done);
     static QCoro::Task<> runTimer(QPointer<SessionStore> self, Clock* clock,
                                   QPointer<WorkspaceLive> live, Generation::Ticket ticket);

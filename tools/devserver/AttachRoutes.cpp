@@ -216,6 +216,12 @@ void registerAttachRoutes(DevServer& server) {
                 return;
             }
         } else {
+            // A workspace whose session is over has no terminal to reach until it runs again.
+            if (const Workspace* w = demo(server).workspace(id); w && isTerminal(w->status)) {
+                ws->sendTextMessage(frameText(errorFrame("session_gone", "the session has ended")));
+                ws->close(QWebSocketProtocol::CloseCode(4500), "session_gone");
+                return;
+            }
             // A seeded workspace's shell starts in its folder of the simulated host.
             QString folder;
             if (auto facts = workspaceFacts(server, id))

@@ -4,6 +4,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
+#include "devserver/DomainSupport.h"
 #include "devserver/Routes.h"
 #include "devserver/WorkspaceAttention.h"
 
@@ -17,6 +18,10 @@ bool setWorkspaceAttention(DevServer& server, const QString& workspaceId, Worksp
     w->status = status;
     w->needsAttention = needsAttention;
     w->lastActivity = DemoState::now();
+    // A session that finished or failed is over on its host too: its terminal closes, as
+    // the agent's does, rather than going on taking commands under an ended workspace.
+    if (isTerminal(status))
+        endAgentSession(server, *w);
     return true;
 }
 

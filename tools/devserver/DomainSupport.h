@@ -49,6 +49,10 @@ Workspace* visibleWorkspace(DevServer& server, const Caller& caller, const QStri
 // 404 host_not_found.
 Response hostNotFound();
 
+// The agent ends the workspace's session: its shell goes, its terminals close (each told
+// "session_gone"), and the record keeps what the shell last showed.
+void endAgentSession(DevServer& server, Workspace& workspace);
+
 // A registered repository (the host routes keep them).
 std::optional<Repository> repositoryById(DevServer& server, const QString& id);
 

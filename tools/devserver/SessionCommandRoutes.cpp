@@ -37,16 +37,14 @@ Response ok() {
     return Response::json(QJsonObject{{"ok", true}});
 }
 
-// The agent ends the workspace's session: its shell goes, its terminals close, and the
-// record keeps what the shell last showed.
-void endSession(DevServer& server, Workspace& w) {
+}  // namespace
+
+void endAgentSession(DevServer& server, Workspace& w) {
     if (std::optional<QString> last = server.area<AttachArea>().endShell(w.id)) {
         w.lastOutput = *last;
         w.lastOutputAt = DemoState::now();
     }
 }
-
-}  // namespace
 
 void registerSessionCommandRoutes(DevServer& server) {
     server.route("POST", "workspaces/{id}/terminate",
@@ -62,7 +60,7 @@ void registerSessionCommandRoutes(DevServer& server) {
                      w.status = WorkspaceStatus::discarded;
                      w.lastActivity = DemoState::now();
                      w.needsAttention = false;
-                     endSession(server, w);
+                     endAgentSession(server, w);
                      return ok();
                  }));
     server.route("DELETE", "workspaces/{id}",
@@ -77,7 +75,7 @@ void registerSessionCommandRoutes(DevServer& server) {
                          return Response::error(409, "not_terminal", "the session is still live");
                      // The sandbox folders are shared by several workspaces, so nothing on
                      // disk is removed here, whatever keepFiles says.
-                     endSession(server, w);
+                     endAgentSession(server, w);
                      const QString id = w.id;
                      auto& all = demo(server).workspaces;
                      all.erase(std::remove_if(all.begin(), all.end(),

@@ -106,6 +106,8 @@ void registerSpawning(DevServer& server) {
                      w.status = WorkspaceStatus::running;
                      w.lastActivity = DemoState::now();
                      w.failureReason.reset();
+                     // The agent runs again: the turn that ended is over, nothing waits.
+                     w.needsAttention = false;
                      return Response::json(QJsonObject{{"ok", true}}, 202);
                  }));
     server.route("POST", "workspaces/{id}/restart",

@@ -284,8 +284,10 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return sendRename(&app.api, std::move(id), std::move(name));
         };
         slots.diffPanel = [&app](const Workspace& w, std::function<void()> close) -> QWidget* {
-            return new DiffPanel(DiffCalls::live(app.api), app.model, app.clock, w,
-                                 std::move(close));
+            auto* panel =
+                new DiffPanel(DiffCalls::live(app.api), app.model, app.clock, w, std::move(close));
+            panel->followSession(app.sessions);
+            return panel;
         };
         slots.conversationPane = [&app](const Workspace& w, WorkspaceLive& live,
                                         std::function<void()> showTerminal) {

@@ -83,12 +83,12 @@ void VarnuNative::start(AppModel& app) {
     // Signing out takes the account's notifications away with it: what they point at is no
     // longer there for whoever signs in next.
     connect(&app, &AppModel::signingOut, this, [this] { m_notifier->retractAll(); });
-    // The ledger starts from the organisation's first list as soon as it lands, so a turn
+    // Every list the model takes is recomputed at once, whoever loaded it: the tray, the
+    // badge and the notifications then say what the sidebar and the page say (a workspace
+    // resumed from the page stops waiting there and then, not at the next refresh). The
+    // ledger so starts from the organisation's first list as soon as it lands, and a turn
     // that begins before the next refresh is announced rather than taken as the start.
-    connect(&app, &AppModel::changed, this, [this] {
-        if (!m_ledger.primed)
-            update();
-    });
+    connect(&app, &AppModel::changed, this, &VarnuNative::update);
     update();
     detach(poll(), "workspace watch");
 }

@@ -1,6 +1,7 @@
 #include "features/workspace/WorkspacePagePresentation.h"
 
 #include "attach/TerminalPanePresentation.h"
+#include "state/WorkspaceLiveState.h"
 
 namespace varnu::WorkspacePagePresentation {
 
@@ -16,10 +17,7 @@ SessionView SessionView::of(const WorkspaceSession& session) {
 }
 
 bool sessionIsOver(const SessionView& session, const Workspace& workspace) {
-    if (session.state.kind == Kind::sessionEnded)
-        return true;
-    return isTerminal(workspace.status) &&
-           (!session.painted || session.state.kind == Kind::e2eBlocked);
+    return WorkspaceLiveState::sessionOver(session.state.kind, session.painted, workspace);
 }
 
 Role stuckTone(int code) {

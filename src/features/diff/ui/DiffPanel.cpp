@@ -24,6 +24,8 @@
 #include "features/diff/ui/DiffListView.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
+#include "state/WorkspaceLiveState.h"
 
 namespace varnu {
 
@@ -403,6 +405,28 @@ void DiffPanel::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), currentPalette().bgSoft);
 }
 
+void DiffPanel::followSession(const SessionStore& sessions) {
+    m_sessions = &sessions;
+    QObject::disconnect(m_sessionWatch);
+    if (WorkspaceSession* session = sessions.session(m_workspace.id))
+        m_sessionWatch =
+            connect(session, &WorkspaceSession::changed, this, [this] { refreshFooter(); });
+    refreshFooter();
+}
+
+void DiffPanel::refreshFooter() {
+    DiffModel* model = m_model;
+    m_footer->setVisible(model && model->lastLoaded());
+    if (model && model->lastLoaded())
+        m_footerText->setText(
+            P::footer(*model->lastLoaded(), model->pollsOnItsOwn(), sessionOver()));
+}
+
+bool DiffPanel::sessionOver() const {
+    return m_sessions ? WorkspaceLiveState::sessionOver(*m_sessions, m_workspace)
+                      : isTerminal(m_workspace.status);
+}
+
 void DiffPanel::followWorkspaces() {
     for (const Workspace& w : m_app.workspaces()) {
         if (w.id != m_workspace.id)
@@ -498,10 +522,7 @@ void DiffPanel::refresh() {
         m_expand->setLabel(model->expanded().isEmpty() ? QStringLiteral("Open every file")
                                                        : QStringLiteral("Close every file"));
     m_reread->setEnabled(bool(model));
-    m_footer->setVisible(model && model->lastLoaded());
-    if (model && model->lastLoaded())
-        m_footerText->setText(P::footer(*model->lastLoaded(), model->pollsOnItsOwn(),
-                                        isTerminal(m_workspace.status)));
+    refreshFooter();
     if (!model) {
         m_stack->setVisible(false);
         return;

@@ -22,6 +22,7 @@ class DiffCalls;
 class IconButton;
 class DiffListView;
 class DiffModel;
+class SessionStore;
 class SheetButton;
 class ThemedLabel;
 
@@ -41,6 +42,10 @@ public:
               QWidget* parent = nullptr);
     ~DiffPanel() override;
 
+    // The footer then says whether the session ended as the page beside it does: from the
+    // workspace's session in `sessions` (which outlives the panel), not from the record.
+    void followSession(const SessionStore& sessions);
+
     DiffModel* model() const;
     DiffListView* list() const { return m_list; }
     // The model comes from here in tests (a fake control plane); by default the app's client.
@@ -57,9 +62,13 @@ private:
     void refresh();
     void refreshFailureBlock(QWidget* block, bool withSnapshotNote);
     void followWorkspaces();
+    bool sessionOver() const;
+    void refreshFooter();
     void watchTheWait();
 
     const AppModel& m_app;
+    const SessionStore* m_sessions = nullptr;
+    QMetaObject::Connection m_sessionWatch;
     Clock& m_clock;
     Workspace m_workspace;
     ModelFactory m_factory;

@@ -205,6 +205,8 @@ TEST_F(VarnuNativeTest, AnOrganisationSwitchWhoseListFailedAnnouncesNothingOnceI
     ASSERT_FALSE(runTask(OrganisationSwitcher::switchAccount(model.get(), client.get(), &clock,
                                                              QStringLiteral("acc_side"))));
     subscribe(QStringLiteral("w_side_b"));  // already waiting in the other organisation
+    // The coordinator read the new organisation's subscriptions as the switch landed.
+    runTask(native->notifications().load());
     ASSERT_EQ(model->me()->currentAccount->id, "acc_side");
     ASSERT_EQ(model->workspacesAccountId(), QStringLiteral("acc_demo"));  // the old lists
     native->applicationResigned();  // an update on the old organisation's list
