@@ -19,6 +19,7 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/TurnBudget.h"
 #include "platform/ui/ExternalLinks.h"
 
 namespace varnu {
@@ -273,6 +274,9 @@ int TerminalView::lineIndex(qint64 absolute) const {
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
+    // Drawing is work of the turn as parsing is: output parsed in the same turn gets what the
+    // frame left, so the two together stay within one turn's share.
+    const TurnBudget::Slice charged;
     QPainter p(this);
     p.fillRect(event->rect(), QColor::fromRgb(m_emulator.colors().background));
     const int firstRow = std::max(0, (event->rect().top() - kPadding) / m_cellHeight);

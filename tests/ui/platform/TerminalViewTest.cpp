@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/TurnBudget.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 
@@ -580,6 +582,24 @@ TEST_F(TerminalViewTest, QuietOutputPaintsAtOnceAndBurstsShareAFrame) {
     emulator.write("b");  // the same instant: coalesced
     emulator.write("c");
     EXPECT_TRUE(view.framePending());
+}
+
+// Drawing a frame is work of the turn, as parsing is: output parsed after it in the same turn
+// gets only what the frame left of the turn's share.
+TEST_F(TerminalViewTest, DrawingCountsAgainstTheTurnsShare) {
+    QByteArray screen;
+    for (int i = 0; i < 24; ++i)
+        screen += "\x1b[3" + QByteArray::number(i % 8) + "mcoloured line of output\x1b[0m\r\n";
+    emulator.write(screen);
+    QCoreApplication::processEvents();  // a new turn: nothing spent yet
+    const qint64 before = TurnBudget::spentNs();
+    QElapsedTimer wall;
+    wall.start();
+    view.repaint();
+    const qint64 elapsed = wall.nsecsElapsed();
+    const qint64 spent = TurnBudget::spentNs() - before;
+    EXPECT_GT(spent, 0) << "a frame drawn cost the turn nothing";
+    EXPECT_LE(spent, elapsed);
 }
 
 TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
