@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <utility>
@@ -87,7 +88,12 @@ private:
             abortAsTooLarge();
             return;
         }
-        m_body.append(m_reply->readAll());
+        // Straight into the body, which the announced length has sized: reading into a buffer
+        // of its own first would copy a list of ten thousand workspaces twice in one turn.
+        const qsizetype at = m_body.size();
+        m_body.resize(at + available);
+        const qint64 got = m_reply->read(m_body.data() + at, available);
+        m_body.resize(at + std::max<qint64>(got, 0));
     }
 
     QNetworkReply* m_reply;
