@@ -1,8 +1,9 @@
 #pragma once
 
-// What the long-list benches share: waiting on a task in the event loop, one pass of wheel
-// steps through a scrolling page, and the figures of one list at two sizes: first show, one
-// UI turn and the scroll frame at each, then how the first show and the frame grow.
+// What the long-list benches share: waiting on a task in the event loop, waiting for a list's
+// height to settle, one pass of wheel steps through a scrolling list, the rounds that time a
+// list's first show and UI turn, and the figures of one list at two sizes: first show, one UI
+// turn and the scroll frame at each, then how the first show and the frame grow.
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
@@ -26,6 +27,14 @@ inline void waitFor(QCoro::Task<> task) {
     run(std::move(task), &done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Turns the event loop until `list` is as tall as it asks to be at its width: a new height
+// reaches the scroll area over a few turns (the list, its column, the page).
+template <class List>
+void settleHeight(const List& list) {
+    for (int turn = 0; turn < 50 && list.height() != list.heightForWidth(list.width()); ++turn)
+        QCoreApplication::processEvents();
 }
 
 // Every frame of one pass from the top to the bottom, one wheel step and `paint` each, in ms
@@ -59,6 +68,24 @@ struct ListFigures {
     }
     double medianFrame() const { return median(frames); }
 };
+
+// The figures of one list from a stage that shows it (`firstShow`), takes one UI turn
+// (`turn(round)`) and scrolls it (`scrollPass`): one untimed show for the fonts and caches,
+// then `rounds` shows and turns in alternation, and one pass of scrolling.
+template <class Stage>
+ListFigures measureList(Stage& stage, int rounds) {
+    stage.firstShow();
+    std::vector<double> shows, turns;
+    for (int round = 0; round < rounds; ++round) {
+        shows.push_back(stage.firstShow());
+        turns.push_back(stage.turn(round));
+    }
+    ListFigures f;
+    f.show = median(shows);
+    f.turn = median(turns);
+    f.frames = stage.scrollPass();
+    return f;
+}
 
 struct ListGoals {
     const char* list;      // "team", "news"...

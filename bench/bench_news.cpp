@@ -37,11 +37,7 @@ struct NewsStage {
         pane.show();
         QApplication::processEvents();
     }
-    void settle() {
-        for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
-             ++turn)
-            QApplication::processEvents();
-    }
+    void settle() { bench::settleHeight(*list); }
     double firstShow() {
         list->setItems({}, {});
         settle();
@@ -65,25 +61,16 @@ struct NewsStage {
         pane.viewport()->render(&canvas);
         return bench::threadCpuMs() - start;
     }
+    // The list scrolls itself in the page: its own bar moves, the page's viewport is painted.
     std::vector<double> scrollPass() {
         return bench::scrollPass(
-            *pane.verticalScrollBar(), [this] { pane.viewport()->render(&canvas); }, "the news");
+            *list->verticalScrollBar(), [this] { pane.viewport()->render(&canvas); }, "the news");
     }
 };
 
 bench::ListFigures measure(int count) {
     NewsStage stage(count);
-    stage.firstShow();  // fonts and caches
-    bench::ListFigures f;
-    std::vector<double> shows, turns;
-    for (int round = 0; round < kNewsBenchRounds; ++round) {
-        shows.push_back(stage.firstShow());
-        turns.push_back(stage.turn(round));
-    }
-    f.show = bench::median(shows);
-    f.turn = bench::median(turns);
-    f.frames = stage.scrollPass();
-    return f;
+    return bench::measureList(stage, kNewsBenchRounds);
 }
 
 }  // namespace

@@ -108,17 +108,7 @@ struct SharedStage {
 
 bench::ListFigures measure(int count) {
     SharedStage stage(count);
-    stage.firstShow();  // fonts and caches
-    bench::ListFigures f;
-    std::vector<double> shows, turns;
-    for (int round = 0; round < kSharedBenchRounds; ++round) {
-        shows.push_back(stage.firstShow());
-        turns.push_back(stage.turn(round));
-    }
-    f.show = bench::median(shows);
-    f.turn = bench::median(turns);
-    f.frames = stage.scrollPass();
-    return f;
+    return bench::measureList(stage, kSharedBenchRounds);
 }
 
 }  // namespace

@@ -81,17 +81,15 @@ struct Shown {
         const double start = bench::threadCpuMs();
         list = new TeamMemberList(team, {});
         pane.addWidget(list);
-        // The height reaches the scroll area over a few turns (the list, its column, the page).
-        for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
-             ++turn)
-            QApplication::processEvents();
+        bench::settleHeight(*list);
         pane.viewport()->render(&canvas);
         firstShowMs = bench::threadCpuMs() - start;
         bytes = double(heapInUse()) - double(before);
     }
+    // The list scrolls itself in the page: its own bar moves, the page's viewport is painted.
     std::vector<double> scrollPass() {
         return bench::scrollPass(
-            *pane.verticalScrollBar(), [this] { pane.viewport()->render(&canvas); },
+            *list->verticalScrollBar(), [this] { pane.viewport()->render(&canvas); },
             "the team list");
     }
 };

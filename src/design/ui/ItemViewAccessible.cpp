@@ -134,6 +134,8 @@ QString ItemAccessible::text(QAccessible::Text t) const {
             return info.description;
         case QAccessible::Value:
             return info.value;
+        case QAccessible::Help:
+            return info.help;
         default:
             return {};
     }

@@ -26,7 +26,8 @@ struct AccessibleItemInfo {
     QString name;
     QString description;
     QString value;
-    QRect rect;  // surface coordinates
+    QString help;  // what its tooltip says
+    QRect rect;    // surface coordinates
     bool selectable = false;
     bool selected = false;
     bool disabled = false;

@@ -1,18 +1,23 @@
 #include "design/ui/PaintedList.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 
 #include "design/Shapes.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/ItemViewAccessible.h"
+#include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -25,6 +30,13 @@ constexpr qreal kPaintedListRingRadius = 5;
 constexpr int kPaintedListKeptRows = 48;
 constexpr int kPaintedListKeptLayouts = 256;
 constexpr int kPaintedListMinWidth = 160;
+// Outside a scrolling page the list is at most this tall (layouts hold no more than about
+// half a million pixels), and inside one never shorter than this while the page has no height.
+constexpr int kPaintedListTallestAlone = 500'000;
+constexpr int kPaintedListShortestCap = 200;
+// The list's own scroll bar, and the space it keeps clear of the rows.
+constexpr int kPaintedListBarGap = 4;
+constexpr int kPaintedListScrollStep = 20;
 
 quint64 layoutKey(int row, int slot) {
     return (quint64(quint32(row)) << 8) | quint64(quint8(slot));
@@ -55,7 +67,9 @@ public:
             return info;
         info.name = l->rowAccessibleName(index);
         info.description = l->rowAccessibleDescription(index);
+        info.value = l->rowAccessibleValue(index);
         info.rect = l->rowRect(index);
+        info.help = l->rowToolTip(index, info.rect.topLeft());
         info.selectable = true;
         info.selected = index == l->currentRow();
         const QList<PaintedListPart> parts = l->partsOf(index);
@@ -125,6 +139,19 @@ PaintedList::PaintedList(QWidget* parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setObjectName(QStringLiteral("paintedListBar"));
+    m_bar->setSingleStep(kPaintedListScrollStep);
+    m_bar->hide();
+    SlimScrollBars::apply(m_bar);
+    connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == m_offset)
+            return;
+        m_offset = value;
+        setHover(-1, -1);
+        update();
+        Q_EMIT scrolled();
+    });
     followTheme(this, [this] {
         m_layouts.clear();
         update();
@@ -173,6 +200,7 @@ void PaintedList::rowChanged(int row) {
         if (now != before) {
             for (std::size_t i = at + 1; i < m_tops.size(); ++i)
                 m_tops[i] += now - before;
+            syncBar();
             updateGeometry();
             update();
             return;
@@ -183,22 +211,85 @@ void PaintedList::rowChanged(int row) {
 
 void PaintedList::layOut(int width) const {
     const int n = rowCount();
-    if (!m_dirty && m_laidOutFor == width && m_tops.size() == std::size_t(n) + 1)
+    if (!m_dirty && m_widthFor == width && m_tops.size() == std::size_t(n) + 1)
         return;
-    if (m_laidOutFor != width)
-        m_layouts.clear();
     m_dirty = false;
-    m_laidOutFor = width;
-    m_tops.assign(std::size_t(n) + 1, 0);
+    m_widthFor = width;
     const bool guess = estimatesRows();
-    m_exact.assign(std::size_t(n), guess ? 0 : 1);
-    int y = 0;
-    for (int i = 0; i < n; ++i) {
-        m_tops[std::size_t(i)] = y;
-        y += (guess ? estimatedRowHeight(i, width) : rowHeight(i, width)) +
-             (m_hairlines && i + 1 < n ? kPaintedListHairline : 0);
+    const auto place = [&](int rowsWidth) {
+        if (m_laidOutFor != rowsWidth)
+            m_layouts.clear();
+        m_laidOutFor = rowsWidth;
+        m_tops.assign(std::size_t(n) + 1, 0);
+        m_exact.assign(std::size_t(n), guess ? 0 : 1);
+        qint64 y = 0;
+        for (int i = 0; i < n; ++i) {
+            m_tops[std::size_t(i)] = int(std::min<qint64>(y, INT_MAX / 2));
+            y += (guess ? estimatedRowHeight(i, rowsWidth) : rowHeight(i, rowsWidth)) +
+                 (m_hairlines && i + 1 < n ? kPaintedListHairline : 0);
+        }
+        m_tops[std::size_t(n)] = int(std::min<qint64>(y, INT_MAX / 2));
+    };
+    // Rows taller than the list may be are scrolled inside it, beside its own bar. They are
+    // laid out beside the bar first, so a long list is laid out once; a list that fits there
+    // fits at the full width too (rows only grow at narrower widths) and is laid out again.
+    place(std::max(1, width - SlimScrollBars::kThickness - kPaintedListBarGap));
+    m_scrolls = m_tops.back() > tallest();
+    if (!m_scrolls)
+        place(width);
+    syncBar();
+}
+
+int PaintedList::rowsWidth() const {
+    layOut(width());
+    return m_laidOutFor;
+}
+
+int PaintedList::contentHeight() const {
+    layOut(width());
+    return m_tops.back();
+}
+
+QScrollArea* PaintedList::page() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget())
+            return area;
     }
-    m_tops[std::size_t(n)] = y;
+    return nullptr;
+}
+
+int PaintedList::tallest() const {
+    const QScrollArea* area = page();
+    if (!area)
+        return kPaintedListTallestAlone;
+    return std::max(kPaintedListShortestCap, area->viewport()->height());
+}
+
+void PaintedList::syncBar() const {
+    // Laid out for another width (a layout asking), the bar stays as it is.
+    if (m_widthFor != width())
+        return;
+    QScrollBar* bar = m_bar;
+    const int shown = height();
+    if (!m_scrolls || m_tops.empty() || m_tops.back() <= shown) {
+        bar->setRange(0, 0);
+        bar->hide();
+        return;
+    }
+    bar->setGeometry(width() - SlimScrollBars::kThickness, 0, SlimScrollBars::kThickness, shown);
+    bar->setPageStep(shown);
+    bar->setRange(0, m_tops.back() - shown);
+    bar->show();
+    if (m_wantedOffset >= 0)
+        bar->setValue(std::exchange(m_wantedOffset, -1));
+}
+
+void PaintedList::scrollToOffset(int y) {
+    if (m_bar->isVisible()) {
+        m_bar->setValue(y);
+        return;
+    }
+    m_wantedOffset = y;
 }
 
 bool PaintedList::measureRows(int first, int last) const {
@@ -221,6 +312,8 @@ bool PaintedList::measureRows(int first, int last) const {
         for (std::size_t j = at + 1; j <= std::size_t(n); ++j)
             m_tops[j] += now - before;
     }
+    if (changed)
+        syncBar();
     return changed;
 }
 
@@ -241,7 +334,7 @@ void PaintedList::measureShown(const QRect& area) const {
 
 int PaintedList::heightForWidth(int width) const {
     layOut(width);
-    return m_tops.back();
+    return m_scrolls ? tallest() : m_tops.back();
 }
 
 QSize PaintedList::sizeHint() const {
@@ -256,13 +349,15 @@ QSize PaintedList::minimumSizeHint() const {
 void PaintedList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut(width());
+    syncBar();
 }
 
 int PaintedList::rowAt(const QPoint& point) const {
     layOut(width());
-    if (rowCount() == 0 || point.y() < 0 || point.y() >= m_tops.back())
+    const int y = point.y() + m_offset;
+    if (rowCount() == 0 || point.y() < 0 || y >= m_tops.back())
         return -1;
-    const auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, point.y());
+    const auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
     return int(it - m_tops.begin()) - 1;
 }
 
@@ -275,7 +370,7 @@ QRect PaintedList::rowRect(int row) const {
         const_cast<PaintedList*>(this)->updateGeometry();
     const std::size_t at = std::size_t(row);
     const int gap = m_hairlines && row + 1 < rowCount() ? kPaintedListHairline : 0;
-    return QRect(0, m_tops[at], width(), m_tops[at + 1] - gap - m_tops[at]);
+    return QRect(0, m_tops[at] - m_offset, m_laidOutFor, m_tops[at + 1] - gap - m_tops[at]);
 }
 
 QList<PaintedListPart> PaintedList::partsOf(int row) const {
@@ -308,6 +403,10 @@ QString PaintedList::rowToolTip(int, const QPoint&) const {
 }
 
 QString PaintedList::rowAccessibleDescription(int) const {
+    return {};
+}
+
+QString PaintedList::rowAccessibleValue(int) const {
     return {};
 }
 
@@ -394,14 +493,18 @@ void PaintedList::setCurrent(int row, int part) {
 }
 
 void PaintedList::scrollTo(int row) {
-    const QRect rect = rowRect(row);
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget())
-            continue;
+    QRect rect = rowRect(row);
+    // The list's own scroll first, then the page's.
+    if (m_bar->isVisible()) {
+        if (rect.top() < 0)
+            m_bar->setValue(m_offset + rect.top());
+        else if (rect.bottom() >= height())
+            m_bar->setValue(m_offset + rect.bottom() + 1 - height());
+        rect = rowRect(row);
+    }
+    if (QScrollArea* area = page()) {
         const QPoint top = mapTo(area->widget(), rect.topLeft());
         area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2 + 1);
-        return;
     }
 }
 
@@ -496,6 +599,36 @@ void PaintedList::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void PaintedList::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+    const int dy = event->pixelDelta().y() != 0
+                       ? event->pixelDelta().y()
+                       : event->angleDelta().y() * QApplication::wheelScrollLines() *
+                             m_bar->singleStep() / QWheelEvent::DefaultDeltasPerStep;
+    if (!m_bar->isVisible() || dy == 0)
+        return;
+    // Going down, the page scrolls first until the list's top reaches the top of the page.
+    if (QScrollArea* area = page(); area && dy < 0) {
+        const QScrollBar* outer = area->verticalScrollBar();
+        if (mapTo(area->viewport(), QPoint(0, 0)).y() > 0 && outer->value() < outer->maximum())
+            return;
+    }
+    const int before = m_bar->value();
+    m_bar->setValue(before - dy);
+    // At either end the page takes the wheel.
+    if (m_bar->value() != before)
+        event->accept();
+}
+
+bool PaintedList::eventFilter(QObject* watched, QEvent* event) {
+    // The page's height is the tallest the list may be.
+    if (watched == m_watchedViewport && event->type() == QEvent::Resize) {
+        m_dirty = true;
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PaintedList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (m_current < 0 && rowCount() > 0) {
@@ -560,6 +693,19 @@ void PaintedList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool PaintedList::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        QScrollArea* area = page();
+        QWidget* viewport = area ? area->viewport() : nullptr;
+        if (viewport != m_watchedViewport) {
+            if (m_watchedViewport)
+                m_watchedViewport->removeEventFilter(this);
+            m_watchedViewport = viewport;
+            if (viewport)
+                viewport->installEventFilter(this);
+            m_dirty = true;
+            updateGeometry();
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto [row, part] = hit(help->pos());
@@ -596,7 +742,7 @@ void PaintedList::paintEvent(QPaintEvent* event) {
     const int first = std::max(0, rowAt(QPoint(0, std::max(0, exposed.top()))));
     const bool focused = hasFocus();
     for (int i = first; i < n; ++i) {
-        const int top = m_tops[std::size_t(i)];
+        const int top = m_tops[std::size_t(i)] - m_offset;
         if (top > exposed.bottom())
             break;
         const QRect rect = rowRect(i);
@@ -623,7 +769,7 @@ void PaintedList::paintEvent(QPaintEvent* event) {
             painter.restore();
         }
         if (m_hairlines && i + 1 < n)
-            painter.fillRect(QRect(0, rect.bottom() + 1, width(), kPaintedListHairline),
+            painter.fillRect(QRect(0, rect.bottom() + 1, rect.width(), kPaintedListHairline),
                              pal.bgLine);
     }
     dropFarLayouts();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTextLayout>
@@ -11,6 +12,8 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QScrollArea;
+class QScrollBar;
 
 namespace varnu {
 
@@ -32,9 +35,12 @@ struct PaintedRowState {
     int focusedPart = -1;  // the keyboard's part, while the list has focus
 };
 
-// A long list painted from its model rather than built of widgets. It is one tall widget in
-// a scrolling page: it keeps each row's top for the width last laid out, so showing, scrolling
-// and growing cost the rows in view, not the rows that exist. Rows are measured through
+// A long list painted from its model rather than built of widgets. It keeps each row's top
+// for the width last laid out, so showing, scrolling and growing cost the rows in view, not
+// the rows that exist. In a scrolling page it is never taller than the page's viewport: a
+// longer list scrolls itself with a bar of its own (a widget, and a layout, can be only so
+// tall, so a page holding every row at full height cut a long list off). The wheel scrolls
+// the page until the list fills it, then the list. Rows are measured through
 // `rowHeight`, painted through `paintRow`, and their controls (`rowParts`) take the mouse, the
 // keyboard (Up and Down pick a row, Left and Right a control in it, Return or Space presses
 // it, the Menu key opens its menu) and assistive technology (every row a list item, every
@@ -68,6 +74,14 @@ public:
 
     // The tops of the rows laid out so far (for tests of what was measured).
     int measuredWidth() const { return m_laidOutFor; }
+    // The height of every row, as far as it is known.
+    int contentHeight() const;
+    // The list's own scroll bar: shown while the rows are taller than the list.
+    QScrollBar* verticalScrollBar() const { return m_bar; }
+    // How far the list has scrolled itself, and a scroll to `y` (a list made again in place
+    // of another keeps its place): now, or once its rows are laid out taller than the list.
+    int scrollOffset() const { return m_offset; }
+    void scrollToOffset(int y);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -77,6 +91,8 @@ public:
 Q_SIGNALS:
     // Every row may have changed (assistive technology drops what it read).
     void rowsReset();
+    // The rows moved under the list (its own scroll).
+    void scrolled();
 
 protected:
     // Everything may have changed: the count, the heights, the texts.
@@ -102,6 +118,7 @@ protected:
     // What assistive technology reads of a row: its texts, then its secondary texts.
     virtual QString rowAccessibleName(int row) const = 0;
     virtual QString rowAccessibleDescription(int row) const;
+    virtual QString rowAccessibleValue(int row) const;
 
     // Paints a widget that is never shown (a button, a chip) into a row at `at`, so a control
     // drawn in a list looks exactly as the widget does elsewhere.
@@ -120,6 +137,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -127,6 +146,13 @@ private:
     friend class PaintedListAccessible;
 
     void layOut(int width) const;
+    // The width the rows are laid out at: the list's, less its scroll bar while it scrolls.
+    int rowsWidth() const;
+    // The page the list scrolls in, if any, and the tallest the list may be there.
+    QScrollArea* page() const;
+    int tallest() const;
+    // Shows the list's own bar while it scrolls, with the range of the rows.
+    void syncBar() const;
     // Measures the guessed rows among [first, last]; answers whether any height changed.
     bool measureRows(int first, int last) const;
     void measureShown(const QRect& area) const;
@@ -142,7 +168,15 @@ private:
     mutable std::vector<int> m_tops;
     // Whether each row's height is measured, not guessed.
     mutable std::vector<char> m_exact;
+    // The list's width last laid out for, and the rows' width then.
+    mutable int m_widthFor = -1;
     mutable int m_laidOutFor = -1;
+    // Whether the rows are taller than the list may be, so it scrolls them itself.
+    mutable bool m_scrolls = false;
+    QScrollBar* m_bar = nullptr;
+    int m_offset = 0;
+    mutable int m_wantedOffset = -1;
+    QPointer<QWidget> m_watchedViewport;
     mutable bool m_dirty = true;
     bool m_hairlines = true;
     int m_hoverRow = -1;

@@ -3,6 +3,7 @@
 // painted list, drawn in light and dark at 1100 by 700 to be looked at.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
@@ -45,14 +46,19 @@ protected:
         SignedInFixture::TearDown();
         themed.reset();
     }
-    // Scrolls the page holding `list` so its middle is in view, then writes the window.
-    void shoot(QWidget* list, const QString& name) {
+    static QScrollArea* pageOf(QWidget* list) {
         for (QWidget* w = list->parentWidget(); w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
-                break;
-            }
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                return area;
         }
+        return nullptr;
+    }
+    // Scrolls the page holding `list` so its middle is in view, and the list to its middle,
+    // then writes the window.
+    void shoot(PaintedList* list, const QString& name) {
+        if (QScrollArea* area = pageOf(list))
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         const QString out =
@@ -82,6 +88,28 @@ TEST_P(LongListsGalleryTest, TenThousandMembersShowAsOnePaintedList) {
     // Every member is laid out, none is a widget.
     EXPECT_LT(detail->findChildren<QWidget*>().size(), 400);
     shoot(list, QStringLiteral("team-10000"));
+
+    // The last member is reached, painted and under the pointer: the page scrolled to its end,
+    // then the list (a page holding every row at full height cut the roster off near 7,600).
+    QScrollArea* page = pageOf(list);
+    ASSERT_NE(page, nullptr);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const int last = list->count() - 1;
+    const QRect rect = list->rowRect(last);
+    EXPECT_TRUE(list->visibleRegion().boundingRect().contains(rect))
+        << "last row " << rect.top() << ".." << rect.bottom() << " in a list " << list->height()
+        << " tall";
+    EXPECT_EQ(list->rowAt(rect.center()), last);
+    EXPECT_GT(test::distinctColours(list->grab(rect).toImage()), 3);
+    const AccountMember& member = list->members().back();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->childCount(), list->count());
+    EXPECT_TRUE(
+        face->child(last)->text(QAccessible::Name).startsWith(TeamMemberList::shownName(member)));
+    EXPECT_FALSE(face->child(last)->state().offscreen);
 }
 
 TEST_P(LongListsGalleryTest, AThousandAnnouncementsShowAsOnePaintedList) {

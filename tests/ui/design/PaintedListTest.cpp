@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <set>
 
 #include "design/ui/PaintedList.h"
@@ -86,7 +88,10 @@ protected:
 
 TEST_F(PaintedListTest, PaintsOnlyTheRowsInViewAndMeasuresOnlyTheRowThatChanged) {
     ASSERT_TRUE(list->isVisible());
-    EXPECT_GE(list->height(), 10'000 * kPaintedTestRowHeight);
+    // Longer than its page, the list is as tall as the page and scrolls itself.
+    EXPECT_EQ(list->height(), area.viewport()->height());
+    EXPECT_EQ(list->contentHeight(), 10'000 * (kPaintedTestRowHeight + 1) - 1);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
     list->forget();
     paintNow();
     EXPECT_FALSE(list->painted.empty());
@@ -95,7 +100,7 @@ TEST_F(PaintedListTest, PaintsOnlyTheRowsInViewAndMeasuresOnlyTheRowThatChanged)
 
     // Scrolled to the end: the last rows, still only a viewport of them.
     list->forget();
-    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     paintNow();
     EXPECT_LE(list->painted.size(), 12u);
     EXPECT_TRUE(list->painted.count(9'999));
@@ -139,7 +144,8 @@ TEST_F(PaintedListTest, TheKeyboardMovesFromRowToRowAndPressesTheControl) {
     // End goes to the last row and scrolls it into view.
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(list->currentRow(), 9'999);
-    EXPECT_EQ(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_EQ(list->rowAt(list->rowRect(9'999).center()), 9'999);
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(list->pressed, (std::vector<int>{2, 9'999}));
 }
@@ -166,6 +172,86 @@ TEST_F(PaintedListTest, EveryRowAndItsControlReachAssistiveTechnology) {
     // A new set of rows reads afresh.
     list->setRows(3);
     EXPECT_EQ(face->childCount(), 3);
+}
+
+// A page holding a list too long for any widget at full height (a layout stops at about half a
+// million pixels): the page scrolls until the list fills it, then the list scrolls itself to
+// its last row, which is painted and takes a click.
+TEST(PaintedListLongPageTest, TheWheelReachesTheLastRowOfAListLongerThanAWidgetCanBe) {
+    test::ScopedTheme themed{false};
+    constexpr int kRows = 40'000;  // 40,000 rows of 31 px: over a million pixels
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* header = new QWidget;
+    header->setFixedHeight(150);
+    layout->addWidget(header);
+    auto* list = new CountingList(kRows);
+    layout->addWidget(list);
+    auto* footer = new QWidget;
+    footer->setFixedHeight(80);
+    layout->addWidget(footer);
+    page.setWidget(column);
+    page.resize(400, 300);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_EQ(list->height(), page.viewport()->height());
+    ASSERT_GT(list->contentHeight(), 1'000'000);
+
+    // A wheel turn over the list; what the list leaves goes on to the page, as Qt passes an
+    // ignored wheel event on to the parents.
+    // Answers whether the list took it.
+    const auto wheel = [&](int notches) {
+        const QPoint at = list->rect().center();
+        QWheelEvent event(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &event);
+        const bool taken = event.isAccepted();
+        if (!taken) {
+            const QPoint there = list->mapTo(page.viewport(), at);
+            QWheelEvent passed(there, page.viewport()->mapToGlobal(there), QPoint(),
+                               QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+            QApplication::sendEvent(page.viewport(), &passed);
+        }
+        QApplication::processEvents();
+        return taken;
+    };
+    // Down: the page moves first, until the list's top reaches the page's top.
+    wheel(1);
+    EXPECT_GT(page.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    for (int i = 0; i < 10 && list->mapTo(page.viewport(), QPoint()).y() > 0; ++i) {
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        wheel(1);
+    }
+    EXPECT_LE(list->mapTo(page.viewport(), QPoint()).y(), 0);
+    wheel(2);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+
+    // The end of the list: its last row is on screen, painted, and takes a click.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    list->forget();
+    QApplication::processEvents();
+    page.grab();
+    const QRect last = list->rowRect(kRows - 1);
+    EXPECT_TRUE(list->rect().contains(last));
+    EXPECT_TRUE(list->painted.count(kRows - 1));
+    EXPECT_LE(list->painted.size(), 12u);
+    EXPECT_EQ(list->rowAt(last.center()), kRows - 1);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->partsOf(kRows - 1)[0].rect.center());
+    EXPECT_EQ(list->pressed, std::vector<int>{kRows - 1});
+    // At either end of the list the wheel goes on to the page.
+    const int end = list->verticalScrollBar()->value();
+    EXPECT_FALSE(wheel(3));
+    EXPECT_EQ(list->verticalScrollBar()->value(), end);
+    list->verticalScrollBar()->setValue(0);
+    const int pageBefore = page.verticalScrollBar()->value();
+    ASSERT_GT(pageBefore, 0);
+    EXPECT_FALSE(wheel(-1));
+    EXPECT_LT(page.verticalScrollBar()->value(), pageBefore);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TeamMemberList::TeamMemberList(const TeamModel& team, OpenMenu openMenu, QWidget
     : PaintedList(parent), m_team(team), m_openMenu(std::move(openMenu)) {
     setObjectName(QStringLiteral("teamMemberList"));
     setAccessibleName(QStringLiteral("Members"));
+    // The busy row's spinner moves with its row.
+    connect(this, &PaintedList::scrolled, this, [this] { placeSpinner(); });
     follow();
 }
 
