@@ -1,5 +1,5 @@
 // The activity tab's trail with 10,000 audit events, scrolled from top to bottom one wheel
-// step at a time: each frame moves the pane's scroll bar and paints the whole viewport. The
+// step at a time: each frame moves the trail's own scroll bar and paints the page's viewport. The
 // goal is no frame over 16 ms; the fair baseline is the same pane with 100 events, whose
 // median frame the long trail must not exceed by more than half. Its first whole show (the
 // rows given to a new list in a shown page, laid out and painted) must stay under 100 ms.
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "BenchFigure.h"
+#include "ListBench.h"
 
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/settings/ui/SettingsPane.h"
@@ -68,31 +68,22 @@ struct Stage {
         pane.resize(kWidth, kHeight);
         pane.show();
         list->setRows(trail(count));
-        // The new height reaches the scroll area over several turns (the list, its column,
-        // the pane's content): scroll only once the whole trail can be scrolled through.
-        for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
-             ++turn)
-            QApplication::processEvents();
+        // Scroll only once the whole trail can be scrolled through.
+        bench::settleHeight(*list);
         pane.viewport()->render(&canvas);
     }
-    QScrollBar& bar() { return *pane.verticalScrollBar(); }
+    // The trail scrolls itself in the page: its own bar moves, the page's viewport is painted.
+    QScrollBar& bar() { return *list->verticalScrollBar(); }
+    void paint() { pane.viewport()->render(&canvas); }
     // One frame: a wheel step and the viewport painted.
     void frame() {
         QScrollBar& b = bar();
         b.setValue(b.value() + kWheelStep >= b.maximum() ? 0 : b.value() + kWheelStep);
-        pane.viewport()->render(&canvas);
+        paint();
     }
-    // Every frame of one pass from the top to the bottom, in ms of this thread's time.
     std::vector<double> pass(int maxFrames) {
-        bar().setValue(0);
-        std::vector<double> samples;
-        const int frames = std::min(maxFrames, bar().maximum() / kWheelStep + 1);
-        for (int i = 0; i < frames; ++i) {
-            const double start = bench::threadCpuMs();
-            frame();
-            samples.push_back(bench::threadCpuMs() - start);
-        }
-        return samples;
+        return bench::scrollPass(
+            bar(), [this] { paint(); }, "the trail", kWheelStep, maxFrames);
     }
 };
 
@@ -113,7 +104,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // The first layout of the long trail: every row measured once at the pane's width.
+    // The first layout of the long trail: every row placed at the pane's width, as a single
+    // line each; a row is wrapped and measured exactly when it first comes into view, which
+    // the first show and every scroll frame below pay for.
     double layoutMs = 0;
     {
         const std::vector<ActivityRow> rows = trail(10000);
@@ -139,9 +132,7 @@ int main(int argc, char** argv) {
             auto* list = new ActivityEventList;
             list->setRows(std::move(copy));
             pane.addWidget(list);
-            for (int turn = 0; turn < 50 && list->height() != list->heightForWidth(list->width());
-                 ++turn)
-                QApplication::processEvents();
+            bench::settleHeight(*list);
             pane.viewport()->render(&canvas);
             shows.push_back(bench::threadCpuMs() - start);
         }
@@ -163,8 +154,8 @@ int main(int argc, char** argv) {
                   "%.2f ms over %zu frames", worst, frames.size());
     bench::figure("activity scroll frame: 10,000 vs 100 events (median)", "< 1.5x", ratio < 1.5,
                   "%.2fx (%.2f vs %.2f ms)", ratio, bench::median(frames), bench::median(base));
-    bench::figure("activity, 10,000 events: first layout", "< 100 ms", layoutMs < 100, "%.1f ms",
-                  layoutMs);
+    bench::figure("activity, 10,000 events: first layout (rows placed, measured in view)",
+                  "< 100 ms", layoutMs < 100, "%.1f ms", layoutMs);
     bench::figure("activity, 10,000 events: first whole show (list, page layout, first frame)",
                   "< 100 ms", showMs < 100, "%.1f ms", showMs);
     return 0;

@@ -2,11 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
+#include "design/ui/PaintedList.h"
 #include "wire/WireAudit.h"
 
 namespace varnu {
@@ -26,12 +25,12 @@ struct ActivityRow {
     static ActivityRow of(const AuditEvent& event, const QString& actorName);
 };
 
-// The events of the trail, newest first, painted rather than made of widgets: a trail of
-// ten thousand events lays out once per width and paints only the rows in view, so
-// scrolling costs the same whatever its length. Each row is the sentence (the actor, then
-// the verb), the detail line under it and the time at the trailing edge; a hairline parts
-// the rows. A row's tooltip is its raw line; the time's is the full date.
-class ActivityEventList : public QWidget {
+// The events of the trail, newest first, painted rather than made of widgets. Each row is the
+// sentence (the actor, then the verb), the detail line under it and the time at the trailing
+// edge; a hairline parts the rows. A row's tooltip is its raw line; the time's is the full
+// date. Rows are laid out first as single lines and measured (wrapped) as they come into
+// view: a trail of ten thousand shows at once, whatever its texts.
+class ActivityEventList : public PaintedList {
     Q_OBJECT
 public:
     explicit ActivityEventList(QWidget* parent = nullptr);
@@ -40,38 +39,30 @@ public:
     void setNow(const QDateTime& now);
     const QDateTime& now() const { return m_now; }
     const std::vector<ActivityRow>& rows() const { return m_rows; }
-    // The row at a point of the widget, or -1.
-    int rowAt(const QPoint& point) const;
-    // The rectangle of a row at the current width.
-    QRect rowRect(int index) const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-    // The events shown were replaced (their accessible items go with them).
-    void rowsChanged();
-
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    int rowCount() const override { return int(m_rows.size()); }
+    int rowHeight(int row, int width) const override;
+    bool estimatesRows() const override { return true; }
+    int estimatedRowHeight(int row, int width) const override;
+    void paintRow(QPainter& painter, int row, const QRect& rect,
+                  const PaintedRowState& state) const override;
+    QString rowToolTip(int row, const QPoint& pos) const override;
+    QString rowAccessibleName(int row) const override;
+    QString rowAccessibleDescription(int row) const override;
+    QString rowAccessibleValue(int row) const override;
 
 private:
-    void layOut(int width) const;
     int timeWidth() const;
+    int textWidth(int width) const;
+    // The sentence (slot 0) or the detail (slot 1) of a row wrapped at `width`, when it does
+    // not fit on one line; null when it does.
+    const QTextLayout* wrapped(int row, int slot, int width) const;
 
     std::vector<ActivityRow> m_rows;
     QDateTime m_now;
-    // Top of each row (and the total at the end) for the width last laid out.
-    mutable std::vector<int> m_tops;
-    mutable int m_laidOutFor = -1;
 };
-
-// Makes the list's accessible face (ActivityEventListAccessible) the one assistive technology
-// gets; once per process.
-void installActivityEventListAccessible();
 
 }  // namespace varnu

@@ -19,7 +19,9 @@ std::vector<int> heightsAlone(const std::vector<ActivityRow>& rows, int width) {
     for (const ActivityRow& r : rows) {
         ActivityEventList alone;
         alone.setRows({r});
-        heights.push_back(alone.heightForWidth(width));
+        alone.resize(width, 100);
+        // A row asked for is measured (the list lays its rows out first with a guess).
+        heights.push_back(alone.rowRect(0).height());
     }
     return heights;
 }
@@ -69,6 +71,7 @@ TEST(ActivityEventListTest, AScreenReaderReadsEachEvent) {
         row(QStringLiteral("You"), QStringLiteral("revoked a device key"), std::nullopt),
     };
     trail[0].occurredAt = now.addSecs(-120);
+    trail[0].raw = QStringLiteral("workspace.spawned\nworkspace w_api");
     ActivityEventList list;
     list.setNow(now);
     list.setRows(trail);
@@ -84,6 +87,7 @@ TEST(ActivityEventListTest, AScreenReaderReadsEachEvent) {
     EXPECT_EQ(first->text(QAccessible::Name), "Ada started a workspace");
     EXPECT_EQ(first->text(QAccessible::Description), "api");
     EXPECT_FALSE(first->text(QAccessible::Value).isEmpty());
+    EXPECT_EQ(first->text(QAccessible::Help), "workspace.spawned\nworkspace w_api");
     EXPECT_EQ(first->parent(), face);
     EXPECT_EQ(face->indexOfChild(first), 0);
     EXPECT_EQ(face->child(1)->text(QAccessible::Name), "You revoked a device key");
