@@ -17,6 +17,7 @@
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/PeopleRights.h"
 #include "features/hosts/ui/HostPageContext.h"
+#include "features/hosts/ui/HostPeopleList.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsCard.h"
 #include "features/hosts/ui/HostsMenuBox.h"
@@ -76,16 +77,6 @@ QWidget* vbox(int gap) {
     return w;
 }
 
-Role statusRole(const QString& status) {
-    if (status == QLatin1String("pending"))
-        return Role::Warning;
-    if (status == QLatin1String("active"))
-        return Role::TextDim;
-    if (status == QLatin1String("disabled"))
-        return Role::Danger;
-    return Role::TextFaint;
-}
-
 bool filled(const QString& text) {
     return !BrowseRootsEditor::trimmed(text).isEmpty();
 }
@@ -136,71 +127,6 @@ QCoro::Task<> addMapping(QPointer<HostsModel> model, AgentHost host, AgentUserCa
     draft->chosen.reset();
     draft->unixUsername.clear();
     redraw();
-}
-
-QWidget* personRow(const HostPageContext& c, const AgentUserRow& row, bool canAdminister) {
-    HostsModel& m = c.model;
-    auto* w = vbox(Spacing::xs);
-    w->setObjectName(QStringLiteral("hostPerson"));
-    w->layout()->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
-    auto* main = hbox();
-    auto* person = vbox(Spacing::xxs);
-    person->layout()->addWidget(
-        label(row.displayName.value_or(row.email), TypeScale::body, Role::Text));
-    auto* detail = hbox(Spacing::xs);
-    if (row.displayName) {
-        detail->layout()->addWidget(label(row.email, TypeScale::footnote, Role::TextDim));
-        detail->layout()->addWidget(
-            label(QStringLiteral("·"), TypeScale::footnote, Role::TextFaint));
-    }
-    detail->layout()->addWidget(
-        mono(row.unixUsername + QStringLiteral(" · uid ") + QString::number(row.unixUid),
-             TypeScale::caption, Role::TextDim));
-    static_cast<QHBoxLayout*>(detail->layout())->addStretch(1);
-    person->layout()->addWidget(detail);
-    auto* mainLayout = static_cast<QHBoxLayout*>(main->layout());
-    mainLayout->addWidget(person, 0, Qt::AlignTop);
-    mainLayout->addStretch(1);
-    mainLayout->addWidget(
-        label(PeopleRights::statusLabel(row.status), TypeScale::footnote, statusRole(row.status)),
-        0, Qt::AlignTop);
-    if (canAdminister) {
-        const bool busy = m.isBusy({HostsTask::Kind::userStatus, c.host.id, row.id}) ||
-                          m.isBusy({HostsTask::Kind::userRemove, c.host.id, row.id});
-        const QList<PeopleRights::Op> ops = PeopleRights::buttons(row.status);
-        for (PeopleRights::Op op : ops) {
-            const HostsButton::Kind kind = op == PeopleRights::Op::approve ? HostsButton::Kind::ink
-                                           : op == PeopleRights::Op::restore
-                                               ? HostsButton::Kind::quiet
-                                               : HostsButton::Kind::destructive;
-            auto* b = new HostsButton(PeopleRights::title(op), kind);
-            b->setObjectName(QStringLiteral("hostPerson") + PeopleRights::title(op));
-            b->setAccessibleName(PeopleRights::title(op) + QLatin1Char(' ') + row.email);
-            b->setBusy(busy);
-            auto run = c.run;
-            QPointer<HostsModel> model(&m);
-            const AgentHost host = c.host;
-            QObject::connect(b, &QAbstractButton::clicked, b,
-                             [run, model, op, row, host] { run(rowAction(model, op, row, host)); });
-            mainLayout->addWidget(b, 0, Qt::AlignTop);
-        }
-    }
-    w->layout()->addWidget(main);
-    if (row.unixUid == 0 || row.unixUsername == QLatin1String("root"))
-        w->layout()->addWidget(new HostsRule(
-            QStringLiteral("Mapped to root. Everything this person opens here runs as root and "
-                           "writes root-owned files, and their CLI has to be installed and "
-                           "authenticated for root as well."),
-            HostsTone::waiting));
-    if (row.status == QLatin1String("pending"))
-        w->layout()->addWidget(new HostsRule(
-            QStringLiteral("They proved this identity by running varnu-agent join on the machine "
-                           "as ") +
-                row.unixUsername +
-                QStringLiteral(". Until somebody approves it, everything they try here is "
-                               "refused."),
-            HostsTone::waiting));
-    return w;
 }
 
 VarnuField* field(const QString& name, const QString& placeholder, const QString& text, int width) {
@@ -458,11 +384,21 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
     } else if (!state->rows.isEmpty()) {
         auto* card = new HostsCard;
         card->setObjectName(QStringLiteral("hostPeopleCard"));
-        for (qsizetype i = 0; i < state->rows.size(); ++i) {
-            if (i > 0)
-                card->addWidget(new Hairline);
-            card->addWidget(personRow(c, state->rows[i], rights.rowButtons));
-        }
+        const AgentHost host = c.host;
+        auto* people = new HostPeopleList(
+            state->rows, rights.rowButtons,
+            [model, id = host.id](const AgentUserRow& row) {
+                return model && (model->isBusy({HostsTask::Kind::userStatus, id, row.id}) ||
+                                 model->isBusy({HostsTask::Kind::userRemove, id, row.id}));
+            },
+            [run, model, host](PeopleRights::Op op, const AgentUserRow& row) {
+                run(rowAction(model, op, row, host));
+            });
+        // The page is made again on every change of the store: the list keeps its place.
+        people->scrollToOffset(draft->peopleScroll);
+        QObject::connect(people, &PaintedList::scrolled, people,
+                         [draft, people] { draft->peopleScroll = people->scrollOffset(); });
+        card->addWidget(people);
         section->addWidget(card);
     } else if (rights.showsEmpty) {
         section->addWidget(label(QStringLiteral("Nobody is mapped here yet. Whoever enrolled this "

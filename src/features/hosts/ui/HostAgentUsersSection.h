@@ -22,6 +22,8 @@ struct PeopleDraft {
     bool showMapping = false;
     std::optional<AgentUserCandidate> chosen;
     QString unixUsername;
+    // How far the people list had scrolled itself.
+    int peopleScroll = 0;
 };
 
 // The people section of a host's page: who may run things on the host and as which UNIX

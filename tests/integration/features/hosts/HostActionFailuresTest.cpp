@@ -38,7 +38,7 @@ TEST_F(HostActionFailuresTest, ARefusalSaysWhyAndLosesNothing) {
     press("hostInviteToggle");
     press("hostMappingToggle");
     ASSERT_TRUE(spinUntil([&] {
-        return button("hostPersonRestore", "Restore grace@varnu.dev") &&
+        return control("hostPersonRestore", "Restore grace@varnu.dev") &&
                button("hostInviteWithdraw", "Withdraw the invitation to kim@example.com") &&
                button("hostCloseOrphan", "Close session w_gone");
     }));
@@ -67,14 +67,14 @@ TEST_F(HostActionFailuresTest, ARefusalSaysWhyAndLosesNothing) {
          "That machine isn't connected right now. It'll work again as soon as the agent "
          "reconnects.",
          std::nullopt, "PATCH " + users + "/u_ada", "GET " + users,
-         [&] { return button("hostPersonApprove", "Approve ada@varnu.dev") != nullptr; }},
+         [&] { return control("hostPersonApprove", "Approve ada@varnu.dev"); }},
         {"deny", [&] { server->failNext("DELETE", "agent/hosts/{id}/users/{rowId}", 500, ""); },
          [&] {
              press("hostPersonDeny", "Deny ada@varnu.dev");
              answer(true);
          },
          "Varnu answered HTTP 500.", std::nullopt, "DELETE " + users + "/au_ada", "GET " + users,
-         [&] { return button("hostPersonDeny", "Deny ada@varnu.dev") != nullptr; }},
+         [&] { return control("hostPersonDeny", "Deny ada@varnu.dev"); }},
         {"suspend",
          [&] {
              server->failNext("PATCH", "agent/hosts/{id}/users/{userId}", 403, "not_host_admin",
@@ -85,15 +85,14 @@ TEST_F(HostActionFailuresTest, ARefusalSaysWhyAndLosesNothing) {
              answer(true);
          },
          "Only the machine's owner may do that.", std::nullopt, "PATCH " + users + "/u_demo",
-         "GET " + users,
-         [&] { return button("hostPersonSuspend", "Suspend demo@varnu.dev") != nullptr; }},
+         "GET " + users, [&] { return control("hostPersonSuspend", "Suspend demo@varnu.dev"); }},
         {"restore",
          [&] {
              server->failNext("PATCH", "agent/hosts/{id}/users/{userId}", 403, "not_host_admin");
          },
          [&] { press("hostPersonRestore", "Restore grace@varnu.dev"); }, "not_host_admin",
          std::nullopt, "PATCH " + users + "/u_grace", "GET " + users,
-         [&] { return button("hostPersonRestore", "Restore grace@varnu.dev") != nullptr; }},
+         [&] { return control("hostPersonRestore", "Restore grace@varnu.dev"); }},
         {"remove",
          [&] {
              server->failNext("DELETE", "agent/hosts/{id}/users/{rowId}", 404,
@@ -104,7 +103,7 @@ TEST_F(HostActionFailuresTest, ARefusalSaysWhyAndLosesNothing) {
              answer(true);
          },
          "no such mapping", std::nullopt, "DELETE " + users + "/au_demo", "GET " + users,
-         [&] { return button("hostPersonRemove", "Remove demo@varnu.dev") != nullptr; }},
+         [&] { return control("hostPersonRemove", "Remove demo@varnu.dev"); }},
         {"send an invitation", [] {},
          [&] {
              type("hostInviteEmail", "lin@example.com");

@@ -14,6 +14,7 @@
 #include "devserver/DemoState.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
+#include "features/hosts/ui/HostPeopleList.h"
 #include "features/hosts/ui/HostsMenuBox.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/Sidebar.h"
@@ -64,11 +65,47 @@ protected:
                 return b;
         return nullptr;
     }
+    // A control painted in a row of the people list, by what assistive technology reads of it
+    // ("Approve ada@varnu.dev"): the list, the row and the control.
+    struct PaintedControl {
+        HostPeopleList* list = nullptr;
+        int row = -1;
+        int part = -1;
+        PaintedListPart face;
+    };
+    std::optional<PaintedControl> painted(const QString& accessible) const {
+        for (HostPeopleList* list : page->findChildren<HostPeopleList*>()) {
+            if (!list->isVisibleTo(page))
+                continue;
+            for (int row = 0; row < list->count(); ++row) {
+                const QList<PaintedListPart> parts = list->partsOf(row);
+                for (qsizetype i = 0; i < parts.size(); ++i)
+                    if (parts[i].name == accessible)
+                        return PaintedControl{list, row, int(i), parts[i]};
+            }
+        }
+        return std::nullopt;
+    }
+    // Whether a control shows: a button by object and accessible name, or a painted one.
+    bool control(const QString& name, const QString& accessible) const {
+        return button(name, accessible) || painted(accessible);
+    }
     void press(const QString& name, const QString& accessible = {}) {
         QAbstractButton* b = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (b = button(name, accessible)) && b->isEnabled(); }))
-            << name.toStdString() << " " << accessible.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
+        std::optional<PaintedControl> p;
+        ASSERT_TRUE(spinUntil([&] {
+            if ((b = button(name, accessible)))
+                return b->isEnabled();
+            p = accessible.isEmpty() ? std::nullopt : painted(accessible);
+            return p && p->face.enabled;
+        })) << name.toStdString()
+            << " " << accessible.toStdString();
+        if (b) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+        // A painted control acts on a click, as a button does.
+        QTest::mouseClick(p->list, Qt::LeftButton, {}, p->face.rect.center());
     }
     // The question on screen. A sheet that was answered is hidden at once but deleted only
     // once the event loop gets back to it, so an earlier card can still be among the children.

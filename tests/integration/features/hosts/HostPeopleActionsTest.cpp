@@ -16,7 +16,6 @@
 #include "design/ui/VarnuField.h"
 #include "devserver/HostSimulation.h"
 #include "features/hosts/ui/HostsMenuBox.h"
-#include "features/hosts/ui/HostsRule.h"
 #include "wire/WireAgentUsers.h"
 
 namespace varnu {
@@ -36,11 +35,17 @@ protected:
         auto* l = dialog() ? dialog()->findChild<QLabel*>("hostsConfirmationTitle") : nullptr;
         return l ? l->text() : QString();
     }
+    // The root warnings under the people's rows, as the list paints them and reads them out.
     QStringList rootRules() const {
         QStringList out;
-        for (HostsRule* r : page->findChildren<HostsRule*>())
-            if (r->text().startsWith("Mapped to root."))
-                out << r->text();
+        for (HostPeopleList* list : page->findChildren<HostPeopleList*>()) {
+            if (!list->isVisibleTo(page))
+                continue;
+            for (const AgentUserRow& row : list->rows())
+                for (const QString& rule : HostPeopleList::rulesOf(row))
+                    if (rule.startsWith("Mapped to root."))
+                        out << rule;
+        }
         return out;
     }
 };
@@ -78,7 +83,7 @@ TEST_F(HostPeopleActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {
     answer(true);
     expectNotice(ada + " is suspended on " + name + ".", HostsTone::done);
     EXPECT_EQ(lastSent("PATCH", path)->object().value("status").toString(), "disabled");
-    ASSERT_TRUE(spinUntil([&] { return button("hostPersonRestore", "Restore " + ada); }));
+    ASSERT_TRUE(spinUntil([&] { return control("hostPersonRestore", "Restore " + ada); }));
 
     // Restoring asks nothing.
     from = server->requests().size();
@@ -87,14 +92,14 @@ TEST_F(HostPeopleActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(lastSent("PATCH", path)->object().value("status").toString(), "active");
     ASSERT_TRUE(spinUntil([&] { return sentAfter(from, "PATCH " + path, "GET " + users()); }));
-    ASSERT_TRUE(spinUntil([&] { return button("hostPersonSuspend", "Suspend " + ada); }));
+    ASSERT_TRUE(spinUntil([&] { return control("hostPersonSuspend", "Suspend " + ada); }));
 }
 
 TEST_F(HostPeopleActionsTest, SomeoneWhoJoinedAsRootIsFlaggedOnTheirRowAndInTheApproval) {
     addMember("u_grace", "grace@varnu.dev");
     dev::joinHost(*server, demoHost().id, "u_grace", "root");
     press("hostPeopleReload");
-    ASSERT_TRUE(spinUntil([&] { return button("hostPersonApprove", "Approve grace@varnu.dev"); }));
+    ASSERT_TRUE(spinUntil([&] { return control("hostPersonApprove", "Approve grace@varnu.dev"); }));
     EXPECT_EQ(rootRules().size(), 1);
 
     press("hostPersonApprove", "Approve grace@varnu.dev");
@@ -123,7 +128,7 @@ TEST_F(HostPeopleActionsTest, DenyThenMapByHandThenRemove) {
         return sentInOrder(from, {denied, "GET " + users(), "GET " + users() + "/candidates",
                                   test::kHostsList, "GET me"});
     }));
-    ASSERT_TRUE(spinUntil([&] { return !button("hostPersonApprove", "Approve " + ada); }));
+    ASSERT_TRUE(spinUntil([&] { return !control("hostPersonApprove", "Approve " + ada); }));
 
     // The candidates were reloaded with the denial: opening the form asks for none.
     from = server->requests().size();
@@ -139,7 +144,7 @@ TEST_F(HostPeopleActionsTest, DenyThenMapByHandThenRemove) {
         return sentInOrder(from, {"POST " + users(), "GET " + users(),
                                   "GET " + users() + "/candidates", test::kHostsList, "GET me"});
     }));
-    ASSERT_TRUE(spinUntil([&] { return button("hostPersonRemove", "Remove " + ada); }));
+    ASSERT_TRUE(spinUntil([&] { return control("hostPersonRemove", "Remove " + ada); }));
     // The form starts over once the mapping is made.
     ASSERT_TRUE(spinUntil([&] {
         auto* box = page->findChild<HostsMenuBox*>("hostMappingPerson");
@@ -161,7 +166,7 @@ TEST_F(HostPeopleActionsTest, DenyThenMapByHandThenRemove) {
         return sentInOrder(from, {"DELETE " + users() + "/" + mapped->id, "GET " + users(),
                                   "GET " + users() + "/candidates"});
     }));
-    ASSERT_TRUE(spinUntil([&] { return !button("hostPersonRemove", "Remove " + ada); }));
+    ASSERT_TRUE(spinUntil([&] { return !control("hostPersonRemove", "Remove " + ada); }));
 }
 
 TEST_F(HostPeopleActionsTest, MappingToRootIsAskedAfterTrimmingAndTheMachinesWarningIsShown) {
