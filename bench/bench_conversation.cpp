@@ -112,8 +112,8 @@ void mergeFigure(const QJsonArray& rec) {
     });
     std::printf("merge: %zu blocks; before (grouped again whole) %.1f ms, now %.1f ms\n", sink / 27,
                 before, after);
-    bench::figure("conversation, 50,000 events: first grouping", "< 100 ms", first < 100, "%.1f ms",
-                  first);
+    bench::figure("conversation, 50,000 events: first grouping (all grouped from none)", "< 100 ms",
+                  first < 100, "%.1f ms", first);
     bench::figure("conversation reconnect: 2,000 new events appended to 48,000 grouped", "< 50 ms",
                   after < 50, "%.1f ms, %.2fx of merging and grouping all again (%.1f ms)", after,
                   after / std::max(before, 1e-3), before);

@@ -29,32 +29,29 @@ size_t Grouping::appendTool(ToolPairPtr pair) {
         m_blocks[*m_openWork].tools.push_back(std::move(pair));
         return *m_openWork;
     }
-    ConversationBlock work;
+    ConversationBlock& work = m_blocks.emplace_back();
     work.kind = ConversationBlock::Kind::work;
     work.workId = pair->id;
     work.tools.push_back(std::move(pair));
-    m_blocks.push_back(std::move(work));
     m_openWork = m_blocks.size() - 1;
     return *m_openWork;
 }
 
 std::optional<size_t> Grouping::add(const TranscriptEvent& e) {
+    // The event is copied straight into the block (moved in, not assigned field by field).
     const auto append = [this](ConversationBlock::Kind kind, const TranscriptEvent& e) {
-        ConversationBlock b;
-        b.kind = kind;
-        b.event = e;
-        m_blocks.push_back(std::move(b));
+        m_blocks.push_back(ConversationBlock{kind, e, {}, {}, {}});
         return m_blocks.size() - 1;
     };
     if (e.kind == u"tool_call" && e.tool) {
         auto pair = std::make_shared<ToolPair>();
         pair->id = e.id;
         pair->call = e;
-        // A later call with the same tool id takes the name over; the earlier stays running.
+        // A later call with the same tool id takes the name over; the earlier stays running
+        // (its block keeps it, and with it the id the key views).
         const QStringView key(pair->call->tool->id);
-        m_pairs.erase(key);
         const size_t block = appendTool(pair);
-        m_pairs.emplace(key, Placed{std::move(pair), block});
+        m_pairs.insert_or_assign(key, Placed{std::move(pair), block});
         return block;
     }
     if (e.kind == u"tool_result" && e.result) {

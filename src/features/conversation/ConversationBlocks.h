@@ -57,8 +57,13 @@ private:
     size_t appendTool(ToolPairPtr pair);
     std::vector<ConversationBlock> m_blocks;
     std::optional<size_t> m_openWork;
+    // Tool ids share long prefixes: each node keeps its hash, so a lookup compares strings
+    // only where the hashes agree (a hash that may throw is cached by the standard library).
+    struct CachedIdHash {
+        std::size_t operator()(QStringView v) const { return StringViewHash()(v); }
+    };
     // Keyed by views into the pairs' own tool ids: the blocks keep every pair alive.
-    std::unordered_map<QStringView, Placed, StringViewHash> m_pairs;
+    std::unordered_map<QStringView, Placed, CachedIdHash> m_pairs;
 };
 
 // Groups the events (transcript order) into blocks (display order) in one pass.

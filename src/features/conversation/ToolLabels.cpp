@@ -193,7 +193,7 @@ Label describe(const ToolPair& pair) {
     const std::map<QString, JSONValue>* input = &kNoInput;
     if (pair.call && pair.call->tool) {
         name = pair.call->tool->name;
-        input = &pair.call->tool->input;
+        input = &pair.call->tool->input.map();
     }
     std::optional<QString> filePath;
     if (pair.result && pair.result->result)

@@ -57,8 +57,10 @@ TranscriptEvent::ToolCall toolCall(const QJsonObject& o) {
     const QJsonValue input = o.value(QLatin1StringView("input"));
     if (input.isObject()) {
         const QJsonObject in = input.toObject();
+        TranscriptEvent::ToolInput::Map read;
         for (auto it = in.begin(); it != in.end(); ++it)
-            call.input.emplace(it.key(), JSONValue::fromQJsonValue(it.value()));
+            read.emplace(it.key(), JSONValue::fromQJsonValue(it.value()));
+        call.input = std::move(read);
     }
     return call;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,10 +17,35 @@ namespace varnu {
 // only a non-empty id is required; every other value that is absent, null or of another
 // JSON type takes its default, and one bad element of a list never spoils the others.
 struct TranscriptEvent {
+    // A tool call's arguments, read as a map. Shared between copies: an event is copied into
+    // the blocks that show it, and a conversation holds tens of thousands of calls.
+    class ToolInput {
+    public:
+        using Map = std::map<QString, JSONValue>;
+        ToolInput() = default;
+        ToolInput(Map map)  // NOLINT: a map is an input
+            : m_map(map.empty() ? nullptr : std::make_shared<const Map>(std::move(map))) {}
+        const Map& map() const { return m_map ? *m_map : none(); }
+        operator const Map&() const { return map(); }  // NOLINT: read where a map is
+        Map::const_iterator begin() const { return map().begin(); }
+        Map::const_iterator end() const { return map().end(); }
+        Map::const_iterator find(const QString& key) const { return map().find(key); }
+        const JSONValue& at(const QString& key) const { return map().at(key); }
+        bool empty() const { return !m_map || m_map->empty(); }
+        std::size_t size() const { return m_map ? m_map->size() : 0; }
+        bool operator==(const ToolInput& other) const { return map() == other.map(); }
+
+    private:
+        static const Map& none() {
+            static const Map none;
+            return none;
+        }
+        std::shared_ptr<const Map> m_map;
+    };
     struct ToolCall {
         QString id;    // the tool-use id a result names in `toolUseId`
         QString name;  // "Bash", "Read", "mcp__srv__tool", ...
-        std::map<QString, JSONValue> input;
+        ToolInput input;
         bool operator==(const ToolCall&) const = default;
     };
     struct ToolResult {
