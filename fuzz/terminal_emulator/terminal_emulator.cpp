@@ -4,8 +4,8 @@
 // Input: bytes as a program would print them, cut into writes by these bytes, none of
 // which appears in UTF-8 text:
 //   0xFD            ends one write and starts the next, so sequences are cut across writes
-//   0xFE r c        resizes the grid (rows up to 200, columns up to 400; a byte below 0xF0
-//                   gives at most 50 rows or 132 columns)
+//   0xFE r c        resizes the grid (rows up to 200, columns up to 400, never both: at
+//                   most 4,096 cells; a byte below 0xF0 gives at most 24 rows or 80 columns)
 //   0xFC n ...      pastes the next n & 0x7F bytes: as UTF-8, or as Latin-1 when n & 0x80
 //                   (C1 controls then come as they are)
 //   0xFB a b r c    a mouse event at a cell, on or off the grid
@@ -14,8 +14,9 @@
 // Past the first few resizes and reads of an input those bytes are output like any other: a
 // grid of 80,000 cells reshaped thousands of times made a long input take seconds, and the
 // campaign spent its time there instead of on new inputs. For the same reason most grids are
-// small: under the sanitizers every write to a grid of 80,000 cells costs as much as a
-// hundred to one of 800, and the largest grids are still reached by one byte in sixteen.
+// small: under the sanitizers every write and read of a grid of 80,000 cells costs as much
+// as a hundred to one of 800. Many columns or many rows are still reached by one byte in
+// sixteen.
 //
 // Checked: the cursor stays on the grid; every line reads as wide as the grid; the whole
 // screen reads back as its rows; a paste carries no control character but tab and CR, and
@@ -59,6 +60,24 @@ int gridSize(std::uint8_t b, int small, int max) {
     if (b < 0xF0)
         return 1 + b % small;
     return small + 1 + (b - 0xF0) * (max - small - 1) / 15;
+}
+
+// The grid of two size bytes: at most kMaxCells cells, fewer rows giving way to many columns
+// and the other way round. Every read and reshape costs in step with the cells; while the
+// largest grid (80,000 cells) could be asked for, the campaign kept and mutated the inputs
+// that did (they reach new counts of every loop over the grid) and ran a few dozen inputs a
+// second instead of thousands.
+constexpr int kMaxCells = 4096;
+std::pair<int, int> gridOf(std::uint8_t rowsByte, std::uint8_t colsByte) {
+    int rows = gridSize(rowsByte, 24, 200);
+    int cols = gridSize(colsByte, 80, 400);
+    if (rows * cols > kMaxCells) {
+        if (rowsByte >= colsByte)
+            cols = std::max(1, kMaxCells / rows);
+        else
+            rows = std::max(1, kMaxCells / cols);
+    }
+    return {rows, cols};
 }
 
 // Reads a decimal number of one to four digits in [1, max].
@@ -177,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op == kResize && i + 2 < size && resizes < kMaxResizes) {
             ++resizes;
             flush(i);
-            t.resize(gridSize(data[i + 1], 50, 200), gridSize(data[i + 2], 132, 400));
+            const auto [rows, cols] = gridOf(data[i + 1], data[i + 2]);
+            t.resize(rows, cols);
             checkCursor(t);
             i += 3;
             start = i;
