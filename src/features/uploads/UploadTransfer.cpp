@@ -136,12 +136,20 @@ QCoro::Task<> UploadCoordinator::sendCleartext(QPointer<UploadCoordinator> self,
     const qint64 chunkCount = uploadChunkCount(size);
     if (chunkCount > kMaxPlainUploadChunks)
         throw UploadFailure::tooLarge(item.name, size);
+    // The gate may turn while the socket opens or between chunks: once it refuses the clear,
+    // no more of the file goes out.
+    const auto refuseIfTurned = [&self] {
+        if (std::optional<UploadFailure> refused = self->refusedInTheClear())
+            throw *refused;
+    };
+    refuseIfTurned();
     self->sendFrame(UploadFrame::begin(uploadId, item.name, size, chunkCount));
     Clock* clock = &self->m_clock;
     const std::chrono::milliseconds start = clock->monotonic();
     for (qint64 i = 0; i < chunkCount; ++i) {
         if (cancel->cancelled())
             throw Cancelled();
+        refuseIfTurned();
         const UploadChunkRange range = uploadChunkRange(size, i);
         self->sendFrame(UploadFrame::chunk(
             uploadId, i, QByteArray::fromRawData(data.constData() + range.offset, range.length)));

@@ -2,10 +2,10 @@
 // upload failures, and the deferred relay before and after a session is attached.
 #include <gtest/gtest.h>
 
-#include "UploadFakes.h"
 #include "features/uploads/EncryptedUploadRelay.h"
 #include "support/E2ESessionHarness.h"
 #include "support/RunTask.h"
+#include "support/UploadFakes.h"
 
 namespace varnu {
 namespace {

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <deque>
 
-#include "UploadFakes.h"
 #include "features/uploads/HostFileBrowserModel.h"
+#include "support/UploadFakes.h"
 #include "wire/APIError.h"
 
 namespace varnu {

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "UploadFakes.h"
 #include "features/uploads/UploadCoordinator.h"
 #include "features/uploads/UploadText.h"
 #include "platform/SecretStore.h"
 #include "support/ManualClock.h"
+#include "support/UploadFakes.h"
 #include "wire/APIClient.h"
 
 namespace varnu {
@@ -378,6 +378,41 @@ TEST_F(UploadCoordinatorTest, AGateThatRefusesTheClearStopsEveryPlainFile) {
     pumpEvents();
     EXPECT_EQ(failureAt(2), UploadFailure::channelNotReady(*refusal));
     EXPECT_EQ(log->frames.size(), framesBefore);
+}
+
+// The gate may turn while a plain file is on its way: while the socket opens, or while the
+// chunks past the 150th wait for their slots. No more of the file goes out in the clear; the
+// row fails with the gate's sentence.
+TEST_F(UploadCoordinatorTest, AGateThatTurnsMidFileStopsItsChunks) {
+    const std::string refusalText = "Seen encrypted; now said to be clear.";
+    struct Case {
+        const char* when;
+        std::chrono::milliseconds openDelay;
+        qint64 bytes;
+        int framesBeforeTurn;  // begin and chunks sent when the gate turns
+    } cases[] = {
+        {"while the socket opens", 500ms, 10, 0},
+        {"between paced chunks", 0ms, 160 * kUploadChunkBytes, 152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        log = std::make_shared<test::FakeUploadTransport::Log>();
+        log->clock = &clock;
+        log->openDelay = c.openDelay;
+        UploadCoordinator& q = make();
+        std::optional<QString> refusal;
+        q.plainRefusal = [&](const QString&) { return refusal; };
+        q.enqueue({file("a.bin", c.bytes)});
+        pumpEvents();
+        ASSERT_EQ(int(log->frames.size()), c.framesBeforeTurn);
+        refusal = QString::fromStdString(refusalText);
+        clock.advance(10s);
+        pumpEvents();
+        EXPECT_EQ(int(log->frames.size()), c.framesBeforeTurn);
+        EXPECT_EQ(failureAt(0), UploadFailure::channelNotReady(*refusal));
+        EXPECT_EQ(q.activeCount(), 0);
+        queue.reset();
+    }
 }
 
 // Only the upload sent and not yet answered listens for a receipt: one that comes while the

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
-#include "core/features/uploads/UploadFakes.h"
 #include "design/Theme.h"
 #include "design/ui/SheetButton.h"
 #include "devserver/DemoState.h"
@@ -28,6 +27,7 @@
 #include "support/GalleryFixture.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
+#include "support/UploadFakes.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 

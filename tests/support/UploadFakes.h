@@ -70,13 +70,19 @@ public:
     ~FakeUploadTransport() override { close(); }
 
     QCoro::Task<> open() override {
-        ++m_log->opens;
-        if (m_log->openDelay.count() > 0 && m_log->clock) {
-            QCoro::Task<> opening = m_log->clock->sleep(m_log->openDelay);
+        // The socket may be closed and gone while it opens: nothing of it is read after the
+        // wait but what the wait holds.
+        std::shared_ptr<Log> log = m_log;
+        std::shared_ptr<bool> closed = m_closed;
+        ++log->opens;
+        if (log->openDelay.count() > 0 && log->clock) {
+            QCoro::Task<> opening = log->clock->sleep(log->openDelay);
             co_await std::move(opening);
         }
-        if (m_log->openFailure)
-            throw *m_log->openFailure;
+        if (*closed)
+            throw UploadFailure::connectionLost("connection closed");
+        if (log->openFailure)
+            throw *log->openFailure;
         co_return;
     }
     void send(const UploadFrame& frame) override {
@@ -109,9 +115,9 @@ public:
         m_log->early.remove(uploadId);
     }
     void close() override {
-        if (m_closed)
+        if (*m_closed)
             return;
-        m_closed = true;
+        *m_closed = true;
         ++m_log->closes;
         for (auto w : std::exchange(m_log->waiters, {}))
             w.fail(UploadFailure::connectionLost("connection closed"));
@@ -119,7 +125,7 @@ public:
 
 private:
     std::shared_ptr<Log> m_log;
-    bool m_closed = false;
+    std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
 };
 
 // A relay whose blocker and sends the test decides.
