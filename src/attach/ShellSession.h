@@ -141,6 +141,7 @@ public:
     // The terminal: output goes into it whether or not a view shows it; typing and the
     // terminal's answers leave through it. A teardown starts a new, empty one.
     const std::shared_ptr<TerminalBuffer>& terminal() const { return m_terminal; }
+    // Typed bytes to the shell; bytes that are not UTF-8 are dropped whole.
     void sendInput(const QByteArray& utf8);
     void viewportChanged(int cols, int rows);
 

@@ -144,6 +144,31 @@ TEST_F(ShellSessionTest, NoShellYetStartsOneOnceThenTypesReadsBackAndResizes) {
     EXPECT_EQ(resizes120, 1);
 }
 
+// Keystrokes that are not UTF-8 never reach the shell: the frame would carry them as
+// replacement characters the person never typed. Text around them still goes through.
+TEST_F(ShellSessionTest, KeystrokesThatAreNotUtf8AreDroppedAndTextPasses) {
+    openReady();
+    const QByteArray invalid[] = {
+        "\x80",              // a continuation byte alone
+        "\xC0\xAF",          // an overlong "/"
+        "\xE2\x82",          // a sequence cut short
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "ls \xFF\r",         // a byte that is never UTF-8, inside text
+    };
+    for (const QByteArray& bytes : invalid)
+        session->sendInput(bytes);
+    session->sendInput(QStringLiteral("echo typed-\u00e9-$((5*5))\r").toUtf8());
+    ASSERT_TRUE(test::spinUntil([&] { return shown().contains(u"\ntyped-\u00e9-25\n"); }))
+        << shown().toStdString();
+    QStringList typed;
+    for (const QJsonObject& f : received("input"))
+        typed << f.value("data").toString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("echo typed-\u00e9-$((5*5))\r")));
+    for (const QString& data : typed)
+        EXPECT_FALSE(data.contains(QChar::ReplacementCharacter)) << data.toStdString();
+}
+
 TEST_F(ShellSessionTest, TheAgentsTerminalAndThePlainShellNeverSeeEachOthersInput) {
     test::FakeAttachAuth agentAuth(clock);
     WorkspaceSession agent(agentAuth, std::make_unique<test::FakeEncryptionDriver>(), clock);
