@@ -201,6 +201,7 @@ void AppModel::signedOutLocally(std::optional<QString> message) {
     out.workspaces = QList<Workspace>();
     out.hasLoadedWorkspaces = false;
     out.hosts = HostList();
+    out.latestAgentBuild = std::optional<qint64>();
     out.listsAccountId = std::optional<QString>();
     out.phase = AppPhase::signedOut(std::move(message));
     commit(std::move(out));
@@ -273,6 +274,7 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
     commit.workspaces = withAttached(std::move(workspaces.workspaces), order);
     commit.hasLoadedWorkspaces = true;
     commit.hosts = sortedHosts(std::move(hosts.hosts));
+    commit.latestAgentBuild = hosts.latestAgentBuild;
     co_return Outcome::Loaded;
 }
 
@@ -313,6 +315,7 @@ QCoro::Task<> AppModel::reload() {
         pending.workspaces = QList<Workspace>();
         pending.hasLoadedWorkspaces = true;
         pending.hosts = HostList();
+        pending.latestAgentBuild = std::optional<qint64>();
         pending.listsAccountId = std::optional<QString>();
         commit(std::move(pending));
         co_return;
@@ -397,9 +400,11 @@ void AppModel::commit(Commit c) {
     const bool loadError = c.loadError && *c.loadError != m_loadError;
     if (loadError)
         m_loadError = std::move(*c.loadError);
-    // Read together with the lists; no signal of its own.
+    // Read together with the lists; no signal of their own.
     if (c.listsAccountId)
         m_listsAccountId = std::move(*c.listsAccountId);
+    if (c.latestAgentBuild)
+        m_latestAgentBuild = *c.latestAgentBuild;
     if (!(phase || me || workspaces || loaded || hosts || loadError)) {
         retire(std::move(retired));
         return;

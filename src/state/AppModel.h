@@ -51,6 +51,8 @@ public:
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
     // In ascending order of display name (`sortedHosts`).
     const HostList& hosts() const { return m_hosts; }
+    // The newest agent build the answer that brought `hosts` named; read with the hosts.
+    const std::optional<qint64>& latestAgentBuild() const { return m_latestAgentBuild; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     // The organisation the workspace and host lists were loaded for; none before the first
     // load and while signed out. Right after an organisation switch whose lists failed to
@@ -140,6 +142,7 @@ private:
         std::optional<QList<Workspace>> workspaces;
         std::optional<bool> hasLoadedWorkspaces;
         std::optional<HostList> hosts;
+        std::optional<std::optional<qint64>> latestAgentBuild;
         std::optional<std::optional<QString>> loadError;
         std::optional<std::optional<QString>> listsAccountId;
     };
@@ -169,6 +172,7 @@ private:
     QList<Workspace> m_workspaces;
     bool m_hasLoadedWorkspaces = false;
     HostList m_hosts;
+    std::optional<qint64> m_latestAgentBuild;
     std::optional<QString> m_loadError;
     std::optional<QString> m_listsAccountId;
     // Loads carry the epoch they started in; sign-out and organisation changes move it on.

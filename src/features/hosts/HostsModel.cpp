@@ -47,6 +47,8 @@ HostsModel::~HostsModel() {
     // the store gone and ends.
     if (std::shared_ptr<PendingAnswer> pending = std::exchange(m_pendingAnswer, nullptr))
         QTimer::singleShot(0, [pending] { pending->settle(false); });
+    if (std::shared_ptr<PendingAnswer> lists = std::exchange(m_appLists, nullptr))
+        QTimer::singleShot(0, [lists] { lists->settle(false); });
 }
 
 void HostsModel::attach(AppModel& app, APIClient& api) {
@@ -284,9 +286,24 @@ HostList HostsModel::sorted(QList<AgentHost> hosts) {
 QCoro::Task<> HostsModel::run() {
     QPointer<HostsModel> self(this);
     const Generation::Ticket ticket = m_polling.begin();
+    // At sign-in the app state is loading its lists, the hosts among them: the first poll
+    // takes that answer rather than asking for the same list a moment later.
+    bool fromApp = false;
+    if (appListsComing()) {
+        QCoro::Task<bool> waiting = appListsLoaded();
+        fromApp = co_await std::move(waiting);
+        if (!self || !m_polling.isCurrent(ticket))
+            co_return;
+    }
     while (true) {
-        QCoro::Task<> refreshing = refresh();
-        co_await std::move(refreshing);
+        if (std::exchange(fromApp, false) && m_app) {
+            loaded(m_app->latestAgentBuild());
+            QCoro::Task<> invites = loadMyInvites();
+            co_await std::move(invites);
+        } else {
+            QCoro::Task<> refreshing = refresh();
+            co_await std::move(refreshing);
+        }
         if (!self || !m_polling.isCurrent(ticket))
             co_return;
         const bool fast = m_expectingChangeUntil && *m_expectingChangeUntil > m_clock.now();
@@ -318,13 +335,7 @@ QCoro::Task<> HostsModel::refresh() {
             if (!self)
                 co_return;
         }
-        setIfChanged(m_latestAgentBuild, result.value->latestAgentBuild,
-                     &HostsModel::latestAgentBuildChanged);
-        setIfChanged(m_lastLoadedAt, std::optional<QDateTime>(m_clock.now()),
-                     &HostsModel::lastLoadedAtChanged);
-        setIfChanged(m_loadFailure, std::optional<QString>(), &HostsModel::loadFailureChanged);
-        setIfChanged(m_hasLoaded, true, &HostsModel::hasLoadedChanged);
-        settleUpgradeWatches();
+        loaded(result.value->latestAgentBuild);
     } else {
         if (result.failure->isUnauthorised())
             co_return;
@@ -334,6 +345,43 @@ QCoro::Task<> HostsModel::refresh() {
     }
     QCoro::Task<> invites = loadMyInvites();
     co_await std::move(invites);
+}
+
+void HostsModel::loaded(std::optional<qint64> latestAgentBuild) {
+    setIfChanged(m_latestAgentBuild, latestAgentBuild, &HostsModel::latestAgentBuildChanged);
+    setIfChanged(m_lastLoadedAt, std::optional<QDateTime>(m_clock.now()),
+                 &HostsModel::lastLoadedAtChanged);
+    setIfChanged(m_loadFailure, std::optional<QString>(), &HostsModel::loadFailureChanged);
+    setIfChanged(m_hasLoaded, true, &HostsModel::hasLoadedChanged);
+    settleUpgradeWatches();
+}
+
+bool HostsModel::appListsComing() const {
+    return m_app && m_app->me() && m_app->me()->currentAccount && !m_app->hasLoadedWorkspaces() &&
+           !m_app->loadError();
+}
+
+QCoro::Task<bool> HostsModel::appListsLoaded() {
+    auto pending = std::make_shared<PendingAnswer>();
+    if (std::shared_ptr<PendingAnswer> replaced = std::exchange(m_appLists, pending))
+        replaced->settle(false);
+    AppModel* app = m_app.data();
+    // Each commit of the app state: the lists are in, or the load failed or was let go of
+    // (a sign-out, another organisation); the app state going ends the wait too.
+    const auto settle = [pending, app] {
+        if (app->hasLoadedWorkspaces())
+            pending->settle(true);
+        else if (app->loadError() || !app->me() || !app->me()->currentAccount)
+            pending->settle(false);
+    };
+    const QMetaObject::Connection onCommit = connect(app, &AppModel::changed, this, settle);
+    const QMetaObject::Connection onGone =
+        connect(app, &QObject::destroyed, this, [pending] { pending->settle(false); });
+    co_await AnswerAwaiter{&pending->answered, &pending->waiter};
+    // The store may be gone by now: the connections are let go of without it.
+    QObject::disconnect(onCommit);
+    QObject::disconnect(onGone);
+    co_return pending->proceed;
 }
 
 void HostsModel::settleUpgradeWatches() {

@@ -156,7 +156,8 @@ public:
     bool isClosingAnyOrphan(const QString& hostId) const;
 
     // The poll loop: refreshes now, then after each pause, until `stopPolling()` or the
-    // store goes away.
+    // store goes away. While the app state's first lists of a session are on their way,
+    // its first round waits for them instead of fetching the same hosts again.
     QCoro::Task<> run();
     void stopPolling() { m_polling.cancel(); }
     // One fetch of the host list; the newest refresh wins over an older one answering late.
@@ -266,6 +267,12 @@ private:
     void publishHosts(QList<AgentHost> hosts, const std::optional<QString>& account,
                       Generation::Ticket since);
     std::optional<QString> accountOfApp() const;
+    // The app state is loading its first lists for this session, the hosts among them.
+    bool appListsComing() const;
+    // Resumes once that load has ended: true when it brought the lists.
+    QCoro::Task<bool> appListsLoaded();
+    // A list was published: the load state that goes with it, then the upgrade watches.
+    void loaded(std::optional<qint64> latestAgentBuild);
     void followApp(AppModel* app);
     void expectChangeFor(std::chrono::seconds window);
     void settleUpgradeWatches();
@@ -308,6 +315,8 @@ private:
     QHash<QString, UpgradeWatch> m_upgradeWatch;
     std::optional<HostsConfirmation> m_confirmation;
     std::shared_ptr<PendingAnswer> m_pendingAnswer;
+    // The poll loop's wait for the app state's first lists.
+    std::shared_ptr<PendingAnswer> m_appLists;
     std::function<void(const QString&)> m_copy;
     Generation m_epoch;         // cancelInFlight() moves it on
     Generation m_listRequests;  // the newest refresh's ticket

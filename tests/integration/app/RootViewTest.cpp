@@ -21,6 +21,7 @@
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "features/auth/LiveAuthService.h"
+#include "features/hosts/HostsModel.h"
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
@@ -128,6 +129,34 @@ TEST_F(RootViewTest, UnreachableAtStartShowsReconnectingAndRetriesEveryThreeSeco
     EXPECT_FALSE(root->isAutoRetrying());
     EXPECT_NE(root->findChild<WorkspaceListView*>(), nullptr);
     EXPECT_TRUE(bands().empty());
+}
+
+// Signing in loads the host list once: the hosts store's first round takes the list the app
+// state is loading anyway, and asks for the person's invitations only once it is in. (It
+// asked for the hosts itself as the shell came up, and for the invitations as that answer
+// came, while the app state's own request for the same list was still out.)
+TEST_F(RootViewTest, SigningInFetchesTheHostsOnceThenTheInvitations) {
+    makeModel(true);
+    boot();
+    ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
+    const QString invitations = "GET agent/invitations/mine";
+    ASSERT_TRUE(test::spinUntil([&] { return server->log().contains(invitations); }));
+    test::spinUntil([] { return false; }, 200);  // a second fetch would have come by now
+    const QStringList log = server->log();
+    EXPECT_EQ(log.count("GET agent/hosts"), 1) << log.join(", ").toStdString();
+    EXPECT_LT(log.indexOf("GET agent/hosts"), log.indexOf(invitations));
+    EXPECT_EQ(log.count(invitations), 1);
+    HostsModel& hosts = root->findChild<WorkspaceListView*>()->hosts();
+    EXPECT_TRUE(hosts.hasLoaded());
+    EXPECT_FALSE(hosts.loadFailure().has_value());
+    EXPECT_TRUE(hosts.lastLoadedAt().has_value());
+    EXPECT_EQ(hosts.hosts(), model->hosts());
+    EXPECT_FALSE(hosts.hosts().isEmpty());
+    EXPECT_EQ(hosts.latestAgentBuild(), std::optional<qint64>(121));  // the server names it
+
+    // The poll goes on as before: the next round asks the control plane.
+    clock.advance(HostsModel::kPollPause);
+    EXPECT_TRUE(test::spinUntil([&] { return server->log().count("GET agent/hosts") == 2; }));
 }
 
 TEST_F(RootViewTest, AnAnswerWithoutTheUserSaysSoAndKeepsRetrying) {
