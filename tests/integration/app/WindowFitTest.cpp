@@ -41,6 +41,7 @@
 #include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
