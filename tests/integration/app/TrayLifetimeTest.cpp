@@ -176,6 +176,9 @@ TEST(TrayQuit, LeavesNothingForTheSanitizers) {
         env.insert(name, path);
     }
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+    // The child runs its one test whichever shard of the suite this process is.
+    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(name);
     env.insert("VARNU_KEYCHAIN_SUFFIX", "test-" + QUuid::createUuid().toString(QUuid::Id128));
     env.insert("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1");
