@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/ShellScope.h"
 #include "attach/ShellSession.h"
 #include "attach/ViewerChannel.h"
 #include "attach/WorkspaceSession.h"
@@ -167,6 +168,16 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
                                     AppUpdate::compiledBuild(), AppUpdate::compiledShortVersion());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppServices::quit);
+}
+
+std::unique_ptr<ShellScope> AppServices::makeShellScope() {
+    auto scope = std::make_unique<ShellScope>(context(), sessionControls());
+    m_shellScope = scope.get();
+    return scope;
+}
+
+ShellScope* AppServices::shellScope() const {
+    return m_shellScope;
 }
 
 void AppServices::quit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 #include "attach/APIClientAttachAuth.h"
@@ -32,6 +33,7 @@ class SealedMemory;
 class SecretStore;
 class SessionControlsModel;
 class SessionStore;
+class ShellScope;
 class SystemAppearance;
 class UploadStore;
 class Theme;
@@ -110,6 +112,11 @@ public:
     StoreTeardown& teardown() { return m_teardown; }
     // What features are built with.
     AppContext& context() { return *m_context; }
+    // The models of a main window shell (its tabs, hosts and settings), for the shell view to
+    // own: they live as long as it. `shellScope()` answers the one a shell shows now, none
+    // while no shell is on screen (signed out, or the window closed).
+    std::unique_ptr<ShellScope> makeShellScope();
+    ShellScope* shellScope() const;
 
     // Empties every registered store in order. Signing out runs it before the model
     // forgets the user; an organisation switch runs it through the context.
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
     std::unique_ptr<AppUpdate> m_update;
+    QPointer<ShellScope> m_shellScope;
 };
 
 }  // namespace varnu

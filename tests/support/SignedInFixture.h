@@ -52,8 +52,7 @@ protected:
     }
     // The signed-in shell, shown at `size`.
     void showShell(QSize size) {
-        shell =
-            std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+        shell = std::make_unique<WorkspaceListView>(services->makeShellScope());
         shell->resize(size);
         shell->show();
     }

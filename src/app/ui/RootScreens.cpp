@@ -40,8 +40,8 @@ RootScreens RootScreens::defaults(AppServices& services) {
     screens.decorate = [app](QWidget* root) {
         new InvitationSheet(root, app->invitations(), app->auth(), app->model());
     };
-    screens.shell = [app](AppContext& context) {
-        auto* shell = new WorkspaceListView(context, app->sessionControls());
+    screens.shell = [app](AppContext&) {
+        auto* shell = new WorkspaceListView(app->makeShellScope());
         shell->attachNative(app->native());
         shell->setSettingsServices(SettingsServices{&app->devices(), &app->pins(), &app->trust(),
                                                     &app->auth(), &app->native()});

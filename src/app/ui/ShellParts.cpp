@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QSettings>
 
+#include "app/ShellScope.h"
 #include "app/ui/SupportParts.h"
 #include "design/Theme.h"
-#include "design/ui/PlaceholderScreen.h"
 #include "features/conversation/ui/ConversationPaneHost.h"
 #include "features/diff/DiffCalls.h"
 #include "features/diff/ui/DiffPanel.h"
@@ -175,8 +175,7 @@ QWidget* makeSidebar(ShellContext& context) {
     };
     followCommands();
     QObject::connect(&controls, &SessionControlsModel::changed, sidebar, followCommands);
-    if (context.settingsSelection)
-        sidebar->setSettingsRail(new SettingsRailGroups(*context.settingsSelection));
+    sidebar->setSettingsRail(new SettingsRailGroups(context.scope.settingsSelection()));
     sidebar->setCollapsed(UserDefaults::sidebarCollapsed.read(settings));
     QObject::connect(sidebar, &Sidebar::collapsedChanged, sidebar,
                      [sidebar, &settings](bool collapsed) {
@@ -338,26 +337,39 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
 }
 
 QWidget* makeSettingsPage(ShellContext& context) {
-    if (!context.settingsModel || !context.settingsSelection)
-        return makePlaceholderScreen("settingsPage", QStringLiteral("Settings"));
-    return new SettingsDetail(context.app, *context.settingsModel, *context.settingsSelection,
+    ShellScope& scope = context.scope;
+    return new SettingsDetail(context.app, scope.settings(), scope.settingsSelection(),
                               context.settingsServices, settingsPanes(context));
 }
 
 SettingsPanes settingsPanes(ShellContext& context) {
     SettingsPanes panes = SettingsPanes::defaults();
-    panes.mount(SettingsTab::account, OrganisationPanes::account);
-    panes.mount(SettingsTab::activity, OrganisationPanes::activity);
+    // The models of the organisation's and the team's tabs are the shell's: what they run
+    // and what they loaded outlive the settings page.
+    ShellScope* scope = &context.scope;
+    panes.mount(SettingsTab::account, [scope](SettingsPaneContext& pane) {
+        return OrganisationPanes::account(pane, scope->organisation());
+    });
+    panes.mount(SettingsTab::activity, [scope](SettingsPaneContext& pane) {
+        return OrganisationPanes::activity(pane, scope->activity());
+    });
     panes.mount(SettingsTab::agents, OrganisationPanes::agents);
     panes.mount(SettingsTab::appearance, OrganisationPanes::appearance);
     panes.mount(SettingsTab::danger, OrganisationPanes::danger);
-    panes.mount(SettingsTab::team, TeamPanes::team);
-    panes.mount(SettingsTab::invites, TeamPanes::invites);
-    // The feedback tab keeps its model while the settings are on screen.
+    panes.mount(SettingsTab::team, [scope](SettingsPaneContext& pane) {
+        return TeamPanes::team(pane, scope->team());
+    });
+    panes.mount(SettingsTab::invites, [scope](SettingsPaneContext& pane) {
+        return TeamPanes::invites(pane, scope->invites());
+    });
+    // The feedback tab's model lives as long as this settings page (which keeps its panes):
+    // moving between tabs keeps its list, leaving the settings lets it go.
+    auto feedback = std::make_shared<std::unique_ptr<FeedbackModel>>();
     AppContext* app = &context.app;
-    panes.mount(SettingsTab::feedback, [app](SettingsPaneContext& pane) {
-        return SupportParts::feedbackPane(
-            pane.keep.get<FeedbackModel>([app] { return SupportParts::feedbackModel(*app); }));
+    panes.mount(SettingsTab::feedback, [app, feedback](SettingsPaneContext&) {
+        if (!*feedback)
+            *feedback = SupportParts::feedbackModel(*app);
+        return SupportParts::feedbackPane(**feedback);
     });
     return panes;
 }

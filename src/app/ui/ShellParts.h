@@ -14,15 +14,15 @@ class AttentionPulse;
 class HostsModel;
 class NotificationSubscriptions;
 class SessionControlsModel;
-class SettingsModel;
 class SettingsPanes;
-class SettingsSelection;
+class ShellScope;
 class Sidebar;
 class TabsModel;
 
 // What the main window shell's parts are built with: the app's long-lived objects and the
-// shell's own models, which live as long as the shell is on screen.
+// shell's scope, whose models live as long as the shell is on screen.
 struct ShellContext {
+    ShellScope& scope;
     AppContext& app;
     SessionControlsModel& sessionControls;
     TabsModel& tabs;
@@ -42,10 +42,6 @@ struct ShellContext {
     std::function<void()> newWorkspace;
     // Puts the enrolment sheet up over the shell (the sidebar's "Add agent").
     std::function<void()> enrol;
-    // The settings of the signed-in person (made again for another person) and which tab
-    // of them is shown; both the shell's own.
-    SettingsModel* settingsModel = nullptr;
-    SettingsSelection* settingsSelection = nullptr;
     // What the settings panes use beyond the app context.
     SettingsServices settingsServices;
 };

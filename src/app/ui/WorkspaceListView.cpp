@@ -3,8 +3,6 @@
 #include "features/sharing/TranscriptSharesModel.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/ShellScope.h"
 #include "app/ui/TitleStrip.h"
 #include "design/Theme.h"
 #include "design/ui/AtmosphereGlow.h"
@@ -86,42 +85,34 @@ bool WorkspaceListView::showsTabBar(const VarnuTab& active, qsizetype openTabs) 
     return active.kind() != VarnuTab::Kind::settings && openTabs > 0;
 }
 
-WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& controls,
-                                     QWidget* parent)
-    : QWidget(parent), m_context(context), m_controls(controls) {
+WorkspaceListView::WorkspaceListView(std::unique_ptr<ShellScope> scope, QWidget* parent)
+    : QWidget(parent),
+      m_scope(std::move(scope)),
+      m_context(m_scope->app()),
+      m_controls(m_scope->sessionControls()),
+      m_tabs(m_scope->tabs()),
+      m_hosts(m_scope->hosts()) {
     setObjectName("workspaceListView");
     // The shell's menus and popovers are found from the application, as its windows are.
     PopupAccessible::install();
-    m_tabs = std::make_unique<TabsModel>(context.settings);
-    m_settingsSelection = std::make_unique<SettingsSelection>(context.settings);
-    m_settingsModel = std::make_unique<SettingsModel>(context.api, context.model, context.clock);
-    if (context.model.me())
-        m_settingsUser = context.model.me()->user.id;
-    m_hosts = std::make_unique<HostsModel>(context.clock);
-    m_hosts->attach(context.model, context.api);
-    m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    AppContext& context = m_context;
+    SessionControlsModel& controls = m_controls;
     m_pulse = new AttentionPulse(context.motion, this);
-    m_shellContext = std::make_unique<ShellContext>(ShellContext{context,
+    m_shellContext = std::make_unique<ShellContext>(ShellContext{*m_scope,
+                                                                 context,
                                                                  controls,
-                                                                 *m_tabs,
+                                                                 m_tabs,
                                                                  *m_pulse,
                                                                  {},
-                                                                 m_hosts.get(),
+                                                                 &m_hosts,
                                                                  [this] { openNewWorkspace(); },
                                                                  {},
                                                                  {},
                                                                  {},
-                                                                 m_settingsModel.get(),
-                                                                 m_settingsSelection.get(),
                                                                  {}});
     m_shellContext->enrol = [this] { openEnrol(); };
-    m_coordinator = std::make_unique<ShellCoordinator>(context, controls, *m_tabs);
-    // Another organisation's hosts: what is still in flight belongs to the old one.
-    connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
-        m_hosts->cancelInFlight();
-        detach(m_hosts->refresh(), "hosts refresh");
-    });
-    detach(m_hosts->run(), "hosts polling");
+    // The page that read the old person's settings goes before their models do.
+    connect(m_scope.get(), &ShellScope::personChanged, this, &WorkspaceListView::showSettingsAgain);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -162,19 +153,19 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
     connect(m_strip, &TitleStrip::accountCentreRequested, this,
             &WorkspaceListView::openAccountCentre);
     connect(m_strip, &TitleStrip::signOutRequested, this, &WorkspaceListView::signOut);
-    connect(m_tabs.get(), &TabsModel::activeChanged, this, &WorkspaceListView::showActivePage);
-    connect(m_tabs.get(), &TabsModel::openChanged, this, &WorkspaceListView::showActivePage);
+    connect(&m_tabs, &TabsModel::activeChanged, this, &WorkspaceListView::showActivePage);
+    connect(&m_tabs, &TabsModel::openChanged, this, &WorkspaceListView::showActivePage);
     connect(&context.model, &AppModel::meChanged, this, &WorkspaceListView::followUser);
     // A workspace, host or share page follows the lists: a target that goes missing shows
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
-    connect(m_hosts.get(), &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
+    connect(&m_hosts, &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
     if (context.shares)
         connect(context.shares, &TranscriptSharesModel::changed, this,
                 &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
-    new HostsConfirmationDialogs(*m_hosts, this, this);
+    new HostsConfirmationDialogs(m_hosts, this, this);
     installShortcuts();
 
     followUser();
@@ -184,7 +175,6 @@ WorkspaceListView::WorkspaceListView(AppContext& context, SessionControlsModel& 
 WorkspaceListView::~WorkspaceListView() {
     if (window() != this)
         window()->setWindowTitle(QStringLiteral("Varnu"));
-    m_hosts->stopPolling();
     // The coordinator may announce a change while the shell's members go (its
     // viewing is cleared as the shell is destroyed): nothing here may hear it.
     if (m_native) {
@@ -193,24 +183,20 @@ WorkspaceListView::~WorkspaceListView() {
     }
 }
 
+ShellCoordinator& WorkspaceListView::coordinator() {
+    return m_scope->coordinator();
+}
+
+SettingsModel& WorkspaceListView::settingsModel() {
+    return m_scope->settings();
+}
+
+SettingsSelection& WorkspaceListView::settingsSelection() {
+    return m_scope->settingsSelection();
+}
+
 void WorkspaceListView::followUser() {
     m_strip->setUser(namesOf(m_context.model));
-    // Another person (or nobody) gets settings of their own; the first person to sign in
-    // keeps the model made for the shell.
-    const std::optional<QString> user =
-        m_context.model.me() ? std::optional(m_context.model.me()->user.id) : std::nullopt;
-    if (m_settingsUser && user != m_settingsUser) {
-        auto next =
-            std::make_unique<SettingsModel>(m_context.api, m_context.model, m_context.clock);
-        m_shellContext->settingsModel = next.get();
-        std::swap(m_settingsModel, next);
-        // The page that read the old model goes first.
-        showSettingsAgain();
-    }
-    if (user)
-        m_settingsUser = user;
-    else if (m_settingsUser)
-        m_settingsUser = QString();
 }
 
 void WorkspaceListView::setSettingsServices(const SettingsServices& services) {
@@ -228,8 +214,8 @@ void WorkspaceListView::showSettingsAgain() {
 }
 
 void WorkspaceListView::showActivePage() {
-    const VarnuTab active = m_tabs->active();
-    m_strip->setTabBarVisible(showsTabBar(active, m_tabs->open().size()));
+    const VarnuTab active = m_tabs.active();
+    m_strip->setTabBarVisible(showsTabBar(active, m_tabs.open().size()));
     // A restored workspace tab shows the dashboard until the lists have loaded, then its own
     // page; a workspace that leaves the list gives way to the dashboard.
     const bool found = ShellParts::showsTarget(*m_shellContext, active);
@@ -298,7 +284,7 @@ std::optional<SessionCommandTarget> WorkspaceListView::sessionTarget() const {
     if (page && focus && page->isAncestorOf(focus))
         return page->commandTarget();
     // Otherwise the row the sidebar shows selected: the active tab's workspace.
-    const VarnuTab& active = m_tabs->active();
+    const VarnuTab& active = m_tabs.active();
     if (!active.isWorkspace())
         return std::nullopt;
     for (const Workspace& workspace : m_context.model.workspaces()) {
@@ -318,28 +304,26 @@ std::optional<SessionCommandTarget> WorkspaceListView::sessionTarget() const {
 
 void WorkspaceListView::stepTab(int by) {
     QList<VarnuTab> strip{VarnuTab::overview()};
-    strip << m_tabs->open();
-    const qsizetype at = strip.indexOf(m_tabs->active());
+    strip << m_tabs.open();
+    const qsizetype at = strip.indexOf(m_tabs.active());
     const qsizetype count = strip.size();
     const qsizetype to = at < 0 ? 0 : ((at + by) % count + count) % count;
-    m_tabs->setActive(strip[to]);
+    m_tabs.setActive(strip[to]);
 }
 
 void WorkspaceListView::openSettings(std::optional<SettingsTab> tab) {
-    if (tab)
-        m_settingsSelection->select(*tab);
     window()->show();
     window()->raise();
     window()->activateWindow();
-    m_tabs->setActive(VarnuTab::settings());
+    m_scope->openSettings(tab);
 }
 
 void WorkspaceListView::leaveSettings() {
     // A tab closed meanwhile is not opened again: the dashboard stands in for it.
     const VarnuTab back = m_beforeSettings.value_or(VarnuTab::overview());
     const bool stillOpen = back.kind() == VarnuTab::Kind::overview ||
-                           back.kind() == VarnuTab::Kind::news || m_tabs->open().contains(back);
-    m_tabs->setActive(stillOpen ? back : VarnuTab::overview());
+                           back.kind() == VarnuTab::Kind::news || m_tabs.open().contains(back);
+    m_tabs.setActive(stillOpen ? back : VarnuTab::overview());
 }
 
 void WorkspaceListView::openAccountCentre() {
@@ -371,7 +355,7 @@ void WorkspaceListView::openNewWorkspace() {
     // The new workspace opens in its tab, or its tab becomes active.
     hooks.onCreated = [self](const Workspace& workspace) {
         if (self)
-            self->m_tabs->openWorkspace(workspace.id);
+            self->m_tabs.openWorkspace(workspace.id);
     };
     hooks.openAgentSettings = [self, close] {
         close();
@@ -424,7 +408,7 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
             return;
         const QString id = coordinator->focusRequest()->workspaceID;
         coordinator->clearFocusRequest();
-        m_tabs->openWorkspace(id);
+        m_tabs.openWorkspace(id);
     };
     connect(&native, &VarnuNative::focusRequested, this, takeFocus);
     takeFocus();
@@ -434,9 +418,9 @@ void WorkspaceListView::attachNative(VarnuNative& native) {
             return tab.payload();
         return std::nullopt;
     };
-    connect(m_coordinator.get(), &ShellCoordinator::activeWorkspaceChanged, &native,
+    connect(&m_scope->coordinator(), &ShellCoordinator::activeWorkspaceChanged, &native,
             &VarnuNative::setViewing);
-    native.setViewing(viewing(m_tabs->active()));
+    native.setViewing(viewing(m_tabs.active()));
     // Quick open is up while the coordinator asks for it; closing it clears the request.
     auto followQuickOpen = [this, coordinator] {
         const bool wanted = coordinator && coordinator->quickOpenPresented();
@@ -476,7 +460,7 @@ void WorkspaceListView::openQuickOpen(VarnuNative& native) {
         m_context.model, m_context.clock,
         [self](const QString& id) {
             if (self)
-                self->m_tabs->openWorkspace(id);
+                self->m_tabs.openWorkspace(id);
         },
         dismiss);
     m_quickOpen = new SheetHost(this, panel, dismiss);
@@ -487,16 +471,16 @@ void WorkspaceListView::openQuickOpen(VarnuNative& native) {
 void WorkspaceListView::openEnrol() {
     if (m_enrolSheet)
         return;
-    const VarnuTab active = m_tabs->active();
+    const VarnuTab active = m_tabs.active();
     const std::optional<AgentHost> host =
-        active.isHost() ? m_hosts->host(active.payload()) : std::nullopt;
+        active.isHost() ? m_hosts.host(active.payload()) : std::nullopt;
     QPointer<WorkspaceListView> self(this);
     auto close = [self] {
         if (self)
             SheetHost::takeDown(self->m_enrolSheet);
     };
     m_enrolSheet = new SheetHost(
-        this, new HostEnrolSheet(*m_hosts, m_context.clock, host, false, close), close);
+        this, new HostEnrolSheet(m_hosts, m_context.clock, host, false, close), close);
 }
 
 void WorkspaceListView::signOut() {

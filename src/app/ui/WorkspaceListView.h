@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/ShellScope.h"
 #include "app/ui/ShellParts.h"
 #include "design/ui/SheetHost.h"
 #include "features/session_controls/SessionCommandTarget.h"
@@ -29,21 +30,21 @@ class VarnuNative;
 
 // The main window shell, shown once the user is signed in with a complete profile and a
 // current organisation: the title strip over the sidebar and the content column, which
-// shows the page of the active tab. Owns the models of one stay on screen (the tabs) and
-// keeps tabs and stores in step with the app model through its coordinator.
+// shows the page of the active tab. Owns the shell scope it is given (the models of one stay
+// on screen: the tabs, the hosts, the settings models) and shows what it holds.
 class WorkspaceListView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceListView(AppContext& context, SessionControlsModel& controls,
-                      QWidget* parent = nullptr);
+    explicit WorkspaceListView(std::unique_ptr<ShellScope> scope, QWidget* parent = nullptr);
     ~WorkspaceListView() override;
 
-    TabsModel& tabs() { return *m_tabs; }
-    HostsModel& hosts() { return *m_hosts; }
+    ShellScope& scope() { return *m_scope; }
+    TabsModel& tabs() { return m_tabs; }
+    HostsModel& hosts() { return m_hosts; }
     TitleStrip* titleStrip() const { return m_strip; }
     QWidget* page() const { return m_page; }
     SheetHost* accountCentre() const { return m_accountCentre; }
-    ShellCoordinator& coordinator() { return *m_coordinator; }
+    ShellCoordinator& coordinator();
     // Puts the session commands' confirmations up as sheets over this window.
     SessionCommandDialogs* commandDialogs() const { return m_commandDialogs; }
 
@@ -53,8 +54,8 @@ public:
     // Back from the settings (their Back button, Escape): the tab shown before them.
     void leaveSettings();
     // The settings of the signed-in person; made again when another person signs in.
-    SettingsModel& settingsModel() { return *m_settingsModel; }
-    SettingsSelection& settingsSelection() { return *m_settingsSelection; }
+    SettingsModel& settingsModel();
+    SettingsSelection& settingsSelection();
     // What the settings panes use beyond the app context (the device key, the pins, the
     // browser trips, the coordinator).
     void setSettingsServices(const SettingsServices& services);
@@ -105,19 +106,14 @@ private:
     void openQuickOpen(VarnuNative& native);
     QCoro::Task<> signOutTask();
 
+    std::unique_ptr<ShellScope> m_scope;
     AppContext& m_context;
     SessionControlsModel& m_controls;
-    std::unique_ptr<TabsModel> m_tabs;
-    std::unique_ptr<SettingsSelection> m_settingsSelection;
-    std::unique_ptr<SettingsModel> m_settingsModel;
-    // Whose settings the model holds: another person gets a new model.
-    std::optional<QString> m_settingsUser;
-    // Polled from the moment the shell is shown until it goes away.
-    std::unique_ptr<HostsModel> m_hosts;
+    TabsModel& m_tabs;
+    HostsModel& m_hosts;
     // The breathing of the sidebar's attention dots (a child: it goes with the shell).
     AttentionPulse* m_pulse;
     std::unique_ptr<ShellContext> m_shellContext;
-    std::unique_ptr<ShellCoordinator> m_coordinator;
     TitleStrip* m_strip;
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;

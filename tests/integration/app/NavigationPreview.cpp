@@ -89,7 +89,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         AppModel& model = services.model();
         SessionControlsModel& controls = services.sessionControls();
         test::runTask(model.boot());
-        WorkspaceListView shell(services.context(), controls);
+        WorkspaceListView shell(services.makeShellScope());
         shell.setWindowTitle("Varnu");
         shell.resize(scene.contains("small") ? QSize(1100, 700) : QSize(1280, 800));
         if (scene.contains("agents"))

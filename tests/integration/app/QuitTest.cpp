@@ -44,8 +44,7 @@ TEST_F(QuitChild, QuitWithALiveSession) {
     auto services = std::make_unique<AppServices>(
         AppServices::System{settings, SystemClock::shared(), secrets});
     test::runTask(services->model().boot());
-    auto shell =
-        std::make_unique<WorkspaceListView>(services->context(), services->sessionControls());
+    auto shell = std::make_unique<WorkspaceListView>(services->makeShellScope());
     shell->resize(1000, 700);
     shell->show();
 

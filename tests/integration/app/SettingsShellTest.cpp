@@ -337,6 +337,54 @@ TEST_F(SettingsShellTest, TheSecurityTabChangesThePasswordAndRevokesKeys) {
     EXPECT_EQ(server->log().count("POST me/sessions/revoke-others"), 1);
 }
 
+// The organisation's calls belong to the shell, not to the settings page: leaving the
+// settings for the dashboard while a leave runs and coming back finds it still running, and
+// a second press sends nothing. Coming back does not load the team's roster again either.
+TEST_F(SettingsShellTest, ALeaveInFlightOutlivesTheSettingsPage) {
+    openReady();
+    const QString leave = QStringLiteral("POST accounts/%1/leave")
+                              .arg(QString::fromLatin1(DemoState::kDemoAccountId));
+    shell()->openSettings(SettingsTab::team);
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("teamMemberList") != nullptr; }));
+    const auto rosterLoads = [&] {
+        return server->log().count(
+            QStringLiteral("GET accounts/%1/members").arg(DemoState::kDemoAccountId));
+    };
+    const qsizetype loaded = rosterLoads();
+
+    shell()->openSettings(SettingsTab::account);
+    server->holdNext("POST", "accounts/{id}/leave");
+    ASSERT_TRUE(find("accountLeave"));
+    find("accountLeave")->click();
+    ASSERT_TRUE(alert());
+    alert()->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    ASSERT_TRUE(spinUntil([&] { return server->log().contains(leave); }))
+        << server->log().join(", ").toStdString();
+
+    leaveSettings();
+    ASSERT_TRUE(spinUntil([&] { return !onSettings(); }));
+    shell()->openSettings(SettingsTab::account);
+    ASSERT_TRUE(onSettings());
+    auto* again = find<SettingsQuietButton>("accountLeave");
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->isEnabled());
+    EXPECT_EQ(again->title(), "Leaving…");
+    again->click();
+    if (QWidget* confirm = alert())
+        confirm->findChild<QAbstractButton*>("settingsAlertAction")->click();
+    QApplication::processEvents();
+    server->releaseHeld();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* button = find<SettingsQuietButton>("accountLeave");
+        return button && button->isEnabled();
+    }));
+    EXPECT_EQ(server->log().count(leave), 1);
+
+    shell()->openSettings(SettingsTab::team);
+    ASSERT_TRUE(spinUntil([&] { return find<QWidget>("teamMemberList") != nullptr; }));
+    EXPECT_EQ(rosterLoads(), loaded);
+}
+
 TEST_F(SettingsShellTest, OpenAtLoginAndNotificationsSwitchedHereAreInEffect) {
     openReady();
     shell()->openSettings(SettingsTab::appearance);

@@ -59,7 +59,7 @@ TEST_P(WindowSizesGallery, ScreensAtTheDefaultSizeAndMaximised) {
     }
     AppServices services(AppServices::System{settings, clock, secrets});
     test::runTask(services.model().boot());
-    WorkspaceListView shell(services.context(), services.sessionControls());
+    WorkspaceListView shell(services.makeShellScope());
     shell.show();
     for (const QSize size : {QSize(1100, 700), QSize(1920, 1080)}) {
         const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());

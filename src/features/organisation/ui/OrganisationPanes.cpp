@@ -9,15 +9,11 @@
 
 namespace varnu::OrganisationPanes {
 
-QWidget* account(SettingsPaneContext& c) {
-    OrganisationModel& model = c.keep.get<OrganisationModel>(
-        [&c] { return std::make_unique<OrganisationModel>(c.app.api, c.app.model, c.app.clock); });
+QWidget* account(SettingsPaneContext& c, OrganisationModel& model) {
     return new AccountTab(c, model);
 }
 
-QWidget* activity(SettingsPaneContext& c) {
-    ActivityModel& model = c.keep.get<ActivityModel>(
-        [&c] { return std::make_unique<ActivityModel>(c.app.api, c.app.model, c.app.clock); });
+QWidget* activity(SettingsPaneContext& c, ActivityModel& model) {
     return new ActivityTab(c, model);
 }
 

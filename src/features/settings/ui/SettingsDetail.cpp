@@ -37,9 +37,7 @@ bool holdsTyping(const QWidget* w) {
 
 SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSelection& selection,
                                SettingsServices services, SettingsPanes panes, QWidget* parent)
-    : QWidget(parent),
-      m_context{app, model, selection, services, m_keep},
-      m_panes(std::move(panes)) {
+    : QWidget(parent), m_context{app, model, selection, services}, m_panes(std::move(panes)) {
     setObjectName(QStringLiteral("settingsPage"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

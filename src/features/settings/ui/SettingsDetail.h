@@ -46,7 +46,6 @@ protected:
 private:
     void follow();
 
-    SettingsKeep m_keep;
     SettingsPaneContext m_context;
     SettingsPanes m_panes;
     ThemedLabel* m_title;

@@ -8,17 +8,11 @@
 
 namespace varnu::TeamPanes {
 
-QWidget* team(SettingsPaneContext& context) {
-    AppContext& app = context.app;
-    TeamModel& model = context.keep.get<TeamModel>(
-        [&app] { return std::make_unique<TeamModel>(app.api, app.model, app.clock); });
+QWidget* team(SettingsPaneContext& context, TeamModel& model) {
     return new TeamTab(context, model);
 }
 
-QWidget* invites(SettingsPaneContext& context) {
-    AppContext& app = context.app;
-    InvitesModel& model = context.keep.get<InvitesModel>(
-        [&app] { return std::make_unique<InvitesModel>(app.api, app.model, app.clock); });
+QWidget* invites(SettingsPaneContext& context, InvitesModel& model) {
     return new InvitesTab(context, model);
 }
 

@@ -77,7 +77,7 @@ TEST_P(NativeGallery, OfferQuickOpenSettingsAndTray) {
                                              VarnuNative::Desktop{&desktop, nullptr, &login}});
     VarnuNative& native = services.native();
     test::runTask(services.model().boot());
-    WorkspaceListView shell(services.context(), services.sessionControls());
+    WorkspaceListView shell(services.makeShellScope());
     shell.resize(1100, 720);
     shell.show();
     shell.attachNative(native);

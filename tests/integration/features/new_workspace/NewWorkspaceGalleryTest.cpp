@@ -47,7 +47,7 @@ TEST_P(NewWorkspaceGallery, SheetOptionsAndPicker) {
     }
     AppServices services(AppServices::System{settings, clock, secrets});
     test::runTask(services.model().boot());
-    WorkspaceListView shell(services.context(), services.sessionControls());
+    WorkspaceListView shell(services.makeShellScope());
     shell.resize(1200, 860);
     shell.show();
     shell.openNewWorkspace();

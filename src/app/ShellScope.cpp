@@ -1,0 +1,91 @@
+#include "app/ShellScope.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "features/hosts/HostsModel.h"
+#include "features/organisation/ActivityModel.h"
+#include "features/organisation/OrganisationModel.h"
+#include "features/settings/SettingsModel.h"
+#include "features/settings/SettingsSelection.h"
+#include "features/shell/ShellCoordinator.h"
+#include "features/shell/TabsModel.h"
+#include "features/team/InvitesModel.h"
+#include "features/team/TeamModel.h"
+#include "platform/Cancellation.h"
+#include "state/AppContext.h"
+
+namespace varnu {
+
+struct ShellScope::Person {
+    std::unique_ptr<SettingsModel> settings;
+    std::unique_ptr<OrganisationModel> organisation;
+    std::unique_ptr<ActivityModel> activity;
+    std::unique_ptr<TeamModel> team;
+    std::unique_ptr<InvitesModel> invites;
+};
+
+ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, QObject* parent)
+    : QObject(parent), m_app(app), m_controls(controls) {
+    m_tabs = std::make_unique<TabsModel>(app.settings);
+    m_settingsSelection = std::make_unique<SettingsSelection>(app.settings);
+    m_hosts = std::make_unique<HostsModel>(app.clock);
+    m_hosts->attach(app.model, app.api);
+    m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    m_person = makePerson();
+    m_coordinator = std::make_unique<ShellCoordinator>(app, controls, *m_tabs);
+    // Another person's settings are not this person's: the old models go, with what they
+    // had in flight, once whatever shows them has let go.
+    connect(m_coordinator.get(), &ShellCoordinator::userChanged, this, [this] {
+        std::unique_ptr<Person> old = std::exchange(m_person, makePerson());
+        Q_EMIT personChanged();
+    });
+    // Another organisation's hosts: what is still in flight belongs to the old one.
+    connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
+        m_hosts->cancelInFlight();
+        detach(m_hosts->refresh(), "hosts refresh");
+    });
+    detach(m_hosts->run(), "hosts polling");
+}
+
+ShellScope::~ShellScope() {
+    m_hosts->stopPolling();
+}
+
+std::unique_ptr<ShellScope::Person> ShellScope::makePerson() const {
+    auto person = std::make_unique<Person>();
+    person->settings = std::make_unique<SettingsModel>(m_app.api, m_app.model, m_app.clock);
+    person->organisation = std::make_unique<OrganisationModel>(m_app.api, m_app.model, m_app.clock);
+    person->activity = std::make_unique<ActivityModel>(m_app.api, m_app.model, m_app.clock);
+    person->team = std::make_unique<TeamModel>(m_app.api, m_app.model, m_app.clock);
+    person->invites = std::make_unique<InvitesModel>(m_app.api, m_app.model, m_app.clock);
+    return person;
+}
+
+SettingsModel& ShellScope::settings() const {
+    return *m_person->settings;
+}
+
+OrganisationModel& ShellScope::organisation() const {
+    return *m_person->organisation;
+}
+
+ActivityModel& ShellScope::activity() const {
+    return *m_person->activity;
+}
+
+TeamModel& ShellScope::team() const {
+    return *m_person->team;
+}
+
+InvitesModel& ShellScope::invites() const {
+    return *m_person->invites;
+}
+
+void ShellScope::openSettings(std::optional<SettingsTab> tab) {
+    if (tab)
+        m_settingsSelection->select(*tab);
+    m_tabs->setActive(VarnuTab::settings());
+}
+
+}  // namespace varnu
