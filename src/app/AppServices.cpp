@@ -16,6 +16,7 @@
 #include "features/auth/InvitationInbox.h"
 #include "features/auth/LiveAuthService.h"
 #include "features/native/AppUpdate.h"
+#include "features/session_controls/SessionCommandCalls.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "features/sharing/TranscriptSharesModel.h"
 #include "features/support/NewsModel.h"
@@ -133,7 +134,8 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_teardown.set(StoreTeardown::Step::Shares, [shares] { shares->clear(); });
 
     AppModel* model = m_model.get();
-    m_sessionControls = std::make_unique<SessionControlsModel>(*m_api, clock);
+    m_sessionControls = std::make_unique<SessionControlsModel>(
+        std::make_shared<APISessionCommandCalls>(*m_api), clock);
     m_sessionControls->setOnNeedsReload([model] { return model->reload(); });
     m_sessionControls->setPinnedTerminalTheme([model] { return model->pinnedTerminalTheme(); });
 

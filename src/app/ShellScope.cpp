@@ -5,12 +5,15 @@
 
 #include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
+#include "features/organisation/OrganisationCalls.h"
 #include "features/organisation/OrganisationModel.h"
+#include "features/settings/SettingsCalls.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
 #include "features/team/InvitesModel.h"
+#include "features/team/TeamCalls.h"
 #include "features/team/TeamModel.h"
 #include "platform/Cancellation.h"
 #include "state/AppContext.h"
@@ -54,11 +57,20 @@ ShellScope::~ShellScope() {
 
 std::unique_ptr<ShellScope::Person> ShellScope::makePerson() const {
     auto person = std::make_unique<Person>();
-    person->settings = std::make_unique<SettingsModel>(m_app.api, m_app.model, m_app.clock);
-    person->organisation = std::make_unique<OrganisationModel>(m_app.api, m_app.model, m_app.clock);
-    person->activity = std::make_unique<ActivityModel>(m_app.api, m_app.model, m_app.clock);
-    person->team = std::make_unique<TeamModel>(m_app.api, m_app.model, m_app.clock);
-    person->invites = std::make_unique<InvitesModel>(m_app.api, m_app.model, m_app.clock);
+    AppModel& model = m_app.model;
+    APIClient& api = m_app.api;
+    Clock& clock = m_app.clock;
+    person->settings = std::make_unique<SettingsModel>(SettingsCalls::live(api), model, clock);
+    person->organisation = std::make_unique<OrganisationModel>(
+        OrganisationCalls::live(api, model, clock), model, clock);
+    // The activity tab's own hosts store, apart from the shell's: its user lists and
+    // approvals do not wait on (or disturb) the poll behind the host screens.
+    auto agents = std::make_unique<HostsModel>(clock);
+    agents->attach(model, api);
+    person->activity =
+        std::make_unique<ActivityModel>(ActivityCalls::live(api), std::move(agents), model, clock);
+    person->team = std::make_unique<TeamModel>(TeamCalls::live(api), model, clock);
+    person->invites = std::make_unique<InvitesModel>(InvitesCalls::live(api), model, clock);
     return person;
 }
 

@@ -11,12 +11,13 @@
 
 namespace varnu {
 
-ActivityModel::ActivityModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
+ActivityModel::ActivityModel(ActivityCalls calls, std::unique_ptr<HostsModel> agents, AppModel& app,
+                             Clock& clock, QObject* parent)
     : QObject(parent),
-      m_api(api),
+      m_calls(std::move(calls)),
       m_app(app),
       m_clock(clock),
-      m_agents(std::make_unique<HostsModel>(clock)) {
+      m_agents(std::move(agents)) {
     connect(m_agents.get(), &HostsModel::changed, this, &ActivityModel::changed);
     connect(&m_app, &AppModel::changed, this, &ActivityModel::changed);
 }
@@ -211,7 +212,6 @@ void ActivityModel::setAudit(SettingsLoad<AuditPage> audit) {
 
 QCoro::Task<> ActivityModel::loadAccess(bool force) {
     QPointer<ActivityModel> self(this);
-    m_agents->attach(m_app, m_api);
     if (accessSettled() && !force)
         co_return;
     if (!m_accessAsked) {
@@ -251,7 +251,7 @@ QCoro::Task<> ActivityModel::loadAudit(bool force) {
     std::optional<AuditResponse> answer;
     QString failure;
     try {
-        QCoro::Task<AuditResponse> call = varnu::audit(m_api, *account, kPageSize, std::nullopt);
+        QCoro::Task<AuditResponse> call = m_calls.audit(*account, kPageSize, std::nullopt);
         QCoro::Task<AuditResponse> raced =
             SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
         answer = co_await std::move(raced);
@@ -279,7 +279,7 @@ QCoro::Task<> ActivityModel::loadMembers(bool force) {
     if (!account || (!m_members.empty() && !force))
         co_return;
     try {
-        QCoro::Task<AccountMembersResponse> call = accountMembers(m_api, *account);
+        QCoro::Task<AccountMembersResponse> call = m_calls.members(*account);
         QCoro::Task<AccountMembersResponse> raced =
             SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
         AccountMembersResponse answer = co_await std::move(raced);
@@ -309,7 +309,7 @@ QCoro::Task<> ActivityModel::loadMore() {
     std::optional<AuditResponse> answer;
     QString failure;
     try {
-        QCoro::Task<AuditResponse> call = varnu::audit(m_api, *account, kPageSize, page.nextBefore);
+        QCoro::Task<AuditResponse> call = m_calls.audit(*account, kPageSize, page.nextBefore);
         QCoro::Task<AuditResponse> raced =
             SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
         answer = co_await std::move(raced);

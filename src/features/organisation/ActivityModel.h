@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "features/hosts/HostsModel.h"
+#include "features/organisation/OrganisationCalls.h"
 #include "features/settings/SettingsDeadline.h"
 #include "platform/Cancellation.h"
 #include "wire/WireAgentHosts.h"
@@ -19,7 +20,6 @@
 
 namespace varnu {
 
-class APIClient;
 class AppModel;
 class Clock;
 
@@ -42,7 +42,10 @@ public:
     };
     static constexpr qint64 kPageSize = 200;
 
-    ActivityModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent = nullptr);
+    // `agents` is a hosts store of the model's own (not the shell's), attached to the app
+    // model: the per-agent user lists, approving and denying.
+    ActivityModel(ActivityCalls calls, std::unique_ptr<HostsModel> agents, AppModel& app,
+                  Clock& clock, QObject* parent = nullptr);
     ~ActivityModel() override;
 
     HostsModel& agents() { return *m_agents; }
@@ -91,7 +94,7 @@ private:
     void setAudit(SettingsLoad<AuditPage> audit);
     QCoro::Task<> loadMembers(bool force);
 
-    APIClient& m_api;
+    ActivityCalls m_calls;
     AppModel& m_app;
     Clock& m_clock;
     std::unique_ptr<HostsModel> m_agents;

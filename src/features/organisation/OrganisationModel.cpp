@@ -18,20 +18,23 @@ namespace {
 QString nameRule() {
     return QStringLiteral("That name can't be used. It has to be 1 to 80 characters.");
 }
+
+// A write whose answer nothing reads.
+QCoro::Task<> awaitAccountWrite(QCoro::Task<CreatedAccount> call) {
+    co_await std::move(call);
+}
 }  // namespace
 
-OrganisationModel::OrganisationModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
+OrganisationModel::OrganisationModel(OrganisationCalls calls, AppModel& app, Clock& clock,
+                                     QObject* parent)
     : QObject(parent),
-      m_api(api),
+      m_calls(std::move(calls)),
       m_app(app),
       m_clock(clock),
-      // The sidebar's switch, exactly: post the choice, then reload the app.
-      m_switcher(
-          [api = &api, app = &app, clock = &clock](QString accountId) {
-              return OrganisationSwitcher::switchAccount(app, api, clock, std::move(accountId));
-          },
-          this) {
+      m_switcher(m_calls.switchTo, this),
+      m_actions(clock, [](std::exception_ptr error) { return SettingsModel::describe(error); }) {
     connect(&m_switcher, &OrganisationSwitcher::changed, this, &OrganisationModel::changed);
+    connect(&m_actions, &SettingsActions::changed, this, &OrganisationModel::changed);
 }
 
 std::optional<AccountSummary> OrganisationModel::current() const {
@@ -40,24 +43,23 @@ std::optional<AccountSummary> OrganisationModel::current() const {
     return m_app.me()->currentAccount;
 }
 
-QCoro::Task<> OrganisationModel::reloadApp() {
-    QCoro::Task<> reload = m_app.reload();
-    co_await std::move(reload);
+SettingsActions::Call OrganisationModel::reloadApp() {
+    return [app = &m_app] { return app->reload(); };
 }
 
 void OrganisationModel::openDelete() {
     m_deleteOpen = true;
     m_deleteTyped.clear();
-    m_deleteError.reset();
+    m_actions.dismiss(Action::remove);
     Q_EMIT changed();
 }
 
 void OrganisationModel::cancelDelete() {
-    if (m_deleting)
+    if (deleting())
         return;
     m_deleteOpen = false;
     m_deleteTyped.clear();
-    m_deleteError.reset();
+    m_actions.dismiss(Action::remove);
     Q_EMIT changed();
 }
 
@@ -68,39 +70,10 @@ void OrganisationModel::setDeleteTyped(const QString& typed) {
     Q_EMIT changed();
 }
 
-QCoro::Task<> OrganisationModel::rename(QString typed) {
-    QPointer<OrganisationModel> self(this);
-    const std::optional<AccountSummary> a = current();
-    if (!a || !canRename(*a, typed) || m_renaming)
-        co_return;
-    const QString name = typed.trimmed();
-    m_renaming = true;
-    m_renameError.reset();
-    m_renamed = false;
-    m_savedMark.cancel();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<CreatedAccount> call = renameAccount(m_api, a->id, name);
-        QCoro::Task<CreatedAccount> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
-        co_await std::move(raced);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_renameError = describeRename(failure);
-        m_renaming = false;
-        Q_EMIT changed();
-        co_return;
-    }
+void OrganisationModel::showSaved() {
     m_renamed = true;
     Q_EMIT changed();
     // "Saved." goes by itself a moment later, unless another rename started meanwhile.
-    const Generation::Ticket mark = m_savedMark.begin();
-    Clock* clock = &m_clock;
     detach(
         [](QPointer<OrganisationModel> self, Clock* clock,
            Generation::Ticket mark) -> QCoro::Task<> {
@@ -110,110 +83,74 @@ QCoro::Task<> OrganisationModel::rename(QString typed) {
                 co_return;
             self->m_renamed = false;
             Q_EMIT self->changed();
-        }(self, clock, mark),
+        }(this, &m_clock, m_savedMark.begin()),
         "saved mark");
-    QCoro::Task<> reload = reloadApp();
-    co_await std::move(reload);
-    if (!self)
+}
+
+QCoro::Task<> OrganisationModel::rename(QString typed) {
+    const std::optional<AccountSummary> a = current();
+    if (!a || !canRename(*a, typed) || renaming())
         co_return;
-    m_renaming = false;
-    Q_EMIT changed();
+    m_renamed = false;
+    m_savedMark.cancel();
+    QPointer<OrganisationModel> self(this);
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, Action::rename, {}, SettingsDeadline::kCall,
+        [send = m_calls.rename, id = a->id, name = typed.trimmed()] {
+            return awaitAccountWrite(send(id, name));
+        },
+        &OrganisationModel::describeRename,
+        // "Saved." shows from the answer on; the busy flag waits for the reload.
+        [self, reload = reloadApp()] {
+            if (self)
+                self->showSaved();
+            return reload();
+        });
+    co_await std::move(run);
 }
 
 QCoro::Task<> OrganisationModel::leave() {
-    QPointer<OrganisationModel> self(this);
     const std::optional<AccountSummary> a = current();
-    if (!a || m_leaving)
+    if (!a || leaving())
         co_return;
-    m_leaving = true;
-    m_leaveError.reset();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> call = leaveAccount(m_api, a->id);
-        QCoro::Task<> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
-        co_await std::move(raced);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_leaveError = describeLeave(failure, *a);
-    } else {
-        QCoro::Task<> reload = reloadApp();
-        co_await std::move(reload);
-        if (!self)
-            co_return;
-    }
-    m_leaving = false;
-    Q_EMIT changed();
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, Action::leave, {}, SettingsDeadline::kCall,
+        [send = m_calls.leave, id = a->id] { return send(id); },
+        [account = *a](std::exception_ptr error) { return describeLeave(error, account); },
+        reloadApp());
+    co_await std::move(run);
 }
 
 QCoro::Task<> OrganisationModel::deleteOrganisation() {
-    QPointer<OrganisationModel> self(this);
     const std::optional<AccountSummary> a = current();
-    if (!a || !deleteMatches(*a, m_deleteTyped) || m_deleting)
+    if (!a || !deleteMatches(*a, m_deleteTyped) || deleting())
         co_return;
-    m_deleting = true;
-    m_deleteError.reset();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> call = deleteAccount(m_api, a->id);
-        QCoro::Task<> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kDelete, std::move(call));
-        co_await std::move(raced);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_deleteError = describeOrgDelete(failure, *a);
-    } else {
-        m_deleteOpen = false;
-        m_deleteTyped.clear();
-        Q_EMIT changed();
-        QCoro::Task<> reload = reloadApp();
-        co_await std::move(reload);
-        if (!self)
-            co_return;
-    }
-    m_deleting = false;
-    Q_EMIT changed();
+    QPointer<OrganisationModel> self(this);
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, Action::remove, {}, SettingsDeadline::kDelete,
+        [send = m_calls.remove, id = a->id] { return send(id); },
+        [account = *a](std::exception_ptr error) { return describeOrgDelete(error, account); },
+        // The typed-name step closes with the answer; the busy flag waits for the reload.
+        [self, reload = reloadApp()] {
+            if (self) {
+                self->m_deleteOpen = false;
+                self->m_deleteTyped.clear();
+                Q_EMIT self->changed();
+            }
+            return reload();
+        });
+    co_await std::move(run);
 }
 
 QCoro::Task<> OrganisationModel::create(QString typed) {
-    QPointer<OrganisationModel> self(this);
     const QString name = typed.trimmed();
-    if (name.isEmpty() || m_creating)
+    if (name.isEmpty() || creating())
         co_return;
-    m_creating = true;
-    m_createError.reset();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<CreatedAccount> call = createAccount(m_api, name);
-        QCoro::Task<CreatedAccount> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
-        co_await std::move(raced);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_createError = describeCreate(failure);
-    } else {
-        QCoro::Task<> reload = reloadApp();
-        co_await std::move(reload);
-        if (!self)
-            co_return;
-    }
-    m_creating = false;
-    Q_EMIT changed();
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, Action::create, {}, SettingsDeadline::kCall,
+        [send = m_calls.create, name] { return awaitAccountWrite(send(name)); },
+        &OrganisationModel::describeCreate, reloadApp());
+    co_await std::move(run);
 }
 
 QCoro::Task<> OrganisationModel::switchTo(AccountSummary target) {

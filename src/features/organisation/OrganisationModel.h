@@ -7,13 +7,14 @@
 #include <exception>
 #include <optional>
 
+#include "features/organisation/OrganisationCalls.h"
+#include "features/settings/SettingsActions.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "platform/Cancellation.h"
 #include "wire/WireMe.h"
 
 namespace varnu {
 
-class APIClient;
 class AppModel;
 class Clock;
 
@@ -26,23 +27,32 @@ class Clock;
 class OrganisationModel : public QObject {
     Q_OBJECT
 public:
-    OrganisationModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent = nullptr);
+    OrganisationModel(OrganisationCalls calls, AppModel& app, Clock& clock,
+                      QObject* parent = nullptr);
 
     OrganisationSwitcher& switcher() { return m_switcher; }
     const OrganisationSwitcher& switcher() const { return m_switcher; }
 
-    bool renaming() const { return m_renaming; }
+    bool renaming() const { return m_actions.isBusy(Action::rename); }
     bool renamed() const { return m_renamed; }
-    const std::optional<QString>& renameError() const { return m_renameError; }
-    bool leaving() const { return m_leaving; }
-    const std::optional<QString>& leaveError() const { return m_leaveError; }
-    bool deleting() const { return m_deleting; }
-    const std::optional<QString>& deleteError() const { return m_deleteError; }
+    const std::optional<QString>& renameError() const {
+        return m_actions.state(Action::rename).failure;
+    }
+    bool leaving() const { return m_actions.isBusy(Action::leave); }
+    const std::optional<QString>& leaveError() const {
+        return m_actions.state(Action::leave).failure;
+    }
+    bool deleting() const { return m_actions.isBusy(Action::remove); }
+    const std::optional<QString>& deleteError() const {
+        return m_actions.state(Action::remove).failure;
+    }
     // The typed-name step of deleting, and what was typed there.
     bool deleteOpen() const { return m_deleteOpen; }
     const QString& deleteTyped() const { return m_deleteTyped; }
-    bool creating() const { return m_creating; }
-    const std::optional<QString>& createError() const { return m_createError; }
+    bool creating() const { return m_actions.isBusy(Action::create); }
+    const std::optional<QString>& createError() const {
+        return m_actions.state(Action::create).failure;
+    }
 
     void openDelete();
     void cancelDelete();
@@ -79,24 +89,20 @@ Q_SIGNALS:
     void changed();
 
 private:
+    enum class Action { rename, leave, remove, create };
     std::optional<AccountSummary> current() const;
-    QCoro::Task<> reloadApp();
+    // What a change of the organisation awaits before it is done: the app model's reload.
+    SettingsActions::Call reloadApp();
+    void showSaved();
 
-    APIClient& m_api;
+    OrganisationCalls m_calls;
     AppModel& m_app;
     Clock& m_clock;
     OrganisationSwitcher m_switcher;
-    bool m_renaming = false;
+    SettingsActions m_actions;
     bool m_renamed = false;
-    std::optional<QString> m_renameError;
-    bool m_leaving = false;
-    std::optional<QString> m_leaveError;
-    bool m_deleting = false;
-    std::optional<QString> m_deleteError;
     bool m_deleteOpen = false;
     QString m_deleteTyped;
-    bool m_creating = false;
-    std::optional<QString> m_createError;
     // The "Saved." mark: a rename that starts makes the running wait stale.
     Generation m_savedMark;
 };

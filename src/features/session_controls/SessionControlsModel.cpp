@@ -41,9 +41,6 @@ QString removedKeepingFiles(const SessionContext& context) {
 
 }  // namespace
 
-SessionControlsModel::SessionControlsModel(APIClient& api, Clock& clock, QObject* parent)
-    : SessionControlsModel(std::make_shared<APISessionCommandCalls>(api), clock, parent) {}
-
 SessionControlsModel::SessionControlsModel(std::shared_ptr<SessionCommandCalls> calls, Clock& clock,
                                            QObject* parent)
     : QObject(parent), m_calls(std::move(calls)), m_clock(clock) {}

@@ -19,7 +19,6 @@
 
 namespace varnu {
 
-class APIClient;
 class Clock;
 
 // The one current notice of the session commands: a sentence or two, addressed to the
@@ -76,10 +75,8 @@ public:
     // The terminal theme the signed-in user pinned ("dark", "light", "auto", ...), if any.
     using PinnedTerminalTheme = std::function<std::optional<QString>()>;
 
-    // The application's model: the calls go through `api`, deadlines and the notice timer
-    // run on `clock`. Both must outlive the model.
-    SessionControlsModel(APIClient& api, Clock& clock, QObject* parent = nullptr);
-    // Any stand-in for the control plane (tests).
+    // The calls go through `calls` (the app's: `APISessionCommandCalls`; tests play the
+    // control plane), deadlines and the notice timer run on `clock`, which must outlive it.
     SessionControlsModel(std::shared_ptr<SessionCommandCalls> calls, Clock& clock,
                          QObject* parent = nullptr);
     ~SessionControlsModel() override;

@@ -3,7 +3,6 @@
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
-#include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/WireErrorCode.h"
 #include "wire/WireProfile.h"
@@ -11,8 +10,6 @@
 namespace varnu {
 
 namespace {
-const SettingsActionState kIdle;
-
 QCoro::Task<> nothing() {
     co_return;
 }
@@ -38,8 +35,14 @@ QString retryClause(const APIError& error) {
 // The status of an APIError, or nothing for any other error.
 }  // namespace
 
-SettingsModel::SettingsModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
-    : QObject(parent), m_api(api), m_app(app), m_clock(clock) {}
+SettingsModel::SettingsModel(SettingsCalls calls, AppModel& app, Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_calls(std::move(calls)),
+      m_app(app),
+      m_clock(clock),
+      m_actions(clock, [](std::exception_ptr error) { return describe(error); }) {
+    connect(&m_actions, &SettingsActions::changed, this, &SettingsModel::changed);
+}
 
 QString SettingsModel::describe(std::exception_ptr error) {
     if (!error)
@@ -133,45 +136,6 @@ std::optional<QString> SettingsModel::terminalThemeOnServer() const {
     return m_app.me()->user.terminalTheme;
 }
 
-const SettingsActionState& SettingsModel::action(SettingsAction action) const {
-    const auto found = m_actions.find(action);
-    return found == m_actions.end() ? kIdle : found->second;
-}
-
-void SettingsModel::setAction(SettingsAction action, SettingsActionState state) {
-    m_actions[action] = std::move(state);
-    Q_EMIT changed();
-}
-
-QCoro::Task<std::optional<QString>> SettingsModel::runAction(QPointer<SettingsModel> self,
-                                                             SettingsAction action, QString subject,
-                                                             std::chrono::milliseconds limit,
-                                                             Call call, Word word, Call after) {
-    if (!self || self->isBusy(action))
-        co_return std::nullopt;
-    self->setAction(action, {true, std::nullopt, false, subject});
-    Clock& clock = self->m_clock;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> sending = call();
-        QCoro::Task<> raced = SettingsDeadline::run(clock, limit, std::move(sending));
-        co_await std::move(raced);
-    } catch (...) {
-        failure = word ? word(std::current_exception()) : describe(std::current_exception());
-    }
-    if (!self)
-        co_return failure;
-    // What follows a success (a reload of the list) never turns it into a failure.
-    if (!failure && after) {
-        QCoro::Task<> following = after();
-        co_await std::move(following);
-        if (!self)
-            co_return failure;
-    }
-    self->setAction(action, {false, failure, !failure, subject});
-    co_return failure;
-}
-
 QCoro::Task<> SettingsModel::loadCursorKey(bool force) {
     return runLoadCursorKey(this, force);
 }
@@ -184,7 +148,7 @@ QCoro::Task<> SettingsModel::runLoadCursorKey(QPointer<SettingsModel> self, bool
     Clock& clock = self->m_clock;
     SettingsLoad<CursorApiKeyStatus> result = SettingsLoad<CursorApiKeyStatus>::idle();
     try {
-        QCoro::Task<CursorApiKeyStatus> read = cursorApiKeyStatus(self->m_api);
+        QCoro::Task<CursorApiKeyStatus> read = self->m_calls.cursorKey();
         QCoro::Task<CursorApiKeyStatus> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
         result = SettingsLoad<CursorApiKeyStatus>::loaded(co_await std::move(raced));
@@ -202,10 +166,9 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
     if (sent.isEmpty())
         co_return QStringLiteral("Paste a key first.");
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
-    QCoro::Task<std::optional<QString>> run = runAction(
-        self, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
-        [api, sent] { return setCursorApiKey(*api, sent); },
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
+        [send = m_calls.setCursorKey, sent] { return send(sent); },
         [](std::exception_ptr error) {
             const std::optional<APIError> e = APIError::from(error);
             if (e && e->status == 400)
@@ -220,24 +183,21 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
 
 QCoro::Task<std::optional<QString>> SettingsModel::clearCursorKey() {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     // The subject tells the pane a removal runs, not a save.
-    return runAction(
-        self, SettingsAction::cursorKey, QStringLiteral("clear"), SettingsDeadline::kCall,
-        [api] { return clearCursorApiKey(*api); }, {},
-        [self] { return self ? self->loadCursorKey(true) : nothing(); });
+    return SettingsActions::run(&m_actions, SettingsAction::cursorKey, QStringLiteral("clear"),
+                                SettingsDeadline::kCall, m_calls.clearCursorKey, {},
+                                [self] { return self ? self->loadCursorKey(true) : nothing(); });
 }
 
 QCoro::Task<std::optional<QString>> SettingsModel::pushTerminalTheme(bool dark) {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     const QString value = dark ? QStringLiteral("dark") : QStringLiteral("light");
-    return runAction(
-        self, SettingsAction::terminalTheme, value, SettingsDeadline::kCall,
-        [api, value] {
+    return SettingsActions::run(
+        &m_actions, SettingsAction::terminalTheme, value, SettingsDeadline::kCall,
+        [send = m_calls.updateMe, value] {
             UpdateMeRequest request;
             request.terminalTheme = value;
-            return updateMe(*api, request);
+            return send(request);
         },
         {},
         [self, value]() -> QCoro::Task<> {
@@ -256,13 +216,11 @@ QCoro::Task<std::optional<QString>> SettingsModel::pushTerminalTheme(bool dark) 
 
 QCoro::Task<std::optional<SettingsModel::DeleteAccountFailure>> SettingsModel::deleteAccount() {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     if (isBusy(SettingsAction::deleteAccount))
         co_return std::nullopt;
     m_deleteFailure.reset();
-    QCoro::Task<std::optional<QString>> run = runAction(
-        self, SettingsAction::deleteAccount, {}, SettingsDeadline::kDelete,
-        [api] { return deleteMe(*api); },
+    QCoro::Task<std::optional<QString>> run = SettingsActions::run(
+        &m_actions, SettingsAction::deleteAccount, {}, SettingsDeadline::kDelete, m_calls.deleteMe,
         [self](std::exception_ptr error) {
             DeleteAccountFailure failure = describeDeleteFailure(error);
             if (self)
@@ -270,7 +228,7 @@ QCoro::Task<std::optional<SettingsModel::DeleteAccountFailure>> SettingsModel::d
             return failure.message;
         },
         // Signing out takes the whole app to the signed-out state; no deadline of its own.
-        [api] { return api->logOut(); });
+        m_calls.signOut);
     const std::optional<QString> failure = co_await std::move(run);
     if (!failure)
         co_return std::nullopt;
@@ -281,15 +239,14 @@ QCoro::Task<std::optional<SettingsModel::DeleteAccountFailure>> SettingsModel::d
 
 QCoro::Task<std::optional<QString>> SettingsModel::saveDisplayName(QString name) {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     const std::optional<QString> sent = trimmedOrNone(name);
-    return runAction(
-        self, SettingsAction::displayName, {}, SettingsDeadline::kCall,
-        [api, sent] {
+    return SettingsActions::run(
+        &m_actions, SettingsAction::displayName, {}, SettingsDeadline::kCall,
+        [send = m_calls.updateMe, sent] {
             UpdateMeRequest request;
             // An empty name is sent as null, which clears it.
             request.displayName.emplace(sent);
-            return updateMe(*api, request);
+            return send(request);
         },
         [](std::exception_ptr error) {
             const std::optional<APIError> e = APIError::from(error);
@@ -305,7 +262,6 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveDisplayName(QString name)
 QCoro::Task<std::optional<QString>> SettingsModel::saveProfile(QString firstName, QString lastName,
                                                                QString company, QString role) {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     CompleteProfileRequest request;
     request.firstName = trimmed(firstName);
     request.lastName = trimmed(lastName);
@@ -314,9 +270,9 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveProfile(QString firstName
     request.surface = QStringLiteral("macos");
     request.acceptTos = true;
     request.acceptPrivacy = true;
-    return runAction(
-        self, SettingsAction::profile, {}, SettingsDeadline::kCall,
-        [api, request] { return completeProfile(*api, request); },
+    return SettingsActions::run(
+        &m_actions, SettingsAction::profile, {}, SettingsDeadline::kCall,
+        [send = m_calls.completeProfile, request] { return send(request); },
         [](std::exception_ptr error) {
             const std::optional<APIError> e = APIError::from(error);
             if (e && e->status == 400)
@@ -343,7 +299,7 @@ QCoro::Task<> SettingsModel::runLoadDevices(QPointer<SettingsModel> self, bool f
     Clock& clock = self->m_clock;
     Load result = Load::idle();
     try {
-        QCoro::Task<DevicePubkeysResponse> read = devicePubkeys(self->m_api, includeRevoked);
+        QCoro::Task<DevicePubkeysResponse> read = self->m_calls.devices(includeRevoked);
         QCoro::Task<DevicePubkeysResponse> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
         result = Load::loaded((co_await std::move(raced)).devices);
@@ -358,30 +314,25 @@ QCoro::Task<> SettingsModel::runLoadDevices(QPointer<SettingsModel> self, bool f
 
 QCoro::Task<std::optional<QString>> SettingsModel::revokeOtherSessions() {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
-    return runAction(
-        self, SettingsAction::revokeOthers, {}, SettingsDeadline::kCall,
-        [api] { return api->revokeOtherSessions(); }, {},
-        [self] { return self ? self->loadDevices(true) : nothing(); });
+    return SettingsActions::run(&m_actions, SettingsAction::revokeOthers, {},
+                                SettingsDeadline::kCall, m_calls.revokeOtherSessions, {},
+                                [self] { return self ? self->loadDevices(true) : nothing(); });
 }
 
 QCoro::Task<std::optional<QString>> SettingsModel::changePassword(QString current,
                                                                   QString replacement) {
-    QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
     // Passwords are sent exactly as typed.
     ChangePasswordRequest request{std::move(current), std::move(replacement)};
-    return runAction(self, SettingsAction::password, {}, SettingsDeadline::kCall,
-                     [api, request] { return varnu::changePassword(*api, request); },
-                     &SettingsModel::describePasswordFailure, {});
+    return SettingsActions::run(&m_actions, SettingsAction::password, {}, SettingsDeadline::kCall,
+                                [send = m_calls.changePassword, request] { return send(request); },
+                                &SettingsModel::describePasswordFailure, {});
 }
 
 QCoro::Task<std::optional<QString>> SettingsModel::revokeDevice(QString keyId) {
     QPointer<SettingsModel> self(this);
-    APIClient* api = &m_api;
-    return runAction(
-        self, SettingsAction::revokeDevice, keyId, SettingsDeadline::kCall,
-        [api, keyId] { return revokeDevicePubkey(*api, keyId); }, {},
+    return SettingsActions::run(
+        &m_actions, SettingsAction::revokeDevice, keyId, SettingsDeadline::kCall,
+        [send = m_calls.revokeDevice, keyId] { return send(keyId); }, {},
         [self] { return self ? self->loadDevices(true) : nothing(); });
 }
 

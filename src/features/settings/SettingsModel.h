@@ -11,13 +11,14 @@
 #include <optional>
 #include <vector>
 
+#include "features/settings/SettingsActions.h"
+#include "features/settings/SettingsCalls.h"
 #include "features/settings/SettingsDeadline.h"
 #include "wire/WireDevices.h"
 #include "wire/WireMe.h"
 
 namespace varnu {
 
-class APIClient;
 class AppModel;
 class Clock;
 
@@ -33,14 +34,6 @@ enum class SettingsAction {
     deleteAccount,
     cursorKey,
     terminalTheme,
-};
-
-struct SettingsActionState {
-    bool busy = false;
-    std::optional<QString> failure;  // the sentence of the last run that failed
-    bool succeeded = false;          // the last run succeeded
-    QString subject;                 // what it acts on (the key being revoked)
-    bool operator==(const SettingsActionState&) const = default;
 };
 
 // The model behind the personal settings of one signed-in user: the device keys and the
@@ -59,7 +52,7 @@ public:
         bool operator==(const DeleteAccountFailure&) const = default;
     };
 
-    SettingsModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent = nullptr);
+    SettingsModel(SettingsCalls calls, AppModel& app, Clock& clock, QObject* parent = nullptr);
 
     // One sentence for any failure of a settings call, by the first rule that fits:
     // cancelled, deadline, 401, no answer, the server code's own copy, 500 and up, the
@@ -82,8 +75,10 @@ public:
     // What this instance last pushed, else the signed-in user's stored theme.
     std::optional<QString> terminalThemeOnServer() const;
 
-    const SettingsActionState& action(SettingsAction action) const;
-    bool isBusy(SettingsAction action) const { return this->action(action).busy; }
+    const SettingsActionState& action(SettingsAction action) const {
+        return m_actions.state(action);
+    }
+    bool isBusy(SettingsAction action) const { return m_actions.isBusy(action); }
     const std::optional<DeleteAccountFailure>& deleteFailure() const { return m_deleteFailure; }
 
     // Each write refuses to start while the same action runs (it then sends nothing and
@@ -106,18 +101,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    using Call = std::function<QCoro::Task<>()>;
-    using Word = std::function<QString(std::exception_ptr)>;
-
-    static QCoro::Task<std::optional<QString>> runAction(QPointer<SettingsModel> self,
-                                                         SettingsAction action, QString subject,
-                                                         std::chrono::milliseconds limit, Call call,
-                                                         Word word, Call after);
     static QCoro::Task<> runLoadDevices(QPointer<SettingsModel> self, bool force);
     static QCoro::Task<> runLoadCursorKey(QPointer<SettingsModel> self, bool force);
-    void setAction(SettingsAction action, SettingsActionState state);
 
-    APIClient& m_api;
+    SettingsCalls m_calls;
     AppModel& m_app;
     Clock& m_clock;
     SettingsLoad<std::vector<DevicePubkey>> m_devices =
@@ -126,7 +113,7 @@ private:
     bool m_includeRevoked = false;
     std::optional<QString> m_thisDevice;
     std::optional<QString> m_themeWritten;
-    std::map<SettingsAction, SettingsActionState> m_actions;
+    SettingsActions m_actions;
     std::optional<DeleteAccountFailure> m_deleteFailure;
 };
 

@@ -5,7 +5,6 @@
 #include "features/settings/SettingsModel.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
-#include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/WireAccount.h"
 
@@ -28,8 +27,8 @@ bool countsAsPending(const BetaInvite& invite) {
 }
 }  // namespace
 
-InvitesModel::InvitesModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
-    : QObject(parent), m_api(api), m_app(app), m_clock(clock) {}
+InvitesModel::InvitesModel(InvitesCalls calls, AppModel& app, Clock& clock, QObject* parent)
+    : QObject(parent), m_calls(std::move(calls)), m_app(app), m_clock(clock) {}
 
 QString InvitesModel::describeMint(std::exception_ptr error) {
     const std::optional<APIError> api = APIError::from(error);
@@ -176,7 +175,7 @@ QCoro::Task<> InvitesModel::runLoad(QPointer<InvitesModel> self, bool force) {
     std::optional<MyBetaInvitesResponse> answer;
     QString failure;
     try {
-        QCoro::Task<MyBetaInvitesResponse> read = myBetaInvites(self->m_api);
+        QCoro::Task<MyBetaInvitesResponse> read = self->m_calls.mine();
         QCoro::Task<MyBetaInvitesResponse> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
         answer = co_await std::move(raced);
@@ -218,7 +217,7 @@ QCoro::Task<> InvitesModel::runMint(QPointer<InvitesModel> self) {
     std::optional<BetaInvite> minted;
     QString failure;
     try {
-        QCoro::Task<BetaInvite> send = mintBetaInvite(self->m_api, email, note);
+        QCoro::Task<BetaInvite> send = self->m_calls.mint(email, note);
         QCoro::Task<BetaInvite> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
         minted = co_await std::move(raced);
@@ -260,7 +259,7 @@ QCoro::Task<> InvitesModel::runRevoke(QPointer<InvitesModel> self, QString invit
     Clock& clock = self->m_clock;
     std::optional<QString> failure;
     try {
-        QCoro::Task<> send = revokeBetaInvite(self->m_api, inviteId);
+        QCoro::Task<> send = self->m_calls.revoke(inviteId);
         QCoro::Task<> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
         co_await std::move(raced);

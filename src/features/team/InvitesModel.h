@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "features/settings/SettingsDeadline.h"
+#include "features/team/TeamCalls.h"
 #include "wire/WireBetaInvites.h"
 
 namespace varnu {
 
-class APIClient;
 class AppModel;
 class Clock;
 
@@ -41,7 +41,7 @@ public:
         bool operator==(const Counts&) const = default;
     };
 
-    InvitesModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent = nullptr);
+    InvitesModel(InvitesCalls calls, AppModel& app, Clock& clock, QObject* parent = nullptr);
 
     static QString describeMint(std::exception_ptr error);
     static QString describeRevoke(std::exception_ptr error);
@@ -80,7 +80,7 @@ private:
     static QCoro::Task<> runMint(QPointer<InvitesModel> self);
     static QCoro::Task<> runRevoke(QPointer<InvitesModel> self, QString inviteId);
 
-    APIClient& m_api;
+    InvitesCalls m_calls;
     AppModel& m_app;
     Clock& m_clock;
     SettingsLoad<MyBetaInvitesResponse> m_invites = SettingsLoad<MyBetaInvitesResponse>::idle();

@@ -3,7 +3,6 @@
 #include "features/settings/SettingsModel.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
-#include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/WireAccount.h"
 
@@ -68,8 +67,8 @@ TeamRowAction settingRole(AccountRole role) {
 }
 }  // namespace TeamRowActions
 
-TeamModel::TeamModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent)
-    : QObject(parent), m_api(api), m_app(app), m_clock(clock) {
+TeamModel::TeamModel(TeamCalls calls, AppModel& app, Clock& clock, QObject* parent)
+    : QObject(parent), m_calls(std::move(calls)), m_app(app), m_clock(clock) {
     connect(&app, &AppModel::meChanged, this, &TeamModel::followAccount);
 }
 
@@ -237,7 +236,7 @@ QCoro::Task<> TeamModel::runLoad(QPointer<TeamModel> self, bool force) {
     std::optional<AccountMembersResponse> answer;
     QString failure;
     try {
-        QCoro::Task<AccountMembersResponse> read = accountMembers(self->m_api, *id);
+        QCoro::Task<AccountMembersResponse> read = self->m_calls.members(*id);
         QCoro::Task<AccountMembersResponse> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
         answer = co_await std::move(raced);
@@ -287,8 +286,8 @@ QCoro::Task<> TeamModel::runInvite(QPointer<TeamModel> self, QString email, Acco
     std::optional<CreatedInvitation> created;
     std::optional<QString> failure;
     try {
-        QCoro::Task<CreatedInvitation> send = createInvitation(
-            self->m_api, *id, CreateInvitationRequest{address, accountRoleWord(role)});
+        QCoro::Task<CreatedInvitation> send =
+            self->m_calls.invite(*id, CreateInvitationRequest{address, accountRoleWord(role)});
         QCoro::Task<CreatedInvitation> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
         created = co_await std::move(raced);
@@ -344,12 +343,12 @@ QCoro::Task<> TeamModel::runMemberWrite(QPointer<TeamModel> self, AccountMember 
     try {
         if (role) {
             QCoro::Task<SetMemberRoleResponse> send =
-                setMemberRole(self->m_api, *id, member.userId, *role);
+                self->m_calls.setRole(*id, member.userId, *role);
             QCoro::Task<SetMemberRoleResponse> raced =
                 SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
             co_await std::move(raced);
         } else {
-            QCoro::Task<> send = removeMember(self->m_api, *id, member.userId);
+            QCoro::Task<> send = self->m_calls.removeMember(*id, member.userId);
             QCoro::Task<> raced =
                 SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
             co_await std::move(raced);
@@ -394,7 +393,7 @@ QCoro::Task<> TeamModel::runRevoke(QPointer<TeamModel> self, PendingInvitation i
     Clock& clock = self->m_clock;
     std::optional<QString> failure;
     try {
-        QCoro::Task<> send = revokeInvitation(self->m_api, *id, invitation.id);
+        QCoro::Task<> send = self->m_calls.revokeInvitation(*id, invitation.id);
         QCoro::Task<> raced =
             SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
         co_await std::move(raced);

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "features/settings/SettingsDeadline.h"
+#include "features/team/TeamCalls.h"
 #include "platform/Cancellation.h"
 #include "wire/WireTeam.h"
 
 namespace varnu {
 
-class APIClient;
 class AppModel;
 class Clock;
 
@@ -45,7 +45,7 @@ public:
     // What became of a new invitation's e-mail.
     enum class Delivery { sent, dryRun, notSent, unknown };
 
-    TeamModel(APIClient& api, AppModel& app, Clock& clock, QObject* parent = nullptr);
+    TeamModel(TeamCalls calls, AppModel& app, Clock& clock, QObject* parent = nullptr);
 
     static Delivery deliveryOf(const CreatedInvitation& invitation);
     static QString deliverySentence(Delivery delivery, const QString& email);
@@ -95,7 +95,7 @@ private:
     bool showsCurrentRoster() const;
     const AccountMember* rosterMember(const QString& userId) const;
 
-    APIClient& m_api;
+    TeamCalls m_calls;
     AppModel& m_app;
     Clock& m_clock;
     SettingsLoad<AccountMembersResponse> m_roster = SettingsLoad<AccountMembersResponse>::idle();

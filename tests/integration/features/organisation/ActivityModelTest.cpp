@@ -5,7 +5,9 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/TeamArea.h"
+#include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
+#include "features/organisation/OrganisationCalls.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "support/SignedInFixture.h"
 
@@ -30,7 +32,10 @@ protected:
     void SetUp() override {
         SignedInFixture::SetUp();
         bootServices();
-        model = std::make_unique<ActivityModel>(services->api(), services->model(), clock);
+        auto agents = std::make_unique<HostsModel>(clock);
+        agents->attach(services->model(), services->api());
+        model = std::make_unique<ActivityModel>(ActivityCalls::live(services->api()),
+                                                std::move(agents), services->model(), clock);
     }
     void TearDown() override {
         model.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver/DemoState.h"
+#include "features/organisation/OrganisationCalls.h"
 #include "features/organisation/OrganisationModel.h"
 #include "support/SignedInFixture.h"
 
@@ -17,7 +18,9 @@ protected:
     void SetUp() override {
         SignedInFixture::SetUp();
         bootServices();
-        model = std::make_unique<OrganisationModel>(services->api(), services->model(), clock);
+        model = std::make_unique<OrganisationModel>(
+            OrganisationCalls::live(services->api(), services->model(), clock), services->model(),
+            clock);
     }
     void TearDown() override {
         model.reset();

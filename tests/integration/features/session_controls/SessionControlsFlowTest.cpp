@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "features/session_controls/SessionCommandCalls.h"
 #include "features/session_controls/SessionControlsModel.h"
 #include "integration/wire/DomainFixture.h"
 #include "wire/WireAgentHosts.h"
@@ -56,7 +57,8 @@ protected:
         DomainFixture::SetUp();
         test::runTask(reloadLists(client.get(), &lists));
         lists.reloads = 0;
-        model = std::make_unique<SessionControlsModel>(*client, clock);
+        model = std::make_unique<SessionControlsModel>(
+            std::make_shared<APISessionCommandCalls>(*client), clock);
         model->setOnNeedsReload([this] { return reloadLists(client.get(), &lists); });
         model->setOnWorkspaceReplaced([this](const Workspace& w) { replacedBy = w.id; });
     }

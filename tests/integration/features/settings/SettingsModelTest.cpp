@@ -4,6 +4,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/TeamArea.h"
+#include "features/settings/SettingsCalls.h"
 #include "features/settings/SettingsModel.h"
 #include "support/SignedInFixture.h"
 
@@ -17,7 +18,8 @@ protected:
     void SetUp() override {
         SignedInFixture::SetUp();
         bootServices();
-        model = std::make_unique<SettingsModel>(services->api(), services->model(), clock);
+        model = std::make_unique<SettingsModel>(SettingsCalls::live(services->api()),
+                                                services->model(), clock);
     }
     void TearDown() override {
         model.reset();

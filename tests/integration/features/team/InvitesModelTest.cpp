@@ -8,6 +8,7 @@
 #include "devserver/DemoState.h"
 #include "devserver/TeamArea.h"
 #include "features/team/InvitesModel.h"
+#include "features/team/TeamCalls.h"
 #include "support/SignedInFixture.h"
 
 namespace varnu {
@@ -23,7 +24,8 @@ protected:
     void SetUp() override {
         SignedInFixture::SetUp();
         bootServices();
-        model = std::make_unique<InvitesModel>(services->api(), services->model(), clock);
+        model = std::make_unique<InvitesModel>(InvitesCalls::live(services->api()),
+                                               services->model(), clock);
     }
     void TearDown() override {
         model.reset();

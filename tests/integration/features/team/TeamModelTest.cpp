@@ -6,6 +6,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/TeamArea.h"
+#include "features/team/TeamCalls.h"
 #include "features/team/TeamModel.h"
 #include "support/SignedInFixture.h"
 
@@ -24,7 +25,8 @@ protected:
     void SetUp() override {
         SignedInFixture::SetUp();
         bootServices();
-        team = std::make_unique<TeamModel>(services->api(), services->model(), clock);
+        team =
+            std::make_unique<TeamModel>(TeamCalls::live(services->api()), services->model(), clock);
         dev::DemoState& state = dev::demo(*server);
         dev::DemoUser bea;
         bea.id = "u_bea";

@@ -1,0 +1,61 @@
+#include "features/settings/SettingsActions.h"
+
+#include "features/settings/SettingsDeadline.h"
+
+namespace varnu {
+
+namespace {
+const SettingsActionState kIdleSettingsAction;
+}  // namespace
+
+SettingsActions::SettingsActions(Clock& clock, Word describe, QObject* parent)
+    : QObject(parent), m_clock(clock), m_describe(std::move(describe)) {}
+
+const SettingsActionState& SettingsActions::stateOf(int key) const {
+    const auto found = m_states.find(key);
+    return found == m_states.end() ? kIdleSettingsAction : found->second;
+}
+
+void SettingsActions::set(int key, SettingsActionState state) {
+    m_states[key] = std::move(state);
+    Q_EMIT changed();
+}
+
+void SettingsActions::dismissKey(int key) {
+    const SettingsActionState& now = stateOf(key);
+    if (now.busy || now == kIdleSettingsAction)
+        return;
+    set(key, {});
+}
+
+QCoro::Task<std::optional<QString>> SettingsActions::runKey(QPointer<SettingsActions> self, int key,
+                                                            QString subject,
+                                                            std::chrono::milliseconds limit,
+                                                            Call call, Word word, Call after) {
+    if (!self || self->stateOf(key).busy)
+        co_return std::nullopt;
+    self->set(key, {true, std::nullopt, false, subject});
+    Clock& clock = self->m_clock;
+    Word describe = word ? std::move(word) : self->m_describe;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> sending = call();
+        QCoro::Task<> raced = SettingsDeadline::run(clock, limit, std::move(sending));
+        co_await std::move(raced);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return failure;
+    // What follows a success (a reload of the list) never turns it into a failure.
+    if (!failure && after) {
+        QCoro::Task<> following = after();
+        co_await std::move(following);
+        if (!self)
+            co_return failure;
+    }
+    self->set(key, {false, failure, !failure, subject});
+    co_return failure;
+}
+
+}  // namespace varnu
