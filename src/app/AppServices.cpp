@@ -162,9 +162,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_news = std::make_unique<NewsModel>(SupportSession::of(*m_model), SupportCalls::live(*m_api),
                                          system.settings, clock);
     m_news->follow(*m_model);
-    m_context = std::make_unique<AppContext>(
-        AppContext{*m_model, system.settings, clock, *m_api, *m_sessions, *m_navigation, m_teardown,
-                   *m_motion, m_uploads.get(), m_news.get(), m_shares.get()});
+    m_context = std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
+                                                        *m_sessions, *m_navigation, m_teardown,
+                                                        *m_motion, m_uploads.get()});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -173,7 +173,7 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
 }
 
 std::unique_ptr<ShellScope> AppServices::makeShellScope() {
-    auto scope = std::make_unique<ShellScope>(context(), sessionControls());
+    auto scope = std::make_unique<ShellScope>(context(), sessionControls(), news(), shares());
     m_shellScope = scope.get();
     return scope;
 }

@@ -10,13 +10,16 @@
 #include "features/settings/SettingsCalls.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
+#include "features/sharing/TranscriptSharesModel.h"
 #include "features/shell/ShellCoordinator.h"
 #include "features/shell/TabsModel.h"
+#include "features/support/NewsModel.h"
 #include "features/team/InvitesModel.h"
 #include "features/team/TeamCalls.h"
 #include "features/team/TeamModel.h"
 #include "platform/Cancellation.h"
 #include "state/AppContext.h"
+#include "state/AppModel.h"
 
 namespace varnu {
 
@@ -28,8 +31,9 @@ struct ShellScope::Person {
     std::unique_ptr<InvitesModel> invites;
 };
 
-ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, QObject* parent)
-    : QObject(parent), m_app(app), m_controls(controls) {
+ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsModel& news,
+                       TranscriptSharesModel& shares, QObject* parent)
+    : QObject(parent), m_app(app), m_controls(controls), m_news(news), m_shares(shares) {
     m_tabs = std::make_unique<TabsModel>(app.settings);
     m_settingsSelection = std::make_unique<SettingsSelection>(app.settings);
     m_hosts = std::make_unique<HostsModel>(app.clock);
@@ -42,6 +46,11 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, QObject*
     connect(m_coordinator.get(), &ShellCoordinator::userChanged, this, [this] {
         std::unique_ptr<Person> old = std::exchange(m_person, makePerson());
         Q_EMIT personChanged();
+        // What the last person was shared goes, and the new list comes.
+        if (m_app.model.me()) {
+            m_shares.clear();
+            detach(m_shares.refresh(), "shares refresh");
+        }
     });
     // Another organisation's hosts: what is still in flight belongs to the old one.
     connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
@@ -49,10 +58,14 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, QObject*
         detach(m_hosts->refresh(), "hosts refresh");
     });
     detach(m_hosts->run(), "hosts polling");
+    m_shares.start();
+    m_news.attach();
+    detach(m_news.load(false), "news load");
 }
 
 ShellScope::~ShellScope() {
     m_hosts->stopPolling();
+    m_shares.stop();
 }
 
 std::unique_ptr<ShellScope::Person> ShellScope::makePerson() const {

@@ -11,6 +11,7 @@ namespace varnu {
 class ActivityModel;
 class HostsModel;
 class InvitesModel;
+class NewsModel;
 class OrganisationModel;
 class SessionControlsModel;
 class SettingsModel;
@@ -18,21 +19,25 @@ class SettingsSelection;
 class ShellCoordinator;
 class TabsModel;
 class TeamModel;
+class TranscriptSharesModel;
 struct AppContext;
 
 // The models of one main window shell, which live exactly as long as the shell: the tabs, the
 // coordinator that keeps them in step with the app model, the organisation's hosts store
 // (polled for the scope's whole life), the settings selection and the models of the settings
-// tabs. The settings models hold what a person started (a leave, a rename, an invitation) and
-// what was loaded: leaving the settings for a workspace and coming back finds the same call
-// still running, never room for a second one. They are the signed-in person's: when another
-// person (or nobody) is signed in they are made anew and `personChanged` says so.
+// tabs; and the app's stores the shell shows, the news (attached and loaded with the shell)
+// and the conversation shares (polled while the shell is up, emptied for another person). The
+// settings models hold what a person started (a leave, a rename, an invitation) and what was
+// loaded: leaving the settings for a workspace and coming back finds the same call still running,
+// never room for a second one. They are the signed-in person's: when another person (or nobody) is
+// signed in they are made anew and `personChanged` says so.
 //
 // Made by the composition root (`AppServices::makeShellScope`) and owned by the shell view.
 class ShellScope : public QObject {
     Q_OBJECT
 public:
-    ShellScope(AppContext& app, SessionControlsModel& controls, QObject* parent = nullptr);
+    ShellScope(AppContext& app, SessionControlsModel& controls, NewsModel& news,
+               TranscriptSharesModel& shares, QObject* parent = nullptr);
     ~ShellScope() override;
 
     AppContext& app() const { return m_app; }
@@ -41,6 +46,8 @@ public:
     ShellCoordinator& coordinator() const { return *m_coordinator; }
     HostsModel& hosts() const { return *m_hosts; }
     SettingsSelection& settingsSelection() const { return *m_settingsSelection; }
+    NewsModel& news() const { return m_news; }
+    TranscriptSharesModel& shares() const { return m_shares; }
 
     // The signed-in person's settings models; each is made again for another person.
     SettingsModel& settings() const;
@@ -64,6 +71,8 @@ private:
 
     AppContext& m_app;
     SessionControlsModel& m_controls;
+    NewsModel& m_news;
+    TranscriptSharesModel& m_shares;
     std::unique_ptr<TabsModel> m_tabs;
     std::unique_ptr<SettingsSelection> m_settingsSelection;
     std::unique_ptr<HostsModel> m_hosts;

@@ -105,7 +105,7 @@ QWidget* makeSidebar(ShellContext& context) {
         };
     }
     actions.enrol = context.enrol;
-    ShellSharing::addSidebarActions(context.app, actions);
+    ShellSharing::addSidebarActions(context.scope.shares(), actions);
     actions.switchOrganisation = [&model, &api, &clock](QString accountId) {
         return OrganisationSwitcher::switchAccount(&model, &api, &clock, std::move(accountId));
     };
@@ -186,13 +186,13 @@ QWidget* makeSidebar(ShellContext& context) {
     auto apply = [sidebar, feed] { sidebar->setData(feed->data()); };
     apply();
     QObject::connect(feed, &NavigationFeed::changed, sidebar, apply);
-    SupportParts::followNews(*sidebar, context.app);
+    SupportParts::followNews(*sidebar, context.scope.news());
     if (hosts) {
         auto applyHosts = [sidebar, hosts] { sidebar->setHosts(hostsStateOf(*hosts)); };
         applyHosts();
         QObject::connect(hosts, &HostsModel::changed, sidebar, applyHosts);
     }
-    ShellSharing::followSidebar(context.app, sidebar);
+    ShellSharing::followSidebar(context.scope.shares(), sidebar);
     return sidebar;
 }
 
@@ -209,7 +209,7 @@ QWidget* makeTabBar(ShellContext& context) {
     bar->setData(feed->data());
     QObject::connect(feed, &NavigationFeed::changed, bar,
                      [bar, feed] { bar->setData(feed->data()); });
-    ShellSharing::followTabBar(context.app, bar);
+    ShellSharing::followTabBar(context.scope.shares(), bar);
     return bar;
 }
 
@@ -259,7 +259,7 @@ bool showsTarget(ShellContext& context, const VarnuTab& tab) {
     if (tab.isHost())
         return context.hosts && context.hosts->host(tab.payload());
     if (tab.isShared())
-        return ShellSharing::showsTarget(context.app, tab);
+        return ShellSharing::showsTarget(context.scope.shares(), tab);
     return !tab.isWorkspace() || listedWorkspace(context.app.model, tab);
 }
 
@@ -308,17 +308,17 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return SupportParts::reportProblemSheet(app, w, std::move(close));
         };
         addUploadSlots(slots, app);
-        ShellSharing::addPageSlots(slots, app);
+        ShellSharing::addPageSlots(slots, context.scope.shares());
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));
     }
     if (tab.isHost() && context.hosts && context.hosts->host(tab.payload()))
         return new HostDetailView(*context.hosts, context.app.clock, tab.payload());
-    if (QWidget* shared = ShellSharing::makePage(context.app, tab))
+    if (QWidget* shared = ShellSharing::makePage(context.scope.shares(), context.app.clock, tab))
         return shared;
     switch (tab.kind()) {
         case VarnuTab::Kind::news:
-            return SupportParts::newsPage(context.app);
+            return SupportParts::newsPage(context.scope.news());
         default: {
             auto* overview = new OverviewDashboard;
             NavigationFeed* feed = &context.app.navigation;
@@ -375,11 +375,11 @@ SettingsPanes settingsPanes(ShellContext& context) {
 }
 
 QWidget* makeBroadcastBar(ShellContext& context) {
-    return SupportParts::broadcastBar(context.app);
+    return SupportParts::broadcastBar(context.scope.news());
 }
 
 QWidget* makeAccountCentre(ShellContext& context, std::function<void()> close) {
-    return SupportParts::accountCentre(context.app, std::move(close));
+    return SupportParts::accountCentre(context.app, context.scope.news(), std::move(close));
 }
 
 }  // namespace varnu::ShellParts

@@ -20,7 +20,6 @@
 #include "features/support/ui/FeedbackView.h"
 #include "features/support/ui/NewsBroadcastBar.h"
 #include "features/support/ui/NewsView.h"
-#include "platform/Cancellation.h"
 #include "state/AppModel.h"
 #include "wire/WireWorkspaces.h"
 
@@ -42,12 +41,12 @@ protected:
 };
 }  // namespace
 
-QWidget* newsPage(AppContext& app) {
-    return new NewsView(*app.news, NewsView::Chrome::standalone);
+QWidget* newsPage(NewsModel& news) {
+    return new NewsView(news, NewsView::Chrome::standalone);
 }
 
-QWidget* broadcastBar(AppContext& app) {
-    return new NewsBroadcastBar(*app.news);
+QWidget* broadcastBar(NewsModel& news) {
+    return new NewsBroadcastBar(news);
 }
 
 std::unique_ptr<FeedbackModel> feedbackModel(AppContext& app) {
@@ -55,8 +54,8 @@ std::unique_ptr<FeedbackModel> feedbackModel(AppContext& app) {
                                            SupportCalls::live(app.api), app.clock);
 }
 
-QWidget* accountCentre(AppContext& app, std::function<void()> close) {
-    return new AccountCenterView(*app.news, feedbackModel(app), std::nullopt, std::move(close));
+QWidget* accountCentre(AppContext& app, NewsModel& news, std::function<void()> close) {
+    return new AccountCenterView(news, feedbackModel(app), std::nullopt, std::move(close));
 }
 
 QWidget* feedbackPane(FeedbackModel& model) {
@@ -91,17 +90,12 @@ QWidget* reportProblemSheet(AppContext& app, const Workspace& workspace,
     return card;
 }
 
-void followNews(Sidebar& sidebar, AppContext& app) {
-    NewsModel* news = app.news;
-    if (!news)
-        return;
-    auto apply = [&sidebar, news] {
-        sidebar.setNews(news->unreadNewsCount(), int(news->pendingBroadcasts().size()));
+void followNews(Sidebar& sidebar, NewsModel& news) {
+    auto apply = [&sidebar, &news] {
+        sidebar.setNews(news.unreadNewsCount(), int(news.pendingBroadcasts().size()));
     };
-    QObject::connect(news, &NewsModel::changed, &sidebar, apply);
-    news->attach();
+    QObject::connect(&news, &NewsModel::changed, &sidebar, apply);
     apply();
-    detach(news->load(false), "news load");
 }
 
 }  // namespace varnu::SupportParts

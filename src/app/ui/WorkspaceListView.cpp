@@ -160,9 +160,8 @@ WorkspaceListView::WorkspaceListView(std::unique_ptr<ShellScope> scope, QWidget*
     // the dashboard.
     connect(&context.model, &AppModel::workspacesChanged, this, &WorkspaceListView::showActivePage);
     connect(&m_hosts, &HostsModel::hostsChanged, this, &WorkspaceListView::showActivePage);
-    if (context.shares)
-        connect(context.shares, &TranscriptSharesModel::changed, this,
-                &WorkspaceListView::showActivePage);
+    connect(&m_scope->shares(), &TranscriptSharesModel::changed, this,
+            &WorkspaceListView::showActivePage);
 
     m_commandDialogs = new SessionCommandDialogs(controls, this, this);
     new HostsConfirmationDialogs(m_hosts, this, this);
