@@ -27,10 +27,8 @@
 
 #include "common/FuzzCheck.h"
 #include "features/uploads/UploadCoordinator.h"
-#include "platform/SecretStore.h"
 #include "support/ManualClock.h"
 #include "support/UploadFakes.h"
-#include "wire/APIClient.h"
 
 namespace {
 
@@ -69,8 +67,6 @@ struct QueueRun {
     FuzzedDataProvider& in;
     const QueueFiles& files;
     varnu::test::ManualClock clock;
-    varnu::MemorySecretStore secrets;
-    varnu::APIClient api{secrets, clock};
     std::shared_ptr<varnu::test::FakeUploadTransport::Log> log =
         std::make_shared<varnu::test::FakeUploadTransport::Log>();
     std::shared_ptr<varnu::test::FakeRelay> relay = std::make_shared<varnu::test::FakeRelay>();
@@ -114,7 +110,7 @@ struct QueueRun {
         };
         queue = std::make_unique<varnu::UploadCoordinator>(
             varnu::UploadCoordinator::Services{
-                api, clock,
+                varnu::UploadCalls{}, clock,
                 [this](const QString&) {
                     return std::make_unique<varnu::test::FakeUploadTransport>(log);
                 },

@@ -21,6 +21,7 @@
 #include "features/sharing/TranscriptSharesModel.h"
 #include "features/support/NewsModel.h"
 #include "features/support/SupportCalls.h"
+#include "features/uploads/UploadCalls.h"
 #include "features/uploads/UploadStore.h"
 #include "platform/Cancellation.h"
 #include "platform/ReduceMotion.h"
@@ -116,7 +117,8 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     });
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
-    m_uploads = std::make_unique<UploadStore>(*m_model, *m_api, *m_attachAuth, clock);
+    m_uploads =
+        std::make_unique<UploadStore>(*m_model, UploadCalls::live(*m_api), *m_attachAuth, clock);
     // The uploads live on the sessions' entries and are torn down with them.
     // A shared conversation is read through the same encrypted channel services as the
     // person's own workspaces, with this computer's key registered to the reader.
@@ -162,9 +164,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_news = std::make_unique<NewsModel>(SupportSession::of(*m_model), SupportCalls::live(*m_api),
                                          system.settings, clock);
     m_news->follow(*m_model);
-    m_context = std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
-                                                        *m_sessions, *m_navigation, m_teardown,
-                                                        *m_motion, m_uploads.get()});
+    m_context =
+        std::make_unique<AppContext>(AppContext{*m_model, system.settings, clock, *m_api,
+                                                *m_sessions, *m_navigation, m_teardown, *m_motion});
     m_native = std::make_unique<VarnuNative>(system.settings, clock, system.desktop);
     m_update =
         std::make_unique<AppUpdate>([guest] { return guest->latestBuild(); }, clock,
@@ -173,13 +175,7 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
 }
 
 std::unique_ptr<ShellScope> AppServices::makeShellScope() {
-    auto scope = std::make_unique<ShellScope>(context(), sessionControls(), news(), shares());
-    m_shellScope = scope.get();
-    return scope;
-}
-
-ShellScope* AppServices::shellScope() const {
-    return m_shellScope;
+    return std::make_unique<ShellScope>(context(), sessionControls(), news(), shares(), uploads());
 }
 
 void AppServices::quit() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <memory>
 
 #include "attach/APIClientAttachAuth.h"
@@ -113,10 +112,8 @@ public:
     // What features are built with.
     AppContext& context() { return *m_context; }
     // The models of a main window shell (its tabs, hosts and settings), for the shell view to
-    // own: they live as long as it. `shellScope()` answers the one a shell shows now, none
-    // while no shell is on screen (signed out, or the window closed).
+    // own: they live as long as it.
     std::unique_ptr<ShellScope> makeShellScope();
-    ShellScope* shellScope() const;
 
     // Empties every registered store in order. Signing out runs it before the model
     // forgets the user; an organisation switch runs it through the context.
@@ -151,7 +148,6 @@ private:
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<VarnuNative> m_native;
     std::unique_ptr<AppUpdate> m_update;
-    QPointer<ShellScope> m_shellScope;
 };
 
 }  // namespace varnu

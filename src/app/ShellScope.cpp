@@ -32,8 +32,13 @@ struct ShellScope::Person {
 };
 
 ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsModel& news,
-                       TranscriptSharesModel& shares, QObject* parent)
-    : QObject(parent), m_app(app), m_controls(controls), m_news(news), m_shares(shares) {
+                       TranscriptSharesModel& shares, UploadStore& uploads, QObject* parent)
+    : QObject(parent),
+      m_app(app),
+      m_controls(controls),
+      m_news(news),
+      m_shares(shares),
+      m_uploads(uploads) {
     m_tabs = std::make_unique<TabsModel>(app.settings);
     m_settingsSelection = std::make_unique<SettingsSelection>(app.settings);
     m_hosts = std::make_unique<HostsModel>(app.clock);

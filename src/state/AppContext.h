@@ -11,11 +11,10 @@ class NavigationFeed;
 class ReduceMotion;
 class SessionStore;
 class StoreTeardown;
-class UploadStore;
 
 // The long-lived objects the features are built with, handed down from the composition
 // root in place of globals. The stores only the shell shows (the news, the conversation
-// shares) are not here: the shell scope hands them to the shell's parts.
+// shares, the uploads) are not here: the shell scope hands them to the shell's parts.
 struct AppContext {
     AppModel& model;
     QSettings& settings;  // the one store of user defaults (see platform/UserDefaults.h)
@@ -25,7 +24,6 @@ struct AppContext {
     NavigationFeed& navigation;  // what the sidebar, tab bar and dashboard read
     StoreTeardown& teardown;     // empties the stores (an organisation switch)
     ReduceMotion& motion;        // the app's reduce-motion switch
-    UploadStore* uploads;        // the upload queues of the open workspace tabs
 };
 
 }  // namespace varnu

@@ -232,10 +232,8 @@ const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
 
 // The workspace's upload queue, bound to its live session, behind the drop target on the
 // terminal, the tray over it and the attach control in the header.
-static void addUploadSlots(WorkspacePageSlots& slots, AppContext& app) {
-    UploadStore* uploads = app.uploads;
-    if (!uploads)
-        return;
+static void addUploadSlots(WorkspacePageSlots& slots, UploadStore& store, AppContext& app) {
+    UploadStore* uploads = &store;
     SessionStore* sessions = &app.sessions;
     slots.uploadDropTarget = [uploads, sessions](QWidget* terminal, const Workspace& w) {
         FileDropTarget::install(terminal, uploads->bind(w, *sessions));
@@ -307,7 +305,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
         slots.feedbackSheet = [&app](const Workspace& w, std::function<void()> close) {
             return SupportParts::reportProblemSheet(app, w, std::move(close));
         };
-        addUploadSlots(slots, app);
+        addUploadSlots(slots, context.scope.uploads(), app);
         ShellSharing::addPageSlots(slots, context.scope.shares());
         return new WorkspaceDetail(context.app, context.sessionControls, *workspace, notices,
                                    std::move(slots));

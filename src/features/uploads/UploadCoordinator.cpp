@@ -12,7 +12,7 @@ UploadCoordinator::UploadCoordinator(Services services, Workspace workspace,
                                      std::optional<YouAre> youAre,
                                      std::shared_ptr<EncryptedUploadRelay> relay, QObject* parent)
     : QObject(parent),
-      m_api(services.api),
+      m_calls(std::move(services.calls)),
       m_clock(services.clock),
       m_makeTransport(std::move(services.makeTransport)),
       m_reader(std::move(services.reader)),
@@ -280,11 +280,11 @@ void UploadCoordinator::teardown() {
 }
 
 QCoro::Task<WorkspaceUploadsListing> UploadCoordinator::listUploads() {
-    return workspaceUploads(m_api, m_workspace.id);
+    return m_calls.list(m_workspace.id);
 }
 
 QCoro::Task<> UploadCoordinator::deleteUpload(QString name) {
-    return varnu::deleteUpload(m_api, m_workspace.id, std::move(name));
+    return m_calls.remove(m_workspace.id, std::move(name));
 }
 
 void UploadCoordinator::deliverReceipt(const E2EUploadReceipt& receipt) {

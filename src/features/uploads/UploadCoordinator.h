@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/E2EFrames.h"
+#include "features/uploads/UploadCalls.h"
 #include "features/uploads/UploadItem.h"
 #include "features/uploads/UploadTransport.h"
 #include "features/uploads/UploadWait.h"
@@ -26,7 +27,6 @@
 
 namespace varnu {
 
-class APIClient;
 class Clock;
 class EncryptedUploadRelay;
 class UploadFrame;
@@ -48,7 +48,7 @@ public:
     using MakeTransport = std::function<std::unique_ptr<UploadTransport>(const QString& id)>;
 
     struct Services {
-        APIClient& api;
+        UploadCalls calls;
         Clock& clock;
         // The upload socket of a workspace id (the plain path).
         MakeTransport makeTransport;
@@ -131,7 +131,7 @@ private:
     void report(const UploadAckPlaintext& ack, const QUuid& id);
     void forget(const QString& uploadId);
 
-    APIClient& m_api;
+    UploadCalls m_calls;
     Clock& m_clock;
     MakeTransport m_makeTransport;
     WorkerRunner m_reader;

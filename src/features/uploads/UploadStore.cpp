@@ -10,9 +10,9 @@
 
 namespace varnu {
 
-UploadStore::UploadStore(AppModel& model, APIClient& api, AttachAuth& auth, Clock& clock,
+UploadStore::UploadStore(AppModel& model, UploadCalls calls, AttachAuth& auth, Clock& clock,
                          QObject* parent)
-    : QObject(parent), m_model(model), m_api(api), m_clock(clock) {
+    : QObject(parent), m_model(model), m_calls(std::move(calls)), m_clock(clock) {
     m_makeTransport = [&auth, &clock](const QString& id) -> std::unique_ptr<UploadTransport> {
         return std::make_unique<UploadAttachSocket>(auth, clock, id);
     };
@@ -42,7 +42,7 @@ UploadCoordinator& UploadStore::bind(const Workspace& workspace, SessionStore& s
     // The queue may outlive this store (the entries go with the sessions): it keeps copies.
     auto relay = std::make_shared<DeferredEncryptedUploadRelay>(std::move(unsent));
     auto made = std::make_unique<UploadCoordinator>(
-        UploadCoordinator::Services{m_api, m_clock, m_makeTransport, m_reader}, workspace,
+        UploadCoordinator::Services{m_calls, m_clock, m_makeTransport, m_reader}, workspace,
         m_model.youAre(workspace.agentHostId), relay);
     UploadCoordinator& queue =
         *live.uploads()

@@ -30,7 +30,7 @@ struct WorkspaceUploads {
 class UploadStore final : public QObject {
     Q_OBJECT
 public:
-    UploadStore(AppModel& model, APIClient& api, AttachAuth& auth, Clock& clock,
+    UploadStore(AppModel& model, UploadCalls calls, AttachAuth& auth, Clock& clock,
                 QObject* parent = nullptr);
     ~UploadStore() override;
 
@@ -50,7 +50,7 @@ private:
     void follow(UploadCoordinator& queue);
 
     AppModel& m_model;
-    APIClient& m_api;
+    UploadCalls m_calls;
     Clock& m_clock;
     UploadCoordinator::MakeTransport m_makeTransport;
     WorkerRunner m_reader;

@@ -9,10 +9,8 @@
 
 #include "features/uploads/UploadCoordinator.h"
 #include "features/uploads/UploadText.h"
-#include "platform/SecretStore.h"
 #include "support/ManualClock.h"
 #include "support/UploadFakes.h"
-#include "wire/APIClient.h"
 
 namespace varnu {
 namespace {
@@ -41,7 +39,7 @@ protected:
                 job();
         };
         queue = std::make_unique<UploadCoordinator>(
-            UploadCoordinator::Services{api, clock,
+            UploadCoordinator::Services{UploadCalls{}, clock,
                                         [this](const QString&) {
                                             ++transportsMade;
                                             return std::make_unique<test::FakeUploadTransport>(log);
@@ -69,8 +67,6 @@ protected:
 
     QTemporaryDir dir;
     test::ManualClock clock;
-    MemorySecretStore secrets;
-    APIClient api{secrets, clock};
     Workspace workspace;
     std::optional<YouAre> youAre;
     std::shared_ptr<test::FakeUploadTransport::Log> log =

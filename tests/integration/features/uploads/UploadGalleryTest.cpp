@@ -54,7 +54,7 @@ protected:
         workspace.agentHostId = dev::DemoState::kDemoHostId;
         workspace.agentHostHostname = "demo-laptop";
         queue = std::make_unique<UploadCoordinator>(
-            UploadCoordinator::Services{*api, clock,
+            UploadCoordinator::Services{UploadCalls::live(*api), clock,
                                         [this](const QString&) {
                                             return std::make_unique<test::FakeUploadTransport>(log);
                                         }},

@@ -41,7 +41,7 @@ protected:
         workspace.status = WorkspaceStatus::running;
         workspace.path = dev::Sandbox::demoProject();
         queue = std::make_unique<UploadCoordinator>(
-            UploadCoordinator::Services{*client, clock,
+            UploadCoordinator::Services{UploadCalls::live(*client), clock,
                                         [this](const QString& id) {
                                             return std::make_unique<UploadAttachSocket>(*auth,
                                                                                         clock, id);

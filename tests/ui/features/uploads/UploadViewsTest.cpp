@@ -47,7 +47,7 @@ protected:
         workspace.path = dev::Sandbox::demoProject();
         workspace.mode = "worktree";
         queue = std::make_unique<UploadCoordinator>(
-            UploadCoordinator::Services{*client, clock,
+            UploadCoordinator::Services{UploadCalls::live(*client), clock,
                                         [this](const QString& id) {
                                             return std::make_unique<UploadAttachSocket>(*auth,
                                                                                         clock, id);
