@@ -25,17 +25,31 @@ bool inTable(const CharRange (&table)[N], std::uint32_t cp) {
 
 // Output full of CJK text and emoji asks for a width per character, and two binary searches
 // each were a measurable part of drawing it: the first two planes (every script and the
-// common emoji) get two bits a code point, 32 KiB filled once from the ranges.
+// common emoji) get two bits a code point, 32 KiB filled once by walking the ranges (not by
+// asking them a code point at a time, which the first wide character would wait for).
 constexpr std::uint32_t kCharWidthPackedEnd = 0x20000;
 
 struct PackedCharWidths {
     std::array<std::uint8_t, kCharWidthPackedEnd / 4> bits{};
 
+    void set(std::uint32_t cp, std::uint8_t width) {
+        const int shift = int(2 * (cp % 4));
+        bits[cp / 4] = std::uint8_t((bits[cp / 4] & ~(3 << shift)) | (width << shift));
+    }
+    template <std::size_t N>
+    void fill(const CharRange (&table)[N], std::uint32_t from, std::uint8_t width) {
+        for (const CharRange& r : table)
+            for (std::uint32_t cp = std::max(r.first, from);
+                 cp <= r.last && cp < kCharWidthPackedEnd; ++cp)
+                set(cp, width);
+    }
+
+    // As terminalCharWidthFromRanges decides: one column, two from U+1100 in the wide
+    // ranges, none from U+0300 in the zero-width ranges, which win.
     PackedCharWidths() {
-        for (std::uint32_t cp = 0; cp < kCharWidthPackedEnd; ++cp) {
-            const auto width = std::uint8_t(terminalCharWidthFromRanges(char32_t(cp)));
-            bits[cp / 4] |= std::uint8_t(width << (2 * (cp % 4)));
-        }
+        bits.fill(0x55);  // 1 in each of the four two-bit fields
+        fill(kDoubleWidth, 0x1100, 2);
+        fill(kZeroWidth, 0x300, 0);
     }
 };
 
