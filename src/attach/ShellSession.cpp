@@ -7,7 +7,6 @@
 #include "attach/CloseCodes.h"
 #include "attach/OutputFrameScan.h"
 #include "attach/ReconnectPolicy.h"
-#include "attach/WebSocketFrameReader.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "wire/APIError.h"
@@ -551,9 +550,6 @@ void ShellSession::send(const ClientFrame& frame) {
 void ShellSession::sendInput(const QByteArray& utf8) {
     if (!m_channel.hasSocket())
         return;  // keys typed without a socket are not kept for later
-    // Bytes that are not UTF-8 would reach the shell as replacement characters nobody typed.
-    if (!WebSocketFrameReader::isValidUtf8(utf8))
-        return;
     m_silence.cancel();
     if (m_e2e->sendTyped(utf8))
         return;

@@ -9,6 +9,7 @@
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
 #include "platform/SecretStore.h"
+#include "platform/TerminalEmulator.h"
 #include "support/AttachFakes.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -145,9 +146,11 @@ TEST_F(ShellSessionTest, NoShellYetStartsOneOnceThenTypesReadsBackAndResizes) {
 }
 
 // Keystrokes that are not UTF-8 never reach the shell: the frame would carry them as
-// replacement characters the person never typed. Text around them still goes through.
+// replacement characters the person never typed. Text around them still goes through. They
+// take the road typing takes, out of the session's terminal, where the check stands.
 TEST_F(ShellSessionTest, KeystrokesThatAreNotUtf8AreDroppedAndTextPasses) {
     openReady();
+    TerminalEmulator& keys = session->terminal()->emulator();
     const QByteArray invalid[] = {
         "\x80",              // a continuation byte alone
         "\xC0\xAF",          // an overlong "/"
@@ -157,8 +160,8 @@ TEST_F(ShellSessionTest, KeystrokesThatAreNotUtf8AreDroppedAndTextPasses) {
         "ls \xFF\r",         // a byte that is never UTF-8, inside text
     };
     for (const QByteArray& bytes : invalid)
-        session->sendInput(bytes);
-    session->sendInput(QStringLiteral("echo typed-\u00e9-$((5*5))\r").toUtf8());
+        Q_EMIT keys.bytesOut(bytes);
+    keys.sendText(QStringLiteral("echo typed-\u00e9-$((5*5))\r"));
     ASSERT_TRUE(test::spinUntil([&] { return shown().contains(u"\ntyped-\u00e9-25\n"); }))
         << shown().toStdString();
     QStringList typed;
