@@ -183,16 +183,26 @@ PersonGeometry personGeometry(const QRect& rect, const QString& status,
 }
 }  // namespace
 
+// The row's buttons as this row shows them: the faces are shared by every row, and a busy one
+// is wider (it shows a spinner), so each is set to the row's state before it is measured.
+QList<QSize> HostPeopleList::faceSizes(const QList<PeopleRights::Op>& ops, bool busy) const {
+    QList<QSize> sizes;
+    for (PeopleRights::Op op : ops) {
+        HostsButton* button = face(op);
+        button->setBusy(busy);
+        sizes << button->sizeHint();
+    }
+    return sizes;
+}
+
 QList<PaintedListPart> HostPeopleList::rowParts(int row, const QRect& rect) const {
     const QList<PeopleRights::Op> ops = opsOf(row);
     if (ops.isEmpty())
         return {};
     const AgentUserRow& person = m_rows[row];
-    QList<QSize> sizes;
-    for (PeopleRights::Op op : ops)
-        sizes << face(op)->sizeHint();
-    const PersonGeometry g = personGeometry(rect, PeopleRights::statusLabel(person.status), sizes);
     const bool busy = m_busy && m_busy(person);
+    const PersonGeometry g =
+        personGeometry(rect, PeopleRights::statusLabel(person.status), faceSizes(ops, busy));
     QList<PaintedListPart> parts;
     for (qsizetype i = 0; i < ops.size(); ++i)
         parts << PaintedListPart{g.buttons[i],
@@ -219,9 +229,8 @@ void HostPeopleList::paintRow(QPainter& painter, int row, const QRect& rect,
     const HostPeopleFonts& f = HostPeopleFonts::get();
     const AgentUserRow& person = m_rows[row];
     const QList<PeopleRights::Op> ops = opsOf(row);
-    QList<QSize> sizes;
-    for (PeopleRights::Op op : ops)
-        sizes << face(op)->sizeHint();
+    const bool busy = m_busy && m_busy(person);
+    const QList<QSize> sizes = faceSizes(ops, busy);
     const QString status = PeopleRights::statusLabel(person.status);
     const PersonGeometry g = personGeometry(rect, status, sizes);
 
@@ -260,12 +269,8 @@ void HostPeopleList::paintRow(QPainter& painter, int row, const QRect& rect,
     painter.setFont(f.body);
     painter.setPen(pal.color(hostPeopleStatusRole(person.status)));
     painter.drawText(QPoint(g.status.left(), g.top + f.bm.ascent()), status);
-    const bool busy = m_busy && m_busy(person);
-    for (qsizetype i = 0; i < ops.size(); ++i) {
-        HostsButton* button = face(ops[i]);
-        button->setBusy(busy);
-        stamp(painter, button, g.buttons[i]);
-    }
+    for (qsizetype i = 0; i < ops.size(); ++i)
+        stamp(painter, face(ops[i]), g.buttons[i]);
 
     // The lines under the row.
     int top = g.top;

@@ -47,6 +47,7 @@ protected:
 private:
     QList<PeopleRights::Op> opsOf(int row) const;
     HostsButton* face(PeopleRights::Op op) const;
+    QList<QSize> faceSizes(const QList<PeopleRights::Op>& ops, bool busy) const;
     // The rule texts of a row laid out at the width of the rules.
     const QTextLayout& ruleLayout(int row, int rule, int width) const;
     int ruleTextWidth(int rowWidth) const;

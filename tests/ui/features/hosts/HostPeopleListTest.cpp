@@ -92,6 +92,19 @@ TEST_F(HostPeopleListTest, EachRowOffersTheButtonsOfItsStatusAndActsOnItsOwnRow)
     EXPECT_TRUE(acted.isEmpty());
     EXPECT_TRUE(list->partsOf(1).front().enabled);
 
+    // A busy row's buttons are wider (a spinner); the rows around it keep their own places,
+    // however the rows were painted before ("Remove" is drawn by one face for every row).
+    busy.clear();
+    QList<QRect> before;
+    for (const PaintedListPart& p : list->partsOf(1))
+        before << p.rect;
+    busy = {"3"};
+    list->grab();
+    QList<QRect> after;
+    for (const PaintedListPart& p : list->partsOf(1))
+        after << p.rect;
+    EXPECT_EQ(after, before);
+
     // Without the right to administer, rows have no buttons.
     const auto reader = make(false);
     for (int row = 0; row < reader->count(); ++row)
