@@ -49,8 +49,13 @@ QCoro::Task<std::optional<QString>> SettingsActions::runKey(QPointer<SettingsAct
         co_return failure;
     // What follows a success (a reload of the list) never turns it into a failure.
     if (!failure && after) {
-        QCoro::Task<> following = after();
-        co_await std::move(following);
+        try {
+            QCoro::Task<> following = after();
+            co_await std::move(following);
+        } catch (...) {
+            // The write went through; a reload that fails shows its own failure where it
+            // is read, and must not leave this action busy.
+        }
         if (!self)
             co_return failure;
     }

@@ -137,6 +137,14 @@ TEST_F(SettingsActionsTest, TheWriteStaysBusyUntilWhatFollowsEnds) {
     ASSERT_TRUE(run->done);
     EXPECT_EQ(actions->state(SettingsWriteKey::save), (SettingsActionState{false, {}, true, {}}));
 
+    // A reload that fails after the write went through leaves it done, not busy for ever.
+    FakeSettingsWrite failingReload{&clock, 1s, true};
+    auto reloadFails = startTask(SettingsActions::run(actions.get(), SettingsWriteKey::save, {},
+                                                      20s, write.call(), {}, failingReload.call()));
+    clock.advance(2s);
+    ASSERT_TRUE(reloadFails->done);
+    EXPECT_EQ(actions->state(SettingsWriteKey::save), (SettingsActionState{false, {}, true, {}}));
+
     auto following = startTask(SettingsActions::run(actions.get(), SettingsWriteKey::save, {}, 20s,
                                                     write.call(), {}, reload.call()));
     clock.advance(2s);  // the save's reload runs
