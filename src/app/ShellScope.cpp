@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <memory>
 
 #include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
@@ -49,8 +51,12 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsMode
     // Another person's settings are not this person's: the old models go, with what they
     // had in flight, once whatever shows them has let go.
     connect(m_coordinator.get(), &ShellCoordinator::userChanged, this, [this] {
-        std::unique_ptr<Person> old = std::exchange(m_person, makePerson());
+        std::shared_ptr<Person> old = std::exchange(m_person, makePerson());
         Q_EMIT personChanged();
+        // A settings page left in this same turn is deleted later, and holds the old models
+        // until then: they go after it, not before.
+        QMetaObject::invokeMethod(
+            this, [old] {}, Qt::QueuedConnection);
         // What the last person was shared goes, and the new list comes.
         if (m_app.model.me()) {
             m_shares.clear();
