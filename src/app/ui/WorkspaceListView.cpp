@@ -180,6 +180,10 @@ WorkspaceListView::~WorkspaceListView() {
         disconnect(&m_native->notifications(), nullptr, this, nullptr);
         disconnect(m_native, nullptr, this, nullptr);
     }
+    // The pages, the sidebar and the sheets hold the scope's models: they go while it lives
+    // (members are destroyed before the widget's children are).
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 ShellCoordinator& WorkspaceListView::coordinator() {
