@@ -130,6 +130,17 @@ struct QueueRun {
         };
     }
 
+    // The queue goes first, then the hooks that point back here: a transport or a queued
+    // event the queue left behind must not reach this run from the next input's.
+    ~QueueRun() {
+        queue.reset();
+        log->onFrame = {};
+        relay->onSend = {};
+        varnu::test::pumpEvents(2);
+    }
+    QueueRun(const QueueRun&) = delete;
+    QueueRun& operator=(const QueueRun&) = delete;
+
     void sawFrame(const QJsonObject& frame) {
         const QString type = frame.value(QStringLiteral("type")).toString();
         const QString id = frame.value(QStringLiteral("uploadId")).toString();
@@ -207,8 +218,8 @@ struct QueueRun {
 
     QUuid pickItem() {
         const std::vector<UploadItem>& items = queue->items();
-        if (items.empty())
-            return QUuid::createUuid();
+        if (items.empty())  // a row that is not there: a fixed id keeps inputs reproducible
+            return QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000001}"));
         return items[in.ConsumeIntegralInRange<std::size_t>(0, items.size() - 1)].id;
     }
 
@@ -308,6 +319,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QueueRun run(in, files);
     for (int steps = 0; steps < 64 && in.remaining_bytes() > 0; ++steps)
         run.step();
-    run.queue.reset();
     return 0;
 }

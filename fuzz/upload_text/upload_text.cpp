@@ -5,9 +5,10 @@
 // replaced; Latin-1, for every C1 control; UTF-16 units, for lone surrogates and every unit
 // above 255); the rest is the path.
 //
-// Checked: every byte typed is printable ASCII (a control would act as a key press, a byte at
-// or above 0x80 as a Meta key); the text is one shell word (no blank outside quotes); and a
-// shell reading that word back gets the path's UTF-8 bytes exactly.
+// Checked: a path with a NUL is never typed (bash would end the word there); every byte typed
+// is printable ASCII (a control would act as a key press, a byte at or above 0x80 as a Meta
+// key); the text is one shell word (no blank outside quotes); and a shell reading that word
+// back gets the path's UTF-8 bytes exactly.
 
 #include <QByteArray>
 #include <QString>
@@ -77,7 +78,8 @@ std::optional<QByteArray> readShellWord(const QByteArray& word) {
                         ++digits;
                         ++i;
                     }
-                    if (digits == 0)
+                    // bash ends the word at a NUL: what follows is lost, so no reading is certain
+                    if (digits == 0 || value == 0)
                         return std::nullopt;
                     out += char(value);
                 } else {
@@ -119,6 +121,13 @@ QString pathOf(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString path = pathOf(data, size);
+    // No file's path holds a NUL, and a shell would cut the word there: such a path is never
+    // typed.
+    if (path.contains(QChar(0))) {
+        FUZZ_CHECK(!varnu::UploadText::canType(path));
+        return 0;
+    }
+    FUZZ_CHECK(varnu::UploadText::canType(path));
     const QByteArray typed = varnu::UploadText::shellQuote(path).toUtf8();
     FUZZ_CHECK(!typed.isEmpty());
     for (const char byte : typed)

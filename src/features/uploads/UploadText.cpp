@@ -46,6 +46,10 @@ QString shellQuote(const QString& path) {
     return out + u'\'';
 }
 
+bool canType(const QString& path) {
+    return !path.contains(QChar(0));
+}
+
 QString randomUploadId() {
     return newUploadId();
 }

@@ -13,6 +13,10 @@ namespace UploadText {
 // as escapes inside $'…', so typing them can never act as a key press at the prompt.
 QString shellQuote(const QString& path);
 
+// Whether a path may be typed at all: no file's path holds a NUL, and the shell would end
+// the word there and read a shorter path than the one meant.
+bool canType(const QString& path);
+
 // 32 lower-case hexadecimal characters from 16 random bytes; new for every attempt.
 QString randomUploadId();
 

@@ -251,7 +251,7 @@ void UploadCoordinator::report(const UploadAckPlaintext& ack, const QUuid& id) {
     if (ack.error && !ack.error->isEmpty())
         throw UploadFailure::rejected(*ack.error);
     const std::optional<QString> path = ack.relPath ? ack.relPath : ack.path;
-    if (!path || path->isEmpty())
+    if (!path || path->isEmpty() || !UploadText::canType(*path))
         throw UploadFailure::ackUnreadable();
     setPhase(id, UploadItem::Phase::done(*path));
     if (insertIntoTerminal)

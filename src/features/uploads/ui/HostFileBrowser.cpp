@@ -124,7 +124,7 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
 }
 
 void HostFileBrowser::type(const QString& path) {
-    if (m_coordinator && m_coordinator->insertIntoTerminal)
+    if (m_coordinator && m_coordinator->insertIntoTerminal && UploadText::canType(path))
         m_coordinator->insertIntoTerminal(UploadText::shellQuote(path) + u' ');
     if (m_onClose)
         m_onClose();

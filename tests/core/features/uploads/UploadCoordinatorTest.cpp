@@ -172,6 +172,9 @@ TEST_F(UploadCoordinatorTest, AcknowledgementsDecideTheRow) {
          UploadItem::Phase::failed(UploadFailure::rejected("disk full"))},
         {{"", "/abs/a.txt", "", std::nullopt, {}, 0},
          UploadItem::Phase::failed(UploadFailure::ackUnreadable())},
+        // A NUL ends the word the shell reads: "a" would be typed for this path.
+        {{"", std::nullopt, QString::fromUtf8("a\0;../../etc/passwd", 19), std::nullopt, {}, 0},
+         UploadItem::Phase::failed(UploadFailure::ackUnreadable())},
         {{"", std::nullopt, std::nullopt, std::nullopt, QByteArray("{}"), 3},
          UploadItem::Phase::failed(UploadFailure::ackUnreadable())},
     };
