@@ -41,6 +41,12 @@ QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
            QStringLiteral(" is out. Download the new AppImage, then run it in place of this one.");
 }
 
+QString upToDateText(const QString& runningShortVersion, qint64 runningBuild) {
+    return QStringLiteral("Varnu ") + runningShortVersion + QStringLiteral(" (build ") +
+           QString::number(runningBuild) +
+           QStringLiteral(") is up to date: no newer build is out.");
+}
+
 namespace {
 // A failure with no answer at all carries the network layer's own words ("transport:
 // The server refused the connection."): they say nothing a person can act on.

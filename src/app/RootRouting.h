@@ -69,6 +69,9 @@ QString cantReachText(const QString& loadError);
 QString troubleErrorText(const QString& loadError);
 QString updateBandText(const QString& runningShortVersion, qint64 runningBuild,
                        qint64 offeredBuild);
+// What "Check for Updates…" says when the check found nothing newer: the band says nothing
+// then, and a command that shows nothing reads as one that did nothing.
+QString upToDateText(const QString& runningShortVersion, qint64 runningBuild);
 
 // The connection-trouble screen's words, which follow the phase.
 struct ConnectionTroubleTexts {

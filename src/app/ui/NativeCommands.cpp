@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/RootRouting.h"
 #include "features/native/AppUpdate.h"
 #include "features/native/VarnuNative.h"
 #include "platform/Cancellation.h"
@@ -72,13 +73,16 @@ QCoro::Task<> NativeCommands::check() {
     m_checking = true;
     m_checkForUpdates->setText(QStringLiteral("Checking for Updates\u2026"));
     m_checkForUpdates->setEnabled(false);
-    QCoro::Task<> pass = m_update->checkNow();
-    co_await std::move(pass);
+    QCoro::Task<bool> pass = m_update->checkNow();
+    const bool answered = co_await std::move(pass);
     if (!self)
         co_return;
     m_checking = false;
     m_checkForUpdates->setText(QStringLiteral("Check for Updates\u2026"));
     m_checkForUpdates->setEnabled(true);
+    // A newer build shows in the update band; nothing newer would show nowhere, so it is said.
+    if (answered && m_update->state().kind == AppUpdateState::Kind::current)
+        m_native.setNotice(upToDateText(m_update->runningShortVersion(), m_update->runningBuild()));
 }
 
 }  // namespace varnu

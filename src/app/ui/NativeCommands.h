@@ -16,7 +16,7 @@ class VarnuNative;
 // from any window. The four that need a signed-in organisation are disabled while signed
 // out or launching; "Refresh" also while a refresh runs, when it reads "Refreshing…".
 // "Check for Updates…" runs one update check and reads "Checking for Updates…" (disabled)
-// until it ends; what it found shows in the update band, nowhere else.
+// until it ends; a newer build shows in the update band, and nothing newer in the notice.
 class NativeCommands : public QObject {
     Q_OBJECT
 public:

@@ -58,7 +58,7 @@ QCoro::Task<> AppUpdate::loop() {
     const Generation::Ticket ticket = m_loop.begin();
     Clock* clock = &m_clock;
     while (self && self->m_loop.isCurrent(ticket)) {
-        QCoro::Task<> pass = checkNow();
+        QCoro::Task<bool> pass = checkNow();
         co_await std::move(pass);
         if (!self || !self->m_loop.isCurrent(ticket))
             co_return;
@@ -68,14 +68,15 @@ QCoro::Task<> AppUpdate::loop() {
     }
 }
 
-QCoro::Task<> AppUpdate::checkNow() {
+QCoro::Task<bool> AppUpdate::checkNow() {
     QPointer<AppUpdate> self(this);
     QCoro::Task<std::optional<qint64>> fetched = m_fetch();
     const std::optional<qint64> latest = co_await std::move(fetched);
     if (!self || !latest)
-        co_return;
+        co_return false;
     setState(*latest > m_runningBuild ? AppUpdateState::available(*latest)
                                       : AppUpdateState::current(m_runningBuild));
+    co_return true;
 }
 
 void AppUpdate::dismiss() {

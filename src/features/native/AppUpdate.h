@@ -45,8 +45,9 @@ public:
     // Starts the check loop; later calls do nothing.
     void start();
     // One pass: fetch, then compare with the running build. Overlapping passes are allowed;
-    // the one that finishes last decides.
-    QCoro::Task<> checkNow();
+    // the one that finishes last decides. Answers whether the host told a number: a failed
+    // pass leaves the last state, which then says nothing about this pass.
+    QCoro::Task<bool> checkNow();
     // Turns the offer on screen down until a different build is offered.
     void dismiss();
 

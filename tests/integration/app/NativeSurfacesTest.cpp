@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/AppServices.h"
+#include "app/RootRouting.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/NativeCommands.h"
 #include "app/ui/NativeTray.h"
@@ -466,7 +467,8 @@ TEST_F(NativeSurfacesTest, TheUpdateBandOffersANewerBuildAndCheckForUpdatesRunsO
     EXPECT_TRUE(check->isEnabled());
     EXPECT_TRUE(main->findChild<QMenu*>("menu.help")->menuAction()->isEnabled());
 
-    // The same build: nothing to offer, and the command shows nothing either.
+    // The same build: nothing to offer, and the command says so in the window's notice.
+    auto notice = [&] { return main->findChild<QWidget*>("nativeNoticeCard"); };
     server->area<dev::DownloadsArea>().latest = QByteArray::number(running) + '\n';
     check->trigger();
     ASSERT_TRUE(spinUntil([&] { return update.state().kind != AppUpdateState::Kind::unknown; }));
@@ -474,6 +476,17 @@ TEST_F(NativeSurfacesTest, TheUpdateBandOffersANewerBuildAndCheckForUpdatesRunsO
     EXPECT_EQ(check->text(), "Check for Updates\u2026");
     EXPECT_EQ(update.state(), AppUpdateState::current(running));
     EXPECT_FALSE(band());
+    EXPECT_EQ(native().notice(), upToDateText(update.runningShortVersion(), running));
+    ASSERT_TRUE(spinUntil([&] { return notice() && notice()->isVisible(); }));
+    EXPECT_GT(notice()->height(), 0);
+    // A check the host does not answer says nothing, not the last answer again.
+    native().setNotice(std::nullopt);
+    server->failNext("GET", "downloads/linux-latest.txt", 500, "boom");
+    check->trigger();
+    ASSERT_TRUE(spinUntil([&] { return !check->isEnabled(); }));
+    ASSERT_TRUE(spinUntil([&] { return check->isEnabled(); }));
+    EXPECT_EQ(native().notice(), std::nullopt);
+    EXPECT_EQ(update.state(), AppUpdateState::current(running));
 
     // A newer build: the band, with its text, until "Not now".
     server->area<dev::DownloadsArea>().latest = QByteArray::number(running + 1) + '\n';
