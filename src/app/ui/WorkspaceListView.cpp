@@ -249,10 +249,8 @@ void WorkspaceListView::showActivePage() {
             });
         }
     } else {
-        // The news page lists the same broadcasts under "Right now", each with its Dismiss:
-        // the band over it would only say them twice.
-        if (active.kind() != VarnuTab::Kind::news)
-            m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
+        // Over every page but the settings, the news page too: the page scrolls under it.
+        m_broadcast = ShellParts::makeBroadcastBar(*m_shellContext);
         if (m_broadcast) {
             m_broadcast->setParent(m_column);
             m_columnLayout->addWidget(m_broadcast);

@@ -261,7 +261,8 @@ TEST_P(WindowFitTest, TheDashboardShowsItsCardsWholeAndItsTable) {
     EXPECT_GE(seen(table).height(), OverviewTable::kRowHeight) << describe(table);
 }
 
-// News under every band: the list has room for its items.
+// News under every band, the broadcasts' own included: the page scrolls as one under them
+// to a list with room for its items, and the bands stay where they are.
 TEST_P(WindowFitTest, TheNewsListShowsUnderTheBands) {
     ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
     shell()->tabs().setActive(VarnuTab::news());
@@ -269,17 +270,19 @@ TEST_P(WindowFitTest, TheNewsListShowsUnderTheBands) {
     settle();
     auto* list = shell()->findChild<QWidget*>("newsList");
     EXPECT_TRUE(list->isVisible());
-    // Its broadcasts are its own "Right now": the band does not say them a second time.
-    EXPECT_EQ(broadcasts(), QList<QWidget*>());
-    if (GetParam() == WindowChrome::kMainMinimumSize) {
-        for (QWidget* p = list->parentWidget(); p; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                area->ensureWidgetVisible(list, 0, 0);
-                break;
-            }
-        settle();
-    }
+    const QList<QWidget*> bar = broadcasts();
+    ASSERT_EQ(bar.size(), 2);
+    QScrollArea* pane = nullptr;
+    for (QWidget* p = list->parentWidget(); p && !pane; p = p->parentWidget())
+        pane = qobject_cast<QScrollArea*>(p);
+    ASSERT_TRUE(pane);
+    EXPECT_GE(inWindow(pane).top(), inWindow(bar.last()).bottom()) << describe(pane);
+    pane->ensureWidgetVisible(list, 0, 0);
+    settle();
     EXPECT_GE(seen(list).height(), 120) << describe(list);
+    for (QWidget* row : bar)
+        EXPECT_TRUE(wholeInView(row)) << describe(row);
+    EXPECT_TRUE(wholeInView(band("bandUpdate")));
 }
 
 // The workspace page with its diff beside the terminal: the page stays inside the window,

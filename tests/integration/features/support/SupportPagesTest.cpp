@@ -12,6 +12,7 @@
 #include "app/ui/WorkspaceListView.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingField.h"
+#include "design/ui/BillingRule.h"
 #include "design/ui/BillingSegments.h"
 #include "design/ui/BillingTextArea.h"
 #include "design/ui/VarnuSegment.h"
@@ -181,6 +182,16 @@ TEST_F(SupportPagesTest, BroadcastShowsDismissesAndStaysDismissedAfterARestart) 
     settlePages();
     EXPECT_EQ(bar()->rowCount(), 1);
     EXPECT_EQ(news().pendingBroadcasts()[0].id, "b_maintenance");
+
+    // The news page has the bar over it as every page does, beside its own "Right now".
+    shell->tabs().setActive(VarnuTab::news());
+    settlePages();
+    ASSERT_TRUE(test::spinUntil([&] { return shell->findChild<QWidget*>("newsRightNow"); }));
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->rowCount(), 1);
+    EXPECT_GT(bar()->height(), 0);
+    EXPECT_EQ(visible<BillingRule>(shell->findChild<QWidget*>("newsRightNow")).size(), 1);
 
     // Settings: no bar at all.
     shell->openSettings();
