@@ -26,6 +26,7 @@
 #include "design/ui/VarnuStyle.h"
 #include "devserver/DemoState.h"
 #include "devserver/DownloadsArea.h"
+#include "devserver/LongListSeed.h"
 #include "features/native/AppUpdate.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
@@ -173,6 +174,8 @@ protected:
     std::unique_ptr<LaunchAtLogin> login;
     QPointer<MainWindow> main;
     QPointer<StatusView> status;
+    // A preview's theme; it goes after the windows it colours.
+    std::unique_ptr<test::ScopedTheme> theme;
 };
 
 const QSize kFitSizes[] = {WindowChrome::kMainDefaultSize, WindowChrome::kMainMinimumSize};
@@ -309,7 +312,8 @@ TEST_P(WindowFitTest, TheDiffStaysInsideTheWindow) {
 // For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,
 // VARNU_FIT_SCENE picks it, as words separated by commas: dark, small (the smallest window),
 // and one page: dashboard (the default), news, terminal, conversation, diff, files, shell,
-// hosts, status, or settings:<tab> (team, feedback...). For example:
+// hosts, shared (a conversation shared with the person), status, or settings:<tab> (team,
+// feedback...). For example:
 //   scripts/screenshot fit.png --wait 6 --size 1100x700 -- env VARNU_FIT_PREVIEW=10
 //     VARNU_FIT_SCENE=dark,diff build/test/tests/varnu_integration_tests
 //     --gtest_filter='WindowFitPreview.*'
@@ -319,7 +323,10 @@ TEST_F(WindowFitPreview, Page) {
     if (qEnvironmentVariableIntValue("VARNU_FIT_PREVIEW") <= 0)
         GTEST_SKIP() << "a preview: set VARNU_FIT_PREVIEW";
     const QStringList scene = qEnvironmentVariable("VARNU_FIT_SCENE").split(u',');
-    test::ScopedTheme themed(scene.contains("dark"));
+    // Held by the fixture: the window stays on screen after this body, until the tear-down.
+    theme = std::make_unique<test::ScopedTheme>(scene.contains("dark"));
+    if (scene.contains("shared"))
+        dev::seedSharedWithMe(*server, 2);
     ASSERT_NO_FATAL_FAILURE(openWithBands(
         scene.contains("small") ? WindowChrome::kMainMinimumSize : WindowChrome::kMainDefaultSize));
     main->move(0, 0);
@@ -330,6 +337,12 @@ TEST_F(WindowFitPreview, Page) {
         if (word == "hosts")
             shell()->tabs().setActive(
                 VarnuTab::host(QString::fromLatin1(dev::DemoState::kDemoHostId)));
+        if (word == "shared") {
+            // The second seeded share is accepted, so its conversation opens.
+            const QString fix = QStringLiteral("w_fix");
+            spinUntil([] { return false; }, 500);
+            shell()->tabs().openShared(fix);
+        }
         if (word.startsWith("settings:")) {
             if (const std::optional<SettingsTab> tab = SettingsCatalog::fromRaw(word.mid(9)))
                 shell()->openSettings(*tab);
