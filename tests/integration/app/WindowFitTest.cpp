@@ -288,25 +288,31 @@ TEST_P(WindowFitTest, TheNewsListShowsUnderTheBands) {
     EXPECT_TRUE(wholeInView(band("bandUpdate")));
 }
 
-// The workspace page with its diff beside the terminal: the page stays inside the window,
-// so the diff's right edge (its close control) is on screen.
-TEST_P(WindowFitTest, TheDiffStaysInsideTheWindow) {
+// The workspace page with its diff, or its files, beside the terminal: the page stays inside
+// the window, and so does everything in the side pane, its right edge (its close control, the
+// file preview) on screen.
+TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
     ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
     shell()->tabs().openWorkspace(QString::fromLatin1(dev::DemoState::kDemoWorkspaceId));
     ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
     auto* detail = shell()->findChild<WorkspaceDetail*>();
-    detail->setShowingDiff(true);
-    settle();
-    QWidget* diff = detail->findChild<QWidget*>("diffSlot");
-    ASSERT_TRUE(diff);
-    EXPECT_TRUE(diff->isVisible());
-    EXPECT_GT(diff->width(), 0);
-    EXPECT_LE(inWindow(detail).right(), main->width() - 1) << describe(detail);
-    EXPECT_LE(inWindow(diff).right(), main->width() - 1) << describe(diff);
-    for (QWidget* w : diff->findChildren<QWidget*>())
-        if (w->isVisible())
-            EXPECT_LE(inWindow(w).right(), inWindow(diff).right()) << describe(w);
-    EXPECT_TRUE(wholeInView(detail->header())) << describe(detail->header());
+    for (const char* slot : {"diffSlot", "filesSlot"}) {
+        SCOPED_TRACE(slot);
+        const bool diff = slot == std::string_view("diffSlot");
+        detail->setShowingDiff(diff);
+        detail->setShowingFiles(!diff);
+        settle();
+        QWidget* pane = detail->findChild<QWidget*>(slot);
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GT(pane->width(), 0);
+        EXPECT_LE(inWindow(detail).right(), main->width() - 1) << describe(detail);
+        EXPECT_LE(inWindow(pane).right(), main->width() - 1) << describe(pane);
+        for (QWidget* w : pane->findChildren<QWidget*>())
+            if (w->isVisible())
+                EXPECT_LE(inWindow(w).right(), inWindow(pane).right()) << describe(w);
+        EXPECT_TRUE(wholeInView(detail->header())) << describe(detail->header());
+    }
 }
 
 // For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,

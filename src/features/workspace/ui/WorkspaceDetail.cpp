@@ -266,6 +266,19 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     m_trustWait = new QWidget(m_content);
     m_trustWait->setObjectName(QStringLiteral("trustWait"));
     m_content->addWidget(m_trustWait);
+    // Only the page shown holds the content to its least width: a stack asks for the widest
+    // of all its pages, and the ended panel's least width, never on screen beside the
+    // terminal, pushed the files past the window's edge in a small window.
+    auto holdToShown = [stack = m_content] {
+        for (int i = 0; i < stack->count(); ++i) {
+            QWidget* page = stack->widget(i);
+            page->setSizePolicy(
+                i == stack->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                page->sizePolicy().verticalPolicy());
+        }
+    };
+    holdToShown();
+    connect(m_content, &QStackedWidget::currentChanged, this, holdToShown);
     area->addWidget(m_content, 1);
     m_filesHolder = sidePanel(this, kFilesWidth, "filesSlot");
     area->addWidget(m_filesHolder);
