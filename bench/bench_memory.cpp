@@ -6,7 +6,9 @@
 //   after its start: its sign-in screen painted and its after-paint work done, the update
 //   check among it. As people have it, every service is reached over https: the control plane
 //   answers through a TLS front (bench/TlsFront.h) whose certificate the child trusts, its
-//   root store seen in place of the system's in a mount namespace of its own; goal <= 48 MiB.
+//   root store seen in place of the system's in a mount namespace of its own (made in a user
+//   namespace: no privilege needed; where none can be made the figure is not taken and the
+//   bench fails); goal <= 48 MiB.
 //   Beside it, the same start with both services over plain http on loopback, as
 //   `scripts/run` has them: what TLS adds;
 // - three workspaces, one with 3,000 conversation events loaded and read through with its
@@ -208,22 +210,24 @@ int main(int argc, char** argv) {
     };
 
     // The signed-out start over https, in a mount namespace where the front's root store
-    // stands in for the system's (only that child sees it). Where no namespace can be made, the
-    // app meets a certificate it does not trust: TLS is loaded and the handshake made, but the
-    // check fails, and the figure is not called met.
+    // stands in for the system's (only that child sees it). The namespace is made inside a
+    // user namespace of the child's own, which needs no privilege (`unshare -m` alone needs
+    // CAP_SYS_ADMIN). Where none can be made, the figure is not taken at all: the app would
+    // meet a certificate it does not trust and stop short of what people's starts do.
+    const QStringList namespaceArguments{QStringLiteral("--user"),
+                                         QStringLiteral("--map-root-user"),
+                                         QStringLiteral("--mount"), QStringLiteral("--")};
     const bool namespaced =
-        QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--"),
-                                                      QStringLiteral("true")}) == 0;
+        QProcess::execute(
+            QStringLiteral("unshare"),
+            namespaceArguments + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                             QStringLiteral("mount --bind \"$0\" /etc/ssl/certs"),
+                                             rootStore}) == 0;
     const auto overHttps = [&](QStringList& arguments) {
-        if (!namespaced)
-            return QStringLiteral(VARNU_APP);
-        arguments = {QStringLiteral("-m"),
-                     QStringLiteral("--"),
-                     QStringLiteral("sh"),
-                     QStringLiteral("-c"),
-                     QStringLiteral("mount --bind \"$0\" /etc/ssl/certs && exec \"$@\""),
-                     rootStore,
-                     QStringLiteral(VARNU_APP)};
+        arguments = namespaceArguments +
+                    QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("mount --bind \"$0\" /etc/ssl/certs && exec \"$@\""),
+                                rootStore, QStringLiteral(VARNU_APP)};
         return QStringLiteral("unshare");
     };
 
@@ -231,6 +235,11 @@ int main(int argc, char** argv) {
     const QStringList only =
         QCoreApplication::arguments().mid(1).filter(QRegularExpression(QStringLiteral("^[a-z]")));
     const bool wantSignedOut = only.isEmpty() || only.contains(QStringLiteral("signed-out"));
+    if (wantSignedOut && !namespaced)
+        std::fprintf(stderr,
+                     "no mount namespace could be made (unshare --user --map-root-user --mount "
+                     "failed; are unprivileged user namespaces off?): the signed-out figure is "
+                     "not taken\n");
     const bool wantWorkspaces = only.isEmpty() || only.contains(QStringLiteral("workspaces"));
     const bool xvfb = !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
 
@@ -245,14 +254,14 @@ int main(int argc, char** argv) {
             if (m > 0)
                 minimal.push_back(mib(m));
         }
-        if (wantSignedOut) {
+        if (wantSignedOut && namespaced) {
             QTemporaryDir home, homePlain;
             QStringList arguments;
             const QString program = overHttps(arguments);
             const int checksBefore = bench::TlsFront::answeredWatched.load();
             const qint64 s =
                 measureOnce(program, arguments, privateEnv(home, httpsBase), kSignedOutSettleMs);
-            if (namespaced && bench::TlsFront::answeredWatched.load() == checksBefore) {
+            if (bench::TlsFront::answeredWatched.load() == checksBefore) {
                 std::fprintf(stderr, "the update check was not answered over https\n");
                 return 1;
             }
@@ -294,19 +303,18 @@ int main(int argc, char** argv) {
         }
     }
     const double m = varnu::bench::median(minimal);
-    if (wantSignedOut) {
+    if (wantSignedOut && !namespaced)
+        varnu::bench::figure("peak memory signed out, update check over https", "<= 48 MiB", false,
+                             "not taken: no mount namespace");
+    if (wantSignedOut && namespaced) {
         const double s = varnu::bench::median(signedOut);
         const double p = varnu::bench::median(signedOutPlain);
         std::printf(
-            "signed out, median of %d: %.1f MiB over https (%s), %.1f MiB over plain "
-            "http; minimal window %.1f MiB\n",
-            kRounds, s,
-            namespaced ? "the front's certificate trusted"
-                       : "no mount namespace: the front's certificate untrusted",
-            p, m);
+            "signed out, median of %d: %.1f MiB over https, %.1f MiB over plain http; minimal "
+            "window %.1f MiB\n",
+            kRounds, s, p, m);
         varnu::bench::figure("peak memory signed out, update check over https", "<= 48 MiB",
-                             s <= 48 && namespaced, "%.1f MiB (plain http %.1f, minimal %.1f)", s,
-                             p, m);
+                             s <= 48, "%.1f MiB (plain http %.1f, minimal %.1f)", s, p, m);
     }
     if (wantWorkspaces) {
         const double w = varnu::bench::median(workspaces);
@@ -320,5 +328,5 @@ int main(int argc, char** argv) {
         varnu::bench::figure("peak memory, 3 workspaces, 3,000 events read, diff open: Xvfb",
                              "<= 64 MiB", xvfb && x <= 64, xvfb ? "%.1f MiB" : "no xvfb-run", x);
     }
-    return 0;
+    return wantSignedOut && !namespaced ? 1 : 0;
 }
