@@ -18,13 +18,16 @@
 
 namespace varnu::bench {
 
-inline void waitFor(QCoro::Task<> task) {
+// `started`, when given, runs once the task has run up to its first wait.
+inline void waitFor(QCoro::Task<> task, const std::function<void()>& started = {}) {
     bool done = false;
     auto run = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
         co_await std::move(t);
         *flag = true;
     };
     run(std::move(task), &done);
+    if (started)
+        started();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
