@@ -416,6 +416,34 @@ void joinHost(DevServer& server, const QString& hostId, const QString& userId,
          known == unixUsers().end() ? 4242 : known->second, "pending", DemoState::now()});
 }
 
+void seedHostPeople(DevServer& server, const QString& hostId, int count) {
+    std::vector<AgentUserRow>& rows = people(server).rows[hostId];
+    rows.reserve(rows.size() + std::size_t(std::max(0, count)));
+    const QDateTime now = DemoState::now();
+    for (int i = 0; i < count; ++i) {
+        AgentUserRow row;
+        row.id = QStringLiteral("au_seed_%1").arg(i);
+        row.userId = QStringLiteral("u_seed_%1").arg(i);
+        row.email = QStringLiteral("person%1@example.dev").arg(i);
+        if (i % 5)
+            row.displayName = QStringLiteral("Host Person %1").arg(i);
+        row.unixUsername = QStringLiteral("user%1").arg(i);
+        row.unixUid = 20000 + i;
+        row.status = i % 9 == 0    ? QStringLiteral("pending")
+                     : i % 13 == 0 ? QStringLiteral("disabled")
+                                   : QStringLiteral("active");
+        row.createdAt = now.addSecs(-3600LL * (i % 2000));
+        rows.push_back(row);
+    }
+}
+
+void setHostPersonStatus(DevServer& server, const QString& hostId, const QString& rowId,
+                         const QString& status) {
+    for (AgentUserRow& row : people(server).rows[hostId])
+        if (row.id == rowId)
+            row.status = status;
+}
+
 void registerHostPeopleRoutes(DevServer& server) {
     registerMappings(server);
     registerInvitations(server);

@@ -26,4 +26,12 @@ int redeemAgentToken(DevServer& server, const QString& token, const QString& hos
 void joinHost(DevServer& server, const QString& hostId, const QString& userId,
               const QString& unixUsername);
 
+// `count` more people mapped on the host, for trying its people list at length: each on a
+// UNIX user of their own, most active, every ninth waiting for approval and every thirteenth
+// suspended; every fifth has no display name.
+void seedHostPeople(DevServer& server, const QString& hostId, int count);
+// Somebody elsewhere set the status of the mapping `rowId` on the host.
+void setHostPersonStatus(DevServer& server, const QString& hostId, const QString& rowId,
+                         const QString& status);
+
 }  // namespace varnu::dev

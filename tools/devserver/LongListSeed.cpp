@@ -2,6 +2,7 @@
 
 #include "devserver/DemoState.h"
 #include "devserver/DevServer.h"
+#include "devserver/HostSimulation.h"
 #include "devserver/TeamArea.h"
 
 namespace varnu::dev {
@@ -72,6 +73,8 @@ void seedLongLists(DevServer& server, const LongLists& sizes) {
     }
     if (sizes.shared > 0)
         seedSharedWithMe(server, sizes.shared);
+    if (sizes.hostPeople > 0)
+        seedHostPeople(server, QString::fromLatin1(DemoState::kDemoHostId), sizes.hostPeople);
 }
 
 }  // namespace varnu::dev

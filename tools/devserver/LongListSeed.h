@@ -10,12 +10,13 @@ namespace varnu::dev {
 class DevServer;
 
 // Long lists for trying the painted lists by hand and for their benches: that many members
-// of the demo organisation, news items and conversations shared with the demo user, on top of
-// the demo seed (zero adds none).
+// of the demo organisation, news items, conversations shared with the demo user and people
+// mapped on the demo host, on top of the demo seed (zero adds none).
 struct LongLists {
     int members = 0;
     int news = 0;
     int shared = 0;
+    int hostPeople = 0;
 };
 
 void seedLongLists(DevServer& server, const LongLists& sizes);

@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
     QCommandLineOption newsOption("news-items", "Add this many news items.", "count");
     QCommandLineOption sharedOption(
         "shared-with-me", "Add this many conversations shared with the demo user.", "count");
+    QCommandLineOption hostPeopleOption("host-people", "Map this many people on the demo host.",
+                                        "count");
     parser.addOption(membersOption);
     parser.addOption(newsOption);
     parser.addOption(sharedOption);
+    parser.addOption(hostPeopleOption);
     parser.process(app);
 
     varnu::dev::DevServer server;
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
             parser.value(latestOption).toUtf8() + '\n';
     varnu::dev::seedLongLists(
         server, {parser.value(membersOption).toInt(), parser.value(newsOption).toInt(),
-                 parser.value(sharedOption).toInt()});
+                 parser.value(sharedOption).toInt(), parser.value(hostPeopleOption).toInt()});
     if (parser.isSet(attentionOption)) {
         const int seconds = parser.value(attentionOption).toInt();
         if (seconds > 0)
