@@ -3,18 +3,42 @@
 // goal is no frame over 16 ms; the fair baseline is the same pane with 100 events, whose
 // median frame the long trail must not exceed by more than half. Its first whole show (the
 // rows given to a new list in a shown page, laid out and painted) must stay under 100 ms.
+// And the organisation activity's first whole show, against the development control plane
+// with the app's own services: the tab built in a shown window, then the first page of the
+// trail (200 events) read, put into sentences, grouped by day and painted; the network's wait
+// is not counted, every UI turn between is. Five samples, min/median/max; under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "ListBench.h"
+#include "ViewTurns.h"
 
+#include "app/AppServices.h"
+#include "app/ShellScope.h"
+#include "devserver/DemoState.h"
+#include "devserver/DevServer.h"
+#include "devserver/TeamArea.h"
+#include "features/hosts/HostsModel.h"
+#include "features/organisation/ActivityModel.h"
 #include "features/organisation/ui/ActivityEventList.h"
+#include "features/organisation/ui/ActivityTab.h"
 #include "features/settings/ui/SettingsPane.h"
+#include "features/settings/ui/SettingsPaneContext.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "state/AppModel.h"
+#include "wire/APIClient.h"
+#include "wire/Endpoints.h"
 #include "wire/JSONValue.h"
 
 namespace {
@@ -25,19 +49,22 @@ constexpr int kWidth = 1100;
 constexpr int kHeight = 820;
 constexpr int kWheelStep = 120;
 
-std::vector<ActivityRow> trail(int count) {
+// `count` audit events, newest first, as the control plane lists them.
+std::vector<AuditEvent> auditEvents(int count) {
     const char* actions[] = {"workspace.spawned", "membership.role_changed", "agent.enrolled",
                              "workspace.deleted", "agent_host.upgrade_forced"};
     // Forty people and five actions make two hundred distinct sentences, and every detail is
     // distinct (each names its own workspace): the layout measures each distinct text once,
     // so a trail that repeated itself more would flatter it.
-    const char* actors[] = {"You", "Ada Lovelace", "An agent", "Varnu", "Someone"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    std::vector<ActivityRow> rows;
-    rows.reserve(std::size_t(count));
+    std::vector<AuditEvent> events;
+    events.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         AuditEvent e;
         e.id = QStringLiteral("ev_%1").arg(i);
+        e.actorType = QStringLiteral("user");
+        e.actorId =
+            i % 2 ? QStringLiteral("u_ada") : QString::fromLatin1(dev::DemoState::kDemoUserId);
         e.action = QString::fromLatin1(actions[i % 5]);
         e.resourceType = QStringLiteral("workspace");
         e.resourceId = QStringLiteral("w_%1").arg(i);
@@ -51,12 +78,102 @@ std::vector<ActivityRow> trail(int count) {
                                                   : QStringLiteral("/home/dev/src/a/rather/deep/"
                                                                    "folder/of/a/monorepo/with/"
                                                                    "many/levels/below/it"))}});
-        const int person = (i / 5) % 40;
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::vector<ActivityRow> trail(int count) {
+    const char* actors[] = {"You", "Ada Lovelace", "An agent", "Varnu", "Someone"};
+    std::vector<ActivityRow> rows;
+    rows.reserve(std::size_t(count));
+    int i = 0;
+    for (const AuditEvent& e : auditEvents(count)) {
+        const int person = (i++ / 5) % 40;
         rows.push_back(ActivityRow::of(e, person < 5 ? QString::fromLatin1(actors[person])
                                                      : QStringLiteral("Member %1").arg(person)));
     }
     return rows;
 }
+
+// The organisation with a long trail, its owner signed in as the app is after an earlier
+// start: the services booted on the stored session and the shell's models made.
+struct Organisation {
+    dev::DevServer server;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<ShellScope> scope;
+    std::unique_ptr<SettingsPaneContext> context;
+    QWidget window;
+    QVBoxLayout* column = new QVBoxLayout(&window);
+
+    Organisation() {
+        if (server.listen(0) == 0)
+            std::abort();
+        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
+        dev::teamArea(server).audit[QString::fromLatin1(dev::DemoState::kDemoAccountId)] =
+            auditEvents(10000);
+        {
+            APIClient first(secrets, SystemClock::shared());
+            bench::waitFor(first.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
+                                       QString::fromLatin1(dev::DemoState::kDemoPassword)));
+        }
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("d.ini")),
+                                               QSettings::IniFormat);
+        services = std::make_unique<AppServices>(
+            AppServices::System{*settings, SystemClock::shared(), secrets});
+        bench::waitFor(services->model().boot());
+        scope = services->makeShellScope();
+        context = std::make_unique<SettingsPaneContext>(SettingsPaneContext{
+            services->context(), scope->settings(), scope->settingsSelection(), {}});
+        column->setContentsMargins(0, 0, 0, 0);
+        window.resize(kWidth, kHeight);
+        window.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    // One first whole show on a model of its own, as a new shell has: the tab built and shown,
+    // then every UI turn of the model's changes until the first page is on screen and the
+    // model has been still for a while. Processor time of the UI thread, network waits left out.
+    double firstShow() {
+        AppContext& app = services->context();
+        auto agents = std::make_unique<HostsModel>(app.clock);
+        agents->attach(app.model, app.api);
+        ActivityModel model(ActivityCalls::live(app.api), std::move(agents), app.model, app.clock);
+        bench::TurnClock clock;
+        clock.startOn(&model, &ActivityModel::changed);
+        clock.startOn(&model, &ActivityModel::auditChanged);
+        const double start = bench::threadCpuMs();
+        auto* tab = new ActivityTab(*context, model);
+        column->addWidget(tab);
+        bench::finishUiTurn(tab);
+        const double built = bench::threadCpuMs() - start;
+        clock.arm(tab, tab->eventList());
+        QElapsedTimer still;
+        still.start();
+        QObject::connect(&model, &ActivityModel::changed, tab, [&still] { still.restart(); });
+        QElapsedTimer limit;
+        limit.start();
+        while ((!model.audit().isLoaded() || still.elapsed() < 150) && limit.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double turns = clock.disarm(1, "the activity's first page");
+        const int turnCount = clock.turns();
+        std::printf("activity tab first show: built and shown %.1f ms, then %d turns %.1f ms\n",
+                    built, turnCount, turns);
+        if (model.readableEvents().size() < std::size_t(ActivityModel::kPageSize) / 2 ||
+            !tab->eventList()->isVisible() || tab->eventList()->height() <= 0) {
+            std::fprintf(stderr, "the activity tab shows %zu events\n",
+                         model.readableEvents().size());
+            std::exit(1);
+        }
+        delete tab;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return built + turns;
+    }
+};
 
 struct Stage {
     SettingsPane pane;
@@ -100,21 +217,17 @@ BENCHMARK(BM_ActivityScroll)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::TurnApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // The first layout of the long trail: every row placed at the pane's width, as a single
-    // line each; a row is wrapped and measured exactly when it first comes into view, which
-    // the first show and every scroll frame below pay for.
-    double layoutMs = 0;
+    // The organisation activity's first whole show: one untimed for the fonts and caches.
+    std::vector<double> tabShows;
     {
-        const std::vector<ActivityRow> rows = trail(10000);
-        ActivityEventList list;
-        list.setRows(rows);
-        const double start = bench::threadCpuMs();
-        benchmark::DoNotOptimize(list.heightForWidth(kWidth - 48));
-        layoutMs = bench::threadCpuMs() - start;
+        Organisation organisation;
+        organisation.firstShow();
+        for (int round = 0; round < 5; ++round)
+            tabShows.push_back(organisation.firstShow());
     }
     // The first whole show of the long trail: the rows handed to a new list in a shown page,
     // the page's layout settled and the first frame painted.
@@ -154,8 +267,12 @@ int main(int argc, char** argv) {
                   "%.2f ms over %zu frames", worst, frames.size());
     bench::figure("activity scroll frame: 10,000 vs 100 events (median)", "< 1.5x", ratio < 1.5,
                   "%.2fx (%.2f vs %.2f ms)", ratio, bench::median(frames), bench::median(base));
-    bench::figure("activity, 10,000 events: first layout (rows placed, measured in view)",
-                  "< 100 ms", layoutMs < 100, "%.1f ms", layoutMs);
+    const double tabShow = bench::median(tabShows);
+    const double tabWorst = *std::max_element(tabShows.begin(), tabShows.end());
+    bench::figure(
+        "activity tab: first whole show (tab built, first page of 200 events grouped, painted)",
+        "< 100 ms", tabShow < 100, "%.1f ms median (min %.1f, max %.1f, %zu samples)", tabShow,
+        *std::min_element(tabShows.begin(), tabShows.end()), tabWorst, tabShows.size());
     bench::figure("activity, 10,000 events: first whole show (list, page layout, first frame)",
                   "< 100 ms", showMs < 100, "%.1f ms", showMs);
     return 0;
