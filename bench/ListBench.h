@@ -120,4 +120,19 @@ inline void listFigures(const ListGoals& goals, const char* smallName, const Lis
            small.medianFrame());
 }
 
+// The memory of one view at both sizes (`what`: "memory of the tab"), each at most 16 MiB
+// more, then how it grows: at most twelve times for ten times the rows.
+inline void memoryFigures(const ListGoals& goals, const char* what, const char* smallName,
+                          double smallMib, const char* largeName, double largeMib) {
+    for (const auto& [name, mib] : {std::pair{smallName, smallMib}, {largeName, largeMib}}) {
+        const std::string n =
+            std::string(goals.list) + ", " + name + " " + goals.unit + ": " + what;
+        figure(n.c_str(), "< +16 MiB", mib < 16, "+%.2f MiB", mib);
+    }
+    const double ratio = largeMib / std::max(1e-3, smallMib);
+    const std::string n = std::string(goals.list) + " " + what + ": " + largeName + " vs " +
+                          smallName + " " + goals.unit;
+    figure(n.c_str(), "<= 12x", ratio <= 12, "%.2fx (%.2f vs %.2f MiB)", ratio, largeMib, smallMib);
+}
+
 }  // namespace varnu::bench

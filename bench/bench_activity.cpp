@@ -13,32 +13,18 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "ListBench.h"
-#include "ViewTurns.h"
+#include "SignedInStage.h"
 
-#include "app/AppServices.h"
-#include "app/ShellScope.h"
-#include "devserver/DemoState.h"
-#include "devserver/DevServer.h"
 #include "devserver/TeamArea.h"
 #include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/organisation/ui/ActivityTab.h"
 #include "features/settings/ui/SettingsPane.h"
-#include "features/settings/ui/SettingsPaneContext.h"
-#include "platform/Clock.h"
-#include "platform/SecretStore.h"
-#include "state/AppModel.h"
-#include "wire/APIClient.h"
-#include "wire/Endpoints.h"
 #include "wire/JSONValue.h"
 
 namespace {
@@ -96,50 +82,20 @@ std::vector<ActivityRow> trail(int count) {
     return rows;
 }
 
-// The organisation with a long trail, its owner signed in as the app is after an earlier
-// start: the services booted on the stored session and the shell's models made.
+// The organisation with a long trail, its owner signed in.
 struct Organisation {
-    dev::DevServer server;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<ShellScope> scope;
-    std::unique_ptr<SettingsPaneContext> context;
-    QWidget window;
-    QVBoxLayout* column = new QVBoxLayout(&window);
-
-    Organisation() {
-        if (server.listen(0) == 0)
-            std::abort();
-        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
-        dev::teamArea(server).audit[QString::fromLatin1(dev::DemoState::kDemoAccountId)] =
-            auditEvents(10000);
-        {
-            APIClient first(secrets, SystemClock::shared());
-            bench::waitFor(first.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
-                                       QString::fromLatin1(dev::DemoState::kDemoPassword)));
-        }
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("d.ini")),
-                                               QSettings::IniFormat);
-        services = std::make_unique<AppServices>(
-            AppServices::System{*settings, SystemClock::shared(), secrets});
-        bench::waitFor(services->model().boot());
-        scope = services->makeShellScope();
-        context = std::make_unique<SettingsPaneContext>(SettingsPaneContext{
-            services->context(), scope->settings(), scope->settingsSelection(), {}});
-        column->setContentsMargins(0, 0, 0, 0);
-        window.resize(kWidth, kHeight);
-        window.show();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    bench::SignedInStage stage{
+        [](dev::DevServer& server) {
+            dev::teamArea(server).audit[QString::fromLatin1(dev::DemoState::kDemoAccountId)] =
+                auditEvents(10000);
+        },
+        QSize(kWidth, kHeight)};
 
     // One first whole show on a model of its own, as a new shell has: the tab built and shown,
     // then every UI turn of the model's changes until the first page is on screen and the
     // model has been still for a while. Processor time of the UI thread, network waits left out.
     double firstShow() {
-        AppContext& app = services->context();
+        AppContext& app = stage.services->context();
         auto agents = std::make_unique<HostsModel>(app.clock);
         agents->attach(app.model, app.api);
         ActivityModel model(ActivityCalls::live(app.api), std::move(agents), app.model, app.clock);
@@ -147,8 +103,8 @@ struct Organisation {
         clock.startOn(&model, &ActivityModel::changed);
         clock.startOn(&model, &ActivityModel::auditChanged);
         const double start = bench::threadCpuMs();
-        auto* tab = new ActivityTab(*context, model);
-        column->addWidget(tab);
+        auto* tab = new ActivityTab(*stage.context, model);
+        stage.column->addWidget(tab);
         bench::finishUiTurn(tab);
         const double built = bench::threadCpuMs() - start;
         clock.arm(tab, tab->eventList());

@@ -11,29 +11,14 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <cstdio>
-#include <memory>
 
-#include "HeapInUse.h"
-#include "ListBench.h"
-#include "ViewTurns.h"
-#include "app/AppServices.h"
-#include "app/ShellScope.h"
-#include "devserver/DemoState.h"
-#include "devserver/DevServer.h"
+#include "SignedInStage.h"
 #include "devserver/HostSimulation.h"
 #include "devserver/LongListSeed.h"
 #include "features/hosts/HostsModel.h"
 #include "features/hosts/ui/HostDetailView.h"
 #include "features/hosts/ui/HostPeopleList.h"
-#include "platform/Clock.h"
-#include "platform/SecretStore.h"
-#include "state/AppModel.h"
-#include "wire/APIClient.h"
-#include "wire/Endpoints.h"
 
 namespace {
 
@@ -59,38 +44,20 @@ void settleStore(HostsModel& hosts, int quietMs = 150) {
     QObject::disconnect(c);
 }
 
-// The demo host with `people` more people mapped, its owner signed in as the app is after an
-// earlier start: the services booted on the stored session, the shell's models made, the
-// host's people, roots and coding agents read.
+// The demo host with `people` more people mapped, its owner signed in, the host's people,
+// roots and coding agents read.
 struct Host {
-    dev::DevServer server;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<ShellScope> scope;
+    bench::SignedInStage stage;
     bench::TurnClock clock;
-    QWidget window;
-    QVBoxLayout* column = new QVBoxLayout(&window);
 
-    explicit Host(int people) {
-        if (server.listen(0) == 0)
-            std::abort();
-        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
-        dev::LongLists sizes;
-        sizes.hostPeople = people;
-        dev::seedLongLists(server, sizes);
-        {
-            APIClient first(secrets, SystemClock::shared());
-            bench::waitFor(first.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
-                                       QString::fromLatin1(dev::DemoState::kDemoPassword)));
-        }
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("d.ini")),
-                                               QSettings::IniFormat);
-        services = std::make_unique<AppServices>(
-            AppServices::System{*settings, SystemClock::shared(), secrets});
-        bench::waitFor(services->model().boot());
-        scope = services->makeShellScope();
+    explicit Host(int people)
+        : stage(
+              [people](dev::DevServer& server) {
+                  dev::LongLists sizes;
+                  sizes.hostPeople = people;
+                  dev::seedLongLists(server, sizes);
+              },
+              QSize(kHostPeopleWidth, kHostPeopleHeight)) {
         // Before any page connects: the turn starts as the store announces its change.
         clock.startOn(&hosts(), &HostsModel::changed);
         if (!hosts().host(demoHost())) {
@@ -105,41 +72,27 @@ struct Host {
                          int(hosts().usersOf(demoHost()).rows.size()));
             std::abort();
         }
-        column->setContentsMargins(0, 0, 0, 0);
-        window.resize(kHostPeopleWidth, kHostPeopleHeight);
-        window.show();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
     }
-    HostsModel& hosts() const { return scope->hosts(); }
+    HostsModel& hosts() const { return stage.scope->hosts(); }
 };
 
 // A host page made in the shown window and shown whole, timed with what it allocated.
 struct Shown {
     Host& host;
-    HostDetailView* page = nullptr;
-    double firstShowMs = 0;
-    double bytes = 0;
+    bench::TimedShow<HostDetailView> show;
+    HostDetailView* page = show.view;
 
-    explicit Shown(Host& h) : host(h) {
-        const std::size_t before = bench::heapInUse();
-        const double start = bench::threadCpuMs();
-        page = new HostDetailView(host.hosts(), SystemClock::shared(), demoHost());
-        host.column->addWidget(page);
-        bench::finishUiTurn(page);
-        firstShowMs = bench::threadCpuMs() - start;
-        bytes = double(bench::heapInUse()) - double(before);
+    explicit Shown(Host& h)
+        : host(h), show(h.stage, [&h] {
+              return new HostDetailView(h.hosts(), SystemClock::shared(), demoHost());
+          }) {
         if (!list() || !list()->isVisible() || list()->height() <= 0) {
             std::fprintf(stderr, "the host page shows no people list\n");
             std::exit(1);
         }
         settleStore(host.hosts());
     }
-    ~Shown() {
-        delete page;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settleStore(host.hosts());
-    }
+    ~Shown() { settleStore(host.hosts()); }
     // The page is made again on each change: the list of the moment.
     HostPeopleList* list() const { return page->findChild<HostPeopleList*>(); }
     // The list scrolls itself in the page: its own bar moves, the window is painted. The page
@@ -153,8 +106,8 @@ struct Shown {
         pageScroll->verticalScrollBar()->setValue(
             list()->mapTo(pageScroll->widget(), QPoint(0, 0)).y());
         bench::finishUiTurn(page);
-        const QRect shown(list()->mapTo(&host.window, QPoint(0, 0)), list()->size());
-        if (!shown.intersects(host.window.rect())) {
+        const QRect shown(list()->mapTo(&host.stage.window, QPoint(0, 0)), list()->size());
+        if (!shown.intersects(host.stage.window.rect())) {
             std::fprintf(stderr, "the people list is not in view\n");
             std::exit(1);
         }
@@ -163,27 +116,16 @@ struct Shown {
     }
 };
 
-struct HostPeopleFigures {
-    bench::ListFigures list;
-    double mib = 0;
-};
-
-HostPeopleFigures measure(int people) {
+bench::ViewFigures measure(int people) {
     Host host(people);
     std::vector<double> shows, mibs;
-    // One untimed show for the fonts and caches.
-    { Shown warm(host); }
-    for (int round = 0; round < kHostPeopleRounds; ++round) {
-        Shown shown(host);
-        shows.push_back(shown.firstShowMs);
-        mibs.push_back(shown.bytes / (1024.0 * 1024.0));
-    }
+    bench::timedShows<Shown>(host, kHostPeopleRounds, shows, mibs);
     Shown shown(host);
     std::vector<double> turns;
     const QString changed = QStringLiteral("au_seed_%1").arg(people / 2 + 1);
     for (int round = 0; round < kHostPeopleRounds; ++round) {
         const QString status = round % 2 ? QStringLiteral("active") : QStringLiteral("disabled");
-        dev::setHostPersonStatus(host.server, demoHost(), changed, status);
+        dev::setHostPersonStatus(host.stage.server, demoHost(), changed, status);
         host.clock.arm(shown.page, shown.page);
         // Started as the Reload link starts it: its first turn ends with the click.
         bench::waitFor(host.hosts().loadUsers(demoHost(), true),
@@ -197,12 +139,7 @@ HostPeopleFigures measure(int people) {
             std::exit(1);
         }
     }
-    HostPeopleFigures f;
-    f.list.show = bench::median(shows);
-    f.list.turn = bench::median(turns);
-    f.list.frames = shown.scrollPass();
-    f.mib = bench::median(mibs);
-    return f;
+    return {shows, turns, shown.scrollPass(), mibs};
 }
 
 }  // namespace
@@ -211,16 +148,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::TurnApplication app(argc, argv);
-    const HostPeopleFigures small = measure(1'000);
-    const HostPeopleFigures large = measure(10'000);
-    bench::listFigures(
-        {"host people", "people", "one UI turn (somebody suspended, page to painted frame)", 16},
-        "1,000", small.list, "10,000", large.list);
-    for (const auto& [name, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
-        bench::figure((std::string("host people, ") + name + " people: memory of the page").c_str(),
-                      "< +16 MiB", f.mib < 16, "+%.2f MiB", f.mib);
-    const double memRatio = large.mib / std::max(1e-3, small.mib);
-    bench::figure("host people page memory: 10,000 vs 1,000 people", "<= 12x", memRatio <= 12,
-                  "%.2fx (%.2f vs %.2f MiB)", memRatio, large.mib, small.mib);
+    const bench::ViewFigures small = measure(1'000);
+    const bench::ViewFigures large = measure(10'000);
+    const bench::ListGoals goals{"host people", "people",
+                                 "one UI turn (somebody suspended, page to painted frame)", 16};
+    bench::viewFigures(goals, "memory of the page", small, large);
     return 0;
 }

@@ -9,29 +9,13 @@
 // most twelve times, the scroll frame flat).
 #include <QApplication>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <cstdio>
-#include <memory>
 
-#include "HeapInUse.h"
-#include "ListBench.h"
-#include "ViewTurns.h"
-#include "app/AppServices.h"
-#include "app/ShellScope.h"
-#include "devserver/DemoState.h"
-#include "devserver/DevServer.h"
+#include "SignedInStage.h"
 #include "devserver/LongListSeed.h"
-#include "features/settings/ui/SettingsPaneContext.h"
 #include "features/team/TeamModel.h"
 #include "features/team/ui/TeamMemberList.h"
 #include "features/team/ui/TeamTab.h"
-#include "platform/Clock.h"
-#include "platform/SecretStore.h"
-#include "state/AppModel.h"
-#include "wire/APIClient.h"
-#include "wire/Endpoints.h"
 
 namespace {
 
@@ -41,39 +25,17 @@ constexpr int kTeamBenchWidth = 1100;
 constexpr int kTeamBenchHeight = 700;
 constexpr int kTeamBenchRounds = 5;
 
-// One organisation of `members` people, signed in as the app is after an earlier start: the
-// app's services booted on the stored session, the shell's models made, the roster read.
+// One organisation of `members` people, signed in, the roster read.
 struct Org {
-    dev::DevServer server;
-    QTemporaryDir dir;
-    MemorySecretStore secrets;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<ShellScope> scope;
-    std::unique_ptr<SettingsPaneContext> context;
+    bench::SignedInStage stage;
     bench::TurnClock clock;
-    // The window the tab is shown in, up before anything is timed.
-    QWidget window;
-    QVBoxLayout* column = new QVBoxLayout(&window);
 
-    explicit Org(int members) {
-        if (server.listen(0) == 0)
-            std::abort();
-        Endpoints::setApiBaseForTesting(QUrl(server.baseUrl()));
-        dev::seedLongLists(server, {members, 0, 0});
-        {
-            APIClient first(secrets, SystemClock::shared());
-            bench::waitFor(first.logIn(QString::fromLatin1(dev::DemoState::kDemoEmail),
-                                       QString::fromLatin1(dev::DemoState::kDemoPassword)));
-        }
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("d.ini")),
-                                               QSettings::IniFormat);
-        services = std::make_unique<AppServices>(
-            AppServices::System{*settings, SystemClock::shared(), secrets});
-        bench::waitFor(services->model().boot());
-        scope = services->makeShellScope();
-        context = std::make_unique<SettingsPaneContext>(SettingsPaneContext{
-            services->context(), scope->settings(), scope->settingsSelection(), {}});
+    explicit Org(int members)
+        : stage(
+              [members](dev::DevServer& server) {
+                  dev::seedLongLists(server, {members, 0, 0});
+              },
+              QSize(kTeamBenchWidth, kTeamBenchHeight)) {
         // Before any tab connects: the turn starts as the model announces its change.
         clock.startOn(&team(), &TeamModel::changed);
         bench::waitFor(team().load(true));
@@ -83,38 +45,21 @@ struct Org {
                          roster ? int(roster->members.size()) : -1);
             std::abort();
         }
-        column->setContentsMargins(0, 0, 0, 0);
-        window.resize(kTeamBenchWidth, kTeamBenchHeight);
-        window.show();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
     }
-    TeamModel& team() const { return scope->team(); }
+    TeamModel& team() const { return stage.scope->team(); }
 };
 
 // A team tab made in the shown window and shown whole, timed with what it allocated.
 struct Shown {
-    Org& org;
-    TeamTab* tab = nullptr;
-    double firstShowMs = 0;
-    double bytes = 0;
+    bench::TimedShow<TeamTab> show;
+    TeamTab* tab = show.view;
 
-    explicit Shown(Org& o) : org(o) {
-        const std::size_t before = bench::heapInUse();
-        const double start = bench::threadCpuMs();
-        tab = new TeamTab(*org.context, org.team());
-        org.column->addWidget(tab);
-        bench::finishUiTurn(tab);
-        firstShowMs = bench::threadCpuMs() - start;
-        bytes = double(bench::heapInUse()) - double(before);
+    explicit Shown(Org& org)
+        : show(org.stage, [&org] { return new TeamTab(*org.stage.context, org.team()); }) {
         if (!list() || !list()->isVisible() || list()->height() <= 0) {
             std::fprintf(stderr, "the team tab shows no member list\n");
             std::exit(1);
         }
-    }
-    ~Shown() {
-        delete tab;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     TeamMemberList* list() const { return tab->findChild<TeamMemberList*>(); }
     // The list scrolls itself in the tab: its own bar moves, the window is painted.
@@ -123,24 +68,13 @@ struct Shown {
     }
 };
 
-struct TeamFigures {
-    bench::ListFigures list;
-    double mib = 0;
-};
-
-TeamFigures measure(int members) {
+bench::ViewFigures measure(int members) {
     Org org(members);
     std::vector<double> shows, mibs;
-    // One untimed show for the fonts and caches.
-    { Shown warm(org); }
-    for (int round = 0; round < kTeamBenchRounds; ++round) {
-        Shown shown(org);
-        shows.push_back(shown.firstShowMs);
-        mibs.push_back(shown.bytes / (1024.0 * 1024.0));
-    }
+    bench::timedShows<Shown>(org, kTeamBenchRounds, shows, mibs);
     Shown shown(org);
     std::vector<double> turns;
-    dev::DemoState& state = dev::demo(org.server);
+    dev::DemoState& state = dev::demo(org.stage.server);
     const QString changed = QStringLiteral("u_seed_%1").arg(members / 2);
     for (int round = 0; round < kTeamBenchRounds; ++round) {
         for (dev::DemoMembership& m : state.memberships) {
@@ -160,12 +94,7 @@ TeamFigures measure(int members) {
             std::exit(1);
         }
     }
-    TeamFigures f;
-    f.list.show = bench::median(shows);
-    f.list.turn = bench::median(turns);
-    f.list.frames = shown.scrollPass();
-    f.mib = bench::median(mibs);
-    return f;
+    return {shows, turns, shown.scrollPass(), mibs};
 }
 
 }  // namespace
@@ -174,16 +103,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::TurnApplication app(argc, argv);
-    const TeamFigures small = measure(1'000);
-    const TeamFigures large = measure(10'000);
-    bench::listFigures(
-        {"team", "members", "one UI turn (a role changed, tab to painted frame)", 16}, "1,000",
-        small.list, "10,000", large.list);
-    for (const auto& [name, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
-        bench::figure((std::string("team, ") + name + " members: memory of the tab").c_str(),
-                      "< +16 MiB", f.mib < 16, "+%.2f MiB", f.mib);
-    const double memRatio = large.mib / std::max(1e-3, small.mib);
-    bench::figure("team tab memory: 10,000 vs 1,000 members", "<= 12x", memRatio <= 12,
-                  "%.2fx (%.2f vs %.2f MiB)", memRatio, large.mib, small.mib);
+    const bench::ViewFigures small = measure(1'000);
+    const bench::ViewFigures large = measure(10'000);
+    const bench::ListGoals goals{"team", "members",
+                                 "one UI turn (a role changed, tab to painted frame)", 16};
+    bench::viewFigures(goals, "memory of the tab", small, large);
     return 0;
 }
