@@ -11,6 +11,7 @@
 //     bytes costs, before any cell is written), and the median of the per-round ratios (both sides
 //     run in every round, in alternating order); a memchr scan of the bytes for scale;
 //  2. the longest single stall of the event loop while a 20 MB burst is parsed.
+// `bench_terminal dense` runs only the anchors whose name holds "dense" (for profiling one).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -422,13 +423,20 @@ void anchorFigures(const char* name, const QByteArray& stream) {
                          same ? "" : ", screens differ");
 }
 
-void printAnchors() {
+// The anchors whose name holds one of `only` (all when it is empty).
+void printAnchors(const QStringList& only) {
     constexpr qsizetype kBytes = 4 * 1024 * 1024;
-    anchorFigures("coloured ls -l", lsStream(kBytes));
-    anchorFigures("plain ASCII", asciiStream(kBytes));
-    anchorFigures("editor redraw", editorStream(kBytes));
-    anchorFigures("dense editor", denseEditorStream(kBytes));
-    anchorFigures("CJK and emoji", cjkStream(kBytes));
+    const std::pair<const char*, QByteArray (*)(qsizetype)> streams[] = {
+        {"coloured ls -l", lsStream},    {"plain ASCII", asciiStream},
+        {"editor redraw", editorStream}, {"dense editor", denseEditorStream},
+        {"CJK and emoji", cjkStream},
+    };
+    for (const auto& [name, make] : streams) {
+        const QString n = QString::fromLatin1(name);
+        if (only.isEmpty() ||
+            std::any_of(only.begin(), only.end(), [&n](const QString& o) { return n.contains(o); }))
+            anchorFigures(name, make(kBytes));
+    }
 }
 
 void printStall() {
@@ -479,7 +487,14 @@ BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    printAnchors();
+    // `bench_terminal dense` (any words but flags) runs only the anchors whose name holds one.
+    QStringList only;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            only << QString::fromLocal8Bit(argv[i]);
+    printAnchors(only);
+    if (!only.isEmpty())
+        return 0;
     printThroughput();
     printStall();
     std::fflush(stdout);

@@ -43,17 +43,48 @@ void TerminalParser::write(QByteArrayView bytes, Handler& handler) {
     flushText(handler);
 }
 
-// A control sequence's printable bytes in one loop, each taken as csiByte takes it, the
-// parameters' digits and separators inline. Stops after the final byte, or before a byte
-// that byte() must see first (a control, ESC, DEL or a byte above ASCII).
+// A control sequence's printable bytes in one loop, each taken as csiByte takes it. A run of
+// parameters (digits, ';' and ':') is read in a loop of its own that keeps the parameter being
+// read and the count in hand, as paramByte would take them byte by byte. Stops after the final
+// byte, or before a byte that byte() must see first (a control, ESC, DEL or a byte above
+// ASCII).
 const char* TerminalParser::csiRun(const char* p, const char* end, Handler& handler) {
+    Sequence& s = m_seq;
     while (p < end) {
         const auto c = std::uint8_t(*p);
         if (c < 0x20 || c >= 0x7f)
             return p;
-        ++p;
-        if (paramByte(c))
+        if (unsigned(c - '0') <= unsigned(';' - '0') && !m_inIntermediates) {
+            if (!m_paramsStarted) {
+                m_paramsStarted = true;
+                s.count = 1;
+                s.params[0] = -1;
+                s.sub[0] = false;
+            }
+            int count = s.count;
+            std::int32_t value = count <= kMaxParams ? s.params[std::size_t(count - 1)] : -1;
+            do {
+                const auto d = std::uint8_t(*p++);
+                if (d <= '9') {
+                    value = std::min(kMaxParamValue, std::max(0, value) * 10 + (d - '0'));
+                    continue;
+                }
+                // A separator: the parameter is done, the next one starts missing.
+                if (count <= kMaxParams) {
+                    s.params[std::size_t(count - 1)] = value;
+                    s.sub[std::size_t(count - 1)] = d == ':';
+                    if (count < kMaxParams)
+                        s.sub[std::size_t(count)] = false;
+                    ++count;  // one past the store: what follows is dropped
+                }
+                value = -1;
+            } while (p < end && unsigned(std::uint8_t(*p) - '0') <= unsigned(';' - '0'));
+            if (count <= kMaxParams)
+                s.params[std::size_t(count - 1)] = value;
+            s.count = count;
             continue;
+        }
+        ++p;
         csiByte(c, handler);
         if (m_state != State::Csi && m_state != State::CsiIgnore)
             return p;

@@ -18,6 +18,10 @@ constexpr char16_t kDecGraphics[32] = {
 constexpr int kTabWidth = 8;
 // Below this every character takes a cell of its own: no combining mark, no wide one.
 constexpr char32_t kFirstMark = 0x300;
+
+bool isPlainAscii(char32_t cp) {
+    return cp >= 0x20 && cp < 0x7F;
+}
 }  // namespace
 
 TerminalState::TerminalState(TerminalScreen& screen, Host& host) : m_screen(screen), m_host(host) {
@@ -128,6 +132,14 @@ void TerminalState::moveTo(int row, int col) {
 void TerminalState::text(const char32_t* cps, int count) {
     m_textFirstRow = m_row;
     m_textEndRow = m_row + 1;
+    // Most runs between two sequences are plain ASCII that fits the rest of the row: written
+    // into the row in one call, as the run below would write them.
+    if (!m_insertMode && !m_pendingWrap && !m_graphics[std::size_t(m_shift)] &&
+        count <= cols() - m_col && std::all_of(cps, cps + count, isPlainAscii)) {
+        putAsciiRun(cps, count);
+        flushTextDamage();
+        return;
+    }
     int i = 0;
     // Marks at the start of a run join the character before them, if the cursor has
     // not moved away from it.
@@ -161,12 +173,6 @@ void TerminalState::text(const char32_t* cps, int count) {
     }
     flushTextDamage();
 }
-
-namespace {
-bool isPlainAscii(char32_t cp) {
-    return cp >= 0x20 && cp < 0x7F;
-}
-}  // namespace
 
 // How many of the characters at `cps` can be written as one run: plain ASCII in the normal
 // character set, written over rather than inserted, one cell each, no wrap pending, as many

@@ -16,6 +16,12 @@ QByteArray number(int n) {
 }  // namespace
 
 void TerminalState::csi(const TerminalParser::Sequence& s) {
+    // Colours and attributes, the sequence dense output is made of, first: they move no
+    // cursor, so nothing below (the leaders, the dispatch, the cursor's bounds) applies.
+    if (s.final == 'm' && s.leader == 0 && s.intermediateCount == 0) {
+        selectGraphicRendition(s);
+        return;
+    }
     const int inter = s.intermediate();
     if (inter < 0)
         return;
@@ -212,9 +218,6 @@ void TerminalState::csi(const TerminalParser::Sequence& s) {
         case 'h':
         case 'l':
             setMode(s, s.final == 'h');
-            break;
-        case 'm':
-            selectGraphicRendition(s);
             break;
         case 'n':  // DSR
             if (s.param(0, 0) == 5) {
