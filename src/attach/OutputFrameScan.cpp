@@ -335,27 +335,38 @@ void putUtf8(char*& out, char32_t cp) {
     }
 }
 
-// Undoes the escapes of a checked string into `out`, which may be the string's own bytes
-// shifted left: the unescaped form is never longer, so writing never overtakes reading.
-// Answers the bytes written.
+// Undoes the escapes of a checked string into `out`, which must not overlap it and has room
+// for `size` bytes (the unescaped form is never longer). Answers the bytes written.
 qsizetype unescape(const char* in, qsizetype size, char* out) {
     char* const start = out;
     const char* const end = in + size;
     while (in < end) {
-        // Terminal output escapes every few bytes (each ESC is "\u001b"): the first bytes of
-        // a run are copied one by one, and only a longer run goes to the library, whose calls
-        // cost more than a short run.
-        const char* const near = in + std::min<qsizetype>(16, end - in);
-        while (in < near && *in != '\\')
-            *out++ = *in++;
-        if (in == near) {
-            const auto* escape =
-                static_cast<const char*>(std::memchr(in, '\\', std::size_t(end - in)));
-            const char* const runEnd = escape ? escape : end;
-            std::memmove(out, in, std::size_t(runEnd - in));
-            out += runEnd - in;
-            in = runEnd;
-            if (!escape)
+        // Terminal output escapes every few bytes (each ESC is "\u001b"): sixteen bytes are
+        // copied at a time and the copy moves on to the first backslash among them; what was
+        // copied past it is written over by what follows. Never past the room: `out` is never
+        // further along than `in`.
+        bool atEscape = false;
+#if defined(__SSE2__)
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (in + 16 <= end) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+            if (stops != 0) {
+                const int first = __builtin_ctz(stops);
+                in += first;
+                out += first;
+                atEscape = true;
+                break;
+            }
+            in += 16;
+            out += 16;
+        }
+#endif
+        if (!atEscape) {
+            while (in < end && *in != '\\')
+                *out++ = *in++;
+            if (in == end)
                 break;
         }
         const char e = in[1];
@@ -419,9 +430,10 @@ bool OutputFrameScan::takeContent(QByteArray& message) {
 OutputFrameScan::Head OutputFrameScan::readHead(QByteArray& message) {
     const Found found = find(message);
     if (found.content) {
-        char* data = message.data();
-        message.truncate(
-            unescape(data + found.content->begin, found.content->end - found.content->begin, data));
+        const qsizetype size = found.content->end - found.content->begin;
+        QByteArray out(size, Qt::Uninitialized);
+        out.truncate(unescape(message.constData() + found.content->begin, size, out.data()));
+        message = std::move(out);
         return {Head::Kind::plainOutput, {}};
     }
     if (!found.type)

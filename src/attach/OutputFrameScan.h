@@ -15,7 +15,8 @@ namespace varnu {
 // refuses a frame, and what it reads the full parser reads to the same bytes.
 //
 // `readHead` is the one reading of every frame the session receives: it answers plain output
-// (taken in place) or the frame's type, so each frame goes on to the one reader it is for.
+// (the message replaced by its content) or the frame's type, so each frame goes on to the one
+// reader it is for.
 struct OutputFrameScan {
     struct Head {
         enum class Kind {
@@ -26,14 +27,14 @@ struct OutputFrameScan {
         Kind kind = Kind::unread;
         QByteArrayView type;
     };
-    // Reads the head of `message`: plain output is taken in place; any other frame is left
-    // untouched and its type named.
+    // Reads the head of `message`: plain output replaces it by its content; any other frame
+    // is left untouched and its type named.
     static Head readHead(QByteArray& message);
 
     // The content as UTF-8.
     static std::optional<QByteArray> content(QByteArrayView json);
-    // The same in place: on success `message` holds the content (in its own buffer, which
-    // is never larger than the frame) and true is answered; otherwise it is left untouched.
+    // The same for a message: on success `message` holds the content (in a buffer of its
+    // own, never larger than the frame) and true is answered; otherwise it is left untouched.
     static bool takeContent(QByteArray& message);
 };
 
