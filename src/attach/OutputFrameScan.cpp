@@ -282,8 +282,12 @@ Found find(QByteArrayView json) {
         if (members > 0 && !s.take(','))
             break;
         const std::optional<Span> key = s.string();
-        if (!key || !s.take(':'))
+        if (!key || !s.take(':')) {
+            // A comma (or the opening brace) with no whole member after it: not JSON, and
+            // what follows must not be read as the end of a plain frame.
+            plain = false;
             break;
+        }
         ++members;
         const QByteArrayView name = s.text(*key);
         if (name == QByteArrayView("type") && !found.type) {

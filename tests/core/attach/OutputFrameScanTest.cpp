@@ -53,6 +53,8 @@ TEST(OutputFrameScan, ReadsPlainOutputAsTheFullParserDoes) {
         {"unterminated", R"({"type":"output","content":"abc)", std::nullopt},
         {"trailing text", R"({"type":"output","content":"a"} x)", std::nullopt},
         {"an array", R"([{"type":"output","content":"a"}])", std::nullopt},
+        {"a key without a value after a comma", R"({"type":"output","content":"a","k"})",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
