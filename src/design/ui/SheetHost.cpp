@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariant>
 #include <algorithm>
 
 #include "design/Shapes.h"
@@ -22,6 +23,11 @@ bool inside(const QWidget* widget, const QWidget* ancestor) {
     }
     return false;
 }
+
+// The least size a card asked for, and the one the host held it to, kept on the card: what
+// it is held to shrinks with the window, and a least size the card sets later is its own.
+constexpr const char* kSheetWantedMinimum = "varnuSheetWantedMinimum";
+constexpr const char* kSheetHeldMinimum = "varnuSheetHeldMinimum";
 
 bool takesKeyboardFocus(const QWidget* w) {
     return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
@@ -77,6 +83,17 @@ QRect SheetHost::cardRect(const QRect& area, QSize hint, QSize minimum) {
 
 void SheetHost::place() {
     setGeometry(parentWidget()->rect());
+    // A card's least size holds only as far as the window has room for it: a sheet never
+    // leaves the window, its content scrolls instead.
+    const QVariant heldBefore = m_card->property(kSheetHeldMinimum);
+    if (!heldBefore.isValid() || heldBefore.toSize() != m_card->minimumSize())
+        m_card->setProperty(kSheetWantedMinimum, m_card->minimumSize());
+    const QSize room =
+        rect().adjusted(kMargin, kMargin, -kMargin, -kMargin).size().expandedTo(QSize(0, 0));
+    const QSize held = m_card->property(kSheetWantedMinimum).toSize().boundedTo(room);
+    m_card->setProperty(kSheetHeldMinimum, held);
+    if (held != m_card->minimumSize())
+        m_card->setMinimumSize(held);
     QSize hint = m_card->sizeHint();
     // A layout's size hint ignores the card's own width limits: a card of fixed width can
     // hint wider than it will ever be. Its height is asked for at the width it will get, or

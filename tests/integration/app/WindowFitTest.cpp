@@ -315,11 +315,29 @@ TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
     }
 }
 
+// The account centre asks for more room than the smallest window has: it keeps inside the
+// window, its title, tabs and Done on screen, and its page scrolls instead.
+TEST_P(WindowFitTest, TheAccountCentreStaysInsideTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
+    shell()->openAccountCentre();
+    settle();
+    auto* card = main->findChild<QWidget*>("accountCentre");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(QRect(QPoint(0, 0), main->size()).contains(inWindow(card))) << describe(card);
+    for (const char* name : {"accountCentreTabs", "accountCentreDone"}) {
+        auto* part = card->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(part) << name;
+        EXPECT_TRUE(wholeInView(part)) << describe(part);
+    }
+}
+
 // For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,
 // VARNU_FIT_SCENE picks it, as words separated by commas: dark, small (the smallest window),
 // and one page: dashboard (the default), news, terminal, conversation, diff, files, shell,
 // hosts, shared (a conversation shared with the person), status, or settings:<tab> (team,
-// feedback...). For example:
+// feedback...); a sheet over it: new (the new-workspace sheet) or centre (the account centre).
+// For example:
 //   scripts/screenshot fit.png --wait 6 --size 1100x700 -- env VARNU_FIT_PREVIEW=10
 //     VARNU_FIT_SCENE=dark,diff build/test/tests/varnu_integration_tests
 //     --gtest_filter='WindowFitPreview.*'
@@ -371,6 +389,10 @@ TEST_F(WindowFitPreview, Page) {
             detail->setShowingShell(word == "shell");
         }
     }
+    if (scene.contains("new"))
+        shell()->openNewWorkspace();
+    if (scene.contains("centre"))
+        shell()->openAccountCentre();
     settle();
     EXPECT_TRUE(main->isVisible());
 }
