@@ -1,12 +1,11 @@
 #include "design/ui/PaintedList.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
@@ -16,7 +15,6 @@
 
 #include "design/Shapes.h"
 #include "design/ui/FocusRing.h"
-#include "design/ui/ItemViewAccessible.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 
@@ -43,95 +41,8 @@ quint64 layoutKey(int row, int slot) {
 }
 }  // namespace
 
-// Each row a list item named by its texts; each control a button inside it. The item's own
-// press is its first control, its showMenu its menu control.
-class PaintedListAccessible : public ItemViewAccessible {
-public:
-    explicit PaintedListAccessible(PaintedList* list)
-        : ItemViewAccessible(list, QAccessible::List) {
-        watch(QObject::connect(list, &PaintedList::rowsReset, list, [this] { reset(); }));
-    }
-
-    int itemCount() const override {
-        PaintedList* l = list();
-        return l ? l->count() : 0;
-    }
-    int itemAt(const QPoint& pos) const override {
-        PaintedList* l = list();
-        return l ? l->rowAt(pos) : -1;
-    }
-    AccessibleItemInfo describe(int index) const override {
-        AccessibleItemInfo info;
-        PaintedList* l = list();
-        if (!l || index < 0 || index >= l->count())
-            return info;
-        info.name = l->rowAccessibleName(index);
-        info.description = l->rowAccessibleDescription(index);
-        info.value = l->rowAccessibleValue(index);
-        info.rect = l->rowRect(index);
-        info.help = l->rowToolTip(index, info.rect.topLeft());
-        info.selectable = true;
-        info.selected = index == l->currentRow();
-        const QList<PaintedListPart> parts = l->partsOf(index);
-        for (const PaintedListPart& part : parts) {
-            info.parts.append({part.name, part.toolTip, part.rect, !part.enabled});
-            if (!part.enabled)
-                continue;
-            const QString action = part.menu ? QAccessibleActionInterface::showMenuAction()
-                                             : QAccessibleActionInterface::pressAction();
-            if (!info.actions.contains(action)) {
-                info.actions << action;
-                if (part.menu)
-                    info.menuDescription = part.name;
-            }
-        }
-        return info;
-    }
-    void perform(int index, const QString& action) override {
-        PaintedList* l = list();
-        if (!l || index < 0 || index >= l->count())
-            return;
-        const bool menu = action == QAccessibleActionInterface::showMenuAction();
-        const QList<PaintedListPart> parts = l->partsOf(index);
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (parts[i].enabled && parts[i].menu == menu) {
-                l->pressPart(index, int(i));
-                return;
-            }
-        }
-    }
-    void pressPart(int index, int part) override {
-        if (PaintedList* l = list())
-            l->pressPart(index, part);
-    }
-
-protected:
-    QWidget* surface() const override { return list(); }
-    QRect shownRect() const override {
-        PaintedList* l = list();
-        return l ? l->visibleRegion().boundingRect() : QRect();
-    }
-
-private:
-    PaintedList* list() const { return qobject_cast<PaintedList*>(object()); }
-};
-
-namespace {
-QAccessibleInterface* paintedListFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(PaintedList::staticMetaObject.className())) {
-        if (auto* list = qobject_cast<PaintedList*>(object))
-            return new PaintedListAccessible(list);
-    }
-    return nullptr;
-}
-}  // namespace
-
 PaintedList::PaintedList(QWidget* parent) : QWidget(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(paintedListFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installPaintedListAccessible();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The list draws its own ring round the control the keyboard is on.
@@ -169,8 +80,17 @@ void PaintedList::setHairlines(bool on) {
     resetRows();
 }
 
+void PaintedList::setFillsHeight(bool on) {
+    m_fills = on;
+    QSizePolicy policy(QSizePolicy::Preferred, on ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    policy.setHeightForWidth(!on);
+    setSizePolicy(policy);
+    resetRows();
+}
+
 void PaintedList::resetRows() {
     m_dirty = true;
+    m_asideWidth = -1;
     m_layouts.clear();
     const int n = rowCount();
     if (m_current >= n)
@@ -187,6 +107,7 @@ void PaintedList::resetRows() {
 void PaintedList::rowChanged(int row) {
     if (row < 0 || row >= rowCount())
         return;
+    m_asideWidth = -1;
     for (int slot = 0; slot < 256; ++slot) {
         if (m_layouts.erase(layoutKey(row, slot)) == 0)
             break;
@@ -215,6 +136,7 @@ void PaintedList::layOut(int width) const {
         return;
     m_dirty = false;
     m_widthFor = width;
+    m_asideWidth = -1;
     const bool guess = estimatesRows();
     const auto place = [&](int rowsWidth) {
         if (m_laidOutFor != rowsWidth)
@@ -259,6 +181,8 @@ QScrollArea* PaintedList::page() const {
 }
 
 int PaintedList::tallest() const {
+    if (m_fills)
+        return std::max(1, height());
     const QScrollArea* area = page();
     if (!area)
         return kPaintedListTallestAlone;
@@ -333,12 +257,45 @@ void PaintedList::measureShown(const QRect& area) const {
 }
 
 int PaintedList::heightForWidth(int width) const {
+    const bool laidOut =
+        !m_dirty && m_widthFor == this->width() && m_tops.size() == std::size_t(rowCount()) + 1;
+    // A layout asking about another width is answered aside: the rows measured for the list's
+    // own width, and their text layouts, are what its next paint needs.
+    if (laidOut && width != this->width()) {
+        if (m_asideWidth != width) {
+            m_asideHeight = heightAside(width);
+            m_asideWidth = width;
+        }
+        return m_asideHeight;
+    }
     layOut(width);
     return m_scrolls ? tallest() : m_tops.back();
 }
 
+int PaintedList::heightAside(int width) const {
+    const int n = rowCount();
+    const bool guess = estimatesRows();
+    const auto total = [&](int rowsWidth) {
+        qint64 y = 0;
+        for (int i = 0; i < n; ++i)
+            y += (guess ? estimatedRowHeight(i, rowsWidth) : rowHeight(i, rowsWidth)) +
+                 (m_hairlines && i + 1 < n ? kPaintedListHairline : 0);
+        return y;
+    };
+    m_aside = true;
+    qint64 y = total(std::max(1, width - SlimScrollBars::kThickness - kPaintedListBarGap));
+    const bool scrolls = y > tallest();
+    if (!scrolls)
+        y = total(width);
+    m_aside = false;
+    m_asideLayouts.clear();
+    return scrolls ? tallest() : int(std::min<qint64>(y, INT_MAX / 2));
+}
+
 QSize PaintedList::sizeHint() const {
     const int w = width() > 0 ? width() : 480;
+    if (m_fills)
+        return {w, kPaintedListShortestCap};
     return {w, heightForWidth(w)};
 }
 
@@ -348,6 +305,9 @@ QSize PaintedList::minimumSizeHint() const {
 
 void PaintedList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Filling its box, the list's height decides whether it scrolls.
+    if (m_fills && event->size().height() != event->oldSize().height())
+        m_dirty = true;
     layOut(width());
     syncBar();
 }
@@ -396,7 +356,27 @@ QList<PaintedListPart> PaintedList::rowParts(int, const QRect&) const {
 
 void PaintedList::activatePart(int, int, const QRect&) {}
 
-void PaintedList::rowClicked(int, const QPoint&) {}
+void PaintedList::rowClicked(int row, const QPoint&) {
+    if (rowPressable(row))
+        pressRow(row);
+}
+
+bool PaintedList::rowPressable(int) const {
+    return false;
+}
+
+void PaintedList::pressRow(int) {}
+
+void PaintedList::openRow(int row) {
+    if (rowPressable(row))
+        pressRow(row);
+}
+
+void PaintedList::currentMoved(int) {}
+
+bool PaintedList::rowSelected(int row) const {
+    return row == m_current;
+}
 
 QString PaintedList::rowToolTip(int, const QPoint&) const {
     return {};
@@ -418,7 +398,7 @@ void PaintedList::stamp(QPainter& painter, QWidget* face, const QRect& at) {
 
 const QTextLayout& PaintedList::layoutOf(int row, int slot, int width,
                                          const std::function<void(QTextLayout&)>& make) const {
-    CachedLayout& kept = m_layouts[layoutKey(row, slot)];
+    CachedLayout& kept = (m_aside ? m_asideLayouts : m_layouts)[layoutKey(row, slot)];
     if (!kept.layout || kept.width != width) {
         kept.layout = std::make_unique<QTextLayout>();
         kept.width = width;
@@ -475,130 +455,6 @@ void PaintedList::setHover(int row, int part) {
     setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void PaintedList::setCurrent(int row, int part) {
-    if (row < -1 || row >= rowCount())
-        return;
-    updateRow(m_current);
-    m_current = row;
-    m_currentPart = part;
-    updateRow(row);
-    if (row >= 0) {
-        scrollTo(row);
-        if (QAccessible::isActive()) {
-            QAccessibleEvent focus(this, QAccessible::Focus);
-            focus.setChild(row);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
-}
-
-void PaintedList::scrollTo(int row) {
-    QRect rect = rowRect(row);
-    // The list's own scroll first, then the page's.
-    if (m_bar->isVisible()) {
-        if (rect.top() < 0)
-            m_bar->setValue(m_offset + rect.top());
-        else if (rect.bottom() >= height())
-            m_bar->setValue(m_offset + rect.bottom() + 1 - height());
-        rect = rowRect(row);
-    }
-    if (QScrollArea* area = page()) {
-        const QPoint top = mapTo(area->widget(), rect.topLeft());
-        area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2 + 1);
-    }
-}
-
-void PaintedList::moveCurrent(int row) {
-    const int n = rowCount();
-    if (n == 0)
-        return;
-    row = std::clamp(row, 0, n - 1);
-    // Keep the keyboard on the same kind of control where the new row has it.
-    int part = -1;
-    const QList<PaintedListPart> parts = partsOf(row);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i].enabled) {
-            part = int(i);
-            break;
-        }
-    }
-    setCurrent(row, part);
-}
-
-void PaintedList::movePart(int step) {
-    const QList<PaintedListPart> parts = partsOf(m_current);
-    int part = m_currentPart;
-    for (qsizetype tries = 0; tries < parts.size(); ++tries) {
-        part += step;
-        if (part < 0 || part >= parts.size())
-            return;
-        if (parts[part].enabled) {
-            setCurrent(m_current, part);
-            return;
-        }
-    }
-}
-
-void PaintedList::keyPressEvent(QKeyEvent* event) {
-    const int n = rowCount();
-    if (n == 0) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const int page = std::max(1, visibleRegion().boundingRect().height() /
-                                     std::max(1, rowRect(std::max(0, m_current)).height()));
-    switch (event->key()) {
-        case Qt::Key_Down:
-            moveCurrent(m_current + 1);
-            return;
-        case Qt::Key_Up:
-            moveCurrent(std::max(0, m_current - 1));
-            return;
-        case Qt::Key_PageDown:
-            moveCurrent(m_current + page);
-            return;
-        case Qt::Key_PageUp:
-            moveCurrent(m_current - page);
-            return;
-        case Qt::Key_Home:
-            moveCurrent(0);
-            return;
-        case Qt::Key_End:
-            moveCurrent(n - 1);
-            return;
-        case Qt::Key_Right:
-            movePart(1);
-            return;
-        case Qt::Key_Left:
-            movePart(-1);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (m_current >= 0 && m_currentPart >= 0)
-                pressPart(m_current, m_currentPart);
-            return;
-        case Qt::Key_Menu:
-        case Qt::Key_F10:
-            if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::ShiftModifier))
-                break;
-            if (m_current >= 0) {
-                const QList<PaintedListPart> parts = partsOf(m_current);
-                for (qsizetype i = 0; i < parts.size(); ++i) {
-                    if (parts[i].menu && parts[i].enabled) {
-                        setCurrent(m_current, int(i));
-                        pressPart(m_current, int(i));
-                        return;
-                    }
-                }
-            }
-            return;
-        default:
-            break;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void PaintedList::wheelEvent(QWheelEvent* event) {
     event->ignore();
     const int dy = event->pixelDelta().y() != 0
@@ -629,20 +485,6 @@ bool PaintedList::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PaintedList::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    if (m_current < 0 && rowCount() > 0) {
-        const int shown = rowAt(visibleRegion().boundingRect().topLeft());
-        moveCurrent(std::max(0, shown));
-    }
-    updateRow(m_current);
-}
-
-void PaintedList::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    updateRow(m_current);
-}
-
 void PaintedList::mouseMoveEvent(QMouseEvent* event) {
     const auto [row, part] = hit(event->position().toPoint());
     setHover(row, part);
@@ -671,6 +513,7 @@ void PaintedList::mousePressEvent(QMouseEvent* event) {
         if (m_currentPart >= parts.size())
             m_currentPart = -1;
         updateRow(row);
+        Q_EMIT currentChanged();
     }
     event->accept();
 }
@@ -690,6 +533,19 @@ void PaintedList::mouseReleaseEvent(QMouseEvent* event) {
         pressPart(row, part);
     else
         rowClicked(row, event->position().toPoint());
+}
+
+void PaintedList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const auto [row, part] = hit(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || row < 0 || part >= 0) {
+        // A control takes the second click as a click of its own.
+        mousePressEvent(event);
+        return;
+    }
+    // The release that ends the double click is not a click of the row.
+    m_pressRow = m_pressPart = -1;
+    event->accept();
+    openRow(row);
 }
 
 bool PaintedList::event(QEvent* event) {

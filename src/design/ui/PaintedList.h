@@ -68,9 +68,15 @@ public:
     int currentRow() const { return m_current; }
     int currentPart() const { return m_currentPart; }
     void setCurrent(int row, int part = -1);
+    // Takes the keyboard's row and control back without scrolling to them (a list made again
+    // in place of another keeps where the keyboard was).
+    void keepCurrent(int row, int part);
 
     // Whether a hairline parts the rows (on by default).
     void setHairlines(bool on);
+    // A list that is the whole of its box (a sheet's content) rather than a part of a page:
+    // it takes the height it is given and scrolls its rows inside it.
+    void setFillsHeight(bool on);
 
     // The tops of the rows laid out so far (for tests of what was measured).
     int measuredWidth() const { return m_laidOutFor; }
@@ -83,7 +89,7 @@ public:
     int scrollOffset() const { return m_offset; }
     void scrollToOffset(int y);
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override { return !m_fills; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -93,6 +99,8 @@ Q_SIGNALS:
     void rowsReset();
     // The rows moved under the list (its own scroll).
     void scrolled();
+    // The keyboard's row or control changed (the arrows, a click, a reset of the rows).
+    void currentChanged();
 
 protected:
     // Everything may have changed: the count, the heights, the texts.
@@ -114,6 +122,18 @@ protected:
     virtual void activatePart(int row, int part, const QRect& partRect);
     // A click on a row outside its controls.
     virtual void rowClicked(int row, const QPoint& pos);
+    // Whether a row has a press of its own (what a click on it does, and assistive
+    // technology's press of the row), and that press. None by default: a row's controls are
+    // pressed as themselves, never in the row's name.
+    virtual bool rowPressable(int row) const;
+    virtual void pressRow(int row);
+    // Return, Enter or Space on the row itself (no control of it current), or a double click
+    // on it outside its controls: the row's press by default.
+    virtual void openRow(int row);
+    // The keyboard moved to a row (the arrows, the page keys, Home, End).
+    virtual void currentMoved(int row);
+    // Whether assistive technology reads a row as selected: the keyboard's row by default.
+    virtual bool rowSelected(int row) const;
     virtual QString rowToolTip(int row, const QPoint& pos) const;
     // What assistive technology reads of a row: its texts, then its secondary texts.
     virtual QString rowAccessibleName(int row) const = 0;
@@ -135,6 +155,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -146,6 +167,9 @@ private:
     friend class PaintedListAccessible;
 
     void layOut(int width) const;
+    // The list's height at another width than its own, worked out beside the rows laid out
+    // for its own width, which stay as they are.
+    int heightAside(int width) const;
     // The width the rows are laid out at: the list's, less its scroll bar while it scrolls.
     int rowsWidth() const;
     // The page the list scrolls in, if any, and the tallest the list may be there.
@@ -179,6 +203,7 @@ private:
     QPointer<QWidget> m_watchedViewport;
     mutable bool m_dirty = true;
     bool m_hairlines = true;
+    bool m_fills = false;
     int m_hoverRow = -1;
     int m_hoverPart = -1;
     int m_pressRow = -1;
@@ -191,6 +216,14 @@ private:
         std::unique_ptr<QTextLayout> layout;
     };
     mutable std::unordered_map<quint64, CachedLayout> m_layouts;
+    // The last height worked out aside, and the layouts made meanwhile (dropped after).
+    mutable int m_asideWidth = -1;
+    mutable int m_asideHeight = 0;
+    mutable bool m_aside = false;
+    mutable std::unordered_map<quint64, CachedLayout> m_asideLayouts;
 };
+
+// Makes assistive technology read every painted list (PaintedListAccessible.cpp).
+void installPaintedListAccessible();
 
 }  // namespace varnu

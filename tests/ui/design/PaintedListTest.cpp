@@ -43,6 +43,8 @@ public:
     mutable int measured = 0;
     std::vector<int> pressed;
     std::vector<int> disabled;
+    bool rowsPress = false;
+    std::vector<int> rowPresses;
 
 protected:
     int rowCount() const override { return m_rows; }
@@ -63,6 +65,8 @@ protected:
                                 !off, false}};
     }
     void activatePart(int row, int, const QRect&) override { pressed.push_back(row); }
+    bool rowPressable(int) const override { return rowsPress; }
+    void pressRow(int row) override { rowPresses.push_back(row); }
     QString rowAccessibleName(int row) const override { return QStringLiteral("Row %1").arg(row); }
 };
 
@@ -167,11 +171,37 @@ TEST_F(PaintedListTest, EveryRowAndItsControlReachAssistiveTechnology) {
     EXPECT_EQ(button->role(), QAccessible::PushButton);
     EXPECT_EQ(button->text(QAccessible::Name), "Open 7");
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list->pressed, std::vector<int>{7});
+    // The row's own press is not its control's: a row without one offers none, and a row
+    // with one runs it, as a click on the row does.
+    EXPECT_TRUE(row->actionInterface()->actionNames().isEmpty());
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(list->pressed, (std::vector<int>{7, 7}));
+    list->rowsPress = true;
+    ASSERT_EQ(row->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list->pressed, std::vector<int>{7});
+    EXPECT_EQ(list->rowPresses, std::vector<int>{7});
     // A new set of rows reads afresh.
     list->setRows(3);
     EXPECT_EQ(face->childCount(), 3);
+}
+
+// A layout asking for the height at another width (a parent trying sizes) is answered
+// without losing the rows measured for the list's own width: the next paint measures nothing.
+TEST_F(PaintedListTest, AskingAboutAnotherWidthKeepsTheRowsMeasuredForItsOwn) {
+    paintNow();
+    const int own = list->measuredWidth();
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(list->heightForWidth(list->width() + 40), area.viewport()->height());
+    EXPECT_EQ(list->measuredWidth(), own);
+    list->forget();
+    paintNow();
+    EXPECT_EQ(list->measured, 0);
+    EXPECT_FALSE(list->painted.empty());
+    // Asked again for the same other width, it answers from what it worked out.
+    list->heightForWidth(list->width() + 40);
+    EXPECT_EQ(list->measured, 0);
 }
 
 // A page holding a list too long for any widget at full height (a layout stops at about half a
