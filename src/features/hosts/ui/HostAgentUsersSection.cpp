@@ -394,10 +394,23 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
             [run, model, host](PeopleRights::Op op, const AgentUserRow& row) {
                 run(rowAction(model, op, row, host));
             });
-        // The page is made again on every change of the store: the list keeps its place.
+        // The page is made again on every change of the store: the list keeps its place, and
+        // the keyboard's row and control.
         people->scrollToOffset(draft->peopleScroll);
         QObject::connect(people, &PaintedList::scrolled, people,
                          [draft, people] { draft->peopleScroll = people->scrollOffset(); });
+        if (draft->peopleCurrent) {
+            for (qsizetype i = 0; i < state->rows.size(); ++i) {
+                if (state->rows[i].id == *draft->peopleCurrent)
+                    people->keepCurrent(int(i), draft->peoplePart);
+            }
+        }
+        QObject::connect(people, &PaintedList::currentChanged, people, [draft, people] {
+            const int row = people->currentRow();
+            draft->peopleCurrent =
+                row >= 0 ? std::optional<QString>(people->rows()[row].id) : std::nullopt;
+            draft->peoplePart = people->currentPart();
+        });
         card->addWidget(people);
         section->addWidget(card);
     } else if (rights.showsEmpty) {

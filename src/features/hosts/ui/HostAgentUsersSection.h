@@ -22,8 +22,11 @@ struct PeopleDraft {
     bool showMapping = false;
     std::optional<AgentUserCandidate> chosen;
     QString unixUsername;
-    // How far the people list had scrolled itself.
+    // How far the people list had scrolled itself, and the row (by id) and control the
+    // keyboard was on.
     int peopleScroll = 0;
+    std::optional<QString> peopleCurrent;
+    int peoplePart = -1;
 };
 
 // The people section of a host's page: who may run things on the host and as which UNIX

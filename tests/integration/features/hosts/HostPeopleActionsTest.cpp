@@ -4,6 +4,8 @@
 // sends its request, says what happened, and reloads what it changed, in order.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,6 +51,35 @@ protected:
         return out;
     }
 };
+
+// The page is made again whenever the store changes: the people list that replaces the old
+// one keeps the row and the control the keyboard was on, not only its place.
+TEST_F(HostPeopleActionsTest, ARebuildKeepsTheKeyboardsRowAndControl) {
+    const auto list = [&]() -> HostPeopleList* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (HostPeopleList* l : page->findChildren<HostPeopleList*>())
+            if (l->isVisibleTo(page))
+                return l;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return list() && list()->count() >= 2; }));
+    const QPointer<HostPeopleList> before = list();
+    before->setFocus();
+    QCoreApplication::processEvents();
+    before->setCurrent(0);
+    QTest::keyClick(before, Qt::Key_End);
+    const int row = before->currentRow();
+    const int part = before->currentPart();
+    ASSERT_GT(row, 0);
+    const QString id = before->rows()[row].id;
+
+    runTask(hosts().loadUsers(demoHost().id, true));
+    ASSERT_TRUE(spinUntil([&] { return !before && list(); }));
+    HostPeopleList* after = list();
+    ASSERT_GE(after->currentRow(), 0);
+    EXPECT_EQ(after->rows()[after->currentRow()].id, id);
+    EXPECT_EQ(after->currentPart(), part);
+}
 
 TEST_F(HostPeopleActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {
     const AgentHost host = demoHost();
