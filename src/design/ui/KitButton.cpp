@@ -46,6 +46,11 @@ void KitButton::setBusyTitle(std::optional<QString> busyTitle) {
 void KitButton::setBusy(bool busy) {
     if (busy == m_busy)
         return;
+    // A caller's setEnabled(false) while busy changes nothing Qt can see (the button is off
+    // already) and sends no event, but it leaves the mark of a widget disabled on purpose,
+    // which the busy state itself clears: that is the caller's last word, kept.
+    if (!busy && m_allowed && testAttribute(Qt::WA_ForceDisabled))
+        m_allowed = false;
     m_busy = busy;
     if (m_spinner) {
         m_spinner->setVisible(busy);
@@ -56,6 +61,8 @@ void KitButton::setBusy(bool busy) {
 
 void KitButton::setAllowed(bool enabled) {
     m_allowed = enabled;
+    if (enabled && m_busy)
+        setAttribute(Qt::WA_ForceDisabled, false);
     refresh();
 }
 
@@ -76,6 +83,9 @@ void KitButton::applyLive() {
         return;
     m_applying = true;
     setEnabled(isLive());
+    // Off only because busy: not the mark of a caller's setEnabled(false).
+    if (m_allowed && m_busy)
+        setAttribute(Qt::WA_ForceDisabled, false);
     m_applying = false;
 }
 

@@ -70,8 +70,14 @@ void KitCheckbox::paintEvent(QPaintEvent*) {
     const qreal middle = m_look.padY + firstLine / 2;
     const QRectF box(0, middle - m_look.box / 2, m_look.box, m_look.box);
     const bool checked = isChecked();
-    Shapes::fill(p, box, m_look.boxRadius, checked ? pal.text : pal.bgQuiet);
-    Shapes::strokeInside(p, box, m_look.boxRadius, checked ? pal.text : pal.border);
+    // Off, every ink of it is the palette's disabled ink, so it never looks as if it acts.
+    const bool live = isEnabled();
+    const QColor ink = live ? pal.text : pal.textFaint;
+    Shapes::fill(p, box, m_look.boxRadius, checked ? ink : pal.bgQuiet);
+    Shapes::strokeInside(p, box, m_look.boxRadius,
+                         checked ? ink
+                         : live  ? pal.border
+                                 : pal.textFaint);
     if (checked) {
         const qreal side = Symbols::boxSide(kKitCheckboxMarkPoints);
         Symbols::paint(p, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
@@ -80,11 +86,12 @@ void KitCheckbox::paintEvent(QPaintEvent*) {
     qreal x = m_look.box + Spacing::m;
     if (m_symbol) {
         const qreal side = Symbols::boxSide(kKitCheckboxSymbolPoints);
-        Symbols::paint(p, QRectF(x, middle - side / 2, side, side), *m_symbol, pal.textDim);
+        Symbols::paint(p, QRectF(x, middle - side / 2, side, side), *m_symbol,
+                       live ? pal.textDim : pal.textFaint);
         x += side + Spacing::m;
     }
     p.setFont(titleFont());
-    p.setPen(isEnabled() ? pal.color(m_look.textRole) : pal.textDim);
+    p.setPen(live ? pal.color(m_look.textRole) : pal.textFaint);
     const qreal top = m_look.padY + (firstLine - fm.height()) / 2;
     p.drawText(QRectF(x, top, width() - x, height() - top), kKitCheckboxTextFlags, text());
 }

@@ -9,8 +9,8 @@ namespace varnu {
 
 // The kit's checkbox: the box, an optional symbol, and a title that wraps; a click anywhere
 // on it, gap and text included, flips it. A `Look` sets the box, the title's size and colour
-// (textDim while disabled) and the room above and below; the box stands level with the
-// title's first line.
+// and the room above and below; the box stands level with the title's first line. Disabled,
+// it is drawn in the palette's disabled ink (textFaint): box, mark, symbol and title.
 class KitCheckbox : public QAbstractButton {
     Q_OBJECT
 public:

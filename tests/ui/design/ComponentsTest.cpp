@@ -24,6 +24,7 @@
 #include "design/ui/BillingWebLink.h"
 #include "design/ui/BillingWorking.h"
 #include "design/ui/ProseView.h"
+#include "design/ui/SettingsInputs.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuSearchField.h"
 #include "design/ui/VarnuSegment.h"
@@ -208,6 +209,86 @@ TEST_F(ComponentsTest, ADeadButtonIgnoresClicksKeysAndTheAccessiblePress) {
         EXPECT_EQ(clicks, live ? 3 : 0) << "accessible press";
         EXPECT_EQ(button->isEnabled(), live);
         EXPECT_EQ(button->isLive(), live);
+    }
+}
+
+// What the caller decides while the button is busy is what it is once the work ends: a
+// setEnabled(false) then changes nothing Qt can see, and must not be lost.
+TEST_F(ComponentsTest, APermissionChangedWhileBusyHoldsWhenBusyEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(KitButton&)> whileBusy;
+        bool live;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](KitButton&) {}, true},
+        {"setEnabled(false)", [](KitButton& b) { b.setEnabled(false); }, false},
+        {"setAllowed(false)", [](KitButton& b) { b.setAllowed(false); }, false},
+        {"setEnabled(false), setEnabled(true)",
+         [](KitButton& b) {
+             b.setEnabled(false);
+             b.setEnabled(true);
+         },
+         true},
+        {"setEnabled(false), setAllowed(true)",
+         [](KitButton& b) {
+             b.setEnabled(false);
+             b.setAllowed(true);
+         },
+         true},
+        {"setAllowed(false), setEnabled(true)",
+         [](KitButton& b) {
+             b.setAllowed(false);
+             b.setEnabled(true);
+         },
+         true},
+    };
+    for (bool spins : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (spins ? ", spinning" : ""));
+            KitButton* button =
+                spins ? static_cast<KitButton*>(shown(new SpinningKitButton))
+                      : shown(new BillingButton(QStringLiteral("Send"), BillingButton::Kind::ink));
+            button->setBusy(true);
+            c.whileBusy(*button);
+            EXPECT_FALSE(button->isEnabled());
+            button->setBusy(false);
+            EXPECT_EQ(button->isEnabled(), c.live);
+            EXPECT_EQ(button->isLive(), c.live);
+            // And busy again, then done: still the same permission.
+            button->setBusy(true);
+            button->setBusy(false);
+            EXPECT_EQ(button->isEnabled(), c.live);
+        }
+    }
+}
+
+// A checkbox that is off is drawn in the palette's disabled ink, checked or not: none of
+// the live ink (the box's fill, the title) is left.
+TEST_F(ComponentsTest, ADisabledCheckboxIsDrawnInTheDisabledInk) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.set(dark ? Theme::Mode::Dark : Theme::Mode::Light);
+        const Palette& pal = theme.palette();
+        auto* box = shown(new SettingsCheckbox(QStringLiteral("Send me the weekly summary")));
+        box->setChecked(true);
+        box->adjustSize();
+        const auto inks = [&] {
+            const QImage shot = box->grab().toImage();
+            int live = 0, faint = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QRgb px = shot.pixel(x, y) | 0xff000000u;
+                    live += px == (pal.text.rgb() | 0xff000000u) ? 1 : 0;
+                    faint += px == (pal.textFaint.rgb() | 0xff000000u) ? 1 : 0;
+                }
+            return std::pair{live, faint};
+        };
+        EXPECT_GT(inks().first, 20);
+        box->setEnabled(false);
+        const auto [live, faint] = inks();
+        EXPECT_EQ(live, 0);
+        EXPECT_GT(faint, 20);
     }
 }
 
