@@ -249,8 +249,17 @@ void SheetHost::keyPressEvent(QKeyEvent* event) {
 }
 
 void SheetHost::mousePressEvent(QMouseEvent* event) {
-    // The backdrop takes clicks so nothing beneath the sheet is reached; it does not dismiss.
+    // The backdrop takes every click, so nothing beneath the sheet is reached. A click on it,
+    // outside the card, asks to cancel as Escape does: a sheet that may not go now (its work
+    // under way) refuses in its own cancel.
     event->accept();
+    if (event->button() != Qt::LeftButton ||
+        m_card->geometry().contains(event->position().toPoint()))
+        return;
+    if (m_onCancel) {
+        const OnCancel cancel = m_onCancel;
+        cancel();
+    }
 }
 
 void SheetHost::takeDown(QPointer<SheetHost>& host) {

@@ -7,14 +7,16 @@
 namespace varnu {
 
 // The one way a sheet or an alert is shown: an overlay over the whole content of the window
-// it belongs to, a dimmed backdrop that takes every click, and the card centred on it. It is
+// it belongs to, a dimmed backdrop that takes every click (a click on it runs `onCancel`, as
+// Escape does), and the card centred on it. It is
 // a child of that window, never a window of its own, so it needs no window manager and
 // cannot be left floating when its window moves or goes.
 //
 // While it is up, focus stays inside the card: Tab and Backtab cycle through the card's
 // controls, and focus that reaches the window beneath (a click that got through, a
 // programmatic setFocus) is brought back. Escape runs `onCancel` unless the card took the
-// key itself. The host never takes itself down: whoever presents it deletes it (which
+// key itself. A sheet that must stay (its work under way) refuses in `onCancel`. The host
+// never takes itself down: whoever presents it deletes it (which
 // hands focus back to where it was before the sheet came up).
 class SheetHost final : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "design/ui/AlertCard.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SheetHost.h"
 
@@ -64,10 +65,18 @@ TEST_F(SheetHostTest, CoversTheWindowWithTheCardCentredAndFollowsItsSize) {
     EXPECT_EQ(host->geometry(), window.rect());
     EXPECT_EQ(card->geometry().center(), window.rect().center());
 
-    // A click on the backdrop reaches nothing beneath and does not dismiss.
+    // A click on the card, off its controls, is the card's.
+    QTest::mouseClick(host, Qt::LeftButton, {}, card->geometry().topLeft() + QPoint(2, 2));
+    EXPECT_EQ(cancelled, 0);
+    // A click on the backdrop reaches nothing beneath and asks to cancel once, as Escape does;
+    // the sheet stays until whoever presented it takes it down (a sheet that may not go now
+    // refuses in its cancel). Other buttons than the first one only land there.
     QTest::mouseClick(host, Qt::LeftButton, {}, other->geometry().center());
     EXPECT_NE(QApplication::focusWidget(), other);
-    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(host->isVisible());
+    QTest::mouseClick(host, Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(cancelled, 1);
 
     // The window going takes the sheet with it.
     delete host.data();
@@ -195,6 +204,31 @@ TEST_F(SheetHostTest, ControlsBuiltAsTheCardShowsGetTheFocusAndKeepItAcrossARebu
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName().toStdString(), "step2");
     delete host;
+}
+
+// One Escape press on an alert is one answer, wherever the focus is inside it.
+TEST_F(SheetHostTest, OneEscapeOnAnAlertAnswersNoOnce) {
+    for (const char* on : {"Cancel", "Action", "card"}) {
+        SCOPED_TRACE(on);
+        int no = 0;
+        int yes = 0;
+        QPointer<SheetHost> host =
+            AlertCard::show(below, {"Remove Ada?", "She loses access.", "Remove"}, "testAlert",
+                            [&](bool answer) { ++(answer ? yes : no); });
+        QApplication::processEvents();
+        auto* card = host->findChild<QWidget*>("testAlert");
+        QWidget* target = QString(on) == "card"
+                              ? card
+                              : host->findChild<QWidget*>(QStringLiteral("testAlert") + on);
+        ASSERT_TRUE(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(no, 1);
+        EXPECT_EQ(yes, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(host);
+    }
 }
 
 TEST(SheetHost, TheCardKeepsItsMinimumAndTheMarginsWhenItCan) {
