@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "design/ui/SettingsButtons.h"
@@ -150,6 +151,28 @@ TEST_F(TeamTabsTest, RolesChangeFromTheRowMenuAndRemovalWaitsForTheConfirmation)
     shell->openSettings(SettingsTab::team);
     ASSERT_TRUE(spinUntil([&] { return members() && rowOf("u_bea") < 0 && rowOf("u_demo") >= 0; }));
     EXPECT_FALSE(find("teamInvite")->isVisibleTo(detail()));
+}
+
+// The busy row's spinner goes as the change ends, not on some later turn: a spinner only
+// scheduled for deletion would still be reported, and the next change would show it and lose it.
+TEST_F(TeamTabsTest, TheBusyRowsSpinnerGoesAsTheChangeEnds) {
+    shell->openSettings(SettingsTab::team);
+    ASSERT_TRUE(spinUntil([&] { return members() != nullptr && rowOf("u_bea") >= 0; }));
+    const QPointer<TeamMemberList> list = members();
+    pick("u_bea", "makeAdmin");
+    ASSERT_TRUE(spinUntil([&] { return list && list->spinner() != nullptr; }));
+    EXPECT_TRUE(list->spinner()->isVisible());
+    // Done: the row's actions control is back and live. No deferred deletion has run since
+    // (events are processed here without an event loop).
+    ASSERT_TRUE(spinUntil([&] {
+        const int row = list ? list->indexOf("u_bea") : -1;
+        if (row < 0)
+            return false;
+        const QList<PaintedListPart> parts = list->partsOf(row);
+        return !parts.isEmpty() && parts[0].enabled;
+    }));
+    EXPECT_EQ(list->spinner(), nullptr);
+    EXPECT_TRUE(list->findChildren<QWidget*>("memberBusy").isEmpty());
 }
 
 TEST_F(TeamTabsTest, AnInvitationShowsItsReceiptAndItsPendingRowUntilRevoked) {

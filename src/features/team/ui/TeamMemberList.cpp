@@ -230,8 +230,9 @@ void TeamMemberList::resizeEvent(QResizeEvent* event) {
 void TeamMemberList::placeSpinner() {
     const int row = m_busy ? indexOf(*m_busy) : -1;
     if (row < 0) {
-        if (m_spinner)
-            m_spinner->deleteLater();
+        // Gone at once: a spinner only scheduled for deletion would still be found here, and
+        // a change that starts before it goes would show it and then lose it.
+        delete m_spinner.data();
         return;
     }
     if (!m_spinner) {
