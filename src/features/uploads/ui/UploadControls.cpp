@@ -21,14 +21,6 @@ const Palette& colours() {
     return Theme::current().palette();
 }
 
-// A disabled control is drawn well apart from a live one: the faint text colour is too close
-// to the resting one, so it is faded further towards the background.
-QColor disabledInk(const Palette& pal) {
-    QColor ink = pal.textFaint;
-    ink.setAlphaF(0.45);
-    return ink;
-}
-
 // Only a control that can be used shows the pointing hand.
 void followEnabled(QAbstractButton& button) {
     button.setCursor(button.isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -48,7 +40,7 @@ IconButton* uploadSymbolButton(const QString& symbol, qreal points, Role tint, c
 UploadTextButton::UploadTextButton(const QString& text, Role role, QWidget* parent)
     : QAbstractButton(parent), m_role(role) {
     setText(text);
-    setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote));
+    setFont(faceFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(text);
@@ -59,19 +51,33 @@ void UploadTextButton::setRole(Role role) {
     update();
 }
 
+QFont UploadTextButton::faceFont() {
+    return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote);
+}
+
+QSize UploadTextButton::faceSize(const QString& text) {
+    const QFontMetrics fm(faceFont());
+    return {fm.horizontalAdvance(text) + 2 * Spacing::xs, fm.height() + 2 * Spacing::xxs};
+}
+
+void UploadTextButton::paintFace(QPainter& p, const QRect& rect, const QString& text, Role role,
+                                 bool enabled, bool hovered) {
+    const Palette& pal = colours();
+    if (hovered && enabled)
+        p.fillRect(rect, pal.surfaceHover);
+    p.setFont(faceFont());
+    // Off, the palette's disabled ink, as every control of the kit.
+    p.setPen(enabled ? pal.color(role) : pal.textFaint);
+    p.drawText(rect, Qt::AlignCenter, text);
+}
+
 QSize UploadTextButton::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2 * Spacing::xs, fm.height() + 2 * Spacing::xxs};
+    return faceSize(text());
 }
 
 void UploadTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const Palette& pal = colours();
-    if (underMouse() && isEnabled())
-        p.fillRect(rect(), pal.surfaceHover);
-    p.setFont(font());
-    p.setPen(isEnabled() ? pal.color(m_role) : disabledInk(pal));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    paintFace(p, rect(), text(), m_role, isEnabled(), underMouse());
 }
 
 void UploadTextButton::changeEvent(QEvent* event) {

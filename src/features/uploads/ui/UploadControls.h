@@ -5,6 +5,8 @@
 
 #include "design/Palette.h"
 
+class QPainter;
+
 namespace varnu {
 
 class IconButton;
@@ -22,6 +24,12 @@ public:
     UploadTextButton(const QString& text, Role role, QWidget* parent = nullptr);
     void setRole(Role role);
     QSize sizeHint() const override;
+
+    // The button's look, for a list that paints its buttons rather than holding them.
+    static QFont faceFont();
+    static QSize faceSize(const QString& text);
+    static void paintFace(QPainter& painter, const QRect& rect, const QString& text, Role role,
+                          bool enabled, bool hovered);
 
 protected:
     void paintEvent(QPaintEvent*) override;
