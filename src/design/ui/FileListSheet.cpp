@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
@@ -11,7 +10,6 @@
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/SheetButton.h"
-#include "design/ui/SlimScrollBars.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -60,6 +58,10 @@ FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWid
 }
 
 QVBoxLayout* FileListSheet::freshContent(const QString& objectName) {
+    if (m_list && m_list->parentWidget() == m_content) {
+        m_list->hide();
+        m_list->setParent(this);
+    }
     delete m_content;
     m_content = new QWidget(this);
     if (!objectName.isEmpty())
@@ -128,20 +130,12 @@ void FileListSheet::addEmpty(const QString& text, const QString& name) {
     m_contentColumn->addStretch(1);
 }
 
-QVBoxLayout* FileListSheet::addList(int padY) {
-    auto* scroll = new QScrollArea(m_content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    SlimScrollBars::apply(scroll);
-    auto* list = new QWidget(scroll);
-    list->setAutoFillBackground(false);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, padY, 0, padY);
-    rows->setSpacing(0);
-    scroll->setWidget(list);
-    m_contentColumn->addWidget(scroll, 1);
-    return rows;
+void FileListSheet::addList(QWidget* list, int padY) {
+    m_list = list;
+    m_contentColumn->addSpacing(padY);
+    m_contentColumn->addWidget(list, 1);
+    m_contentColumn->addSpacing(padY);
+    list->show();
 }
 
 void FileListSheet::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -11,7 +12,8 @@ namespace varnu {
 // A sheet that lists files, 560 x 500 on a rounded bgSoft card: a header (the title, with
 // room for a control at its trailing edge, and whatever the sheet adds under it), a hairline,
 // the content, a hairline, and a footer (a short note, then the sheet's buttons). The
-// content is made again on each render with `freshContent` and built from the pieces below.
+// content is made again when what it shows changes (`freshContent`), from the pieces below;
+// the sheet's list is its own and outlives that, so choosing a row keeps the list as it is.
 class FileListSheet : public QWidget {
     Q_OBJECT
 public:
@@ -47,8 +49,9 @@ protected:
     QHBoxLayout* addWarningStrip(const QString& name, QWidget** strip);
     // The sentence of an empty list, centred.
     void addEmpty(const QString& text, const QString& name = {});
-    // A scrolling list `padY` from its ends; the caller adds its rows to the returned column.
-    QVBoxLayout* addList(int padY);
+    // The sheet's list, `padY` from its ends, taking the height left. The sheet keeps it:
+    // the next `freshContent` takes it out again (hidden), never deletes it.
+    void addList(QWidget* list, int padY);
 
     void paintEvent(QPaintEvent*) override;
 
@@ -61,6 +64,7 @@ private:
     QVBoxLayout* m_contentHolder;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentColumn = nullptr;
+    QPointer<QWidget> m_list;
 };
 
 }  // namespace varnu

@@ -1,9 +1,6 @@
 #include "features/uploads/ui/HostFileBrowser.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
@@ -13,51 +10,23 @@
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
-#include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/files/FilesTypes.h"
 #include "features/uploads/HostFileBrowserModel.h"
 #include "features/uploads/UploadCoordinator.h"
 #include "features/uploads/UploadText.h"
 #include "features/uploads/ui/UploadControls.h"
+#include "features/uploads/ui/UploadFileList.h"
 
 namespace varnu {
 
 namespace {
 constexpr int kHostFileBrowserRowHeight = 24;
+constexpr int kHostFileBrowserListPadY = 4;
 
 QFont regular(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
 }
-
-// One entry: a click selects it, a double click opens a folder or types a file's path.
-class EntryRow final : public QWidget {
-public:
-    EntryRow(bool selected, std::function<void()> select, std::function<void()> activate)
-        : m_selected(selected), m_select(std::move(select)), m_activate(std::move(activate)) {
-        setFixedHeight(kHostFileBrowserRowHeight);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { m_select(); }
-    void mouseDoubleClickEvent(QMouseEvent*) override { m_activate(); }
-    void paintEvent(QPaintEvent*) override {
-        if (!m_selected)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(
-            QRectF(rect()).adjusted(FileListSheet::kGap, 0, -FileListSheet::kGap, 0),
-            Radius::control, Radius::control);
-        p.fillPath(shape, Theme::current().palette().selected);
-    }
-
-private:
-    bool m_selected;
-    std::function<void()> m_select;
-    std::function<void()> m_activate;
-};
 }  // namespace
 
 HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr<FilesCalls> calls,
@@ -118,6 +87,14 @@ HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr
             if (const std::optional<QString> path = m_model->pathOf(*entry))
                 type(*path);
     });
+    m_list = new UploadFileList(kHostFileBrowserRowHeight, this);
+    m_list->setObjectName(QStringLiteral("hostBrowserList"));
+    m_list->setAccessibleName(QStringLiteral("Files"));
+    m_list->hide();
+    // A click (or the arrows) chooses an entry; a double click or Return opens a folder or
+    // types a file's path.
+    m_list->onPress = [this](int row) { m_model->select(m_sorted[std::size_t(row)].name); };
+    m_list->onOpen = [this](int row) { open(row); };
     connect(m_model, &HostFileBrowserModel::changed, this, &HostFileBrowser::render);
     render();
     m_model->load(coordinator.browseStartPath(), true);
@@ -130,53 +107,51 @@ void HostFileBrowser::type(const QString& path) {
         m_onClose();
 }
 
-QWidget* HostFileBrowser::makeRow(const FSEntry& entry) {
-    const QString name = entry.name;
-    const FSEntry copy = entry;
+void HostFileBrowser::open(int row) {
+    const FSEntry entry = m_sorted[std::size_t(row)];
     const std::optional<QString> path = m_model->pathOf(entry);
-    // A name that is not one plain name is listed as the host sent it, but nothing is built
-    // from it: it is neither opened nor typed, and the row says why.
-    auto* row = new EntryRow(
-        path && m_model->selectedName() == name,
-        [this, name, usable = path.has_value()] {
-            if (usable)
-                m_model->select(name);
-        },
-        [this, copy, path] {
-            if (!path)
-                return;
-            if (copy.isDir)
-                m_model->load(*path, false);
-            else
-                type(*path);
-        });
-    row->setObjectName(QStringLiteral("hostBrowserRow"));
-    row->setAccessibleName(name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(kPadX, 0, kPadX, 0);
-    line->setSpacing(kGap);
-    auto* icon = new SymbolView(!path         ? QStringLiteral("exclamationmark.triangle")
-                                : entry.isDir ? QStringLiteral("folder")
-                                              : QStringLiteral("doc"),
-                                11, path ? Role::TextDim : Role::Warning, row);
-    icon->setFixedWidth(14);
-    line->addWidget(icon);
-    auto* label =
-        new ElidedLabel(regular(13), path ? Role::Text : Role::TextFaint, Qt::ElideMiddle, row);
-    label->setFullText(name);
-    line->addWidget(label, 1);
-    if (!path) {
-        const FilesRefusal refusal = FilesRefusal::unsafeName(name);
-        row->setToolTip(refusal.headline + u' ' + refusal.explanation);
-        auto* why =
-            new ThemedLabel(QStringLiteral("Unusable name"), regular(11), Role::TextFaint, row);
-        why->setObjectName(QStringLiteral("hostBrowserUnusable"));
-        line->addWidget(why);
-    } else if (!entry.isDir) {
-        line->addWidget(
-            new ThemedLabel(fileSizeText(entry.size), regular(11), Role::TextFaint, row));
+    if (!path)
+        return;
+    if (entry.isDir)
+        m_model->load(*path, false);
+    else
+        type(*path);
+}
+
+void HostFileBrowser::showEntries() {
+    const auto& listing = m_model->listing();
+    if (!listing)
+        return;
+    if (listing->entries != m_entries || m_list->count() != int(m_entries.size())) {
+        m_entries = listing->entries;
+        m_sorted = HostFileBrowserModel::sorted(m_entries);
+        std::vector<UploadFileRow> rows;
+        rows.reserve(m_sorted.size());
+        for (const FSEntry& entry : m_sorted) {
+            // A name that is not one plain name is listed as the host sent it, but nothing is
+            // built from it: it is neither opened nor typed, and the row says why.
+            const bool usable = m_model->pathOf(entry).has_value();
+            UploadFileRow row;
+            row.name = entry.name;
+            row.usable = usable;
+            row.symbol = !usable       ? QStringLiteral("exclamationmark.triangle")
+                         : entry.isDir ? QStringLiteral("folder")
+                                       : QStringLiteral("doc");
+            row.symbolRole = usable ? Role::TextDim : Role::Warning;
+            row.nameRole = usable ? Role::Text : Role::TextFaint;
+            if (!usable) {
+                const FilesRefusal refusal = FilesRefusal::unsafeName(entry.name);
+                row.toolTip = refusal.headline + u' ' + refusal.explanation;
+                row.notes << UploadFileRow::Note{QStringLiteral("Unusable name")};
+            } else if (!entry.isDir) {
+                row.notes << UploadFileRow::Note{fileSizeText(entry.size)};
+            }
+            rows.push_back(std::move(row));
+        }
+        m_list->setRows(std::move(rows));
     }
-    return row;
+    // A new choice repaints its row and the one it leaves, nothing else.
+    m_list->select(m_model->selectedEntry() ? m_model->selectedName() : std::nullopt);
 }
 
 void HostFileBrowser::render() {
@@ -192,30 +167,52 @@ void HostFileBrowser::render() {
     m_path->setToolTip(listing ? listing->path : QString());
     m_useFolder->setEnabled(!loading && listing && !listing->path.isEmpty());
     m_insert->setEnabled(m_model->selectedEntry().has_value());
+    renderChips();
+    showEntries();
+    renderContent();
+}
 
+void HostFileBrowser::renderChips() {
+    const auto& listing = m_model->listing();
+    const bool loading = m_model->loading();
+    Chips now;
+    if (listing && listing->roots.size() > 1)
+        now = Chips{listing->roots, listing->path, listing->homeDir, loading};
+    if (m_chipsShown == now)
+        return;
+    m_chipsShown = now;
     while (QLayoutItem* old = m_chips->layout()->takeAt(0)) {
         delete old->widget();
         delete old;
     }
-    m_chips->setVisible(listing && listing->roots.size() > 1);
-    if (listing && listing->roots.size() > 1) {
-        for (const QString& root : listing->roots) {
-            const bool active = listing->path == root || listing->path.startsWith(root + u'/');
-            auto* chip =
-                new UploadTextButton(listing->homeDir == root ? QStringLiteral("Home") : root,
-                                     active ? Role::Text : Role::TextMid, m_chips);
-            chip->setObjectName(QStringLiteral("hostBrowserRoot"));
-            chip->setToolTip(root);
-            chip->setEnabled(!loading);
-            connect(chip, &QAbstractButton::clicked, this,
-                    [this, root] { m_model->load(root, false); });
-            m_chips->layout()->addWidget(chip);
-        }
-        static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
+    m_chips->setVisible(!now.roots.empty());
+    if (now.roots.empty())
+        return;
+    for (const QString& root : now.roots) {
+        const bool active = now.path == root || now.path.startsWith(root + u'/');
+        auto* chip = new UploadTextButton(now.homeDir == root ? QStringLiteral("Home") : root,
+                                          active ? Role::Text : Role::TextMid, m_chips);
+        chip->setObjectName(QStringLiteral("hostBrowserRoot"));
+        chip->setToolTip(root);
+        chip->setEnabled(!loading);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, root] { m_model->load(root, false); });
+        m_chips->layout()->addWidget(chip);
     }
+    static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
+}
 
-    freshContent();
+void HostFileBrowser::renderContent() {
+    const auto& listing = m_model->listing();
     const std::optional<QString>& error = m_model->errorText();
+    const bool loading = m_model->loading();
+    // Loading shows only where there is no folder yet, or in the strip's "Try again".
+    const Shown now{listing.has_value(), listing && listing->entries.empty(),
+                    loading && (!listing || error), error, m_model->failedName()};
+    if (m_shown == now)
+        return;
+    m_shown = now;
+    freshContent();
     if (error && !listing) {
         addFailure(*error, QStringLiteral("hostBrowserError"), {},
                    [this] { m_model->load(std::nullopt, true); });
@@ -246,14 +243,10 @@ void HostFileBrowser::render() {
             content()->layout()->addWidget(
                 new BillingHairline(Qt::Horizontal, Role::BgLine, content()));
         }
-        if (listing->entries.empty()) {
+        if (listing->entries.empty())
             addEmpty(QStringLiteral("This folder is empty."));
-        } else {
-            QVBoxLayout* rows = addList(4);
-            for (const FSEntry& entry : HostFileBrowserModel::sorted(listing->entries))
-                rows->addWidget(makeRow(entry));
-            rows->addStretch(1);
-        }
+        else
+            addList(m_list, kHostFileBrowserListPadY);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "design/ui/FileListSheet.h"
 #include "wire/WireFiles.h"
@@ -19,6 +21,7 @@ class SheetButton;
 class ThemedLabel;
 class UploadCoordinator;
 class IconButton;
+class UploadFileList;
 class UploadTextButton;
 
 // The sheet that lists the folders and files of the workspace's host and types the chosen
@@ -31,15 +34,43 @@ public:
                     std::function<void()> onClose, QWidget* parent = nullptr);
 
     HostFileBrowserModel& model() const { return *m_model; }
+    // The folder's entries, in the order shown.
+    UploadFileList* list() const { return m_list; }
 
 private:
+    // What the content area shows besides the rows: it is made again only when this changes.
+    struct Shown {
+        bool listing = false;
+        bool empty = false;
+        bool loading = false;
+        std::optional<QString> error;
+        std::optional<QString> failedName;
+        bool operator==(const Shown&) const = default;
+    };
+    // What the root chips show.
+    struct Chips {
+        std::vector<QString> roots;
+        QString path;
+        std::optional<QString> homeDir;
+        bool loading = false;
+        bool operator==(const Chips&) const = default;
+    };
+
     void render();
+    void renderChips();
+    void renderContent();
+    void showEntries();
     void type(const QString& path);
-    QWidget* makeRow(const FSEntry& entry);
+    void open(int row);
 
     QPointer<UploadCoordinator> m_coordinator;
     std::function<void()> m_onClose;
     HostFileBrowserModel* m_model;
+    UploadFileList* m_list;
+    std::vector<FSEntry> m_entries;  // the listing's entries the rows were made from
+    std::vector<FSEntry> m_sorted;   // the same, in the order shown
+    std::optional<Shown> m_shown;
+    std::optional<Chips> m_chipsShown;
     IconButton* m_up;
     QWidget* m_chips;
     ElidedLabel* m_path;

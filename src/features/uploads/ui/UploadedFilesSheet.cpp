@@ -9,19 +9,19 @@
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
 #include "design/ui/SheetButton.h"
-#include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/files/FilesTypes.h"
 #include "features/uploads/UploadCoordinator.h"
 #include "features/uploads/UploadPresentation.h"
 #include "features/uploads/UploadText.h"
 #include "features/uploads/ui/UploadControls.h"
+#include "features/uploads/ui/UploadFileList.h"
 
 namespace varnu {
 
 namespace {
 constexpr int kUploadedFilesSheetRowHeight = 26;
-constexpr int kTimeWidth = 110;
+constexpr int kUploadedFilesTimeWidth = 110;
 
 QFont regularFont(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
@@ -50,6 +50,12 @@ UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
     auto* close = new SheetButton(QStringLiteral("Close"), SheetButton::Kind::secondary, footer());
     close->setObjectName(QStringLiteral("uploadedFilesClose"));
     footerRow()->addWidget(close);
+
+    m_list = new UploadFileList(kUploadedFilesSheetRowHeight, this);
+    m_list->setObjectName(QStringLiteral("uploadedFilesList"));
+    m_list->setAccessibleName(QStringLiteral("Uploaded files"));
+    m_list->hide();
+    m_list->onButton = [this](int row, int button) { press(row, button); };
 
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
@@ -127,80 +133,83 @@ void UploadedFilesSheet::insertPath(const QString& name) {
         m_onClose();
 }
 
-QWidget* UploadedFilesSheet::makeRow(const WorkspaceUploadsListing::Entry& entry) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("uploadedFileRow"));
-    row->setAccessibleName(entry.name);
-    row->setFixedHeight(kUploadedFilesSheetRowHeight);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(kPadX, 0, kPadX, 0);
-    line->setSpacing(kGap);
-    line->addWidget(new SymbolView(QStringLiteral("doc"), 11, Role::TextDim, row));
-    auto* name = new ElidedLabel(regularFont(13), Role::Text, Qt::ElideMiddle, row);
-    name->setFullText(entry.name);
+UploadFileRow UploadedFilesSheet::rowOf(const WorkspaceUploadsListing::Entry& entry) const {
+    UploadFileRow row;
+    row.name = entry.name;
+    row.symbol = QStringLiteral("doc");
     // A name that is not one plain name would lead out of the uploads folder when joined to
     // it: it is listed, never typed or deleted, and the row says why.
-    const bool usable = FilesPath::isPlainName(entry.name);
-    if (usable) {
-        name->setToolTip(FilesPath::join(m_listing->relDir, entry.name));
-    } else {
+    row.usable = FilesPath::isPlainName(entry.name);
+    row.notes << UploadFileRow::Note{fileSizeText(entry.size)}
+              << UploadFileRow::Note{UploadPresentation::uploadedWhen(entry.mtime), Role::TextFaint,
+                                     kUploadedFilesTimeWidth};
+    if (!row.usable) {
         const FilesRefusal refusal = FilesRefusal::unsafeName(entry.name);
-        row->setToolTip(refusal.headline + u' ' + refusal.explanation);
+        row.toolTip = refusal.headline + u' ' + refusal.explanation;
+        row.notes << UploadFileRow::Note{QStringLiteral("Unusable name")};
+        return row;
     }
-    line->addWidget(name, 1);
-    line->addWidget(
-        new ThemedLabel(fileSizeText(entry.size), regularFont(11), Role::TextFaint, row));
-    auto* when = new ThemedLabel(UploadPresentation::uploadedWhen(entry.mtime), regularFont(11),
-                                 Role::TextFaint, row);
-    when->setMinimumWidth(kTimeWidth);
-    when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(when);
-    const QString file = entry.name;
-    if (!usable) {
-        auto* why =
-            new ThemedLabel(QStringLiteral("Unusable name"), regularFont(11), Role::TextFaint, row);
-        why->setObjectName(QStringLiteral("uploadedFileUnusable"));
-        line->addWidget(why);
-    } else if (m_confirmingName == file) {
-        line->addWidget(
-            new ThemedLabel(QStringLiteral("Delete?"), regularFont(11), Role::Danger, row));
-        auto* yes = new UploadTextButton(
-            m_deletingName == file ? QStringLiteral("Deleting…") : QStringLiteral("Yes"),
-            Role::Text, row);
-        yes->setObjectName(QStringLiteral("uploadedFileYes"));
-        yes->setEnabled(!m_deletingName);
-        connect(yes, &QAbstractButton::clicked, this,
-                [this, file] { detach(remove(this, file), "delete uploaded file"); });
-        line->addWidget(yes);
-        auto* no = new UploadTextButton(QStringLiteral("No"), Role::Text, row);
-        no->setObjectName(QStringLiteral("uploadedFileNo"));
-        connect(no, &QAbstractButton::clicked, this, [this] {
-            m_confirmingName.reset();
-            render();
-        });
-        line->addWidget(no);
+    row.nameToolTip = FilesPath::join(m_listing->relDir, entry.name);
+    if (m_confirmingName == entry.name) {
+        row.notes << UploadFileRow::Note{QStringLiteral("Delete?"), Role::Danger};
+        row.buttons << UploadFileRow::Button{m_deletingName == entry.name
+                                                 ? QStringLiteral("Deleting…")
+                                                 : QStringLiteral("Yes"),
+                                             {},
+                                             !m_deletingName}
+                    << UploadFileRow::Button{QStringLiteral("No")};
     } else {
-        auto* insert = new UploadTextButton(QStringLiteral("Insert path"), Role::Text, row);
-        insert->setObjectName(QStringLiteral("uploadedFileInsert"));
-        insert->setToolTip(QStringLiteral("Type this file's path at the prompt"));
-        connect(insert, &QAbstractButton::clicked, this, [this, file] { insertPath(file); });
-        line->addWidget(insert);
-        auto* del = new UploadTextButton(QStringLiteral("Delete"), Role::Text, row);
-        del->setObjectName(QStringLiteral("uploadedFileDelete"));
-        del->setToolTip(QStringLiteral("Delete this file from the machine"));
-        connect(del, &QAbstractButton::clicked, this, [this, file] {
-            m_confirmingName = file;
-            render();
-        });
-        line->addWidget(del);
+        row.buttons << UploadFileRow::Button{QStringLiteral("Insert path"),
+                                             QStringLiteral("Type this file's path at the prompt")}
+                    << UploadFileRow::Button{QStringLiteral("Delete"),
+                                             QStringLiteral("Delete this file from the machine")};
     }
     return row;
+}
+
+void UploadedFilesSheet::press(int row, int button) {
+    const QString file = m_sorted[std::size_t(row)].name;
+    if (!FilesPath::isPlainName(file))
+        return;
+    if (m_confirmingName == file) {
+        if (button == 0) {
+            detach(remove(this, file), "delete uploaded file");
+        } else {
+            m_confirmingName.reset();
+            render();
+        }
+    } else if (button == 0) {
+        insertPath(file);
+    } else {
+        // Asking here takes the question away from any other row.
+        m_confirmingName = file;
+        render();
+    }
 }
 
 void UploadedFilesSheet::render() {
     m_refresh->setEnabled(!m_loading);
     m_folder->setFullText(m_listing ? m_listing->dir : QStringLiteral(" "));
     m_folder->setToolTip(m_listing ? m_listing->dir : QString());
+    if (m_listing) {
+        // The rows are compared with the ones shown: a question or a deletion repaints its
+        // row alone, and the list keeps its place.
+        m_sorted = UploadPresentation::sortedUploads(m_listing->entries);
+        std::vector<UploadFileRow> rows;
+        rows.reserve(m_sorted.size());
+        for (const auto& entry : m_sorted)
+            rows.push_back(rowOf(entry));
+        m_list->setRows(std::move(rows));
+    }
+    renderContent();
+}
+
+void UploadedFilesSheet::renderContent() {
+    const Shown now{m_listing.has_value(), m_listing && m_listing->entries.empty(),
+                    m_loading && !m_listing, m_errorText};
+    if (m_shown == now)
+        return;
+    m_shown = now;
     freshContent(QStringLiteral("uploadedFilesContent"));
     if (m_errorText && !m_listing) {
         addFailure(*m_errorText, QStringLiteral("uploadedFilesError"),
@@ -225,10 +234,7 @@ void UploadedFilesSheet::render() {
                                     "terminal, or use “Upload a file…”."),
                      QStringLiteral("uploadedFilesEmpty"));
         } else {
-            QVBoxLayout* rows = addList(kPadY / 2);
-            for (const auto& entry : UploadPresentation::sortedUploads(m_listing->entries))
-                rows->addWidget(makeRow(entry));
-            rows->addStretch(1);
+            addList(m_list, kPadY / 2);
         }
     }
 }

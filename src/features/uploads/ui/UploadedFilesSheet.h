@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "design/ui/FileListSheet.h"
 #include "wire/WireUploads.h"
@@ -16,6 +17,8 @@ namespace varnu {
 class ElidedLabel;
 class UploadCoordinator;
 class IconButton;
+class UploadFileList;
+struct UploadFileRow;
 
 // The sheet that lists what was uploaded into a workspace's uploads folder: the path of a
 // file can be typed at the prompt, a file can be deleted after a confirmation. It loads the
@@ -29,12 +32,25 @@ public:
     void reload();
     bool loading() const { return m_loading; }
     const std::optional<QString>& errorText() const { return m_errorText; }
+    // The uploaded files, newest first.
+    UploadFileList* list() const { return m_list; }
 
 private:
+    // What the content area shows besides the rows: it is made again only when this changes.
+    struct Shown {
+        bool listing = false;
+        bool empty = false;
+        bool loading = false;
+        std::optional<QString> error;
+        bool operator==(const Shown&) const = default;
+    };
+
     static QCoro::Task<> load(QPointer<UploadedFilesSheet> self);
     static QCoro::Task<> remove(QPointer<UploadedFilesSheet> self, QString name);
     void render();
-    QWidget* makeRow(const WorkspaceUploadsListing::Entry& entry);
+    void renderContent();
+    UploadFileRow rowOf(const WorkspaceUploadsListing::Entry& entry) const;
+    void press(int row, int button);
     void insertPath(const QString& name);
 
     QPointer<UploadCoordinator> m_coordinator;
@@ -44,6 +60,9 @@ private:
     std::optional<QString> m_errorText;
     std::optional<QString> m_confirmingName;
     std::optional<QString> m_deletingName;
+    std::vector<WorkspaceUploadsListing::Entry> m_sorted;  // in the order shown
+    std::optional<Shown> m_shown;
+    UploadFileList* m_list;
     IconButton* m_refresh;
     ElidedLabel* m_folder;
 };

@@ -147,11 +147,15 @@ TEST_P(UploadGallery, DropCardTrayAndSheets) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(name.size() * 977, 'y'));
     }
+    // Shown, as a person sees them: their rows are painted, and read through assistive
+    // technology, which reads only what is on screen.
     UploadedFilesSheet sheet(*queue, [] {});
+    sheet.show();
     ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
     save(sheet, "uploaded-files", {"Uploaded files", "build.log"});
 
     HostFileBrowser browser(*queue, FilesCalls::live(*api), [] {});
+    browser.show();
     ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
     save(browser, "host-browser", {"Files on demo-laptop"});
 }

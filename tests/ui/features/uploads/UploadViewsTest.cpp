@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,11 +14,14 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "../../../integration/wire/DomainFixture.h"
 #include "attach/APIClientAttachAuth.h"
+#include "design/Theme.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/Sandbox.h"
 #include "devserver/UploadArea.h"
@@ -24,11 +29,15 @@
 #include "features/uploads/HostFileBrowserModel.h"
 #include "features/uploads/UploadAttachSocket.h"
 #include "features/uploads/UploadCoordinator.h"
+#include "features/uploads/UploadText.h"
 #include "features/uploads/ui/AttachFilesControl.h"
 #include "features/uploads/ui/FileDropTarget.h"
 #include "features/uploads/ui/HostFileBrowser.h"
+#include "features/uploads/ui/UploadControls.h"
+#include "features/uploads/ui/UploadFileList.h"
 #include "features/uploads/ui/UploadTray.h"
 #include "features/uploads/ui/UploadedFilesSheet.h"
+#include "support/ScopedTheme.h"
 
 namespace varnu {
 namespace {
@@ -112,6 +121,23 @@ protected:
                 return queue->activeCount() == 0;
             },
             30000);
+    }
+
+    // The next listing of the uploads folder names these files.
+    void scriptUploads(const QStringList& names) {
+        QJsonArray entries;
+        for (const QString& name : names)
+            entries.append(
+                QJsonObject{{"name", name}, {"size", 3}, {"mtime", "2026-12-14T10:00:00Z"}});
+        server->scriptNext(
+            "GET", "workspaces/{id}/uploads",
+            dev::Script{dev::Response::json(QJsonObject{{"workspaceId", workspace.id},
+                                                        {"dir", "/w/.varnu/uploads"},
+                                                        {"relDir", ".varnu/uploads"},
+                                                        {"entries", entries}}),
+                        0,
+                        {},
+                        {}});
     }
 
     QTemporaryDir local;
@@ -246,6 +272,49 @@ TEST_F(UploadViewsTest, AttachControlMenuProgressAndBlocker) {
     EXPECT_EQ(clip->toolTip(), UploadFailure::noAgentUser(true).message());
 }
 
+// A click on a painted row's button of the sheet's list, as a person makes it.
+void clickButton(UploadFileList* list, int row, int button) {
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->partsOf(row)[button].rect.center());
+}
+QStringList buttonsOf(const UploadFileList* list, int row) {
+    QStringList texts;
+    for (const UploadFileRow::Button& b : list->rows()[std::size_t(row)].buttons)
+        texts << b.text;
+    return texts;
+}
+QStringList notesOf(const UploadFileList* list, int row) {
+    QStringList texts;
+    for (const UploadFileRow::Note& n : list->rows()[std::size_t(row)].notes)
+        texts << n.text;
+    return texts;
+}
+
+// A host that lists folders from a table, counting what was asked of it.
+class FolderTable final : public FilesCalls {
+public:
+    QCoro::Task<FSBrowseResponse> list(FilesRoute, QString, QString path) override {
+        asked << path;
+        co_return folders.value(folders.contains(path) ? path : home);
+    }
+    QCoro::Task<FSFileResponse> read(QString, QString) override { co_return {}; }
+    QString home = "/home/demo";
+    QHash<QString, FSBrowseResponse> folders;
+    QStringList asked;
+};
+
+FSBrowseResponse folderOf(const QString& path, int files, const QStringList& dirs = {}) {
+    FSBrowseResponse folder;
+    folder.path = path;
+    folder.parent = "/home";
+    folder.homeDir = "/home/demo";
+    for (const QString& dir : dirs)
+        folder.entries.push_back({dir, true, 0, {}, {}});
+    for (int i = 0; i < files; ++i)
+        folder.entries.push_back(
+            {QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0')), false, 100 + i, {}, {}});
+    return folder;
+}
+
 TEST_F(UploadViewsTest, UploadedFilesListInsertAndDelete) {
     const QString folder =
         dev::sandbox(*server).localPath(dev::Sandbox::uploadsDir(dev::Sandbox::demoProject()));
@@ -263,23 +332,31 @@ TEST_F(UploadViewsTest, UploadedFilesListInsertAndDelete) {
     queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
     int closes = 0;
     UploadedFilesSheet sheet(*queue, [&] { ++closes; });
+    sheet.show();
     EXPECT_TRUE(sheet.loading());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
-    auto rows = sheet.findChildren<QWidget*>("uploadedFileRow");
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->accessibleName(), "it's new.txt");  // newest first
+    QCoreApplication::processEvents();
+    UploadFileList* list = sheet.list();
+    ASSERT_TRUE(list->isVisible() && list->height() > 0);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->rows()[0].name, "it's new.txt");  // newest first
+    EXPECT_EQ(buttonsOf(list, 0), (QStringList{"Insert path", "Delete"}));
 
-    QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("uploadedFileInsert"), Qt::LeftButton);
+    clickButton(list, 0, 0);
     EXPECT_EQ(typed, QStringList{"'.varnu/uploads/it'\\''s new.txt' "});
     EXPECT_EQ(closes, 1);
 
     // Delete asks first; "No" takes the question back; "Yes" deletes and reloads.
-    QTest::mouseClick(rows[1]->findChild<QAbstractButton*>("uploadedFileDelete"), Qt::LeftButton);
-    rows = sheet.findChildren<QWidget*>("uploadedFileRow");
-    ASSERT_NE(rows[1]->findChild<QAbstractButton*>("uploadedFileYes"), nullptr);
-    QTest::mouseClick(rows[1]->findChild<QAbstractButton*>("uploadedFileYes"), Qt::LeftButton);
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return sheet.findChildren<QWidget*>("uploadedFileRow").size() == 1; }));
+    clickButton(list, 1, 1);
+    EXPECT_EQ(buttonsOf(list, 1), (QStringList{"Yes", "No"}));
+    EXPECT_TRUE(notesOf(list, 1).contains("Delete?"));
+    clickButton(list, 1, 1);
+    EXPECT_EQ(buttonsOf(list, 1), (QStringList{"Insert path", "Delete"}));
+    clickButton(list, 1, 1);
+    clickButton(list, 1, 0);
+    EXPECT_EQ(buttonsOf(list, 1), (QStringList{"Deleting…", "No"}));
+    EXPECT_FALSE(list->rows()[1].buttons[0].enabled);
+    ASSERT_TRUE(test::spinUntil([&] { return list->count() == 1; }));
     EXPECT_FALSE(QFile::exists(folder + "/old.txt"));
 
     // A failed reload keeps the list and says why above it.
@@ -288,24 +365,16 @@ TEST_F(UploadViewsTest, UploadedFilesListInsertAndDelete) {
     ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
     EXPECT_EQ(sheet.errorText().value_or(""),
               "The agent is offline — the list lives on that machine.");
-    EXPECT_EQ(sheet.findChildren<QWidget*>("uploadedFileRow").size(), 1);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(sheet.findChild<QWidget*>("uploadedFilesStrip")->isVisible());
 }
 
 // Names a host sends that are not one plain name: each is listed with the reason, and none is
 // ever typed, opened or deleted, by a button or a double click.
 TEST_F(UploadViewsTest, HostNamesThatAreNotPlainNamesAreShownButNeverTyped) {
     const QStringList hostile{"../../../etc/passwd", "/root/.ssh/id_ed25519", "a/b.txt", ".."};
-    QJsonArray entries;
-    for (const QString& name : hostile + QStringList{"fine.txt"})
-        entries.append(QJsonObject{{"name", name}, {"size", 3}, {"mtime", "2026-12-14T10:00:00Z"}});
-    server->scriptNext("GET", "workspaces/{id}/uploads",
-                       dev::Script{dev::Response::json(QJsonObject{{"workspaceId", workspace.id},
-                                                                   {"dir", "/w/.varnu/uploads"},
-                                                                   {"relDir", ".varnu/uploads"},
-                                                                   {"entries", entries}}),
-                                   0,
-                                   {},
-                                   {}});
+    scriptUploads(hostile + QStringList{"fine.txt"});
     QStringList typed;
     queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
     UploadedFilesSheet sheet(*queue, [] {});
@@ -314,14 +383,18 @@ TEST_F(UploadViewsTest, HostNamesThatAreNotPlainNamesAreShownButNeverTyped) {
     ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
     QCoreApplication::processEvents();
     int checked = 0;
-    for (QWidget* row : sheet.findChildren<QWidget*>("uploadedFileRow")) {
-        EXPECT_TRUE(row->isVisible() && row->height() > 0) << row->accessibleName().toStdString();
-        const bool bad = hostile.contains(row->accessibleName());
-        EXPECT_EQ(row->findChild<QAbstractButton*>("uploadedFileInsert") == nullptr, bad);
-        EXPECT_EQ(row->findChild<QAbstractButton*>("uploadedFileDelete") == nullptr, bad);
+    UploadFileList* uploaded = sheet.list();
+    ASSERT_TRUE(uploaded->isVisible() && uploaded->height() > 0);
+    ASSERT_EQ(uploaded->count(), hostile.size() + 1);
+    for (int i = 0; i < uploaded->count(); ++i) {
+        const UploadFileRow& row = uploaded->rows()[std::size_t(i)];
+        EXPECT_TRUE(uploaded->rowRect(i).height() > 0) << row.name.toStdString();
+        const bool bad = hostile.contains(row.name);
+        EXPECT_EQ(row.buttons.isEmpty(), bad) << row.name.toStdString();
+        EXPECT_EQ(uploaded->partsOf(i).isEmpty(), bad);
         if (bad) {
-            EXPECT_TRUE(row->findChild<QWidget*>("uploadedFileUnusable")->isVisible());
-            EXPECT_TRUE(row->toolTip().contains("won't open it or build a path from it"));
+            EXPECT_TRUE(notesOf(uploaded, i).contains("Unusable name"));
+            EXPECT_TRUE(row.toolTip.contains("won't open it or build a path from it"));
             ++checked;
         }
     }
@@ -347,19 +420,194 @@ TEST_F(UploadViewsTest, HostNamesThatAreNotPlainNamesAreShownButNeverTyped) {
     browser.show();
     ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
     QCoreApplication::processEvents();
-    const auto rows = browser.findChildren<QWidget*>("hostBrowserRow");
-    ASSERT_EQ(rows.size(), hostile.size() + 1);
-    for (QWidget* row : rows) {
-        EXPECT_TRUE(row->isVisible() && row->height() > 0);
-        EXPECT_TRUE(row->findChild<QWidget*>("hostBrowserUnusable")->isVisible());
-        QTest::mouseClick(row, Qt::LeftButton);
-        QTest::mouseDClick(row, Qt::LeftButton);
+    UploadFileList* rows = browser.list();
+    ASSERT_TRUE(rows->isVisible() && rows->height() > 0);
+    ASSERT_EQ(rows->count(), hostile.size() + 1);
+    for (int i = 0; i < rows->count(); ++i) {
+        EXPECT_TRUE(notesOf(rows, i).contains("Unusable name"));
+        const QPoint at = rows->rowRect(i).center();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(rows, Qt::LeftButton, {}, at);
+        // Nor by the keyboard or assistive technology.
+        rows->setCurrent(i);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(rows)->child(i);
+        EXPECT_FALSE(item->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(browser.model().selectedName());
     EXPECT_FALSE(browser.findChild<QAbstractButton*>("hostBrowserInsert")->isEnabled());
     EXPECT_EQ(browser.model().listing()->path, "/home/demo/project");
     EXPECT_TRUE(typed.isEmpty()) << typed.join('|').toStdString();
+}
+
+// Ten thousand entries are painted rows, not widgets. Choosing one, by a click or by assistive
+// technology, repaints it in place: the same list, the same place in it, and the rows other
+// tools hold stay valid.
+TEST_F(UploadViewsTest, AChoiceInTheHostBrowserKeepsTheListAndItsPlace) {
+    auto calls = std::make_shared<FolderTable>();
+    calls->home = queue->browseStartPath().value_or(QString());
+    calls->folders[calls->home] = folderOf(calls->home, 10'000, {"src"});
+    HostFileBrowser browser(*queue, calls, [] {});
+    browser.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
+    QCoreApplication::processEvents();
+    const QPointer<UploadFileList> list = browser.list();
+    ASSERT_TRUE(list->isVisible() && list->height() > 0);
+    ASSERT_EQ(list->count(), 10'001);
+    EXPECT_EQ(list->rows()[0].name, "src");  // folders first
+    EXPECT_LT(browser.findChildren<QWidget*>().size(), 80);
+    auto* insert = browser.findChild<QAbstractButton*>("hostBrowserInsert");
+    EXPECT_FALSE(insert->isEnabled());
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    const int offset = list->scrollOffset();
+    ASSERT_GT(offset, 0);
+    const int row = list->rowAt(QPoint(40, list->height() / 2));
+    ASSERT_GT(row, 1000);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    const QAccessible::Id held = QAccessible::uniqueId(face->child(row));
+
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(row).center());
+    EXPECT_EQ(browser.model().selectedName().value_or(""), list->rows()[std::size_t(row)].name);
+    EXPECT_TRUE(list->rows()[std::size_t(row)].selected);
+    EXPECT_TRUE(insert->isEnabled());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(browser.list(), list.data());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->scrollOffset(), offset);
+    EXPECT_EQ(QAccessible::uniqueId(face->child(row)), held);
+    EXPECT_TRUE(face->child(row)->state().selected);
+
+    // The accessible press of a row is the click's: it chooses the row, nothing else.
+    QAccessibleInterface* next = face->child(row + 1);
+    ASSERT_TRUE(
+        next->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(browser.model().selectedName().value_or(""), list->rows()[std::size_t(row + 1)].name);
+    EXPECT_FALSE(list->rows()[std::size_t(row)].selected);
+    EXPECT_EQ(list->scrollOffset(), offset);
+    EXPECT_EQ(QAccessible::uniqueId(face->child(row)), held);
+    EXPECT_EQ(calls->asked.size(), 1);  // nothing was opened
+}
+
+// The arrows choose, Return opens a folder in place and types a file's path.
+TEST_F(UploadViewsTest, TheKeyboardChoosesAndOpensInTheHostBrowser) {
+    auto calls = std::make_shared<FolderTable>();
+    calls->home = queue->browseStartPath().value_or(QString());
+    const QString src = calls->home + "/src";
+    calls->folders[calls->home] = folderOf(calls->home, 3, {"src"});
+    calls->folders[src] = folderOf(src, 2);
+    QStringList typed;
+    queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
+    int closes = 0;
+    HostFileBrowser browser(*queue, calls, [&] { ++closes; });
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    ASSERT_TRUE(test::spinUntil([&] { return !browser.model().loading(); }));
+    QCoreApplication::processEvents();
+    UploadFileList* list = browser.list();
+    list->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_FALSE(browser.model().selectedName());  // focus alone chooses nothing
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(browser.model().selectedName().value_or(""), "file00000.txt");
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(browser.model().selectedName().value_or(""), "src");
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return browser.model().listing()->path == src; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.list(), list);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_EQ(closes, 0);
+
+    list->setFocus();
+    list->setCurrent(1);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(typed, QStringList{UploadText::shellQuote(src + "/file00001.txt") + ' '});
+    EXPECT_EQ(closes, 1);
+}
+
+// The uploaded files by the keyboard: the arrows go from row to row and from button to
+// button, Return presses one; assistive technology presses the buttons, never the row.
+TEST_F(UploadViewsTest, TheUploadedFilesAnswerTheKeyboardAndAssistiveTechnology) {
+    scriptUploads({"a.txt", "b.txt", "c.txt"});
+    QStringList typed;
+    queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
+    int closes = 0;
+    UploadedFilesSheet sheet(*queue, [&] { ++closes; });
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
+    QCoreApplication::processEvents();
+    UploadFileList* list = sheet.list();
+    ASSERT_EQ(list->count(), 3);
+    list->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->currentPart(), 0);  // "Insert path"
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Return);  // "Delete" asks
+    EXPECT_EQ(buttonsOf(list, 1), (QStringList{"Yes", "No"}));
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentPart(), 1);  // on "No", not on "Yes"
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(buttonsOf(list, 1), (QStringList{"Insert path", "Delete"}));
+    EXPECT_TRUE(typed.isEmpty());
+
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(2);
+    EXPECT_EQ(row->text(QAccessible::Name), list->rows()[2].name);
+    EXPECT_TRUE(row->actionInterface()->actionNames().isEmpty());
+    ASSERT_EQ(row->childCount(), 2);
+    EXPECT_EQ(row->child(0)->text(QAccessible::Name), "Insert path");
+    row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(typed, QStringList{".varnu/uploads/" + list->rows()[2].name + ' '});
+    EXPECT_EQ(closes, 1);
+}
+
+// A text button that is off draws its label in the palette's disabled ink, as every control of
+// the kit does: its strongest pixel is that ink, not a fainter copy of it.
+TEST(UploadTextButtonTest, OffItsLabelIsThePalettesDisabledInk) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedTheme themed{dark};
+        themed.theme.set(dark ? Theme::Mode::Dark : Theme::Mode::Light);
+        const Palette& pal = Theme::current().palette();
+        QWidget ground;
+        ground.resize(200, 60);
+        ground.setAutoFillBackground(true);
+        QPalette bg = ground.palette();
+        bg.setColor(QPalette::Window, pal.bg);
+        ground.setPalette(bg);
+        auto* button = new UploadTextButton(QStringLiteral("Try again"), Role::Text, &ground);
+        button->move(20, 20);
+        button->resize(button->sizeHint());
+        button->setEnabled(false);
+        ground.show();
+        QCoreApplication::processEvents();
+        const QImage shot = ground.grab(button->geometry()).toImage();
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())});
+        };
+        QColor strongest = pal.bg;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (distance(shot.pixelColor(x, y), pal.bg) > distance(strongest, pal.bg))
+                    strongest = shot.pixelColor(x, y);
+        EXPECT_LE(distance(strongest, pal.textFaint), 16)
+            << strongest.name().toStdString() << " for " << pal.textFaint.name().toStdString();
+    }
 }
 
 }  // namespace
