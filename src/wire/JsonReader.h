@@ -2,31 +2,21 @@
 
 // Strict, typed reading and writing of control-plane JSON.
 //
-// How a record is written (every wire record follows this shape):
+// A plain record lists its members once (wire/JsonFields.h) and is read and written through
+// that list; a record with rules of its own reads itself member by member:
 //
-//   struct Workspace {
-//       QString id;
-//       QString name = "(unnamed)";
-//       std::optional<QString> branch;
-//       bool isGit = false;
-//       std::optional<QDateTime> createdAt;
-//       std::vector<Tag> tags;
-//       bool operator==(const Workspace&) const = default;
-//
-//       static Workspace fromJson(const JsonReader& r) {
-//           Workspace w;
-//           w.id = r.required<QString>("id");                    // absent/null: fails
-//           w.name = r.value<QString>("name", w.name);             // absent/null: default
-//           w.branch = r.optional<QString>("branch");             // absent/null: nullopt
-//           w.isGit = r.value<bool>("isGit", false);
-//           w.createdAt = r.optional<QDateTime>("createdAt");     // ISO-8601 with a zone
-//           w.tags = r.value<std::vector<Tag>>("tags", {});      // every element must decode
-//           return w;
-//       }
-//       QJsonObject toJson() const {                              // only if it is ever written
-//           return JsonWriter().set("id", id).setIfPresent("branch", branch).object();
-//       }
-//   };
+//   static Workspace fromJson(const JsonReader& r) {
+//       Workspace w;
+//       w.id = r.required<QString>("id");                    // absent/null: fails
+//       w.name = r.value<QString>("name", w.name);             // absent/null: default
+//       w.branch = r.optional<QString>("branch");             // absent/null: nullopt
+//       w.createdAt = r.optional<QDateTime>("createdAt");     // ISO-8601 with a zone
+//       w.tags = r.value<std::vector<Tag>>("tags", {});      // every element must decode
+//       return w;
+//   }
+//   QJsonObject toJson() const {                              // only if it is ever written
+//       return JsonWriter().set("id", id).setIfPresent("branch", branch).object();
+//   }
 //
 // A present value of the wrong JSON type always fails, also for optional fields, and the
 // failure travels up: one bad element fails the whole answer. Keys a record does not read
@@ -35,8 +25,8 @@
 //
 // Leaf types: QString, bool, qint64, int, double, QDateTime, JSONValue; containers:
 // std::vector<T>, QList<T>, std::map<QString, T>; any type with `static T fromJson(const
-// JsonReader&)`; string enumerations described by a `WireEnum<E>` specialisation (see
-// below). Anything else: specialise `JsonCodec<T>`.
+// JsonReader&)` or a `static const JsonFields<T> json` list; string enumerations described by a
+// `WireEnum<E>` specialisation (see below). Anything else: specialise `JsonCodec<T>`.
 
 #include <QCborMap>
 #include <QCborValue>
@@ -48,6 +38,7 @@
 #include <QList>
 #include <QString>
 #include <concepts>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -60,6 +51,7 @@ namespace varnu {
 
 class JSONValue;
 class JsonReader;
+class JsonWriter;
 
 // A member name: a string literal, kept without copying.
 struct JsonKey {
@@ -154,9 +146,42 @@ QString wireEnumRaw(E value) {
 template <typename T>
 struct JsonCodec;
 
+// A record's members on the wire, listed once beside its definition (wire/JsonFields.h
+// makes the list): one routine reads and writes every record so described.
+template <typename Record>
+struct JsonField {
+    JsonKey key;
+    void (*read)(const JsonReader& r, JsonKey key, Record& into);
+    void (*write)(JsonWriter& w, JsonKey key, const Record& from);
+};
+
+template <typename Record>
+class JsonFields {
+public:
+    template <std::size_t N>
+    constexpr JsonFields(const JsonField<Record> (&fields)[N]) : m_fields(fields), m_count(N) {}
+    // Members in the order of the list: the first that does not read is the one reported.
+    Record read(const JsonReader& r) const {
+        Record out{};
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_fields[i].read(r, m_fields[i].key, out);
+        return out;
+    }
+    // Absent optionals are left out; every other member is written.
+    QJsonObject write(const Record& record) const;
+
+private:
+    const JsonField<Record>* m_fields;
+    std::size_t m_count;
+};
+
+// A record read by a `fromJson` of its own, or described by a `json` list of its members.
 template <typename T>
 concept JsonRecord = requires(const JsonReader& r) {
     { T::fromJson(r) } -> std::same_as<T>;
+}
+|| requires(const JsonReader& r) {
+    { T::json.read(r) } -> std::same_as<T>;
 };
 
 template <typename T>
@@ -480,7 +505,11 @@ T detail::decodeRecord(const QJsonValue& v, const JsonPath& at) {
     static thread_local std::unique_ptr<detail::JsonLayouts> layouts;
     if (!layouts)
         layouts = std::make_unique<detail::JsonLayouts>();
-    return T::fromJson(JsonReader(object, at, *layouts));
+    const JsonReader reader(object, at, *layouts);
+    if constexpr (requires { T::json; })
+        return T::json.read(reader);
+    else
+        return T::fromJson(reader);
 }
 
 // Builds one JSON object for a request body (or a devserver answer). Absent optionals
@@ -511,5 +540,13 @@ public:
 private:
     QJsonObject m_object;
 };
+
+template <typename Record>
+QJsonObject JsonFields<Record>::write(const Record& record) const {
+    JsonWriter w;
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_fields[i].write(w, m_fields[i].key, record);
+    return w.object();
+}
 
 }  // namespace varnu
