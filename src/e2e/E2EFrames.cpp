@@ -1,6 +1,7 @@
 #include "e2e/E2EFrames.h"
 
 #include "e2e/E2EJsonText.h"
+#include "wire/JsonFields.h"
 #include "wire/JsonReader.h"
 
 namespace varnu {
@@ -33,20 +34,24 @@ std::optional<E2EInboundFrame> E2EInboundFrame::decode(QByteArrayView text) {
     return e2eReadObject<E2EInboundFrame>(*object);
 }
 
+constexpr JsonField<E2EInboundFrame> kE2EInboundFrameFields[] = {
+    jsonMemberOr<&E2EInboundFrame::type>("type"),
+    jsonMember<&E2EInboundFrame::seq>("seq"),
+    jsonMember<&E2EInboundFrame::code>("code"),
+    jsonMember<&E2EInboundFrame::message>("message"),
+    jsonMember<&E2EInboundFrame::reason>("reason"),
+    jsonMember<&E2EInboundFrame::enc>("enc"),
+    jsonMember<&E2EInboundFrame::uploadId>("uploadId"),
+    jsonMember<&E2EInboundFrame::salt>("salt"),
+    jsonMember<&E2EInboundFrame::agentX25519Pub>("agentX25519Pub"),
+    jsonMember<&E2EInboundFrame::sig>("sig"),
+    jsonMember<&E2EInboundFrame::ts>("ts"),
+};
+
+constexpr JsonFields<E2EInboundFrame> kE2EInboundFrameJson{kE2EInboundFrameFields};
+
 E2EInboundFrame E2EInboundFrame::fromJson(const JsonReader& r) {
-    E2EInboundFrame f;
-    f.type = r.value<QString>("type", {});
-    f.seq = r.optional<qint64>("seq");
-    f.code = r.optional<QString>("code");
-    f.message = r.optional<QString>("message");
-    f.reason = r.optional<QString>("reason");
-    f.enc = r.optional<EncBlock>("enc");
-    f.uploadId = r.optional<QString>("uploadId");
-    f.salt = r.optional<QString>("salt");
-    f.agentX25519Pub = r.optional<QString>("agentX25519Pub");
-    f.sig = r.optional<QString>("sig");
-    f.ts = r.optional<qint64>("ts");
-    return f;
+    return kE2EInboundFrameJson.read(r);
 }
 
 QByteArray E2EUploadBeginPayload::toJsonText() const {
@@ -60,9 +65,16 @@ std::optional<E2EUploadAckPayload> E2EUploadAckPayload::decode(QByteArrayView te
     return e2eReadObject<E2EUploadAckPayload>(*object);
 }
 
+constexpr JsonField<E2EUploadAckPayload> kE2EUploadAckPayloadFields[] = {
+    jsonMember<&E2EUploadAckPayload::path>("path"),
+    jsonMember<&E2EUploadAckPayload::relPath>("relPath"),
+    jsonMember<&E2EUploadAckPayload::error>("error"),
+};
+
+constexpr JsonFields<E2EUploadAckPayload> kE2EUploadAckPayloadJson{kE2EUploadAckPayloadFields};
+
 E2EUploadAckPayload E2EUploadAckPayload::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("path"), r.optional<QString>("relPath"),
-            r.optional<QString>("error")};
+    return kE2EUploadAckPayloadJson.read(r);
 }
 
 E2EInvalidationReason e2eInvalidationReason(const std::optional<QString>& raw) {

@@ -1,6 +1,7 @@
 #include "e2e/EncBlock.h"
 
 #include "e2e/E2EJsonText.h"
+#include "wire/JsonFields.h"
 #include "wire/JsonReader.h"
 
 namespace varnu {
@@ -15,15 +16,16 @@ std::optional<EncBlock> EncBlock::fromJson(const QJsonObject& object) {
     return e2eReadObject<EncBlock>(object);
 }
 
+constexpr JsonField<EncBlock> kEncBlockFields[] = {
+    jsonMemberOr<&EncBlock::v>("v"),         jsonMemberOr<&EncBlock::alg>("alg"),
+    jsonMemberOr<&EncBlock::nonce>("nonce"), jsonMemberOr<&EncBlock::ct>("ct"),
+    jsonMemberOr<&EncBlock::salt>("salt"),   jsonMemberOr<&EncBlock::kid>("kid"),
+};
+
+constexpr JsonFields<EncBlock> kEncBlockJson{kEncBlockFields};
+
 EncBlock EncBlock::fromJson(const JsonReader& r) {
-    EncBlock b;
-    b.v = r.value<qint64>("v", 0);
-    b.alg = r.value<QString>("alg", {});
-    b.nonce = r.value<QString>("nonce", {});
-    b.ct = r.value<QString>("ct", {});
-    b.salt = r.value<QString>("salt", {});
-    b.kid = r.value<QString>("kid", {});
-    return b;
+    return kEncBlockJson.read(r);
 }
 
 QByteArray EncBlock::toJsonText() const {

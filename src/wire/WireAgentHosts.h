@@ -24,8 +24,8 @@ struct HostCapabilities {
     std::optional<QString> agentVersion;
     std::optional<bool> managedUnixUsers;
     bool operator==(const HostCapabilities&) const = default;
-    static HostCapabilities fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<HostCapabilities> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The signed-in user's UNIX mapping on a host; every key required.
@@ -34,8 +34,8 @@ struct YouAre {
     qint64 uid = 0;
     QString status;  // an AgentUserStatus raw value
     bool operator==(const YouAre&) const = default;
-    static YouAre fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<YouAre> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct AgentHost {
@@ -61,8 +61,8 @@ struct AgentHost {
     qint64 pendingUsers = 0;
 
     bool operator==(const AgentHost&) const = default;
-    static AgentHost fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<AgentHost> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "agent/hosts". One bad host fails the whole list.
@@ -70,18 +70,18 @@ struct AgentHostsResponse {
     QList<AgentHost> hosts;  // implicitly shared, as the workspace list
     std::optional<qint64> latestAgentBuild;
     bool operator==(const AgentHostsResponse&) const = default;
-    static AgentHostsResponse fromJson(const JsonReader& r);
+    static const JsonFields<AgentHostsResponse> json;
     // Straight from the bytes when they allow it (see wire/WireListScan.h).
     static std::optional<AgentHostsResponse> scan(QByteArrayView bytes);
-    QJsonObject toJson() const;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct HostCLIUser {
     QString username;
     qint64 uid = 0;
     bool operator==(const HostCLIUser&) const = default;
-    static HostCLIUser fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<HostCLIUser> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // One coding-agent program looked for on a host.
@@ -95,8 +95,8 @@ struct HostCLI {
     bool spawnable = false;
 
     bool operator==(const HostCLI&) const = default;
-    static HostCLI fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<HostCLI> json;
+    QJsonObject toJson() const { return json.write(*this); }
     // The agent's display name, or the id itself for an id that names no known agent.
     QString displayName() const;
 };
@@ -115,8 +115,8 @@ struct HostCLIsResponse {
 
     bool neverScanned() const { return !scannedAt.has_value(); }
     bool operator==(const HostCLIsResponse&) const = default;
-    static HostCLIsResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<HostCLIsResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "agent/hosts": the hosts the signed-in user can reach, decoded as fetchWorkspaces does.

@@ -2,166 +2,122 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-AgentUserRow AgentUserRow::fromJson(const JsonReader& r) {
-    AgentUserRow u;
-    u.id = r.required<QString>("id");
-    u.userId = r.required<QString>("userId");
-    u.email = r.required<QString>("email");
-    u.displayName = r.optional<QString>("displayName");
-    u.unixUsername = r.required<QString>("unixUsername");
-    u.unixUid = r.required<qint64>("unixUid");
-    u.status = r.required<QString>("status");
-    u.createdAt = r.optional<QDateTime>("createdAt");
-    return u;
-}
+constexpr JsonField<AgentUserRow> kAgentUserRowFields[] = {
+    jsonMember<&AgentUserRow::id>("id"),
+    jsonMember<&AgentUserRow::userId>("userId"),
+    jsonMember<&AgentUserRow::email>("email"),
+    jsonMember<&AgentUserRow::displayName>("displayName"),
+    jsonMember<&AgentUserRow::unixUsername>("unixUsername"),
+    jsonMember<&AgentUserRow::unixUid>("unixUid"),
+    jsonMember<&AgentUserRow::status>("status"),
+    jsonMember<&AgentUserRow::createdAt>("createdAt"),
+};
 
-QJsonObject AgentUserRow::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("userId", userId)
-        .set("email", email)
-        .setIfPresent("displayName", displayName)
-        .set("unixUsername", unixUsername)
-        .set("unixUid", unixUid)
-        .set("status", status)
-        .setIfPresent("createdAt", createdAt)
-        .object();
-}
+const JsonFields<AgentUserRow> AgentUserRow::json{kAgentUserRowFields};
 
-AgentUsersResponse AgentUsersResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<AgentUserRow>>("users")};
-}
+constexpr JsonField<AgentUsersResponse> kAgentUsersResponseFields[] = {
+    jsonMember<&AgentUsersResponse::users>("users"),
+};
 
-AgentUserCandidate AgentUserCandidate::fromJson(const JsonReader& r) {
-    return {r.required<QString>("userId"), r.required<QString>("email"),
-            r.optional<QString>("displayName")};
-}
+const JsonFields<AgentUsersResponse> AgentUsersResponse::json{kAgentUsersResponseFields};
 
-QJsonObject AgentUserCandidate::toJson() const {
-    return JsonWriter()
-        .set("userId", userId)
-        .set("email", email)
-        .setIfPresent("displayName", displayName)
-        .object();
-}
+constexpr JsonField<AgentUserCandidate> kAgentUserCandidateFields[] = {
+    jsonMember<&AgentUserCandidate::userId>("userId"),
+    jsonMember<&AgentUserCandidate::email>("email"),
+    jsonMember<&AgentUserCandidate::displayName>("displayName"),
+};
 
-AgentUserCandidatesResponse AgentUserCandidatesResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<AgentUserCandidate>>("candidates")};
-}
+const JsonFields<AgentUserCandidate> AgentUserCandidate::json{kAgentUserCandidateFields};
 
-QJsonObject AddAgentUserRequest::toJson() const {
-    return JsonWriter().set("userId", userId).set("unixUsername", unixUsername).object();
-}
+constexpr JsonField<AgentUserCandidatesResponse> kAgentUserCandidatesResponseFields[] = {
+    jsonMember<&AgentUserCandidatesResponse::candidates>("candidates"),
+};
 
-AddAgentUserRequest AddAgentUserRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("userId"), r.required<QString>("unixUsername")};
-}
+const JsonFields<AgentUserCandidatesResponse> AgentUserCandidatesResponse::json{
+    kAgentUserCandidatesResponseFields};
 
-AddAgentUserResponse AddAgentUserResponse::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<qint64>("unixUid"),
-            r.optional<QString>("warning")};
-}
+constexpr JsonField<AddAgentUserRequest> kAddAgentUserRequestFields[] = {
+    jsonMember<&AddAgentUserRequest::userId>("userId"),
+    jsonMember<&AddAgentUserRequest::unixUsername>("unixUsername"),
+};
 
-QJsonObject AddAgentUserResponse::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("unixUid", unixUid)
-        .setIfPresent("warning", warning)
-        .object();
-}
+const JsonFields<AddAgentUserRequest> AddAgentUserRequest::json{kAddAgentUserRequestFields};
 
-QJsonObject SetAgentUserStatusRequest::toJson() const {
-    return JsonWriter().set("status", status).object();
-}
+constexpr JsonField<AddAgentUserResponse> kAddAgentUserResponseFields[] = {
+    jsonMember<&AddAgentUserResponse::id>("id"),
+    jsonMember<&AddAgentUserResponse::unixUid>("unixUid"),
+    jsonMember<&AddAgentUserResponse::warning>("warning"),
+};
 
-AgentInvitation AgentInvitation::fromJson(const JsonReader& r) {
-    AgentInvitation i;
-    i.id = r.required<QString>("id");
-    i.email = r.required<QString>("email");
-    i.unixUsername = r.required<QString>("unixUsername");
-    i.unixUid = r.required<qint64>("unixUid");
-    i.expired = r.required<bool>("expired");
-    i.expiresAt = r.required<QString>("expiresAt");
-    i.invitedBy = r.required<QString>("invitedBy");
-    return i;
-}
+const JsonFields<AddAgentUserResponse> AddAgentUserResponse::json{kAddAgentUserResponseFields};
 
-QJsonObject AgentInvitation::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .set("unixUsername", unixUsername)
-        .set("unixUid", unixUid)
-        .set("expired", expired)
-        .set("expiresAt", expiresAt)
-        .set("invitedBy", invitedBy)
-        .object();
-}
+constexpr JsonField<SetAgentUserStatusRequest> kSetAgentUserStatusRequestFields[] = {
+    jsonMember<&SetAgentUserStatusRequest::status>("status"),
+};
 
-AgentInvitationsResponse AgentInvitationsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<AgentInvitation>>("invitations")};
-}
+const JsonFields<SetAgentUserStatusRequest> SetAgentUserStatusRequest::json{
+    kSetAgentUserStatusRequestFields};
 
-QJsonObject SendAgentInvitationRequest::toJson() const {
-    return JsonWriter().set("email", email).set("unixUsername", unixUsername).object();
-}
+constexpr JsonField<AgentInvitation> kAgentInvitationFields[] = {
+    jsonMember<&AgentInvitation::id>("id"),
+    jsonMember<&AgentInvitation::email>("email"),
+    jsonMember<&AgentInvitation::unixUsername>("unixUsername"),
+    jsonMember<&AgentInvitation::unixUid>("unixUid"),
+    jsonMember<&AgentInvitation::expired>("expired"),
+    jsonMember<&AgentInvitation::expiresAt>("expiresAt"),
+    jsonMember<&AgentInvitation::invitedBy>("invitedBy"),
+};
 
-SendAgentInvitationRequest SendAgentInvitationRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.required<QString>("unixUsername")};
-}
+const JsonFields<AgentInvitation> AgentInvitation::json{kAgentInvitationFields};
 
-SendAgentInvitationResponse SendAgentInvitationResponse::fromJson(const JsonReader& r) {
-    SendAgentInvitationResponse s;
-    s.id = r.required<QString>("id");
-    s.email = r.required<QString>("email");
-    s.unixUsername = r.required<QString>("unixUsername");
-    s.emailSent = r.required<bool>("emailSent");
-    s.acceptUrl = r.required<QString>("acceptUrl");
-    return s;
-}
+constexpr JsonField<AgentInvitationsResponse> kAgentInvitationsResponseFields[] = {
+    jsonMember<&AgentInvitationsResponse::invitations>("invitations"),
+};
 
-QJsonObject SendAgentInvitationResponse::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .set("unixUsername", unixUsername)
-        .set("emailSent", emailSent)
-        .set("acceptUrl", acceptUrl)
-        .object();
-}
+const JsonFields<AgentInvitationsResponse> AgentInvitationsResponse::json{
+    kAgentInvitationsResponseFields};
 
-IncomingInvitation IncomingInvitation::fromJson(const JsonReader& r) {
-    IncomingInvitation i;
-    i.token = r.required<QString>("token");
-    i.hostName = r.required<QString>("hostName");
-    i.hostname = r.required<QString>("hostname");
-    i.unixUsername = r.required<QString>("unixUsername");
-    i.invitedBy = r.required<QString>("invitedBy");
-    i.expiresAt = r.required<QString>("expiresAt");
-    return i;
-}
+constexpr JsonField<SendAgentInvitationRequest> kSendAgentInvitationRequestFields[] = {
+    jsonMember<&SendAgentInvitationRequest::email>("email"),
+    jsonMember<&SendAgentInvitationRequest::unixUsername>("unixUsername"),
+};
 
-QJsonObject IncomingInvitation::toJson() const {
-    return JsonWriter()
-        .set("token", token)
-        .set("hostName", hostName)
-        .set("hostname", hostname)
-        .set("unixUsername", unixUsername)
-        .set("invitedBy", invitedBy)
-        .set("expiresAt", expiresAt)
-        .object();
-}
+const JsonFields<SendAgentInvitationRequest> SendAgentInvitationRequest::json{
+    kSendAgentInvitationRequestFields};
 
-IncomingInvitationsResponse IncomingInvitationsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<IncomingInvitation>>("invitations")};
-}
+constexpr JsonField<SendAgentInvitationResponse> kSendAgentInvitationResponseFields[] = {
+    jsonMember<&SendAgentInvitationResponse::id>("id"),
+    jsonMember<&SendAgentInvitationResponse::email>("email"),
+    jsonMember<&SendAgentInvitationResponse::unixUsername>("unixUsername"),
+    jsonMember<&SendAgentInvitationResponse::emailSent>("emailSent"),
+    jsonMember<&SendAgentInvitationResponse::acceptUrl>("acceptUrl"),
+};
 
-SetAgentUserStatusRequest SetAgentUserStatusRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("status")};
-}
+const JsonFields<SendAgentInvitationResponse> SendAgentInvitationResponse::json{
+    kSendAgentInvitationResponseFields};
+
+constexpr JsonField<IncomingInvitation> kIncomingInvitationFields[] = {
+    jsonMember<&IncomingInvitation::token>("token"),
+    jsonMember<&IncomingInvitation::hostName>("hostName"),
+    jsonMember<&IncomingInvitation::hostname>("hostname"),
+    jsonMember<&IncomingInvitation::unixUsername>("unixUsername"),
+    jsonMember<&IncomingInvitation::invitedBy>("invitedBy"),
+    jsonMember<&IncomingInvitation::expiresAt>("expiresAt"),
+};
+
+const JsonFields<IncomingInvitation> IncomingInvitation::json{kIncomingInvitationFields};
+
+constexpr JsonField<IncomingInvitationsResponse> kIncomingInvitationsResponseFields[] = {
+    jsonMember<&IncomingInvitationsResponse::invitations>("invitations"),
+};
+
+const JsonFields<IncomingInvitationsResponse> IncomingInvitationsResponse::json{
+    kIncomingInvitationsResponseFields};
+
 namespace {
 QUrl usersUrl(const QString& hostId, const QString& tail = {}) {
     QStringList segments{"agent", "hosts", hostId, "users"};

@@ -32,13 +32,13 @@ struct AgentUserRow {
     std::optional<QDateTime> createdAt;
 
     bool operator==(const AgentUserRow&) const = default;
-    static AgentUserRow fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AgentUserRow> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct AgentUsersResponse {
     std::vector<AgentUserRow> users;
-    static AgentUsersResponse fromJson(const JsonReader& r);
+    static const JsonFields<AgentUsersResponse> json;
 };
 
 // An organisation member with no row on the host yet.
@@ -47,21 +47,21 @@ struct AgentUserCandidate {
     QString email;
     std::optional<QString> displayName;
 
-    static AgentUserCandidate fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AgentUserCandidate> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct AgentUserCandidatesResponse {
     std::vector<AgentUserCandidate> candidates;
-    static AgentUserCandidatesResponse fromJson(const JsonReader& r);
+    static const JsonFields<AgentUserCandidatesResponse> json;
 };
 
 struct AddAgentUserRequest {
     QString userId;
     QString unixUsername;
 
-    QJsonObject toJson() const;
-    static AddAgentUserRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<AddAgentUserRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct AddAgentUserResponse {
@@ -69,16 +69,16 @@ struct AddAgentUserResponse {
     qint64 unixUid = 0;
     std::optional<QString> warning;
 
-    static AddAgentUserResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AddAgentUserResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The new status: "active" (approve, restore) or "disabled" (suspend).
 struct SetAgentUserStatusRequest {
     QString status;
 
-    QJsonObject toJson() const;
-    static SetAgentUserStatusRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SetAgentUserStatusRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // An open invitation to work on one host as a UNIX user.
@@ -91,21 +91,21 @@ struct AgentInvitation {
     QString expiresAt;  // text as the control plane writes it; never parsed
     QString invitedBy;
 
-    static AgentInvitation fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AgentInvitation> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct AgentInvitationsResponse {
     std::vector<AgentInvitation> invitations;
-    static AgentInvitationsResponse fromJson(const JsonReader& r);
+    static const JsonFields<AgentInvitationsResponse> json;
 };
 
 struct SendAgentInvitationRequest {
     QString email;
     QString unixUsername;
 
-    QJsonObject toJson() const;
-    static SendAgentInvitationRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SendAgentInvitationRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SendAgentInvitationResponse {
@@ -115,8 +115,8 @@ struct SendAgentInvitationResponse {
     bool emailSent = false;
     QString acceptUrl;
 
-    static SendAgentInvitationResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<SendAgentInvitationResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // An invitation addressed to the signed-in user. `hostName` (shown) and `hostname` (the
@@ -130,13 +130,13 @@ struct IncomingInvitation {
     QString expiresAt;  // text
 
     const QString& id() const { return token; }
-    static IncomingInvitation fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<IncomingInvitation> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct IncomingInvitationsResponse {
     std::vector<IncomingInvitation> invitations;
-    static IncomingInvitationsResponse fromJson(const JsonReader& r);
+    static const JsonFields<IncomingInvitationsResponse> json;
 };
 
 // The calls. Lists that do not decode are APIError 200 "decode_failed"; the answers of

@@ -26,8 +26,8 @@ struct AuditEvent {
     std::optional<QDateTime> occurredAt;
 
     bool operator==(const AuditEvent&) const = default;
-    static AuditEvent fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AuditEvent> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct AuditResponse {
@@ -35,7 +35,7 @@ struct AuditResponse {
     std::optional<QDateTime> nextBefore;  // absent on the last (oldest) page
 
     bool operator==(const AuditResponse&) const = default;
-    static AuditResponse fromJson(const JsonReader& r);
+    static const JsonFields<AuditResponse> json;
 };
 
 }  // namespace varnu

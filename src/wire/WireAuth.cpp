@@ -1,5 +1,7 @@
 #include "wire/WireAuth.h"
 
+#include "wire/JsonFields.h"
+
 namespace varnu {
 
 namespace {
@@ -9,102 +11,75 @@ QString trimmed(const QString& s) {
 }
 }  // namespace
 
-QJsonObject LoginRequest::toJson() const {
-    return JsonWriter().set("email", email).set("password", password).object();
-}
-LoginRequest LoginRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.required<QString>("password")};
-}
+constexpr JsonField<LoginRequest> kLoginRequestFields[] = {
+    jsonMember<&LoginRequest::email>("email"),
+    jsonMember<&LoginRequest::password>("password"),
+};
 
-SessionUser SessionUser::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("email"),
-            r.optional<QString>("displayName"), r.optional<bool>("isPlatformAdmin")};
-}
-QJsonObject SessionUser::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .setIfPresent("displayName", displayName)
-        .setIfPresent("isPlatformAdmin", isPlatformAdmin)
-        .object();
-}
+const JsonFields<LoginRequest> LoginRequest::json{kLoginRequestFields};
 
-LoginResponse LoginResponse::fromJson(const JsonReader& r) {
-    LoginResponse l;
-    l.accessToken = r.required<QString>("accessToken");
-    l.expiresIn = r.required<qint64>("expiresIn");
-    l.refreshToken = r.required<QString>("refreshToken");
-    l.refreshExpiresAt = r.required<QDateTime>("refreshExpiresAt");
-    l.user = r.required<SessionUser>("user");
-    return l;
-}
-QJsonObject LoginResponse::toJson() const {
-    return JsonWriter()
-        .set("accessToken", accessToken)
-        .set("expiresIn", expiresIn)
-        .set("refreshToken", refreshToken)
-        .set("refreshExpiresAt", refreshExpiresAt)
-        .set("user", user)
-        .object();
-}
+constexpr JsonField<SessionUser> kSessionUserFields[] = {
+    jsonMember<&SessionUser::id>("id"),
+    jsonMember<&SessionUser::email>("email"),
+    jsonMember<&SessionUser::displayName>("displayName"),
+    jsonMember<&SessionUser::isPlatformAdmin>("isPlatformAdmin"),
+};
 
-QJsonObject RefreshRequest::toJson() const {
-    return JsonWriter().set("refreshToken", refreshToken).object();
-}
-RefreshRequest RefreshRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("refreshToken")};
-}
+const JsonFields<SessionUser> SessionUser::json{kSessionUserFields};
 
-RefreshResponse RefreshResponse::fromJson(const JsonReader& r) {
-    RefreshResponse l;
-    l.accessToken = r.required<QString>("accessToken");
-    l.expiresIn = r.required<qint64>("expiresIn");
-    l.refreshToken = r.required<QString>("refreshToken");
-    l.refreshExpiresAt = r.required<QDateTime>("refreshExpiresAt");
-    return l;
-}
-QJsonObject RefreshResponse::toJson() const {
-    return JsonWriter()
-        .set("accessToken", accessToken)
-        .set("expiresIn", expiresIn)
-        .set("refreshToken", refreshToken)
-        .set("refreshExpiresAt", refreshExpiresAt)
-        .object();
-}
+constexpr JsonField<LoginResponse> kLoginResponseFields[] = {
+    jsonMember<&LoginResponse::accessToken>("accessToken"),
+    jsonMember<&LoginResponse::expiresIn>("expiresIn"),
+    jsonMember<&LoginResponse::refreshToken>("refreshToken"),
+    jsonMember<&LoginResponse::refreshExpiresAt>("refreshExpiresAt"),
+    jsonMember<&LoginResponse::user>("user"),
+};
 
-QJsonObject LogoutRequest::toJson() const {
-    return JsonWriter()
-        .set("refreshToken", refreshToken)
-        .setIfPresent("deviceFingerprint", deviceFingerprint)
-        .object();
-}
-LogoutRequest LogoutRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("refreshToken"), r.optional<QString>("deviceFingerprint")};
-}
+const JsonFields<LoginResponse> LoginResponse::json{kLoginResponseFields};
 
-QJsonObject RevokeOtherSessionsRequest::toJson() const {
-    return JsonWriter()
-        .setIfPresent("keepRefreshToken", keepRefreshToken)
-        .setIfPresent("keepFingerprint", keepFingerprint)
-        .object();
-}
-RevokeOtherSessionsRequest RevokeOtherSessionsRequest::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("keepRefreshToken"), r.optional<QString>("keepFingerprint")};
-}
+constexpr JsonField<RefreshRequest> kRefreshRequestFields[] = {
+    jsonMember<&RefreshRequest::refreshToken>("refreshToken"),
+};
 
-RevokeOtherSessionsResponse RevokeOtherSessionsResponse::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("accessToken")};
-}
-QJsonObject RevokeOtherSessionsResponse::toJson() const {
-    return JsonWriter().setIfPresent("accessToken", accessToken).object();
-}
+const JsonFields<RefreshRequest> RefreshRequest::json{kRefreshRequestFields};
 
-SsoProvider SsoProvider::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("label")};
-}
-QJsonObject SsoProvider::toJson() const {
-    return JsonWriter().set("id", id).set("label", label).object();
-}
+constexpr JsonField<RefreshResponse> kRefreshResponseFields[] = {
+    jsonMember<&RefreshResponse::accessToken>("accessToken"),
+    jsonMember<&RefreshResponse::expiresIn>("expiresIn"),
+    jsonMember<&RefreshResponse::refreshToken>("refreshToken"),
+    jsonMember<&RefreshResponse::refreshExpiresAt>("refreshExpiresAt"),
+};
+
+const JsonFields<RefreshResponse> RefreshResponse::json{kRefreshResponseFields};
+
+constexpr JsonField<LogoutRequest> kLogoutRequestFields[] = {
+    jsonMember<&LogoutRequest::refreshToken>("refreshToken"),
+    jsonMember<&LogoutRequest::deviceFingerprint>("deviceFingerprint"),
+};
+
+const JsonFields<LogoutRequest> LogoutRequest::json{kLogoutRequestFields};
+
+constexpr JsonField<RevokeOtherSessionsRequest> kRevokeOtherSessionsRequestFields[] = {
+    jsonMember<&RevokeOtherSessionsRequest::keepRefreshToken>("keepRefreshToken"),
+    jsonMember<&RevokeOtherSessionsRequest::keepFingerprint>("keepFingerprint"),
+};
+
+const JsonFields<RevokeOtherSessionsRequest> RevokeOtherSessionsRequest::json{
+    kRevokeOtherSessionsRequestFields};
+
+constexpr JsonField<RevokeOtherSessionsResponse> kRevokeOtherSessionsResponseFields[] = {
+    jsonMember<&RevokeOtherSessionsResponse::accessToken>("accessToken"),
+};
+
+const JsonFields<RevokeOtherSessionsResponse> RevokeOtherSessionsResponse::json{
+    kRevokeOtherSessionsResponseFields};
+
+constexpr JsonField<SsoProvider> kSsoProviderFields[] = {
+    jsonMember<&SsoProvider::id>("id"),
+    jsonMember<&SsoProvider::label>("label"),
+};
+
+const JsonFields<SsoProvider> SsoProvider::json{kSsoProviderFields};
 
 namespace {
 // One row of the providers answer, read before the lenient rule applies.
@@ -135,57 +110,48 @@ QJsonObject SsoProvidersResponse::toJson() const {
     return JsonWriter().set("providers", providers).set("inviteRequired", inviteRequired).object();
 }
 
-QJsonObject SsoExchangeRequest::toJson() const {
-    return JsonWriter().set("code", code).set("code_verifier", codeVerifier).object();
-}
-SsoExchangeRequest SsoExchangeRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("code"), r.required<QString>("code_verifier")};
-}
+constexpr JsonField<SsoExchangeRequest> kSsoExchangeRequestFields[] = {
+    jsonMember<&SsoExchangeRequest::code>("code"),
+    jsonMember<&SsoExchangeRequest::codeVerifier>("code_verifier"),
+};
 
-QJsonObject SsoCompleteRequest::toJson() const {
-    return JsonWriter()
-        .set("requestId", requestId)
-        .set("inviteCode", inviteCode)
-        .set("code_verifier", codeVerifier)
-        .object();
-}
-SsoCompleteRequest SsoCompleteRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("requestId"), r.required<QString>("inviteCode"),
-            r.required<QString>("code_verifier")};
-}
+const JsonFields<SsoExchangeRequest> SsoExchangeRequest::json{kSsoExchangeRequestFields};
 
-SsoCompletePending SsoCompletePending::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("status"), r.optional<QString>("email")};
-}
-QJsonObject SsoCompletePending::toJson() const {
-    return JsonWriter().setIfPresent("status", status).setIfPresent("email", email).object();
-}
+constexpr JsonField<SsoCompleteRequest> kSsoCompleteRequestFields[] = {
+    jsonMember<&SsoCompleteRequest::requestId>("requestId"),
+    jsonMember<&SsoCompleteRequest::inviteCode>("inviteCode"),
+    jsonMember<&SsoCompleteRequest::codeVerifier>("code_verifier"),
+};
 
-QJsonObject SignupRequest::toJson() const {
-    return JsonWriter()
-        .set("email", email)
-        .set("password", password)
-        .setIfPresent("displayName", displayName)
-        .setIfPresent("inviteCode", inviteCode)
-        .object();
-}
-SignupRequest SignupRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.required<QString>("password"),
-            r.optional<QString>("displayName"), r.optional<QString>("inviteCode")};
-}
+const JsonFields<SsoCompleteRequest> SsoCompleteRequest::json{kSsoCompleteRequestFields};
 
-QJsonObject PasswordResetRequest::toJson() const {
-    return JsonWriter().set("email", email).object();
-}
-PasswordResetRequest PasswordResetRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email")};
-}
+constexpr JsonField<SsoCompletePending> kSsoCompletePendingFields[] = {
+    jsonMember<&SsoCompletePending::status>("status"),
+    jsonMember<&SsoCompletePending::email>("email"),
+};
 
-QJsonObject ResendVerificationRequest::toJson() const {
-    return JsonWriter().set("email", email).object();
-}
-ResendVerificationRequest ResendVerificationRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email")};
-}
+const JsonFields<SsoCompletePending> SsoCompletePending::json{kSsoCompletePendingFields};
+
+constexpr JsonField<SignupRequest> kSignupRequestFields[] = {
+    jsonMember<&SignupRequest::email>("email"),
+    jsonMember<&SignupRequest::password>("password"),
+    jsonMember<&SignupRequest::displayName>("displayName"),
+    jsonMember<&SignupRequest::inviteCode>("inviteCode"),
+};
+
+const JsonFields<SignupRequest> SignupRequest::json{kSignupRequestFields};
+
+constexpr JsonField<PasswordResetRequest> kPasswordResetRequestFields[] = {
+    jsonMember<&PasswordResetRequest::email>("email"),
+};
+
+const JsonFields<PasswordResetRequest> PasswordResetRequest::json{kPasswordResetRequestFields};
+
+constexpr JsonField<ResendVerificationRequest> kResendVerificationRequestFields[] = {
+    jsonMember<&ResendVerificationRequest::email>("email"),
+};
+
+const JsonFields<ResendVerificationRequest> ResendVerificationRequest::json{
+    kResendVerificationRequestFields};
 
 }  // namespace varnu

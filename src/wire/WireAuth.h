@@ -16,8 +16,8 @@ struct LoginRequest {
     QString email;
     QString password;
     bool operator==(const LoginRequest&) const = default;
-    QJsonObject toJson() const;
-    static LoginRequest fromJson(const JsonReader& r);
+    static const JsonFields<LoginRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SessionUser {
@@ -26,8 +26,8 @@ struct SessionUser {
     std::optional<QString> displayName;
     std::optional<bool> isPlatformAdmin;
     bool operator==(const SessionUser&) const = default;
-    static SessionUser fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<SessionUser> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // A session grant: the answer of sign-in, single-sign-on exchange and completion.
@@ -38,15 +38,15 @@ struct LoginResponse {
     QDateTime refreshExpiresAt;
     SessionUser user;
     bool operator==(const LoginResponse&) const = default;
-    static LoginResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<LoginResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct RefreshRequest {
     QString refreshToken;
     bool operator==(const RefreshRequest&) const = default;
-    QJsonObject toJson() const;
-    static RefreshRequest fromJson(const JsonReader& r);
+    static const JsonFields<RefreshRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct RefreshResponse {
@@ -55,31 +55,31 @@ struct RefreshResponse {
     QString refreshToken;
     QDateTime refreshExpiresAt;
     bool operator==(const RefreshResponse&) const = default;
-    static RefreshResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<RefreshResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct LogoutRequest {
     QString refreshToken;
     std::optional<QString> deviceFingerprint;
     bool operator==(const LogoutRequest&) const = default;
-    QJsonObject toJson() const;
-    static LogoutRequest fromJson(const JsonReader& r);
+    static const JsonFields<LogoutRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct RevokeOtherSessionsRequest {
     std::optional<QString> keepRefreshToken;
     std::optional<QString> keepFingerprint;
     bool operator==(const RevokeOtherSessionsRequest&) const = default;
-    QJsonObject toJson() const;
-    static RevokeOtherSessionsRequest fromJson(const JsonReader& r);
+    static const JsonFields<RevokeOtherSessionsRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct RevokeOtherSessionsResponse {
     std::optional<QString> accessToken;
     bool operator==(const RevokeOtherSessionsResponse&) const = default;
-    static RevokeOtherSessionsResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<RevokeOtherSessionsResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // A single-sign-on provider; `id` is the provider segment of the start and link URLs.
@@ -87,8 +87,8 @@ struct SsoProvider {
     QString id;
     QString label;
     bool operator==(const SsoProvider&) const = default;
-    static SsoProvider fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<SsoProvider> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // Rows are read leniently: a row without a usable id is skipped, a blank label falls back
@@ -106,8 +106,8 @@ struct SsoExchangeRequest {
     QString code;
     QString codeVerifier;
     bool operator==(const SsoExchangeRequest&) const = default;
-    QJsonObject toJson() const;
-    static SsoExchangeRequest fromJson(const JsonReader& r);
+    static const JsonFields<SsoExchangeRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SsoCompleteRequest {
@@ -115,16 +115,16 @@ struct SsoCompleteRequest {
     QString inviteCode;
     QString codeVerifier;
     bool operator==(const SsoCompleteRequest&) const = default;
-    QJsonObject toJson() const;
-    static SsoCompleteRequest fromJson(const JsonReader& r);
+    static const JsonFields<SsoCompleteRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SsoCompletePending {
     std::optional<QString> status;  // "email_verification_sent"
     std::optional<QString> email;
     bool operator==(const SsoCompletePending&) const = default;
-    static SsoCompletePending fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<SsoCompletePending> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SignupRequest {
@@ -133,22 +133,22 @@ struct SignupRequest {
     std::optional<QString> displayName;
     std::optional<QString> inviteCode;
     bool operator==(const SignupRequest&) const = default;
-    QJsonObject toJson() const;
-    static SignupRequest fromJson(const JsonReader& r);
+    static const JsonFields<SignupRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct PasswordResetRequest {
     QString email;
     bool operator==(const PasswordResetRequest&) const = default;
-    QJsonObject toJson() const;
-    static PasswordResetRequest fromJson(const JsonReader& r);
+    static const JsonFields<PasswordResetRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct ResendVerificationRequest {
     QString email;
     bool operator==(const ResendVerificationRequest&) const = default;
-    QJsonObject toJson() const;
-    static ResendVerificationRequest fromJson(const JsonReader& r);
+    static const JsonFields<ResendVerificationRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 }  // namespace varnu

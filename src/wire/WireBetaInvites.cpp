@@ -1,92 +1,68 @@
 #include "wire/WireBetaInvites.h"
 
+#include "wire/JsonFields.h"
+
 namespace varnu {
 
-BetaInviteRedeemer BetaInviteRedeemer::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.optional<QString>("displayName")};
-}
+constexpr JsonField<BetaInviteRedeemer> kBetaInviteRedeemerFields[] = {
+    jsonMember<&BetaInviteRedeemer::email>("email"),
+    jsonMember<&BetaInviteRedeemer::displayName>("displayName"),
+};
 
-QJsonObject BetaInviteRedeemer::toJson() const {
-    return JsonWriter().set("email", email).setIfPresent("displayName", displayName).object();
-}
+const JsonFields<BetaInviteRedeemer> BetaInviteRedeemer::json{kBetaInviteRedeemerFields};
 
-BetaInvite BetaInvite::fromJson(const JsonReader& r) {
-    BetaInvite b;
-    b.id = r.required<QString>("id");
-    b.code = r.required<QString>("code");
-    b.email = r.optional<QString>("email");
-    b.note = r.optional<QString>("note");
-    b.status = r.optional<QString>("status");
-    b.shareUrl = r.optional<QString>("shareUrl");
-    b.createdAt = r.optional<QDateTime>("createdAt");
-    b.redeemedAt = r.optional<QDateTime>("redeemedAt");
-    b.redeemedBy = r.optional<BetaInviteRedeemer>("redeemedBy");
-    b.emailSent = r.optional<bool>("emailSent");
-    return b;
-}
+constexpr JsonField<BetaInvite> kBetaInviteFields[] = {
+    jsonMember<&BetaInvite::id>("id"),
+    jsonMember<&BetaInvite::code>("code"),
+    jsonMember<&BetaInvite::email>("email"),
+    jsonMember<&BetaInvite::note>("note"),
+    jsonMember<&BetaInvite::status>("status"),
+    jsonMember<&BetaInvite::shareUrl>("shareUrl"),
+    jsonMember<&BetaInvite::createdAt>("createdAt"),
+    jsonMember<&BetaInvite::redeemedAt>("redeemedAt"),
+    jsonMember<&BetaInvite::redeemedBy>("redeemedBy"),
+    jsonMember<&BetaInvite::emailSent>("emailSent"),
+};
 
-QJsonObject BetaInvite::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("code", code)
-        .setIfPresent("email", email)
-        .setIfPresent("note", note)
-        .setIfPresent("status", status)
-        .setIfPresent("shareUrl", shareUrl)
-        .setIfPresent("createdAt", createdAt)
-        .setIfPresent("redeemedAt", redeemedAt)
-        .setIfPresent("redeemedBy", redeemedBy)
-        .setIfPresent("emailSent", emailSent)
-        .object();
-}
+const JsonFields<BetaInvite> BetaInvite::json{kBetaInviteFields};
 
-BetaInviteStats BetaInviteStats::fromJson(const JsonReader& r) {
-    return {r.required<qint64>("issued"), r.required<qint64>("redeemed"),
-            r.required<qint64>("pending")};
-}
+constexpr JsonField<BetaInviteStats> kBetaInviteStatsFields[] = {
+    jsonMember<&BetaInviteStats::issued>("issued"),
+    jsonMember<&BetaInviteStats::redeemed>("redeemed"),
+    jsonMember<&BetaInviteStats::pending>("pending"),
+};
 
-QJsonObject BetaInviteStats::toJson() const {
-    return JsonWriter()
-        .set("issued", issued)
-        .set("redeemed", redeemed)
-        .set("pending", pending)
-        .object();
-}
+const JsonFields<BetaInviteStats> BetaInviteStats::json{kBetaInviteStatsFields};
 
-MyBetaInvitesResponse MyBetaInvitesResponse::fromJson(const JsonReader& r) {
-    MyBetaInvitesResponse m;
-    m.quota = r.required<qint64>("quota");
-    m.invites = r.required<std::vector<BetaInvite>>("invites");
-    m.stats = r.optional<BetaInviteStats>("stats");
-    return m;
-}
+constexpr JsonField<MyBetaInvitesResponse> kMyBetaInvitesResponseFields[] = {
+    jsonMember<&MyBetaInvitesResponse::quota>("quota"),
+    jsonMember<&MyBetaInvitesResponse::invites>("invites"),
+    jsonMember<&MyBetaInvitesResponse::stats>("stats"),
+};
 
-QJsonObject MintBetaInviteRequest::toJson() const {
-    return JsonWriter().setIfPresent("email", email).setIfPresent("note", note).object();
-}
+const JsonFields<MyBetaInvitesResponse> MyBetaInvitesResponse::json{kMyBetaInvitesResponseFields};
 
-MintBetaInviteRequest MintBetaInviteRequest::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("email"), r.optional<QString>("note")};
-}
+constexpr JsonField<MintBetaInviteRequest> kMintBetaInviteRequestFields[] = {
+    jsonMember<&MintBetaInviteRequest::email>("email"),
+    jsonMember<&MintBetaInviteRequest::note>("note"),
+};
 
-MintBetaInviteResponse MintBetaInviteResponse::fromJson(const JsonReader& r) {
-    return {r.required<BetaInvite>("invite")};
-}
+const JsonFields<MintBetaInviteRequest> MintBetaInviteRequest::json{kMintBetaInviteRequestFields};
 
-BetaInviteCheckResponse BetaInviteCheckResponse::fromJson(const JsonReader& r) {
-    BetaInviteCheckResponse c;
-    c.valid = r.required<bool>("valid");
-    c.reason = r.optional<QString>("reason");
-    c.email = r.optional<QString>("email");
-    return c;
-}
+constexpr JsonField<MintBetaInviteResponse> kMintBetaInviteResponseFields[] = {
+    jsonMember<&MintBetaInviteResponse::invite>("invite"),
+};
 
-QJsonObject BetaInviteCheckResponse::toJson() const {
-    return JsonWriter()
-        .set("valid", valid)
-        .setIfPresent("reason", reason)
-        .setIfPresent("email", email)
-        .object();
-}
+const JsonFields<MintBetaInviteResponse> MintBetaInviteResponse::json{
+    kMintBetaInviteResponseFields};
+
+constexpr JsonField<BetaInviteCheckResponse> kBetaInviteCheckResponseFields[] = {
+    jsonMember<&BetaInviteCheckResponse::valid>("valid"),
+    jsonMember<&BetaInviteCheckResponse::reason>("reason"),
+    jsonMember<&BetaInviteCheckResponse::email>("email"),
+};
+
+const JsonFields<BetaInviteCheckResponse> BetaInviteCheckResponse::json{
+    kBetaInviteCheckResponseFields};
 
 }  // namespace varnu

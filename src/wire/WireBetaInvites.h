@@ -18,8 +18,8 @@ struct BetaInviteRedeemer {
     std::optional<QString> displayName;
 
     bool operator==(const BetaInviteRedeemer&) const = default;
-    static BetaInviteRedeemer fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<BetaInviteRedeemer> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct BetaInvite {
@@ -35,8 +35,8 @@ struct BetaInvite {
     std::optional<bool> emailSent;
 
     bool operator==(const BetaInvite&) const = default;
-    static BetaInvite fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<BetaInvite> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct BetaInviteStats {
@@ -45,8 +45,8 @@ struct BetaInviteStats {
     qint64 pending = 0;
 
     bool operator==(const BetaInviteStats&) const = default;
-    static BetaInviteStats fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<BetaInviteStats> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct MyBetaInvitesResponse {
@@ -55,7 +55,7 @@ struct MyBetaInvitesResponse {
     std::optional<BetaInviteStats> stats;
 
     bool operator==(const MyBetaInvitesResponse&) const = default;
-    static MyBetaInvitesResponse fromJson(const JsonReader& r);
+    static const JsonFields<MyBetaInvitesResponse> json;
 };
 
 struct MintBetaInviteRequest {
@@ -63,15 +63,15 @@ struct MintBetaInviteRequest {
     std::optional<QString> note;
 
     bool operator==(const MintBetaInviteRequest&) const = default;
-    QJsonObject toJson() const;
-    static MintBetaInviteRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<MintBetaInviteRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct MintBetaInviteResponse {
     BetaInvite invite;
 
     bool operator==(const MintBetaInviteResponse&) const = default;
-    static MintBetaInviteResponse fromJson(const JsonReader& r);
+    static const JsonFields<MintBetaInviteResponse> json;
 };
 
 // Answer of the guest check of a code.
@@ -81,8 +81,8 @@ struct BetaInviteCheckResponse {
     std::optional<QString> email;
 
     bool operator==(const BetaInviteCheckResponse&) const = default;
-    static BetaInviteCheckResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<BetaInviteCheckResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 }  // namespace varnu

@@ -2,52 +2,36 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-DevicePubkey DevicePubkey::fromJson(const JsonReader& r) {
-    DevicePubkey d;
-    d.id = r.required<QString>("id");
-    d.label = r.required<QString>("label");
-    d.platform = r.required<QString>("platform");
-    d.fingerprint = r.required<QString>("fingerprint");
-    d.createdAt = r.optional<QDateTime>("createdAt");
-    d.lastUsedAt = r.optional<QDateTime>("lastUsedAt");
-    d.revokedAt = r.optional<QDateTime>("revokedAt");
-    return d;
-}
+constexpr JsonField<DevicePubkey> kDevicePubkeyFields[] = {
+    jsonMember<&DevicePubkey::id>("id"),
+    jsonMember<&DevicePubkey::label>("label"),
+    jsonMember<&DevicePubkey::platform>("platform"),
+    jsonMember<&DevicePubkey::fingerprint>("fingerprint"),
+    jsonMember<&DevicePubkey::createdAt>("createdAt"),
+    jsonMember<&DevicePubkey::lastUsedAt>("lastUsedAt"),
+    jsonMember<&DevicePubkey::revokedAt>("revokedAt"),
+};
 
-QJsonObject DevicePubkey::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("label", label)
-        .set("platform", platform)
-        .set("fingerprint", fingerprint)
-        .setIfPresent("createdAt", createdAt)
-        .setIfPresent("lastUsedAt", lastUsedAt)
-        .setIfPresent("revokedAt", revokedAt)
-        .object();
-}
+const JsonFields<DevicePubkey> DevicePubkey::json{kDevicePubkeyFields};
 
-DevicePubkeysResponse DevicePubkeysResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<DevicePubkey>>("devices")};
-}
+constexpr JsonField<DevicePubkeysResponse> kDevicePubkeysResponseFields[] = {
+    jsonMember<&DevicePubkeysResponse::devices>("devices"),
+};
 
-QJsonObject RegisterDevicePubkeyRequest::toJson() const {
-    return JsonWriter()
-        .set("label", label)
-        .set("platform", platform)
-        .set("x25519PublicKey", x25519PublicKey)
-        .object();
-}
+const JsonFields<DevicePubkeysResponse> DevicePubkeysResponse::json{kDevicePubkeysResponseFields};
 
-RegisterDevicePubkeyRequest RegisterDevicePubkeyRequest::fromJson(const JsonReader& r) {
-    RegisterDevicePubkeyRequest q;
-    q.label = r.required<QString>("label");
-    q.platform = r.required<QString>("platform");
-    q.x25519PublicKey = r.required<QString>("x25519PublicKey");
-    return q;
-}
+constexpr JsonField<RegisterDevicePubkeyRequest> kRegisterDevicePubkeyRequestFields[] = {
+    jsonMember<&RegisterDevicePubkeyRequest::label>("label"),
+    jsonMember<&RegisterDevicePubkeyRequest::platform>("platform"),
+    jsonMember<&RegisterDevicePubkeyRequest::x25519PublicKey>("x25519PublicKey"),
+};
+
+const JsonFields<RegisterDevicePubkeyRequest> RegisterDevicePubkeyRequest::json{
+    kRegisterDevicePubkeyRequestFields};
 
 QCoro::Task<DevicePubkeysResponse> devicePubkeys(APIClient& api, bool includeRevoked) {
     Endpoints::Query query;

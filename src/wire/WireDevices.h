@@ -32,15 +32,15 @@ struct DevicePubkey {
     bool isRevoked() const { return revokedAt.has_value(); }
 
     bool operator==(const DevicePubkey&) const = default;
-    static DevicePubkey fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<DevicePubkey> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct DevicePubkeysResponse {
     std::vector<DevicePubkey> devices;  // in the server's order
 
     bool operator==(const DevicePubkeysResponse&) const = default;
-    static DevicePubkeysResponse fromJson(const JsonReader& r);
+    static const JsonFields<DevicePubkeysResponse> json;
 };
 
 struct RegisterDevicePubkeyRequest {
@@ -49,8 +49,8 @@ struct RegisterDevicePubkeyRequest {
     QString x25519PublicKey;  // 32 raw bytes, URL-safe base64 without padding
 
     bool operator==(const RegisterDevicePubkeyRequest&) const = default;
-    QJsonObject toJson() const;                                        // all three keys, always
-    static RegisterDevicePubkeyRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<RegisterDevicePubkeyRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }    // all three keys, always
 };
 
 // The calls. Failures are APIError; the list that does not decode is 200 "decode_failed".

@@ -2,6 +2,7 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
@@ -17,31 +18,21 @@ QString ChangedFile::statusLabel() const {
     return status;
 }
 
-ChangedFile ChangedFile::fromJson(const JsonReader& r) {
-    return {r.required<QString>("path"), r.required<QString>("status")};
-}
+constexpr JsonField<ChangedFile> kChangedFileFields[] = {
+    jsonMember<&ChangedFile::path>("path"),
+    jsonMember<&ChangedFile::status>("status"),
+};
 
-QJsonObject ChangedFile::toJson() const {
-    return JsonWriter().set("path", path).set("status", status).object();
-}
+const JsonFields<ChangedFile> ChangedFile::json{kChangedFileFields};
 
-WorkspaceDiffResponse WorkspaceDiffResponse::fromJson(const JsonReader& r) {
-    WorkspaceDiffResponse d;
-    d.workspaceId = r.value<QString>("workspaceId", {});
-    d.changedFiles = r.value<std::vector<ChangedFile>>("changedFiles", {});
-    d.diff = r.value<QString>("diff", {});
-    d.truncated = r.value<bool>("truncated", false);
-    return d;
-}
+constexpr JsonField<WorkspaceDiffResponse> kWorkspaceDiffResponseFields[] = {
+    jsonMemberOr<&WorkspaceDiffResponse::workspaceId>("workspaceId"),
+    jsonMemberOr<&WorkspaceDiffResponse::changedFiles>("changedFiles"),
+    jsonMemberOr<&WorkspaceDiffResponse::diff>("diff"),
+    jsonMemberOr<&WorkspaceDiffResponse::truncated>("truncated"),
+};
 
-QJsonObject WorkspaceDiffResponse::toJson() const {
-    return JsonWriter()
-        .set("workspaceId", workspaceId)
-        .set("changedFiles", changedFiles)
-        .set("diff", diff)
-        .set("truncated", truncated)
-        .object();
-}
+const JsonFields<WorkspaceDiffResponse> WorkspaceDiffResponse::json{kWorkspaceDiffResponseFields};
 
 QCoro::Task<WorkspaceDiffResponse> workspaceDiff(APIClient& api, QString workspaceId) {
     QCoro::Task<WorkspaceDiffResponse> read = api.get<WorkspaceDiffResponse>(

@@ -22,8 +22,8 @@ struct ChangedFile {
     QString statusLabel() const;
 
     bool operator==(const ChangedFile&) const = default;
-    static ChangedFile fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<ChangedFile> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct WorkspaceDiffResponse {
@@ -33,8 +33,8 @@ struct WorkspaceDiffResponse {
     bool truncated = false;
 
     bool operator==(const WorkspaceDiffResponse&) const = default;
-    static WorkspaceDiffResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<WorkspaceDiffResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The call. Failures are APIError; an answer that does not decode is 200 "decode_failed".

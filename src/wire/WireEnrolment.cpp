@@ -2,101 +2,63 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-AgentTokenResponse AgentTokenResponse::fromJson(const JsonReader& r) {
-    AgentTokenResponse t;
-    t.token = r.required<QString>("token");
-    t.expiresAt = r.required<QDateTime>("expiresAt");
-    t.command = r.required<QString>("command");
-    t.installCommand = r.optional<QString>("installCommand");
-    return t;
-}
+constexpr JsonField<AgentTokenResponse> kAgentTokenResponseFields[] = {
+    jsonMember<&AgentTokenResponse::token>("token"),
+    jsonMember<&AgentTokenResponse::expiresAt>("expiresAt"),
+    jsonMember<&AgentTokenResponse::command>("command"),
+    jsonMember<&AgentTokenResponse::installCommand>("installCommand"),
+};
 
-QJsonObject AgentTokenResponse::toJson() const {
-    return JsonWriter()
-        .set("token", token)
-        .set("expiresAt", expiresAt)
-        .set("command", command)
-        .setIfPresent("installCommand", installCommand)
-        .object();
-}
+const JsonFields<AgentTokenResponse> AgentTokenResponse::json{kAgentTokenResponseFields};
 
-DeviceCodeJoinHost DeviceCodeJoinHost::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("hostname"),
-            r.optional<QString>("nickname")};
-}
+constexpr JsonField<DeviceCodeJoinHost> kDeviceCodeJoinHostFields[] = {
+    jsonMember<&DeviceCodeJoinHost::id>("id"),
+    jsonMember<&DeviceCodeJoinHost::hostname>("hostname"),
+    jsonMember<&DeviceCodeJoinHost::nickname>("nickname"),
+};
 
-QJsonObject DeviceCodeJoinHost::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("hostname", hostname)
-        .setIfPresent("nickname", nickname)
-        .object();
-}
+const JsonFields<DeviceCodeJoinHost> DeviceCodeJoinHost::json{kDeviceCodeJoinHostFields};
 
-DeviceCodeViewer DeviceCodeViewer::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("email"), r.optional<QString>("account")};
-}
+constexpr JsonField<DeviceCodeViewer> kDeviceCodeViewerFields[] = {
+    jsonMember<&DeviceCodeViewer::email>("email"),
+    jsonMember<&DeviceCodeViewer::account>("account"),
+};
 
-QJsonObject DeviceCodeViewer::toJson() const {
-    return JsonWriter().setIfPresent("email", email).setIfPresent("account", account).object();
-}
+const JsonFields<DeviceCodeViewer> DeviceCodeViewer::json{kDeviceCodeViewerFields};
 
-DeviceCodePeekResponse DeviceCodePeekResponse::fromJson(const JsonReader& r) {
-    DeviceCodePeekResponse p;
-    p.hostname = r.required<QString>("hostname");
-    p.expiresAt = r.required<QDateTime>("expiresAt");
-    p.kind = r.value<DeviceCodeKind>("kind", DeviceCodeKind::unknown);
-    p.unixUsername = r.optional<QString>("unixUsername");
-    p.joinHost = r.optional<DeviceCodeJoinHost>("joinHost");
-    p.viewer = r.optional<DeviceCodeViewer>("viewer");
-    return p;
-}
+constexpr JsonField<DeviceCodePeekResponse> kDeviceCodePeekResponseFields[] = {
+    jsonMember<&DeviceCodePeekResponse::hostname>("hostname"),
+    jsonMember<&DeviceCodePeekResponse::expiresAt>("expiresAt"),
+    jsonMemberOr<&DeviceCodePeekResponse::kind>("kind"),
+    jsonMember<&DeviceCodePeekResponse::unixUsername>("unixUsername"),
+    jsonMember<&DeviceCodePeekResponse::joinHost>("joinHost"),
+    jsonMember<&DeviceCodePeekResponse::viewer>("viewer"),
+};
 
-QJsonObject DeviceCodePeekResponse::toJson() const {
-    return JsonWriter()
-        .set("hostname", hostname)
-        .set("expiresAt", expiresAt)
-        .set("kind", kind)
-        .setIfPresent("unixUsername", unixUsername)
-        .setIfPresent("joinHost", joinHost)
-        .setIfPresent("viewer", viewer)
-        .object();
-}
+const JsonFields<DeviceCodePeekResponse> DeviceCodePeekResponse::json{
+    kDeviceCodePeekResponseFields};
 
-QJsonObject ApproveDeviceRequest::toJson() const {
-    return JsonWriter().set("userCode", userCode).object();
-}
+constexpr JsonField<ApproveDeviceRequest> kApproveDeviceRequestFields[] = {
+    jsonMember<&ApproveDeviceRequest::userCode>("userCode"),
+};
 
-ApproveDeviceRequest ApproveDeviceRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("userCode")};
-}
+const JsonFields<ApproveDeviceRequest> ApproveDeviceRequest::json{kApproveDeviceRequestFields};
 
-ApproveDeviceResponse ApproveDeviceResponse::fromJson(const JsonReader& r) {
-    ApproveDeviceResponse a;
-    a.ok = r.required<bool>("ok");
-    a.agentHostId = r.optional<QString>("agentHostId");
-    a.joined = r.optional<bool>("joined");
-    a.hostId = r.optional<QString>("hostId");
-    a.unixUsername = r.optional<QString>("unixUsername");
-    a.status = r.optional<QString>("status");
-    a.pendingApproval = r.optional<bool>("pendingApproval");
-    return a;
-}
+constexpr JsonField<ApproveDeviceResponse> kApproveDeviceResponseFields[] = {
+    jsonMember<&ApproveDeviceResponse::ok>("ok"),
+    jsonMember<&ApproveDeviceResponse::agentHostId>("agentHostId"),
+    jsonMember<&ApproveDeviceResponse::joined>("joined"),
+    jsonMember<&ApproveDeviceResponse::hostId>("hostId"),
+    jsonMember<&ApproveDeviceResponse::unixUsername>("unixUsername"),
+    jsonMember<&ApproveDeviceResponse::status>("status"),
+    jsonMember<&ApproveDeviceResponse::pendingApproval>("pendingApproval"),
+};
 
-QJsonObject ApproveDeviceResponse::toJson() const {
-    return JsonWriter()
-        .set("ok", ok)
-        .setIfPresent("agentHostId", agentHostId)
-        .setIfPresent("joined", joined)
-        .setIfPresent("hostId", hostId)
-        .setIfPresent("unixUsername", unixUsername)
-        .setIfPresent("status", status)
-        .setIfPresent("pendingApproval", pendingApproval)
-        .object();
-}
+const JsonFields<ApproveDeviceResponse> ApproveDeviceResponse::json{kApproveDeviceResponseFields};
 
 QCoro::Task<AgentTokenResponse> mintEnrollmentToken(APIClient& api) {
     QCoro::Task<QByteArray> send =

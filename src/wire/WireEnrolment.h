@@ -22,8 +22,8 @@ struct AgentTokenResponse {
     QString command;                        // the agent command line that uses the token
     std::optional<QString> installCommand;  // enrolment: install, register and start
 
-    static AgentTokenResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AgentTokenResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 enum class DeviceCodeKind { enroll, join, unknown };
@@ -40,16 +40,16 @@ struct DeviceCodeJoinHost {
     QString hostname;
     std::optional<QString> nickname;
 
-    static DeviceCodeJoinHost fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<DeviceCodeJoinHost> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct DeviceCodeViewer {
     std::optional<QString> email;
     std::optional<QString> account;
 
-    static DeviceCodeViewer fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<DeviceCodeViewer> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // What a device code stands for, looked up before approving it.
@@ -61,15 +61,15 @@ struct DeviceCodePeekResponse {
     std::optional<DeviceCodeJoinHost> joinHost;
     std::optional<DeviceCodeViewer> viewer;
 
-    static DeviceCodePeekResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<DeviceCodePeekResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct ApproveDeviceRequest {
     QString userCode;
 
-    QJsonObject toJson() const;
-    static ApproveDeviceRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<ApproveDeviceRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // `joined` not true: a machine was enrolled; true with `pendingApproval`: the person's
@@ -83,8 +83,8 @@ struct ApproveDeviceResponse {
     std::optional<QString> status;
     std::optional<bool> pendingApproval;
 
-    static ApproveDeviceResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<ApproveDeviceResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The calls. The look-up that does not decode is APIError 200 "decode_failed"; the token

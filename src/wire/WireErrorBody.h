@@ -34,8 +34,8 @@ struct WireErrorBody {
     std::optional<JSONValue> details;
 
     bool operator==(const WireErrorBody&) const = default;
-    static WireErrorBody fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver and tests
+    static const JsonFields<WireErrorBody> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver and tests
 };
 
 }  // namespace varnu

@@ -2,76 +2,65 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-FSEntry FSEntry::fromJson(const JsonReader& r) {
-    FSEntry e;
-    e.name = r.required<QString>("name");
-    e.isDir = r.required<bool>("isDir");
-    e.size = r.required<qint64>("size");
-    e.mtime = r.optional<QDateTime>("mtime");
-    e.writable = r.optional<bool>("writable");
-    return e;
-}
+constexpr JsonField<FSEntry> kFSEntryFields[] = {
+    jsonMember<&FSEntry::name>("name"),         jsonMember<&FSEntry::isDir>("isDir"),
+    jsonMember<&FSEntry::size>("size"),         jsonMember<&FSEntry::mtime>("mtime"),
+    jsonMember<&FSEntry::writable>("writable"),
+};
 
-QJsonObject FSEntry::toJson() const {
-    return JsonWriter()
-        .set("name", name)
-        .set("isDir", isDir)
-        .set("size", size)
-        .setIfPresent("mtime", mtime)
-        .setIfPresent("writable", writable)
-        .object();
-}
+const JsonFields<FSEntry> FSEntry::json{kFSEntryFields};
 
-FSBrowseResponse FSBrowseResponse::fromJson(const JsonReader& r) {
-    FSBrowseResponse b;
-    b.path = r.value<QString>("path", {});
-    b.parent = r.optional<QString>("parent");
-    b.homeDir = r.optional<QString>("homeDir");
-    b.entries = r.value<std::vector<FSEntry>>("entries", {});
+constexpr JsonField<FSBrowseResponse> kFSBrowseResponseFields[] = {
+    jsonMemberOr<&FSBrowseResponse::path>("path"),
+    jsonMember<&FSBrowseResponse::parent>("parent"),
+    jsonMember<&FSBrowseResponse::homeDir>("homeDir"),
+    jsonMemberOr<&FSBrowseResponse::entries>("entries"),
     // An explicit isEmpty wins over the entries.
-    b.isEmpty = r.value<bool>("isEmpty", b.entries.empty());
-    b.isGitRepo = r.value<bool>("isGitRepo", false);
-    b.roots = r.value<std::vector<QString>>("roots", {});
-    return b;
-}
+    jsonMemberReadBy<&FSBrowseResponse::isEmpty>(
+        "isEmpty",
+        [](const JsonReader& r, JsonKey key, FSBrowseResponse& into) {
+            into.isEmpty = r.value<bool>(key, into.entries.empty());
+        }),
+    jsonMemberOr<&FSBrowseResponse::isGitRepo>("isGitRepo"),
+    jsonMemberOr<&FSBrowseResponse::roots>("roots"),
+};
 
-FSFileResponse FSFileResponse::fromJson(const JsonReader& r) {
-    FSFileResponse f;
-    f.path = r.value<QString>("path", {});
-    f.content = r.value<QString>("content", {});
-    f.size = r.optional<qint64>("size");
-    f.truncated = r.value<bool>("truncated", false);
-    f.encoding = r.optional<QString>("encoding");
-    return f;
-}
+const JsonFields<FSBrowseResponse> FSBrowseResponse::json{kFSBrowseResponseFields};
 
-FSPathResponse FSPathResponse::fromJson(const JsonReader& r) {
-    return {r.required<QString>("path")};
-}
+constexpr JsonField<FSFileResponse> kFSFileResponseFields[] = {
+    jsonMemberOr<&FSFileResponse::path>("path"),
+    jsonMemberOr<&FSFileResponse::content>("content"),
+    jsonMember<&FSFileResponse::size>("size"),
+    jsonMemberOr<&FSFileResponse::truncated>("truncated"),
+    jsonMember<&FSFileResponse::encoding>("encoding"),
+};
 
-QJsonObject MkdirRequest::toJson() const {
-    return JsonWriter().set("parent", parent).set("name", name).object();
-}
+const JsonFields<FSFileResponse> FSFileResponse::json{kFSFileResponseFields};
 
-QJsonObject DuplicateRequest::toJson() const {
-    return JsonWriter()
-        .set("src", src)
-        .set("dstParent", dstParent)
-        .set("dstName", dstName)
-        .object();
-}
+constexpr JsonField<FSPathResponse> kFSPathResponseFields[] = {
+    jsonMember<&FSPathResponse::path>("path"),
+};
 
-MkdirRequest MkdirRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("parent"), r.required<QString>("name")};
-}
+const JsonFields<FSPathResponse> FSPathResponse::json{kFSPathResponseFields};
 
-DuplicateRequest DuplicateRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("src"), r.required<QString>("dstParent"),
-            r.required<QString>("dstName")};
-}
+constexpr JsonField<MkdirRequest> kMkdirRequestFields[] = {
+    jsonMember<&MkdirRequest::parent>("parent"),
+    jsonMember<&MkdirRequest::name>("name"),
+};
+
+const JsonFields<MkdirRequest> MkdirRequest::json{kMkdirRequestFields};
+
+constexpr JsonField<DuplicateRequest> kDuplicateRequestFields[] = {
+    jsonMember<&DuplicateRequest::src>("src"),
+    jsonMember<&DuplicateRequest::dstParent>("dstParent"),
+    jsonMember<&DuplicateRequest::dstName>("dstName"),
+};
+
+const JsonFields<DuplicateRequest> DuplicateRequest::json{kDuplicateRequestFields};
 
 QCoro::Task<FSBrowseResponse> hostListing(APIClient& api, QString hostId, QString path) {
     QCoro::Task<FSBrowseResponse> read = api.get<FSBrowseResponse>(Endpoints::hostFS(hostId, path));

@@ -31,8 +31,8 @@ struct FSEntry {
     const QString& id() const { return name; }
 
     bool operator==(const FSEntry&) const = default;
-    static FSEntry fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<FSEntry> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct FSBrowseResponse {
@@ -45,7 +45,7 @@ struct FSBrowseResponse {
     std::vector<QString> roots;    // the host's browse roots
 
     bool operator==(const FSBrowseResponse&) const = default;
-    static FSBrowseResponse fromJson(const JsonReader& r);
+    static const JsonFields<FSBrowseResponse> json;
 };
 
 struct FSFileResponse {
@@ -58,14 +58,14 @@ struct FSFileResponse {
     bool isBinary() const { return encoding == QLatin1StringView("binary"); }
 
     bool operator==(const FSFileResponse&) const = default;
-    static FSFileResponse fromJson(const JsonReader& r);
+    static const JsonFields<FSFileResponse> json;
 };
 
 struct FSPathResponse {
     QString path;
 
     bool operator==(const FSPathResponse&) const = default;
-    static FSPathResponse fromJson(const JsonReader& r);
+    static const JsonFields<FSPathResponse> json;
 };
 
 struct MkdirRequest {
@@ -73,8 +73,8 @@ struct MkdirRequest {
     QString name;
 
     bool operator==(const MkdirRequest&) const = default;
-    QJsonObject toJson() const;
-    static MkdirRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<MkdirRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct DuplicateRequest {
@@ -83,8 +83,8 @@ struct DuplicateRequest {
     QString dstName;
 
     bool operator==(const DuplicateRequest&) const = default;
-    QJsonObject toJson() const;
-    static DuplicateRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<DuplicateRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The calls. Listings and reads that do not decode are APIError 200 "decode_failed"; the

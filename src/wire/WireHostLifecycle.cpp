@@ -2,22 +2,18 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 #include "wire/Wire.h"
 
 namespace varnu {
 
-LeaveHostResponse LeaveHostResponse::fromJson(const JsonReader& r) {
-    return {r.required<qint64>("workspacesStopped"), r.required<qint64>("workspacesLeftRunning"),
-            r.required<bool>("agentReachable")};
-}
+constexpr JsonField<LeaveHostResponse> kLeaveHostResponseFields[] = {
+    jsonMember<&LeaveHostResponse::workspacesStopped>("workspacesStopped"),
+    jsonMember<&LeaveHostResponse::workspacesLeftRunning>("workspacesLeftRunning"),
+    jsonMember<&LeaveHostResponse::agentReachable>("agentReachable"),
+};
 
-QJsonObject LeaveHostResponse::toJson() const {
-    return JsonWriter()
-        .set("workspacesStopped", workspacesStopped)
-        .set("workspacesLeftRunning", workspacesLeftRunning)
-        .set("agentReachable", agentReachable)
-        .object();
-}
+const JsonFields<LeaveHostResponse> LeaveHostResponse::json{kLeaveHostResponseFields};
 
 std::optional<LeaveHostResponse> readLeaveAnswer(const QByteArray& bytes) {
     try {

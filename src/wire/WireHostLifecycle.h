@@ -23,8 +23,8 @@ struct LeaveHostResponse {
     bool agentReachable = false;
 
     bool operator==(const LeaveHostResponse&) const = default;
-    static LeaveHostResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<LeaveHostResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The answer body of a leave, read leniently: a body that is not a whole LeaveHostResponse

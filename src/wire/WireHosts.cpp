@@ -2,6 +2,7 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
@@ -14,47 +15,38 @@ QJsonObject RenameHostRequest::toJson() const {
     return w.object();
 }
 
-QJsonObject UpgradeHostRequest::toJson() const {
-    return JsonWriter().set("force", force).object();
-}
+constexpr JsonField<UpgradeHostRequest> kUpgradeHostRequestFields[] = {
+    jsonMember<&UpgradeHostRequest::force>("force"),
+};
 
-HostPingResponse HostPingResponse::fromJson(const JsonReader& r) {
-    HostPingResponse p;
-    p.ok = r.required<bool>("ok");
-    p.rttMs = r.required<qint64>("rttMs");
-    p.agentTs = r.optional<double>("agentTs");
-    p.clockSkewMs = r.optional<qint64>("clockSkewMs");
-    return p;
-}
+const JsonFields<UpgradeHostRequest> UpgradeHostRequest::json{kUpgradeHostRequestFields};
 
-QJsonObject HostPingResponse::toJson() const {
-    return JsonWriter()
-        .set("ok", ok)
-        .set("rttMs", rttMs)
-        .setIfPresent("agentTs", agentTs)
-        .setIfPresent("clockSkewMs", clockSkewMs)
-        .object();
-}
+constexpr JsonField<HostPingResponse> kHostPingResponseFields[] = {
+    jsonMember<&HostPingResponse::ok>("ok"),
+    jsonMember<&HostPingResponse::rttMs>("rttMs"),
+    jsonMember<&HostPingResponse::agentTs>("agentTs"),
+    jsonMember<&HostPingResponse::clockSkewMs>("clockSkewMs"),
+};
 
-BrowseRootsResponse BrowseRootsResponse::fromJson(const JsonReader& r) {
-    return {r.value<std::vector<QString>>("roots", {})};
-}
+const JsonFields<HostPingResponse> HostPingResponse::json{kHostPingResponseFields};
 
-QJsonObject SetBrowseRootsRequest::toJson() const {
-    return JsonWriter().set("roots", roots).object();
-}
+constexpr JsonField<BrowseRootsResponse> kBrowseRootsResponseFields[] = {
+    jsonMemberOr<&BrowseRootsResponse::roots>("roots"),
+};
 
-SetBrowseRootsRequest SetBrowseRootsRequest::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<QString>>("roots")};
-}
+const JsonFields<BrowseRootsResponse> BrowseRootsResponse::json{kBrowseRootsResponseFields};
 
-RenameHostRequest RenameHostRequest::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("nickname")};
-}
+constexpr JsonField<SetBrowseRootsRequest> kSetBrowseRootsRequestFields[] = {
+    jsonMember<&SetBrowseRootsRequest::roots>("roots"),
+};
 
-UpgradeHostRequest UpgradeHostRequest::fromJson(const JsonReader& r) {
-    return {r.required<bool>("force")};
-}
+const JsonFields<SetBrowseRootsRequest> SetBrowseRootsRequest::json{kSetBrowseRootsRequestFields};
+
+constexpr JsonField<RenameHostRequest> kRenameHostRequestFields[] = {
+    jsonMember<&RenameHostRequest::nickname>("nickname"),
+};
+
+const JsonFields<RenameHostRequest> RenameHostRequest::json{kRenameHostRequestFields};
 
 QCoro::Task<> renameHost(APIClient& api, QString hostId, std::optional<QString> nickname) {
     RenameHostRequest body{nickname};

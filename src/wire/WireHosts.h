@@ -21,7 +21,7 @@ struct RenameHostRequest {
 
     bool operator==(const RenameHostRequest&) const = default;
     QJsonObject toJson() const;
-    static RenameHostRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<RenameHostRequest> json;  // for the devserver
 };
 
 // `force`: update even while workspaces run (the agent restarts and ends them).
@@ -29,8 +29,8 @@ struct UpgradeHostRequest {
     bool force = false;
 
     bool operator==(const UpgradeHostRequest&) const = default;
-    QJsonObject toJson() const;
-    static UpgradeHostRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<UpgradeHostRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct HostPingResponse {
@@ -40,23 +40,23 @@ struct HostPingResponse {
     std::optional<qint64> clockSkewMs;  // positive: the host's clock is behind
 
     bool operator==(const HostPingResponse&) const = default;
-    static HostPingResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<HostPingResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct BrowseRootsResponse {
     std::vector<QString> roots;  // empty: the home directory only
 
     bool operator==(const BrowseRootsResponse&) const = default;
-    static BrowseRootsResponse fromJson(const JsonReader& r);
+    static const JsonFields<BrowseRootsResponse> json;
 };
 
 struct SetBrowseRootsRequest {
     std::vector<QString> roots;  // the complete new list
 
     bool operator==(const SetBrowseRootsRequest&) const = default;
-    QJsonObject toJson() const;
-    static SetBrowseRootsRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SetBrowseRootsRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The calls. Failures are APIError; a ping answer that does not decode throws DecodeError,

@@ -2,101 +2,58 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-MeUser MeUser::fromJson(const JsonReader& r) {
-    MeUser u;
-    u.id = r.required<QString>("id");
-    u.email = r.required<QString>("email");
-    u.displayName = r.optional<QString>("displayName");
-    u.isPlatformAdmin = r.optional<bool>("isPlatformAdmin");
-    u.firstName = r.optional<QString>("firstName");
-    u.lastName = r.optional<QString>("lastName");
-    u.companyName = r.optional<QString>("companyName");
-    u.jobRole = r.optional<QString>("jobRole");
-    u.terminalTheme = r.optional<QString>("terminalTheme");
-    u.profileComplete = r.optional<bool>("profileComplete");
-    return u;
-}
+constexpr JsonField<MeUser> kMeUserFields[] = {
+    jsonMember<&MeUser::id>("id"),
+    jsonMember<&MeUser::email>("email"),
+    jsonMember<&MeUser::displayName>("displayName"),
+    jsonMember<&MeUser::isPlatformAdmin>("isPlatformAdmin"),
+    jsonMember<&MeUser::firstName>("firstName"),
+    jsonMember<&MeUser::lastName>("lastName"),
+    jsonMember<&MeUser::companyName>("companyName"),
+    jsonMember<&MeUser::jobRole>("jobRole"),
+    jsonMember<&MeUser::terminalTheme>("terminalTheme"),
+    jsonMember<&MeUser::profileComplete>("profileComplete"),
+};
 
-QJsonObject MeUser::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .setIfPresent("displayName", displayName)
-        .setIfPresent("isPlatformAdmin", isPlatformAdmin)
-        .setIfPresent("firstName", firstName)
-        .setIfPresent("lastName", lastName)
-        .setIfPresent("companyName", companyName)
-        .setIfPresent("jobRole", jobRole)
-        .setIfPresent("terminalTheme", terminalTheme)
-        .setIfPresent("profileComplete", profileComplete)
-        .object();
-}
+const JsonFields<MeUser> MeUser::json{kMeUserFields};
 
-AccountSummary AccountSummary::fromJson(const JsonReader& r) {
-    AccountSummary a;
-    a.id = r.required<QString>("id");
-    a.name = r.value<QString>("name", a.name);
-    a.role = r.value<QString>("role", a.role);
-    a.status = r.value<QString>("status", a.status);
-    a.suspendedAt = r.optional<QDateTime>("suspendedAt");
-    a.suspendedReason = r.optional<QString>("suspendedReason");
-    a.subscriptionStatus = r.optional<QString>("subscriptionStatus");
-    a.createdAt = r.optional<QDateTime>("createdAt");
-    a.needsAttention = r.value<bool>("needsAttention", false);
-    return a;
-}
+constexpr JsonField<AccountSummary> kAccountSummaryFields[] = {
+    jsonMember<&AccountSummary::id>("id"),
+    jsonMemberOr<&AccountSummary::name>("name"),
+    jsonMemberOr<&AccountSummary::role>("role"),
+    jsonMemberOr<&AccountSummary::status>("status"),
+    jsonMember<&AccountSummary::suspendedAt>("suspendedAt"),
+    jsonMember<&AccountSummary::suspendedReason>("suspendedReason"),
+    jsonMember<&AccountSummary::subscriptionStatus>("subscriptionStatus"),
+    jsonMember<&AccountSummary::createdAt>("createdAt"),
+    jsonMemberOr<&AccountSummary::needsAttention>("needsAttention"),
+};
 
-QJsonObject AccountSummary::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("name", name)
-        .set("role", role)
-        .set("status", status)
-        .setIfPresent("suspendedAt", suspendedAt)
-        .setIfPresent("suspendedReason", suspendedReason)
-        .setIfPresent("subscriptionStatus", subscriptionStatus)
-        .setIfPresent("createdAt", createdAt)
-        .set("needsAttention", needsAttention)
-        .object();
-}
+const JsonFields<AccountSummary> AccountSummary::json{kAccountSummaryFields};
 
-Broadcast Broadcast::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("kind"), r.required<QString>("severity"),
-            r.required<QString>("message"), r.optional<QDateTime>("endsAt")};
-}
+constexpr JsonField<Broadcast> kBroadcastFields[] = {
+    jsonMember<&Broadcast::id>("id"),
+    jsonMember<&Broadcast::kind>("kind"),
+    jsonMember<&Broadcast::severity>("severity"),
+    jsonMember<&Broadcast::message>("message"),
+    jsonMember<&Broadcast::endsAt>("endsAt"),
+};
 
-QJsonObject Broadcast::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("kind", kind)
-        .set("severity", severity)
-        .set("message", message)
-        .setIfPresent("endsAt", endsAt)
-        .object();
-}
+const JsonFields<Broadcast> Broadcast::json{kBroadcastFields};
 
-MeResponse MeResponse::fromJson(const JsonReader& r) {
-    MeResponse m;
-    m.user = r.required<MeUser>("user");
-    m.currentAccount = r.optional<AccountSummary>("currentAccount");
-    m.accounts = r.value<std::vector<AccountSummary>>("accounts", {});
-    m.broadcasts = r.value<std::vector<Broadcast>>("broadcasts", {});
-    m.featureFlags = r.value<std::map<QString, bool>>("featureFlags", {});
-    return m;
-}
+constexpr JsonField<MeResponse> kMeResponseFields[] = {
+    jsonMember<&MeResponse::user>("user"),
+    jsonMember<&MeResponse::currentAccount>("currentAccount"),
+    jsonMemberOr<&MeResponse::accounts>("accounts"),
+    jsonMemberOr<&MeResponse::broadcasts>("broadcasts"),
+    jsonMemberOr<&MeResponse::featureFlags>("featureFlags"),
+};
 
-QJsonObject MeResponse::toJson() const {
-    return JsonWriter()
-        .set("user", user)
-        .setIfPresent("currentAccount", currentAccount)
-        .set("accounts", accounts)
-        .set("broadcasts", broadcasts)
-        .set("featureFlags", featureFlags)
-        .object();
-}
+const JsonFields<MeResponse> MeResponse::json{kMeResponseFields};
 
 std::optional<TerminalTheme> parseTerminalTheme(const std::optional<QString>& raw) {
     if (!raw)
@@ -122,12 +79,11 @@ QString terminalThemeRaw(TerminalTheme theme) {
     return QStringLiteral("unknown");
 }
 
-QJsonObject SwitchAccountRequest::toJson() const {
-    return JsonWriter().set("accountId", accountId).object();
-}
-SwitchAccountRequest SwitchAccountRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("accountId")};
-}
+constexpr JsonField<SwitchAccountRequest> kSwitchAccountRequestFields[] = {
+    jsonMember<&SwitchAccountRequest::accountId>("accountId"),
+};
+
+const JsonFields<SwitchAccountRequest> SwitchAccountRequest::json{kSwitchAccountRequestFields};
 
 QJsonObject UpdateMeRequest::toJson() const {
     JsonWriter w;
@@ -148,59 +104,45 @@ UpdateMeRequest UpdateMeRequest::fromJson(const JsonReader& r) {
     return u;
 }
 
-QJsonObject ChangePasswordRequest::toJson() const {
-    return JsonWriter()
-        .set("currentPassword", currentPassword)
-        .set("newPassword", newPassword)
-        .object();
-}
-ChangePasswordRequest ChangePasswordRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("currentPassword"), r.required<QString>("newPassword")};
-}
+constexpr JsonField<ChangePasswordRequest> kChangePasswordRequestFields[] = {
+    jsonMember<&ChangePasswordRequest::currentPassword>("currentPassword"),
+    jsonMember<&ChangePasswordRequest::newPassword>("newPassword"),
+};
 
-QJsonObject CompleteProfileRequest::toJson() const {
-    return JsonWriter()
-        .set("firstName", firstName)
-        .set("lastName", lastName)
-        .setIfPresent("companyName", companyName)
-        .setIfPresent("jobRole", jobRole)
-        .set("surface", surface)
-        .set("acceptTos", acceptTos)
-        .set("acceptPrivacy", acceptPrivacy)
-        .object();
-}
-CompleteProfileRequest CompleteProfileRequest::fromJson(const JsonReader& r) {
-    CompleteProfileRequest c;
-    c.firstName = r.required<QString>("firstName");
-    c.lastName = r.required<QString>("lastName");
-    c.companyName = r.optional<QString>("companyName");
-    c.jobRole = r.optional<QString>("jobRole");
-    c.surface = r.required<QString>("surface");
-    c.acceptTos = r.required<bool>("acceptTos");
-    c.acceptPrivacy = r.required<bool>("acceptPrivacy");
-    return c;
-}
+const JsonFields<ChangePasswordRequest> ChangePasswordRequest::json{kChangePasswordRequestFields};
 
-QJsonObject DeleteAccountRequest::toJson() const {
-    return JsonWriter().set("confirm", confirm).object();
-}
-DeleteAccountRequest DeleteAccountRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("confirm")};
-}
+constexpr JsonField<CompleteProfileRequest> kCompleteProfileRequestFields[] = {
+    jsonMember<&CompleteProfileRequest::firstName>("firstName"),
+    jsonMember<&CompleteProfileRequest::lastName>("lastName"),
+    jsonMember<&CompleteProfileRequest::companyName>("companyName"),
+    jsonMember<&CompleteProfileRequest::jobRole>("jobRole"),
+    jsonMember<&CompleteProfileRequest::surface>("surface"),
+    jsonMember<&CompleteProfileRequest::acceptTos>("acceptTos"),
+    jsonMember<&CompleteProfileRequest::acceptPrivacy>("acceptPrivacy"),
+};
 
-QJsonObject SetCursorApiKeyRequest::toJson() const {
-    return JsonWriter().set("apiKey", apiKey).object();
-}
-SetCursorApiKeyRequest SetCursorApiKeyRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("apiKey")};
-}
+const JsonFields<CompleteProfileRequest> CompleteProfileRequest::json{
+    kCompleteProfileRequestFields};
 
-CursorApiKeyStatus CursorApiKeyStatus::fromJson(const JsonReader& r) {
-    return {r.required<bool>("set"), r.optional<QString>("hint")};
-}
-QJsonObject CursorApiKeyStatus::toJson() const {
-    return JsonWriter().set("set", set).setIfPresent("hint", hint).object();
-}
+constexpr JsonField<DeleteAccountRequest> kDeleteAccountRequestFields[] = {
+    jsonMember<&DeleteAccountRequest::confirm>("confirm"),
+};
+
+const JsonFields<DeleteAccountRequest> DeleteAccountRequest::json{kDeleteAccountRequestFields};
+
+constexpr JsonField<SetCursorApiKeyRequest> kSetCursorApiKeyRequestFields[] = {
+    jsonMember<&SetCursorApiKeyRequest::apiKey>("apiKey"),
+};
+
+const JsonFields<SetCursorApiKeyRequest> SetCursorApiKeyRequest::json{
+    kSetCursorApiKeyRequestFields};
+
+constexpr JsonField<CursorApiKeyStatus> kCursorApiKeyStatusFields[] = {
+    jsonMember<&CursorApiKeyStatus::set>("set"),
+    jsonMember<&CursorApiKeyStatus::hint>("hint"),
+};
+
+const JsonFields<CursorApiKeyStatus> CursorApiKeyStatus::json{kCursorApiKeyStatusFields};
 
 QCoro::Task<MeResponse> fetchMe(APIClient& api) {
     QCoro::Task<MeResponse> read = api.get<MeResponse>(Endpoints::url(QStringLiteral("me")));

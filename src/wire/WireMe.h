@@ -29,8 +29,8 @@ struct MeUser {
     std::optional<bool> profileComplete;   // only true counts as complete
 
     bool isProfileComplete() const { return profileComplete == true; }
-    static MeUser fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<MeUser> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // One organisation of the user. Identified, compared and hashed by `id` alone.
@@ -46,8 +46,8 @@ struct AccountSummary {
     bool needsAttention = false;
 
     bool operator==(const AccountSummary& other) const { return id == other.id; }
-    static AccountSummary fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<AccountSummary> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 inline size_t qHash(const AccountSummary& a, size_t seed = 0) {
@@ -62,8 +62,8 @@ struct Broadcast {
     std::optional<QDateTime> endsAt;
 
     bool operator==(const Broadcast&) const = default;
-    static Broadcast fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<Broadcast> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The answer of GET "me".
@@ -74,8 +74,8 @@ struct MeResponse {
     std::vector<Broadcast> broadcasts;
     std::map<QString, bool> featureFlags;
 
-    static MeResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<MeResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The terminal colour preference. Only "dark" and "light" pin the terminal colours.
@@ -87,8 +87,8 @@ QString terminalThemeRaw(TerminalTheme theme);
 // POST "me/current-account"
 struct SwitchAccountRequest {
     QString accountId;
-    QJsonObject toJson() const;
-    static SwitchAccountRequest fromJson(const JsonReader& r);
+    static const JsonFields<SwitchAccountRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // PATCH "me". `displayName`: nullopt leaves it unchanged, an inner nullopt clears it
@@ -104,8 +104,8 @@ struct UpdateMeRequest {
 struct ChangePasswordRequest {
     QString currentPassword;
     QString newPassword;
-    QJsonObject toJson() const;
-    static ChangePasswordRequest fromJson(const JsonReader& r);
+    static const JsonFields<ChangePasswordRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // POST "me/profile"
@@ -117,22 +117,22 @@ struct CompleteProfileRequest {
     QString surface = QStringLiteral("macos");
     bool acceptTos = true;
     bool acceptPrivacy = true;
-    QJsonObject toJson() const;
-    static CompleteProfileRequest fromJson(const JsonReader& r);
+    static const JsonFields<CompleteProfileRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // POST "me/delete-account"
 struct DeleteAccountRequest {
     QString confirm = QStringLiteral("DELETE");
-    QJsonObject toJson() const;
-    static DeleteAccountRequest fromJson(const JsonReader& r);
+    static const JsonFields<DeleteAccountRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // PUT "me/cursor-api-key"; DELETE without a body clears the key.
 struct SetCursorApiKeyRequest {
     QString apiKey;
-    QJsonObject toJson() const;
-    static SetCursorApiKeyRequest fromJson(const JsonReader& r);
+    static const JsonFields<SetCursorApiKeyRequest> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "me/cursor-api-key". The service never returns the key itself, only a hint.
@@ -140,8 +140,8 @@ struct CursorApiKeyStatus {
     bool set = false;
     std::optional<QString> hint;
     bool operator==(const CursorApiKeyStatus&) const = default;
-    static CursorApiKeyStatus fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<CursorApiKeyStatus> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "me": the signed-in user, their organisations and broadcasts.

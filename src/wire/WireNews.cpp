@@ -2,98 +2,62 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-NewsItem NewsItem::fromJson(const JsonReader& r) {
-    NewsItem n;
-    n.id = r.required<QString>("id");
-    n.title = r.required<QString>("title");
-    n.body = r.required<QString>("body");
-    n.category = r.optional<QString>("category");
-    n.pinned = r.required<bool>("pinned");
-    n.publishedAt = r.optional<QDateTime>("publishedAt");
-    return n;
-}
+constexpr JsonField<NewsItem> kNewsItemFields[] = {
+    jsonMember<&NewsItem::id>("id"),         jsonMember<&NewsItem::title>("title"),
+    jsonMember<&NewsItem::body>("body"),     jsonMember<&NewsItem::category>("category"),
+    jsonMember<&NewsItem::pinned>("pinned"), jsonMember<&NewsItem::publishedAt>("publishedAt"),
+};
 
-QJsonObject NewsItem::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("title", title)
-        .set("body", body)
-        .setIfPresent("category", category)
-        .set("pinned", pinned)
-        .setIfPresent("publishedAt", publishedAt)
-        .object();
-}
+const JsonFields<NewsItem> NewsItem::json{kNewsItemFields};
 
-NewsResponse NewsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<NewsItem>>("news")};
-}
+constexpr JsonField<NewsResponse> kNewsResponseFields[] = {
+    jsonMember<&NewsResponse::news>("news"),
+};
 
-QJsonObject SubmitFeedbackRequest::toJson() const {
-    return JsonWriter()
-        .set("kind", kind)
-        .set("subject", subject)
-        .set("body", body)
-        .setIfPresent("category", category)
-        .setIfPresent("priority", priority)
-        .setIfPresent("metadata", metadata)
-        .object();
-}
+const JsonFields<NewsResponse> NewsResponse::json{kNewsResponseFields};
 
-SubmitFeedbackRequest SubmitFeedbackRequest::fromJson(const JsonReader& r) {
-    SubmitFeedbackRequest s;
-    s.kind = r.required<QString>("kind");
-    s.subject = r.required<QString>("subject");
-    s.body = r.required<QString>("body");
-    s.category = r.optional<QString>("category");
-    s.priority = r.optional<QString>("priority");
-    s.metadata = r.optional<std::map<QString, QString>>("metadata");
-    return s;
-}
+constexpr JsonField<SubmitFeedbackRequest> kSubmitFeedbackRequestFields[] = {
+    jsonMember<&SubmitFeedbackRequest::kind>("kind"),
+    jsonMember<&SubmitFeedbackRequest::subject>("subject"),
+    jsonMember<&SubmitFeedbackRequest::body>("body"),
+    jsonMember<&SubmitFeedbackRequest::category>("category"),
+    jsonMember<&SubmitFeedbackRequest::priority>("priority"),
+    jsonMember<&SubmitFeedbackRequest::metadata>("metadata"),
+};
 
-SubmitFeedbackResponse SubmitFeedbackResponse::fromJson(const JsonReader& r) {
-    SubmitFeedbackResponse s;
-    s.id = r.required<QString>("id");
-    s.kind = r.required<FeedbackKind>("kind");
-    s.status = r.required<QString>("status");
-    return s;
-}
+const JsonFields<SubmitFeedbackRequest> SubmitFeedbackRequest::json{kSubmitFeedbackRequestFields};
 
-QJsonObject SubmitFeedbackResponse::toJson() const {
-    return JsonWriter().set("id", id).set("kind", kind).set("status", status).object();
-}
+constexpr JsonField<SubmitFeedbackResponse> kSubmitFeedbackResponseFields[] = {
+    jsonMember<&SubmitFeedbackResponse::id>("id"),
+    jsonMember<&SubmitFeedbackResponse::kind>("kind"),
+    jsonMember<&SubmitFeedbackResponse::status>("status"),
+};
 
-FeedbackItem FeedbackItem::fromJson(const JsonReader& r) {
-    FeedbackItem f;
-    f.id = r.required<QString>("id");
-    f.kind = r.required<FeedbackKind>("kind");
-    f.subject = r.required<QString>("subject");
-    f.status = r.required<QString>("status");
-    f.priority = r.optional<FeedbackPriority>("priority");
-    f.category = r.optional<QString>("category");
-    f.createdAt = r.optional<QDateTime>("createdAt");
-    f.updatedAt = r.optional<QDateTime>("updatedAt");
-    return f;
-}
+const JsonFields<SubmitFeedbackResponse> SubmitFeedbackResponse::json{
+    kSubmitFeedbackResponseFields};
 
-QJsonObject FeedbackItem::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("kind", kind)
-        .set("subject", subject)
-        .set("status", status)
-        .setIfPresent("priority", priority)
-        .setIfPresent("category", category)
-        .setIfPresent("createdAt", createdAt)
-        .setIfPresent("updatedAt", updatedAt)
-        .object();
-}
+constexpr JsonField<FeedbackItem> kFeedbackItemFields[] = {
+    jsonMember<&FeedbackItem::id>("id"),
+    jsonMember<&FeedbackItem::kind>("kind"),
+    jsonMember<&FeedbackItem::subject>("subject"),
+    jsonMember<&FeedbackItem::status>("status"),
+    jsonMember<&FeedbackItem::priority>("priority"),
+    jsonMember<&FeedbackItem::category>("category"),
+    jsonMember<&FeedbackItem::createdAt>("createdAt"),
+    jsonMember<&FeedbackItem::updatedAt>("updatedAt"),
+};
 
-MyFeedbackResponse MyFeedbackResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<FeedbackItem>>("items")};
-}
+const JsonFields<FeedbackItem> FeedbackItem::json{kFeedbackItemFields};
+
+constexpr JsonField<MyFeedbackResponse> kMyFeedbackResponseFields[] = {
+    jsonMember<&MyFeedbackResponse::items>("items"),
+};
+
+const JsonFields<MyFeedbackResponse> MyFeedbackResponse::json{kMyFeedbackResponseFields};
 
 QCoro::Task<NewsResponse> news(APIClient& api) {
     QCoro::Task<NewsResponse> read = api.get<NewsResponse>(Endpoints::url("news"));

@@ -47,15 +47,15 @@ struct NewsItem {
     std::optional<QDateTime> publishedAt;
 
     bool operator==(const NewsItem&) const = default;
-    static NewsItem fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<NewsItem> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct NewsResponse {
     std::vector<NewsItem> news;
 
     bool operator==(const NewsResponse&) const = default;
-    static NewsResponse fromJson(const JsonReader& r);
+    static const JsonFields<NewsResponse> json;
 };
 
 // Body of POST "feedback". Kind and priority travel as their raw words.
@@ -68,8 +68,8 @@ struct SubmitFeedbackRequest {
     std::optional<std::map<QString, QString>> metadata;
 
     bool operator==(const SubmitFeedbackRequest&) const = default;
-    QJsonObject toJson() const;
-    static SubmitFeedbackRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SubmitFeedbackRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SubmitFeedbackResponse {
@@ -78,8 +78,8 @@ struct SubmitFeedbackResponse {
     QString status;
 
     bool operator==(const SubmitFeedbackResponse&) const = default;
-    static SubmitFeedbackResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<SubmitFeedbackResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct FeedbackItem {
@@ -93,15 +93,15 @@ struct FeedbackItem {
     std::optional<QDateTime> updatedAt;
 
     bool operator==(const FeedbackItem&) const = default;
-    static FeedbackItem fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<FeedbackItem> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct MyFeedbackResponse {
     std::vector<FeedbackItem> items;
 
     bool operator==(const MyFeedbackResponse&) const = default;
-    static MyFeedbackResponse fromJson(const JsonReader& r);
+    static const JsonFields<MyFeedbackResponse> json;
 };
 
 // The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".

@@ -2,43 +2,34 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-NotificationSub NotificationSub::fromJson(const JsonReader& r) {
-    NotificationSub s;
-    s.id = r.required<QString>("id");
-    s.workspaceId = r.optional<QString>("workspaceId");
-    s.channel = r.required<NotificationChannel>("channel");
-    s.userPushTokenId = r.optional<QString>("userPushTokenId");
-    s.createdAt = r.optional<QDateTime>("createdAt");
-    return s;
-}
+constexpr JsonField<NotificationSub> kNotificationSubFields[] = {
+    jsonMember<&NotificationSub::id>("id"),
+    jsonMember<&NotificationSub::workspaceId>("workspaceId"),
+    jsonMember<&NotificationSub::channel>("channel"),
+    jsonMember<&NotificationSub::userPushTokenId>("userPushTokenId"),
+    jsonMember<&NotificationSub::createdAt>("createdAt"),
+};
 
-QJsonObject NotificationSub::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .setIfPresent("workspaceId", workspaceId)
-        .set("channel", channel)
-        .setIfPresent("userPushTokenId", userPushTokenId)
-        .setIfPresent("createdAt", createdAt)
-        .object();
-}
+const JsonFields<NotificationSub> NotificationSub::json{kNotificationSubFields};
 
-NotificationSubsResponse NotificationSubsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<NotificationSub>>("subs")};
-}
+constexpr JsonField<NotificationSubsResponse> kNotificationSubsResponseFields[] = {
+    jsonMember<&NotificationSubsResponse::subs>("subs"),
+};
 
-QJsonObject NotificationSubRequest::toJson() const {
-    return JsonWriter()
-        .set("channel", channel)
-        .setIfPresent("userPushTokenId", userPushTokenId)
-        .object();
-}
+const JsonFields<NotificationSubsResponse> NotificationSubsResponse::json{
+    kNotificationSubsResponseFields};
 
-NotificationSubRequest NotificationSubRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("channel"), r.optional<QString>("userPushTokenId")};
-}
+constexpr JsonField<NotificationSubRequest> kNotificationSubRequestFields[] = {
+    jsonMember<&NotificationSubRequest::channel>("channel"),
+    jsonMember<&NotificationSubRequest::userPushTokenId>("userPushTokenId"),
+};
+
+const JsonFields<NotificationSubRequest> NotificationSubRequest::json{
+    kNotificationSubRequestFields};
 
 namespace {
 QUrl mySubscriptionUrl(const QString& workspaceId) {

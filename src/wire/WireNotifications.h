@@ -34,15 +34,15 @@ struct NotificationSub {
     std::optional<QDateTime> createdAt;
 
     bool operator==(const NotificationSub&) const = default;
-    static NotificationSub fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<NotificationSub> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct NotificationSubsResponse {
     std::vector<NotificationSub> subs;
 
     bool operator==(const NotificationSubsResponse&) const = default;
-    static NotificationSubsResponse fromJson(const JsonReader& r);
+    static const JsonFields<NotificationSubsResponse> json;
 };
 
 // Body of subscribe and unsubscribe; this client sends the channel "web" only.
@@ -51,8 +51,8 @@ struct NotificationSubRequest {
     std::optional<QString> userPushTokenId;
 
     bool operator==(const NotificationSubRequest&) const = default;
-    QJsonObject toJson() const;
-    static NotificationSubRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<NotificationSubRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".

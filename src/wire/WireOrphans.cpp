@@ -1,38 +1,32 @@
 #include "wire/WireOrphans.h"
 
+#include "wire/JsonFields.h"
+
 namespace varnu {
 
-OrphanSession OrphanSession::fromJson(const JsonReader& r) {
-    return {r.value<QString>("workspaceId", {}), r.optional<QString>("repositoryPath"),
-            r.optional<QString>("worktreeDir"), r.value<bool>("worktree", false),
-            r.optional<QDateTime>("firstSeenAt")};
-}
-QJsonObject OrphanSession::toJson() const {
-    return JsonWriter()
-        .set("workspaceId", workspaceId)
-        .setIfPresent("repositoryPath", repositoryPath)
-        .setIfPresent("worktreeDir", worktreeDir)
-        .set("worktree", worktree)
-        .setIfPresent("firstSeenAt", firstSeenAt)
-        .object();
-}
+constexpr JsonField<OrphanSession> kOrphanSessionFields[] = {
+    jsonMemberOr<&OrphanSession::workspaceId>("workspaceId"),
+    jsonMember<&OrphanSession::repositoryPath>("repositoryPath"),
+    jsonMember<&OrphanSession::worktreeDir>("worktreeDir"),
+    jsonMemberOr<&OrphanSession::worktree>("worktree"),
+    jsonMember<&OrphanSession::firstSeenAt>("firstSeenAt"),
+};
 
-OrphansResponse OrphansResponse::fromJson(const JsonReader& r) {
-    return {r.value<bool>("connected", false), r.value<std::vector<OrphanSession>>("orphans", {})};
-}
-QJsonObject OrphansResponse::toJson() const {
-    return JsonWriter().set("connected", connected).set("orphans", orphans).object();
-}
+const JsonFields<OrphanSession> OrphanSession::json{kOrphanSessionFields};
 
-CloseOrphanResponse CloseOrphanResponse::fromJson(const JsonReader& r) {
-    return {r.optional<bool>("ok"), r.optional<bool>("closed"), r.optional<QString>("hint")};
-}
-QJsonObject CloseOrphanResponse::toJson() const {
-    return JsonWriter()
-        .setIfPresent("ok", ok)
-        .setIfPresent("closed", closed)
-        .setIfPresent("hint", hint)
-        .object();
-}
+constexpr JsonField<OrphansResponse> kOrphansResponseFields[] = {
+    jsonMemberOr<&OrphansResponse::connected>("connected"),
+    jsonMemberOr<&OrphansResponse::orphans>("orphans"),
+};
+
+const JsonFields<OrphansResponse> OrphansResponse::json{kOrphansResponseFields};
+
+constexpr JsonField<CloseOrphanResponse> kCloseOrphanResponseFields[] = {
+    jsonMember<&CloseOrphanResponse::ok>("ok"),
+    jsonMember<&CloseOrphanResponse::closed>("closed"),
+    jsonMember<&CloseOrphanResponse::hint>("hint"),
+};
+
+const JsonFields<CloseOrphanResponse> CloseOrphanResponse::json{kCloseOrphanResponseFields};
 
 }  // namespace varnu

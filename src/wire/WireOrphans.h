@@ -20,8 +20,8 @@ struct OrphanSession {
     bool worktree = false;
     std::optional<QDateTime> firstSeenAt;
     bool operator==(const OrphanSession&) const = default;
-    static OrphanSession fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<OrphanSession> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "agent/hosts/{id}/orphans"
@@ -29,8 +29,8 @@ struct OrphansResponse {
     bool connected = false;
     std::vector<OrphanSession> orphans;
     bool operator==(const OrphansResponse&) const = default;
-    static OrphansResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<OrphansResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // POST "agent/hosts/{id}/orphans/{workspaceId}/close". Closed only when `closed` is true.
@@ -39,8 +39,8 @@ struct CloseOrphanResponse {
     std::optional<bool> closed;
     std::optional<QString> hint;
     bool operator==(const CloseOrphanResponse&) const = default;
-    static CloseOrphanResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<CloseOrphanResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 }  // namespace varnu

@@ -2,83 +2,61 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-RepositoryHostRef RepositoryHostRef::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("hostname"),
-            r.optional<QString>("status")};
-}
+constexpr JsonField<RepositoryHostRef> kRepositoryHostRefFields[] = {
+    jsonMember<&RepositoryHostRef::id>("id"),
+    jsonMember<&RepositoryHostRef::hostname>("hostname"),
+    jsonMember<&RepositoryHostRef::status>("status"),
+};
 
-QJsonObject RepositoryHostRef::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("hostname", hostname)
-        .setIfPresent("status", status)
-        .object();
-}
+const JsonFields<RepositoryHostRef> RepositoryHostRef::json{kRepositoryHostRefFields};
 
-RepositoryProjectRef RepositoryProjectRef::fromJson(const JsonReader& r) {
-    return {r.required<QString>("id"), r.required<QString>("name"), r.optional<QString>("slug")};
-}
+constexpr JsonField<RepositoryProjectRef> kRepositoryProjectRefFields[] = {
+    jsonMember<&RepositoryProjectRef::id>("id"),
+    jsonMember<&RepositoryProjectRef::name>("name"),
+    jsonMember<&RepositoryProjectRef::slug>("slug"),
+};
 
-QJsonObject RepositoryProjectRef::toJson() const {
-    return JsonWriter().set("id", id).set("name", name).setIfPresent("slug", slug).object();
-}
+const JsonFields<RepositoryProjectRef> RepositoryProjectRef::json{kRepositoryProjectRefFields};
 
-Repository Repository::fromJson(const JsonReader& r) {
-    Repository p;
-    p.id = r.required<QString>("id");
-    p.name = r.required<QString>("name");
-    p.defaultBranch = r.optional<QString>("defaultBranch");
-    p.path = r.required<QString>("path");
-    p.agentHost = r.required<RepositoryHostRef>("agentHost");
-    p.project = r.required<RepositoryProjectRef>("project");
-    p.createdAt = r.optional<QDateTime>("createdAt");
-    return p;
-}
+constexpr JsonField<Repository> kRepositoryFields[] = {
+    jsonMember<&Repository::id>("id"),
+    jsonMember<&Repository::name>("name"),
+    jsonMember<&Repository::defaultBranch>("defaultBranch"),
+    jsonMember<&Repository::path>("path"),
+    jsonMember<&Repository::agentHost>("agentHost"),
+    jsonMember<&Repository::project>("project"),
+    jsonMember<&Repository::createdAt>("createdAt"),
+};
 
-QJsonObject Repository::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("name", name)
-        .setIfPresent("defaultBranch", defaultBranch)
-        .set("path", path)
-        .set("agentHost", agentHost)
-        .set("project", project)
-        .setIfPresent("createdAt", createdAt)
-        .object();
-}
+const JsonFields<Repository> Repository::json{kRepositoryFields};
 
-RepositoriesResponse RepositoriesResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<Repository>>("repositories")};
-}
+constexpr JsonField<RepositoriesResponse> kRepositoriesResponseFields[] = {
+    jsonMember<&RepositoriesResponse::repositories>("repositories"),
+};
 
-RepositoryEnvelope RepositoryEnvelope::fromJson(const JsonReader& r) {
-    return {r.required<Repository>("repository")};
-}
+const JsonFields<RepositoriesResponse> RepositoriesResponse::json{kRepositoriesResponseFields};
 
-QJsonObject RegisterRepositoryRequest::toJson() const {
-    return JsonWriter()
-        .set("name", name)
-        .set("path", path)
-        .set("mode", mode)
-        .setIfPresent("remoteUrl", remoteUrl)
-        .setIfPresent("gitPat", gitPat)
-        .setIfPresent("projectId", projectId)
-        .object();
-}
+constexpr JsonField<RepositoryEnvelope> kRepositoryEnvelopeFields[] = {
+    jsonMember<&RepositoryEnvelope::repository>("repository"),
+};
 
-RegisterRepositoryRequest RegisterRepositoryRequest::fromJson(const JsonReader& r) {
-    RegisterRepositoryRequest q;
-    q.name = r.required<QString>("name");
-    q.path = r.required<QString>("path");
-    q.mode = r.required<QString>("mode");
-    q.remoteUrl = r.optional<QString>("remoteUrl");
-    q.gitPat = r.optional<QString>("gitPat");
-    q.projectId = r.optional<QString>("projectId");
-    return q;
-}
+const JsonFields<RepositoryEnvelope> RepositoryEnvelope::json{kRepositoryEnvelopeFields};
+
+constexpr JsonField<RegisterRepositoryRequest> kRegisterRepositoryRequestFields[] = {
+    jsonMember<&RegisterRepositoryRequest::name>("name"),
+    jsonMember<&RegisterRepositoryRequest::path>("path"),
+    jsonMember<&RegisterRepositoryRequest::mode>("mode"),
+    jsonMember<&RegisterRepositoryRequest::remoteUrl>("remoteUrl"),
+    jsonMember<&RegisterRepositoryRequest::gitPat>("gitPat"),
+    jsonMember<&RegisterRepositoryRequest::projectId>("projectId"),
+};
+
+const JsonFields<RegisterRepositoryRequest> RegisterRepositoryRequest::json{
+    kRegisterRepositoryRequestFields};
 
 QCoro::Task<RepositoriesResponse> repositories(APIClient& api) {
     QCoro::Task<RepositoriesResponse> read =

@@ -22,8 +22,8 @@ struct RepositoryHostRef {
     std::optional<QString> status;
 
     bool operator==(const RepositoryHostRef&) const = default;
-    static RepositoryHostRef fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<RepositoryHostRef> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct RepositoryProjectRef {
@@ -32,8 +32,8 @@ struct RepositoryProjectRef {
     std::optional<QString> slug;
 
     bool operator==(const RepositoryProjectRef&) const = default;
-    static RepositoryProjectRef fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<RepositoryProjectRef> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct Repository {
@@ -46,22 +46,22 @@ struct Repository {
     std::optional<QDateTime> createdAt;
 
     bool operator==(const Repository&) const = default;
-    static Repository fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<Repository> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct RepositoriesResponse {
     std::vector<Repository> repositories;
 
     bool operator==(const RepositoriesResponse&) const = default;
-    static RepositoriesResponse fromJson(const JsonReader& r);
+    static const JsonFields<RepositoriesResponse> json;
 };
 
 struct RepositoryEnvelope {
     Repository repository;
 
     bool operator==(const RepositoryEnvelope&) const = default;
-    static RepositoryEnvelope fromJson(const JsonReader& r);
+    static const JsonFields<RepositoryEnvelope> json;
 };
 
 // Body of the registration. `mode` is "clone" (the host clones `remoteUrl` into the
@@ -75,8 +75,8 @@ struct RegisterRepositoryRequest {
     std::optional<QString> projectId;
 
     bool operator==(const RegisterRepositoryRequest&) const = default;
-    QJsonObject toJson() const;
-    static RegisterRepositoryRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<RegisterRepositoryRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".

@@ -3,27 +3,37 @@
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 #include "wire/JsonReader.h"
 #include "wire/Wire.h"
 
 namespace varnu {
 
-SsoLinkRow SsoLinkRow::fromJson(const JsonReader& r) {
-    return {r.required<QString>("provider"), r.required<QDateTime>("linkedAt")};
-}
+constexpr JsonField<SsoLinkRow> kSsoLinkRowFields[] = {
+    jsonMember<&SsoLinkRow::provider>("provider"),
+    jsonMember<&SsoLinkRow::linkedAt>("linkedAt"),
+};
+
+const JsonFields<SsoLinkRow> SsoLinkRow::json{kSsoLinkRowFields};
 
 QJsonObject SsoLinkRow::toJson() const {
     return QJsonObject{{"provider", provider}, {"linkedAt", linkedAt.toString(Qt::ISODateWithMs)}};
 }
 
-SsoLinks SsoLinks::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<SsoLinkRow>>("links"), r.required<bool>("hasPassword")};
-}
+constexpr JsonField<SsoLinks> kSsoLinksFields[] = {
+    jsonMember<&SsoLinks::links>("links"),
+    jsonMember<&SsoLinks::hasPassword>("hasPassword"),
+};
 
-SsoUnlinkResult SsoUnlinkResult::fromJson(const JsonReader& r) {
-    return {r.required<bool>("removed"), r.required<std::vector<SsoLinkRow>>("links"),
-            r.required<bool>("hasPassword")};
-}
+const JsonFields<SsoLinks> SsoLinks::json{kSsoLinksFields};
+
+constexpr JsonField<SsoUnlinkResult> kSsoUnlinkResultFields[] = {
+    jsonMember<&SsoUnlinkResult::removed>("removed"),
+    jsonMember<&SsoUnlinkResult::links>("links"),
+    jsonMember<&SsoUnlinkResult::hasPassword>("hasPassword"),
+};
+
+const JsonFields<SsoUnlinkResult> SsoUnlinkResult::json{kSsoUnlinkResultFields};
 
 QCoro::Task<SsoLinks> ssoLinks(APIClient& api) {
     QCoro::Task<SsoLinks> read = api.get<SsoLinks>(Endpoints::url(QStringLiteral("me/sso-links")));

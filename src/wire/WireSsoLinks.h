@@ -6,17 +6,18 @@
 #include <QString>
 #include <vector>
 
+#include "wire/JsonReader.h"
+
 namespace varnu {
 
 class APIClient;
-class JsonReader;
 
 // One single sign-on provider linked to the signed-in account. Every key is required.
 struct SsoLinkRow {
     QString provider;  // the provider's id
     QDateTime linkedAt;
     bool operator==(const SsoLinkRow&) const = default;
-    static SsoLinkRow fromJson(const JsonReader& r);
+    static const JsonFields<SsoLinkRow> json;
     QJsonObject toJson() const;
 };
 
@@ -25,7 +26,7 @@ struct SsoLinks {
     std::vector<SsoLinkRow> links;
     bool hasPassword = false;
     bool operator==(const SsoLinks&) const = default;
-    static SsoLinks fromJson(const JsonReader& r);
+    static const JsonFields<SsoLinks> json;
 };
 
 // DELETE "me/sso-links/<provider>".
@@ -34,7 +35,7 @@ struct SsoUnlinkResult {
     std::vector<SsoLinkRow> links;
     bool hasPassword = false;
     bool operator==(const SsoUnlinkResult&) const = default;
-    static SsoUnlinkResult fromJson(const JsonReader& r);
+    static const JsonFields<SsoUnlinkResult> json;
 };
 
 QCoro::Task<SsoLinks> ssoLinks(APIClient& api);

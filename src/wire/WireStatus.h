@@ -19,8 +19,8 @@ struct StatusDay {
     qint64 failures = 0;
 
     bool operator==(const StatusDay&) const = default;
-    static StatusDay fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<StatusDay> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct StatusComponent {
@@ -31,8 +31,8 @@ struct StatusComponent {
     std::vector<StatusDay> days;
 
     bool operator==(const StatusComponent&) const = default;
-    static StatusComponent fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<StatusComponent> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct StatusIncident {
@@ -48,8 +48,8 @@ struct StatusIncident {
     bool isOpen() const { return !resolvedAt.has_value(); }
 
     bool operator==(const StatusIncident&) const = default;
-    static StatusIncident fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<StatusIncident> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct PublicStatusResponse {
@@ -59,8 +59,8 @@ struct PublicStatusResponse {
     std::vector<StatusIncident> incidents;
 
     bool operator==(const PublicStatusResponse&) const = default;
-    static PublicStatusResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<PublicStatusResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 }  // namespace varnu

@@ -1,5 +1,7 @@
 #include "wire/WireTeam.h"
 
+#include "wire/JsonFields.h"
+
 namespace varnu {
 
 QString accountRoleWord(AccountRole role) {
@@ -21,182 +23,126 @@ std::optional<AccountRole> accountRoleFromWord(QStringView word) {
     return std::nullopt;
 }
 
-QJsonObject CreateAccountRequest::toJson() const {
-    return JsonWriter().set("name", name).object();
-}
+constexpr JsonField<CreateAccountRequest> kCreateAccountRequestFields[] = {
+    jsonMember<&CreateAccountRequest::name>("name"),
+};
 
-QJsonObject UpdateAccountRequest::toJson() const {
-    return JsonWriter().setIfPresent("name", name).object();
-}
+const JsonFields<CreateAccountRequest> CreateAccountRequest::json{kCreateAccountRequestFields};
 
-CreatedAccount CreatedAccount::fromJson(const JsonReader& r) {
-    CreatedAccount a;
-    a.id = r.required<QString>("id");
-    a.name = r.required<QString>("name");
-    a.createdAt = r.optional<QDateTime>("createdAt");
-    a.role = r.required<QString>("role");
-    return a;
-}
+constexpr JsonField<UpdateAccountRequest> kUpdateAccountRequestFields[] = {
+    jsonMember<&UpdateAccountRequest::name>("name"),
+};
 
-QJsonObject CreatedAccount::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("name", name)
-        .setIfPresent("createdAt", createdAt)
-        .set("role", role)
-        .object();
-}
+const JsonFields<UpdateAccountRequest> UpdateAccountRequest::json{kUpdateAccountRequestFields};
 
-CreateAccountResponse CreateAccountResponse::fromJson(const JsonReader& r) {
-    return {r.required<CreatedAccount>("account")};
-}
+constexpr JsonField<CreatedAccount> kCreatedAccountFields[] = {
+    jsonMember<&CreatedAccount::id>("id"),
+    jsonMember<&CreatedAccount::name>("name"),
+    jsonMember<&CreatedAccount::createdAt>("createdAt"),
+    jsonMember<&CreatedAccount::role>("role"),
+};
 
-AccountMember AccountMember::fromJson(const JsonReader& r) {
-    AccountMember m;
-    m.userId = r.required<QString>("userId");
-    m.email = r.required<QString>("email");
-    m.displayName = r.optional<QString>("displayName");
-    m.role = r.required<QString>("role");
-    m.joinedAt = r.optional<QDateTime>("joinedAt");
-    m.isSelf = r.required<bool>("isSelf");
-    return m;
-}
+const JsonFields<CreatedAccount> CreatedAccount::json{kCreatedAccountFields};
 
-QJsonObject AccountMember::toJson() const {
-    return JsonWriter()
-        .set("userId", userId)
-        .set("email", email)
-        .setIfPresent("displayName", displayName)
-        .set("role", role)
-        .setIfPresent("joinedAt", joinedAt)
-        .set("isSelf", isSelf)
-        .object();
-}
+constexpr JsonField<CreateAccountResponse> kCreateAccountResponseFields[] = {
+    jsonMember<&CreateAccountResponse::account>("account"),
+};
 
-PendingInvitation PendingInvitation::fromJson(const JsonReader& r) {
-    PendingInvitation p;
-    p.id = r.required<QString>("id");
-    p.email = r.required<QString>("email");
-    p.role = r.required<QString>("role");
-    p.expiresAt = r.optional<QDateTime>("expiresAt");
-    return p;
-}
+const JsonFields<CreateAccountResponse> CreateAccountResponse::json{kCreateAccountResponseFields};
 
-QJsonObject PendingInvitation::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .set("role", role)
-        .setIfPresent("expiresAt", expiresAt)
-        .object();
-}
+constexpr JsonField<AccountMember> kAccountMemberFields[] = {
+    jsonMember<&AccountMember::userId>("userId"),
+    jsonMember<&AccountMember::email>("email"),
+    jsonMember<&AccountMember::displayName>("displayName"),
+    jsonMember<&AccountMember::role>("role"),
+    jsonMember<&AccountMember::joinedAt>("joinedAt"),
+    jsonMember<&AccountMember::isSelf>("isSelf"),
+};
 
-AccountMembersResponse AccountMembersResponse::fromJson(const JsonReader& r) {
-    AccountMembersResponse a;
-    a.members = r.required<std::vector<AccountMember>>("members");
-    a.pendingInvitations = r.required<std::vector<PendingInvitation>>("pendingInvitations");
-    return a;
-}
+const JsonFields<AccountMember> AccountMember::json{kAccountMemberFields};
 
-QJsonObject SetMemberRoleRequest::toJson() const {
-    return JsonWriter().set("role", role).object();
-}
+constexpr JsonField<PendingInvitation> kPendingInvitationFields[] = {
+    jsonMember<&PendingInvitation::id>("id"),
+    jsonMember<&PendingInvitation::email>("email"),
+    jsonMember<&PendingInvitation::role>("role"),
+    jsonMember<&PendingInvitation::expiresAt>("expiresAt"),
+};
 
-SetMemberRoleResponse SetMemberRoleResponse::fromJson(const JsonReader& r) {
-    SetMemberRoleResponse s;
-    s.role = r.required<QString>("role");
-    s.noChange = r.optional<bool>("noChange");
-    return s;
-}
+const JsonFields<PendingInvitation> PendingInvitation::json{kPendingInvitationFields};
 
-QJsonObject CreateInvitationRequest::toJson() const {
-    return JsonWriter().set("email", email).set("role", role).object();
-}
+constexpr JsonField<AccountMembersResponse> kAccountMembersResponseFields[] = {
+    jsonMember<&AccountMembersResponse::members>("members"),
+    jsonMember<&AccountMembersResponse::pendingInvitations>("pendingInvitations"),
+};
 
-CreatedInvitation CreatedInvitation::fromJson(const JsonReader& r) {
-    CreatedInvitation c;
-    c.id = r.required<QString>("id");
-    c.email = r.required<QString>("email");
-    c.role = r.required<QString>("role");
-    c.expiresAt = r.optional<QDateTime>("expiresAt");
-    c.acceptUrl = r.optional<QString>("acceptUrl");
-    c.emailSent = r.optional<bool>("emailSent");
-    c.emailDryrun = r.optional<bool>("emailDryrun");
-    return c;
-}
+const JsonFields<AccountMembersResponse> AccountMembersResponse::json{
+    kAccountMembersResponseFields};
 
-QJsonObject CreatedInvitation::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("email", email)
-        .set("role", role)
-        .setIfPresent("expiresAt", expiresAt)
-        .setIfPresent("acceptUrl", acceptUrl)
-        .setIfPresent("emailSent", emailSent)
-        .setIfPresent("emailDryrun", emailDryrun)
-        .object();
-}
+constexpr JsonField<SetMemberRoleRequest> kSetMemberRoleRequestFields[] = {
+    jsonMember<&SetMemberRoleRequest::role>("role"),
+};
 
-CreateInvitationResponse CreateInvitationResponse::fromJson(const JsonReader& r) {
-    return {r.required<CreatedInvitation>("invitation")};
-}
+const JsonFields<SetMemberRoleRequest> SetMemberRoleRequest::json{kSetMemberRoleRequestFields};
 
-InvitationPreview InvitationPreview::fromJson(const JsonReader& r) {
-    InvitationPreview p;
-    p.accountName = r.required<QString>("accountName");
-    p.invitedBy = r.required<QString>("invitedBy");
-    p.email = r.required<QString>("email");
-    p.role = r.required<QString>("role");
-    p.status = r.required<QString>("status");
-    p.expiresAt = r.optional<QDateTime>("expiresAt");
-    p.expired = r.required<bool>("expired");
-    return p;
-}
+constexpr JsonField<SetMemberRoleResponse> kSetMemberRoleResponseFields[] = {
+    jsonMember<&SetMemberRoleResponse::role>("role"),
+    jsonMember<&SetMemberRoleResponse::noChange>("noChange"),
+};
 
-QJsonObject InvitationPreview::toJson() const {
-    return JsonWriter()
-        .set("accountName", accountName)
-        .set("invitedBy", invitedBy)
-        .set("email", email)
-        .set("role", role)
-        .set("status", status)
-        .setIfPresent("expiresAt", expiresAt)
-        .set("expired", expired)
-        .object();
-}
+const JsonFields<SetMemberRoleResponse> SetMemberRoleResponse::json{kSetMemberRoleResponseFields};
 
-InvitationPreviewResponse InvitationPreviewResponse::fromJson(const JsonReader& r) {
-    return {r.required<InvitationPreview>("invitation")};
-}
+constexpr JsonField<CreateInvitationRequest> kCreateInvitationRequestFields[] = {
+    jsonMember<&CreateInvitationRequest::email>("email"),
+    jsonMember<&CreateInvitationRequest::role>("role"),
+};
 
-AcceptInvitationResponse AcceptInvitationResponse::fromJson(const JsonReader& r) {
-    AcceptInvitationResponse a;
-    a.ok = r.value<bool>("ok", true);
-    a.accountId = r.optional<QString>("accountId");
-    return a;
-}
+const JsonFields<CreateInvitationRequest> CreateInvitationRequest::json{
+    kCreateInvitationRequestFields};
 
-CreateAccountRequest CreateAccountRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("name")};
-}
+constexpr JsonField<CreatedInvitation> kCreatedInvitationFields[] = {
+    jsonMember<&CreatedInvitation::id>("id"),
+    jsonMember<&CreatedInvitation::email>("email"),
+    jsonMember<&CreatedInvitation::role>("role"),
+    jsonMember<&CreatedInvitation::expiresAt>("expiresAt"),
+    jsonMember<&CreatedInvitation::acceptUrl>("acceptUrl"),
+    jsonMember<&CreatedInvitation::emailSent>("emailSent"),
+    jsonMember<&CreatedInvitation::emailDryrun>("emailDryrun"),
+};
 
-UpdateAccountRequest UpdateAccountRequest::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("name")};
-}
+const JsonFields<CreatedInvitation> CreatedInvitation::json{kCreatedInvitationFields};
 
-SetMemberRoleRequest SetMemberRoleRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("role")};
-}
+constexpr JsonField<CreateInvitationResponse> kCreateInvitationResponseFields[] = {
+    jsonMember<&CreateInvitationResponse::invitation>("invitation"),
+};
 
-CreateInvitationRequest CreateInvitationRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.required<QString>("role")};
-}
-QJsonObject SetMemberRoleResponse::toJson() const {
-    return JsonWriter().set("role", role).setIfPresent("noChange", noChange).object();
-}
+const JsonFields<CreateInvitationResponse> CreateInvitationResponse::json{
+    kCreateInvitationResponseFields};
 
-QJsonObject AcceptInvitationResponse::toJson() const {
-    return JsonWriter().set("ok", ok).setIfPresent("accountId", accountId).object();
-}
+constexpr JsonField<InvitationPreview> kInvitationPreviewFields[] = {
+    jsonMember<&InvitationPreview::accountName>("accountName"),
+    jsonMember<&InvitationPreview::invitedBy>("invitedBy"),
+    jsonMember<&InvitationPreview::email>("email"),
+    jsonMember<&InvitationPreview::role>("role"),
+    jsonMember<&InvitationPreview::status>("status"),
+    jsonMember<&InvitationPreview::expiresAt>("expiresAt"),
+    jsonMember<&InvitationPreview::expired>("expired"),
+};
+
+const JsonFields<InvitationPreview> InvitationPreview::json{kInvitationPreviewFields};
+
+constexpr JsonField<InvitationPreviewResponse> kInvitationPreviewResponseFields[] = {
+    jsonMember<&InvitationPreviewResponse::invitation>("invitation"),
+};
+
+const JsonFields<InvitationPreviewResponse> InvitationPreviewResponse::json{
+    kInvitationPreviewResponseFields};
+
+constexpr JsonField<AcceptInvitationResponse> kAcceptInvitationResponseFields[] = {
+    jsonMemberOr<&AcceptInvitationResponse::ok>("ok"),
+    jsonMember<&AcceptInvitationResponse::accountId>("accountId"),
+};
+
+const JsonFields<AcceptInvitationResponse> AcceptInvitationResponse::json{
+    kAcceptInvitationResponseFields};
 
 }  // namespace varnu

@@ -25,8 +25,8 @@ struct CreateAccountRequest {
     QString name;
 
     bool operator==(const CreateAccountRequest&) const = default;
-    QJsonObject toJson() const;
-    static CreateAccountRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<CreateAccountRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // Body of PATCH "accounts/<id>".
@@ -34,8 +34,8 @@ struct UpdateAccountRequest {
     std::optional<QString> name;
 
     bool operator==(const UpdateAccountRequest&) const = default;
-    QJsonObject toJson() const;
-    static UpdateAccountRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<UpdateAccountRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // An organisation as the service returns it after creation or rename.
@@ -46,8 +46,8 @@ struct CreatedAccount {
     QString role;  // a role word
 
     bool operator==(const CreatedAccount&) const = default;
-    static CreatedAccount fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<CreatedAccount> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // Answer of POST "accounts" and PATCH "accounts/<id>".
@@ -55,7 +55,7 @@ struct CreateAccountResponse {
     CreatedAccount account;
 
     bool operator==(const CreateAccountResponse&) const = default;
-    static CreateAccountResponse fromJson(const JsonReader& r);
+    static const JsonFields<CreateAccountResponse> json;
 };
 
 struct AccountMember {
@@ -67,8 +67,8 @@ struct AccountMember {
     bool isSelf = false;
 
     bool operator==(const AccountMember&) const = default;
-    static AccountMember fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AccountMember> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // A team invitation sent and not yet accepted, as listed with the roster.
@@ -79,8 +79,8 @@ struct PendingInvitation {
     std::optional<QDateTime> expiresAt;
 
     bool operator==(const PendingInvitation&) const = default;
-    static PendingInvitation fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<PendingInvitation> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // Answer of GET "accounts/<id>/members".
@@ -89,7 +89,7 @@ struct AccountMembersResponse {
     std::vector<PendingInvitation> pendingInvitations;
 
     bool operator==(const AccountMembersResponse&) const = default;
-    static AccountMembersResponse fromJson(const JsonReader& r);
+    static const JsonFields<AccountMembersResponse> json;
 };
 
 // Body of PATCH "accounts/<id>/memberships/<userId>".
@@ -97,8 +97,8 @@ struct SetMemberRoleRequest {
     QString role;
 
     bool operator==(const SetMemberRoleRequest&) const = default;
-    QJsonObject toJson() const;
-    static SetMemberRoleRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SetMemberRoleRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct SetMemberRoleResponse {
@@ -106,8 +106,8 @@ struct SetMemberRoleResponse {
     std::optional<bool> noChange;
 
     bool operator==(const SetMemberRoleResponse&) const = default;
-    static SetMemberRoleResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<SetMemberRoleResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // Body of POST "accounts/<id>/invitations".
@@ -116,8 +116,8 @@ struct CreateInvitationRequest {
     QString role;  // raw value of an AccountRole
 
     bool operator==(const CreateInvitationRequest&) const = default;
-    QJsonObject toJson() const;
-    static CreateInvitationRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<CreateInvitationRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct CreatedInvitation {
@@ -130,15 +130,15 @@ struct CreatedInvitation {
     std::optional<bool> emailDryrun;
 
     bool operator==(const CreatedInvitation&) const = default;
-    static CreatedInvitation fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<CreatedInvitation> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct CreateInvitationResponse {
     CreatedInvitation invitation;
 
     bool operator==(const CreateInvitationResponse&) const = default;
-    static CreateInvitationResponse fromJson(const JsonReader& r);
+    static const JsonFields<CreateInvitationResponse> json;
 };
 
 // What an invitation token stands for, shown before signing in.
@@ -152,8 +152,8 @@ struct InvitationPreview {
     bool expired = false;
 
     bool operator==(const InvitationPreview&) const = default;
-    static InvitationPreview fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<InvitationPreview> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // Answer of the guest call GET "invitations/<token>".
@@ -161,7 +161,7 @@ struct InvitationPreviewResponse {
     InvitationPreview invitation;
 
     bool operator==(const InvitationPreviewResponse&) const = default;
-    static InvitationPreviewResponse fromJson(const JsonReader& r);
+    static const JsonFields<InvitationPreviewResponse> json;
 };
 
 // Answer of POST "invitations/<token>/accept".
@@ -170,8 +170,8 @@ struct AcceptInvitationResponse {
     std::optional<QString> accountId;
 
     bool operator==(const AcceptInvitationResponse&) const = default;
-    static AcceptInvitationResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<AcceptInvitationResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 }  // namespace varnu

@@ -3,6 +3,7 @@
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 #include "wire/Iso8601.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
@@ -185,21 +186,27 @@ bool TranscriptShare::isOpenable() const {
     return transcriptShareStatusFromRaw(status) == TranscriptShareStatus::accepted && !blockLabel();
 }
 
-TranscriptSharesResponse TranscriptSharesResponse::fromJson(const JsonReader& r) {
-    return {r.value<std::vector<TranscriptShare>>("shares", {})};
-}
+constexpr JsonField<TranscriptSharesResponse> kTranscriptSharesResponseFields[] = {
+    jsonMemberOr<&TranscriptSharesResponse::shares>("shares"),
+};
 
-TranscriptShareEnvelope TranscriptShareEnvelope::fromJson(const JsonReader& r) {
-    return {r.required<TranscriptShare>("share")};
-}
+const JsonFields<TranscriptSharesResponse> TranscriptSharesResponse::json{
+    kTranscriptSharesResponseFields};
 
-QJsonObject GrantTranscriptShareRequest::toJson() const {
-    return JsonWriter().set("email", email).set("scope", scope).object();
-}
+constexpr JsonField<TranscriptShareEnvelope> kTranscriptShareEnvelopeFields[] = {
+    jsonMember<&TranscriptShareEnvelope::share>("share"),
+};
 
-GrantTranscriptShareRequest GrantTranscriptShareRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("email"), r.required<QString>("scope")};
-}
+const JsonFields<TranscriptShareEnvelope> TranscriptShareEnvelope::json{
+    kTranscriptShareEnvelopeFields};
+
+constexpr JsonField<GrantTranscriptShareRequest> kGrantTranscriptShareRequestFields[] = {
+    jsonMember<&GrantTranscriptShareRequest::email>("email"),
+    jsonMember<&GrantTranscriptShareRequest::scope>("scope"),
+};
+
+const JsonFields<GrantTranscriptShareRequest> GrantTranscriptShareRequest::json{
+    kGrantTranscriptShareRequestFields};
 
 QCoro::Task<std::vector<TranscriptShare>> myTranscriptShares(APIClient& api) {
     QCoro::Task<TranscriptSharesResponse> read =

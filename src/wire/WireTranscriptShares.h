@@ -87,14 +87,14 @@ struct TranscriptSharesResponse {
     std::vector<TranscriptShare> shares;
 
     bool operator==(const TranscriptSharesResponse&) const = default;
-    static TranscriptSharesResponse fromJson(const JsonReader& r);
+    static const JsonFields<TranscriptSharesResponse> json;
 };
 
 struct TranscriptShareEnvelope {
     TranscriptShare share;
 
     bool operator==(const TranscriptShareEnvelope&) const = default;
-    static TranscriptShareEnvelope fromJson(const JsonReader& r);
+    static const JsonFields<TranscriptShareEnvelope> json;
 };
 
 struct GrantTranscriptShareRequest {
@@ -102,8 +102,8 @@ struct GrantTranscriptShareRequest {
     QString scope;  // a TranscriptShareScope raw value
 
     bool operator==(const GrantTranscriptShareRequest&) const = default;
-    QJsonObject toJson() const;
-    static GrantTranscriptShareRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<GrantTranscriptShareRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed".

@@ -2,66 +2,40 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
-HostPubkeyResponse HostPubkeyResponse::fromJson(const JsonReader& r) {
-    HostPubkeyResponse k;
-    k.agentHostId = r.required<QString>("agentHostId");
-    k.ed25519 = r.required<QString>("ed25519");
-    k.x25519 = r.optional<QString>("x25519");
-    k.fingerprint = r.optional<QString>("fingerprint");
-    return k;
-}
+constexpr JsonField<HostPubkeyResponse> kHostPubkeyResponseFields[] = {
+    jsonMember<&HostPubkeyResponse::agentHostId>("agentHostId"),
+    jsonMember<&HostPubkeyResponse::ed25519>("ed25519"),
+    jsonMember<&HostPubkeyResponse::x25519>("x25519"),
+    jsonMember<&HostPubkeyResponse::fingerprint>("fingerprint"),
+};
 
-QJsonObject HostPubkeyResponse::toJson() const {
-    return JsonWriter()
-        .set("agentHostId", agentHostId)
-        .set("ed25519", ed25519)
-        .setIfPresent("x25519", x25519)
-        .setIfPresent("fingerprint", fingerprint)
-        .object();
-}
+const JsonFields<HostPubkeyResponse> HostPubkeyResponse::json{kHostPubkeyResponseFields};
 
-HostTrustResponse HostTrustResponse::fromJson(const JsonReader& r) {
-    HostTrustResponse t;
-    t.trusted = r.value<bool>("trusted", false);
-    t.fingerprint = r.optional<QString>("fingerprint");
-    t.confirmedAt = r.optional<QDateTime>("confirmedAt");
-    return t;
-}
+constexpr JsonField<HostTrustResponse> kHostTrustResponseFields[] = {
+    jsonMemberOr<&HostTrustResponse::trusted>("trusted"),
+    jsonMember<&HostTrustResponse::fingerprint>("fingerprint"),
+    jsonMember<&HostTrustResponse::confirmedAt>("confirmedAt"),
+};
 
-QJsonObject HostTrustResponse::toJson() const {
-    return JsonWriter()
-        .set("trusted", trusted)
-        .setIfPresent("fingerprint", fingerprint)
-        .setIfPresent("confirmedAt", confirmedAt)
-        .object();
-}
+const JsonFields<HostTrustResponse> HostTrustResponse::json{kHostTrustResponseFields};
 
-QJsonObject TrustHostRequest::toJson() const {
-    return JsonWriter().set("fingerprint", fingerprint).object();
-}
+constexpr JsonField<TrustHostRequest> kTrustHostRequestFields[] = {
+    jsonMember<&TrustHostRequest::fingerprint>("fingerprint"),
+};
 
-TrustHostRequest TrustHostRequest::fromJson(const JsonReader& r) {
-    return {r.required<QString>("fingerprint")};
-}
+const JsonFields<TrustHostRequest> TrustHostRequest::json{kTrustHostRequestFields};
 
-TrustHostResponse TrustHostResponse::fromJson(const JsonReader& r) {
-    TrustHostResponse t;
-    t.ok = r.value<bool>("ok", false);
-    t.fingerprint = r.optional<QString>("fingerprint");
-    t.confirmedAt = r.optional<QDateTime>("confirmedAt");
-    return t;
-}
+constexpr JsonField<TrustHostResponse> kTrustHostResponseFields[] = {
+    jsonMemberOr<&TrustHostResponse::ok>("ok"),
+    jsonMember<&TrustHostResponse::fingerprint>("fingerprint"),
+    jsonMember<&TrustHostResponse::confirmedAt>("confirmedAt"),
+};
 
-QJsonObject TrustHostResponse::toJson() const {
-    return JsonWriter()
-        .set("ok", ok)
-        .setIfPresent("fingerprint", fingerprint)
-        .setIfPresent("confirmedAt", confirmedAt)
-        .object();
-}
+const JsonFields<TrustHostResponse> TrustHostResponse::json{kTrustHostResponseFields};
 
 QCoro::Task<HostPubkeyResponse> hostPubkey(APIClient& api, QString hostId) {
     QCoro::Task<HostPubkeyResponse> read = api.get<HostPubkeyResponse>(

@@ -27,8 +27,8 @@ struct HostPubkeyResponse {
     std::optional<QString> fingerprint;  // SHA-256 of the X25519 key, hexadecimal
 
     bool operator==(const HostPubkeyResponse&) const = default;
-    static HostPubkeyResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<HostPubkeyResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct HostTrustResponse {
@@ -37,16 +37,16 @@ struct HostTrustResponse {
     std::optional<QDateTime> confirmedAt;
 
     bool operator==(const HostTrustResponse&) const = default;
-    static HostTrustResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<HostTrustResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct TrustHostRequest {
     QString fingerprint;  // lower case
 
     bool operator==(const TrustHostRequest&) const = default;
-    QJsonObject toJson() const;
-    static TrustHostRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<TrustHostRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct TrustHostResponse {
@@ -55,8 +55,8 @@ struct TrustHostResponse {
     std::optional<QDateTime> confirmedAt;
 
     bool operator==(const TrustHostResponse&) const = default;
-    static TrustHostResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<TrustHostResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The calls. Failures are APIError (a 409 with one of the two codes above among them).

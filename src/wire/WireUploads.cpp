@@ -2,6 +2,7 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QRandomGenerator>
@@ -103,50 +104,39 @@ std::optional<SealedUploadKind> sealedUploadKindFromRaw(QStringView raw) {
     return std::nullopt;
 }
 
-UploadAck UploadAck::fromJson(const JsonReader& r) {
-    UploadAck a;
-    a.uploadId = r.value<QString>("uploadId", {});
-    a.path = r.optional<QString>("path");
-    a.relPath = r.optional<QString>("relPath");
-    a.error = r.optional<QString>("error");
-    return a;
-}
+constexpr JsonField<UploadAck> kUploadAckFields[] = {
+    jsonMemberOr<&UploadAck::uploadId>("uploadId"),
+    jsonMember<&UploadAck::path>("path"),
+    jsonMember<&UploadAck::relPath>("relPath"),
+    jsonMember<&UploadAck::error>("error"),
+};
+
+const JsonFields<UploadAck> UploadAck::json{kUploadAckFields};
 
 QJsonObject UploadAck::toJson() const {
-    return JsonWriter()
-        .set("type", "upload_ack")
-        .set("uploadId", uploadId)
-        .setIfPresent("path", path)
-        .setIfPresent("relPath", relPath)
-        .setIfPresent("error", error)
-        .object();
+    QJsonObject o = json.write(*this);
+    o.insert(QLatin1StringView("type"), QStringLiteral("upload_ack"));
+    return o;
 }
 
-WorkspaceUploadsListing::Entry WorkspaceUploadsListing::Entry::fromJson(const JsonReader& r) {
-    return {r.required<QString>("name"), r.required<qint64>("size"), r.required<QString>("mtime")};
-}
+constexpr JsonField<WorkspaceUploadsListing::Entry> kWorkspaceUploadsListingEntryFields[] = {
+    jsonMember<&WorkspaceUploadsListing::Entry::name>("name"),
+    jsonMember<&WorkspaceUploadsListing::Entry::size>("size"),
+    jsonMember<&WorkspaceUploadsListing::Entry::mtime>("mtime"),
+};
 
-QJsonObject WorkspaceUploadsListing::Entry::toJson() const {
-    return JsonWriter().set("name", name).set("size", size).set("mtime", mtime).object();
-}
+const JsonFields<WorkspaceUploadsListing::Entry> WorkspaceUploadsListing::Entry::json{
+    kWorkspaceUploadsListingEntryFields};
 
-WorkspaceUploadsListing WorkspaceUploadsListing::fromJson(const JsonReader& r) {
-    WorkspaceUploadsListing l;
-    l.workspaceId = r.required<QString>("workspaceId");
-    l.dir = r.required<QString>("dir");
-    l.relDir = r.required<QString>("relDir");
-    l.entries = r.required<std::vector<Entry>>("entries");
-    return l;
-}
+constexpr JsonField<WorkspaceUploadsListing> kWorkspaceUploadsListingFields[] = {
+    jsonMember<&WorkspaceUploadsListing::workspaceId>("workspaceId"),
+    jsonMember<&WorkspaceUploadsListing::dir>("dir"),
+    jsonMember<&WorkspaceUploadsListing::relDir>("relDir"),
+    jsonMember<&WorkspaceUploadsListing::entries>("entries"),
+};
 
-QJsonObject WorkspaceUploadsListing::toJson() const {
-    return JsonWriter()
-        .set("workspaceId", workspaceId)
-        .set("dir", dir)
-        .set("relDir", relDir)
-        .set("entries", entries)
-        .object();
-}
+const JsonFields<WorkspaceUploadsListing> WorkspaceUploadsListing::json{
+    kWorkspaceUploadsListingFields};
 
 QCoro::Task<WorkspaceUploadsListing> workspaceUploads(APIClient& api, QString workspaceId) {
     QCoro::Task<WorkspaceUploadsListing> read = api.get<WorkspaceUploadsListing>(

@@ -138,7 +138,7 @@ struct UploadAck {
     std::optional<QString> error;
 
     bool operator==(const UploadAck&) const = default;
-    static UploadAck fromJson(const JsonReader& r);
+    static const JsonFields<UploadAck> json;
     QJsonObject toJson() const;  // for the devserver
 };
 
@@ -150,8 +150,8 @@ struct WorkspaceUploadsListing {
 
         const QString& id() const { return name; }
         bool operator==(const Entry&) const = default;
-        static Entry fromJson(const JsonReader& r);
-        QJsonObject toJson() const;  // for the devserver
+        static const JsonFields<Entry> json;
+        QJsonObject toJson() const { return json.write(*this); }  // for the devserver
     };
 
     QString workspaceId;
@@ -160,8 +160,8 @@ struct WorkspaceUploadsListing {
     std::vector<Entry> entries;
 
     bool operator==(const WorkspaceUploadsListing&) const = default;
-    static WorkspaceUploadsListing fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<WorkspaceUploadsListing> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The calls. Failures are APIError; a listing that does not decode is 200 "decode_failed".

@@ -1,5 +1,7 @@
 #include "wire/WireWorkspaceCommands.h"
 
+#include "wire/JsonFields.h"
+
 #include <QHashFunctions>
 
 #include "wire/APIClient.h"
@@ -7,114 +9,73 @@
 
 namespace varnu {
 
-RecentProject RecentProject::fromJson(const JsonReader& r) {
-    RecentProject p;
-    p.agentHostId = r.required<QString>("agentHostId");
-    p.agentHostHostname = r.required<QString>("agentHostHostname");
-    p.path = r.required<QString>("path");
-    p.label = r.required<QString>("label");
-    p.isGit = r.required<bool>("isGit");
-    p.lastActivity = r.optional<QDateTime>("lastActivity");
-    p.hasLiveWorkspace = r.required<bool>("hasLiveWorkspace");
-    p.repositoryId = r.optional<QString>("repositoryId");
-    return p;
-}
+constexpr JsonField<RecentProject> kRecentProjectFields[] = {
+    jsonMember<&RecentProject::agentHostId>("agentHostId"),
+    jsonMember<&RecentProject::agentHostHostname>("agentHostHostname"),
+    jsonMember<&RecentProject::path>("path"),
+    jsonMember<&RecentProject::label>("label"),
+    jsonMember<&RecentProject::isGit>("isGit"),
+    jsonMember<&RecentProject::lastActivity>("lastActivity"),
+    jsonMember<&RecentProject::hasLiveWorkspace>("hasLiveWorkspace"),
+    jsonMember<&RecentProject::repositoryId>("repositoryId"),
+};
 
-QJsonObject RecentProject::toJson() const {
-    return JsonWriter()
-        .set("agentHostId", agentHostId)
-        .set("agentHostHostname", agentHostHostname)
-        .set("path", path)
-        .set("label", label)
-        .set("isGit", isGit)
-        .setIfPresent("lastActivity", lastActivity)
-        .set("hasLiveWorkspace", hasLiveWorkspace)
-        .setIfPresent("repositoryId", repositoryId)
-        .object();
-}
+const JsonFields<RecentProject> RecentProject::json{kRecentProjectFields};
 
 size_t qHash(const RecentProject& project, size_t seed) {
     return ::qHash(project.id(), seed);
 }
 
-RecentProjectsResponse RecentProjectsResponse::fromJson(const JsonReader& r) {
-    return {r.required<std::vector<RecentProject>>("projects")};
-}
+constexpr JsonField<RecentProjectsResponse> kRecentProjectsResponseFields[] = {
+    jsonMember<&RecentProjectsResponse::projects>("projects"),
+};
 
-QJsonObject SpawnWorkspaceRequest::toJson() const {
-    return JsonWriter()
-        .set("repositoryId", repositoryId)
-        .setIfPresent("branch", branch)
-        .set("cliAgent", cliAgent)
-        .setIfPresent("name", name)
-        .setIfPresent("hooksEnabled", hooksEnabled)
-        .setIfPresent("mode", mode)
-        .setIfPresent("e2e", e2e)
-        .setIfPresent("cliArgs", cliArgs)
-        .setIfPresent("cursorApiKey", cursorApiKey)
-        .setIfPresent("terminalTheme", terminalTheme)
-        .object();
-}
+const JsonFields<RecentProjectsResponse> RecentProjectsResponse::json{
+    kRecentProjectsResponseFields};
 
-SpawnWorkspaceRequest SpawnWorkspaceRequest::fromJson(const JsonReader& r) {
-    SpawnWorkspaceRequest s;
-    s.repositoryId = r.required<QString>("repositoryId");
-    s.branch = r.optional<QString>("branch");
-    s.cliAgent = r.required<QString>("cliAgent");
-    s.name = r.optional<QString>("name");
-    s.hooksEnabled = r.optional<bool>("hooksEnabled");
-    s.mode = r.optional<QString>("mode");
-    s.e2e = r.optional<bool>("e2e");
-    s.cliArgs = r.optional<std::vector<QString>>("cliArgs");
-    s.cursorApiKey = r.optional<QString>("cursorApiKey");
-    s.terminalTheme = r.optional<QString>("terminalTheme");
-    return s;
-}
+constexpr JsonField<SpawnWorkspaceRequest> kSpawnWorkspaceRequestFields[] = {
+    jsonMember<&SpawnWorkspaceRequest::repositoryId>("repositoryId"),
+    jsonMember<&SpawnWorkspaceRequest::branch>("branch"),
+    jsonMember<&SpawnWorkspaceRequest::cliAgent>("cliAgent"),
+    jsonMember<&SpawnWorkspaceRequest::name>("name"),
+    jsonMember<&SpawnWorkspaceRequest::hooksEnabled>("hooksEnabled"),
+    jsonMember<&SpawnWorkspaceRequest::mode>("mode"),
+    jsonMember<&SpawnWorkspaceRequest::e2e>("e2e"),
+    jsonMember<&SpawnWorkspaceRequest::cliArgs>("cliArgs"),
+    jsonMember<&SpawnWorkspaceRequest::cursorApiKey>("cursorApiKey"),
+    jsonMember<&SpawnWorkspaceRequest::terminalTheme>("terminalTheme"),
+};
 
-QJsonObject RespawnRequest::toJson() const {
-    return JsonWriter().setIfPresent("terminalTheme", terminalTheme).object();
-}
+const JsonFields<SpawnWorkspaceRequest> SpawnWorkspaceRequest::json{kSpawnWorkspaceRequestFields};
 
-RespawnRequest RespawnRequest::fromJson(const JsonReader& r) {
-    return {r.optional<QString>("terminalTheme")};
-}
+constexpr JsonField<RespawnRequest> kRespawnRequestFields[] = {
+    jsonMember<&RespawnRequest::terminalTheme>("terminalTheme"),
+};
 
-QJsonObject PatchWorkspaceRequest::toJson() const {
-    return JsonWriter()
-        .setIfPresent("hooksEnabled", hooksEnabled)
-        .setIfPresent("name", name)
-        .object();
-}
+const JsonFields<RespawnRequest> RespawnRequest::json{kRespawnRequestFields};
 
-PatchWorkspaceRequest PatchWorkspaceRequest::fromJson(const JsonReader& r) {
-    return {r.optional<bool>("hooksEnabled"), r.optional<QString>("name")};
-}
+constexpr JsonField<PatchWorkspaceRequest> kPatchWorkspaceRequestFields[] = {
+    jsonMember<&PatchWorkspaceRequest::hooksEnabled>("hooksEnabled"),
+    jsonMember<&PatchWorkspaceRequest::name>("name"),
+};
 
-PatchWorkspaceResponse PatchWorkspaceResponse::fromJson(const JsonReader& r) {
-    PatchWorkspaceResponse p;
-    p.ok = r.value<bool>("ok", true);
-    p.hooksEnabled = r.optional<bool>("hooksEnabled");
-    p.name = r.optional<QString>("name");
-    p.noChange = r.optional<bool>("noChange");
-    return p;
-}
+const JsonFields<PatchWorkspaceRequest> PatchWorkspaceRequest::json{kPatchWorkspaceRequestFields};
 
-QJsonObject PatchWorkspaceResponse::toJson() const {
-    return JsonWriter()
-        .set("ok", ok)
-        .setIfPresent("hooksEnabled", hooksEnabled)
-        .setIfPresent("name", name)
-        .setIfPresent("noChange", noChange)
-        .object();
-}
+constexpr JsonField<PatchWorkspaceResponse> kPatchWorkspaceResponseFields[] = {
+    jsonMemberOr<&PatchWorkspaceResponse::ok>("ok"),
+    jsonMember<&PatchWorkspaceResponse::hooksEnabled>("hooksEnabled"),
+    jsonMember<&PatchWorkspaceResponse::name>("name"),
+    jsonMember<&PatchWorkspaceResponse::noChange>("noChange"),
+};
 
-ShellSpawnResponse ShellSpawnResponse::fromJson(const JsonReader& r) {
-    return {r.required<bool>("ok")};
-}
+const JsonFields<PatchWorkspaceResponse> PatchWorkspaceResponse::json{
+    kPatchWorkspaceResponseFields};
 
-QJsonObject ShellSpawnResponse::toJson() const {
-    return JsonWriter().set("ok", ok).object();
-}
+constexpr JsonField<ShellSpawnResponse> kShellSpawnResponseFields[] = {
+    jsonMember<&ShellSpawnResponse::ok>("ok"),
+};
+
+const JsonFields<ShellSpawnResponse> ShellSpawnResponse::json{kShellSpawnResponseFields};
 
 QCoro::Task<std::vector<RecentProject>> recentProjects(APIClient& api) {
     QCoro::Task<RecentProjectsResponse> read =

@@ -34,14 +34,14 @@ struct RecentProject {
     QString id() const { return agentHostId + QStringLiteral("::") + path; }
     bool operator==(const RecentProject& other) const { return id() == other.id(); }
 
-    static RecentProject fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<RecentProject> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 size_t qHash(const RecentProject& project, size_t seed = 0);
 
 struct RecentProjectsResponse {
     std::vector<RecentProject> projects;
-    static RecentProjectsResponse fromJson(const JsonReader& r);
+    static const JsonFields<RecentProjectsResponse> json;
 };
 
 struct SpawnWorkspaceRequest {
@@ -57,8 +57,8 @@ struct SpawnWorkspaceRequest {
     std::optional<QString> terminalTheme;  // "dark" or "light"
 
     bool operator==(const SpawnWorkspaceRequest&) const = default;
-    QJsonObject toJson() const;
-    static SpawnWorkspaceRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<SpawnWorkspaceRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // Body of resume and restart; without a theme it is the empty object.
@@ -66,8 +66,8 @@ struct RespawnRequest {
     std::optional<QString> terminalTheme;
 
     bool operator==(const RespawnRequest&) const = default;
-    QJsonObject toJson() const;
-    static RespawnRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<RespawnRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // The query of DELETE "workspaces/<id>": `force` ends a live session first (a kill);
@@ -83,8 +83,8 @@ struct PatchWorkspaceRequest {
     std::optional<QString> name;
 
     bool operator==(const PatchWorkspaceRequest&) const = default;
-    QJsonObject toJson() const;
-    static PatchWorkspaceRequest fromJson(const JsonReader& r);  // for the devserver
+    static const JsonFields<PatchWorkspaceRequest> json;  // for the devserver
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 struct PatchWorkspaceResponse {
@@ -94,16 +94,16 @@ struct PatchWorkspaceResponse {
     std::optional<bool> noChange;
 
     bool operator==(const PatchWorkspaceResponse&) const = default;
-    static PatchWorkspaceResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<PatchWorkspaceResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 struct ShellSpawnResponse {
     bool ok = false;
 
     bool operator==(const ShellSpawnResponse&) const = default;
-    static ShellSpawnResponse fromJson(const JsonReader& r);
-    QJsonObject toJson() const;  // for the devserver
+    static const JsonFields<ShellSpawnResponse> json;
+    QJsonObject toJson() const { return json.write(*this); }  // for the devserver
 };
 
 // The calls. Failures are APIError; an answer that does not decode is 200 "decode_failed",

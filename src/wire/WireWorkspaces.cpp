@@ -2,6 +2,7 @@
 
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
+#include "wire/JsonFields.h"
 
 namespace varnu {
 
@@ -35,65 +36,35 @@ std::optional<QString> cliAgentDisplayName(CLIAgent agent) {
     return std::nullopt;
 }
 
-Workspace Workspace::fromJson(const JsonReader& r) {
-    Workspace w;
-    w.id = r.required<QString>("id");
-    w.name = r.value<QString>("name", w.name);
-    w.status = r.value<WorkspaceStatus>("status", WorkspaceStatus::unknown);
-    w.branch = r.optional<QString>("branch");
-    w.cliAgent = r.value<QString>("cliAgent", w.cliAgent);
-    w.path = r.value<QString>("path", {});
-    w.isGit = r.value<bool>("isGit", false);
-    w.hooksEnabled = r.optional<bool>("hooksEnabled");
-    w.e2eEnabled = r.value<bool>("e2eEnabled", false);
-    w.mode = r.value<QString>("mode", w.mode);
-    w.agentHostId = r.value<QString>("agentHostId", {});
-    w.agentHostHostname = r.value<QString>("agentHostHostname", w.agentHostHostname);
-    w.projectId = r.optional<QString>("projectId");
-    w.projectName = r.value<QString>("projectName", {});
-    w.repositoryId = r.optional<QString>("repositoryId");
-    w.repositoryName = r.optional<QString>("repositoryName");
-    w.failureReason = r.optional<QString>("failureReason");
-    w.lastOutput = r.optional<QString>("lastOutput");
-    w.createdAt = r.optional<QDateTime>("createdAt");
-    w.lastActivity = r.optional<QDateTime>("lastActivity");
-    w.dirOwnerUid = r.optional<qint64>("dirOwnerUid");
-    w.dirOwnerUsername = r.optional<QString>("dirOwnerUsername");
-    w.needsAttention = r.value<bool>("needsAttention", false);
-    w.lastOutputAt = r.optional<QDateTime>("lastOutputAt");
-    w.transcriptWatchers = r.value<qint64>("transcriptWatchers", 0);
-    return w;
-}
+constexpr JsonField<Workspace> kWorkspaceFields[] = {
+    jsonMember<&Workspace::id>("id"),
+    jsonMemberOr<&Workspace::name>("name"),
+    jsonMemberOr<&Workspace::status>("status"),
+    jsonMember<&Workspace::branch>("branch"),
+    jsonMemberOr<&Workspace::cliAgent>("cliAgent"),
+    jsonMemberOr<&Workspace::path>("path"),
+    jsonMemberOr<&Workspace::isGit>("isGit"),
+    jsonMember<&Workspace::hooksEnabled>("hooksEnabled"),
+    jsonMemberOr<&Workspace::e2eEnabled>("e2eEnabled"),
+    jsonMemberOr<&Workspace::mode>("mode"),
+    jsonMemberOr<&Workspace::agentHostId>("agentHostId"),
+    jsonMemberOr<&Workspace::agentHostHostname>("agentHostHostname"),
+    jsonMember<&Workspace::projectId>("projectId"),
+    jsonMemberOr<&Workspace::projectName>("projectName"),
+    jsonMember<&Workspace::repositoryId>("repositoryId"),
+    jsonMember<&Workspace::repositoryName>("repositoryName"),
+    jsonMember<&Workspace::failureReason>("failureReason"),
+    jsonMember<&Workspace::lastOutput>("lastOutput"),
+    jsonMember<&Workspace::createdAt>("createdAt"),
+    jsonMember<&Workspace::lastActivity>("lastActivity"),
+    jsonMember<&Workspace::dirOwnerUid>("dirOwnerUid"),
+    jsonMember<&Workspace::dirOwnerUsername>("dirOwnerUsername"),
+    jsonMemberOr<&Workspace::needsAttention>("needsAttention"),
+    jsonMember<&Workspace::lastOutputAt>("lastOutputAt"),
+    jsonMemberOr<&Workspace::transcriptWatchers>("transcriptWatchers"),
+};
 
-QJsonObject Workspace::toJson() const {
-    return JsonWriter()
-        .set("id", id)
-        .set("name", name)
-        .set("status", status)
-        .setIfPresent("branch", branch)
-        .set("cliAgent", cliAgent)
-        .set("path", path)
-        .set("isGit", isGit)
-        .setIfPresent("hooksEnabled", hooksEnabled)
-        .set("e2eEnabled", e2eEnabled)
-        .set("mode", mode)
-        .set("agentHostId", agentHostId)
-        .set("agentHostHostname", agentHostHostname)
-        .setIfPresent("projectId", projectId)
-        .set("projectName", projectName)
-        .setIfPresent("repositoryId", repositoryId)
-        .setIfPresent("repositoryName", repositoryName)
-        .setIfPresent("failureReason", failureReason)
-        .setIfPresent("lastOutput", lastOutput)
-        .setIfPresent("createdAt", createdAt)
-        .setIfPresent("lastActivity", lastActivity)
-        .setIfPresent("dirOwnerUid", dirOwnerUid)
-        .setIfPresent("dirOwnerUsername", dirOwnerUsername)
-        .set("needsAttention", needsAttention)
-        .setIfPresent("lastOutputAt", lastOutputAt)
-        .set("transcriptWatchers", transcriptWatchers)
-        .object();
-}
+const JsonFields<Workspace> Workspace::json{kWorkspaceFields};
 
 CLIAgent Workspace::agent() const {
     return parseWireEnum<CLIAgent>(cliAgent).value_or(CLIAgent::unknown);
@@ -165,19 +136,17 @@ std::optional<QString> failureReasonCopy(const std::optional<QString>& reason) {
     return std::nullopt;
 }
 
-WorkspaceEnvelope WorkspaceEnvelope::fromJson(const JsonReader& r) {
-    return {r.required<Workspace>("workspace")};
-}
-QJsonObject WorkspaceEnvelope::toJson() const {
-    return JsonWriter().set("workspace", workspace).object();
-}
+constexpr JsonField<WorkspaceEnvelope> kWorkspaceEnvelopeFields[] = {
+    jsonMember<&WorkspaceEnvelope::workspace>("workspace"),
+};
 
-WorkspaceListResponse WorkspaceListResponse::fromJson(const JsonReader& r) {
-    return {r.required<QList<Workspace>>("workspaces")};
-}
-QJsonObject WorkspaceListResponse::toJson() const {
-    return JsonWriter().set("workspaces", workspaces).object();
-}
+const JsonFields<WorkspaceEnvelope> WorkspaceEnvelope::json{kWorkspaceEnvelopeFields};
+
+constexpr JsonField<WorkspaceListResponse> kWorkspaceListResponseFields[] = {
+    jsonMember<&WorkspaceListResponse::workspaces>("workspaces"),
+};
+
+const JsonFields<WorkspaceListResponse> WorkspaceListResponse::json{kWorkspaceListResponseFields};
 
 QCoro::Task<WorkspaceListResponse> fetchWorkspaces(APIClient& api, WorkerRunner decoder) {
     return api.getOnWorker<WorkspaceListResponse>(Endpoints::url(QStringLiteral("workspaces")),

@@ -117,8 +117,8 @@ struct Workspace {
     qint64 transcriptWatchers = 0;
 
     bool operator==(const Workspace&) const = default;
-    static Workspace fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<Workspace> json;
+    QJsonObject toJson() const { return json.write(*this); }
 
     CLIAgent agent() const;  // unknown for an unlisted text
     WorkspaceMode workspaceMode() const;
@@ -141,8 +141,8 @@ std::optional<QString> failureReasonCopy(const std::optional<QString>& reason);
 struct WorkspaceEnvelope {
     Workspace workspace;
     bool operator==(const WorkspaceEnvelope&) const = default;
-    static WorkspaceEnvelope fromJson(const JsonReader& r);
-    QJsonObject toJson() const;
+    static const JsonFields<WorkspaceEnvelope> json;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "workspaces". One bad workspace fails the whole list. An implicitly shared list: the
@@ -150,10 +150,10 @@ struct WorkspaceEnvelope {
 struct WorkspaceListResponse {
     QList<Workspace> workspaces;
     bool operator==(const WorkspaceListResponse&) const = default;
-    static WorkspaceListResponse fromJson(const JsonReader& r);
+    static const JsonFields<WorkspaceListResponse> json;
     // Straight from the bytes when they allow it (see wire/WireListScan.h).
     static std::optional<WorkspaceListResponse> scan(QByteArrayView bytes);
-    QJsonObject toJson() const;
+    QJsonObject toJson() const { return json.write(*this); }
 };
 
 // GET "workspaces": the organisation's workspaces, decoded through `decoder` (a worker of
