@@ -13,15 +13,28 @@ namespace varnu {
 
 namespace {
 
-// A record's member names, in the order the control plane writes them, with the index of
-// the member after the last one found: objects of one list carry their members in the
-// same order, so the first guess nearly always hits.
+// One member a record reads from the bytes: its name and how its value is read. Tables list
+// the members in the order the control plane writes them, so the first guess at a member's
+// place nearly always hits.
+template <typename Record>
+struct ScanField {
+    const char* name;
+    bool (*read)(JsonScanner& s, Record& into);
+    bool required = false;  // absence fails, as null does
+};
+
+// A table's member names, with the index of the member after the last one found: objects
+// of one list carry their members in the same order.
 template <std::size_t N>
 class Names {
 public:
-    explicit Names(const char* const (&names)[N]) {
-        for (std::size_t i = 0; i < N; ++i)
-            m_names[i] = QByteArrayView(names[i], qsizetype(std::strlen(names[i])));
+    template <typename Record>
+    explicit Names(const ScanField<Record> (&fields)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            m_names[i] = QByteArrayView(fields[i].name, qsizetype(std::strlen(fields[i].name)));
+            if (fields[i].required)
+                m_required |= quint64(1) << i;
+        }
     }
     // The index of `key`, or -1 for a member the record does not read.
     int find(QByteArrayView key, int& next) const {
@@ -35,9 +48,12 @@ public:
         }
         return -1;
     }
+    // A bit for each required member.
+    quint64 required() const { return m_required; }
 
 private:
     QByteArrayView m_names[N];
+    quint64 m_required = 0;
 };
 
 // Reads one member's value into a field; null leaves the field as it is (its default or
@@ -46,41 +62,23 @@ bool read(JsonScanner& s, QString& out) {
     return s.consumeNull() || s.readString(out);
 }
 
-bool read(JsonScanner& s, std::optional<QString>& out) {
-    if (s.consumeNull())
-        return true;
-    QString text;
-    if (!s.readString(text))
-        return false;
-    out = std::move(text);
-    return true;
-}
-
 bool read(JsonScanner& s, bool& out) {
     return s.consumeNull() || s.readBool(out);
-}
-
-bool read(JsonScanner& s, std::optional<bool>& out) {
-    if (s.consumeNull())
-        return true;
-    bool b = false;
-    if (!s.readBool(b))
-        return false;
-    out = b;
-    return true;
 }
 
 bool read(JsonScanner& s, qint64& out) {
     return s.consumeNull() || s.readInt64(out);
 }
 
-bool read(JsonScanner& s, std::optional<qint64>& out) {
+// An optional member: null leaves it nullopt; a value reads as the plain member does.
+template <typename T>
+bool read(JsonScanner& s, std::optional<T>& out) {
     if (s.consumeNull())
         return true;
-    qint64 n = 0;
-    if (!s.readInt64(n))
+    T value{};
+    if (!read(s, value))
         return false;
-    out = n;
+    out = std::move(value);
     return true;
 }
 
@@ -165,250 +163,164 @@ bool readList(JsonScanner& s, QList<T>& list, Element element) {
     return s.consume(']');
 }
 
-constexpr const char* kWorkspaceNames[] = {"id",
-                                           "name",
-                                           "status",
-                                           "branch",
-                                           "cliAgent",
-                                           "path",
-                                           "isGit",
-                                           "hooksEnabled",
-                                           "e2eEnabled",
-                                           "mode",
-                                           "agentHostId",
-                                           "agentHostHostname",
-                                           "projectId",
-                                           "projectName",
-                                           "repositoryId",
-                                           "repositoryName",
-                                           "failureReason",
-                                           "lastOutput",
-                                           "createdAt",
-                                           "lastActivity",
-                                           "dirOwnerUid",
-                                           "dirOwnerUsername",
-                                           "needsAttention",
-                                           "lastOutputAt",
-                                           "transcriptWatchers"};
+template <typename Pointer>
+struct ScanMemberOf;
+template <typename Record, typename Member>
+struct ScanMemberOf<Member Record::*> {
+    using RecordType = Record;
+};
+template <auto Member>
+using ScanRecordOf = typename ScanMemberOf<decltype(Member)>::RecordType;
 
-bool readWorkspace(JsonScanner& s, Workspace& w, int& next) {
-    static const Names names(kWorkspaceNames);
-    return readObject(s, names, next, 1, [&w](int index, JsonScanner& s) {
-        switch (index) {
-            case 0:
-                return !s.nextIs('n') && read(s, w.id);
-            case 1:
-                return read(s, w.name);
-            case 2:
-                return read(s, w.status);
-            case 3:
-                return read(s, w.branch);
-            case 4:
-                return read(s, w.cliAgent);
-            case 5:
-                return read(s, w.path);
-            case 6:
-                return read(s, w.isGit);
-            case 7:
-                return read(s, w.hooksEnabled);
-            case 8:
-                return read(s, w.e2eEnabled);
-            case 9:
-                return read(s, w.mode);
-            case 10:
-                return read(s, w.agentHostId);
-            case 11:
-                return read(s, w.agentHostHostname);
-            case 12:
-                return read(s, w.projectId);
-            case 13:
-                return read(s, w.projectName);
-            case 14:
-                return read(s, w.repositoryId);
-            case 15:
-                return read(s, w.repositoryName);
-            case 16:
-                return read(s, w.failureReason);
-            case 17:
-                return read(s, w.lastOutput);
-            case 18:
-                return read(s, w.createdAt);
-            case 19:
-                return read(s, w.lastActivity);
-            case 20:
-                return read(s, w.dirOwnerUid);
-            case 21:
-                return read(s, w.dirOwnerUsername);
-            case 22:
-                return read(s, w.needsAttention);
-            case 23:
-                return read(s, w.lastOutputAt);
-            case 24:
-                return read(s, w.transcriptWatchers);
-        }
-        return false;
+// A member read as its type reads: null leaves the default, as absence does.
+template <auto Member>
+constexpr ScanField<ScanRecordOf<Member>> scanMember(const char* name) {
+    return {name, [](JsonScanner& s, ScanRecordOf<Member>& into) { return read(s, into.*Member); }};
+}
+
+// A required member: null fails, as absence does.
+template <auto Member>
+constexpr ScanField<ScanRecordOf<Member>> scanRequired(const char* name) {
+    return {name,
+            [](JsonScanner& s, ScanRecordOf<Member>& into) {
+                return !s.nextIs('n') && read(s, into.*Member);
+            },
+            true};
+}
+
+// `{ ... }` into `into`, member by member as `Fields` reads them.
+template <const auto& Fields, typename Record>
+bool readFields(JsonScanner& s, Record& into, int& next) {
+    static const Names names(Fields);
+    return readObject(s, names, next, names.required(), [&into](int index, JsonScanner& s) {
+        return Fields[std::size_t(index)].read(s, into);
     });
 }
 
-constexpr const char* kCapabilityNames[] = {"os", "arch", "agentVersion", "managedUnixUsers"};
-constexpr const char* kYouAreNames[] = {"username", "uid", "status"};
-constexpr const char* kHostNames[] = {"id",
-                                      "hostname",
-                                      "nickname",
-                                      "status",
-                                      "lastSeenAt",
-                                      "capabilities",
-                                      "createdAt",
-                                      "agentBuild",
-                                      "updateAvailable",
-                                      "unsupported",
-                                      "minSupportedBuild",
-                                      "lastUpgradePhase",
-                                      "lastUpgradeError",
-                                      "lastUpgradeAt",
-                                      "pendingUpgradeAt",
-                                      "pendingUpgradeReason",
-                                      "isOwner",
-                                      "ownerName",
-                                      "youAre",
-                                      "pendingUsers"};
-
-bool readCapabilities(JsonScanner& s, std::optional<HostCapabilities>& out) {
+// An object that may be null (nullopt), read as `Fields` reads it.
+template <const auto& Fields, typename Record>
+bool readOptionalFields(JsonScanner& s, std::optional<Record>& out) {
     if (s.consumeNull())
         return true;
-    static const Names names(kCapabilityNames);
     int next = 0;
-    HostCapabilities c;
-    const bool ok = readObject(s, names, next, 0, [&c](int index, JsonScanner& s) {
-        switch (index) {
-            case 0:
-                return read(s, c.os);
-            case 1:
-                return read(s, c.arch);
-            case 2:
-                return read(s, c.agentVersion);
-            case 3:
-                return read(s, c.managedUnixUsers);
-        }
+    Record record;
+    if (!readFields<Fields>(s, record, next))
         return false;
-    });
-    if (ok)
-        out = std::move(c);
-    return ok;
+    out = std::move(record);
+    return true;
 }
 
-bool readYouAre(JsonScanner& s, std::optional<YouAre>& out) {
-    if (s.consumeNull())
-        return true;
-    static const Names names(kYouAreNames);
-    int next = 0;
-    YouAre y;
-    // Every member is required: null fails as absence does.
-    const bool ok = readObject(s, names, next, 0b111, [&y](int index, JsonScanner& s) {
-        if (s.nextIs('n'))
-            return false;
-        switch (index) {
-            case 0:
-                return s.readString(y.username);
-            case 1:
-                return s.readInt64(y.uid);
-            case 2:
-                return s.readString(y.status);
-        }
-        return false;
-    });
-    if (ok)
-        out = std::move(y);
-    return ok;
+// A required list of records, each read as `Fields` reads it.
+template <const auto& Fields, auto List>
+constexpr ScanField<ScanRecordOf<List>> scanRecordList(const char* name) {
+    return {name,
+            [](JsonScanner& s, ScanRecordOf<List>& into) {
+                if (s.nextIs('n'))
+                    return false;
+                int next = 0;
+                return readList(s, into.*List, [&next](JsonScanner& s, auto& element) {
+                    return readFields<Fields>(s, element, next);
+                });
+            },
+            true};
 }
 
-bool readHost(JsonScanner& s, AgentHost& h, int& next) {
-    static const Names names(kHostNames);
-    return readObject(s, names, next, 1, [&h](int index, JsonScanner& s) {
-        switch (index) {
-            case 0:
-                return !s.nextIs('n') && read(s, h.id);
-            case 1:
-                return read(s, h.hostname);
-            case 2:
-                return read(s, h.nickname);
-            case 3:
-                return read(s, h.status);
-            case 4:
-                return read(s, h.lastSeenAt);
-            case 5:
-                return readCapabilities(s, h.capabilities);
-            case 6:
-                return read(s, h.createdAt);
-            case 7:
-                return read(s, h.agentBuild);
-            case 8:
-                return read(s, h.updateAvailable);
-            case 9:
-                return read(s, h.unsupported);
-            case 10:
-                return read(s, h.minSupportedBuild);
-            case 11:
-                return read(s, h.lastUpgradePhase);
-            case 12:
-                return read(s, h.lastUpgradeError);
-            case 13:
-                return read(s, h.lastUpgradeAt);
-            case 14:
-                return read(s, h.pendingUpgradeAt);
-            case 15:
-                return read(s, h.pendingUpgradeReason);
-            case 16:
-                return read(s, h.isOwner);
-            case 17:
-                return read(s, h.ownerName);
-            case 18:
-                return readYouAre(s, h.youAre);
-            case 19:
-                return read(s, h.pendingUsers);
-        }
-        return false;
-    });
+// A whole answer read as `Fields` reads it; nothing for anything the scan does not handle.
+template <const auto& Fields, typename Record>
+std::optional<Record> scanAnswer(QByteArrayView bytes) {
+    JsonScanner s(bytes);
+    Record out;
+    int next = 0;
+    if (!readFields<Fields>(s, out, next) || !s.atEnd())
+        return std::nullopt;
+    return out;
 }
+
+constexpr ScanField<Workspace> kWorkspaceScanFields[] = {
+    scanRequired<&Workspace::id>("id"),
+    scanMember<&Workspace::name>("name"),
+    scanMember<&Workspace::status>("status"),
+    scanMember<&Workspace::branch>("branch"),
+    scanMember<&Workspace::cliAgent>("cliAgent"),
+    scanMember<&Workspace::path>("path"),
+    scanMember<&Workspace::isGit>("isGit"),
+    scanMember<&Workspace::hooksEnabled>("hooksEnabled"),
+    scanMember<&Workspace::e2eEnabled>("e2eEnabled"),
+    scanMember<&Workspace::mode>("mode"),
+    scanMember<&Workspace::agentHostId>("agentHostId"),
+    scanMember<&Workspace::agentHostHostname>("agentHostHostname"),
+    scanMember<&Workspace::projectId>("projectId"),
+    scanMember<&Workspace::projectName>("projectName"),
+    scanMember<&Workspace::repositoryId>("repositoryId"),
+    scanMember<&Workspace::repositoryName>("repositoryName"),
+    scanMember<&Workspace::failureReason>("failureReason"),
+    scanMember<&Workspace::lastOutput>("lastOutput"),
+    scanMember<&Workspace::createdAt>("createdAt"),
+    scanMember<&Workspace::lastActivity>("lastActivity"),
+    scanMember<&Workspace::dirOwnerUid>("dirOwnerUid"),
+    scanMember<&Workspace::dirOwnerUsername>("dirOwnerUsername"),
+    scanMember<&Workspace::needsAttention>("needsAttention"),
+    scanMember<&Workspace::lastOutputAt>("lastOutputAt"),
+    scanMember<&Workspace::transcriptWatchers>("transcriptWatchers"),
+};
+
+constexpr ScanField<HostCapabilities> kCapabilityScanFields[] = {
+    scanMember<&HostCapabilities::os>("os"),
+    scanMember<&HostCapabilities::arch>("arch"),
+    scanMember<&HostCapabilities::agentVersion>("agentVersion"),
+    scanMember<&HostCapabilities::managedUnixUsers>("managedUnixUsers"),
+};
+
+constexpr ScanField<YouAre> kYouAreScanFields[] = {
+    scanRequired<&YouAre::username>("username"),
+    scanRequired<&YouAre::uid>("uid"),
+    scanRequired<&YouAre::status>("status"),
+};
+
+constexpr ScanField<AgentHost> kHostScanFields[] = {
+    scanRequired<&AgentHost::id>("id"),
+    scanMember<&AgentHost::hostname>("hostname"),
+    scanMember<&AgentHost::nickname>("nickname"),
+    scanMember<&AgentHost::status>("status"),
+    scanMember<&AgentHost::lastSeenAt>("lastSeenAt"),
+    {"capabilities",
+     [](JsonScanner& s, AgentHost& h) {
+         return readOptionalFields<kCapabilityScanFields>(s, h.capabilities);
+     }},
+    scanMember<&AgentHost::createdAt>("createdAt"),
+    scanMember<&AgentHost::agentBuild>("agentBuild"),
+    scanMember<&AgentHost::updateAvailable>("updateAvailable"),
+    scanMember<&AgentHost::unsupported>("unsupported"),
+    scanMember<&AgentHost::minSupportedBuild>("minSupportedBuild"),
+    scanMember<&AgentHost::lastUpgradePhase>("lastUpgradePhase"),
+    scanMember<&AgentHost::lastUpgradeError>("lastUpgradeError"),
+    scanMember<&AgentHost::lastUpgradeAt>("lastUpgradeAt"),
+    scanMember<&AgentHost::pendingUpgradeAt>("pendingUpgradeAt"),
+    scanMember<&AgentHost::pendingUpgradeReason>("pendingUpgradeReason"),
+    scanMember<&AgentHost::isOwner>("isOwner"),
+    scanMember<&AgentHost::ownerName>("ownerName"),
+    {"youAre", [](JsonScanner& s,
+                  AgentHost& h) { return readOptionalFields<kYouAreScanFields>(s, h.youAre); }},
+    scanMember<&AgentHost::pendingUsers>("pendingUsers"),
+};
+
+constexpr ScanField<WorkspaceListResponse> kWorkspaceListScanFields[] = {
+    scanRecordList<kWorkspaceScanFields, &WorkspaceListResponse::workspaces>("workspaces"),
+};
+
+constexpr ScanField<AgentHostsResponse> kHostListScanFields[] = {
+    scanRecordList<kHostScanFields, &AgentHostsResponse::hosts>("hosts"),
+    scanMember<&AgentHostsResponse::latestAgentBuild>("latestAgentBuild"),
+};
 
 }  // namespace
 
 std::optional<WorkspaceListResponse> WireListScan::workspaces(QByteArrayView bytes) {
-    static constexpr const char* kNames[] = {"workspaces"};
-    static const Names names(kNames);
-    JsonScanner s(bytes);
-    WorkspaceListResponse out;
-    int next = 0, nextMember = 0;
-    const bool ok = readObject(s, names, next, 1, [&](int, JsonScanner& s) {
-        if (s.nextIs('n'))
-            return false;
-        return readList(s, out.workspaces, [&nextMember](JsonScanner& s, Workspace& w) {
-            return readWorkspace(s, w, nextMember);
-        });
-    });
-    if (!ok || !s.atEnd())
-        return std::nullopt;
-    return out;
+    return scanAnswer<kWorkspaceListScanFields, WorkspaceListResponse>(bytes);
 }
 
 std::optional<AgentHostsResponse> WireListScan::hosts(QByteArrayView bytes) {
-    static constexpr const char* kNames[] = {"hosts", "latestAgentBuild"};
-    static const Names names(kNames);
-    JsonScanner s(bytes);
-    AgentHostsResponse out;
-    int next = 0, nextMember = 0;
-    const bool ok = readObject(s, names, next, 1, [&](int index, JsonScanner& s) {
-        if (index == 1)
-            return read(s, out.latestAgentBuild);
-        if (s.nextIs('n'))
-            return false;
-        return readList(s, out.hosts, [&nextMember](JsonScanner& s, AgentHost& h) {
-            return readHost(s, h, nextMember);
-        });
-    });
-    if (!ok || !s.atEnd())
-        return std::nullopt;
-    return out;
+    return scanAnswer<kHostListScanFields, AgentHostsResponse>(bytes);
 }
 
 // The records' own entry points: a list record is read here when its bytes allow it.
