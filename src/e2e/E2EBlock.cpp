@@ -17,52 +17,33 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) 
 }  // namespace
 
 E2EBlock E2EBlock::hostKeyMissing(QString hostLabel) {
-    E2EBlock b;
-    b.kind = Kind::hostKeyMissing;
-    b.hostLabel = std::move(hostLabel);
-    return b;
+    return {.kind = Kind::hostKeyMissing, .hostLabel = std::move(hostLabel)};
 }
 
 E2EBlock E2EBlock::trustUnknown(QString detail) {
-    E2EBlock b;
-    b.kind = Kind::trustUnknown;
-    b.detailText = std::move(detail);
-    return b;
+    return {.kind = Kind::trustUnknown, .detailText = std::move(detail)};
 }
 
 E2EBlock E2EBlock::trustRefused(QString detail) {
-    E2EBlock b;
-    b.kind = Kind::trustRefused;
-    b.detailText = std::move(detail);
-    return b;
+    return {.kind = Kind::trustRefused, .detailText = std::move(detail)};
 }
 
 E2EBlock E2EBlock::deviceNotRegistered(std::optional<QString> detail) {
-    E2EBlock b;
-    b.kind = Kind::deviceNotRegistered;
-    b.detailText = std::move(detail);
-    return b;
+    return {.kind = Kind::deviceNotRegistered, .detailText = std::move(detail)};
 }
 
 E2EBlock E2EBlock::sessionKeyRefused(QString reason, std::optional<QString> detail) {
-    E2EBlock b;
-    b.kind = Kind::sessionKeyRefused;
-    b.reason = std::move(reason);
-    b.detailText = std::move(detail);
-    return b;
+    return {.kind = Kind::sessionKeyRefused,
+            .reason = std::move(reason),
+            .detailText = std::move(detail)};
 }
 
 E2EBlock E2EBlock::sessionKeyUntrusted(QString detail) {
-    E2EBlock b;
-    b.kind = Kind::sessionKeyUntrusted;
-    b.detailText = std::move(detail);
-    return b;
+    return {.kind = Kind::sessionKeyUntrusted, .detailText = std::move(detail)};
 }
 
 E2EBlock E2EBlock::of(Kind kind) {
-    E2EBlock b;
-    b.kind = kind;
-    return b;
+    return {.kind = kind};
 }
 
 bool E2EBlock::operator==(const E2EBlock& other) const {

@@ -316,25 +316,21 @@ QCoro::Task<QString> E2ESession::runUpload(QPointer<E2ESession> self, QString fi
         std::max<qint64>(1, (length + kUploadChunkSize - 1) / kUploadChunkSize);
     const QByteArray payload = E2EUploadBeginPayload{filename, length}.toJsonText();
 
-    qint64 seq = ++self->m_txSeq;
-    SealedUploadFrame<EncBlock> begin;
-    begin.kind = SealedUploadKind::begin;
-    begin.uploadId = uploadId;
-    begin.chunkCount = chunkCount;
-    begin.enc = self->seal(payload, QLatin1String(E2EAAD::kUploadBegin), seq);
-    begin.seq = seq;
-    self->emitFrame(begin.text());
-
-    for (qint64 i = 0; i < chunkCount; ++i) {
-        const QByteArray chunk = bytes.mid(i * kUploadChunkSize, kUploadChunkSize);
-        seq = ++self->m_txSeq;
-        SealedUploadFrame<EncBlock> frame;
-        frame.kind = SealedUploadKind::chunk;
+    // Seals `plain` as the next frame of this upload and sends it.
+    const auto sendSealed = [&self, &uploadId](SealedUploadFrame<EncBlock> frame,
+                                               const QByteArray& plain, const char* aad) {
+        const qint64 seq = ++self->m_txSeq;
         frame.uploadId = uploadId;
-        frame.chunkIndex = i;
-        frame.enc = self->seal(chunk, QLatin1String(E2EAAD::kUploadChunk), seq);
+        frame.enc = self->seal(plain, QLatin1String(aad), seq);
         frame.seq = seq;
         self->emitFrame(frame.text());
+    };
+    sendSealed({.kind = SealedUploadKind::begin, .chunkCount = chunkCount}, payload,
+               E2EAAD::kUploadBegin);
+
+    for (qint64 i = 0; i < chunkCount; ++i) {
+        sendSealed({.kind = SealedUploadKind::chunk, .chunkIndex = i},
+                   bytes.mid(i * kUploadChunkSize, kUploadChunkSize), E2EAAD::kUploadChunk);
         if (unsent && unsent() > kMaxUnsentUploadBytes) {
             QCoro::Task<> room = roomToSend(unsent);
             co_await std::move(room);

@@ -27,35 +27,29 @@ QString numberText(double d) {
 
 }  // namespace
 
-JSONValue JSONValue::string(QString s) {
+template <auto Member, typename Payload>
+JSONValue JSONValue::holding(Kind kind, Payload payload) {
     JSONValue v;
-    v.m_kind = Kind::string;
-    v.m_string = std::move(s);
+    v.m_kind = kind;
+    v.*Member = std::move(payload);
     return v;
+}
+
+JSONValue JSONValue::string(QString s) {
+    return holding<&JSONValue::m_string>(Kind::string, std::move(s));
 }
 JSONValue JSONValue::number(double d) {
-    JSONValue v;
-    v.m_kind = Kind::number;
-    v.m_number = d;
-    return v;
+    return holding<&JSONValue::m_number>(Kind::number, d);
 }
 JSONValue JSONValue::boolean(bool b) {
-    JSONValue v;
-    v.m_kind = Kind::boolean;
-    v.m_bool = b;
-    return v;
+    return holding<&JSONValue::m_bool>(Kind::boolean, b);
 }
 JSONValue JSONValue::object(Object o) {
-    JSONValue v;
-    v.m_kind = Kind::object;
-    v.m_object = std::make_shared<const Object>(std::move(o));
-    return v;
+    return holding<&JSONValue::m_object>(Kind::object,
+                                         std::make_shared<const Object>(std::move(o)));
 }
 JSONValue JSONValue::array(Array a) {
-    JSONValue v;
-    v.m_kind = Kind::array;
-    v.m_array = std::make_shared<const Array>(std::move(a));
-    return v;
+    return holding<&JSONValue::m_array>(Kind::array, std::make_shared<const Array>(std::move(a)));
 }
 
 QString JSONValue::toString() const {

@@ -47,6 +47,10 @@ public:
     bool operator==(const JSONValue& other) const;
 
 private:
+    // A value of `kind` with `payload` in the member that holds it.
+    template <auto Member, typename Payload>
+    static JSONValue holding(Kind kind, Payload payload);
+
     // Containers are shared: values are immutable, so copies stay cheap.
     Kind m_kind = Kind::null;
     QString m_string;

@@ -33,25 +33,15 @@ private:
 }  // namespace
 
 SsoAttempt SsoAttempt::withCode(QString code, QString verifier) {
-    SsoAttempt a;
-    a.kind = Kind::code;
-    a.code = std::move(code);
-    a.verifier = std::move(verifier);
-    return a;
+    return {.kind = Kind::code, .code = std::move(code), .verifier = std::move(verifier)};
 }
 
 SsoAttempt SsoAttempt::stopped(SsoStop stop) {
-    SsoAttempt a;
-    a.kind = Kind::stop;
-    a.stop = std::move(stop);
-    return a;
+    return {.kind = Kind::stop, .stop = std::move(stop)};
 }
 
 SsoAttempt SsoAttempt::invite(SsoInviteHandoff handoff) {
-    SsoAttempt a;
-    a.kind = Kind::needsInvite;
-    a.handoff = std::move(handoff);
-    return a;
+    return {.kind = Kind::needsInvite, .handoff = std::move(handoff)};
 }
 
 SsoAttempt SsoCallback::readSignIn(const QString& url, const QString& verifier) {
