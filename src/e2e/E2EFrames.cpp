@@ -28,10 +28,7 @@ QByteArray E2ESealedInputFrame::toJsonText() const {
 }
 
 std::optional<E2EInboundFrame> E2EInboundFrame::decode(QByteArrayView text) {
-    const std::optional<QJsonObject> object = e2eParseObject(text);
-    if (!object)
-        return std::nullopt;
-    return e2eReadObject<E2EInboundFrame>(*object);
+    return e2eDecodeText<E2EInboundFrame>(text);
 }
 
 constexpr JsonField<E2EInboundFrame> kE2EInboundFrameFields[] = {
@@ -59,10 +56,7 @@ QByteArray E2EUploadBeginPayload::toJsonText() const {
 }
 
 std::optional<E2EUploadAckPayload> E2EUploadAckPayload::decode(QByteArrayView text) {
-    const std::optional<QJsonObject> object = e2eParseObject(text);
-    if (!object)
-        return std::nullopt;
-    return e2eReadObject<E2EUploadAckPayload>(*object);
+    return e2eDecodeText<E2EUploadAckPayload>(text);
 }
 
 constexpr JsonField<E2EUploadAckPayload> kE2EUploadAckPayloadFields[] = {

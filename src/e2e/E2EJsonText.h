@@ -54,4 +54,13 @@ qsizetype e2ePlainPrefix(const char16_t* in, qsizetype n, char* out, E2ESimd sim
 // Parses `text` as one JSON object; nothing for anything else.
 std::optional<QJsonObject> e2eParseObject(QByteArrayView text);
 
+// A whole text as record T: nothing when it is not one JSON object or does not fit T.
+template <JsonRecord T>
+std::optional<T> e2eDecodeText(QByteArrayView text) {
+    const std::optional<QJsonObject> object = e2eParseObject(text);
+    if (!object)
+        return std::nullopt;
+    return e2eReadObject<T>(*object);
+}
+
 }  // namespace varnu
