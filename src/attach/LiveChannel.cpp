@@ -191,10 +191,11 @@ void LiveChannel::scheduleReconnect(int delayMs) {
 }
 
 std::optional<int> LiveChannel::backoff(int minimumDelayMs) {
-    if (m_attempt >= ReconnectPolicy::kMaxTries)
+    const ReconnectPolicy::Decision next = ReconnectPolicy::next(m_attempt);
+    if (next.kind == ReconnectPolicy::Decision::Kind::giveUp)
         return std::nullopt;
-    const int delay = std::max(ReconnectPolicy::delayMs(m_attempt), minimumDelayMs);
-    setAttempt(m_attempt + 1);
+    const int delay = std::max(next.delayMs, minimumDelayMs);
+    setAttempt(next.attempt);
     setReconnectDelay(delay);
     scheduleReconnect(delay);
     return delay;

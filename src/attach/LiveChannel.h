@@ -100,8 +100,9 @@ public:
     void setReconnectDelay(int ms);
     // Waits `delayMs`, then calls reconnectDue (a later schedule or closeSocket() cancels it).
     void scheduleReconnect(int delayMs);
-    // The next try with backoff (0.5, 1, 2, 4, 8, 10 s, never less than `minimumDelayMs`):
-    // counts it, schedules it and answers its wait; nothing once all tries are spent.
+    // The next try with ReconnectPolicy's backoff (0.5, 1, 2, 4, 8, 10 s, never less than
+    // `minimumDelayMs`): counts it, schedules it and answers its wait; nothing once all tries
+    // are spent. Every session reconnects through it.
     std::optional<int> backoff(int minimumDelayMs = 0);
 
     // The heartbeat: a ping at once, then every period while it runs.

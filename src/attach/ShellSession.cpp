@@ -17,8 +17,6 @@ namespace varnu {
 
 namespace {
 
-// The close code a socket reports when a message went over the size limit.
-constexpr int kCloseTooMuchData = 1009;
 constexpr QByteArrayView kSessionGone = "session_gone";
 
 const char* phaseName(ShellSession::State::Kind kind) {
@@ -79,46 +77,16 @@ QString ShellSession::State::describe() const {
     return {};
 }
 
-QString ShellSession::LiveError::label() const {
-    if (!message || message->isEmpty())
-        return code;
-    return code + QStringLiteral(": ") + *message;
-}
-
 ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver, Clock& clock,
                            Spawn spawn, Workspace workspace, QObject* parent)
-    : QObject(parent),
-      m_e2e(std::move(driver)),
+    : TerminalSession(
+          auth, std::move(driver), clock,
+          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::shell); },
+          parent),
       m_clock(clock),
       m_spawn(std::move(spawn)),
-      m_workspace(std::move(workspace)),
-      m_attachUrl(
-          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::shell); }),
-      m_channel(auth, clock, [](int seq) { return ClientFrame::ping(seq).encode(); }) {
-    makeTerminal();
-    connect(&m_channel, &LiveChannel::changed, this, &ShellSession::changed);
-    LiveChannel::Handlers handlers;
-    handlers.received = [this](QByteArray& bytes) { return receive(bytes); };
-    handlers.closed = [this](int code, const std::optional<QString>& reason) {
-        closedByPeer(code, reason);
-    };
-    handlers.opened = [this] { m_e2e->socketOpened(); };
-    handlers.signedOut = [this] { setState(State::failed(ShellFailure::signedOut())); };
-    handlers.reconnectDue = [this] {
-        teardownSocket();
-        m_lastErrorCode.reset();
-        m_lastErrorMessage.reset();
-        setLiveError(std::nullopt);
-        connectSocket(false);
-    };
-    handlers.ready = [this] { return m_state.kind == State::Kind::ready; };
-    handlers.waitingElsewhere = [this] { return m_terminal->emulator().queuedBytes(); };
-    m_channel.setHandlers(std::move(handlers));
+      m_workspace(std::move(workspace)) {
     QPointer<ShellSession> self(this);
-    m_e2e->sendRaw = [self](const QByteArray& utf8) {
-        if (self)
-            self->m_channel.send(utf8);
-    };
     m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (!self || utf8.isEmpty())
             return;
@@ -129,16 +97,6 @@ ShellSession::ShellSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> d
             self->m_state == State::failed(ShellFailure::silent()))
             self->setState(State::ready(true));
     };
-    m_e2e->clearScreen = [self] {
-        if (self)
-            self->m_terminal->clearForReplay();
-    };
-    m_e2e->mustDisconnect = [self](const E2EBlock& block) {
-        if (!self)
-            return;
-        self->teardownSocket();
-        self->setState(State::blocked(Block{Block::Kind::e2e, block, {}}));
-    };
 }
 
 ShellSession::~ShellSession() {
@@ -148,49 +106,27 @@ ShellSession::~ShellSession() {
     m_e2e->teardown();
 }
 
-// Observed values: notify only on a real change.
-
-void ShellSession::setState(State state) {
-    if (state == m_state)
-        return;
-    m_state = std::move(state);
-    Q_EMIT changed();
+void ShellSession::showSignedOut() {
+    setState(State::failed(ShellFailure::signedOut()));
 }
 
-void ShellSession::setLiveError(std::optional<LiveError> error) {
-    if (error == m_liveError)
-        return;
-    m_liveError = std::move(error);
-    Q_EMIT changed();
+void ShellSession::showBlocked(const E2EBlock& block) {
+    setState(State::blocked(Block{Block::Kind::e2e, block, {}}));
 }
 
-void ShellSession::setSpawning(bool spawning) {
-    if (std::exchange(m_isSpawning, spawning) != spawning)
-        Q_EMIT changed();
-}
-
-void ShellSession::setAttachedAtLeastOnce(bool attached) {
-    if (std::exchange(m_attachedAtLeastOnce, attached) != attached)
-        Q_EMIT changed();
-}
-
-void ShellSession::setControlPlaneDown(bool down) {
-    if (std::exchange(m_controlPlaneDown, down) != down)
-        Q_EMIT changed();
+void ShellSession::showAwaitingTrust() {
+    setState(State::of(State::Kind::awaitingTrust));
 }
 
 void ShellSession::setWorkspace(const Workspace& workspace) {
-    if (workspace == m_workspace)
-        return;
-    m_workspace = workspace;
-    Q_EMIT changed();
+    setObserved(m_workspace, workspace);
 }
 
 std::optional<QString> ShellSession::reconnectLine() const {
     if (m_state.kind != State::Kind::reconnecting)
         return std::nullopt;
     const long seconds = std::lround(m_channel.reconnectDelayMs() / 1000.0);
-    if (m_controlPlaneDown)
+    if (controlPlaneDown())
         return QStringLiteral("Varnu is updating — reconnecting in %1s…").arg(seconds);
     return QStringLiteral("Reconnecting in %1s… (%2/%3)")
         .arg(seconds)
@@ -202,8 +138,7 @@ std::optional<QString> ShellSession::reconnectLine() const {
 
 void ShellSession::open() {
     teardownSocket();
-    m_channel.setAttempt(0);
-    m_reauthConsumed = false;
+    startTriesAfresh();
     m_channel.resetJiggle();
     m_didAutoStart = false;
     setAttachedAtLeastOnce(false);
@@ -214,30 +149,7 @@ void ShellSession::open() {
     m_preflight.cancel();
     if (m_workspace.e2eEnabled)
         enter(State::Kind::securing);
-    detach(runPreflight(this, m_preflight.begin(), attachTarget(m_workspace)), "shell preflight");
-}
-
-QCoro::Task<> ShellSession::runPreflight(QPointer<ShellSession> self, Generation::Ticket ticket,
-                                         AttachTarget target) {
-    if (!self)
-        co_return;
-    EncryptionDriver* driver = self->m_e2e.get();
-    auto pending = driver->preflight(std::move(target));
-    const EncryptionDriver::Preflight result = co_await pending;
-    if (!self || !self->m_preflight.isCurrent(ticket))
-        co_return;
-    switch (result.readiness) {
-        case EncryptionDriver::Readiness::ready:
-        case EncryptionDriver::Readiness::notEncrypted:
-            self->connectSocket(false);
-            break;
-        case EncryptionDriver::Readiness::blocked:
-            self->setState(State::blocked(Block{Block::Kind::e2e, result.block, {}}));
-            break;
-        case EncryptionDriver::Readiness::awaitingTrust:
-            self->setState(State::of(State::Kind::awaitingTrust));
-            break;
-    }
+    preflight(attachTarget(m_workspace));
 }
 
 void ShellSession::enter(State::Kind phase) {
@@ -287,25 +199,19 @@ void ShellSession::teardown() {
 void ShellSession::manualReconnect() {
     if (m_state.kind == State::Kind::blocked)
         return;
-    m_channel.setAttempt(0);
-    m_reauthConsumed = false;
+    startTriesAfresh();
     setControlPlaneDown(false);
     m_channel.setReconnectDelay(0);
     m_didAutoStart = false;
-    teardownSocket();
-    m_lastErrorCode.reset();
-    m_lastErrorMessage.reset();
-    setLiveError(std::nullopt);
-    connectSocket(false);
+    reconnectNow();
 }
 
 // Connecting and receiving.
 
 void ShellSession::connectSocket(bool forceRefresh) {
     enter(State::Kind::connecting);
-    m_lastErrorCode.reset();
-    m_lastErrorMessage.reset();
-    m_channel.connectTo(m_attachUrl ? m_attachUrl(m_workspace.id) : QUrl(), forceRefresh);
+    forgetLastError();
+    m_channel.connectTo(attachUrl(m_workspace.id), forceRefresh);
 }
 
 // Every message is taken in the channel's order, so a frame the encryption driver takes its
@@ -318,47 +224,19 @@ std::optional<QCoro::Task<>> ShellSession::receive(QByteArray& bytes) {
         showOutput(bytes);
         return std::nullopt;
     }
-    const bool typed = head.kind == OutputFrameScan::Head::Kind::typed;
-    if (!typed || EncryptionDriver::reads(head.type))
-        return runDriven(this, std::move(bytes));
-    if (const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes))
-        handle(ServerFrame(*raw));
-    return std::nullopt;  // not a frame of ours: dropped without a word
+    return readFrame(head, bytes);
 }
 
-QCoro::Task<> ShellSession::runDriven(QPointer<ShellSession> self, QByteArray bytes) {
-    if (!self)
-        co_return;
-    auto passing =
-        LiveChannel::throughDriver(&self->m_channel, self->m_e2e.get(), std::move(bytes));
-    const std::optional<ServerFrame> frame = co_await passing;
-    if (self && frame)
-        self->handle(*frame);
+void ShellSession::replayTooLarge() {
+    teardownSocket();
+    setState(State::failed(ShellFailure::oversized(host())));
 }
 
-void ShellSession::closedByPeer(int code, const std::optional<QString>& reason) {
-    if (code == kCloseTooMuchData) {
-        // Reconnecting would fetch the same replay again.
-        teardownSocket();
-        setState(State::failed(ShellFailure::oversized(host())));
-        return;
-    }
-    handleClose(code, reason);
-}
-
-void ShellSession::handle(const ServerFrame& frame) {
+void ShellSession::handleFrame(const ServerFrame& frame) {
     if (auto* attached = std::get_if<ServerFrame::Attached>(&frame.value)) {
         handleAttached(*attached);
     } else if (auto* output = std::get_if<ServerFrame::Output>(&frame.value)) {
         showOutput(output->text.toUtf8());
-    } else if (std::holds_alternative<ServerFrame::Pong>(frame.value)) {
-        m_channel.setHealth(Health::healthy);
-    } else if (auto* error = std::get_if<ServerFrame::Error>(&frame.value)) {
-        if (!m_lastErrorCode) {
-            m_lastErrorCode = error->code;
-            m_lastErrorMessage = error->message;
-        }
-        setLiveError(LiveError{error->code, error->message});
     } else if (std::holds_alternative<ServerFrame::EncryptedOutput>(frame.value)) {
         teardownSocket();
         setState(State::failed(ShellFailure::sealedOutput()));
@@ -470,23 +348,17 @@ void ShellSession::noShellIsRunning() {
 }
 
 void ShellSession::scheduleReconnect(int minimumDelayMs) {
-    QPointer<ShellSession> self(this);
     if (!m_channel.backoff(minimumDelayMs)) {
         const ShellFailure gaveUp = ShellFailure::gaveUp(host());
         setState(State::failed(gaveUp));
-        if (m_probe)
-            m_probe([self, gaveUp](bool down) {
-                if (self && down && self->m_state == State::failed(gaveUp))
-                    self->setState(State::failed(ShellFailure::gaveUpControlPlaneDown()));
-            });
+        whenControlPlaneDown([this, gaveUp] {
+            if (m_state == State::failed(gaveUp))
+                setState(State::failed(ShellFailure::gaveUpControlPlaneDown()));
+        });
         return;
     }
     setState(State::reconnecting(m_channel.attempt()));
-    if (m_probe)
-        m_probe([self](bool down) {
-            if (self)
-                self->setControlPlaneDown(down);
-        });
+    followControlPlane();
 }
 
 void ShellSession::spawnShell() {
@@ -532,21 +404,6 @@ QCoro::Task<> ShellSession::runSpawn(QPointer<ShellSession> self, Generation::Ti
 
 // Terminal side.
 
-void ShellSession::makeTerminal() {
-    if (m_terminal) {
-        m_terminal->disconnect(this);
-        m_terminal->emulator().disconnect(this);
-    }
-    m_terminal = std::make_shared<TerminalBuffer>();
-    connect(m_terminal.get(), &TerminalBuffer::input, this, &ShellSession::sendInput);
-    connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
-            [this] { m_channel.updateReading(); });
-}
-
-void ShellSession::send(const ClientFrame& frame) {
-    m_channel.send(frame);
-}
-
 void ShellSession::sendInput(const QByteArray& utf8) {
     if (!m_channel.hasSocket())
         return;  // keys typed without a socket are not kept for later
@@ -554,10 +411,6 @@ void ShellSession::sendInput(const QByteArray& utf8) {
     if (m_e2e->sendTyped(utf8))
         return;
     send(ClientFrame::input(utf8));
-}
-
-void ShellSession::viewportChanged(int cols, int rows) {
-    m_channel.viewportChanged(cols, rows);
 }
 
 void ShellSession::appVisibilityChanged(bool visible) {

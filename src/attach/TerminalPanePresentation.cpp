@@ -53,9 +53,7 @@ QString TerminalPanePresentation::bootLine(const WorkspaceSession& session) {
 QString TerminalPanePresentation::errorLabel(const WorkspaceSession::LiveError& error) {
     if (error.code == QLatin1String("e2e_cleartext_dropped"))
         return QStringLiteral("Encrypted session broken — output withheld. Restart the workspace.");
-    if (!error.message || error.message->isEmpty())
-        return error.code;
-    return error.code + QStringLiteral(": ") + *error.message;
+    return error.label();
 }
 
 }  // namespace varnu

@@ -12,8 +12,6 @@
 
 namespace varnu {
 
-const char WorkspaceSession::kScreenClear[] = "\x1b[2J\x1b[3J\x1b[H";
-
 namespace {
 const QString kGiveUp = QStringLiteral(
     "Varnu is up — the agent on this machine isn't answering. Check that it's awake.");
@@ -25,8 +23,6 @@ const QString kHostEncrypts = QStringLiteral(
     "the host is encrypting this session but this workspace isn't marked "
     "encrypted — reconnect to re-read it");
 constexpr QByteArrayView kTranscriptPrefix = "transcript_";
-// The close code a socket reports when a message went over the size limit.
-constexpr int kCloseTooMuchData = 1009;
 }  // namespace
 
 QString WorkspaceSession::State::describe() const {
@@ -55,55 +51,21 @@ QString WorkspaceSession::State::describe() const {
 
 WorkspaceSession::WorkspaceSession(AttachAuth& auth, std::unique_ptr<EncryptionDriver> driver,
                                    Clock& clock, QObject* parent)
-    : QObject(parent),
-      m_e2e(std::move(driver)),
-      m_attachUrl(
-          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); }),
-      m_channel(auth, clock, [](int seq) { return ClientFrame::ping(seq).encode(); }) {
-    makeTerminal();
-    connect(&m_channel, &LiveChannel::changed, this, &WorkspaceSession::changed);
-    LiveChannel::Handlers handlers;
-    handlers.received = [this](QByteArray& bytes) { return receive(bytes); };
-    handlers.closed = [this](int code, const std::optional<QString>& reason) {
-        processClose(code, reason);
-    };
-    handlers.opened = [this] { m_e2e->socketOpened(); };
-    handlers.signedOut = [this] { setState(State::closed(QStringLiteral("not signed in"))); };
-    handlers.reconnectDue = [this] {
-        teardownSocket();
-        m_lastErrorCode.reset();
-        m_lastErrorMessage.reset();
-        setLiveError(std::nullopt);
-        beginConnect();
-    };
-    handlers.ready = [this] { return m_state.kind == State::Kind::ready; };
-    handlers.waitingElsewhere = [this] { return m_terminal->emulator().queuedBytes(); };
-    m_channel.setHandlers(std::move(handlers));
+    : TerminalSession(
+          auth, std::move(driver), clock,
+          [](const QString& id) { return Endpoints::attach(id, Endpoints::AttachKind::agent); },
+          parent) {
     QPointer<WorkspaceSession> self(this);
-    m_e2e->sendRaw = [self](const QByteArray& utf8) {
-        if (self)
-            self->m_channel.send(utf8);
-    };
     m_e2e->unsentBytes = [self]() -> qint64 { return self ? self->m_channel.unsentBytes() : 0; };
     m_e2e->writeOutput = [self](const QByteArray& utf8) {
         if (self)
             self->deliverOutputBytes(utf8);
-    };
-    m_e2e->clearScreen = [self] {
-        if (self)
-            self->m_terminal->clearForReplay();
     };
     m_e2e->keyReady = [self] {
         if (!self)
             return;
         self->m_keyReady = true;
         Q_EMIT self->keyReady();
-    };
-    m_e2e->mustDisconnect = [self](const E2EBlock& block) {
-        if (!self)
-            return;
-        self->teardownSocket();
-        self->setState(State::e2eBlocked(block));
     };
 }
 
@@ -112,34 +74,16 @@ WorkspaceSession::~WorkspaceSession() {
     m_e2e->teardown();
 }
 
-// Observed setters: notify only on a real change.
-
-void WorkspaceSession::setState(State state) {
-    if (state == m_state)
-        return;
-    m_state = std::move(state);
-    Q_EMIT changed();
+void WorkspaceSession::showSignedOut() {
+    setState(State::closed(QStringLiteral("not signed in")));
 }
 
-void WorkspaceSession::setLiveError(std::optional<LiveError> error) {
-    if (error == m_liveError)
-        return;
-    m_liveError = std::move(error);
-    Q_EMIT changed();
+void WorkspaceSession::showBlocked(const E2EBlock& block) {
+    setState(State::e2eBlocked(block));
 }
 
-void WorkspaceSession::setPainted(bool painted) {
-    if (painted == m_painted)
-        return;
-    m_painted = painted;
-    Q_EMIT changed();
-}
-
-void WorkspaceSession::setControlPlaneDown(bool down) {
-    if (down == m_controlPlaneDown)
-        return;
-    m_controlPlaneDown = down;
-    Q_EMIT changed();
+void WorkspaceSession::showAwaitingTrust() {
+    setState(State::awaitingE2ETrust());
 }
 
 // Opening and connecting.
@@ -151,8 +95,7 @@ void WorkspaceSession::open(const AttachTarget& target) {
                                        .arg(quintptr(this) % 100000);
     teardownSocket();
     m_target = target;
-    m_channel.setAttempt(0);
-    m_reauthConsumed = false;
+    startTriesAfresh();
     m_channel.resetJiggle();
     setControlPlaneDown(false);
     if (target.ended) {
@@ -172,40 +115,15 @@ void WorkspaceSession::beginConnect() {
     qCInfo(logAttach).noquote()
         << QStringLiteral("beginConnect attempt=%1").arg(m_channel.attempt());
     setState(State::connecting());
-    detach(runPreflight(this, m_preflight.begin(), *m_target), "attach preflight");
-}
-
-QCoro::Task<> WorkspaceSession::runPreflight(QPointer<WorkspaceSession> self,
-                                             Generation::Ticket ticket, AttachTarget target) {
-    if (!self)
-        co_return;
-    EncryptionDriver* driver = self->m_e2e.get();
-    auto pending = driver->preflight(target);
-    const EncryptionDriver::Preflight result = co_await pending;
-    if (!self || !self->m_preflight.isCurrent(ticket))
-        co_return;
-    qCInfo(logAttach).noquote() << "preflight -> " + result.describe();
-    switch (result.readiness) {
-        case EncryptionDriver::Readiness::ready:
-        case EncryptionDriver::Readiness::notEncrypted:
-            self->connectSocket(false);
-            break;
-        case EncryptionDriver::Readiness::blocked:
-            self->setState(State::e2eBlocked(result.block));
-            break;
-        case EncryptionDriver::Readiness::awaitingTrust:
-            self->setState(State::awaitingE2ETrust());
-            break;
-    }
+    preflight(*m_target);
 }
 
 void WorkspaceSession::connectSocket(bool forceRefresh) {
     if (!m_target)
         return;
     setState(State::connecting());
-    m_lastErrorCode.reset();
-    m_lastErrorMessage.reset();
-    m_channel.connectTo(m_attachUrl ? m_attachUrl(m_target->id) : QUrl(), forceRefresh);
+    forgetLastError();
+    m_channel.connectTo(attachUrl(m_target->id), forceRefresh);
 }
 
 void WorkspaceSession::teardownSocket() {
@@ -232,23 +150,7 @@ std::optional<QCoro::Task<>> WorkspaceSession::receive(QByteArray& bytes) {
         Q_EMIT transcriptFrame(bytes);
         return std::nullopt;
     }
-    if (!typed || EncryptionDriver::reads(head.type))
-        return runDriven(this, std::move(bytes));
-    const std::optional<RawServerFrame> raw = RawServerFrame::decode(bytes);
-    bytes = QByteArray();
-    if (raw)
-        handle(ServerFrame(*raw));
-    return std::nullopt;  // not a frame of ours: dropped without a word
-}
-
-QCoro::Task<> WorkspaceSession::runDriven(QPointer<WorkspaceSession> self, QByteArray bytes) {
-    if (!self)
-        co_return;
-    auto passing =
-        LiveChannel::throughDriver(&self->m_channel, self->m_e2e.get(), std::move(bytes));
-    const std::optional<ServerFrame> frame = co_await passing;
-    if (self && frame)
-        self->handle(*frame);
+    return readFrame(head, bytes);
 }
 
 void WorkspaceSession::dropClear(const char* what) {
@@ -270,21 +172,14 @@ void WorkspaceSession::handlePlainOutput(QByteArray content) {
     setState(State::ready(true));
 }
 
-void WorkspaceSession::processClose(int code, const std::optional<QString>& reason) {
-    qCWarning(logAttach).noquote() << QStringLiteral("socket died code=%1 http=- reason=%2")
-                                          .arg(code)
-                                          .arg(reason.value_or(QStringLiteral("-")));
-    if (code == kCloseTooMuchData) {
-        m_e2e->socketClosed();
-        setState(State::stuck(kReplayTooLarge, 4500));
-        return;
-    }
-    handleClose(code, reason);
+void WorkspaceSession::replayTooLarge() {
+    m_e2e->socketClosed();
+    setState(State::stuck(kReplayTooLarge, 4500));
 }
 
 // Frames.
 
-void WorkspaceSession::handle(const ServerFrame& frame) {
+void WorkspaceSession::handleFrame(const ServerFrame& frame) {
     const bool encrypted = m_target && m_target->e2eEnabled;
     if (auto* attached = std::get_if<ServerFrame::Attached>(&frame.value)) {
         handleAttached(*attached);
@@ -305,14 +200,6 @@ void WorkspaceSession::handle(const ServerFrame& frame) {
         }
         if (snapshot->enc)
             m_e2e->openSnapshot(*snapshot->enc, snapshot->seq.value_or(0));
-    } else if (std::holds_alternative<ServerFrame::Pong>(frame.value)) {
-        m_channel.setHealth(Health::healthy);
-    } else if (auto* error = std::get_if<ServerFrame::Error>(&frame.value)) {
-        if (!m_lastErrorCode) {
-            m_lastErrorCode = error->code;
-            m_lastErrorMessage = error->message;
-        }
-        setLiveError(LiveError{error->code, error->message});
     } else if (std::holds_alternative<ServerFrame::EncryptedOutput>(frame.value)) {
         setState(State::closed(kHostEncrypts));
         teardownSocket();
@@ -395,33 +282,25 @@ void WorkspaceSession::handleClose(int numeric, const std::optional<QString>& re
                 setControlPlaneDown(true);
                 m_channel.setAttempt(0);
             }
-            scheduleReconnect(decision);
+            scheduleReconnect();
             break;
     }
 }
 
-void WorkspaceSession::scheduleReconnect(const ReconnectPolicy::Decision& next) {
+// The tries and their waits are the channel's backoff, the one the policy's decisions name.
+void WorkspaceSession::scheduleReconnect() {
     qCInfo(logAttach).noquote()
         << QStringLiteral("scheduleReconnect attempt=%1").arg(m_channel.attempt());
-    QPointer<WorkspaceSession> self(this);
-    if (next.kind == ReconnectPolicy::Decision::Kind::giveUp) {
+    if (!m_channel.backoff()) {
         setState(State::closed(kGiveUp));
-        if (m_probe)
-            m_probe([self](bool down) {
-                if (self && down && self->m_state == State::closed(kGiveUp))
-                    self->setState(State::closed(kStillUpdating));
-            });
+        whenControlPlaneDown([this] {
+            if (m_state == State::closed(kGiveUp))
+                setState(State::closed(kStillUpdating));
+        });
         return;
     }
-    m_channel.setAttempt(next.attempt);
-    m_channel.setReconnectDelay(next.delayMs);
-    setState(State::reconnecting(next.attempt));
-    m_channel.scheduleReconnect(next.delayMs);
-    if (m_probe)
-        m_probe([self](bool down) {
-            if (self)
-                self->setControlPlaneDown(down);
-        });
+    setState(State::reconnecting(m_channel.attempt()));
+    followControlPlane();
 }
 
 void WorkspaceSession::teardown() {
@@ -443,31 +322,12 @@ void WorkspaceSession::teardown() {
 void WorkspaceSession::manualReconnect() {
     if (m_state.kind == State::Kind::sessionEnded)
         return;
-    m_channel.setAttempt(0);
-    m_reauthConsumed = false;
+    startTriesAfresh();
     setControlPlaneDown(false);
-    teardownSocket();
-    m_lastErrorCode.reset();
-    m_lastErrorMessage.reset();
-    setLiveError(std::nullopt);
-    beginConnect();
+    reconnectNow();
 }
 
 // Terminal side.
-
-void WorkspaceSession::makeTerminal() {
-    if (m_terminal) {
-        m_terminal->disconnect(this);
-        m_terminal->emulator().disconnect(this);
-    }
-    m_terminal = std::make_shared<TerminalBuffer>();
-    // The one road from the terminal to the program: typed keys, pastes and the
-    // terminal's answers, whether or not a pane shows it.
-    connect(m_terminal.get(), &TerminalBuffer::input, this, &WorkspaceSession::sendInput);
-    // Each parsed slice may bring the backlog under the mark where reading resumes.
-    connect(&m_terminal->emulator(), &TerminalEmulator::damaged, this,
-            [this] { m_channel.updateReading(); });
-}
 
 void WorkspaceSession::emit_(const QString& text) {
     m_terminal->write(text);
@@ -485,14 +345,6 @@ void WorkspaceSession::deliverOutputBytes(const QByteArray& utf8) {
         return;
     setPainted(true);
     m_terminal->writeBytes(utf8);
-}
-
-void WorkspaceSession::viewportChanged(int cols, int rows) {
-    m_channel.viewportChanged(cols, rows);
-}
-
-void WorkspaceSession::send(const ClientFrame& frame) {
-    m_channel.send(frame);
 }
 
 void WorkspaceSession::sendRaw(const QString& text) {
