@@ -97,7 +97,7 @@ struct Organisation {
     double firstShow() {
         AppContext& app = stage.services->context();
         auto agents = std::make_unique<HostsModel>(app.clock);
-        agents->attach(app.model, app.api);
+        agents->attach(app.model, HostsCalls::live(app.api));
         ActivityModel model(ActivityCalls::live(app.api), std::move(agents), app.model, app.clock);
         bench::TurnClock clock;
         clock.startOn(&model, &ActivityModel::changed);

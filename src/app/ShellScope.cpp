@@ -44,7 +44,7 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsMode
     m_tabs = std::make_unique<TabsModel>(app.settings);
     m_settingsSelection = std::make_unique<SettingsSelection>(app.settings);
     m_hosts = std::make_unique<HostsModel>(app.clock);
-    m_hosts->attach(app.model, app.api);
+    m_hosts->attach(app.model, HostsCalls::live(app.api));
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_person = makePerson();
     m_coordinator = std::make_unique<ShellCoordinator>(app, controls, *m_tabs);
@@ -90,7 +90,7 @@ std::unique_ptr<ShellScope::Person> ShellScope::makePerson() const {
     // The activity tab's own hosts store, apart from the shell's: its user lists and
     // approvals do not wait on (or disturb) the poll behind the host screens.
     auto agents = std::make_unique<HostsModel>(clock);
-    agents->attach(model, api);
+    agents->attach(model, HostsCalls::live(api));
     person->activity =
         std::make_unique<ActivityModel>(ActivityCalls::live(api), std::move(agents), model, clock);
     person->team = std::make_unique<TeamModel>(TeamCalls::live(api), model, clock);

@@ -51,15 +51,15 @@ HostsModel::~HostsModel() {
         QTimer::singleShot(0, [lists] { lists->settle(false); });
 }
 
-void HostsModel::attach(AppModel& app, APIClient& api) {
+void HostsModel::attach(AppModel& app, HostsCalls calls) {
     followApp(&app);
-    m_api = &api;
+    m_calls = std::move(calls);
     emitField(&HostsModel::attachedChanged);
 }
 
-void HostsModel::attach(APIClient& api) {
+void HostsModel::attach(HostsCalls calls) {
     followApp(nullptr);
-    m_api = &api;
+    m_calls = std::move(calls);
     emitField(&HostsModel::attachedChanged);
 }
 
@@ -323,7 +323,7 @@ QCoro::Task<> HostsModel::refresh() {
     const Generation::Ticket since = app ? app->loadTicket() : 0;
     QCoro::Task<HostsResult<AgentHostsResponse>> listing =
         perform<AgentHostsResponse>(HostsTask{HostsTask::Kind::list, {}, {}}, kDeadline,
-                                    [](APIClient& api) { return fetchAgentHosts(api); });
+                                    [](const HostsCalls& calls) { return calls.hosts(); });
     HostsResult<AgentHostsResponse> result = co_await std::move(listing);
     // A newer refresh started while this one was out: its answer is the one that counts.
     if (!self || result.cancelled() || !m_listRequests.isCurrent(request))
@@ -422,7 +422,7 @@ QCoro::Task<> HostsModel::loadMyInvites() {
     QCoro::Task<HostsResult<IncomingInvitationsResponse>> loading =
         perform<IncomingInvitationsResponse>(
             HostsTask{HostsTask::Kind::myInvites, {}, {}}, kDeadline,
-            [](APIClient& api) { return myAgentInvitations(api); });
+            [](const HostsCalls& calls) { return calls.myInvitations(); });
     HostsResult<IncomingInvitationsResponse> result = co_await std::move(loading);
     if (!self || !result.ok())
         co_return;
@@ -431,21 +431,13 @@ QCoro::Task<> HostsModel::loadMyInvites() {
     emitField(&HostsModel::myInvitesChanged);
 }
 
-namespace {
-QCoro::Task<HostsDone> acceptCall(APIClient& api, QString token) {
-    QCoro::Task<> accept = acceptAgentInvitation(api, std::move(token));
-    co_await std::move(accept);
-    co_return HostsDone{};
-}
-}  // namespace
-
 QCoro::Task<> HostsModel::acceptInvite(IncomingInvitation invitation) {
     const QString token = invitation.token;
     const QString text = QStringLiteral("You can now work on %1 as %2.")
                              .arg(invitation.hostName, invitation.unixUsername);
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::inviteAccept, token, {}}, kDeadline,
-        [token](APIClient& api) { return acceptCall(api, token); }, std::nullopt,
+        [token](const HostsCalls& calls) { return calls.acceptInvitation(token); }, std::nullopt,
         [this, text](HostsDone&) { post(std::nullopt, text, HostsTone::done); },
         Reloads{{[this] { return loadMyInvites(); }}});
     co_await std::move(acting);

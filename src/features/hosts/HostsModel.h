@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "features/hosts/HostsCalls.h"
 #include "features/hosts/HostsFailure.h"
 #include "features/hosts/HostsNotice.h"
 #include "features/hosts/HostsTask.h"
@@ -24,7 +25,6 @@
 #include "platform/Clock.h"
 #include "platform/Deadline.h"
 #include "state/HostList.h"
-#include "wire/APIClient.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireAgentUsers.h"
 #include "wire/WireEnrolment.h"
@@ -36,9 +36,6 @@
 namespace varnu {
 
 class AppModel;
-
-// The answer of a request whose answer body says nothing.
-struct HostsDone {};
 
 // The outcome of one hosts request: its answer, or the failure that ended it, or neither
 // when it was cancelled (the store was told to drop what is in flight): a cancelled action
@@ -109,13 +106,13 @@ public:
     explicit HostsModel(Clock& clock, QObject* parent = nullptr);
     ~HostsModel() override;
 
-    // Reaches the control plane through the app state's client; actions that change hosts,
+    // Reaches the control plane through `calls`; actions that change hosts,
     // people or workspaces reload the app state afterwards. The host list is then the app
     // state's: a refresh hands its answer to it (`AppModel::takeHosts`) and `hosts()` reads
     // it, so every screen shows the same hosts. Re-attaching swaps both.
-    void attach(AppModel& app, APIClient& api);
+    void attach(AppModel& app, HostsCalls calls);
     // Without an app state (tests, or a store that only reads): the store keeps the list.
-    void attach(APIClient& api);
+    void attach(HostsCalls calls);
 
     // Every request in flight drops its answer, silently; keys leave `busy` as they end.
     void cancelInFlight() { m_epoch.cancel(); }
@@ -231,11 +228,11 @@ Q_SIGNALS:
 private:
     struct PendingAnswer;
 
-    // The action frame: runs `body` with the attached client under `limit`, holding `task`
+    // The action frame: runs `body` with the attached calls under `limit`, holding `task`
     // in `busy` while it runs. Never throws.
     template <typename T>
     QCoro::Task<HostsResult<T>> perform(HostsTask task, std::chrono::milliseconds limit,
-                                        std::function<QCoro::Task<T>(APIClient&)> body);
+                                        std::function<QCoro::Task<T>(const HostsCalls&)> body);
     // What an action brings up to date once it succeeded, each awaited in turn: its own
     // loads, then (with `hostsAndApp`) the host list and the app state.
     struct Reloads {
@@ -249,7 +246,7 @@ private:
     // Answers false when the request failed or was dropped.
     template <typename T>
     QCoro::Task<bool> act(HostsTask task, std::chrono::milliseconds limit,
-                          std::function<QCoro::Task<T>(APIClient&)> body,
+                          std::function<QCoro::Task<T>(const HostsCalls&)> body,
                           std::optional<QString> hostId, std::function<void(T&)> done,
                           Reloads reloads);
     // The reloads alone.
@@ -294,7 +291,7 @@ private:
     }
 
     Clock& m_clock;
-    QPointer<APIClient> m_api;
+    std::optional<HostsCalls> m_calls;
     QPointer<AppModel> m_app;
     HostList m_hosts;           // without an app state only
     bool m_publishing = false;  // handing a list to the app state: its signal is ours
@@ -324,20 +321,20 @@ private:
 };
 
 template <typename T>
-QCoro::Task<HostsResult<T>> HostsModel::perform(HostsTask task, std::chrono::milliseconds limit,
-                                                std::function<QCoro::Task<T>(APIClient&)> body) {
+QCoro::Task<HostsResult<T>> HostsModel::perform(
+    HostsTask task, std::chrono::milliseconds limit,
+    std::function<QCoro::Task<T>(const HostsCalls&)> body) {
     HostsResult<T> result;
-    if (!m_api) {
+    if (!m_calls) {
         result.failure = HostsFailure::notReady();
         co_return result;
     }
     QPointer<HostsModel> self(this);
     const Generation::Ticket ticket = m_epoch.current();
-    APIClient* api = m_api.data();
     addBusy(task);
     std::optional<HostsFailure> failure;
     try {
-        QCoro::Task<T> work = body(*api);
+        QCoro::Task<T> work = body(*m_calls);
         QCoro::Task<T> raced = withDeadline(m_clock, limit, std::move(work));
         T answer = co_await std::move(raced);
         result.value.emplace(std::move(answer));
@@ -364,7 +361,7 @@ QCoro::Task<HostsResult<T>> HostsModel::perform(HostsTask task, std::chrono::mil
 
 template <typename T>
 QCoro::Task<bool> HostsModel::act(HostsTask task, std::chrono::milliseconds limit,
-                                  std::function<QCoro::Task<T>(APIClient&)> body,
+                                  std::function<QCoro::Task<T>(const HostsCalls&)> body,
                                   std::optional<QString> hostId, std::function<void(T&)> done,
                                   Reloads reloads) {
     QPointer<HostsModel> self(this);

@@ -9,21 +9,8 @@
 namespace varnu {
 
 namespace {
-template <typename T>
-QCoro::Task<HostsDone> discard(QCoro::Task<T> call) {
-    co_await std::move(call);
-    co_return HostsDone{};
-}
-
-QCoro::Task<HostsDone> upgradeCall(APIClient& api, QString hostId, bool force) {
-    QCoro::Task<> send = upgradeHost(api, std::move(hostId), force);
-    co_await std::move(send);
-    co_return HostsDone{};
-}
-
 // A ping the agent did not answer comes back 2xx with `ok` false: that is a failed ping.
-QCoro::Task<HostPingResponse> pingCall(APIClient& api, QString hostId) {
-    QCoro::Task<HostPingResponse> send = pingHost(api, std::move(hostId));
+QCoro::Task<HostPingResponse> pingAnswered(QCoro::Task<HostPingResponse> send) {
     HostPingResponse answer = co_await std::move(send);
     if (!answer.ok)
         throw HostsFailure::other(QStringLiteral("The agent didn't answer the ping."));
@@ -31,8 +18,7 @@ QCoro::Task<HostPingResponse> pingCall(APIClient& api, QString hostId) {
 }
 
 // An approval answered with `ok` false approved nothing.
-QCoro::Task<ApproveDeviceResponse> approveCall(APIClient& api, QString code) {
-    QCoro::Task<ApproveDeviceResponse> send = approveDeviceCode(api, std::move(code));
+QCoro::Task<ApproveDeviceResponse> approvalGranted(QCoro::Task<ApproveDeviceResponse> send) {
     ApproveDeviceResponse answer = co_await std::move(send);
     if (!answer.ok)
         throw HostsFailure::other(
@@ -54,7 +40,7 @@ QCoro::Task<> HostsModel::updateAgent(AgentHost host) {
     const HostsTask key{HostsTask::Kind::upgrade, host.id, {}};
     const QString id = host.id;
     QCoro::Task<HostsResult<HostsDone>> first = perform<HostsDone>(
-        key, kDeadline, [id](APIClient& api) { return upgradeCall(api, id, false); });
+        key, kDeadline, [id](const HostsCalls& calls) { return calls.upgrade(id, false); });
     HostsResult<HostsDone> result = co_await std::move(first);
     if (!self || result.cancelled())
         co_return;
@@ -89,7 +75,7 @@ QCoro::Task<> HostsModel::updateAgent(AgentHost host) {
     if (!self || !yes)
         co_return;
     QCoro::Task<HostsResult<HostsDone>> forced = perform<HostsDone>(
-        key, kDeadline, [id](APIClient& api) { return upgradeCall(api, id, true); });
+        key, kDeadline, [id](const HostsCalls& calls) { return calls.upgrade(id, true); });
     HostsResult<HostsDone> second = co_await std::move(forced);
     if (!self || second.cancelled())
         co_return;
@@ -113,9 +99,9 @@ void HostsModel::acceptedUpdate(const AgentHost& host) {
 
 QCoro::Task<HostsResult<AgentTokenResponse>> HostsModel::mintEnrollmentToken() {
     QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<AgentTokenResponse>> minting =
-        perform<AgentTokenResponse>(HostsTask{HostsTask::Kind::enrollToken, {}, {}}, kDeadline,
-                                    [](APIClient& api) { return varnu::mintEnrollmentToken(api); });
+    QCoro::Task<HostsResult<AgentTokenResponse>> minting = perform<AgentTokenResponse>(
+        HostsTask{HostsTask::Kind::enrollToken, {}, {}}, kDeadline,
+        [](const HostsCalls& calls) { return calls.mintEnrollmentToken(); });
     HostsResult<AgentTokenResponse> result = co_await std::move(minting);
     if (self && result.ok())
         expectChangeFor(std::chrono::seconds(300));
@@ -125,9 +111,9 @@ QCoro::Task<HostsResult<AgentTokenResponse>> HostsModel::mintEnrollmentToken() {
 QCoro::Task<HostsResult<AgentTokenResponse>> HostsModel::mintJoinToken(AgentHost host) {
     QPointer<HostsModel> self(this);
     const QString id = host.id;
-    QCoro::Task<HostsResult<AgentTokenResponse>> minting =
-        perform<AgentTokenResponse>(HostsTask{HostsTask::Kind::joinToken, id, {}}, kDeadline,
-                                    [id](APIClient& api) { return varnu::mintJoinToken(api, id); });
+    QCoro::Task<HostsResult<AgentTokenResponse>> minting = perform<AgentTokenResponse>(
+        HostsTask{HostsTask::Kind::joinToken, id, {}}, kDeadline,
+        [id](const HostsCalls& calls) { return calls.mintJoinToken(id); });
     HostsResult<AgentTokenResponse> result = co_await std::move(minting);
     if (self && result.ok())
         expectChangeFor(std::chrono::seconds(300));
@@ -150,7 +136,7 @@ QCoro::Task<> HostsModel::remove(AgentHost host) {
     const QString name = hostDisplayName(host);
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::remove, id, {}}, kDeadline,
-        [id](APIClient& api) { return discard(deleteHost(api, id)); }, id,
+        [id](const HostsCalls& calls) { return calls.remove(id); }, id,
         [this, id, name](HostsDone&) {
             post(std::nullopt, QStringLiteral("%1 removed.").arg(name), HostsTone::done);
             // Off the list at once; the refresh that follows confirms it.
@@ -172,7 +158,7 @@ QCoro::Task<> HostsModel::revokeToken(AgentHost host) {
     const QString hostname = host.hostname;
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::revoke, id, {}}, kDeadline,
-        [id](APIClient& api) { return discard(revokeHost(api, id)); }, id,
+        [id](const HostsCalls& calls) { return calls.revoke(id); }, id,
         [this, id, hostname](HostsDone&) {
             post(id,
                  QStringLiteral("Token revoked. Run varnu-agent login on %1 to reconnect it.")
@@ -193,7 +179,7 @@ QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
     const QString id = host.id;
     QCoro::Task<bool> acting = act<std::optional<LeaveHostResponse>>(
         HostsTask{HostsTask::Kind::leave, id, {}}, kDeadline,
-        [id](APIClient& api) { return leaveHost(api, id); }, id,
+        [id](const HostsCalls& calls) { return calls.leave(id); }, id,
         [this, host](std::optional<LeaveHostResponse>& left) {
             setNotice(HostsTexts::leftHost(host, left));
         },
@@ -206,9 +192,9 @@ QCoro::Task<> HostsModel::leaveMachine(AgentHost host) {
 QCoro::Task<> HostsModel::ping(AgentHost host) {
     QPointer<HostsModel> self(this);
     const QString id = host.id;
-    QCoro::Task<HostsResult<HostPingResponse>> pinging =
-        perform<HostPingResponse>(HostsTask{HostsTask::Kind::ping, id, {}}, kSlowDeadline,
-                                  [id](APIClient& api) { return pingCall(api, id); });
+    QCoro::Task<HostsResult<HostPingResponse>> pinging = perform<HostPingResponse>(
+        HostsTask{HostsTask::Kind::ping, id, {}}, kSlowDeadline,
+        [id](const HostsCalls& calls) { return pingAnswered(calls.ping(id)); });
     HostsResult<HostPingResponse> result = co_await std::move(pinging);
     if (!self || result.cancelled())
         co_return;
@@ -238,7 +224,7 @@ QCoro::Task<> HostsModel::rename(AgentHost host, std::optional<QString> nickname
     const QString hostname = host.hostname;
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::rename, id, {}}, kDeadline,
-        [id, nickname](APIClient& api) { return discard(renameHost(api, id, nickname)); }, id,
+        [id, nickname](const HostsCalls& calls) { return calls.rename(id, nickname); }, id,
         [this, id, nickname, hostname](HostsDone&) {
             post(id,
                  nickname ? QStringLiteral("Renamed to %1.").arg(*nickname)
@@ -255,7 +241,7 @@ QCoro::Task<> HostsModel::rename(AgentHost host, std::optional<QString> nickname
 QCoro::Task<HostsResult<DeviceCodePeekResponse>> HostsModel::peekDeviceCode(QString code) {
     QCoro::Task<HostsResult<DeviceCodePeekResponse>> peeking = perform<DeviceCodePeekResponse>(
         HostsTask{HostsTask::Kind::devicePeek, {}, {}}, kDeadline,
-        [code](APIClient& api) { return varnu::peekDeviceCode(api, code); });
+        [code](const HostsCalls& calls) { return calls.peekDeviceCode(code); });
     co_return co_await std::move(peeking);
 }
 
@@ -263,7 +249,7 @@ QCoro::Task<HostsResult<ApproveDeviceResponse>> HostsModel::approveDeviceCode(QS
     QPointer<HostsModel> self(this);
     QCoro::Task<HostsResult<ApproveDeviceResponse>> approving = perform<ApproveDeviceResponse>(
         HostsTask{HostsTask::Kind::deviceApprove, {}, {}}, kSlowDeadline,
-        [code](APIClient& api) { return approveCall(api, code); });
+        [code](const HostsCalls& calls) { return approvalGranted(calls.approveDeviceCode(code)); });
     HostsResult<ApproveDeviceResponse> result = co_await std::move(approving);
     if (!self || !result.ok())
         co_return result;

@@ -7,12 +7,6 @@
 namespace varnu {
 
 namespace {
-QCoro::Task<HostsDone> saveRootsCall(APIClient& api, QString hostId, std::vector<QString> paths) {
-    QCoro::Task<> send = setBrowseRoots(api, std::move(hostId), std::move(paths));
-    co_await std::move(send);
-    co_return HostsDone{};
-}
-
 bool isPathChar(QChar c) {
     return c.isLetterOrNumber() || c == '/' || c == '_' || c == '-' || c == '~' || c == '.';
 }
@@ -52,9 +46,9 @@ QCoro::Task<> HostsModel::loadRoots(QString hostId, bool force) {
     if (!force && m_roots.value(hostId).loaded)
         co_return;
     QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<BrowseRootsResponse>> loading =
-        perform<BrowseRootsResponse>(HostsTask{HostsTask::Kind::roots, hostId, {}}, kDeadline,
-                                     [hostId](APIClient& api) { return browseRoots(api, hostId); });
+    QCoro::Task<HostsResult<BrowseRootsResponse>> loading = perform<BrowseRootsResponse>(
+        HostsTask{HostsTask::Kind::roots, hostId, {}}, kDeadline,
+        [hostId](const HostsCalls& calls) { return calls.browseRoots(hostId); });
     HostsResult<BrowseRootsResponse> result = co_await std::move(loading);
     if (!self || result.cancelled())
         co_return;
@@ -78,7 +72,7 @@ QCoro::Task<std::optional<QString>> HostsModel::saveRoots(std::vector<QString> p
     const QString hostId = host.id;
     QCoro::Task<HostsResult<HostsDone>> saving = perform<HostsDone>(
         HostsTask{HostsTask::Kind::saveRoots, hostId, {}}, kSaveRootsDeadline,
-        [hostId, paths](APIClient& api) { return saveRootsCall(api, hostId, paths); });
+        [hostId, paths](const HostsCalls& calls) { return calls.saveRoots(hostId, paths); });
     HostsResult<HostsDone> result = co_await std::move(saving);
     if (!self || result.cancelled())
         co_return std::nullopt;
@@ -107,7 +101,7 @@ QCoro::Task<> HostsModel::fetchCLIs(QString hostId, bool refresh) {
     QPointer<HostsModel> self(this);
     QCoro::Task<HostsResult<HostCLIsResponse>> fetching = perform<HostCLIsResponse>(
         HostsTask{HostsTask::Kind::clis, hostId, {}}, kScanDeadline,
-        [hostId, refresh](APIClient& api) { return hostCLIs(api, hostId, refresh); });
+        [hostId, refresh](const HostsCalls& calls) { return calls.clis(hostId, refresh); });
     HostsResult<HostCLIsResponse> result = co_await std::move(fetching);
     // Cancelled: the fetch was given up, so it neither fails nor counts as loaded.
     if (!self || result.cancelled())
@@ -159,9 +153,9 @@ QCoro::Task<> HostsModel::loadCLIs(QString hostId, bool force) {
 
 QCoro::Task<> HostsModel::loadOrphans(QString hostId) {
     QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<OrphansResponse>> loading =
-        perform<OrphansResponse>(HostsTask{HostsTask::Kind::orphans, hostId, {}}, kDeadline,
-                                 [hostId](APIClient& api) { return hostOrphans(api, hostId); });
+    QCoro::Task<HostsResult<OrphansResponse>> loading = perform<OrphansResponse>(
+        HostsTask{HostsTask::Kind::orphans, hostId, {}}, kDeadline,
+        [hostId](const HostsCalls& calls) { return calls.orphans(hostId); });
     HostsResult<OrphansResponse> result = co_await std::move(loading);
     if (!self || !result.ok())
         co_return;
@@ -188,11 +182,11 @@ QCoro::Task<> HostsModel::closeOrphan(OrphanSession orphan, AgentHost host) {
         co_return;
     const QString hostId = host.id;
     const QString workspaceId = orphan.workspaceId;
-    QCoro::Task<HostsResult<CloseOrphanResponse>> closing =
-        perform<CloseOrphanResponse>(HostsTask{HostsTask::Kind::closeOrphan, hostId, workspaceId},
-                                     kOrphanDeadline, [hostId, workspaceId](APIClient& api) {
-                                         return closeHostOrphan(api, hostId, workspaceId);
-                                     });
+    QCoro::Task<HostsResult<CloseOrphanResponse>> closing = perform<CloseOrphanResponse>(
+        HostsTask{HostsTask::Kind::closeOrphan, hostId, workspaceId}, kOrphanDeadline,
+        [hostId, workspaceId](const HostsCalls& calls) {
+            return calls.closeOrphan(hostId, workspaceId);
+        });
     HostsResult<CloseOrphanResponse> result = co_await std::move(closing);
     if (!self || result.cancelled())
         co_return;

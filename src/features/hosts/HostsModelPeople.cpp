@@ -11,12 +11,6 @@
 namespace varnu {
 
 namespace {
-template <typename T>
-QCoro::Task<HostsDone> discardAnswer(QCoro::Task<T> call) {
-    co_await std::move(call);
-    co_return HostsDone{};
-}
-
 int statusRank(const QString& status) {
     if (status == QLatin1String("pending"))
         return 0;
@@ -62,9 +56,9 @@ QCoro::Task<> HostsModel::loadUsers(QString hostId, bool force) {
     if (!force && m_users.value(hostId).loaded)
         co_return;
     QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<AgentUsersResponse>> loading =
-        perform<AgentUsersResponse>(HostsTask{HostsTask::Kind::users, hostId, {}}, kDeadline,
-                                    [hostId](APIClient& api) { return agentUsers(api, hostId); });
+    QCoro::Task<HostsResult<AgentUsersResponse>> loading = perform<AgentUsersResponse>(
+        HostsTask{HostsTask::Kind::users, hostId, {}}, kDeadline,
+        [hostId](const HostsCalls& calls) { return calls.users(hostId); });
     HostsResult<AgentUsersResponse> result = co_await std::move(loading);
     if (!self || result.cancelled())
         co_return;
@@ -90,7 +84,7 @@ QCoro::Task<> HostsModel::loadCandidates(QString hostId, bool force) {
     QCoro::Task<HostsResult<AgentUserCandidatesResponse>> loading =
         perform<AgentUserCandidatesResponse>(
             HostsTask{HostsTask::Kind::candidates, hostId, {}}, kDeadline,
-            [hostId](APIClient& api) { return agentUserCandidates(api, hostId); });
+            [hostId](const HostsCalls& calls) { return calls.candidates(hostId); });
     HostsResult<AgentUserCandidatesResponse> result = co_await std::move(loading);
     if (!self || result.cancelled())
         co_return;
@@ -110,8 +104,8 @@ QCoro::Task<> HostsModel::setStatus(QString status, AgentUserRow row, AgentHost 
     const QString userId = row.userId;
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::userStatus, hostId, row.id}, kDeadline,
-        [hostId, userId, status](APIClient& api) {
-            return discardAnswer(setAgentUserStatus(api, hostId, userId, status));
+        [hostId, userId, status](const HostsCalls& calls) {
+            return calls.setUserStatus(hostId, userId, status);
         },
         hostId, [this, hostId, success](HostsDone&) { post(hostId, success, HostsTone::done); },
         Reloads{{[this, hostId] { return loadUsers(hostId, true); }}});
@@ -123,9 +117,7 @@ QCoro::Task<> HostsModel::removeRow(AgentUserRow row, AgentHost host, QString su
     const QString rowId = row.id;
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::userRemove, hostId, rowId}, kDeadline,
-        [hostId, rowId](APIClient& api) {
-            return discardAnswer(removeAgentUser(api, hostId, rowId));
-        },
+        [hostId, rowId](const HostsCalls& calls) { return calls.removeUser(hostId, rowId); },
         hostId, [this, hostId, success](HostsDone&) { post(hostId, success, HostsTone::done); },
         Reloads{{[this, hostId] { return loadUsers(hostId, true); },
                  [this, hostId] { return loadCandidates(hostId, true); }}});
@@ -243,7 +235,8 @@ QCoro::Task<bool> HostsModel::addMapping(QString userId, QString email, QString 
     const AddAgentUserRequest request{userId, name};
     QCoro::Task<bool> acting = act<AddAgentUserResponse>(
         HostsTask{HostsTask::Kind::userAdd, hostId, {}}, kSlowDeadline,
-        [hostId, request](APIClient& api) { return addAgentUser(api, hostId, request); }, hostId,
+        [hostId, request](const HostsCalls& calls) { return calls.addUser(hostId, request); },
+        hostId,
         [this, hostId, email, name, hostName](AddAgentUserResponse& added) {
             if (added.warning)
                 post(hostId, *added.warning, HostsTone::waiting);
@@ -264,7 +257,7 @@ QCoro::Task<> HostsModel::loadInvites(QString hostId) {
     QPointer<HostsModel> self(this);
     QCoro::Task<HostsResult<AgentInvitationsResponse>> loading = perform<AgentInvitationsResponse>(
         HostsTask{HostsTask::Kind::invites, hostId, {}}, kDeadline,
-        [hostId](APIClient& api) { return agentInvitations(api, hostId); });
+        [hostId](const HostsCalls& calls) { return calls.invitations(hostId); });
     HostsResult<AgentInvitationsResponse> result = co_await std::move(loading);
     // A failed load keeps the invitations already shown: an empty list would say the host
     // has none.
@@ -281,7 +274,9 @@ QCoro::Task<bool> HostsModel::sendInvite(AgentHost host, QString email, QString 
     const SendAgentInvitationRequest request{email, unixUsername};
     QCoro::Task<bool> acting = act<SendAgentInvitationResponse>(
         HostsTask{HostsTask::Kind::inviteSend, hostId, {}}, kSlowDeadline,
-        [hostId, request](APIClient& api) { return sendAgentInvitation(api, hostId, request); },
+        [hostId, request](const HostsCalls& calls) {
+            return calls.sendInvitation(hostId, request);
+        },
         hostId,
         [this, hostId, hostName](SendAgentInvitationResponse& sent) {
             if (sent.emailSent) {
@@ -310,8 +305,8 @@ QCoro::Task<> HostsModel::withdrawInvite(AgentHost host, AgentInvitation invitat
     const QString email = invitation.email;
     QCoro::Task<bool> acting = act<HostsDone>(
         HostsTask{HostsTask::Kind::inviteWithdraw, hostId, invitationId}, kDeadline,
-        [hostId, invitationId](APIClient& api) {
-            return discardAnswer(withdrawAgentInvitation(api, hostId, invitationId));
+        [hostId, invitationId](const HostsCalls& calls) {
+            return calls.withdrawInvitation(hostId, invitationId);
         },
         hostId,
         [this, hostId, email](HostsDone&) {

@@ -48,7 +48,7 @@ protected:
         client = std::make_unique<APIClient>(secrets, clock);
         runTask(client->logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
         store = std::make_unique<HostsModel>(clock);
-        store->attach(*client);
+        store->attach(HostsCalls::live(*client));
         runTask(store->refresh());
         window = std::make_unique<QWidget>();
         window->resize(1000, 1600);

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         DomainFixture::SetUp();
         store = std::make_unique<HostsModel>(clock);
-        store->attach(*client);
+        store->attach(HostsCalls::live(*client));
         runTask(store->refresh());
         window = std::make_unique<QWidget>();
         window->resize(900, 700);

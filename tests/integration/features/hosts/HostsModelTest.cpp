@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         DomainFixture::SetUp();
         store = std::make_unique<HostsModel>(clock);
-        store->attach(*client);
+        store->attach(HostsCalls::live(*client));
     }
     void TearDown() override {
         store.reset();
@@ -92,7 +92,7 @@ TEST_F(HostsModelTest, AttachedToTheAppStateTheStoreShowsItsOneList) {
     AppModel app(*client);
     runTask(app.reload());
     ASSERT_FALSE(app.hosts().isEmpty());
-    store->attach(app, *client);
+    store->attach(app, HostsCalls::live(*client));
     EXPECT_EQ(&store->hosts(), &app.hosts());
     auto appStatus = [&] {
         for (const AgentHost& h : app.hosts())

@@ -33,7 +33,7 @@ protected:
         SignedInFixture::SetUp();
         bootServices();
         auto agents = std::make_unique<HostsModel>(clock);
-        agents->attach(services->model(), services->api());
+        agents->attach(services->model(), HostsCalls::live(services->api()));
         model = std::make_unique<ActivityModel>(ActivityCalls::live(services->api()),
                                                 std::move(agents), services->model(), clock);
     }
