@@ -156,8 +156,8 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     m_navigation->followSessions(*m_sessions);
     m_webAuth =
         std::make_unique<WebAuthSession>([](const QUrl& url) { return ExternalLinks::open(url); });
-    m_auth =
-        std::make_unique<LiveAuthService>(*m_api, *m_guest, [model] { return model->reload(); });
+    m_auth = std::make_unique<LiveAuthService>(AuthCalls::live(*m_api), *m_guest,
+                                               [model] { return model->reload(); });
     m_auth->setWebAuth(m_webAuth.get());
     m_auth->setModel(m_model.get());
     m_invitations = std::make_unique<InvitationInbox>();

@@ -5,12 +5,9 @@
 #include "features/auth/SsoPkce.h"
 #include "platform/WebAuthSession.h"
 #include "state/AppModel.h"
-#include "wire/APIClient.h"
 #include "wire/APIError.h"
 #include "wire/Endpoints.h"
 #include "wire/GuestAPI.h"
-#include "wire/WireAccount.h"
-#include "wire/WireProfile.h"
 
 namespace varnu {
 
@@ -49,11 +46,11 @@ QCoro::Task<> translatedVoid(QCoro::Task<> call) {
 }
 }  // namespace
 
-LiveAuthService::LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent)
-    : QObject(parent), m_api(api), m_guest(guest), m_reload(std::move(reload)) {}
+LiveAuthService::LiveAuthService(AuthCalls calls, GuestAPI& guest, Reload reload, QObject* parent)
+    : QObject(parent), m_calls(std::move(calls)), m_guest(guest), m_reload(std::move(reload)) {}
 
 QCoro::Task<> LiveAuthService::logIn(QString email, QString password) {
-    auto call = translatedVoid(m_api.logIn(std::move(email), std::move(password)));
+    auto call = translatedVoid(m_calls.logIn(std::move(email), std::move(password)));
     co_await std::move(call);
 }
 
@@ -97,7 +94,7 @@ QCoro::Task<> LiveAuthService::signUp(QString email, QString password,
 
 QCoro::Task<std::vector<SsoProvider>> LiveAuthService::ssoProviders() {
     try {
-        auto call = m_api.ssoProviders();
+        auto call = m_calls.ssoProviders();
         SsoProvidersResponse answer = co_await std::move(call);
         co_return std::move(answer.providers);
     } catch (const APIError& error) {
@@ -147,7 +144,7 @@ QCoro::Task<SsoLinkAttempt> LiveAuthService::ssoLinkTrip(QString providerId) {
 }
 
 QCoro::Task<SsoLinks> LiveAuthService::ssoLinks() {
-    auto call = translated(varnu::ssoLinks(m_api));
+    auto call = translated(m_calls.ssoLinks());
     co_return co_await std::move(call);
 }
 
@@ -157,26 +154,24 @@ void LiveAuthService::cancelSso() {
 }
 
 QCoro::Task<> LiveAuthService::exchangeSso(QString code, QString verifier) {
-    auto call = translatedVoid(m_api.exchangeSso(std::move(code), std::move(verifier)));
+    auto call = translatedVoid(m_calls.exchangeSso(std::move(code), std::move(verifier)));
     co_await std::move(call);
 }
 
 QCoro::Task<SsoCompleted> LiveAuthService::completeSso(QString request, QString inviteCode,
                                                        QString verifier) {
     auto call = translated(
-        m_api.completeSso(std::move(request), std::move(inviteCode), std::move(verifier)));
-    const APIClient::SsoCompletion done = co_await std::move(call);
-    co_return SsoCompleted{done.kind == APIClient::SsoCompletion::Kind::verificationSent,
-                           done.email};
+        m_calls.completeSso(std::move(request), std::move(inviteCode), std::move(verifier)));
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<> LiveAuthService::createAccount(QString name) {
-    auto call = translated(varnu::createAccount(m_api, std::move(name)));
+    auto call = translated(m_calls.createAccount(std::move(name)));
     co_await std::move(call);
 }
 
 QCoro::Task<> LiveAuthService::completeProfile(CompleteProfileRequest request) {
-    auto call = translatedVoid(varnu::completeProfile(m_api, std::move(request)));
+    auto call = translatedVoid(m_calls.completeProfile(std::move(request)));
     co_await std::move(call);
 }
 
@@ -189,7 +184,7 @@ std::optional<MeResponse> LiveAuthService::me() const {
 }
 
 QCoro::Task<> LiveAuthService::logOut() {
-    auto call = m_api.logOut();
+    auto call = m_calls.logOut();
     co_await std::move(call);
 }
 
@@ -203,13 +198,13 @@ QCoro::Task<InvitationPreview> LiveAuthService::invitationPreview(QString token)
 }
 
 QCoro::Task<std::optional<QString>> LiveAuthService::acceptInvitation(QString token) {
-    auto call = translated(varnu::acceptInvitation(m_api, std::move(token)));
+    auto call = translated(m_calls.acceptInvitation(std::move(token)));
     const AcceptInvitationResponse answer = co_await std::move(call);
     co_return answer.accountId;
 }
 
 QCoro::Task<> LiveAuthService::switchAccount(QString accountId) {
-    auto call = translatedVoid(varnu::switchAccount(m_api, std::move(accountId)));
+    auto call = translatedVoid(m_calls.switchAccount(std::move(accountId)));
     co_await std::move(call);
 }
 

@@ -3,27 +3,27 @@
 #include <QObject>
 #include <functional>
 
+#include "features/auth/AuthCalls.h"
 #include "features/auth/AuthService.h"
 
 namespace varnu {
 
-class APIClient;
 class APIError;
 class GuestAPI;
 class WebAuthSession;
 class AppModel;
 
-// The signed-out screens' calls as the app makes them: password sign-in through the app's
-// control-plane client followed by the app model's reload, everything else through the
-// guest client. Every control-plane failure becomes an AuthRejected. It must outlive every
-// screen and every late answer (the composition root owns it).
+// The signed-out screens' calls as the app makes them: what is done as the person (password
+// sign-in followed by the app model's reload, single sign-on, invitations...) through its
+// AuthCalls, everything else through the guest client. Every control-plane failure becomes an
+// AuthRejected. It must outlive every screen and every late answer (the composition root owns it).
 class LiveAuthService final : public QObject, public AuthService {
     Q_OBJECT
 public:
     // Loads the signed-in user after a sign-in (the app model's reload); never throws.
     using Reload = std::function<QCoro::Task<>()>;
 
-    LiveAuthService(APIClient& api, GuestAPI& guest, Reload reload, QObject* parent = nullptr);
+    LiveAuthService(AuthCalls calls, GuestAPI& guest, Reload reload, QObject* parent = nullptr);
 
     // The browser trips of single sign-on go through this session (none: no browser).
     void setWebAuth(WebAuthSession* session) { m_webAuth = session; }
@@ -57,7 +57,7 @@ public:
     QCoro::Task<> switchAccount(QString accountId) override;
 
 private:
-    APIClient& m_api;
+    AuthCalls m_calls;
     GuestAPI& m_guest;
     Reload m_reload;
     WebAuthSession* m_webAuth = nullptr;

@@ -43,7 +43,7 @@ protected:
         api = std::make_unique<APIClient>(secrets, clock);
         api->observeState([this](APIClient::SessionState s) { states.push_back(s); });
         service = std::make_unique<LiveAuthService>(
-            *api, guest, [this]() -> QCoro::Task<> { return countReload(this); });
+            AuthCalls::live(*api), guest, [this]() -> QCoro::Task<> { return countReload(this); });
     }
     void TearDown() override {
         view.reset();

@@ -51,10 +51,11 @@ protected:
         QObject::connect(instance.get(), &SingleInstance::urlReceived, session.get(),
                          [this](const QString& url) { delivered.append(session->deliver(url)); });
         api = std::make_unique<APIClient>(secrets, clock);
-        auth = std::make_unique<LiveAuthService>(*api, guest, [this]() -> QCoro::Task<> {
-            ++reloads;
-            co_return;
-        });
+        auth = std::make_unique<LiveAuthService>(AuthCalls::live(*api), guest,
+                                                 [this]() -> QCoro::Task<> {
+                                                     ++reloads;
+                                                     co_return;
+                                                 });
         auth->setWebAuth(session.get());
     }
     void TearDown() override {
