@@ -43,8 +43,10 @@ RootScreens RootScreens::defaults(AppServices& services) {
     screens.shell = [app](AppContext&) {
         auto* shell = new WorkspaceListView(app->makeShellScope());
         shell->attachNative(app->native());
-        shell->setSettingsServices(SettingsServices{&app->devices(), &app->pins(), &app->trust(),
-                                                    &app->auth(), &app->native()});
+        shell->setSettingsServices(
+            SettingsServices{&app->devices(), &app->pins(),
+                             E2EEncryptionCalls::live(app->devices(), app->trust(), app->api()),
+                             &app->auth(), &app->native()});
         return shell;
     };
     screens.native = &services.native();

@@ -2,7 +2,6 @@
 
 #include "features/encryption/E2EEncryptionTexts.h"
 #include "platform/Clock.h"
-#include "wire/APIClient.h"
 
 namespace varnu {
 
@@ -45,9 +44,7 @@ QCoro::Task<> E2EEncryptionSectionsModel::runRegister(QPointer<E2EEncryptionSect
         co_return;
     self->m_registering = true;
     Q_EMIT self->changed();
-    QPointer<APIClient> api = &self->m_services.api;
-    QCoro::Task<E2EDeviceRegistry::Registration> ensuring =
-        self->m_services.registry.ensureRegistered(*api);
+    QCoro::Task<E2EDeviceRegistry::Registration> ensuring = self->m_services.calls.registerDevice();
     const E2EDeviceRegistry::Registration result = co_await std::move(ensuring);
     if (!self)
         co_return;
@@ -69,7 +66,7 @@ QCoro::Task<> E2EEncryptionSectionsModel::runVerification(QPointer<E2EEncryption
     Q_EMIT self->changed();
     const QString hostLabel = self->label(hostId);
     QCoro::Task<HostTrustService::Resolution> resolving =
-        self->m_services.trust.resolve(hostId, hostLabel, self->m_services.api);
+        self->m_services.calls.resolveHost(hostId, hostLabel);
     const HostTrustService::Resolution r = co_await std::move(resolving);
     if (!self)
         co_return;
@@ -126,7 +123,7 @@ QCoro::Task<> E2EEncryptionSectionsModel::runConfirm(QPointer<E2EEncryptionSecti
         return self && self->m_confirming.isCurrent(ticket);
     };
     QCoro::Task<HostTrustService::ConfirmOutcome> confirming =
-        self->m_services.trust.confirm(prompt, self->m_services.api, stillWanted);
+        self->m_services.calls.confirmHost(prompt, stillWanted);
     const HostTrustService::ConfirmOutcome outcome = co_await std::move(confirming);
     if (!self)
         co_return;

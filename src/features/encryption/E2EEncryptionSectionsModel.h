@@ -12,13 +12,13 @@
 #include "e2e/E2EInterop.h"
 #include "e2e/HostTrustService.h"
 #include "e2e/HostTrustStore.h"
+#include "features/encryption/E2EEncryptionCalls.h"
 #include "platform/Cancellation.h"
 #include "state/HostList.h"
 #include "wire/WireAgentHosts.h"
 
 namespace varnu {
 
-class APIClient;
 class Clock;
 
 // What the encryption settings sections show: this computer's key and its registration,
@@ -29,10 +29,9 @@ class E2EEncryptionSectionsModel : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        E2EDeviceRegistry& registry;
+        E2EDeviceRegistry& registry;  // read: the key and its registration
         HostTrustStore& pins;
-        HostTrustService& trust;
-        APIClient& api;
+        E2EEncryptionCalls calls;
         Clock& clock;
         std::function<HostList()> hosts;  // the organisation's hosts, for labels
     };

@@ -39,12 +39,12 @@ SecurityTab::SecurityTab(SettingsPaneContext& context, QWidget* parent)
     };
     m_methods = new SignInMethods(SignInMethodsCalls::live(context.app.api, context.services.auth),
                                   context.app.clock, email, this);
-    if (context.services.registry && context.services.pins && context.services.trust) {
+    if (context.services.registry && context.services.pins && context.services.encryption) {
         AppModel* model = &app;
         m_encryption =
             std::make_unique<E2EEncryptionSectionsModel>(E2EEncryptionSectionsModel::Services{
-                *context.services.registry, *context.services.pins, *context.services.trust,
-                context.app.api, context.app.clock, [model] { return model->hosts(); }});
+                *context.services.registry, *context.services.pins, context.services.encryption,
+                context.app.clock, [model] { return model->hosts(); }});
     }
     connect(&app, &AppModel::phaseChanged, this, &SecurityTab::follow);
     connect(&context.model, &SettingsModel::changed, this, &SecurityTab::refresh);

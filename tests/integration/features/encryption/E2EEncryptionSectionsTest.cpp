@@ -37,7 +37,8 @@ protected:
         keyStore.memory = store;
         registry = std::make_unique<E2EDeviceRegistry>(keyStore, VarnuKeychain::service(), clock);
         model = std::make_unique<E2EEncryptionSectionsModel>(E2EEncryptionSectionsModel::Services{
-            *registry, pins, trust, *api, clock, [this] { return hosts; }});
+            *registry, pins, E2EEncryptionCalls::live(*registry, trust, *api), clock,
+            [this] { return hosts; }});
     }
     QString fp(const QString& host = "h1") { return hostKeys[host].fingerprint; }
     void verify(const QString& host = "h1") { test::runTask(model->startVerification(host)); }
@@ -68,8 +69,9 @@ TEST_F(E2EEncryptionSectionsTest, LoadingReadsTheKeyAndRegisterNowRegistersIt) {
     // A key that cannot be read is simply not shown.
     keyStore.refuseReadOf << DeviceKeyStore::kAccount;
     E2EDeviceRegistry locked(keyStore, VarnuKeychain::service(), clock);
-    E2EEncryptionSectionsModel lockedModel(
-        {locked, pins, trust, *api, clock, [] { return QList<AgentHost>{}; }});
+    E2EEncryptionSectionsModel lockedModel({locked, pins,
+                                            E2EEncryptionCalls::live(locked, trust, *api), clock,
+                                            [] { return QList<AgentHost>{}; }});
     lockedModel.load();
     EXPECT_FALSE(lockedModel.identity());
 }
