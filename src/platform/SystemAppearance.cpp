@@ -14,6 +14,18 @@ constexpr int kCallTimeoutMs = 2000;
 QDBusConnection busFor(const QString& name) {
     return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
 }
+
+// Asks the portal's settings for the colour scheme through `method` (ReadOne, or the older
+// Read); the watcher, owned by `owner`, says when it answered.
+QDBusPendingCallWatcher* readColorScheme(const QString& service, const QString& busName,
+                                         const QString& method, QObject* owner) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, QString::fromLatin1(PortalAppearance::kPath),
+                                       QString::fromLatin1(PortalAppearance::kInterface), method);
+    call << QString::fromLatin1(PortalAppearance::kNamespace)
+         << QString::fromLatin1(PortalAppearance::kKey);
+    return new QDBusPendingCallWatcher(busFor(busName).asyncCall(call, kCallTimeoutMs), owner);
+}
 }  // namespace
 
 void ManualAppearance::setDark(bool dark) {
@@ -67,12 +79,8 @@ void PortalAppearance::apply(bool dark) {
 }
 
 void PortalAppearance::readInitial() {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(m_service, QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kInterface), QStringLiteral("ReadOne"));
-    call << QString::fromLatin1(kNamespace) << QString::fromLatin1(kKey);
-    auto* watcher =
-        new QDBusPendingCallWatcher(busFor(m_busName).asyncCall(call, kCallTimeoutMs), this);
+    QDBusPendingCallWatcher* watcher =
+        readColorScheme(m_service, m_busName, QStringLiteral("ReadOne"), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *w;
@@ -89,12 +97,8 @@ void PortalAppearance::readInitial() {
 }
 
 void PortalAppearance::readLegacy() {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(m_service, QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kInterface), QStringLiteral("Read"));
-    call << QString::fromLatin1(kNamespace) << QString::fromLatin1(kKey);
-    auto* watcher =
-        new QDBusPendingCallWatcher(busFor(m_busName).asyncCall(call, kCallTimeoutMs), this);
+    QDBusPendingCallWatcher* watcher =
+        readColorScheme(m_service, m_busName, QStringLiteral("Read"), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *w;

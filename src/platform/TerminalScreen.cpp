@@ -105,6 +105,22 @@ void TerminalScreen::moveRect(int destRow, int destEndRow, int destCol, int dest
     damage(destRow, destRow + rows);
 }
 
+namespace {
+// Scrolling the span [start, end) of one axis by `by` (positive: toward its start): the kept
+// part lands on [dest, destEnd) from `src`, and leaves [clear, clearEnd) to be cleared (the
+// whole span when the other axis alone moves).
+struct TerminalScrollAxis {
+    int dest = 0, destEnd = 0, src = 0;
+    int clear = 0, clearEnd = 0;
+};
+
+TerminalScrollAxis terminalScrollAxis(int start, int end, int by) {
+    if (by >= 0)
+        return {start, end - by, start + by, by > 0 ? end - by : start, end};
+    return {start - by, end, start, start, start - by};
+}
+}  // namespace
+
 void TerminalScreen::scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,
                                 int rightward) {
     startRow = std::max(0, startRow);
@@ -117,33 +133,10 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startCol, int endC
         erase(startRow, endRow, startCol, endCol, false);
         return;
     }
-    int destRow = startRow, destEndRow = endRow, srcRow = startRow;
-    if (downward >= 0) {
-        destEndRow = endRow - downward;
-        srcRow = startRow + downward;
-    } else {
-        destRow = startRow - downward;
-        srcRow = startRow;
-    }
-    int destCol = startCol, destEndCol = endCol, srcCol = startCol;
-    if (rightward >= 0) {
-        destEndCol = endCol - rightward;
-        srcCol = startCol + rightward;
-    } else {
-        destCol = startCol - rightward;
-        srcCol = startCol;
-    }
-    moveRect(destRow, destEndRow, destCol, destEndCol, srcRow, srcCol);
-
-    if (downward > 0)
-        startRow = endRow - downward;
-    else if (downward < 0)
-        endRow = startRow - downward;
-    if (rightward > 0)
-        startCol = endCol - rightward;
-    else if (rightward < 0)
-        endCol = startCol - rightward;
-    erase(startRow, endRow, startCol, endCol, false);
+    const TerminalScrollAxis rows = terminalScrollAxis(startRow, endRow, downward);
+    const TerminalScrollAxis cols = terminalScrollAxis(startCol, endCol, rightward);
+    moveRect(rows.dest, rows.destEnd, cols.dest, cols.destEnd, rows.src, cols.src);
+    erase(rows.clear, rows.clearEnd, cols.clear, cols.clearEnd, false);
 }
 
 void TerminalScreen::erase(int startRow, int endRow, int startCol, int endCol, bool selective) {
