@@ -1,11 +1,13 @@
 #include "features/shell/ui/SidebarListView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -196,6 +198,7 @@ void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& no
 }
 
 void SidebarListView::apply(const SidebarViewState& state, const QDateTime& now) {
+    const std::vector<ShownRow> shownBefore = shownRows();
     // Where each status line was (read before the old state, which its rows point into,
     // goes), to see which one appeared or moved with its row.
     QHash<QString, int> linesBefore;
@@ -225,7 +228,7 @@ void SidebarListView::apply(const SidebarViewState& state, const QDateTime& now)
             break;
         }
     }
-    viewport()->update();
+    repaintChanged(shownBefore);
     Q_EMIT listChanged();
 }
 
@@ -297,13 +300,19 @@ QRect SidebarListView::itemRect(qsizetype index) const {
     return QRect(0, y, viewport()->width(), m_list.items[index].height);
 }
 
-void SidebarListView::paintEvent(QPaintEvent*) {
+void SidebarListView::paintEvent(QPaintEvent* event) {
+    m_shownPalette = &Theme::current().palette();
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
+    // Only the items the repaint asked for: a refresh marks the rows that changed.
     const int top = verticalScrollBar()->value();
-    const auto [from, to] = m_list.visible(top, top + viewport()->height());
-    for (qsizetype i = from; i < to; ++i)
-        paintItem(p, i, itemRect(i));
+    const QRect bounds = event->rect();
+    const auto [from, to] = m_list.visible(top + bounds.top(), top + bounds.bottom() + 1);
+    for (qsizetype i = from; i < to; ++i) {
+        const QRect rect = itemRect(i);
+        if (event->region().intersects(rect))
+            paintItem(p, i, rect);
+    }
     if (hasFocus() && m_current >= from && m_current < to) {
         Shapes::strokeInside(
             p, QRectF(itemRect(m_current)).adjusted(kRingInset, 1, -kRingInset, -1),
@@ -393,20 +402,12 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                        QFontMetricsF(mono).elidedText(g.title, Qt::ElideRight, titleRect.width()));
             break;
         }
-        case SidebarItem::Kind::workspaceRow: {
-            const Workspace& w = *item.workspace;
+        case SidebarItem::Kind::workspaceRow:
             p.fillRect(QRect(kTreeLineX, rect.top(), kSidebarListViewHairline, rect.height()),
                        palette.hairline);
-            WorkspaceRow::Input in;
-            in.workspace = &w;
-            if (const AgentHost* h = m_state.data.host(w.agentHostId))
-                in.youAre = h->youAre;
-            in.selected = m_state.active == VarnuTab::workspace(w.id);
-            in.hovering = hovered;
-            in.notificationsOn = m_state.notificationsOn.contains(w.id);
-            WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), in, palette, m_now);
+            WorkspaceRow::paint(p, rect.adjusted(kRowIndent, 0, 0, 0), rowInput(item, hovered),
+                                palette, m_now);
             break;
-        }
         case SidebarItem::Kind::statusLine: {
             const SessionStatusPresentation& status = item.status();
             const QRect text = statusTextRect(rect, status);
@@ -630,16 +631,15 @@ void SidebarListView::mouseMoveEvent(QMouseEvent* e) {
     m_pointerY = e->position().toPoint().y();
     const qsizetype index = m_list.itemAt(m_pointerY + verticalScrollBar()->value());
     if (index != m_hover) {
-        m_hover = index;
-        viewport()->update();
+        updateItem(std::exchange(m_hover, index));
+        updateItem(index);
     }
     const std::optional<Hit> hit = hitAt(e->position().toPoint());
     viewport()->setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void SidebarListView::leaveEvent(QEvent* e) {
-    m_hover = -1;
-    viewport()->update();
+    updateItem(std::exchange(m_hover, -1));
     QAbstractScrollArea::leaveEvent(e);
     applyHeld();
 }

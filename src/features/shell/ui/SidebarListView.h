@@ -5,12 +5,17 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "features/shell/SidebarList.h"
 #include "features/shell/VarnuTab.h"
+#include "features/shell/ui/SidebarRowLook.h"
 #include "state/NavigationData.h"
 
 namespace varnu {
+
+struct Palette;
 
 // Everything the sidebar's scrolling column reads, gathered by the sidebar.
 struct SidebarViewState {
@@ -115,6 +120,19 @@ private:
         SidebarViewState state;
         QDateTime now;
     };
+    // A row in view as drawn: where it sits in the viewport and, for a workspace row, what it
+    // shows. Other items carry no look and are repainted with every refresh: few are in view.
+    struct ShownRow {
+        int top = 0;
+        int height = 0;
+        std::optional<SidebarRowLook> look;
+    };
+    std::vector<ShownRow> shownRows() const;
+    // Repaints what changed since `before`: every item but the workspace rows that show the
+    // same look at the same place.
+    void repaintChanged(const std::vector<ShownRow>& before);
+    WorkspaceRow::Input rowInput(const SidebarItem& item, bool hovered) const;
+    void updateItem(qsizetype index);
     static SidebarList build(const SidebarViewState& state, const QDateTime& now);
     void apply(const SidebarViewState& state, const QDateTime& now);
     bool holdsAgainst(const SidebarViewState& state, const QDateTime& now) const;
@@ -137,7 +155,8 @@ private:
     qsizetype m_hover = -1;
     int m_pointerY = 0;  // in the viewport, while m_hover is set
     std::unique_ptr<Held> m_held;
-    qsizetype m_current = -1;  // the row the keyboard is on
+    const Palette* m_shownPalette = nullptr;  // the palette the viewport was last painted in
+    qsizetype m_current = -1;                 // the row the keyboard is on
 };
 
 // Gives every SidebarListView its accessible face. The face (SidebarAccessible) reads the list,
