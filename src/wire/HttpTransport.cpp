@@ -35,6 +35,10 @@ public:
 
 constexpr char kCancelledProperty[] = "varnuCancelled";
 constexpr char kTooLargeProperty[] = "varnuTooLarge";
+// How much of a body the network thread hands over at a time. A body that came in one piece
+// (a list of ten thousand workspaces from a fast server) was several megabytes copied in one
+// turn of the UI thread; taken a piece at a time, each turn copies at most this.
+constexpr qint64 kBodyChunkBytes = 256 * 1024;
 
 // Takes a reply's body in as it arrives, a piece each time some comes, and aborts the reply
 // once its body is known to pass the limit: when the headers announce more, or when more has
@@ -44,6 +48,7 @@ constexpr char kTooLargeProperty[] = "varnuTooLarge";
 class BodyCollector final : public QObject {
 public:
     explicit BodyCollector(QNetworkReply* reply) : QObject(reply), m_reply(reply) {
+        reply->setReadBufferSize(kBodyChunkBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, &BodyCollector::headersCame);
         connect(reply, &QIODevice::readyRead, this, &BodyCollector::take);
         // What a redirect's answer carried is not the body asked for.
