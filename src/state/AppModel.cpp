@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CollationKeys.h"
 #include "platform/Diagnostics.h"
+#include "platform/TurnBudget.h"
 #include "platform/Worker.h"
 #include "state/NavigationData.h"
 #include "wire/APIClient.h"
@@ -362,6 +363,9 @@ void AppModel::commitPhase(AppPhase phase) {
 }
 
 void AppModel::commit(Commit c) {
+    // What the listeners do with the new lists (the navigation feed, the sidebar's rows) is
+    // work of this turn: output parsed after it in the same turn gets only what is left.
+    const TurnBudget::Slice charged;
     // Every field is written before any signal goes out, so whoever listens reads one
     // consistent model.
     const bool phase = c.phase && !(*c.phase == m_phase);

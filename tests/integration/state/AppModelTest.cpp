@@ -13,6 +13,7 @@
 #include "features/shell/OrganisationSwitcher.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
+#include "platform/TurnBudget.h"
 #include "state/AppModel.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
@@ -445,6 +446,19 @@ TEST_F(AppModelTest, TheLaterListsWinOverAnEarlierDecodeThatFinishesLast) {
         EXPECT_EQ(changes.size(), 0);
         EXPECT_EQ(model->phase().kind, AppPhaseKind::Ready);
     }
+}
+
+// What the model's listeners do with reloaded lists (the feed, the sidebar's rows) is work of
+// the turn, as a terminal frame is: the terminal's output parsed after it in the same turn
+// gets only what is left of the turn's share.
+TEST_F(AppModelTest, ACommitOfReloadedListsIsChargedToTheTurn) {
+    bootReady();
+    demo().workspaces.front().name += " (renamed)";
+    qint64 spentWhileListening = -1;
+    QObject::connect(model.get(), &AppModel::workspacesChanged, model.get(),
+                     [&] { spentWhileListening = TurnBudget::spentNs(); });
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_GT(spentWhileListening, 0) << "the listeners' work cost the turn nothing";
 }
 
 TEST_F(AppModelTest, ReconnectingIsReportedOnlyFromReady) {
