@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,9 +16,9 @@
 #include "platform/SystemSleeps.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
+#include "support/CleanChildRun.h"
 #include "support/DevServerFixture.h"
 #include "support/RunTask.h"
-#include "support/SourcePaths.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -71,27 +70,11 @@ TEST_F(QuitChild, QuitWithALiveSession) {
 // Quitting with open sessions tears them down and ends every sleeping task, so the leak
 // checker finds nothing when the process ends.
 TEST(QuitWithOpenSessions, LeavesNothingForTheLeakChecker) {
-#ifndef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "needs the sanitizer build";
-#endif
+    if (!test::kLeakChecked)
+        GTEST_SKIP() << "needs the sanitizer build";
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "the child runs only its own part";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildVariable, "1");
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1");
-    if (!env.contains("LSAN_OPTIONS"))
-        env.insert("LSAN_OPTIONS", QStringLiteral("suppressions=") +
-                                       test::sourcePath(QStringLiteral("tests/lsan.supp")));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=QuitChild.QuitWithALiveSession"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    const QString err = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    EXPECT_FALSE(err.contains("LeakSanitizer")) << err.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+    test::expectCleanChildRun(kChildVariable, "QuitChild.QuitWithALiveSession");
 }
 
 }  // namespace

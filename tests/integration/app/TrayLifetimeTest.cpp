@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -22,10 +21,10 @@
 #include "app/ui/WorkspaceListView.h"
 #include "features/native/VarnuNative.h"
 #include "state/AppModel.h"
+#include "support/CleanChildRun.h"
 #include "support/DevServerFixture.h"
 #include "support/RunTask.h"
 #include "support/SignedInFixture.h"
-#include "support/SourcePaths.h"
 #include "wire/APIClient.h"
 #include "wire/Endpoints.h"
 
@@ -165,9 +164,7 @@ TEST(TrayQuit, LeavesNothingForTheSanitizers) {
     if (qEnvironmentVariableIsSet(kTrayChildVariable))
         GTEST_SKIP() << "the child runs only its own part";
     QTemporaryDir home;
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kTrayChildVariable, "1");
     // A private profile, and no session bus: no keyring, so the app starts signed out.
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                              "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -176,25 +173,10 @@ TEST(TrayQuit, LeavesNothingForTheSanitizers) {
         env.insert(name, path);
     }
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
-    // The child runs its one test whichever shard of the suite this process is.
-    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
-        env.remove(name);
     env.insert("VARNU_KEYCHAIN_SUFFIX", "test-" + QUuid::createUuid().toString(QUuid::Id128));
     env.insert("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1");
-    if (!env.contains("LSAN_OPTIONS"))
-        env.insert("LSAN_OPTIONS", QStringLiteral("suppressions=") +
-                                       test::sourcePath(QStringLiteral("tests/lsan.supp")));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TrayQuitChild.FreshStartSignedOutSettingsThenQuit"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    const QString err = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
-    EXPECT_FALSE(err.contains("Sanitizer")) << err.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+    test::expectCleanChildRun(kTrayChildVariable,
+                              "TrayQuitChild.FreshStartSignedOutSettingsThenQuit", env);
 }
 
 }  // namespace

@@ -375,13 +375,16 @@ TEST_F(AppModelTest, ARefreshUnderWayAtAnOrganisationSwitchNeverWritesItsLists) 
 }
 
 // The lists are decoded on a worker; these hold each decode back until the load that asked
-// for it has been overtaken, or its model destroyed, and then let it finish.
+// for it has been overtaken, its person signed out or its model destroyed, and then let it
+// finish. (Quitting while a decode runs: ListDecodeQuitTest.)
 TEST_F(AppModelTest, ADecodeThatFinishesTooLateWritesNothing) {
+    enum class Then { overtaken, signedOut, destroyed };
     struct Case {
         const char* name;
-        bool destroyModel;  // else the loads are invalidated (sign-out, organisation change)
+        Then then;
     };
-    for (const Case c : {Case{"overtaken", false}, Case{"model destroyed", true}}) {
+    for (const Case c : {Case{"overtaken", Then::overtaken}, Case{"signed out", Then::signedOut},
+                         Case{"model destroyed", Then::destroyed}}) {
         SCOPED_TRACE(c.name);
         bootReady();
         std::vector<std::function<void()>> held;
@@ -391,17 +394,31 @@ TEST_F(AppModelTest, ADecodeThatFinishesTooLateWritesNothing) {
         QSignalSpy changes(model.get(), &AppModel::workspacesChanged);
         auto refresh = test::startTask(model->refreshWorkspaces());
         ASSERT_TRUE(test::spinUntil([&] { return !held.empty(); }));
-        if (c.destroyModel)
+        if (c.then == Then::destroyed) {
             model.reset();
-        else
+        } else if (c.then == Then::overtaken) {
             model->invalidateLoads();
+        } else {
+            // As the person signs out: the client ends the session and the model hears it.
+            test::runTask(client().logOut());
+            ASSERT_TRUE(
+                test::spinUntil([&] { return model->phase().kind == AppPhaseKind::SignedOut; }));
+            changes.clear();
+        }
         for (const auto& job : std::exchange(held, {}))
             job();
         ASSERT_TRUE(test::spinUntil([&] { return refresh->done; }));
         EXPECT_FALSE(refresh->error);
         EXPECT_TRUE(held.empty()) << "a dropped load went on to decode the hosts";
-        if (c.destroyModel)
+        if (c.then == Then::destroyed)
             continue;
+        if (c.then == Then::signedOut) {
+            EXPECT_TRUE(model->workspaces().isEmpty()) << "the decoded lists came back";
+            EXPECT_FALSE(model->hasLoadedWorkspaces());
+            EXPECT_EQ(model->phase().kind, AppPhaseKind::SignedOut);
+            EXPECT_EQ(changes.size(), 0);
+            continue;
+        }
         EXPECT_EQ(model->workspaces(), before);
         EXPECT_EQ(changes.size(), 0);
         // The next load is current again and writes what it decoded.
