@@ -4,6 +4,7 @@
 
 #include "features/auth/AuthService.h"
 #include "features/auth/VarnuLink.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -78,13 +79,8 @@ QCoro::Task<> InvitationAcceptModel::load(QString token) {
     m_stage = Stage::loading;
     Q_EMIT changed();
     std::optional<InvitationPreview> preview;
-    std::exception_ptr failure;
-    try {
-        auto call = service.invitationPreview(token);
-        preview = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.invitationPreview(token), &preview);
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!self)
         co_return;
     if (preview) {
@@ -117,22 +113,16 @@ void InvitationAcceptModel::accept() {
 QCoro::Task<> InvitationAcceptModel::runAccept(QString token, InvitationPreview preview) {
     QPointer<InvitationAcceptModel> self(this);
     AuthService& service = m_service;
-    std::optional<QString> accountId;
-    std::exception_ptr failure;
-    try {
-        auto call = service.acceptInvitation(token);
-        accountId = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::optional<std::optional<QString>> accepted;
+    auto call = failureOf(service.acceptInvitation(token), &accepted);
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
+    const std::optional<QString> accountId = accepted.value_or(std::nullopt);
     if (!failure) {
         if (accountId) {
-            try {
-                auto sw = service.switchAccount(*accountId);
-                co_await std::move(sw);
-            } catch (...) {
-                // The reload below shows whichever organisation the control plane has current.
-            }
+            // A failed switch is not told: the reload below shows whichever organisation
+            // the control plane has current.
+            auto sw = failureOf(service.switchAccount(*accountId));
+            co_await std::move(sw);
         }
         auto reload = service.reload();
         co_await std::move(reload);
@@ -168,11 +158,8 @@ QCoro::Task<> InvitationAcceptModel::runAccept(QString token, InvitationPreview 
     if (f.status == 404 || f.status == 409 || f.status == 410) {
         // Show what the invitation is now: gone, used or expired.
         std::optional<InvitationPreview> fresh;
-        try {
-            auto call = service.invitationPreview(token);
-            fresh = co_await std::move(call);
-        } catch (...) {
-        }
+        auto again = failureOf(service.invitationPreview(token), &fresh);
+        co_await std::move(again);
         if (!self)
             co_return;
         if (fresh) {

@@ -5,26 +5,18 @@
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthCopy.h"
 #include "features/auth/AuthService.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 PasswordResetModel::PasswordResetModel(AuthService& service, std::optional<QString> token,
                                        OnSignIn onSignIn, QObject* parent)
-    : QObject(parent),
-      m_service(service),
+    : AuthFormModel(service, parent),
       m_onSignIn(std::move(onSignIn)),
       m_stage(token ? Stage::confirm : Stage::request),
       m_link(token.value_or(QString())),
       m_tokenFromLink(token.has_value()) {}
-
-template <typename T>
-void PasswordResetModel::assign(T& field, const T& value) {
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
-}
 
 QString PasswordResetModel::resolvedToken() const {
     return AuthChecks::resolvedResetToken(m_link);
@@ -51,32 +43,24 @@ void PasswordResetModel::requestLink() {
         assign(m_error, std::optional(QStringLiteral("Enter your email address.")));
         return;
     }
-    assign(m_busy, true);
-    assign(m_error, std::optional<QString>());
+    beginCall();
     detach(runRequest(email), "password reset request");
 }
 
 QCoro::Task<> PasswordResetModel::runRequest(QString email) {
     QPointer<PasswordResetModel> self(this);
-    AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.requestPasswordReset(email);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(m_service.requestPasswordReset(email));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!self)
         co_return;
     if (failure) {
-        self->assign(self->m_error,
-                     std::optional(AuthCopy::resetRequest(authFailureFrom(failure))));
-    } else {
-        // Applied to whatever stage shows now: the link is on its way either way.
-        self->assign(self->m_sentTo, email);
-        self->assign(self->m_stage, Stage::sent);
+        self->endCall(AuthCopy::resetRequest(authFailureFrom(failure)));
+        co_return;
     }
-    self->assign(self->m_busy, false);
+    // Applied to whatever stage shows now: the link is on its way either way.
+    self->assign(self->m_sentTo, email);
+    self->assign(self->m_stage, Stage::sent);
+    self->endCall();
 }
 
 void PasswordResetModel::savePassword() {
@@ -95,14 +79,8 @@ void PasswordResetModel::savePassword() {
 QCoro::Task<> PasswordResetModel::runConfirm(QString token, QString newPassword,
                                              OnSignIn onSignIn) {
     QPointer<PasswordResetModel> self(this);
-    AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.confirmPasswordReset(token, newPassword);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(m_service.confirmPasswordReset(token, newPassword));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     newPassword.clear();
     if (!failure) {
         // The password changed whether or not the screen is still there: the window hears
@@ -110,13 +88,11 @@ QCoro::Task<> PasswordResetModel::runConfirm(QString token, QString newPassword,
         if (onSignIn)
             onSignIn(AuthCopy::resetDoneNote());
         if (self)
-            self->assign(self->m_busy, false);
+            self->endCall();
         co_return;
     }
-    if (!self)
-        co_return;
-    self->assign(self->m_error, std::optional(AuthCopy::resetConfirm(authFailureFrom(failure))));
-    self->assign(self->m_busy, false);
+    if (self)
+        self->endCall(AuthCopy::resetConfirm(authFailureFrom(failure)));
 }
 
 void PasswordResetModel::openConfirm() {

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-namespace varnu {
+#include "features/auth/AuthFormModel.h"
 
-class AuthService;
+namespace varnu {
 
 // The password-reset flow of the signed-out window: ask for a link (request), look in the
 // inbox (sent), paste the link and choose a new password (confirm). Keeps nothing beyond
 // its own state and hands control back through `onSignIn`, with a note after a change.
-class PasswordResetModel : public QObject {
+class PasswordResetModel : public AuthFormModel {
     Q_OBJECT
 public:
     enum class Stage { request, sent, confirm };
@@ -30,8 +29,6 @@ public:
     QString password() const { return m_password; }
     QString confirm() const { return m_confirm; }
     QString sentTo() const { return m_sentTo; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
     // The token inside `link` (or `link` itself when it holds a bare token).
     QString resolvedToken() const;
 
@@ -49,16 +46,9 @@ public:
     // The header's "Sign in" and "Back to sign in": leaves without a note.
     void leave();
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> runRequest(QString email);
     QCoro::Task<> runConfirm(QString token, QString newPassword, OnSignIn onSignIn);
-    template <typename T>
-    void assign(T& field, const T& value);
-
-    AuthService& m_service;
     OnSignIn m_onSignIn;
     Stage m_stage;
     QString m_email;
@@ -67,8 +57,6 @@ private:
     QString m_password;
     QString m_confirm;
     QString m_sentTo;
-    bool m_busy = false;
-    std::optional<QString> m_error;
 };
 
 }  // namespace varnu

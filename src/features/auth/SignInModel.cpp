@@ -7,21 +7,13 @@
 #include "features/auth/AuthCopy.h"
 #include "features/auth/AuthService.h"
 #include "features/auth/SsoCopy.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 #include "platform/UserDefaults.h"
 
 namespace varnu {
 
-SignInModel::SignInModel(AuthService& service, QObject* parent)
-    : QObject(parent), m_service(service) {}
-
-template <typename T>
-void SignInModel::assign(T& field, const T& value) {
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
-}
+SignInModel::SignInModel(AuthService& service, QObject* parent) : AuthFormModel(service, parent) {}
 
 void SignInModel::rememberIn(QSettings& settings) {
     m_remembered = &settings;
@@ -53,8 +45,7 @@ void SignInModel::arrive(const std::optional<QString>& message) {
 void SignInModel::submit() {
     if (!canSubmit())
         return;
-    assign(m_busy, true);
-    assign(m_error, std::optional<QString>());
+    beginCall();
     assign(m_unverified, false);
     detach(runSignIn(AuthChecks::trimmed(m_email), m_password), "sign-in");
 }
@@ -64,13 +55,8 @@ QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
     AuthService& service = m_service;
     // The store of user defaults outlives every screen; this one may go during the reload.
     QSettings* remembered = m_remembered;
-    std::exception_ptr failure;
-    try {
-        auto call = service.logIn(email, password);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.logIn(email, password));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     password.clear();
     if (!failure) {
         if (remembered)
@@ -80,7 +66,7 @@ QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
         co_await std::move(reload);
         if (self) {
             self->assign(self->m_password, QString());
-            self->assign(self->m_busy, false);
+            self->endCall();
         }
         co_return;
     }
@@ -89,9 +75,7 @@ QCoro::Task<> SignInModel::runSignIn(QString email, QString password) {
     const auto copy = AuthCopy::signIn(authFailureFrom(failure));
     if (copy.unverified)
         self->assign(self->m_unverified, true);
-    if (copy.error)
-        self->assign(self->m_error, copy.error);
-    self->assign(self->m_busy, false);
+    self->endCall(copy.error);
 }
 
 void SignInModel::resend() {
@@ -104,36 +88,27 @@ void SignInModel::resend() {
 
 QCoro::Task<> SignInModel::runResend(QString email) {
     QPointer<SignInModel> self(this);
-    AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.resendVerification(email);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(m_service.resendVerification(email));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!self)
         co_return;
-    if (failure)
-        self->assign(self->m_error,
-                     std::optional(AuthCopy::resendVerification(authFailureFrom(failure))));
-    else
-        self->assign(self->m_resentTo, std::optional(email));
-    self->assign(self->m_busy, false);
+    if (failure) {
+        self->endCall(AuthCopy::resendVerification(authFailureFrom(failure)));
+        co_return;
+    }
+    self->assign(self->m_resentTo, std::optional(email));
+    self->endCall();
 }
 
 bool SignInModel::beginExternal() {
     if (m_busy)
         return false;
-    assign(m_busy, true);
-    assign(m_error, std::optional<QString>());
+    beginCall();
     return true;
 }
 
 void SignInModel::endExternal(const std::optional<QString>& failure) {
-    if (failure)
-        assign(m_error, failure);
-    assign(m_busy, false);
+    endCall(failure);
 }
 
 void SignInModel::signInWith(const SsoProvider& provider) {
@@ -158,13 +133,8 @@ QCoro::Task<> SignInModel::runSso(SsoProvider provider) {
     std::optional<QString> failure;
     switch (attempt.kind) {
         case SsoAttempt::Kind::code: {
-            std::exception_ptr error;
-            try {
-                auto exchange = service.exchangeSso(attempt.code, attempt.verifier);
-                co_await std::move(exchange);
-            } catch (...) {
-                error = std::current_exception();
-            }
+            auto exchange = failureOf(service.exchangeSso(attempt.code, attempt.verifier));
+            const std::exception_ptr error = (co_await std::move(exchange)).thrown;
             if (error) {
                 failure = SsoCopy::exchangeFailure(authFailureFrom(error), provider.label);
                 break;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <optional>
 
+#include "features/auth/AuthFormModel.h"
 #include "features/auth/SsoInviteHandoff.h"
 #include "wire/WireAuth.h"
 
@@ -12,11 +12,9 @@ class QSettings;
 
 namespace varnu {
 
-class AuthService;
-
 // The e-mail and password sign-in screen's state and actions. On success it shows nothing
 // of its own: the reload moves the app out of the signed-out phase.
-class SignInModel : public QObject {
+class SignInModel : public AuthFormModel {
     Q_OBJECT
 public:
     explicit SignInModel(AuthService& service, QObject* parent = nullptr);
@@ -27,10 +25,8 @@ public:
 
     QString email() const { return m_email; }
     QString password() const { return m_password; }
-    std::optional<QString> error() const { return m_error; }
     bool unverified() const { return m_unverified; }
     std::optional<QString> resentTo() const { return m_resentTo; }
-    bool busy() const { return m_busy; }
 
     // Not busy, an e-mail that is not blank, and any password (spaces count).
     bool canSubmit() const;
@@ -60,7 +56,6 @@ public:
     std::optional<SsoProvider> waitingFor() const { return m_waitingFor; }
 
 Q_SIGNALS:
-    void changed();
     // The control plane wants an invite code before it opens an account for this person.
     void needsInvite(const varnu::SsoInviteHandoff& handoff, const varnu::SsoProvider& provider);
 
@@ -68,17 +63,11 @@ private:
     QCoro::Task<> runSignIn(QString email, QString password);
     QCoro::Task<> runResend(QString email);
     QCoro::Task<> runSso(SsoProvider provider);
-    template <typename T>
-    void assign(T& field, const T& value);
-
-    AuthService& m_service;
     QSettings* m_remembered = nullptr;
     QString m_email;
     QString m_password;
-    std::optional<QString> m_error;
     bool m_unverified = false;
     std::optional<QString> m_resentTo;
-    bool m_busy = false;
     std::optional<SsoProvider> m_waitingFor;
 };
 

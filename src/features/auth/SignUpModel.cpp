@@ -5,23 +5,16 @@
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthCopy.h"
 #include "features/auth/AuthService.h"
+#include "platform/CallFailure.h"
 #include "platform/Clock.h"
 
 namespace varnu {
 
 SignUpModel::SignUpModel(AuthService& service, Clock& clock, QObject* parent)
-    : QObject(parent), m_service(service), m_clock(clock) {}
+    : AuthFormModel(service, parent), m_clock(clock) {}
 
 SignUpModel::~SignUpModel() {
     m_checks.cancel();
-}
-
-template <typename T>
-void SignUpModel::assign(T& field, const T& value) {
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
 }
 
 void SignUpModel::start() {
@@ -95,13 +88,8 @@ QCoro::Task<> SignUpModel::runCheck(Generation::Ticket ticket, QString code) {
         co_return;
     }
     std::optional<InviteCheckAnswer> answer;
-    std::exception_ptr failure;
-    try {
-        auto call = service.checkBetaInvite(code);
-        answer = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.checkBetaInvite(code), &answer);
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!self || !self->m_checks.isCurrent(ticket))
         co_return;
     if (failure) {
@@ -146,14 +134,8 @@ void SignUpModel::submit() {
 QCoro::Task<> SignUpModel::runSignUp(QString email, QString password, std::optional<QString> name,
                                      std::optional<QString> code) {
     QPointer<SignUpModel> self(this);
-    AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.signUp(email, password, name, code);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(m_service.signUp(email, password, name, code));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     password.clear();
     if (!self)
         co_return;
@@ -162,13 +144,13 @@ QCoro::Task<> SignUpModel::runSignUp(QString email, QString password, std::optio
         self->assign(self->m_error, std::optional(copy.error));
         if (copy.inviteInvalid)
             self->setInvite(InviteState::invalid(*copy.inviteInvalid));
-        self->assign(self->m_busy, false);
+        self->endCall();
         co_return;
     }
     // The inbox page replaces the form: a check still running has nothing left to say.
     self->m_checks.cancel();
     self->assign(self->m_done, true);
-    self->assign(self->m_busy, false);
+    self->endCall();
 }
 
 }  // namespace varnu

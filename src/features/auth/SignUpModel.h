@@ -1,22 +1,21 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <chrono>
 #include <optional>
 
 #include "features/auth/AuthChecks.h"
+#include "features/auth/AuthFormModel.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
-class AuthService;
 class Clock;
 
 // The state and actions of the invite-only sign-up screen: the live invite-code check,
 // the local checks and the sign-up call. Nothing of it is persisted.
-class SignUpModel : public QObject {
+class SignUpModel : public AuthFormModel {
     Q_OBJECT
 public:
     // The outcome of the live invite check.
@@ -49,8 +48,6 @@ public:
     bool accepted() const { return m_accepted; }
     InviteState invite() const { return m_invite; }
     std::optional<QString> lockedEmail() const { return m_lockedEmail; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
     // The input a local check's sentence is about (shown under it); none for the control
     // plane's refusals, which show above the button.
     std::optional<AuthChecks::SignUpInput> errorInput() const { return m_errorInput; }
@@ -68,9 +65,6 @@ public:
 
     void submit();
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> runCheck(Generation::Ticket ticket, QString code);
     QCoro::Task<> runSignUp(QString email, QString password, std::optional<QString> name,
@@ -78,10 +72,6 @@ private:
     void checkInvite();
     void setInvite(InviteState state);
     void setLockedEmail(std::optional<QString> email);
-    template <typename T>
-    void assign(T& field, const T& value);
-
-    AuthService& m_service;
     Clock& m_clock;
     Generation m_checks;
 
@@ -93,8 +83,6 @@ private:
     bool m_accepted = false;
     InviteState m_invite;
     std::optional<QString> m_lockedEmail;
-    bool m_busy = false;
-    std::optional<QString> m_error;
     std::optional<AuthChecks::SignUpInput> m_errorInput;
     bool m_done = false;
 };

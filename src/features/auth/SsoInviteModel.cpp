@@ -5,14 +5,14 @@
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthService.h"
 #include "features/auth/SsoCopy.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 SsoInviteModel::SsoInviteModel(AuthService& service, SsoInviteHandoff handoff, SsoProvider provider,
                                QObject* parent)
-    : QObject(parent),
-      m_service(service),
+    : AuthFormModel(service, parent),
       m_handoff(std::move(handoff)),
       m_provider(std::move(provider)) {
     // The reason the control plane gave shows before anything is typed.
@@ -35,9 +35,7 @@ void SsoInviteModel::setCode(const QString& code) {
 void SsoInviteModel::submit() {
     if (!canSubmit())
         return;
-    m_busy = true;
-    m_error.reset();
-    Q_EMIT changed();
+    beginCall();
     detach(run(AuthChecks::trimmed(m_code)), "finish single sign-on");
 }
 
@@ -46,13 +44,8 @@ QCoro::Task<> SsoInviteModel::run(QString code) {
     AuthService& service = m_service;
     const SsoInviteHandoff handoff = m_handoff;
     std::optional<SsoCompleted> done;
-    std::exception_ptr failure;
-    try {
-        auto call = service.completeSso(handoff.request, code, handoff.verifier);
-        done = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.completeSso(handoff.request, code, handoff.verifier), &done);
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (done && !done->verificationSent) {
         // Signed in: the reload moves the app on, even when this step is gone already.
         auto reload = service.reload();
@@ -62,10 +55,9 @@ QCoro::Task<> SsoInviteModel::run(QString code) {
         co_return;
     if (done && done->verificationSent)
         self->m_verificationSentTo = done->email.value_or(handoff.email.value_or(QString()));
-    if (failure)
-        self->m_error = failureText(authFailureFrom(failure), handoff, self->m_provider.label);
-    self->m_busy = false;
-    Q_EMIT self->changed();
+    self->endCall(failure ? std::optional(failureText(authFailureFrom(failure), handoff,
+                                                      self->m_provider.label))
+                          : std::nullopt);
 }
 
 QString SsoInviteModel::failureText(const AuthFailure& f, const SsoInviteHandoff& handoff,

@@ -1,22 +1,20 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <optional>
 
 #include "features/auth/AuthCopy.h"
+#include "features/auth/AuthFormModel.h"
 #include "features/auth/SsoInviteHandoff.h"
 #include "wire/WireAuth.h"
 
 namespace varnu {
 
-class AuthService;
-
 // The invite step after a single sign-on that the control plane parked: the code as typed,
 // the one failure sentence, and the account-created notice when the control plane wants
 // its own e-mail verification first.
-class SsoInviteModel : public QObject {
+class SsoInviteModel : public AuthFormModel {
     Q_OBJECT
 public:
     SsoInviteModel(AuthService& service, SsoInviteHandoff handoff, SsoProvider provider,
@@ -25,8 +23,6 @@ public:
     const SsoInviteHandoff& handoff() const { return m_handoff; }
     const SsoProvider& provider() const { return m_provider; }
     QString code() const { return m_code; }
-    std::optional<QString> error() const { return m_error; }
-    bool busy() const { return m_busy; }
     // Present once the account exists and waits on its e-mail verification (may be empty
     // when nobody named the address).
     std::optional<QString> verificationSentTo() const { return m_verificationSentTo; }
@@ -39,18 +35,12 @@ public:
     static QString failureText(const AuthFailure& failure, const SsoInviteHandoff& handoff,
                                const QString& providerLabel);
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> run(QString code);
 
-    AuthService& m_service;
     SsoInviteHandoff m_handoff;
     SsoProvider m_provider;
     QString m_code;
-    std::optional<QString> m_error;
-    bool m_busy = false;
     std::optional<QString> m_verificationSentTo;
 };
 

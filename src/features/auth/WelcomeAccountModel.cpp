@@ -4,12 +4,13 @@
 
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthService.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 WelcomeAccountModel::WelcomeAccountModel(AuthService& service, QObject* parent)
-    : QObject(parent), m_service(service) {}
+    : AuthFormModel(service, parent) {}
 
 bool WelcomeAccountModel::canSubmit() const {
     return !m_busy && !m_created && !AuthChecks::trimmed(m_name).isEmpty();
@@ -34,33 +35,23 @@ QString WelcomeAccountModel::greetingFor(const std::optional<MeResponse>& me) {
 }
 
 void WelcomeAccountModel::setName(const QString& name) {
-    if (name == m_name)
-        return;
-    m_name = name;
-    Q_EMIT changed();
+    assign(m_name, name);
 }
 
 void WelcomeAccountModel::submit() {
     if (!canSubmit())
         return;
-    m_busy = true;
-    m_error.reset();
-    m_createdButStillGated = false;
-    m_createdAwaitingReload = false;
-    Q_EMIT changed();
+    beginCall();
+    assign(m_createdButStillGated, false);
+    assign(m_createdAwaitingReload, false);
     detach(runCreate(AuthChecks::trimmed(m_name)), "create organisation");
 }
 
 QCoro::Task<> WelcomeAccountModel::runCreate(QString name) {
     QPointer<WelcomeAccountModel> self(this);
     AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.createAccount(name);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.createAccount(name));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!failure) {
         if (self)
             self->m_created = true;
@@ -70,16 +61,14 @@ QCoro::Task<> WelcomeAccountModel::runCreate(QString name) {
     if (!self)
         co_return;
     if (failure) {
-        if (auto text = AuthCopy::firstRunSave(
-                authFailureFrom(failure),
-                QStringLiteral("That name can't be used. It has to be 1 to 80 "
-                               "characters, and it can't be only spaces.")))
-            self->m_error = *text;
-    } else {
-        self->readReload(false);
+        self->endCall(
+            AuthCopy::firstRunSave(authFailureFrom(failure),
+                                   QStringLiteral("That name can't be used. It has to be 1 to 80 "
+                                                  "characters, and it can't be only spaces.")));
+        co_return;
     }
-    self->m_busy = false;
-    Q_EMIT self->changed();
+    self->readReload(false);
+    self->endCall();
 }
 
 void WelcomeAccountModel::readReload(bool retrying) {
@@ -106,8 +95,7 @@ void WelcomeAccountModel::readReload(bool retrying) {
 void WelcomeAccountModel::retry() {
     if (m_busy || !m_createdAwaitingReload)
         return;
-    m_busy = true;
-    Q_EMIT changed();
+    assign(m_busy, true);
     detach(runRetry(), "confirm organisation");
 }
 
@@ -119,8 +107,7 @@ QCoro::Task<> WelcomeAccountModel::runRetry() {
     if (!self)
         co_return;
     self->readReload(true);
-    self->m_busy = false;
-    Q_EMIT self->changed();
+    self->endCall();
 }
 
 void WelcomeAccountModel::signOut() {

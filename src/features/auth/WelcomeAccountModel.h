@@ -1,26 +1,24 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <optional>
 
+#include "features/auth/AuthFormModel.h"
+
 namespace varnu {
 
-class AuthService;
 struct MeResponse;
 
 // The first-organisation gate: a name, one create, then the reload that should bring the
 // new organisation back as the current one. Leaving the gate is the root view's reaction
 // to the reloaded user; this model never navigates.
-class WelcomeAccountModel : public QObject {
+class WelcomeAccountModel : public AuthFormModel {
     Q_OBJECT
 public:
     explicit WelcomeAccountModel(AuthService& service, QObject* parent = nullptr);
 
     QString name() const { return m_name; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
     bool createdButStillGated() const { return m_createdButStillGated; }
     bool createdAwaitingReload() const { return m_createdAwaitingReload; }
     // Not busy, a name that is not blank, and nothing created yet: once the organisation
@@ -37,19 +35,13 @@ public:
 
     static QString greetingFor(const std::optional<MeResponse>& me);
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> runCreate(QString name);
     QCoro::Task<> runRetry();
     void readReload(bool retrying);
 
-    AuthService& m_service;
     QString m_name;
-    bool m_busy = false;
     bool m_created = false;
-    std::optional<QString> m_error;
     bool m_createdButStillGated = false;
     bool m_createdAwaitingReload = false;
 };

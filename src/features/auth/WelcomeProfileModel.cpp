@@ -4,6 +4,7 @@
 
 #include "features/auth/AuthChecks.h"
 #include "features/auth/AuthService.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
@@ -16,7 +17,7 @@ std::optional<QString> trimmedOrNil(const QString& text) {
 }  // namespace
 
 WelcomeProfileModel::WelcomeProfileModel(AuthService& service, QObject* parent)
-    : QObject(parent), m_service(service) {}
+    : AuthFormModel(service, parent) {}
 
 QString WelcomeProfileModel::text(Field field) const {
     return m_fields[int(field)];
@@ -63,24 +64,17 @@ void WelcomeProfileModel::seed() {
 }
 
 void WelcomeProfileModel::setText(Field field, const QString& value) {
-    if (m_fields[int(field)] == value)
-        return;
-    m_fields[int(field)] = value;
-    Q_EMIT changed();
+    assign(m_fields[int(field)], value);
 }
 
 void WelcomeProfileModel::setAcceptedTerms(bool on) {
-    if (m_busy || m_terms == on)
-        return;
-    m_terms = on;
-    Q_EMIT changed();
+    if (!m_busy)
+        assign(m_terms, on);
 }
 
 void WelcomeProfileModel::setAcceptedPrivacy(bool on) {
-    if (m_busy || m_privacy == on)
-        return;
-    m_privacy = on;
-    Q_EMIT changed();
+    if (!m_busy)
+        assign(m_privacy, on);
 }
 
 CompleteProfileRequest WelcomeProfileModel::request() const {
@@ -95,23 +89,16 @@ CompleteProfileRequest WelcomeProfileModel::request() const {
 void WelcomeProfileModel::submit() {
     if (!canSubmit())
         return;
-    m_busy = true;
-    m_error.reset();
-    m_stillGated = false;
-    Q_EMIT changed();
+    beginCall();
+    assign(m_stillGated, false);
     detach(runSave(request()), "save profile");
 }
 
 QCoro::Task<> WelcomeProfileModel::runSave(CompleteProfileRequest request) {
     QPointer<WelcomeProfileModel> self(this);
     AuthService& service = m_service;
-    std::exception_ptr failure;
-    try {
-        auto call = service.completeProfile(request);
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = failureOf(service.completeProfile(request));
+    const std::exception_ptr failure = (co_await std::move(call)).thrown;
     if (!failure) {
         auto reload = service.reload();
         co_await std::move(reload);
@@ -119,24 +106,21 @@ QCoro::Task<> WelcomeProfileModel::runSave(CompleteProfileRequest request) {
     if (!self)
         co_return;
     if (failure) {
-        if (auto text = AuthCopy::firstRunSave(
-                authFailureFrom(failure),
-                QStringLiteral("Varnu refused those values. First and last name are "
-                               "required and can be at most 80 characters each; "
-                               "company can be at most 120.")))
-            self->m_error = *text;
+        self->endCall(AuthCopy::firstRunSave(
+            authFailureFrom(failure),
+            QStringLiteral("Varnu refused those values. First and last name are "
+                           "required and can be at most 80 characters each; "
+                           "company can be at most 120.")));
     } else if (const auto loadError = service.loadError(); loadError && !loadError->isEmpty()) {
-        self->m_error = QStringLiteral(
-                            "Saved. Varnu isn't answering right now, so this screen is "
-                            "still waiting for confirmation — retrying "
-                            "automatically. (") +
-                        *loadError + QStringLiteral(")");
+        self->endCall(QStringLiteral("Saved. Varnu isn't answering right now, so this screen is "
+                                     "still waiting for confirmation — retrying "
+                                     "automatically. (") +
+                      *loadError + QStringLiteral(")"));
     } else {
         const auto me = service.me();
         self->m_stillGated = !me || !me->user.isProfileComplete();
+        self->endCall();
     }
-    self->m_busy = false;
-    Q_EMIT self->changed();
 }
 
 void WelcomeProfileModel::signOut() {

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QObject>
 #include <QString>
 #include <optional>
 
+#include "features/auth/AuthFormModel.h"
+
 namespace varnu {
 
-class AuthService;
 struct CompleteProfileRequest;
 
 // The profile and consent gate: names, optional company and role, both agreements, one
 // save, then the reload that should report the profile complete. The root view leaves the
 // gate when it does; this model never navigates.
-class WelcomeProfileModel : public QObject {
+class WelcomeProfileModel : public AuthFormModel {
     Q_OBJECT
 public:
     enum class Field { first, last, company, role };
@@ -23,8 +23,6 @@ public:
     QString text(Field field) const;
     bool acceptedTerms() const { return m_terms; }
     bool acceptedPrivacy() const { return m_privacy; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
     bool savedButStillGated() const { return m_stillGated; }
     bool canSubmit() const;
     // Why Continue is disabled, when it is and nothing runs.
@@ -44,18 +42,12 @@ public:
     // What a save sends for the current fields.
     CompleteProfileRequest request() const;
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> runSave(CompleteProfileRequest request);
 
-    AuthService& m_service;
     QString m_fields[4];
     bool m_terms = false;
     bool m_privacy = false;
-    bool m_busy = false;
-    std::optional<QString> m_error;
     bool m_stillGated = false;
     std::optional<QString> m_seededFor;
 };
