@@ -8,7 +8,10 @@ Role commandTitle(CommandTone tone, bool enabled) {
     return tone == CommandTone::quiet ? Role::TextMid : Role::Text;
 }
 
-Role sectionLabel(Tone tone) {
+namespace {
+// Only the tones that ask for attention have a colour of their own in the panel; the
+// others draw in the calm role of the part they colour.
+Role alarmOr(Tone tone, Role calm) {
     switch (tone) {
         case Tone::waiting:
             return Role::Warning;
@@ -18,20 +21,16 @@ Role sectionLabel(Tone tone) {
         case Tone::quiet:
             break;
     }
-    return Role::TextDim;
+    return calm;
+}
+}  // namespace
+
+Role sectionLabel(Tone tone) {
+    return alarmOr(tone, Role::TextDim);
 }
 
 Role noticeBar(Tone tone) {
-    switch (tone) {
-        case Tone::waiting:
-            return Role::Warning;
-        case Tone::failed:
-            return Role::Danger;
-        case Tone::done:
-        case Tone::quiet:
-            break;
-    }
-    return Role::Border;
+    return alarmOr(tone, Role::Border);
 }
 
 ButtonColours button(bool prominent, bool enabled) {

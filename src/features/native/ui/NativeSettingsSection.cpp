@@ -41,6 +41,25 @@ QVBoxLayout* rowLayout(QWidget* row) {
     return layout;
 }
 
+// A setting led by its switch and what it does, with room for more lines below.
+struct SwitchRow {
+    QWidget* row;
+    QVBoxLayout* lines;
+    NativeSwitch* toggle;
+    ThemedLabel* help;
+};
+
+SwitchRow switchRow(const QString& title, const char* name, const QString& help, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    QVBoxLayout* lines = rowLayout(row);
+    auto* toggle = new NativeSwitch(title, row);
+    toggle->setObjectName(QString::fromLatin1(name));
+    lines->addWidget(toggle);
+    ThemedLabel* helpLabel = explanation(help, row);
+    lines->addWidget(helpLabel);
+    return {row, lines, toggle, helpLabel};
+}
+
 const QString kMutedHelp = QStringLiteral(
     "Muted. Nothing is posted while this is on \u2014 the tray count and the launcher badge "
     "carry on counting, and your phone and browser are unaffected. Switch it back off here.");
@@ -73,19 +92,17 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     QPointer<VarnuNative> coordinator(&native);
 
     // Open at login.
-    auto* loginRow = new QWidget(this);
-    auto* login = rowLayout(loginRow);
-    m_login = new NativeSwitch(QStringLiteral("Open Varnu at login"), loginRow);
-    m_login->setObjectName(QStringLiteral("settingsOpenAtLogin"));
-    login->addWidget(m_login);
-    login->addWidget(explanation(
+    const SwitchRow login = switchRow(
+        QStringLiteral("Open Varnu at login"), "settingsOpenAtLogin",
         QStringLiteral("Off by default. Varnu opens its window as well as its tray icon \u2014 "
                        "closing the window (Ctrl+Shift+W) leaves it running in the tray."),
-        loginRow));
+        this);
+    QWidget* loginRow = login.row;
+    m_login = login.toggle;
     m_loginReason = new NativeNotice(QString(), Tone::waiting, {}, loginRow);
     m_loginError = new NativeNotice(QString(), Tone::failed, {}, loginRow);
-    login->addWidget(m_loginReason);
-    login->addWidget(m_loginError);
+    login.lines->addWidget(m_loginReason);
+    login.lines->addWidget(m_loginError);
     connect(m_login, &QAbstractButton::clicked, this, [coordinator](bool on) {
         if (coordinator && coordinator->launchAtLogin())
             coordinator->launchAtLogin()->set(on);
@@ -94,19 +111,17 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     section->addWidget(new BillingHairline(Qt::Horizontal, Role::Hairline, this));
 
     // The tray icon.
-    auto* trayRow = new QWidget(this);
-    auto* tray = rowLayout(trayRow);
-    m_tray = new NativeSwitch(QStringLiteral("Show Varnu in the tray"), trayRow);
-    m_tray->setObjectName(QStringLiteral("settingsTrayIcon"));
-    tray->addWidget(m_tray);
-    tray->addWidget(explanation(
+    const SwitchRow tray = switchRow(
+        QStringLiteral("Show Varnu in the tray"), "settingsTrayIcon",
         QStringLiteral("The tray icon counts the workspaces waiting on you and lists them. "
                        "Turning it off changes nothing else \u2014 the launcher badge and "
                        "notifications carry on."),
-        trayRow));
+        this);
+    QWidget* trayRow = tray.row;
+    m_tray = tray.toggle;
     m_trayOnlyPlace = text(QStringLiteral("This is the only place it can be switched back on."), 11,
                            Role::TextDim, trayRow);
-    tray->addWidget(m_trayOnlyPlace);
+    tray.lines->addWidget(m_trayOnlyPlace);
     connect(m_tray, &QAbstractButton::clicked, this, [coordinator](bool on) {
         if (coordinator)
             coordinator->setMenuBarVisible(on);
@@ -159,13 +174,11 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
                           1);
     notify->addWidget(m_granted);
 
-    m_muteRow = new QWidget(notifyRow);
-    auto* mute = rowLayout(m_muteRow);
-    m_mute = new NativeSwitch(QStringLiteral("Mute notifications on this computer"), m_muteRow);
-    m_mute->setObjectName(QStringLiteral("settingsMuteNotifications"));
-    mute->addWidget(m_mute);
-    m_muteHelp = explanation(QString(), m_muteRow);
-    mute->addWidget(m_muteHelp);
+    const SwitchRow mute = switchRow(QStringLiteral("Mute notifications on this computer"),
+                                     "settingsMuteNotifications", QString(), notifyRow);
+    m_muteRow = mute.row;
+    m_mute = mute.toggle;
+    m_muteHelp = mute.help;
     connect(m_mute, &QAbstractButton::clicked, notifier,
             [notifier](bool muted) { notifier->setMuted(muted); });
     notify->addWidget(m_muteRow);
