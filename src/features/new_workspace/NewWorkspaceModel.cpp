@@ -3,12 +3,24 @@
 #include <algorithm>
 
 #include "features/new_workspace/CLIArgsParser.h"
+#include "platform/CallFailure.h"
 #include "platform/Cancellation.h"
 
 namespace varnu {
 
 namespace {
 const QString kOnline = QStringLiteral("online");
+
+// One of the things the sheet offers, read once: `store` takes the answer while the model
+// lives, and a read that fails leaves everything as it was, silently.
+template <typename T, typename Store>
+QCoro::Task<> readQuietly(QPointer<NewWorkspaceModel> self, QCoro::Task<T> read, Store store) {
+    std::optional<T> answer;
+    auto attempt = failureOf(std::move(read), &answer);
+    co_await std::move(attempt);
+    if (self && answer)
+        store(*self, std::move(*answer));
+}
 
 // A file browser's order: letter case ignored, runs of digits compared by their value
 // ("host2" before "host10").
@@ -216,32 +228,24 @@ std::vector<RecentProject> NewWorkspaceModel::recentProjects() const {
 // --- loads -------------------------------------------------------------------------------
 
 QCoro::Task<> NewWorkspaceModel::loadRecents() {
-    QPointer<NewWorkspaceModel> self(this);
+    // The calls stay alive for as long as the read runs, even when the model goes.
     std::shared_ptr<NewWorkspaceCalls> calls = m_calls;
-    try {
-        QCoro::Task<std::vector<RecentProject>> read = calls->recentProjects();
-        std::vector<RecentProject> answer = co_await std::move(read);
-        if (!self)
-            co_return;
-        self->m_recents = std::move(answer);
-        Q_EMIT self->changed();
-    } catch (...) {
-        // A read that fails leaves the list as it was, silently.
-    }
+    auto read = readQuietly(QPointer<NewWorkspaceModel>(this), calls->recentProjects(),
+                            [](NewWorkspaceModel& m, std::vector<RecentProject> answer) {
+                                m.m_recents = std::move(answer);
+                                Q_EMIT m.changed();
+                            });
+    co_await std::move(read);
 }
 
 QCoro::Task<> NewWorkspaceModel::loadRepositories() {
-    QPointer<NewWorkspaceModel> self(this);
     std::shared_ptr<NewWorkspaceCalls> calls = m_calls;
-    try {
-        QCoro::Task<std::vector<Repository>> read = calls->repositories();
-        std::vector<Repository> answer = co_await std::move(read);
-        if (!self)
-            co_return;
-        self->m_repositories = std::move(answer);
-        Q_EMIT self->changed();
-    } catch (...) {
-    }
+    auto read = readQuietly(QPointer<NewWorkspaceModel>(this), calls->repositories(),
+                            [](NewWorkspaceModel& m, std::vector<Repository> answer) {
+                                m.m_repositories = std::move(answer);
+                                Q_EMIT m.changed();
+                            });
+    co_await std::move(read);
 }
 
 QCoro::Task<> NewWorkspaceModel::load() {
@@ -268,58 +272,52 @@ QCoro::Task<> NewWorkspaceModel::extrasFor(QPointer<NewWorkspaceModel> self,
     if (!self || hostId.isEmpty())
         co_return;
     if (!self->m_browseRoots.contains(hostId)) {
-        try {
-            QCoro::Task<BrowseRootsResponse> read = calls->browseRoots(hostId);
-            BrowseRootsResponse answer = co_await std::move(read);
-            if (!self)
-                co_return;
-            self->m_browseRoots.insert(hostId, std::move(answer.roots));
-            Q_EMIT self->changed();
-        } catch (...) {
-        }
+        auto read = readQuietly(self, calls->browseRoots(hostId),
+                                [hostId](NewWorkspaceModel& m, BrowseRootsResponse answer) {
+                                    m.m_browseRoots.insert(hostId, std::move(answer.roots));
+                                    Q_EMIT m.changed();
+                                });
+        co_await std::move(read);
     }
     if (!self)
         co_return;
     if (!self->m_cliAvailability.contains(hostId)) {
-        try {
-            QCoro::Task<HostCLIsResponse> read = calls->hostCLIs(hostId);
-            HostCLIsResponse scan = co_await std::move(read);
-            if (!self)
-                co_return;
-            // A scan that never ran, failed on the host or found nothing says nothing.
-            if (scan.scannedAt && !scan.probeError && !scan.clis.empty()) {
-                QHash<QString, bool> map;
-                for (const HostCLI& cli : scan.clis)
-                    map.insert(cli.id, cli.found && cli.spawnable);
-                self->m_cliAvailability.insert(hostId, map);
-                const QString current = wireEnumRaw(self->m_cliAgent);
-                if (map.contains(current) && !map.value(current)) {
-                    for (CLIAgent agent : {CLIAgent::claudeCode, CLIAgent::codex, CLIAgent::cursor,
-                                           CLIAgent::gemini, CLIAgent::opencode}) {
-                        if (map.value(wireEnumRaw(agent), false)) {
-                            self->m_cliAgent = agent;
-                            break;
-                        }
-                    }
-                }
-                Q_EMIT self->changed();
-            }
-        } catch (...) {
-        }
+        auto read = readQuietly(
+            self, calls->hostCLIs(hostId),
+            [hostId](NewWorkspaceModel& m, HostCLIsResponse scan) { m.takeCLIScan(hostId, scan); });
+        co_await std::move(read);
     }
     if (!self)
         co_return;
     if (!self->m_hostE2ECapable.contains(hostId)) {
-        try {
-            QCoro::Task<HostPubkeyResponse> read = calls->hostPubkey(hostId);
-            HostPubkeyResponse keys = co_await std::move(read);
-            if (!self)
-                co_return;
-            self->m_hostE2ECapable.insert(hostId, keys.x25519.has_value());
-            Q_EMIT self->changed();
-        } catch (...) {
+        auto read = readQuietly(self, calls->hostPubkey(hostId),
+                                [hostId](NewWorkspaceModel& m, HostPubkeyResponse keys) {
+                                    m.m_hostE2ECapable.insert(hostId, keys.x25519.has_value());
+                                    Q_EMIT m.changed();
+                                });
+        co_await std::move(read);
+    }
+}
+
+void NewWorkspaceModel::takeCLIScan(const QString& hostId, const HostCLIsResponse& scan) {
+    // A scan that never ran, failed on the host or found nothing says nothing.
+    if (!scan.scannedAt || scan.probeError || scan.clis.empty())
+        return;
+    QHash<QString, bool> map;
+    for (const HostCLI& cli : scan.clis)
+        map.insert(cli.id, cli.found && cli.spawnable);
+    m_cliAvailability.insert(hostId, map);
+    const QString current = wireEnumRaw(m_cliAgent);
+    if (map.contains(current) && !map.value(current)) {
+        for (CLIAgent agent : {CLIAgent::claudeCode, CLIAgent::codex, CLIAgent::cursor,
+                               CLIAgent::gemini, CLIAgent::opencode}) {
+            if (map.value(wireEnumRaw(agent), false)) {
+                m_cliAgent = agent;
+                break;
+            }
         }
     }
+    Q_EMIT changed();
 }
 
 QCoro::Task<> NewWorkspaceModel::loadCursorKeyIfNeeded() {
@@ -327,18 +325,14 @@ QCoro::Task<> NewWorkspaceModel::loadCursorKeyIfNeeded() {
         co_return;
     // Asked once per presentation, even when the answer never comes.
     m_cursorKeyFetched = true;
-    QPointer<NewWorkspaceModel> self(this);
     std::shared_ptr<NewWorkspaceCalls> calls = m_calls;
     Q_EMIT changed();
-    try {
-        QCoro::Task<CursorApiKeyStatus> read = calls->cursorKey();
-        CursorApiKeyStatus status = co_await std::move(read);
-        if (!self)
-            co_return;
-        self->m_cursorKeySaved = status;
-        Q_EMIT self->changed();
-    } catch (...) {
-    }
+    auto read = readQuietly(QPointer<NewWorkspaceModel>(this), calls->cursorKey(),
+                            [](NewWorkspaceModel& m, CursorApiKeyStatus status) {
+                                m.m_cursorKeySaved = status;
+                                Q_EMIT m.changed();
+                            });
+    co_await std::move(read);
 }
 
 bool NewWorkspaceModel::cliUnavailable(CLIAgent agent) const {

@@ -191,6 +191,8 @@ private:
     void setFailure(std::optional<NewWorkspaceFailure> failure);
     const AgentHost* chosenHost() const;
     std::optional<Resolved> knownRepository(const PickedFolder& folder) const;
+    // Takes a host's scan of its agents' CLIs (and moves off a chosen agent it lacks).
+    void takeCLIScan(const QString& hostId, const HostCLIsResponse& scan);
     static QCoro::Task<> extrasFor(QPointer<NewWorkspaceModel> self,
                                    std::shared_ptr<NewWorkspaceCalls> calls, QString hostId);
     static QCoro::Task<std::optional<Resolved>> resolveRepository(

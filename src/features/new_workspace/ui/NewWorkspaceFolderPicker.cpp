@@ -12,6 +12,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/VarnuField.h"
@@ -170,15 +171,6 @@ QLabel* noteLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 }  // namespace
 
 NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerModel> model,
@@ -377,7 +369,7 @@ void NewWorkspaceFolderPicker::paintEvent(QPaintEvent*) {
 }
 
 void NewWorkspaceFolderPicker::rebuildChips() {
-    clear(m_chipsLayout);
+    clearLayout(m_chipsLayout);
     const std::vector<QString> roots = m_model->allRoots();
     m_chips->setVisible(roots.size() >= 2);
     const auto& current = m_model->current();
@@ -396,7 +388,7 @@ void NewWorkspaceFolderPicker::rebuildChips() {
 }
 
 void NewWorkspaceFolderPicker::rebuildCrumbs() {
-    clear(m_crumbsLayout);
+    clearLayout(m_crumbsLayout);
     const auto crumbs = m_model->crumbs();
     for (size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {
@@ -420,7 +412,7 @@ void NewWorkspaceFolderPicker::rebuildCrumbs() {
 }
 
 void NewWorkspaceFolderPicker::rebuildRows() {
-    clear(m_rowsLayout);
+    clearLayout(m_rowsLayout);
     const auto& current = m_model->current();
     if (current && current->parent) {
         const QString parent = *current->parent;

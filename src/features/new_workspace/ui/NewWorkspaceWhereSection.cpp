@@ -12,6 +12,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/Themed.h"
 #include "design/ui/VarnuField.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
@@ -242,13 +243,7 @@ NewWorkspaceWhereSection::NewWorkspaceWhereSection(NewWorkspaceModel& model,
 }
 
 void NewWorkspaceWhereSection::rebuildRecents() {
-    while (QLayoutItem* item = m_recentList->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_recentList);
     for (const RecentProject& p : m_shownRecents) {
         const bool selected = m_model.hostId() == p.agentHostId && m_model.picked() &&
                               m_model.picked()->path == p.path;
