@@ -46,6 +46,15 @@ void AuthButton::setTitle(const QString& title) {
 AuthInkButton::AuthInkButton(const QString& title, QWidget* parent)
     : AuthButton(title, QSizePolicy::Expanding, parent) {}
 
+void AuthInkButton::setBusyTitle(const QString& title) {
+    m_idleTitle = text();
+    m_busyTitle = title;
+}
+
+void AuthInkButton::setBusy(bool busy) {
+    setTitle(busy ? m_busyTitle : m_idleTitle);
+}
+
 QSize AuthInkButton::sizeHint() const {
     return {QFontMetrics(inkFont()).horizontalAdvance(text()) + 2 * Spacing::xl, kInkMinHeight};
 }
@@ -84,6 +93,16 @@ void AuthTextButton::paintEvent(QPaintEvent*) {
     p.setFont(textButtonFont());
     p.setPen(m_busy || !isEnabled() ? pal.textFaint : pal.text);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+AuthTextButton* authAction(const QString& title, const char* name, std::function<void()> run) {
+    auto* button = new AuthTextButton(title);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QAbstractButton::clicked, button, [run = std::move(run)] {
+        if (run)
+            run();
+    });
+    return button;
 }
 
 AuthLink::AuthLink(const QString& title, QUrl url, QFont font, bool tinted, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace varnu {
 
@@ -23,11 +24,19 @@ class AuthInkButton : public AuthButton {
     Q_OBJECT
 public:
     explicit AuthInkButton(const QString& title = {}, QWidget* parent = nullptr);
+    // The title while the form's call is out; the title it has now is the one of the
+    // idle form. `setBusy` switches between them.
+    void setBusyTitle(const QString& title);
+    void setBusy(bool busy);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_idleTitle;
+    QString m_busyTitle;
 };
 
 // An underlined text button leading to another screen or running a secondary action.
@@ -47,6 +56,9 @@ protected:
 private:
     bool m_busy = false;
 };
+
+// A text button named `name` that runs `run` when pressed.
+AuthTextButton* authAction(const QString& title, const char* name, std::function<void()> run);
 
 // A fixed link of our own (terms, privacy, the web site): its text in the given colour,
 // opening the address in the browser.

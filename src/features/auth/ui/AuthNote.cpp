@@ -43,6 +43,11 @@ void AuthNote::setText(const QString& text) {
     setAccessibleName(text);
 }
 
+void AuthNote::setMessage(const std::optional<QString>& message) {
+    setVisible(message.has_value());
+    setText(message.value_or(QString()));
+}
+
 QString AuthNote::text() const {
     return m_text->text();
 }

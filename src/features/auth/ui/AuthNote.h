@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "platform/Tone.h"
 
@@ -18,6 +19,8 @@ public:
     AuthNote(Tone tone, const QString& text, QWidget* trailing = nullptr,
              QWidget* parent = nullptr);
     void setText(const QString& text);
+    // Shows `message`, or hides the note when there is none.
+    void setMessage(const std::optional<QString>& message);
     QString text() const;
     Tone tone() const { return m_tone; }
 

@@ -16,6 +16,7 @@
 #include "features/auth/SsoCopy.h"
 #include "features/auth/ui/AuthButtons.h"
 #include "features/auth/ui/AuthField.h"
+#include "features/auth/ui/AuthForm.h"
 #include "features/auth/ui/AuthNote.h"
 #include "platform/ui/ExternalLinks.h"
 
@@ -30,16 +31,6 @@ ThemedLabel* line(const QString& text, qreal size, Role role) {
     auto* label = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, size), role);
     label->setWordWrap(true);
     return label;
-}
-
-AuthTextButton* textButton(const QString& title, const char* name, std::function<void()> run) {
-    auto* button = new AuthTextButton(title);
-    button->setObjectName(QString::fromLatin1(name));
-    QObject::connect(button, &QAbstractButton::clicked, button, [run = std::move(run)] {
-        if (run)
-            run();
-    });
-    return button;
 }
 
 QWidget* factRow(const QString& label, const QString& value) {
@@ -178,10 +169,9 @@ void InvitationAcceptView::rebuild() {
     m_paste = nullptr;
     m_pasteNote = nullptr;
     m_open = nullptr;
-    m_content = new QWidget;
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    AuthFormColumn form;
+    m_content = form.widget();
+    QVBoxLayout* column = form.layout();
     const InvitationAcceptModel& m = *m_model;
     InvitationAcceptModel* model = m_model;
     auto close = m_onClose;
@@ -206,13 +196,11 @@ void InvitationAcceptView::rebuild() {
                         QStringLiteral(" — workspaces, agents, projects — has "
                                        "stopped resolving."),
                     12, Role::TextDim));
-            auto* done = new AuthInkButton(QStringLiteral("Done"));
-            done->setObjectName(QStringLiteral("done"));
+            auto* done = form.addSubmit(QStringLiteral("Done"), QString(), "done");
             connect(done, &QAbstractButton::clicked, this, [close] {
                 if (close)
                     close();
             });
-            column->addWidget(done);
             break;
         }
         case Stage::unreachable: {
@@ -223,12 +211,9 @@ void InvitationAcceptView::rebuild() {
                 message->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 column->addWidget(message);
             }
-            auto* retry = new AuthInkButton(QStringLiteral("Try again"));
-            retry->setObjectName(QStringLiteral("tryAgain"));
+            auto* retry = form.addSubmit(QStringLiteral("Try again"), QString(), "tryAgain");
             connect(retry, &QAbstractButton::clicked, model, &InvitationAcceptModel::retry);
-            column->addWidget(retry);
-            column->addWidget(textButton(QStringLiteral("Close"), "close", close), 0,
-                              Qt::AlignLeft);
+            form.addLeading(authAction(QStringLiteral("Close"), "close", close));
             break;
         }
     }
@@ -236,30 +221,23 @@ void InvitationAcceptView::rebuild() {
 }
 
 QWidget* InvitationAcceptView::linkForm() {
-    auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    m_paste = new VarnuField;
-    m_paste->setObjectName(QStringLiteral("invitationLink"));
-    m_paste->setPlaceholder(SsoCopy::webOrigin().toString() + QStringLiteral("/invitations/…"));
-    m_paste->setFieldFont(VarnuFont::monospace(TypeScale::caption));
+    AuthFormColumn column;
+    m_paste = column.addInput(
+        QStringLiteral("Invitation link"),
+        {.name = "invitationLink",
+         .placeholder = SsoCopy::webOrigin().toString() + QStringLiteral("/invitations/…"),
+         .monospace = TypeScale::caption});
     m_paste->setText(m_model->pasted());
-    column->addWidget(new AuthField(QStringLiteral("Invitation link"), m_paste));
-    m_pasteNote = new AuthNote(Tone::failed,
-                               QStringLiteral("That doesn't look like an invitation link. The one "
-                                              "in the email ends with /invitations/ followed by a "
-                                              "long code."));
-    m_pasteNote->setObjectName(QStringLiteral("pasteNote"));
-    column->addWidget(m_pasteNote);
-    m_open = new AuthInkButton(QStringLiteral("Open invitation"));
-    m_open->setObjectName(QStringLiteral("openInvitation"));
-    column->addWidget(m_open);
-    column->addWidget(textButton(QStringLiteral("Close"), "close", m_onClose), 0, Qt::AlignLeft);
+    m_pasteNote = column.addNote(
+        Tone::failed, "pasteNote",
+        QStringLiteral("That doesn't look like an invitation link. The one in the email ends "
+                       "with /invitations/ followed by a long code."));
+    m_open = column.addSubmit(QStringLiteral("Open invitation"), QString(), "openInvitation");
+    column.addLeading(authAction(QStringLiteral("Close"), "close", m_onClose));
     connect(m_paste, &VarnuField::textEdited, m_model, &InvitationAcceptModel::setPasted);
     connect(m_paste, &VarnuField::submitted, m_model, &InvitationAcceptModel::openPasted);
     connect(m_open, &QAbstractButton::clicked, m_model, &InvitationAcceptModel::openPasted);
-    return form;
+    return column.widget();
 }
 
 void InvitationAcceptView::updatePasteForm() {
@@ -276,10 +254,9 @@ QWidget* InvitationAcceptView::invitationBody() {
     const InvitationAcceptModel& m = *m_model;
     InvitationAcceptModel* model = m_model;
     const InvitationPreview& p = *m.preview();
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    AuthFormColumn form;
+    QWidget* body = form.widget();
+    QVBoxLayout* column = form.layout();
     auto* facts = new QWidget;
     auto* factColumn = new QVBoxLayout(facts);
     factColumn->setContentsMargins(0, 0, 0, 0);
@@ -297,10 +274,8 @@ QWidget* InvitationAcceptView::invitationBody() {
         const QString text = p.expired ? QStringLiteral("This invitation has expired. Ask ") +
                                              p.invitedBy + QStringLiteral(" to send a new one.")
                                        : InvitationAcceptModel::closedSentence(p);
-        auto* note =
-            new AuthNote(Tone::failed, text, textButton(QStringLiteral("Close"), "close", close));
-        note->setObjectName(QStringLiteral("closedNote"));
-        column->addWidget(note);
+        form.addNote(Tone::failed, "closedNote", text,
+                     authAction(QStringLiteral("Close"), "close", close));
         return body;
     }
     const auto identity = m.identity();
@@ -309,18 +284,13 @@ QWidget* InvitationAcceptView::invitationBody() {
         return body;
     }
     if (identity.kind == IdentityKind::noSession) {
-        auto* note = new AuthNote(
-            Tone::waiting,
-            QStringLiteral("Sign in as ") + p.email +
-                QStringLiteral(" to accept — or create that account first. Varnu holds on to "
-                               "this invitation while you do."));
-        note->setObjectName(QStringLiteral("signInNote"));
-        column->addWidget(note);
-        auto* signIn = new AuthInkButton(QStringLiteral("Sign in"));
-        signIn->setObjectName(QStringLiteral("signIn"));
+        form.addNote(Tone::waiting, "signInNote",
+                     QStringLiteral("Sign in as ") + p.email +
+                         QStringLiteral(" to accept — or create that account first. Varnu holds "
+                                        "on to this invitation while you do."));
+        auto* signIn = form.addSubmit(QStringLiteral("Sign in"), QString(), "signIn");
         connect(signIn, &QAbstractButton::clicked, model, &InvitationAcceptModel::signIn);
-        column->addWidget(signIn);
-        column->addWidget(textButton(QStringLiteral("Cancel"), "cancel", close), 0, Qt::AlignLeft);
+        form.addLeading(authAction(QStringLiteral("Cancel"), "cancel", close));
         return body;
     }
     const bool same = identity.email.toLower() == p.email.toLower();
@@ -334,32 +304,26 @@ QWidget* InvitationAcceptView::invitationBody() {
         signOut->setObjectName(QStringLiteral("signOutAndHold"));
         signOut->setBusy(m.working());
         connect(signOut, &QAbstractButton::clicked, model, &InvitationAcceptModel::signOutAndHold);
-        auto* note =
-            new AuthNote(Tone::waiting,
-                         QStringLiteral("This invitation is for ") + p.email +
-                             QStringLiteral(", but you're signed in as ") + identity.email +
-                             QStringLiteral(". Accepting will be refused until you sign "
-                                            "in with that address."),
-                         signOut);
-        note->setObjectName(QStringLiteral("mismatchNote"));
-        column->addWidget(note);
+        form.addNote(Tone::waiting, "mismatchNote",
+                     QStringLiteral("This invitation is for ") + p.email +
+                         QStringLiteral(", but you're signed in as ") + identity.email +
+                         QStringLiteral(". Accepting will be refused until you sign "
+                                        "in with that address."),
+                     signOut);
     }
     if (const auto refusal = m.refusal()) {
         QWidget* trailing = nullptr;
         if (refusal->code == u"already_in_org")
-            trailing = textButton(QStringLiteral("Open Varnu in the browser"), "openWeb",
+            trailing = authAction(QStringLiteral("Open Varnu in the browser"), "openWeb",
                                   [] { ExternalLinks::open(SsoCopy::webOrigin()); });
-        auto* note = new AuthNote(Tone::failed, refusal->text, trailing);
-        note->setObjectName(QStringLiteral("refusalNote"));
-        column->addWidget(note);
+        form.addNote(Tone::failed, "refusalNote", refusal->text, trailing);
     }
-    auto* accept = new AuthInkButton(m.working() ? QStringLiteral("Accepting…")
-                                                 : QStringLiteral("Accept invitation"));
-    accept->setObjectName(QStringLiteral("accept"));
+    auto* accept =
+        form.addSubmit(QStringLiteral("Accept invitation"), QStringLiteral("Accepting…"), "accept");
+    accept->setBusy(m.working());
     accept->setEnabled(same && !m.working());
     connect(accept, &QAbstractButton::clicked, model, &InvitationAcceptModel::accept);
-    column->addWidget(accept);
-    column->addWidget(textButton(QStringLiteral("Cancel"), "cancel", close), 0, Qt::AlignLeft);
+    form.addLeading(authAction(QStringLiteral("Cancel"), "cancel", close));
     return body;
 }
 

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <QWidget>
 #include <optional>
 
 #include "features/auth/PasswordResetModel.h"
+#include "features/auth/ui/AuthForm.h"
 
 class QStackedLayout;
 
 namespace varnu {
 
-class AuthField;
-class AuthInkButton;
-class AuthNote;
 class AuthShell;
 class AuthService;
-class VarnuField;
 
 // The password-reset screen: request a link, check the inbox, paste the link and save a
 // new password. One shell per stage.
-class PasswordResetView : public QWidget {
+class PasswordResetView : public AuthFormView {
     Q_OBJECT
 public:
     PasswordResetView(AuthService& service, std::optional<QString> token,
@@ -26,16 +22,13 @@ public:
 
     PasswordResetModel& model() const { return *m_model; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* buildRequest();
     QWidget* buildSent();
     QWidget* buildConfirm();
     void render();
-    void focusStage();
+    bool submitFromKey() override;
+    void focusOnArrival() override;
 
     PasswordResetModel* m_model;
     QStackedLayout* m_stack;

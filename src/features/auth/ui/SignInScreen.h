@@ -1,29 +1,25 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "features/auth/SsoInviteHandoff.h"
+#include "features/auth/ui/AuthForm.h"
 #include "wire/WireAuth.h"
 
 class QSettings;
 
 namespace varnu {
 
-class AuthInkButton;
-class AuthNote;
 class AuthShell;
-class AuthTextButton;
 class ThemedLabel;
 class AuthService;
 class SignInModel;
 class SsoButtons;
-class VarnuField;
 
 // The first screen of the signed-out window: e-mail and password, the ways to sign-up and
 // password reset, the signed-out message and the reset screen's done note.
-class SignInScreen : public QWidget {
+class SignInScreen : public AuthFormView {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -40,11 +36,9 @@ public:
 
     SignInModel& model() const { return *m_model; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
+    bool submitFromKey() override;
+    void focusOnArrival() override;
     void render();
 
     SignInModel* m_model;
@@ -59,7 +53,6 @@ private:
     ThemedLabel* m_sent;
     AuthTextButton* m_resend;
     AuthInkButton* m_submit;
-    bool m_focusedOnArrival = false;
     bool m_wasBusy = false;
 };
 

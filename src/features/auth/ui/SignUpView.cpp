@@ -1,7 +1,6 @@
 #include "features/auth/ui/SignUpView.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedLayout>
@@ -76,10 +75,9 @@ QWidget* withUnderTerms(QWidget* checkbox, QWidget* error) {
 
 SignUpView::SignUpView(AuthService& service, Clock& clock, std::function<void()> onSignIn,
                        QWidget* parent)
-    : QWidget(parent),
+    : AuthFormView("signUpView", ArrivalFocus::everyShow, parent),
       m_model(new SignUpModel(service, clock, this)),
       m_onSignIn(std::move(onSignIn)) {
-    setObjectName(QStringLiteral("signUpView"));
     m_stack = new QStackedLayout(this);
     m_form = buildForm();
     m_inbox = static_cast<AuthShell*>(buildInbox());
@@ -91,46 +89,32 @@ SignUpView::SignUpView(AuthService& service, Clock& clock, std::function<void()>
 }
 
 QWidget* SignUpView::buildForm() {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::l);
-
-    m_invite = new VarnuField;
-    m_invite->setObjectName(QStringLiteral("inviteCode"));
-    m_invite->setPlaceholder(QStringLiteral("VARNU-…"));
-    m_invite->setFieldFont(VarnuFont::monospace(TypeScale::body));
-    m_inviteField = new AuthField(QStringLiteral("Invite code"), m_invite);
-    column->addWidget(m_inviteField);
-
-    m_email = new VarnuField;
-    m_email->setObjectName(QStringLiteral("email"));
-    m_email->setPlaceholder(QString::fromLatin1(kSignUpViewEmailPlaceholder));
-    m_emailField = new AuthField(QStringLiteral("Email"), m_email);
-    column->addWidget(m_emailField);
-
-    m_name = new VarnuField;
-    m_name->setObjectName(QStringLiteral("name"));
-    m_name->setPlaceholder(QString::fromLatin1(kNamePlaceholder));
-    auto* nameField = new AuthField(QStringLiteral("Name"), m_name);
-    nameField->setHint(QStringLiteral("Optional — what your teammates will see."));
-    column->addWidget(nameField);
+    AuthFormColumn form(Spacing::l);
+    QVBoxLayout* column = form.layout();
+    m_invite = form.addInput(QStringLiteral("Invite code"),
+                             {.name = "inviteCode",
+                              .placeholder = QStringLiteral("VARNU-…"),
+                              .monospace = TypeScale::body},
+                             QString(), &m_inviteField);
+    m_email = form.addInput(
+        QStringLiteral("Email"),
+        {.name = "email", .placeholder = QString::fromLatin1(kSignUpViewEmailPlaceholder)},
+        QString(), &m_emailField);
+    m_name = form.addInput(QStringLiteral("Name"),
+                           {.name = "name", .placeholder = QString::fromLatin1(kNamePlaceholder)},
+                           QStringLiteral("Optional — what your teammates will see."));
 
     // The two passwords share a row, so the button is in view in a window of the default size.
     auto* passwords = new QWidget;
     auto* passwordRow = new QHBoxLayout(passwords);
     passwordRow->setContentsMargins(0, 0, 0, 0);
     passwordRow->setSpacing(Spacing::l);
-    m_password = new VarnuField;
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setSecure(true);
+    m_password = authInput({.name = "password", .secure = true});
     m_passwordField = new AuthField(QStringLiteral("Password"), m_password);
     m_passwordField->setHint(QStringLiteral("At least 12 characters."));
     passwordRow->addWidget(m_passwordField, 1, Qt::AlignTop);
 
-    m_confirm = new VarnuField;
-    m_confirm->setObjectName(QStringLiteral("confirmPassword"));
-    m_confirm->setSecure(true);
+    m_confirm = authInput({.name = "confirmPassword", .secure = true});
     m_confirmField = new AuthField(QStringLiteral("Confirm password"), m_confirm);
     passwordRow->addWidget(m_confirmField, 1, Qt::AlignTop);
     column->addWidget(passwords);
@@ -154,13 +138,9 @@ QWidget* SignUpView::buildForm() {
     m_acceptError->hide();
     column->addWidget(withUnderTerms(m_accept, m_acceptError));
 
-    m_error = new AuthNote(Tone::failed, QString());
-    m_error->setObjectName(QStringLiteral("errorNote"));
-    column->addWidget(m_error);
-
-    m_submit = new AuthInkButton(QStringLiteral("Create account"));
-    m_submit->setObjectName(QStringLiteral("submit"));
-    column->addWidget(m_submit);
+    m_error = form.addNote(Tone::failed, "errorNote");
+    m_submit = form.addSubmit(QStringLiteral("Create account"), QStringLiteral("Creating account…"),
+                              "submit");
 
     connect(m_invite, &VarnuField::textEdited, m_model, &SignUpModel::setInviteCode);
     connect(m_email, &VarnuField::textEdited, m_model, &SignUpModel::setEmail);
@@ -179,30 +159,17 @@ QWidget* SignUpView::buildForm() {
     connect(m_confirm, &VarnuField::submitted, m_model, &SignUpModel::submit);
     connect(m_submit, &QAbstractButton::clicked, m_model, &SignUpModel::submit);
 
-    auto* signIn = new AuthTextButton(QStringLiteral("Sign in"));
-    signIn->setObjectName(QStringLiteral("signIn"));
-    connect(signIn, &QAbstractButton::clicked, this, [this] {
-        if (m_onSignIn)
-            m_onSignIn();
-    });
-    auto* shell = new AuthShell(QStringLiteral("Create an account."), signIn, content);
+    auto* signIn = authAction(QStringLiteral("Sign in"), "signIn", m_onSignIn);
+    auto* shell = new AuthShell(QStringLiteral("Create an account."), signIn, form.widget());
     shell->setObjectName(QStringLiteral("signUpForm"));
     shell->setSubtitle(QStringLiteral("Start running coding agents on your own machines."));
     return shell;
 }
 
 QWidget* SignUpView::buildInbox() {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* back = new AuthTextButton(QStringLiteral("Back to sign in"));
-    back->setObjectName(QStringLiteral("backToSignIn"));
-    column->addWidget(back, 0, Qt::AlignLeft);
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (m_onSignIn)
-            m_onSignIn();
-    });
-    auto* shell = new AuthShell(QStringLiteral("Check your inbox."), nullptr, content);
+    AuthFormColumn column(0);
+    column.addLeading(authAction(QStringLiteral("Back to sign in"), "backToSignIn", m_onSignIn));
+    auto* shell = new AuthShell(QStringLiteral("Check your inbox."), nullptr, column.widget());
     shell->setObjectName(QStringLiteral("checkYourInbox"));
     return shell;
 }
@@ -265,10 +232,8 @@ void SignUpView::render() {
     m_acceptError->setText(terms.value_or(QString()));
     m_acceptError->setVisible(terms.has_value());
     const bool general = m.error() && !m.errorInput();
-    m_error->setVisible(general);
-    m_error->setText(general ? *m.error() : QString());
-    m_submit->setTitle(m.busy() ? QStringLiteral("Creating account…")
-                                : QStringLiteral("Create account"));
+    m_error->setMessage(general ? m.error() : std::nullopt);
+    m_submit->setBusy(m.busy());
     m_submit->setEnabled(!m.busy());
 
     m_inbox->setSubtitle({{QStringLiteral("We sent a verification link to "), std::nullopt},
@@ -281,16 +246,14 @@ void SignUpView::render() {
         shell->contentChanged();
 }
 
-void SignUpView::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_model->done()) {
-        m_model->submit();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+bool SignUpView::submitFromKey() {
+    if (m_model->done())
+        return false;
+    m_model->submit();
+    return true;
 }
 
-void SignUpView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+void SignUpView::focusOnArrival() {
     if (!m_model->done())
         m_invite->focusField();
 }

@@ -1,26 +1,23 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
+
+#include "features/auth/ui/AuthForm.h"
 
 class QStackedLayout;
 
 namespace varnu {
 
 class AuthCheckbox;
-class AuthField;
-class AuthInkButton;
-class AuthNote;
 class AuthShell;
 class AuthService;
 class Clock;
 class SignUpModel;
 class StyledText;
-class VarnuField;
 
 // The invite-only sign-up screen: the form with the live invite check, then the page that
 // asks the person to open the verification link.
-class SignUpView : public QWidget {
+class SignUpView : public AuthFormView {
     Q_OBJECT
 public:
     SignUpView(AuthService& service, Clock& clock, std::function<void()> onSignIn,
@@ -28,14 +25,12 @@ public:
 
     SignUpModel& model() const { return *m_model; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* buildForm();
     QWidget* buildInbox();
     void render();
+    bool submitFromKey() override;
+    void focusOnArrival() override;
 
     SignUpModel* m_model;
     std::function<void()> m_onSignIn;

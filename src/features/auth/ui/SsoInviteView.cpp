@@ -1,6 +1,5 @@
 #include "features/auth/ui/SsoInviteView.h"
 
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
@@ -17,46 +16,28 @@ namespace varnu {
 namespace {
 
 AuthTextButton* backButton(std::function<void()> onSignIn) {
-    auto* back = new AuthTextButton(QStringLiteral("Back to sign in"));
-    back->setObjectName(QStringLiteral("backToSignIn"));
-    QObject::connect(back, &QAbstractButton::clicked, back, [onSignIn = std::move(onSignIn)] {
-        if (onSignIn)
-            onSignIn();
-    });
-    return back;
+    return authAction(QStringLiteral("Back to sign in"), "backToSignIn", std::move(onSignIn));
 }
 
 }  // namespace
 
 SsoInviteView::SsoInviteView(AuthService& service, SsoInviteHandoff handoff, SsoProvider provider,
                              std::function<void()> onSignIn, QWidget* parent)
-    : QWidget(parent),
+    : AuthFormView("ssoInviteView", ArrivalFocus::firstShow, parent),
       m_model(new SsoInviteModel(service, std::move(handoff), std::move(provider), this)),
       m_onSignIn(std::move(onSignIn)) {
-    setObjectName(QStringLiteral("ssoInviteView"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    AuthFormColumn column;
+    m_code = column.addInput(QStringLiteral("Invite code"),
+                             {.name = "inviteCode",
+                              .placeholder = QStringLiteral("VARNU-…"),
+                              .monospace = TypeScale::body},
+                             QStringLiteral("The code from the email that invited you."));
+    m_error = column.addNote(Tone::failed, "errorNote");
+    m_submit = column.addSubmit(QStringLiteral("Create my account"),
+                                QStringLiteral("Creating account…"), "submit");
+    column.addLeading(backButton(m_onSignIn));
 
-    m_code = new VarnuField;
-    m_code->setObjectName(QStringLiteral("inviteCode"));
-    m_code->setPlaceholder(QStringLiteral("VARNU-…"));
-    m_code->setFieldFont(VarnuFont::monospace(TypeScale::body));
-    auto* field = new AuthField(QStringLiteral("Invite code"), m_code);
-    field->setHint(QStringLiteral("The code from the email that invited you."));
-    column->addWidget(field);
-
-    m_error = new AuthNote(Tone::failed, QString());
-    m_error->setObjectName(QStringLiteral("errorNote"));
-    column->addWidget(m_error);
-
-    m_submit = new AuthInkButton(QStringLiteral("Create my account"));
-    m_submit->setObjectName(QStringLiteral("submit"));
-    column->addWidget(m_submit);
-    column->addWidget(backButton(m_onSignIn), 0, Qt::AlignLeft);
-
-    m_form = new AuthShell(QStringLiteral("Varnu is invitation only."), nullptr, content);
+    m_form = new AuthShell(QStringLiteral("Varnu is invitation only."), nullptr, column.widget());
     const SsoInviteHandoff& h = m_model->handoff();
     QList<StyledText::Run> subtitle{
         {QStringLiteral("You signed in with ") + m_model->provider().label, {}}};
@@ -69,9 +50,7 @@ SsoInviteView::SsoInviteView(AuthService& service, SsoInviteHandoff handoff, Sso
                                     "in with that one instead."),
                      {}});
     m_form->setSubtitle(subtitle);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_form);
+    fill(m_form);
 
     connect(m_code, &VarnuField::textEdited, m_model, &SsoInviteModel::setCode);
     connect(m_code, &VarnuField::submitted, m_model, &SsoInviteModel::submit);
@@ -85,11 +64,9 @@ void SsoInviteView::render() {
     if (const auto sentTo = m.verificationSentTo()) {
         if (!m_notice) {
             // Once the account exists only the way back remains.
-            auto* content = new QWidget;
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(backButton(m_onSignIn), 0, Qt::AlignLeft);
-            m_notice = new AuthShell(QStringLiteral("Account created."), nullptr, content);
+            AuthFormColumn column(0);
+            column.addLeading(backButton(m_onSignIn));
+            m_notice = new AuthShell(QStringLiteral("Account created."), nullptr, column.widget());
             m_notice->setObjectName(QStringLiteral("accountCreatedNotice"));
             m_notice->setSubtitle(
                 {{QStringLiteral("Your invite is redeemed. ") + m.provider().label +
@@ -107,28 +84,19 @@ void SsoInviteView::render() {
     m_code->setText(m.code());
     m_code->setEditable(!m.busy());
     m_code->setTint(m.error() ? std::optional(Role::Danger) : std::nullopt);
-    m_error->setVisible(m.error().has_value());
-    m_error->setText(m.error().value_or(QString()));
-    m_submit->setTitle(m.busy() ? QStringLiteral("Creating account…")
-                                : QStringLiteral("Create my account"));
+    m_error->setMessage(m.error());
+    m_submit->setBusy(m.busy());
     m_submit->setEnabled(m.canSubmit());
     m_form->contentChanged();
 }
 
-void SsoInviteView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_model->submit();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+bool SsoInviteView::submitFromKey() {
+    m_model->submit();
+    return true;
 }
 
-void SsoInviteView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_focused) {
-        m_focused = true;
-        m_code->focusField();
-    }
+void SsoInviteView::focusOnArrival() {
+    m_code->focusField();
 }
 
 }  // namespace varnu

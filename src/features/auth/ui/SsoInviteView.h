@@ -1,24 +1,21 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 
 #include "features/auth/SsoInviteHandoff.h"
+#include "features/auth/ui/AuthForm.h"
 #include "wire/WireAuth.h"
 
 namespace varnu {
 
-class AuthInkButton;
-class AuthNote;
 class AuthService;
 class AuthShell;
 class SsoInviteModel;
-class VarnuField;
 
 // The invite step after a single sign-on that needs an invitation: the invite code, then
 // either the signed-in app or the notice that the account exists and waits on its e-mail.
 // "Back to sign in" stays usable throughout.
-class SsoInviteView : public QWidget {
+class SsoInviteView : public AuthFormView {
     Q_OBJECT
 public:
     SsoInviteView(AuthService& service, SsoInviteHandoff handoff, SsoProvider provider,
@@ -26,11 +23,9 @@ public:
 
     SsoInviteModel& model() const { return *m_model; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
+    bool submitFromKey() override;
+    void focusOnArrival() override;
     void render();
 
     SsoInviteModel* m_model;
@@ -40,7 +35,6 @@ private:
     AuthNote* m_error;
     AuthInkButton* m_submit;
     std::function<void()> m_onSignIn;
-    bool m_focused = false;
 };
 
 }  // namespace varnu

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
+
+#include "features/auth/ui/AuthForm.h"
 
 namespace varnu {
 
-class AuthInkButton;
-class AuthNote;
 class AuthService;
 class AuthShell;
-class AuthTextButton;
 class ThemedLabel;
-class VarnuField;
 class WelcomeAccountModel;
 
 // The first-organisation gate: name the organisation to create, or open an invitation to
 // somebody else's, or sign out.
-class WelcomeAccountView : public QWidget {
+class WelcomeAccountView : public AuthFormView {
     Q_OBJECT
 public:
     WelcomeAccountView(AuthService& service, std::function<void()> openInvitation,
@@ -24,11 +21,9 @@ public:
 
     WelcomeAccountModel& model() const { return *m_model; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
+    bool submitFromKey() override;
+    void focusOnArrival() override;
     void render();
 
     WelcomeAccountModel* m_model;
@@ -40,7 +35,6 @@ private:
     AuthInkButton* m_submit;
     ThemedLabel* m_hint;
     AuthTextButton* m_invitation;
-    bool m_focused = false;
 };
 
 }  // namespace varnu

@@ -1,7 +1,6 @@
 #include "features/auth/ui/WelcomeProfileView.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
@@ -24,20 +23,16 @@ using Field = WelcomeProfileModel::Field;
 }  // namespace
 
 WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
-    : QWidget(parent), m_model(new WelcomeProfileModel(service, this)) {
-    setObjectName(QStringLiteral("welcomeProfileScreen"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-
-    const char* names[] = {"firstName", "lastName", "company", "role"};
-    for (int i = 0; i < 4; ++i) {
-        m_fields[i] = new VarnuField;
-        m_fields[i]->setObjectName(QString::fromLatin1(names[i]));
-    }
-    m_fields[int(Field::first)]->setPlaceholder(QStringLiteral("Alex"));
-    m_fields[int(Field::last)]->setPlaceholder(QStringLiteral("Morgan"));
+    : AuthFormView("welcomeProfileScreen", ArrivalFocus::firstShow, parent),
+      m_model(new WelcomeProfileModel(service, this)) {
+    AuthFormColumn form;
+    QVBoxLayout* column = form.layout();
+    const AuthInputSpec specs[] = {{.name = "firstName", .placeholder = QStringLiteral("Alex")},
+                                   {.name = "lastName", .placeholder = QStringLiteral("Morgan")},
+                                   {.name = "company"},
+                                   {.name = "role"}};
+    for (int i = 0; i < 4; ++i)
+        m_fields[i] = authInput(specs[i]);
     auto* names2 = new QWidget;
     auto* row = new QHBoxLayout(names2);
     row->setContentsMargins(0, 0, 0, 0);
@@ -84,30 +79,21 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
                        "as it describes."));
     column->addWidget(m_privacy);
 
-    m_error = new AuthNote(Tone::failed, QString());
-    m_error->setObjectName(QStringLiteral("errorNote"));
-    column->addWidget(m_error);
-    m_gated = new AuthNote(Tone::waiting,
+    m_error = form.addNote(Tone::failed, "errorNote");
+    m_gated = form.addNote(Tone::waiting, "stillGatedNote",
                            QStringLiteral("Varnu saved that, but it still doesn't consider your "
                                           "profile complete. Try again — if it keeps happening, "
                                           "sign out and contact support."));
-    m_gated->setObjectName(QStringLiteral("stillGatedNote"));
-    column->addWidget(m_gated);
-
-    m_submit = new AuthInkButton(QStringLiteral("Continue"));
-    m_submit->setObjectName(QStringLiteral("submit"));
-    column->addWidget(m_submit);
+    m_submit = form.addSubmit(QStringLiteral("Continue"), QStringLiteral("Saving…"), "submit");
     m_blocker = new ThemedLabel(QString(), small, Role::TextDim);
     m_blocker->setObjectName(QStringLiteral("blocker"));
     m_blocker->setWordWrap(true);
     column->addWidget(m_blocker);
 
-    auto* signOut = new AuthTextButton(QStringLiteral("Sign out"));
-    signOut->setObjectName(QStringLiteral("signOut"));
-    m_shell = new AuthShell(QStringLiteral("Tell us about yourself."), signOut, content);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_shell);
+    auto* signOut =
+        authAction(QStringLiteral("Sign out"), "signOut", [model = m_model] { model->signOut(); });
+    m_shell = new AuthShell(QStringLiteral("Tell us about yourself."), signOut, form.widget());
+    fill(m_shell);
 
     for (int i = 0; i < 4; ++i) {
         const Field field = Field(i);
@@ -121,7 +107,6 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
     connect(m_terms, &AuthCheckbox::toggled, m_model, &WelcomeProfileModel::setAcceptedTerms);
     connect(m_privacy, &AuthCheckbox::toggled, m_model, &WelcomeProfileModel::setAcceptedPrivacy);
     connect(m_submit, &QAbstractButton::clicked, m_model, &WelcomeProfileModel::submit);
-    connect(signOut, &QAbstractButton::clicked, m_model, &WelcomeProfileModel::signOut);
     connect(m_model, &WelcomeProfileModel::changed, this, &WelcomeProfileView::render);
     m_model->seed();
     render();
@@ -148,10 +133,9 @@ void WelcomeProfileView::render() {
     m_privacy->setOn(m.acceptedPrivacy());
     m_terms->setBoxEnabled(!m.busy());
     m_privacy->setBoxEnabled(!m.busy());
-    m_error->setVisible(m.error().has_value());
-    m_error->setText(m.error().value_or(QString()));
+    m_error->setMessage(m.error());
     m_gated->setVisible(m.savedButStillGated());
-    m_submit->setTitle(m.busy() ? QStringLiteral("Saving…") : QStringLiteral("Continue"));
+    m_submit->setBusy(m.busy());
     m_submit->setEnabled(m.canSubmit());
     const auto blocker = m.blocker();
     m_blocker->setVisible(blocker.has_value());
@@ -159,20 +143,13 @@ void WelcomeProfileView::render() {
     m_shell->contentChanged();
 }
 
-void WelcomeProfileView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_model->submit();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+bool WelcomeProfileView::submitFromKey() {
+    m_model->submit();
+    return true;
 }
 
-void WelcomeProfileView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_focused) {
-        m_focused = true;
-        m_fields[int(Field::first)]->focusField();
-    }
+void WelcomeProfileView::focusOnArrival() {
+    m_fields[int(Field::first)]->focusField();
 }
 
 }  // namespace varnu

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "features/auth/ui/AuthForm.h"
 
 namespace varnu {
 
 class AuthCheckbox;
-class AuthInkButton;
-class AuthNote;
 class AuthService;
 class AuthShell;
 class ThemedLabel;
-class VarnuField;
 class WelcomeProfileModel;
 
 // The profile and consent gate: first and last name, optional company and role, the two
 // agreements, Continue; "Sign out" stays available throughout.
-class WelcomeProfileView : public QWidget {
+class WelcomeProfileView : public AuthFormView {
     Q_OBJECT
 public:
     explicit WelcomeProfileView(AuthService& service, QWidget* parent = nullptr);
@@ -24,11 +21,9 @@ public:
     // The signed-in user changed (a reload): fill the fields anew when it is another user.
     void refreshUser();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
+    bool submitFromKey() override;
+    void focusOnArrival() override;
     void render();
 
     WelcomeProfileModel* m_model;
@@ -40,7 +35,6 @@ private:
     AuthNote* m_gated;
     AuthInkButton* m_submit;
     ThemedLabel* m_blocker;
-    bool m_focused = false;
 };
 
 }  // namespace varnu
