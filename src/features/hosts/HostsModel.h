@@ -251,6 +251,17 @@ private:
                           Reloads reloads);
     // The reloads alone.
     QCoro::Task<> follow(Reloads reloads);
+    // One host's detail load: `body` in the frame under `task` (its id is the host) and
+    // `limit`, then the host's entry in `states` takes the answer through `take`, or the
+    // failure's sentence through `sentence`, counts as loaded and `signal` is emitted.
+    // Nothing is stored once the request was cancelled or the store is gone, nor for a 401.
+    template <typename T, typename State>
+    QCoro::Task<> loadDetail(HostsTask task, std::chrono::milliseconds limit,
+                             std::function<QCoro::Task<T>(const HostsCalls&)> body,
+                             QHash<QString, State> HostsModel::*states,
+                             std::function<void(State&, T&)> take,
+                             QString (HostsFailure::*sentence)() const,
+                             void (HostsModel::*signal)());
     // A failed notice for the host; silent for a 401.
     void report(const HostsFailure& failure, std::optional<QString> hostId);
     void post(std::optional<QString> hostId, QString text, HostsTone tone,
@@ -380,6 +391,34 @@ QCoro::Task<bool> HostsModel::act(HostsTask task, std::chrono::milliseconds limi
     QCoro::Task<> following = follow(std::move(reloads));
     co_await std::move(following);
     co_return true;
+}
+
+template <typename T, typename State>
+QCoro::Task<> HostsModel::loadDetail(HostsTask task, std::chrono::milliseconds limit,
+                                     std::function<QCoro::Task<T>(const HostsCalls&)> body,
+                                     QHash<QString, State> HostsModel::*states,
+                                     std::function<void(State&, T&)> take,
+                                     QString (HostsFailure::*sentence)() const,
+                                     void (HostsModel::*signal)()) {
+    QPointer<HostsModel> self(this);
+    const QString hostId = task.id;
+    QCoro::Task<HostsResult<T>> loading = perform<T>(std::move(task), limit, std::move(body));
+    HostsResult<T> result = co_await std::move(loading);
+    // Cancelled: the load was given up, so it neither fails nor counts as loaded.
+    if (!self || result.cancelled())
+        co_return;
+    State state = (this->*states).value(hostId);
+    if (result.ok()) {
+        take(state, *result.value);
+        state.failure.reset();
+    } else {
+        if (result.failure->isUnauthorised())
+            co_return;
+        state.failure = ((*result.failure).*sentence)();
+    }
+    state.loaded = true;
+    (this->*states).insert(hostId, state);
+    emitField(signal);
 }
 
 }  // namespace varnu

@@ -45,25 +45,13 @@ std::optional<QString> HostsModel::refusedRoot(const HostsFailure& failure,
 QCoro::Task<> HostsModel::loadRoots(QString hostId, bool force) {
     if (!force && m_roots.value(hostId).loaded)
         co_return;
-    QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<BrowseRootsResponse>> loading = perform<BrowseRootsResponse>(
+    QCoro::Task<> loading = loadDetail<BrowseRootsResponse, RootsState>(
         HostsTask{HostsTask::Kind::roots, hostId, {}}, kDeadline,
-        [hostId](const HostsCalls& calls) { return calls.browseRoots(hostId); });
-    HostsResult<BrowseRootsResponse> result = co_await std::move(loading);
-    if (!self || result.cancelled())
-        co_return;
-    RootsState state = m_roots.value(hostId);
-    if (result.ok()) {
-        state.paths = result.value->roots;
-        state.failure.reset();
-    } else {
-        if (result.failure->isUnauthorised())
-            co_return;
-        state.failure = result.failure->text();
-    }
-    state.loaded = true;
-    m_roots.insert(hostId, state);
-    emitField(&HostsModel::rootsChanged);
+        [hostId](const HostsCalls& calls) { return calls.browseRoots(hostId); },
+        &HostsModel::m_roots,
+        [](RootsState& state, BrowseRootsResponse& answer) { state.paths = answer.roots; },
+        &HostsFailure::text, &HostsModel::rootsChanged);
+    co_await std::move(loading);
 }
 
 QCoro::Task<std::optional<QString>> HostsModel::saveRoots(std::vector<QString> paths,
@@ -98,26 +86,13 @@ QCoro::Task<std::optional<QString>> HostsModel::saveRoots(std::vector<QString> p
 // Coding-agent scans.
 
 QCoro::Task<> HostsModel::fetchCLIs(QString hostId, bool refresh) {
-    QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<HostCLIsResponse>> fetching = perform<HostCLIsResponse>(
+    QCoro::Task<> fetching = loadDetail<HostCLIsResponse, CLIsState>(
         HostsTask{HostsTask::Kind::clis, hostId, {}}, kScanDeadline,
-        [hostId, refresh](const HostsCalls& calls) { return calls.clis(hostId, refresh); });
-    HostsResult<HostCLIsResponse> result = co_await std::move(fetching);
-    // Cancelled: the fetch was given up, so it neither fails nor counts as loaded.
-    if (!self || result.cancelled())
-        co_return;
-    CLIsState state = m_clis.value(hostId);
-    if (result.ok()) {
-        state.report = *result.value;
-        state.failure.reset();
-    } else {
-        if (result.failure->isUnauthorised())
-            co_return;
-        state.failure = result.failure->cliText();
-    }
-    state.loaded = true;
-    m_clis.insert(hostId, state);
-    emitField(&HostsModel::clisChanged);
+        [hostId, refresh](const HostsCalls& calls) { return calls.clis(hostId, refresh); },
+        &HostsModel::m_clis,
+        [](CLIsState& state, HostCLIsResponse& answer) { state.report = std::move(answer); },
+        &HostsFailure::cliText, &HostsModel::clisChanged);
+    co_await std::move(fetching);
 }
 
 QCoro::Task<> HostsModel::loadCLIs(QString hostId, bool force) {

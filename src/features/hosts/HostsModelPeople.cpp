@@ -55,26 +55,15 @@ QList<AgentUserRow> HostsModel::sortedPeople(QList<AgentUserRow> rows) {
 QCoro::Task<> HostsModel::loadUsers(QString hostId, bool force) {
     if (!force && m_users.value(hostId).loaded)
         co_return;
-    QPointer<HostsModel> self(this);
-    QCoro::Task<HostsResult<AgentUsersResponse>> loading = perform<AgentUsersResponse>(
+    QCoro::Task<> loading = loadDetail<AgentUsersResponse, UsersState>(
         HostsTask{HostsTask::Kind::users, hostId, {}}, kDeadline,
-        [hostId](const HostsCalls& calls) { return calls.users(hostId); });
-    HostsResult<AgentUsersResponse> result = co_await std::move(loading);
-    if (!self || result.cancelled())
-        co_return;
-    UsersState state = m_users.value(hostId);
-    if (result.ok()) {
-        state.rows = sortedPeople(
-            QList<AgentUserRow>(result.value->users.begin(), result.value->users.end()));
-        state.failure.reset();
-    } else {
-        if (result.failure->isUnauthorised())
-            co_return;
-        state.failure = result.failure->text();
-    }
-    state.loaded = true;
-    m_users.insert(hostId, state);
-    emitField(&HostsModel::usersChanged);
+        [hostId](const HostsCalls& calls) { return calls.users(hostId); }, &HostsModel::m_users,
+        [](UsersState& state, AgentUsersResponse& answer) {
+            state.rows =
+                sortedPeople(QList<AgentUserRow>(answer.users.begin(), answer.users.end()));
+        },
+        &HostsFailure::text, &HostsModel::usersChanged);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> HostsModel::loadCandidates(QString hostId, bool force) {
