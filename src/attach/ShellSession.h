@@ -19,6 +19,20 @@ namespace varnu {
 
 class Clock;
 
+// The plain shell's phases: ShellSession::State::Kind.
+enum class ShellPhase {
+    idle,
+    starting,
+    securing,
+    connecting,
+    attaching,
+    awaitingTrust,
+    ready,
+    reconnecting,
+    blocked,
+    failed,
+};
+
 // The plain shell of one workspace: a second attach socket (of kind shell) into the same
 // workspace, running an ordinary shell in its folder on the host. Each phase of opening it has
 // a deadline; a silence watchdog follows the attach; when no shell runs on the host the session
@@ -35,49 +49,15 @@ public:
         WorkspaceStatus status = WorkspaceStatus::unknown;  // sessionOver
         bool operator==(const Block&) const = default;
     };
-    struct State {
-        enum class Kind {
-            idle,
-            starting,
-            securing,
-            connecting,
-            attaching,
-            awaitingTrust,
-            ready,
-            reconnecting,
-            blocked,
-            failed,
-        };
-        Kind kind = Kind::idle;
-        bool sawOutput = false;  // ready
-        int attempt = 0;         // reconnecting
-        Block block;             // blocked
-        ShellFailure failure;    // failed
+    struct State : TerminalSessionState<State, ShellPhase> {
+        Block block;           // blocked
+        ShellFailure failure;  // failed
 
-        static State of(Kind kind) {
-            State s;
-            s.kind = kind;
-            return s;
-        }
-        static State ready(bool sawOutput) {
-            State s = of(Kind::ready);
-            s.sawOutput = sawOutput;
-            return s;
-        }
-        static State reconnecting(int attempt) {
-            State s = of(Kind::reconnecting);
-            s.attempt = attempt;
-            return s;
-        }
         static State blocked(Block block) {
-            State s = of(Kind::blocked);
-            s.block = std::move(block);
-            return s;
+            return with(Kind::blocked, &State::block, std::move(block));
         }
         static State failed(ShellFailure failure) {
-            State s = of(Kind::failed);
-            s.failure = std::move(failure);
-            return s;
+            return with(Kind::failed, &State::failure, std::move(failure));
         }
         QString describe() const;
         bool operator==(const State&) const = default;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "attach/ClientFrame.h"
 #include "attach/LiveChannel.h"
@@ -21,6 +22,42 @@ namespace varnu {
 
 class AttachAuth;
 class Clock;
+
+// What the two sessions' states are alike in: a phase of their own kind `K` (whose first,
+// `idle`, is the default), whether the ready terminal has shown output, the reconnect's
+// attempt, and the makers of those. `S` is the session's state, which adds its own phases'
+// details and makers.
+template <typename S, typename K>
+struct TerminalSessionState {
+    using Kind = K;
+    Kind kind = Kind::idle;
+    bool sawOutput = false;  // ready
+    int attempt = 0;         // reconnecting
+
+    static S of(Kind kind) {
+        S s;
+        s.kind = kind;
+        return s;
+    }
+    // A state of `kind` with one of its details set.
+    template <typename M, typename V>
+    static S with(Kind kind, M S::*detail, V value) {
+        S s = of(kind);
+        s.*detail = std::move(value);
+        return s;
+    }
+    static S ready(bool sawOutput) {
+        S s = of(Kind::ready);
+        s.sawOutput = sawOutput;
+        return s;
+    }
+    static S reconnecting(int attempt) {
+        S s = of(Kind::reconnecting);
+        s.attempt = attempt;
+        return s;
+    }
+    bool operator==(const TerminalSessionState&) const = default;
+};
 
 // What the agent's terminal and the workspace's plain shell are alike in: one attach socket (a
 // LiveChannel) whose output goes into a terminal the session owns, an encryption driver that

@@ -15,6 +15,19 @@ namespace varnu {
 class Clock;
 struct Workspace;
 
+// The agent terminal's phases: WorkspaceSession::State::Kind.
+enum class WorkspacePhase {
+    idle,
+    connecting,
+    awaitingE2ETrust,
+    e2eBlocked,
+    ready,
+    reconnecting,
+    sessionEnded,
+    stuck,
+    closed,
+};
+
 // Keeps the live terminal of one workspace attached: encryption preflight, the frames of the
 // agent's terminal and reconnects as the ReconnectPolicy decides, over the TerminalSession's
 // LiveChannel (the socket's life, the heartbeat while the terminal is seen). Main thread only.
@@ -22,22 +35,8 @@ struct Workspace;
 class WorkspaceSession : public TerminalSession {
     Q_OBJECT
 public:
-    struct State {
-        enum class Kind {
-            idle,
-            connecting,
-            awaitingE2ETrust,
-            e2eBlocked,
-            ready,
-            reconnecting,
-            sessionEnded,
-            stuck,
-            closed,
-        };
-        Kind kind = Kind::idle;
+    struct State : TerminalSessionState<State, WorkspacePhase> {
         E2EBlock block;                 // e2eBlocked
-        bool sawOutput = false;         // ready
-        int attempt = 0;                // reconnecting
         std::optional<QString> reason;  // sessionEnded
         QString label;                  // stuck, closed
         int code = 0;                   // stuck
@@ -46,24 +45,10 @@ public:
         static State connecting() { return of(Kind::connecting); }
         static State awaitingE2ETrust() { return of(Kind::awaitingE2ETrust); }
         static State e2eBlocked(E2EBlock b) {
-            State s = of(Kind::e2eBlocked);
-            s.block = std::move(b);
-            return s;
-        }
-        static State ready(bool sawOutput) {
-            State s = of(Kind::ready);
-            s.sawOutput = sawOutput;
-            return s;
-        }
-        static State reconnecting(int attempt) {
-            State s = of(Kind::reconnecting);
-            s.attempt = attempt;
-            return s;
+            return with(Kind::e2eBlocked, &State::block, std::move(b));
         }
         static State sessionEnded(std::optional<QString> reason) {
-            State s = of(Kind::sessionEnded);
-            s.reason = std::move(reason);
-            return s;
+            return with(Kind::sessionEnded, &State::reason, std::move(reason));
         }
         static State stuck(QString label, int code) {
             State s = of(Kind::stuck);
@@ -72,14 +57,7 @@ public:
             return s;
         }
         static State closed(QString label) {
-            State s = of(Kind::closed);
-            s.label = std::move(label);
-            return s;
-        }
-        static State of(Kind kind) {
-            State s;
-            s.kind = kind;
-            return s;
+            return with(Kind::closed, &State::label, std::move(label));
         }
         QString describe() const;
         bool operator==(const State&) const = default;
