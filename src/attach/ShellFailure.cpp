@@ -15,23 +15,6 @@ ShellFailure make(QString headline, std::optional<QString> detail, bool waiting,
     return ShellFailure{std::move(headline), std::move(detail), waiting, std::move(actions)};
 }
 
-// The codes whose actionable text describes something that passes by itself.
-bool waitingCode(WireErrorCode::Case c) {
-    switch (c) {
-        case WireErrorCode::rateLimited:
-        case WireErrorCode::spawnAckTimeout:
-        case WireErrorCode::resumeAckTimeout:
-        case WireErrorCode::diffTimeout:
-        case WireErrorCode::outputTimeout:
-        case WireErrorCode::fsTimeout:
-        case WireErrorCode::lookupFailed:
-        case WireErrorCode::registerAckTimeout:
-            return true;
-        default:
-            return false;
-    }
-}
-
 const QString kGone = QStringLiteral(
     "This workspace isn't there any more. Refresh the list — if it's still shown, it belongs to "
     "another organisation.");
@@ -110,7 +93,7 @@ ShellFailure ShellFailure::spawnError(const APIError& error, const Workspace& wo
                     detail, false, {});
     if (status != 504) {
         if (const std::optional<QString> copy = code.actionableCopy())
-            return make(*copy, detail, waitingCode(code.kind()), {A::startShell});
+            return make(*copy, detail, code.passesByItself(), {A::startShell});
         if (detail)
             return make(host + QStringLiteral(" couldn't start a shell. Its own message:"), detail,
                         false, {A::startShell});

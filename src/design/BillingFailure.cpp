@@ -2,21 +2,16 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Deadline.h"
+#include "platform/Thrown.h"
 #include "wire/APIError.h"
 #include "wire/WireErrorCode.h"
 
 namespace varnu {
 
 std::optional<QString> BillingFailure::describe(std::exception_ptr error) {
-    if (!error)
-        return QStringLiteral("Something went wrong. Try again.");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return describe(e);
-    } catch (...) {
-        return QStringLiteral("Something went wrong. Try again.");
-    }
+    return describeThrown<std::optional<QString>>(
+        error, [](const std::exception& e) { return describe(e); },
+        QStringLiteral("Something went wrong. Try again."));
 }
 
 std::optional<QString> BillingFailure::describe(const std::exception& error) {

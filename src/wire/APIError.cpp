@@ -89,4 +89,11 @@ std::optional<APIError> APIError::from(std::exception_ptr error) {
     return std::nullopt;
 }
 
+bool APIError::isUnauthorised(const std::exception_ptr& error) {
+    if (!error)
+        return false;
+    const std::optional<APIError> api = from(error);
+    return api && api->status == 401;
+}
+
 }  // namespace varnu

@@ -54,6 +54,8 @@ public:
     static APIError decodeFailed(const QString& detail);
     // The APIError `error` holds, if it holds one.
     static std::optional<APIError> from(std::exception_ptr error);
+    // Whether `error` holds an APIError of status 401 (the session is over).
+    static bool isUnauthorised(const std::exception_ptr& error);
 
 private:
     QByteArray m_what;

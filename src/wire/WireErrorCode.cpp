@@ -97,6 +97,8 @@ const char* WireErrorCode::codeString(Case c) {
 }
 
 std::optional<QString> WireErrorCode::actionableCopy() const {
+    if (timedOut())
+        return timeoutText();
     const QString support = QString::fromLatin1(kSupportEmail);
     switch (m_case) {
         case emailNotVerified:
@@ -124,14 +126,6 @@ std::optional<QString> WireErrorCode::actionableCopy() const {
             return QStringLiteral(
                 "That machine isn't connected right now. It'll work again as soon as the agent "
                 "reconnects.");
-        case spawnAckTimeout:
-        case resumeAckTimeout:
-        case diffTimeout:
-        case outputTimeout:
-        case fsTimeout:
-        case lookupFailed:
-        case registerAckTimeout:
-            return timeoutText();
         case worktreeRequiresGit:
             return QStringLiteral("Worktree mode needs a git repository. This folder isn't one.");
         case pathNotAllowed:
@@ -167,6 +161,25 @@ std::optional<QString> WireErrorCode::actionableCopy() const {
         default:
             return std::nullopt;
     }
+}
+
+bool WireErrorCode::timedOut() const {
+    switch (m_case) {
+        case spawnAckTimeout:
+        case resumeAckTimeout:
+        case diffTimeout:
+        case outputTimeout:
+        case fsTimeout:
+        case lookupFailed:
+        case registerAckTimeout:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool WireErrorCode::passesByItself() const {
+    return m_case == rateLimited || timedOut();
 }
 
 }  // namespace varnu

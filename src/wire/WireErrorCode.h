@@ -77,6 +77,12 @@ public:
     QString raw() const;
     // The one sentence shown for the codes that have one.
     std::optional<QString> actionableCopy() const;
+    // Whether the agent did not answer in time (an acknowledgement, a diff, output, a
+    // folder read or a lookup): these share one sentence.
+    bool timedOut() const;
+    // Whether what the code's sentence describes passes by itself (a rate limit or a
+    // time-out): trying again later may work.
+    bool passesByItself() const;
 
     // The wire text of a listed case ("" for unrecognised).
     static const char* codeString(Case c);

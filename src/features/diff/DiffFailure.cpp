@@ -10,23 +10,6 @@ namespace varnu {
 
 namespace {
 
-bool isTransient(WireErrorCode::Case c) {
-    switch (c) {
-        case WireErrorCode::rateLimited:
-        case WireErrorCode::agentNotConnected:
-        case WireErrorCode::spawnAckTimeout:
-        case WireErrorCode::resumeAckTimeout:
-        case WireErrorCode::diffTimeout:
-        case WireErrorCode::outputTimeout:
-        case WireErrorCode::fsTimeout:
-        case WireErrorCode::lookupFailed:
-        case WireErrorCode::registerAckTimeout:
-            return true;
-        default:
-            return false;
-    }
-}
-
 QString missingFolderCopy(const Workspace& w, const QDateTime& now) {
     if (w.status == WorkspaceStatus::spawning)
         return QStringLiteral(
@@ -98,7 +81,8 @@ DiffFailure DiffFailure::from(const APIError& error, const Workspace& workspace,
         return {missingFolderCopy(workspace, now), message, spawning, true, spawning};
     }
     if (const std::optional<QString> copy = code.actionableCopy()) {
-        const bool transient = isTransient(kind);
+        // An agent that is not connected may connect again, too.
+        const bool transient = code.passesByItself() || kind == WireErrorCode::agentNotConnected;
         return {*copy, message, transient, true, transient};
     }
     if (message)

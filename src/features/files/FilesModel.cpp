@@ -205,13 +205,7 @@ QCoro::Task<> FilesModel::listTask(Generation::Ticket ticket, QString requested)
     if (answer) {
         apply(*answer, requested);
     } else {
-        bool unauthorised = false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const APIError& e) {
-            unauthorised = e.status == 401;
-        } catch (...) {
-        }
+        const bool unauthorised = APIError::isUnauthorised(error);
         // The client has already renewed the session and retried: a 401 is for the session
         // layer to act on, not a folder failure.
         if (unauthorised) {
@@ -435,13 +429,7 @@ QCoro::Task<> FilesModel::readTask(Generation::Ticket ticket, FSEntry entry, QSt
     if (!self || !m_previews.isCurrent(ticket))
         co_return;
     if (!answer) {
-        bool unauthorised = false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const APIError& e) {
-            unauthorised = e.status == 401;
-        } catch (...) {
-        }
+        const bool unauthorised = APIError::isUnauthorised(error);
         // A 401 has outlived the client's renewal: the session is over, and waiting out the
         // give-up would only show a wrong reason later. End the preview now.
         if (unauthorised) {

@@ -150,13 +150,7 @@ QCoro::Task<> WorkspaceNotificationSubscriptions::change(QString workspaceId, bo
     self->m_changing.remove(workspaceId);
     if (failure) {
         self->apply(workspaceId, was);
-        bool unauthorised = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const APIError& e) {
-            unauthorised = e.status == 401;
-        } catch (...) {
-        }
+        const bool unauthorised = APIError::isUnauthorised(failure);
         if (!unauthorised)
             self->m_lastError = message(failure, on);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/Thrown.h"
 #include "state/AppModel.h"
 #include "wire/APIError.h"
 #include "wire/WireErrorCode.h"
@@ -45,15 +46,9 @@ SettingsModel::SettingsModel(SettingsCalls calls, AppModel& app, Clock& clock, Q
 }
 
 QString SettingsModel::describe(std::exception_ptr error) {
-    if (!error)
-        return QStringLiteral("Something went wrong. Try again.");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return describe(e);
-    } catch (...) {
-        return QStringLiteral("Something went wrong. Try again.");
-    }
+    return describeThrown<QString>(
+        error, [](const std::exception& e) { return describe(e); },
+        QStringLiteral("Something went wrong. Try again."));
 }
 
 QString SettingsModel::describe(const std::exception& error) {
@@ -75,6 +70,13 @@ QString SettingsModel::describe(const std::exception& error) {
     if (api->status >= 500)
         return QStringLiteral("Varnu is having trouble right now. Try again in a moment.");
     return api->displayText();
+}
+
+SettingsActions::Word SettingsModel::refusedAs(QString refused) {
+    return [refused = std::move(refused)](std::exception_ptr error) {
+        const std::optional<APIError> e = APIError::from(error);
+        return e && e->status == 400 ? refused : describe(error);
+    };
 }
 
 QString SettingsModel::describePasswordFailure(std::exception_ptr error) {
@@ -169,14 +171,8 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveCursorKey(QString key) {
     QCoro::Task<std::optional<QString>> run = SettingsActions::run(
         &m_actions, SettingsAction::cursorKey, {}, SettingsDeadline::kCall,
         [send = m_calls.setCursorKey, sent] { return send(sent); },
-        [](std::exception_ptr error) {
-            const std::optional<APIError> e = APIError::from(error);
-            if (e && e->status == 400)
-                return QStringLiteral(
-                    "Varnu didn't accept that key. Check you copied the whole "
-                    "thing from your Cursor dashboard.");
-            return describe(error);
-        },
+        refusedAs(QStringLiteral("Varnu didn't accept that key. Check you copied the whole "
+                                 "thing from your Cursor dashboard.")),
         [self] { return self ? self->loadCursorKey(true) : nothing(); });
     co_return co_await std::move(run);
 }
@@ -248,14 +244,8 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveDisplayName(QString name)
             request.displayName.emplace(sent);
             return send(request);
         },
-        [](std::exception_ptr error) {
-            const std::optional<APIError> e = APIError::from(error);
-            if (e && e->status == 400)
-                return QStringLiteral(
-                    "That name can't be used. Try a shorter one, without "
-                    "leading or trailing spaces.");
-            return describe(error);
-        },
+        refusedAs(QStringLiteral("That name can't be used. Try a shorter one, without "
+                                 "leading or trailing spaces.")),
         {});
 }
 
@@ -273,14 +263,8 @@ QCoro::Task<std::optional<QString>> SettingsModel::saveProfile(QString firstName
     return SettingsActions::run(
         &m_actions, SettingsAction::profile, {}, SettingsDeadline::kCall,
         [send = m_calls.completeProfile, request] { return send(request); },
-        [](std::exception_ptr error) {
-            const std::optional<APIError> e = APIError::from(error);
-            if (e && e->status == 400)
-                return QStringLiteral(
-                    "Varnu refused those values. First and last name are "
-                    "required; try again without unusual characters.");
-            return describe(error);
-        },
+        refusedAs(QStringLiteral("Varnu refused those values. First and last name are "
+                                 "required; try again without unusual characters.")),
         {});
 }
 

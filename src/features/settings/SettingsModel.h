@@ -59,6 +59,9 @@ public:
     // error's display text, anything else.
     static QString describe(std::exception_ptr error);
     static QString describe(const std::exception& error);
+    // Words a failure as `refused` when the server refused what was sent (400), else as
+    // `describe` does.
+    static SettingsActions::Word refusedAs(QString refused);
     // The sentence of a failed password change: the wrong current password, too many
     // attempts (with the wait when the server gives one), too short, else `describe`.
     static QString describePasswordFailure(std::exception_ptr error);

@@ -46,16 +46,10 @@ QCoro::Task<> FeedbackModel::loadMine(bool force) {
     Q_EMIT changed();
     QPointer<FeedbackModel> self(this);
     std::shared_ptr<SupportCalls> calls = m_calls;
-    std::optional<MyFeedbackResponse> answer;
     QString failure;
-    try {
-        QCoro::Task<MyFeedbackResponse> fetch = BillingDeadline::run<MyFeedbackResponse>(
-            m_clock, BillingDeadline::kRead, calls->myFeedback());
-        answer = co_await std::move(fetch);
-    } catch (...) {
-        failure = BillingFailure::describe(std::current_exception())
-                      .value_or(QStringLiteral("Cancelled."));
-    }
+    QCoro::Task<std::optional<MyFeedbackResponse>> fetch =
+        BillingDeadline::read(m_clock, calls->myFeedback(), failure);
+    std::optional<MyFeedbackResponse> answer = co_await std::move(fetch);
     if (!self)
         co_return;
     if (answer) {

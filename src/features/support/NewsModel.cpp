@@ -4,7 +4,6 @@
 #include <QSettings>
 
 #include "design/BillingDeadline.h"
-#include "design/BillingFailure.h"
 #include "features/support/SupportCalls.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -89,16 +88,10 @@ QCoro::Task<> NewsModel::load(bool force) {
     QPointer<NewsModel> self(this);
     Clock& clock = m_clock;
     std::shared_ptr<SupportCalls> calls = m_calls;
-    std::optional<NewsResponse> answer;
     QString failure;
-    try {
-        QCoro::Task<NewsResponse> fetch =
-            BillingDeadline::run<NewsResponse>(clock, BillingDeadline::kRead, calls->news());
-        answer = co_await std::move(fetch);
-    } catch (...) {
-        failure = BillingFailure::describe(std::current_exception())
-                      .value_or(QStringLiteral("Cancelled."));
-    }
+    QCoro::Task<std::optional<NewsResponse>> fetch =
+        BillingDeadline::read(clock, calls->news(), failure);
+    std::optional<NewsResponse> answer = co_await std::move(fetch);
     if (!self)
         co_return;
     if (!answer) {
