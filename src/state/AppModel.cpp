@@ -234,39 +234,40 @@ void AppModel::recordFailure(std::exception_ptr error, Policy policy, Commit& co
     }
 }
 
-QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Policy policy,
-                                                   Commit& commit) {
+template <typename T>
+QCoro::Task<std::optional<AppModel::Outcome>> AppModel::fetchList(QCoro::Task<T> call, T& into,
+                                                                  Generation::Ticket ticket,
+                                                                  Policy policy, Commit& commit) {
     QPointer<AppModel> self(this);
     std::exception_ptr failure;
+    try {
+        into = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_epoch.isCurrent(ticket))
+        co_return Outcome::Dropped;
+    if (failure) {
+        recordFailure(failure, policy, commit);
+        co_return Outcome::Failed;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Policy policy,
+                                                   Commit& commit) {
     const quint64 order = ++m_listLoadsStarted;
 
     WorkspaceListResponse workspaces;
-    try {
-        QCoro::Task<WorkspaceListResponse> call = fetchWorkspaces(m_api, m_listDecoder);
-        workspaces = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
-        co_return Outcome::Dropped;
-    if (failure) {
-        recordFailure(failure, policy, commit);
-        co_return Outcome::Failed;
-    }
-
+    QCoro::Task<std::optional<Outcome>> fetchingWorkspaces =
+        fetchList(fetchWorkspaces(m_api, m_listDecoder), workspaces, ticket, policy, commit);
+    if (const std::optional<Outcome> ended = co_await std::move(fetchingWorkspaces))
+        co_return *ended;
     AgentHostsResponse hosts;
-    try {
-        QCoro::Task<AgentHostsResponse> call = fetchAgentHosts(m_api, m_listDecoder);
-        hosts = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_epoch.isCurrent(ticket))
-        co_return Outcome::Dropped;
-    if (failure) {
-        recordFailure(failure, policy, commit);
-        co_return Outcome::Failed;
-    }
+    QCoro::Task<std::optional<Outcome>> fetchingHosts =
+        fetchList(fetchAgentHosts(m_api, m_listDecoder), hosts, ticket, policy, commit);
+    if (const std::optional<Outcome> ended = co_await std::move(fetchingHosts))
+        co_return *ended;
     // A load that started later and has written its lists already knows better.
     if (order < m_listsWrittenBy)
         co_return Outcome::Superseded;

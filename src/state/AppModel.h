@@ -155,6 +155,12 @@ private:
     // Loads the workspaces, then the hosts, for the load `ticket`, into `commit` (or the
     // failure, under `policy`). Dropped: overtaken, or the model is gone; touch nothing.
     QCoro::Task<Outcome> loadLists(Generation::Ticket ticket, Policy policy, Commit& commit);
+    // One of those lists' requests: its answer lands in `into` and nothing comes back, else
+    // Failed (recorded in `commit` under `policy`) or Dropped.
+    template <typename T>
+    QCoro::Task<std::optional<Outcome>> fetchList(QCoro::Task<T> call, T& into,
+                                                  Generation::Ticket ticket, Policy policy,
+                                                  Commit& commit);
     void commit(Commit commit);
     // Frees a list of workspaces the model no longer holds away from this thread when
     // nothing else holds it: thousands of records' strings take longer than a frame to free.

@@ -146,11 +146,28 @@ QCoro::Task<> SignInMethods::runLoad(QPointer<SignInMethods> self, bool force) {
 void SignInMethods::connect(SsoProvider provider) {
     if (m_busy)
         return;
-    m_busy = provider.id;
+    begin(
+        provider.id, [this, provider] { return runConnect(this, provider); },
+        "connect sign-in method");
+}
+
+void SignInMethods::begin(QString provider, const std::function<QCoro::Task<>()>& run,
+                          const char* what) {
+    m_busy = std::move(provider);
     m_problem.reset();
     m_done.reset();
     Q_EMIT changed();
-    detach(runConnect(this, std::move(provider)), "connect sign-in method");
+    detach(run(), what);
+}
+
+QCoro::Task<> SignInMethods::reloadThenSettle(QPointer<SignInMethods> self) {
+    Q_EMIT self->changed();
+    QCoro::Task<> loading = runLoad(self, true);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    self->m_busy.reset();
+    Q_EMIT self->changed();
 }
 
 QCoro::Task<> SignInMethods::runConnect(QPointer<SignInMethods> self, SsoProvider provider) {
@@ -168,13 +185,8 @@ QCoro::Task<> SignInMethods::runConnect(QPointer<SignInMethods> self, SsoProvide
         self->m_done = said->text;
     else
         self->m_problem = said;
-    Q_EMIT self->changed();
-    QCoro::Task<> loading = runLoad(self, true);
-    co_await std::move(loading);
-    if (!self)
-        co_return;
-    self->m_busy.reset();
-    Q_EMIT self->changed();
+    QCoro::Task<> settling = reloadThenSettle(self);
+    co_await std::move(settling);
 }
 
 void SignInMethods::askToDisconnect(const QString& provider) {
@@ -217,11 +229,9 @@ void SignInMethods::disconnect(Pending pending) {
         Q_EMIT changed();
         return;
     }
-    m_busy = pending.provider;
-    m_problem.reset();
-    m_done.reset();
-    Q_EMIT changed();
-    detach(runDisconnect(this, std::move(pending)), "disconnect sign-in method");
+    begin(
+        pending.provider, [this, pending] { return runDisconnect(this, pending); },
+        "disconnect sign-in method");
 }
 
 QCoro::Task<> SignInMethods::runDisconnect(QPointer<SignInMethods> self, Pending pending) {
@@ -261,13 +271,8 @@ QCoro::Task<> SignInMethods::runDisconnect(QPointer<SignInMethods> self, Pending
     } catch (...) {
         self->m_problem = SsoSay{SettingsModel::describe(error), std::nullopt};
     }
-    Q_EMIT self->changed();
-    QCoro::Task<> loading = runLoad(self, true);
-    co_await std::move(loading);
-    if (!self)
-        co_return;
-    self->m_busy.reset();
-    Q_EMIT self->changed();
+    QCoro::Task<> settling = reloadThenSettle(self);
+    co_await std::move(settling);
 }
 
 }  // namespace varnu

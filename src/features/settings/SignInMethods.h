@@ -88,6 +88,11 @@ private:
     static QCoro::Task<> runLoad(QPointer<SignInMethods> self, bool force);
     static QCoro::Task<> runConnect(QPointer<SignInMethods> self, SsoProvider provider);
     static QCoro::Task<> runDisconnect(QPointer<SignInMethods> self, Pending pending);
+    // A change of `provider` starts: it is busy, the last outcome goes, and `run` is started.
+    void begin(QString provider, const std::function<QCoro::Task<>()>& run, const char* what);
+    // A change that has said its outcome ends: the methods are read again, then nothing is
+    // busy.
+    static QCoro::Task<> reloadThenSettle(QPointer<SignInMethods> self);
 
     SignInMethodsCalls m_calls;
     Clock& m_clock;

@@ -360,17 +360,9 @@ QCoro::Task<> TeamModel::runMemberWrite(QPointer<TeamModel> self, AccountMember 
                        why
                  : QStringLiteral("Couldn't remove ") + member.email + QStringLiteral(". ") + why;
     }
-    if (!self)
-        co_return;
-    if (!failure) {
-        QCoro::Task<> reload = self->load(true);
-        co_await std::move(reload);
-        if (!self)
-            co_return;
-    }
-    self->m_memberError = failure;
-    self->m_busyMember.reset();
-    Q_EMIT self->changed();
+    QCoro::Task<> ending =
+        endRowChange(self, std::move(failure), &TeamModel::m_memberError, &TeamModel::m_busyMember);
+    co_await std::move(ending);
 }
 
 QCoro::Task<> TeamModel::revoke(PendingInvitation invitation) {
@@ -403,18 +395,28 @@ QCoro::Task<> TeamModel::runRevoke(QPointer<TeamModel> self, PendingInvitation i
     }
     if (!self)
         co_return;
+    if (!failure && self->m_lastInvitation && self->m_lastInvitation->id == invitation.id) {
+        self->m_lastInvitation.reset();
+        Q_EMIT self->changed();
+    }
+    QCoro::Task<> ending = endRowChange(self, std::move(failure), &TeamModel::m_invitationError,
+                                        &TeamModel::m_busyInvitation);
+    co_await std::move(ending);
+}
+
+QCoro::Task<> TeamModel::endRowChange(QPointer<TeamModel> self, std::optional<QString> failure,
+                                      std::optional<QString> TeamModel::*error,
+                                      std::optional<QString> TeamModel::*busy) {
+    if (!self)
+        co_return;
     if (!failure) {
-        if (self->m_lastInvitation && self->m_lastInvitation->id == invitation.id) {
-            self->m_lastInvitation.reset();
-            Q_EMIT self->changed();
-        }
         QCoro::Task<> reload = self->load(true);
         co_await std::move(reload);
         if (!self)
             co_return;
     }
-    self->m_invitationError = failure;
-    self->m_busyInvitation.reset();
+    (*self).*error = std::move(failure);
+    ((*self).*busy).reset();
     Q_EMIT self->changed();
 }
 

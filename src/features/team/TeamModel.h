@@ -90,6 +90,11 @@ private:
                                         std::optional<AccountRole> role);
     static QCoro::Task<> runInvite(QPointer<TeamModel> self, QString email, AccountRole role);
     static QCoro::Task<> runRevoke(QPointer<TeamModel> self, PendingInvitation invitation);
+    // A change of a row has ended, with `failure` or none: a success loads the roster again
+    // first; then the change's `error` says how it ended and its `busy` row goes.
+    static QCoro::Task<> endRowChange(QPointer<TeamModel> self, std::optional<QString> failure,
+                                      std::optional<QString> TeamModel::*error,
+                                      std::optional<QString> TeamModel::*busy);
     void followAccount();
     // The roster on screen is the current organisation's.
     bool showsCurrentRoster() const;

@@ -389,37 +389,35 @@ QCoro::Task<> HostEnrolSheet::clockLoop() {
 }
 
 QCoro::Task<> HostEnrolSheet::mintEnrolment() {
-    QPointer<HostEnrolSheet> self(this);
     if (!m_model)
         co_return;
-    m_failure.reset();
-    refresh();
-    QCoro::Task<HostsResult<AgentTokenResponse>> minting = m_model->mintEnrollmentToken();
-    HostsResult<AgentTokenResponse> result = co_await std::move(minting);
-    if (!self)
-        co_return;
-    if (result.value) {
-        m_enrolToken = std::move(result.value);
-        m_now = m_clock.now();
-    } else if (result.failure) {
-        m_failure = EnrolTexts::failure(*result.failure);
-    }
-    refresh();
+    QCoro::Task<> minting = mint([model = m_model] { return model->mintEnrollmentToken(); },
+                                 &HostEnrolSheet::m_enrolToken);
+    co_await std::move(minting);
 }
 
 QCoro::Task<> HostEnrolSheet::mintJoin() {
-    QPointer<HostEnrolSheet> self(this);
     const std::optional<AgentHost> host = listedHost();
     if (!m_model || !host)
         co_return;
+    QCoro::Task<> minting =
+        mint([model = m_model, host = *host] { return model->mintJoinToken(host); },
+             &HostEnrolSheet::m_joinToken);
+    co_await std::move(minting);
+}
+
+QCoro::Task<> HostEnrolSheet::mint(
+    std::function<QCoro::Task<HostsResult<AgentTokenResponse>>()> ask,
+    std::optional<AgentTokenResponse> HostEnrolSheet::*token) {
+    QPointer<HostEnrolSheet> self(this);
     m_failure.reset();
     refresh();
-    QCoro::Task<HostsResult<AgentTokenResponse>> minting = m_model->mintJoinToken(*host);
+    QCoro::Task<HostsResult<AgentTokenResponse>> minting = ask();
     HostsResult<AgentTokenResponse> result = co_await std::move(minting);
     if (!self)
         co_return;
     if (result.value) {
-        m_joinToken = std::move(result.value);
+        this->*token = std::move(result.value);
         m_now = m_clock.now();
     } else if (result.failure) {
         m_failure = EnrolTexts::failure(*result.failure);

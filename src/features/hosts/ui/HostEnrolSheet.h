@@ -22,6 +22,8 @@ class HostsModel;
 class ThemedLabel;
 class VarnuField;
 class VarnuSegment;
+template <typename T>
+struct HostsResult;
 
 // "Add to Varnu": a new machine with a single-use enrolment token and its install line, a
 // person on a machine with a join token, or a machine that shows a device code. Everything
@@ -55,6 +57,10 @@ private:
                         const QString& name);
     QCoro::Task<> mintEnrolment();
     QCoro::Task<> mintJoin();
+    // Asks for a token through `ask` (the failure shown goes meanwhile); it lands in `token`,
+    // or its failure is shown.
+    QCoro::Task<> mint(std::function<QCoro::Task<HostsResult<AgentTokenResponse>>()> ask,
+                       std::optional<AgentTokenResponse> HostEnrolSheet::*token);
     QCoro::Task<> lookUp();
     QCoro::Task<> approve();
     QCoro::Task<> clockLoop();
