@@ -7,6 +7,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/SheetButton.h"
@@ -66,9 +67,7 @@ QVBoxLayout* FileListSheet::freshContent(const QString& objectName) {
     m_content = new QWidget(this);
     if (!objectName.isEmpty())
         m_content->setObjectName(objectName);
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(0);
+    m_contentColumn = BareBox::columnOf(m_content, 0);
     m_contentHolder->addWidget(m_content);
     return m_contentColumn;
 }

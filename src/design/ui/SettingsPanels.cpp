@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsText.h"
 
@@ -11,10 +12,7 @@ namespace varnu {
 namespace {
 
 QVBoxLayout* column(QWidget* widget) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Spacing::l);
-    return layout;
+    return BareBox::columnOf(widget, Spacing::l);
 }
 }  // namespace
 

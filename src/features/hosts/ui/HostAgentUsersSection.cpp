@@ -8,6 +8,7 @@
 
 #include "design/Scale.h"
 #include "design/Shapes.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -60,22 +61,6 @@ protected:
         QPainter(this).fillRect(rect(), currentPalette().hairline);
     }
 };
-
-QWidget* hbox(int gap = Spacing::m) {
-    auto* w = new QWidget;
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(gap);
-    return w;
-}
-
-QWidget* vbox(int gap) {
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(gap);
-    return w;
-}
 
 bool filled(const QString& text) {
     return !BrowseRootsEditor::trimmed(text).isEmpty();
@@ -156,7 +141,7 @@ struct PeopleDisclosure {
 PeopleDisclosure disclosure(bool PeopleDraft::*shown, const PeopleDisclosureWords& words,
                             std::shared_ptr<PeopleDraft> draft, std::function<void()> redraw,
                             std::function<void()> opening) {
-    auto* block = vbox(Spacing::m);
+    auto* block = BareBox::column(Spacing::m);
     const bool open = (*draft).*shown;
     auto* toggle = new HostsButton(open ? words.close : words.open, HostsButton::Kind::link);
     toggle->setObjectName(words.name);
@@ -193,7 +178,7 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
                                     "user they would become, and decide. Nothing changes here "
                                     "until they accept."),
                      TypeScale::footnote, Role::TextMid, true));
-    auto* entry = hbox();
+    auto* entry = BareBox::row(Spacing::m);
     VarnuField* email = field(QStringLiteral("hostInviteEmail"), QStringLiteral("Their email"),
                               draft->inviteEmail, kEmailWidth);
     VarnuField* unix = field(QStringLiteral("hostInviteUnix"), QStringLiteral("UNIX user name"),
@@ -236,7 +221,7 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
             const AgentInvitation inv = invites[i];
             if (i > 0)
                 card->addWidget(new Hairline);
-            auto* r = hbox();
+            auto* r = BareBox::row(Spacing::m);
             r->layout()->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
             r->layout()->addWidget(label(inv.email, TypeScale::body, Role::Text));
             r->layout()->addWidget(mono(inv.unixUsername, TypeScale::caption, Role::TextMid));
@@ -288,7 +273,7 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     const auto state = m.users().constFind(host.id);
     const QList<AgentUserCandidate> candidates =
         state == m.users().constEnd() ? QList<AgentUserCandidate>() : state->candidates;
-    auto* entry = hbox();
+    auto* entry = BareBox::row(Spacing::m);
     auto* who = new HostsMenuBox(QStringLiteral("Choose a person"));
     if (draft->chosen)
         who->setChoice(draft->chosen->displayName.value_or(draft->chosen->email));
@@ -345,7 +330,7 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
     QPointer<HostsModel> model(&m);
     auto run = c.run;
 
-    auto* accessory = hbox();
+    auto* accessory = BareBox::row(Spacing::m);
     if (host.pendingUsers >= 1) {
         auto* held = label(QString::number(host.pendingUsers) + QStringLiteral(" held"),
                            TypeScale::caption, Role::Warning);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/HostPageTexts.h"
@@ -52,22 +53,12 @@ HostsButton* button(const QString& title, HostsButton::Kind kind, const QString&
 
 QWidget* row(std::initializer_list<QWidget*> items, int gap = Spacing::m, bool stretch = true) {
     auto* w = new QWidget;
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(gap);
+    QHBoxLayout* l = BareBox::rowOf(w, gap);
     for (QWidget* item : items)
         if (item)
             l->addWidget(item, 0, Qt::AlignVCenter);
     if (stretch)
         l->addStretch(1);
-    return w;
-}
-
-QWidget* column(int gap) {
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(gap);
     return w;
 }
 
@@ -186,7 +177,7 @@ QWidget* agent(const HostPageContext& c) {
 
 namespace {
 QWidget* cliRow(const HostCLI& cli) {
-    auto* value = column(Spacing::xxs);
+    auto* value = BareBox::column(Spacing::xxs);
     const HostFacts::CLIPresence presence = HostFacts::presence(cli);
     ThemedLabel* where =
         presence == HostFacts::CLIPresence::missing
@@ -317,7 +308,7 @@ QWidget* orphanSessions(const HostPageContext& c) {
     section->addWidget(new HostsRule(HostPageTexts::orphanExplanation(n), HostsTone::waiting));
     const bool closingAny = m.isClosingAnyOrphan(host.id);
     for (const OrphanSession& orphan : *it) {
-        auto* value = column(Spacing::xxs);
+        auto* value = BareBox::column(Spacing::xxs);
         const std::optional<QString> folder = HostPageTexts::orphanFolder(orphan);
         add(value,
             folder ? mono(*folder, kMonoPoints, Role::Text, true)
@@ -388,7 +379,7 @@ QWidget* dangerZone(const HostPageContext& c) {
     HostsModel* model = &m;
     auto block = [&](const QString& title, const QString& name, HostsTask::Kind key,
                      std::function<void()> press, const QString& explanation) {
-        auto* b = column(Spacing::xxs);
+        auto* b = BareBox::column(Spacing::xxs);
         auto* button = new HostsButton(title, HostsButton::Kind::destructive);
         button->setObjectName(name);
         button->setBusy(m.isBusy({key, host.id, {}}));

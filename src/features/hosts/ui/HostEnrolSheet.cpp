@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ProseView.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -29,14 +30,6 @@ constexpr int kCodeWidth = 200;
 
 using HostsText::label;
 using HostsText::mono;
-
-QWidget* stack(int gap) {
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(gap);
-    return w;
-}
 }  // namespace
 
 HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<AgentHost> host,
@@ -190,7 +183,7 @@ void HostEnrolSheet::refresh() {
 }
 
 QWidget* HostEnrolSheet::machineDoor() {
-    QWidget* door = stack(Spacing::m);
+    QWidget* door = BareBox::column(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolMachineDoor"));
     door->layout()->addWidget(new ProseView(
         QStringLiteral("Run this on the machine you want to add. One command: it installs the "
@@ -205,7 +198,7 @@ QWidget* HostEnrolSheet::machineDoor() {
 }
 
 QWidget* HostEnrolSheet::personDoor() {
-    QWidget* door = stack(Spacing::m);
+    QWidget* door = BareBox::column(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolPersonDoor"));
     const std::optional<AgentHost> host = listedHost();
     if (!m_host) {
@@ -259,7 +252,7 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
         create->setObjectName(name);
         create->setBusy(busy);
         connect(create, &QAbstractButton::clicked, this, mint);
-        QWidget* row = stack(0);
+        QWidget* row = BareBox::column(0);
         row->layout()->addWidget(create);
         row->layout()->setAlignment(create, Qt::AlignLeft);
         return row;
@@ -274,7 +267,7 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
         expired->setObjectName(QStringLiteral("hostEnrolExpired"));
         return expired;
     }
-    QWidget* block = stack(Spacing::m);
+    QWidget* block = BareBox::column(Spacing::m);
     block->setObjectName(QStringLiteral("hostEnrolToken"));
     const QString line = EnrolTexts::commandLine(*token, prefersInstallLine);
     auto* well = new HostsMonoWell(line);
@@ -305,7 +298,7 @@ QWidget* HostEnrolSheet::tokenBlock(const std::optional<AgentTokenResponse>& tok
 }
 
 QWidget* HostEnrolSheet::codeDoorView() {
-    QWidget* door = stack(Spacing::m);
+    QWidget* door = BareBox::column(Spacing::m);
     door->setObjectName(QStringLiteral("hostEnrolCodeDoor"));
     door->layout()->addWidget(new ProseView(
         QStringLiteral("`varnu-agent login` prints a short code when it has no token. Type it "
@@ -340,7 +333,7 @@ QWidget* HostEnrolSheet::codeDoorView() {
             approve->setBusy(m_model && m_model->isBusy({HostsTask::Kind::deviceApprove, {}, {}}));
             connect(approve, &QAbstractButton::clicked, this,
                     [this] { detach(this->approve(), "approve code"); });
-            QWidget* holder = stack(0);
+            QWidget* holder = BareBox::column(0);
             holder->layout()->addWidget(approve);
             holder->layout()->setAlignment(approve, Qt::AlignLeft);
             door->layout()->addWidget(holder);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/settings/ui/SettingsPane.h"
 #include "features/settings/ui/SettingsPaneContext.h"
@@ -14,11 +15,7 @@ namespace varnu::OrganisationViews {
 namespace {}
 
 QWidget* box(int spacing, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return w;
+    return BareBox::column(spacing, parent);
 }
 
 QVBoxLayout* boxLayout(QWidget* column) {
@@ -26,11 +23,7 @@ QVBoxLayout* boxLayout(QWidget* column) {
 }
 
 QHBoxLayout* row(int spacing, Qt::Alignment align) {
-    auto* l = new QHBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    l->setAlignment(align);
-    return l;
+    return BareBox::rowLayout(spacing, align);
 }
 
 ThemedLabel* label(const QString& text, qreal points, Role role, VarnuFont::Face face,

@@ -5,6 +5,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
 #include "design/ui/SettingsPanels.h"
@@ -30,11 +31,7 @@ QWidget* stackIn(QWidget* parent, int spacing, QVBoxLayout** layout) {
 }
 
 QHBoxLayout* row(int spacing, Qt::Alignment align = Qt::AlignVCenter) {
-    auto* l = new QHBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    l->setAlignment(align);
-    return l;
+    return BareBox::rowLayout(spacing, align);
 }
 
 ThemedLabel* savedLabel(QWidget* parent, const char* name) {

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsPanels.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
@@ -24,10 +25,7 @@ bool SettingsPane::signedInPhase(const AppModel& app) {
 }
 
 QVBoxLayout* SettingsPane::columnOf(QWidget* widget, int spacing) {
-    auto* l = new QVBoxLayout(widget);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
+    return BareBox::columnOf(widget, spacing);
 }
 
 void SettingsPane::dropLater(QPointer<QWidget>& widget) {

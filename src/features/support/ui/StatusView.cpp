@@ -8,6 +8,7 @@
 #include "design/BillingFormat.h"
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingLoadFailure.h"
 #include "design/ui/BillingPane.h"
@@ -39,9 +40,7 @@ QCoro::Task<> refreshStatus(QPointer<StatusModel> model) {
 
 QWidget* column(int spacing, const QList<QWidget*>& children) {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    QVBoxLayout* layout = BareBox::columnOf(box, spacing);
     for (QWidget* child : children)
         layout->addWidget(child);
     return box;

@@ -10,6 +10,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/Themed.h"
@@ -53,13 +54,6 @@ protected:
     }
 };
 
-QHBoxLayout* line(int spacing) {
-    auto* l = new QHBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 ThemedLabel* fieldLabel(const QString& text, QWidget* parent) {
     return new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                            Role::TextMid, parent);
@@ -96,7 +90,7 @@ TeamInviteGroup::TeamInviteGroup(TeamModel& team, Clock& clock, QWidget* parent)
       m_team(team),
       m_clock(clock) {
     setObjectName(QStringLiteral("teamInvite"));
-    auto* form = line(Spacing::l);
+    auto* form = BareBox::rowLayout(Spacing::l);
     form->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     auto* emailColumn = new QVBoxLayout;
     emailColumn->setSpacing(Spacing::s);
@@ -212,7 +206,7 @@ void TeamInviteGroup::rebuildReceipt() {
     };
     if (last->acceptUrl) {
         column->addWidget(new LinkBox(*last->acceptUrl, receipt));
-        auto* buttons = line(Spacing::l);
+        auto* buttons = BareBox::rowLayout(Spacing::l);
         const QString url = *last->acceptUrl;
         auto* copyLink = new SettingsQuietButton(
             QStringLiteral("Copy link"), [this, url] { this->copy(url); }, receipt);
