@@ -49,7 +49,7 @@ void showNotice(SettingsNotice* notice, const std::optional<QString>& text) {
 }  // namespace
 
 AccountTab::AccountTab(SettingsPaneContext& context, OrganisationModel& model, QWidget* parent)
-    : SettingsPane(parent), m_context(context), m_model(model) {
+    : SettingsPane(context, parent), m_model(model) {
     setObjectName(QStringLiteral("accountTab"));
     build();
     AppModel& app = context.app.model;
@@ -201,7 +201,7 @@ void AccountTab::build() {
 
 void AccountTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!followSession(app.me().has_value(), app)) {
+    if (!followSession(app.me().has_value())) {
         m_signedIn->hide();
         return;
     }

@@ -16,7 +16,6 @@ class SettingsInkButton;
 class SettingsNotice;
 class SettingsQuietButton;
 class SheetHost;
-struct SettingsPaneContext;
 class ThemedLabel;
 
 // The account tab: the current organisation (its name, renamed by an owner or an admin, id,
@@ -36,7 +35,6 @@ private:
     void confirmLeave();
     void confirmDelete();
 
-    SettingsPaneContext& m_context;
     OrganisationModel& m_model;
     // The name field follows the organisation's id and name, never a redraw.
     QString m_seedKey;

@@ -78,7 +78,7 @@ ThemedLabel* runs(QWidget* parent, std::initializer_list<QString> parts) {
 }  // namespace
 
 ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWidget* parent)
-    : SettingsPane(parent), m_context(context), m_model(model) {
+    : SettingsPane(context, parent), m_model(model) {
     setObjectName(QStringLiteral("activityTab"));
     m_signedIn = box(Spacing::page);
     addWidget(m_signedIn);
@@ -130,8 +130,7 @@ void ActivityTab::load() {
 }
 
 void ActivityTab::follow() {
-    AppModel& app = m_context.app.model;
-    if (!followSession(signedIn(m_context), app)) {
+    if (!followSession(signedIn(m_context))) {
         m_signedIn->hide();
         return;
     }

@@ -12,7 +12,6 @@ namespace varnu {
 class ActivityEventList;
 class HostsConfirmationDialogs;
 class SettingsQuietButton;
-struct SettingsPaneContext;
 
 // The activity tab: who may use the organisation's machines and who waits for access (with
 // approve and deny), then the audit trail in sentences, newest first, older pages on
@@ -58,7 +57,6 @@ private:
     };
     AccessShown accessShown() const;
 
-    SettingsPaneContext& m_context;
     ActivityModel& m_model;
     QWidget* m_signedIn = nullptr;
     QWidget* m_access = nullptr;

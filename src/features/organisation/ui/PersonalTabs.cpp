@@ -62,7 +62,7 @@ QUrl AgentsTab::cursorLoginDocs() {
 }
 
 AgentsTab::AgentsTab(SettingsPaneContext& context, QWidget* parent)
-    : SettingsPane(parent), m_context(context) {
+    : SettingsPane(context, parent) {
     setObjectName(QStringLiteral("agentsTab"));
     m_signedIn = box(Spacing::page);
     addWidget(m_signedIn);
@@ -155,7 +155,7 @@ void AgentsTab::showEvent(QShowEvent* event) {
 }
 
 void AgentsTab::follow() {
-    const bool in = followSession(signedIn(m_context), m_context.app.model);
+    const bool in = followSession(signedIn(m_context));
     m_signedIn->setVisible(in);
     if (in && isVisible())
         detach(m_context.model.loadCursorKey(false), "cursor key");
@@ -228,7 +228,7 @@ void AgentsTab::confirmRemoval() {
 // The appearance tab.
 
 AppearanceTab::AppearanceTab(SettingsPaneContext& context, QWidget* parent)
-    : SettingsPane(parent), m_context(context) {
+    : SettingsPane(context, parent) {
     setObjectName(QStringLiteral("appearanceTab"));
     auto* themes = new SettingsGroup(QStringLiteral("Theme"), std::nullopt);
     QWidget* choices = box(Spacing::xs, themes);
@@ -364,7 +364,7 @@ void AppearanceTab::refresh() {
 // The danger zone.
 
 DangerZoneTab::DangerZoneTab(SettingsPaneContext& context, QWidget* parent)
-    : SettingsPane(parent), m_context(context) {
+    : SettingsPane(context, parent) {
     setObjectName(QStringLiteral("dangerZoneTab"));
     m_content = box(Spacing::page);
     addWidget(m_content);

@@ -15,7 +15,6 @@ class SettingsInkButton;
 class SettingsNotice;
 class SettingsQuietButton;
 class SheetHost;
-struct SettingsPaneContext;
 class ThemedLabel;
 
 // The agents tab: the Cursor API key the service keeps for the person (saved, replaced,
@@ -35,7 +34,6 @@ private:
     void refresh();
     void confirmRemoval();
 
-    SettingsPaneContext& m_context;
     QWidget* m_signedIn = nullptr;
     QWidget* m_state = nullptr;
     QString m_stateKey;
@@ -61,7 +59,6 @@ private:
     void select(int mode);
     void push(bool dark);
 
-    SettingsPaneContext& m_context;
     SettingsChoiceRow* m_rows[3] = {};
     ThemedLabel* m_systemLine = nullptr;
     QWidget* m_terminal = nullptr;
@@ -80,7 +77,6 @@ private:
     void refresh();
     void confirm();
 
-    SettingsPaneContext& m_context;
     QWidget* m_content = nullptr;
     QString m_contentKey;
     SettingsFieldRow* m_typed = nullptr;

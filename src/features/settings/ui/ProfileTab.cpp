@@ -48,7 +48,7 @@ bool signedIn(const AppModel& app) {
 }  // namespace
 
 ProfileTab::ProfileTab(SettingsPaneContext& context, QWidget* parent)
-    : SettingsPane(parent), m_context(context) {
+    : SettingsPane(context, parent) {
     setObjectName(QStringLiteral("profileTab"));
     AppModel& app = context.app.model;
     connect(&app, &AppModel::changed, this, &ProfileTab::follow);
@@ -59,7 +59,7 @@ ProfileTab::ProfileTab(SettingsPaneContext& context, QWidget* parent)
 
 void ProfileTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!followSession(signedIn(app), app)) {
+    if (!followSession(signedIn(app))) {
         if (m_formArea)
             m_formArea->hide();
         return;

@@ -12,7 +12,6 @@ class SettingsCheckbox;
 class SettingsFieldRow;
 class SettingsInkButton;
 class SettingsNotice;
-struct SettingsPaneContext;
 class ThemedLabel;
 
 // The profile tab: the address signed in with, the display name, and the first and last
@@ -31,7 +30,6 @@ private:
     void fill();
     void refresh();
 
-    SettingsPaneContext& m_context;
     ProfileForm m_form;
     QWidget* m_formArea = nullptr;
     ThemedLabel* m_email = nullptr;

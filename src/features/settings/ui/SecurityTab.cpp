@@ -29,7 +29,7 @@ namespace varnu {
 namespace {}  // namespace
 
 SecurityTab::SecurityTab(SettingsPaneContext& context, QWidget* parent)
-    : SettingsPane(parent), m_context(context) {
+    : SettingsPane(context, parent) {
     setObjectName(QStringLiteral("securityTab"));
     AppModel& app = context.app.model;
     auto email = [&app]() -> std::optional<QString> {
@@ -69,8 +69,7 @@ void SecurityTab::showEvent(QShowEvent* event) {
 }
 
 void SecurityTab::follow() {
-    AppModel& app = m_context.app.model;
-    if (!followSession(signedInPhase(app), app)) {
+    if (!followSession(signedInPhase(m_context.app.model))) {
         // The typed passwords stay: the groups come back with the phase.
         if (m_groups)
             m_groups->hide();

@@ -13,7 +13,6 @@ class E2EEncryptionSectionsModel;
 class SettingsFieldRow;
 class SettingsInkButton;
 class SettingsNotice;
-struct SettingsPaneContext;
 class SettingsQuietButton;
 
 class SignInMethods;
@@ -42,7 +41,6 @@ private:
     void changePassword();
     void askSignOutOthers();
 
-    SettingsPaneContext& m_context;
     PasswordChange m_password;
     QWidget* m_groups = nullptr;
     SettingsFieldRow* m_current = nullptr;

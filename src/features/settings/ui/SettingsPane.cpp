@@ -16,7 +16,8 @@ namespace {
 constexpr qreal kColumnWidth = 560;
 }  // namespace
 
-SettingsPane::SettingsPane(QWidget* parent) : BillingPane(kColumnWidth, parent) {
+SettingsPane::SettingsPane(SettingsPaneContext& context, QWidget* parent)
+    : BillingPane(kColumnWidth, parent), m_context(context) {
     setObjectName(QStringLiteral("settingsPane"));
 }
 
@@ -37,7 +38,8 @@ void SettingsPane::dropLater(QPointer<QWidget>& widget) {
     widget = nullptr;
 }
 
-bool SettingsPane::followSession(bool signedIn, AppModel& app, const QString& placeholderName) {
+bool SettingsPane::followSession(bool signedIn, const QString& placeholderName) {
+    AppModel& app = m_context.app.model;
     if (signedIn) {
         if (m_needsSession)
             m_needsSession->hide();

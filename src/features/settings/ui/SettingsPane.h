@@ -6,6 +6,7 @@
 
 #include "design/ui/BillingPane.h"
 #include "design/ui/SettingsGroup.h"
+#include "features/settings/ui/SettingsPaneContext.h"
 
 class QVBoxLayout;
 
@@ -15,11 +16,12 @@ class AppModel;
 
 // The scrolling page of one settings tab: a column 32 pt apart, at most 560 wide and kept
 // to the leading side, on bgSoft with the page glow. It holds what every tab does the same
-// way: the place of a page that needs the signed-in person, and the small layout helpers.
+// way: what it is built with, the place of a page that needs the signed-in person, and the
+// small layout helpers.
 class SettingsPane : public BillingPane {
     Q_OBJECT
 public:
-    explicit SettingsPane(QWidget* parent = nullptr);
+    explicit SettingsPane(SettingsPaneContext& context, QWidget* parent = nullptr);
 
     // Ready or reconnecting: the phases in which a tab shows its content.
     static bool signedInPhase(const AppModel& app);
@@ -32,7 +34,9 @@ protected:
     // Shows the page's needs-session placeholder when `signedIn` is false (made again when
     // the app starts or stops launching; its "Try again" reloads the app model) and hides it
     // otherwise. Returns `signedIn`, so a tab shows its content exactly when this is true.
-    bool followSession(bool signedIn, AppModel& app, const QString& placeholderName = {});
+    bool followSession(bool signedIn, const QString& placeholderName = {});
+
+    SettingsPaneContext& m_context;
 
 private:
     QPointer<QWidget> m_needsSession;

@@ -17,7 +17,7 @@ SettingsPanes SettingsPanes::defaults() {
     // What this computer does on its own (opening at login, the tray icon, notifications):
     // the only place these are switched, so the appearance tab shows them from the start.
     panes.mount(SettingsTab::appearance, [](SettingsPaneContext& c) -> QWidget* {
-        auto* pane = new SettingsPane;
+        auto* pane = new SettingsPane(c);
         pane->setObjectName(QStringLiteral("appearanceTab"));
         if (c.services.native)
             pane->addWidget(new NativeSettingsSection(*c.services.native));
@@ -34,7 +34,7 @@ QWidget* SettingsPanes::make(SettingsTab tab, SettingsPaneContext& context) cons
     const auto found = m_makers.find(tab);
     if (found != m_makers.end() && found->second)
         return found->second(context);
-    auto* pane = new SettingsPane;
+    auto* pane = new SettingsPane(context);
     pane->setObjectName(QStringLiteral("settingsPlaceholder"));
     pane->addWidget(new SettingsProse(SettingsCatalog::title(tab) +
                                       QStringLiteral(" isn't in this build of Varnu yet.")));

@@ -43,7 +43,7 @@ QString InvitesTab::exhaustedSentence(bool hasPendingInvite) {
 }
 
 InvitesTab::InvitesTab(SettingsPaneContext& context, InvitesModel& model, QWidget* parent)
-    : SettingsPane(parent), m_context(context), m_model(model) {
+    : SettingsPane(context, parent), m_model(model) {
     setObjectName(QStringLiteral("invitesTab"));
     AppModel& app = context.app.model;
     m_body = new QWidget;
@@ -71,7 +71,7 @@ void InvitesTab::loadIfSignedIn() {
 
 void InvitesTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!followSession(signedInPhase(app), app, QStringLiteral("invitesNeedsSession"))) {
+    if (!followSession(signedInPhase(app), QStringLiteral("invitesNeedsSession"))) {
         m_body->hide();
         return;
     }

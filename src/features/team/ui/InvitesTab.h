@@ -16,7 +16,6 @@ class SettingsInkButton;
 class SettingsNotice;
 class SettingsProse;
 class SettingsQuietButton;
-struct SettingsPaneContext;
 class ThemedLabel;
 
 // The invites tab: how many personal invite codes are left, the counters, the composer (or,
@@ -43,7 +42,6 @@ private:
     void rebuildOutcome();
     void loadIfSignedIn();
 
-    SettingsPaneContext& m_context;
     InvitesModel& m_model;
     QVBoxLayout* m_holder = nullptr;
     QWidget* m_body = nullptr;

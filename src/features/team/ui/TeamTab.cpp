@@ -41,7 +41,7 @@ QString TeamTab::removalMessage(const AccountMember& member) {
 }
 
 TeamTab::TeamTab(SettingsPaneContext& context, TeamModel& team, QWidget* parent)
-    : SettingsPane(parent), m_context(context), m_team(team) {
+    : SettingsPane(context, parent), m_team(team) {
     setObjectName(QStringLiteral("teamTab"));
     AppModel& app = context.app.model;
     connect(&app, &AppModel::phaseChanged, this, &TeamTab::follow);
@@ -67,7 +67,7 @@ void TeamTab::loadIfSignedIn() {
 
 void TeamTab::follow() {
     AppModel& app = m_context.app.model;
-    if (!followSession(signedInPhase(app), app, QStringLiteral("teamNeedsSession"))) {
+    if (!followSession(signedInPhase(app), QStringLiteral("teamNeedsSession"))) {
         if (m_content)
             m_content->hide();
         if (m_noOrganisation)

@@ -13,7 +13,6 @@ namespace varnu {
 
 class SettingsNotice;
 class SettingsQuietButton;
-struct SettingsPaneContext;
 class TeamInviteGroup;
 class TeamMemberList;
 class TeamModel;
@@ -44,7 +43,6 @@ private:
     void ask(const AccountMember& member);
     void loadIfSignedIn();
 
-    SettingsPaneContext& m_context;
     TeamModel& m_team;
     QWidget* m_noOrganisation = nullptr;
     QWidget* m_content = nullptr;
