@@ -1,7 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <chrono>
 
+#include "design/ui/CopyFlash.h"
 #include "features/hosts/ui/HostsButton.h"
 
 namespace varnu {
@@ -14,22 +15,16 @@ class Clock;
 class HostsCopyButton : public HostsButton {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kCopiedFor{1600};
+    static constexpr std::chrono::milliseconds kCopiedFor = CopyFlash::kCopiedFor;
 
     HostsCopyButton(const QString& value, const QString& title, Clock& clock,
                     QWidget* parent = nullptr);
 
-    bool copied() const { return m_copied; }
-    QString value() const { return m_value; }
+    bool copied() const { return m_flash->copied(); }
+    QString value() const { return m_flash->value(); }
 
 private:
-    void copy();
-    QCoro::Task<> settle();
-
-    QString m_value;
-    QString m_restingTitle;
-    Clock& m_clock;
-    bool m_copied = false;
+    CopyButtonFlash* m_flash;
 };
 
 }  // namespace varnu

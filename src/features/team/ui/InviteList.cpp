@@ -1,12 +1,11 @@
 #include "features/team/ui/InviteList.h"
 
-#include <QClipboard>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/Themed.h"
 #include "features/team/ui/InviteRows.h"
@@ -17,7 +16,6 @@
 namespace varnu {
 
 namespace {
-constexpr std::chrono::milliseconds kInviteListCopiedFor{1600};
 constexpr int kInviteListRuleGap = 8;  // above and below the hairline between rows
 constexpr int kInviteListCopyWidth = 92;
 constexpr int kInviteListChipWidth = 74;
@@ -209,28 +207,19 @@ void InviteList::copy(int row) {
     const BetaInvite& invite = m_rows[std::size_t(row)].invite;
     if (!invite.shareUrl)
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(*invite.shareUrl);
+    CopyFlash::copy(*invite.shareUrl);
     // A second click meanwhile copies again and changes nothing else.
     if (m_copied.contains(invite.id))
         return;
     const int mine = ++m_copies;
     m_copied.insert(invite.id, mine);
     rowChanged(row);
-    detach(
-        [](QPointer<InviteList> self, Clock& clock, QString id, int mine) -> QCoro::Task<> {
-            try {
-                QCoro::Task<> waiting = clock.sleep(kInviteListCopiedFor);
-                co_await std::move(waiting);
-            } catch (...) {
-            }
-            if (!self || self->m_copied.value(id) != mine)
-                co_return;
-            self->m_copied.remove(id);
-            self->rowChanged(self->indexOf(id));
-        }(this, m_clock, invite.id, mine),
-        "copied flash");
+    CopyFlash::settleLater(this, m_clock, [this, id = invite.id, mine] {
+        if (m_copied.value(id) != mine)
+            return;
+        m_copied.remove(id);
+        rowChanged(indexOf(id));
+    });
 }
 
 QString InviteList::rowAccessibleName(int row) const {

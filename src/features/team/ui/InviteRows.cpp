@@ -1,23 +1,19 @@
 #include "features/team/ui/InviteRows.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
-#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 
 namespace varnu {
 
 namespace {
-constexpr std::chrono::milliseconds kCopiedFor{1600};
-
 QWidget* shareRow(const BetaInvite& invite, Clock& clock, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("mintShareRow"));
@@ -55,32 +51,7 @@ Role inviteStateRole(const InviteState& state) {
 
 InviteCopyButton::InviteCopyButton(const QString& value, const QString& title, Clock& clock,
                                    QWidget* parent)
-    : SettingsQuietButton(title, {}, parent), m_value(value), m_title(title), m_clock(clock) {
-    connect(this, &QAbstractButton::clicked, this, &InviteCopyButton::copy);
-}
-
-void InviteCopyButton::copy() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(m_value);
-    if (m_copied)
-        return;
-    m_copied = true;
-    setTitle(QStringLiteral("Copied"));
-    detach(
-        [](QPointer<InviteCopyButton> self, Clock& clock) -> QCoro::Task<> {
-            try {
-                QCoro::Task<> waiting = clock.sleep(kCopiedFor);
-                co_await std::move(waiting);
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            self->m_copied = false;
-            self->setTitle(self->m_title);
-        }(this, m_clock),
-        "copied flash");
-}
+    : SettingsQuietButton(title, {}, parent), m_flash(new CopyButtonFlash(*this, value, clock)) {}
 
 MintOutcomeView::MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock& clock,
                                  QWidget* parent)

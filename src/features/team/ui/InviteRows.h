@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsButtons.h"
 #include "features/team/InvitesModel.h"
 
@@ -17,15 +18,10 @@ class InviteCopyButton : public SettingsQuietButton {
 public:
     InviteCopyButton(const QString& value, const QString& title, Clock& clock,
                      QWidget* parent = nullptr);
-    bool isShowingCopied() const { return m_copied; }
+    bool isShowingCopied() const { return m_flash->copied(); }
 
 private:
-    void copy();
-
-    QString m_value;
-    QString m_title;
-    Clock& m_clock;
-    bool m_copied = false;
+    CopyButtonFlash* m_flash;
 };
 
 // What a successful mint came to: sent, a link to hand over, or a code the service could

@@ -1,7 +1,5 @@
 #include "features/team/ui/TeamInvitations.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -11,6 +9,7 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BareBox.h"
+#include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/Themed.h"
@@ -27,7 +26,6 @@ namespace varnu {
 
 namespace {
 constexpr int kFieldWidth = 240;
-constexpr std::chrono::milliseconds kTeamInvitationsCopiedFor{1600};
 
 // The acceptance link on a quiet rounded box with a hairline outline.
 class LinkBox : public QWidget {
@@ -262,25 +260,14 @@ void TeamInviteGroup::send() {
 }
 
 void TeamInviteGroup::copy(const QString& text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
+    CopyFlash::copy(text);
     m_copied = true;
     refresh();
     // Each copy hides "Copied" when its own wait ends; the first to end wins.
-    detach(
-        [](QPointer<TeamInviteGroup> self, Clock& clock) -> QCoro::Task<> {
-            try {
-                QCoro::Task<> waiting = clock.sleep(kTeamInvitationsCopiedFor);
-                co_await std::move(waiting);
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            self->m_copied = false;
-            self->refresh();
-        }(this, m_clock),
-        "copied flash");
+    CopyFlash::settleLater(this, m_clock, [this] {
+        m_copied = false;
+        refresh();
+    });
 }
 
 TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
