@@ -58,6 +58,13 @@ FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWid
     followTheme(this);
 }
 
+bool FileListSheet::contentChanges(const ContentState& now) {
+    if (m_contentShown == now)
+        return false;
+    m_contentShown = now;
+    return true;
+}
+
 QVBoxLayout* FileListSheet::freshContent(const QString& objectName) {
     if (m_list && m_list->parentWidget() == m_content) {
         m_list->hide();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -34,6 +36,19 @@ protected:
     // The footer's row, after the note and a stretch.
     QHBoxLayout* footerRow() const { return m_footerRow; }
 
+    // What the content shows besides the list's rows: it is made again only when this
+    // changes.
+    struct ContentState {
+        bool listing = false;  // there is a listing to show
+        bool empty = false;    // and it has no rows
+        bool loading = false;
+        std::optional<QString> error;
+        std::optional<QString> failedName;  // the entry the failure was about, if it names one
+        bool operator==(const ContentState&) const = default;
+    };
+    // Whether the content must be made again to show `now`: the first time, and whenever
+    // `now` differs from what it shows (which `now` then becomes).
+    bool contentChanges(const ContentState& now);
     // Drops the content shown and returns the column of a new, empty one.
     QVBoxLayout* freshContent(const QString& objectName = {});
     QWidget* content() const { return m_content; }
@@ -65,6 +80,7 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentColumn = nullptr;
     QPointer<QWidget> m_list;
+    std::optional<ContentState> m_contentShown;
 };
 
 }  // namespace varnu

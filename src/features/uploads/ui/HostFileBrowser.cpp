@@ -207,11 +207,9 @@ void HostFileBrowser::renderContent() {
     const std::optional<QString>& error = m_model->errorText();
     const bool loading = m_model->loading();
     // Loading shows only where there is no folder yet, or in the strip's "Try again".
-    const Shown now{listing.has_value(), listing && listing->entries.empty(),
-                    loading && (!listing || error), error, m_model->failedName()};
-    if (m_shown == now)
+    if (!contentChanges({listing.has_value(), listing && listing->entries.empty(),
+                         loading && (!listing || error), error, m_model->failedName()}))
         return;
-    m_shown = now;
     freshContent();
     if (error && !listing) {
         addFailure(*error, QStringLiteral("hostBrowserError"), {},

@@ -38,15 +38,6 @@ public:
     UploadFileList* list() const { return m_list; }
 
 private:
-    // What the content area shows besides the rows: it is made again only when this changes.
-    struct Shown {
-        bool listing = false;
-        bool empty = false;
-        bool loading = false;
-        std::optional<QString> error;
-        std::optional<QString> failedName;
-        bool operator==(const Shown&) const = default;
-    };
     // What the root chips show.
     struct Chips {
         std::vector<QString> roots;
@@ -69,7 +60,6 @@ private:
     UploadFileList* m_list;
     std::vector<FSEntry> m_entries;  // the listing's entries the rows were made from
     std::vector<FSEntry> m_sorted;   // the same, in the order shown
-    std::optional<Shown> m_shown;
     std::optional<Chips> m_chipsShown;
     IconButton* m_up;
     QWidget* m_chips;

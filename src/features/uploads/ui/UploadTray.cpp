@@ -164,18 +164,22 @@ QWidget* UploadTray::makeRow(int index) {
         });
         top->addWidget(retry);
     }
+    // The cross at the row's end: pressed, it asks the coordinator to `act` on this upload.
+    const auto addCross = [&](Role role, const QString& tip, const QString& name,
+                              void (UploadCoordinator::*act)(const QUuid&)) {
+        auto* cross = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro, role, tip, row);
+        cross->setObjectName(name);
+        connect(cross, &QAbstractButton::clicked, this, [coordinator, id, act] {
+            if (coordinator)
+                ((*coordinator).*act)(id);
+        });
+        top->addWidget(cross);
+    };
     switch (look.trailing) {
-        case UploadPresentation::Row::Trailing::cancel: {
-            auto* cancel = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro,
-                                              Role::TextDim, QStringLiteral("Cancel"), row);
-            cancel->setObjectName(QStringLiteral("uploadRowCancel"));
-            connect(cancel, &QAbstractButton::clicked, this, [coordinator, id] {
-                if (coordinator)
-                    coordinator->cancel(id);
-            });
-            top->addWidget(cancel);
+        case UploadPresentation::Row::Trailing::cancel:
+            addCross(Role::TextDim, QStringLiteral("Cancel"), QStringLiteral("uploadRowCancel"),
+                     &UploadCoordinator::cancel);
             break;
-        }
         case UploadPresentation::Row::Trailing::lock: {
             auto* lock =
                 new SymbolView(QStringLiteral("lock"), TypeScale::micro, Role::TextFaint, row);
@@ -185,17 +189,10 @@ QWidget* UploadTray::makeRow(int index) {
             top->addWidget(lock);
             break;
         }
-        case UploadPresentation::Row::Trailing::dismiss: {
-            auto* dismiss = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro,
-                                               Role::TextFaint, QStringLiteral("Dismiss"), row);
-            dismiss->setObjectName(QStringLiteral("uploadRowDismiss"));
-            connect(dismiss, &QAbstractButton::clicked, this, [coordinator, id] {
-                if (coordinator)
-                    coordinator->dismiss(id);
-            });
-            top->addWidget(dismiss);
+        case UploadPresentation::Row::Trailing::dismiss:
+            addCross(Role::TextFaint, QStringLiteral("Dismiss"), QStringLiteral("uploadRowDismiss"),
+                     &UploadCoordinator::dismiss);
             break;
-        }
     }
     column->addLayout(top);
 

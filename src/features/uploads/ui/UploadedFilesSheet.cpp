@@ -205,11 +205,9 @@ void UploadedFilesSheet::render() {
 }
 
 void UploadedFilesSheet::renderContent() {
-    const Shown now{m_listing.has_value(), m_listing && m_listing->entries.empty(),
-                    m_loading && !m_listing, m_errorText};
-    if (m_shown == now)
+    if (!contentChanges({m_listing.has_value(), m_listing && m_listing->entries.empty(),
+                         m_loading && !m_listing, m_errorText, std::nullopt}))
         return;
-    m_shown = now;
     freshContent(QStringLiteral("uploadedFilesContent"));
     if (m_errorText && !m_listing) {
         addFailure(*m_errorText, QStringLiteral("uploadedFilesError"),

@@ -36,15 +36,6 @@ public:
     UploadFileList* list() const { return m_list; }
 
 private:
-    // What the content area shows besides the rows: it is made again only when this changes.
-    struct Shown {
-        bool listing = false;
-        bool empty = false;
-        bool loading = false;
-        std::optional<QString> error;
-        bool operator==(const Shown&) const = default;
-    };
-
     static QCoro::Task<> load(QPointer<UploadedFilesSheet> self);
     static QCoro::Task<> remove(QPointer<UploadedFilesSheet> self, QString name);
     void render();
@@ -61,7 +52,6 @@ private:
     std::optional<QString> m_confirmingName;
     std::optional<QString> m_deletingName;
     std::vector<WorkspaceUploadsListing::Entry> m_sorted;  // in the order shown
-    std::optional<Shown> m_shown;
     UploadFileList* m_list;
     IconButton* m_refresh;
     ElidedLabel* m_folder;
