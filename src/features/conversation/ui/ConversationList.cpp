@@ -401,17 +401,8 @@ void ConversationList::resizeEvent(QResizeEvent* event) {
     // kept at that width.
     if (event->oldSize().width() != event->size().width()) {
         const qreal width = columnWidth();
-        for (size_t i = 0; i < m_blocks.size(); ++i) {
-            const auto cached = m_cache.constFind(m_blocks[i].id());
-            if (cached != m_cache.constEnd() && cached->width == width &&
-                cached->signature == signatureOf(i)) {
-                m_heights[i] = cached->picture->height;
-                m_measured[i] = 1;
-            } else {
-                m_heights[i] = estimate(i);
-                m_measured[i] = 0;
-            }
-        }
+        for (size_t i = 0; i < m_blocks.size(); ++i)
+            takeKeptHeight(i, width);
     }
     // Reads what the model has that the list has not seen yet, and lays out again.
     refresh();

@@ -133,6 +133,9 @@ private:
     const BlockPicture& picture(size_t index);
     size_t signatureOf(size_t index) const;
     qreal estimate(size_t index) const;
+    // Gives row `index` the height of its kept picture when one was drawn at `width` of
+    // what the row shows now (it counts as measured), else an estimate.
+    void takeKeptHeight(size_t index, qreal width);
     size_t indexAt(qreal contentY) const;
     void setY(qreal y, bool fromUser);
     void syncScrollBar();

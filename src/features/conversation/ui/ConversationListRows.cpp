@@ -81,17 +81,17 @@ void ConversationList::appendRows(size_t from) {
     const qreal width = columnWidth();
     m_heights.resize(m_blocks.size(), 0);
     m_measured.resize(m_blocks.size(), 0);
-    for (size_t i = first; i < m_blocks.size(); ++i) {
-        const auto cached = m_cache.constFind(m_blocks[i].id());
-        if (cached != m_cache.constEnd() && cached->width == width &&
-            cached->signature == signatureOf(i)) {
-            m_heights[i] = cached->picture->height;
-            m_measured[i] = 1;
-        } else {
-            m_heights[i] = estimate(i);
-        }
-    }
+    for (size_t i = first; i < m_blocks.size(); ++i)
+        takeKeptHeight(i, width);
     reindexRows(first);
+}
+
+void ConversationList::takeKeptHeight(size_t index, qreal width) {
+    const auto cached = m_cache.constFind(m_blocks[index].id());
+    const bool kept = cached != m_cache.constEnd() && cached->width == width &&
+                      cached->signature == signatureOf(index);
+    m_heights[index] = kept ? cached->picture->height : estimate(index);
+    m_measured[index] = kept ? 1 : 0;
 }
 
 void ConversationList::appendRowsOf(size_t g) {
