@@ -15,6 +15,13 @@ ThemedLabel::ThemedLabel(const QString& text, const QFont& font, Role role, QWid
     followTheme(this, [this] { applyColour(); });
 }
 
+ThemedLabel* ThemedLabel::wrapping(const QString& text, const QFont& font, Role role,
+                                   QWidget* parent) {
+    auto* label = new ThemedLabel(text, font, role, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 void ThemedLabel::setRole(Role role) {
     m_role = role;
     m_fixed.reset();

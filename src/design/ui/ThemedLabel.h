@@ -13,6 +13,9 @@ class ThemedLabel : public QLabel {
     Q_OBJECT
 public:
     ThemedLabel(const QString& text, const QFont& font, Role role, QWidget* parent = nullptr);
+    // A label whose text wraps.
+    static ThemedLabel* wrapping(const QString& text, const QFont& font, Role role,
+                                 QWidget* parent = nullptr);
 
     void setRole(Role role);
     Role role() const { return m_role; }

@@ -23,9 +23,8 @@ constexpr qreal kTitleSpacing = -0.3;
 
 ThemedLabel* wrapped(const QString& text, const QFont& font, Role role, const char* name,
                      QWidget* parent) {
-    auto* label = new ThemedLabel(text, font, role, parent);
+    auto* label = ThemedLabel::wrapping(text, font, role, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);

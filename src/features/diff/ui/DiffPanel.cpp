@@ -55,8 +55,7 @@ QFont regular(qreal points) {
 
 ThemedLabel* wrapped(const QString& text, qreal points, Role role, QWidget* parent,
                      Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new ThemedLabel(text, regular(points), role, parent);
-    label->setWordWrap(true);
+    auto* label = ThemedLabel::wrapping(text, regular(points), role, parent);
     label->setAlignment(align | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     return label;

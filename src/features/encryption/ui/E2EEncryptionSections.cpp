@@ -29,26 +29,20 @@ QFont regular(qreal points) {
     return VarnuFont::font(VarnuFont::Face::Regular, points);
 }
 
-ThemedLabel* wrapped(const QString& text, const QFont& font, Role role, QWidget* parent) {
-    auto* label = new ThemedLabel(text, font, role, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 ThemedLabel* title(const QString& text, QWidget* parent) {
     QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    auto* label = wrapped(text, font, Role::Text, parent);
+    auto* label = ThemedLabel::wrapping(text, font, Role::Text, parent);
     label->setAccessibleName(text);
     return label;
 }
 
 ThemedLabel* explanation(const QString& text, QWidget* parent) {
-    return wrapped(text, regular(13), Role::TextMid, parent);
+    return ThemedLabel::wrapping(text, regular(13), Role::TextMid, parent);
 }
 
 ThemedLabel* footnote(const QString& text, QWidget* parent) {
-    return wrapped(text, regular(11), Role::TextDim, parent);
+    return ThemedLabel::wrapping(text, regular(11), Role::TextDim, parent);
 }
 
 QPushButton* button(const QString& text, QWidget* parent) {
@@ -100,7 +94,7 @@ public:
         m_column = new QVBoxLayout;
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(1);
-        m_text = wrapped(text, regular(12), Role::TextMid, this);
+        m_text = ThemedLabel::wrapping(text, regular(12), Role::TextMid, this);
         m_column->addWidget(m_text);
         row->addLayout(m_column, 1);
     }
@@ -196,13 +190,13 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
                        "was handed against the fingerprint recorded here. That check is made "
                        "locally and trusts the server for nothing."),
         this));
-    m_notice = wrapped({}, regular(12), Role::TextDim, this);
+    m_notice = ThemedLabel::wrapping({}, regular(12), Role::TextDim, this);
     m_notice->setObjectName(QStringLiteral("e2eVerifyNotice"));
     hosts->addWidget(m_notice);
-    m_noPins =
-        wrapped(QStringLiteral("None yet. You'll be asked to compare a fingerprint the first "
-                               "time you open an encrypted workspace on a machine."),
-                regular(12), Role::TextFaint, this);
+    m_noPins = ThemedLabel::wrapping(
+        QStringLiteral("None yet. You'll be asked to compare a fingerprint the first "
+                       "time you open an encrypted workspace on a machine."),
+        regular(12), Role::TextFaint, this);
     m_noPins->setObjectName(QStringLiteral("e2eNoPins"));
     hosts->addWidget(m_noPins);
     m_pinsArea = new QWidget(this);
@@ -402,8 +396,8 @@ void E2EEncryptionSections::syncSelfTest() {
         line->setObjectName(QStringLiteral("e2eSelfTestCheck"));
         line->text()->setRole(Role::Text);
         if (check.detail) {
-            auto* detail = wrapped(*check.detail, VarnuFont::monospace(TypeScale::caption),
-                                   Role::Danger, line);
+            auto* detail = ThemedLabel::wrapping(
+                *check.detail, VarnuFont::monospace(TypeScale::caption), Role::Danger, line);
             detail->setObjectName(QStringLiteral("e2eSelfTestDetail"));
             line->column()->addWidget(detail);
         }

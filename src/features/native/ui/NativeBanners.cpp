@@ -44,9 +44,7 @@ protected:
 
 ThemedLabel* prose(const QString& text, VarnuFont::Face face, qreal points, Role role,
                    QWidget* parent) {
-    auto* label = new ThemedLabel(text, VarnuFont::font(face, points), role, parent);
-    label->setWordWrap(true);
-    return label;
+    return ThemedLabel::wrapping(text, VarnuFont::font(face, points), role, parent);
 }
 
 QWidget* consentContent(std::function<void()> onEnable, std::function<void()> onDecline) {

@@ -24,10 +24,8 @@ namespace {
 constexpr int kDotSide = 6;
 
 ThemedLabel* text(const QString& s, qreal points, Role role, QWidget* parent) {
-    auto* label =
-        new ThemedLabel(s, VarnuFont::font(VarnuFont::Face::Regular, points), role, parent);
-    label->setWordWrap(true);
-    return label;
+    return ThemedLabel::wrapping(s, VarnuFont::font(VarnuFont::Face::Regular, points), role,
+                                 parent);
 }
 
 ThemedLabel* explanation(const QString& s, QWidget* parent) {

@@ -58,9 +58,8 @@ Role textRole(SessionConfirmation::Paragraph::Weight weight) {
 
 ThemedLabel* wrappedLabel(const QString& text, const QFont& font, Role role, const char* name,
                           QWidget* parent) {
-    auto* label = new ThemedLabel(text, font, role, parent);
+    auto* label = ThemedLabel::wrapping(text, font, role, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);

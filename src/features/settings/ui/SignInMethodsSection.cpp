@@ -24,10 +24,8 @@ namespace {
 constexpr int kSignInMethodsSectionTextGap = 3;
 
 ThemedLabel* wrapped(const QString& text, qreal points, Role role, QWidget* parent) {
-    auto* label =
-        new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, points), role, parent);
-    label->setWordWrap(true);
-    return label;
+    return ThemedLabel::wrapping(text, VarnuFont::font(VarnuFont::Face::Regular, points), role,
+                                 parent);
 }
 }  // namespace
 
