@@ -10,6 +10,7 @@
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/ThemedPaint.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/ui/NativeButton.h"
@@ -21,20 +22,16 @@ namespace varnu {
 namespace {
 
 // A card on the elevated surface with a thin border, holding one view.
-class BannerCard : public QWidget {
+class BannerCard : public ThemedPaint<> {
 public:
-    BannerCard(QWidget* content, QWidget* parent) : QWidget(parent) {
+    BannerCard(QWidget* content, QWidget* parent) : ThemedPaint(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::l);
         layout->addWidget(content);
-        followTheme(this);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const Palette& pal = currentPalette();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+    void paint(QPainter& p, const Palette& pal) override {
         p.setPen(QPen(pal.border, 1));
         p.setBrush(pal.bgElev);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::card,

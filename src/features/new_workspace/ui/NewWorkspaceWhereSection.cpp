@@ -14,6 +14,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/Themed.h"
+#include "design/ui/ThemedPaint.h"
 #include "design/ui/VarnuField.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
 #include "features/new_workspace/ui/NewWorkspaceControls.h"
@@ -52,10 +53,10 @@ QString folderLabel(Source s) {
 }
 
 // One recent project: label, host, path (its start cut), and "in use" / "non-git" marks.
-class RecentRow final : public QAbstractButton {
+class RecentRow final : public ThemedPaint<QAbstractButton> {
 public:
     RecentRow(RecentProject project, bool selected, QWidget* parent)
-        : QAbstractButton(parent), m_project(std::move(project)), m_selected(selected) {
+        : ThemedPaint(parent), m_project(std::move(project)), m_selected(selected) {
         setFixedHeight(kRecentHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -63,14 +64,10 @@ public:
         setAccessibleName(m_project.label + QStringLiteral(", ") + m_project.agentHostHostname +
                           QStringLiteral(", ") + m_project.path);
         setToolTip(m_project.path);
-        followTheme(this);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const Palette& pal = currentPalette();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+    void paint(QPainter& p, const Palette& pal) override {
         if (m_selected)
             Shapes::fill(p, QRectF(rect()), Radius::control, pal.selected);
         qreal right = width() - 8;

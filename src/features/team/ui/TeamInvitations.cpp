@@ -14,6 +14,7 @@
 #include "design/ui/SettingsText.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
+#include "design/ui/ThemedPaint.h"
 #include "design/ui/VarnuField.h"
 #include "features/settings/SettingsWeb.h"
 #include "features/team/TeamModel.h"
@@ -28,9 +29,9 @@ namespace {
 constexpr int kFieldWidth = 240;
 
 // The acceptance link on a quiet rounded box with a hairline outline.
-class LinkBox : public QWidget {
+class LinkBox : public ThemedPaint<> {
 public:
-    LinkBox(const QString& url, QWidget* parent) : QWidget(parent) {
+    LinkBox(const QString& url, QWidget* parent) : ThemedPaint(parent) {
         setObjectName(QStringLiteral("invitationLink"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(Spacing::m, Spacing::xs, Spacing::m, Spacing::xs);
@@ -39,14 +40,10 @@ public:
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(text);
-        followTheme(this);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const Palette& pal = currentPalette();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+    void paint(QPainter& p, const Palette& pal) override {
         Shapes::fill(p, QRectF(rect()), Radius::control, pal.bgQuiet);
         Shapes::strokeInside(p, QRectF(rect()), Radius::control, pal.hairline);
     }
