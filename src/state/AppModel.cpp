@@ -13,6 +13,7 @@
 #include "platform/TurnBudget.h"
 #include "platform/Worker.h"
 #include "state/NavigationData.h"
+#include "state/PlacesAlike.h"
 #include "wire/APIClient.h"
 #include "wire/APIError.h"
 
@@ -116,13 +117,16 @@ void AppModel::noteAttached(const QString& workspaceId) {
     commit(std::move(c));
 }
 
-QList<Workspace> AppModel::withAttached(QList<Workspace> list, quint64 order) {
+QList<Workspace> AppModel::withAttached(QList<Workspace> list, quint64 order, bool* changed) {
     m_attachedSince.removeIf([order](const auto& entry) { return order > entry.value(); });
     if (m_attachedSince.isEmpty())
         return list;
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (m_attachedSince.contains(list.at(i).id) && isTerminal(list.at(i).status))
+        if (m_attachedSince.contains(list.at(i).id) && isTerminal(list.at(i).status)) {
             showAttached(list[i]);
+            if (changed)
+                *changed = true;
+        }
     return list;
 }
 
@@ -268,12 +272,36 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
         fetchList(fetchAgentHosts(m_api, m_listDecoder), hosts, ticket, policy, commit);
     if (const std::optional<Outcome> ended = co_await std::move(fetchingHosts))
         co_return *ended;
+    // Whether the new list places its rows as the one shown does, asked of a worker: the
+    // listeners of the commit then need not walk the rows to learn that none of them moved.
+    // A list shown by then is another one, and the answer is not used.
+    QList<Workspace> fresh = std::move(workspaces.workspaces);
+    const quint64 comparedVersion = m_workspacesVersion;
+    QPointer<AppModel> self(this);
+    bool alike = false;
+    if (!m_workspaces.isEmpty() && m_workspaces.size() == fresh.size()) {
+        QCoro::Task<bool> comparing = onWorker<bool>(
+            [shown = m_workspaces, fresh]() mutable {
+                const bool same = placesAlike(shown, fresh);
+                // Let go here: a copy still held when the list is written to would copy it.
+                shown = QList<Workspace>();
+                fresh = QList<Workspace>();
+                return same;
+            },
+            m_listDecoder);
+        alike = co_await std::move(comparing);
+        if (!self || !m_epoch.isCurrent(ticket))
+            co_return Outcome::Dropped;
+    }
     // A load that started later and has written its lists already knows better.
     if (order < m_listsWrittenBy)
         co_return Outcome::Superseded;
     m_listsWrittenBy = order;  // the caller commits before it next waits
     // Both lists are replaced together, only when both answered.
-    commit.workspaces = withAttached(std::move(workspaces.workspaces), order);
+    bool attachedShown = false;
+    commit.workspaces = withAttached(std::move(fresh), order, &attachedShown);
+    if (alike && !attachedShown)
+        commit.placesAlikeVersion = comparedVersion;
     commit.hasLoadedWorkspaces = true;
     commit.hosts = sortedHosts(std::move(hosts.hosts));
     commit.latestAgentBuild = hosts.latestAgentBuild;
@@ -392,9 +420,12 @@ void AppModel::commit(Commit c) {
     // The list let go of (the old one, or a new one equal to it) is freed once the
     // listeners below have moved to what the model holds.
     QList<Workspace> retired;
-    if (workspaces)
+    if (workspaces) {
         retired = std::exchange(m_workspaces, std::move(*c.workspaces));
-    else if (c.workspaces)
+        if (c.placesAlikeVersion != m_workspacesVersion)
+            ++m_placement;
+        ++m_workspacesVersion;
+    } else if (c.workspaces)
         retired = std::move(*c.workspaces);
     const bool loaded = c.hasLoadedWorkspaces && *c.hasLoadedWorkspaces != m_hasLoadedWorkspaces;
     if (loaded)

@@ -48,6 +48,11 @@ public:
     const std::optional<MeResponse>& me() const { return m_me; }
     // Implicitly shared: whoever keeps a copy shares the records, copying none.
     const QList<Workspace>& workspaces() const { return m_workspaces; }
+    // Changes whenever a change of `workspaces` may have moved a row: the same number means
+    // every list since placed its rows alike (`placesAlike`), so whoever placed the rows of
+    // one of them can keep where it put them. Compared on a worker, so a listener of a
+    // reload need not walk its ten thousand rows to learn that none of them moved.
+    quint64 workspacesPlacement() const { return m_placement; }
     bool hasLoadedWorkspaces() const { return m_hasLoadedWorkspaces; }
     // In ascending order of display name (`sortedHosts`).
     const HostList& hosts() const { return m_hosts; }
@@ -107,7 +112,8 @@ public:
     // organisation switch calls it before it asks the control plane to switch.
     void invalidateLoads();
 
-    // Where the two lists are decoded, and where a list the model lets go of is freed: a
+    // Where the two lists are decoded, where a new workspace list is compared with the one
+    // shown (`workspacesPlacement`), and where a list the model lets go of is freed: a
     // worker of the process-wide pool unless set. A load overtaken, or a model destroyed,
     // while its decode runs drops the decoded lists; so does a load started before another
     // one that has already written its lists (the later list wins).
@@ -140,6 +146,8 @@ private:
         std::optional<AppPhase> phase;
         std::optional<std::optional<MeResponse>> me;
         std::optional<QList<Workspace>> workspaces;
+        // The version of the list `workspaces` was compared with and found to place alike.
+        std::optional<quint64> placesAlikeVersion;
         std::optional<bool> hasLoadedWorkspaces;
         std::optional<HostList> hosts;
         std::optional<std::optional<qint64>> latestAgentBuild;
@@ -167,8 +175,9 @@ private:
     void retire(QList<Workspace> list);
     void commitPhase(AppPhase phase);
     // The list a load numbered `order` fetched, with what the live sessions that attached
-    // since it started know; sessions it is newer than are forgotten.
-    QList<Workspace> withAttached(QList<Workspace> list, quint64 order);
+    // since it started know; sessions it is newer than are forgotten. `changed`, when given,
+    // tells whether that changed a record.
+    QList<Workspace> withAttached(QList<Workspace> list, quint64 order, bool* changed = nullptr);
 
     APIClient& m_api;
     E2EDeviceRegistry* m_devices;
@@ -176,6 +185,8 @@ private:
     AppPhase m_phase = AppPhase::launching();
     std::optional<MeResponse> m_me;
     QList<Workspace> m_workspaces;
+    quint64 m_workspacesVersion = 0;  // moves on each time m_workspaces changes
+    quint64 m_placement = 0;
     bool m_hasLoadedWorkspaces = false;
     HostList m_hosts;
     std::optional<qint64> m_latestAgentBuild;

@@ -30,6 +30,10 @@ struct NavigationData {
     // group, its rank) and draw it by its current one, so a row that changes state stays
     // where it was until the list settles; then this empties.
     QHash<QString, Workspace> settling;
+    // Where the rows stand: two snapshots of one feed with the same number list the same
+    // workspaces in the same order, each placed alike (`placesAlike`) and settling alike, so a
+    // list that placed the rows of one can keep where it put them. None: not known.
+    std::optional<quint64> placement;
 
     const Workspace* workspace(const QString& id) const;
     const AgentHost* host(const QString& id) const;

@@ -9,6 +9,8 @@ namespace varnu {
 
 NavigationFeed::NavigationFeed(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     m_data = from(m_model);
+    m_modelPlacement = m_model.workspacesPlacement();
+    movePlacement();
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &NavigationFeed::settle);
@@ -25,6 +27,19 @@ NavigationData NavigationFeed::from(const AppModel& model) {
 }
 
 void NavigationFeed::take(NavigationData next) {
+    const quint64 modelPlacement = m_model.workspacesPlacement();
+    if (modelPlacement == m_modelPlacement) {
+        // Every workspace stands where it stood (the model compared the lists on a worker):
+        // none changed state, and the ones settling are all still listed.
+        next.settling = m_data.settling;
+        next.placement = m_data.placement;
+        m_data = std::move(next);
+        if (m_data.settling.isEmpty())
+            m_settle.stop();
+        Q_EMIT changed();
+        return;
+    }
+    m_modelPlacement = modelPlacement;
     // A workspace already settling keeps the record it had before its first change; one
     // that changed now is held by the record it had until now. A new list mostly holds the
     // old one's workspaces at the same places: those are compared in place, and only the
@@ -61,6 +76,7 @@ void NavigationFeed::take(NavigationData next) {
         }
     }
     m_data = std::move(next);
+    movePlacement();
     if (changedState)
         m_settle.start();
     else if (m_data.settling.isEmpty())
@@ -80,6 +96,7 @@ void NavigationFeed::followSessions(SessionStore& sessions) {
                 if (!attached || held == m_data.settling.constEnd() || !isTerminal(held->status))
                     return;
                 m_data.settling.remove(workspaceId);
+                movePlacement();
                 if (m_data.settling.isEmpty())
                     m_settle.stop();
                 Q_EMIT changed();
@@ -91,6 +108,7 @@ void NavigationFeed::settle() {
     if (m_data.settling.isEmpty())
         return;
     m_data.settling.clear();
+    movePlacement();
     Q_EMIT changed();
 }
 

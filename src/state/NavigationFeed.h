@@ -42,9 +42,15 @@ private:
     // is now, never held in its old place.
     bool backLive(const Workspace& before, const QString& workspaceId) const;
 
+    // The settling records changed: the rows may stand elsewhere now.
+    void movePlacement() { m_data.placement = ++m_placements; }
+
     AppModel& m_model;
     SessionStore* m_sessions = nullptr;
     NavigationData m_data;
+    quint64 m_placements = 0;
+    // The model's placement of the list `m_data` holds.
+    quint64 m_modelPlacement = 0;
     QTimer m_settle;
 };
 

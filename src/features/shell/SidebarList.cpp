@@ -82,7 +82,8 @@ SidebarList SidebarList::workspaces(const Inputs& in) {
         list.add(std::move(line));
     }
 
-    std::tie(list.groups, list.recoverable) = m.groupedAndRecoverable();
+    std::tie(list.groups, list.recoverable) =
+        in.grouping ? *in.grouping : m.groupedAndRecoverable();
     // One item per row and header, plus the few notes and headings: sized once, not grown
     // through many copies of a large list.
     qsizetype rows = list.recoverable.size() + in.sharedCount + 8;

@@ -68,6 +68,9 @@ struct SidebarList {
 
     struct Inputs {
         SidebarModel model;
+        // The groups and recovered rows when they are known already (`SidebarModel::regrouped`);
+        // none: grouped afresh.
+        std::optional<SidebarModel::Grouping> grouping;
         bool hasLoadedWorkspaces = false;
         QSet<QString> closedGroups;
         // The status line of a workspace (session commands issued from the sidebar).

@@ -135,20 +135,53 @@ QList<SidebarModel::HostGroup> SidebarModel::group(QList<const Workspace*>* reco
         }
         HostGroup group;
         group.id = w.agentHostId;
-        if (const AgentHost* h = host(w.agentHostId)) {
-            group.title = hostDisplayName(*h);
-            group.hostname = h->hostname;
-            group.status = h->status;
-        } else {
-            group.title = w.agentHostHostname;
-            group.hostname = w.agentHostHostname;
-            group.status = QStringLiteral("offline");
-        }
+        head(group, w);
         group.items << &w;
         index.emplace(w.agentHostId, groups.size());
         groups << std::move(group);
     }
     return groups;
+}
+
+void SidebarModel::head(HostGroup& group, const Workspace& first) const {
+    if (const AgentHost* h = host(group.id)) {
+        group.title = hostDisplayName(*h);
+        group.hostname = h->hostname;
+        group.status = h->status;
+    } else {
+        group.title = first.agentHostHostname;
+        group.hostname = first.agentHostHostname;
+        group.status = QStringLiteral("offline");
+    }
+}
+
+std::optional<SidebarModel::Grouping> SidebarModel::regrouped(
+    const Grouping& grouping, const QList<Workspace>& earlier) const {
+    if (!workspaces || workspaces->size() != earlier.size())
+        return std::nullopt;
+    const Workspace* from = earlier.constData();
+    const Workspace* to = workspaces->constData();
+    const auto moved = [from, to](const Workspace* w) { return to + (w - from); };
+    Grouping out;
+    out.second.reserve(grouping.second.size());
+    for (const Workspace* w : grouping.second) {
+        const Workspace* now = moved(w);
+        // Time moves a recovered row on to its group once its last activity is a week old.
+        if (!placedRecoverable(*now))
+            return std::nullopt;
+        out.second << now;
+    }
+    out.first.reserve(grouping.first.size());
+    for (const HostGroup& g : grouping.first) {
+        HostGroup group;
+        group.id = g.id;
+        group.items.reserve(g.items.size());
+        for (const Workspace* w : g.items)
+            group.items << moved(w);
+        head(group, *group.items.constFirst());
+        out.first << std::move(group);
+    }
+    return out;
 }
 
 const HostList& SidebarModel::agents() const {

@@ -51,7 +51,15 @@ struct SidebarModel {
     bool include(const Workspace& workspace) const;
     QList<HostGroup> grouped() const;
     // Both in one walk through the list.
-    std::pair<QList<HostGroup>, QList<const Workspace*>> groupedAndRecoverable() const;
+    using Grouping = std::pair<QList<HostGroup>, QList<const Workspace*>>;
+    Grouping groupedAndRecoverable() const;
+    // What `groupedAndRecoverable` made of `earlier`, moved onto these workspaces, which
+    // place their rows as `earlier` did (`placesAlike`; no filter, nothing settling, and the
+    // time no earlier than then): the same groups of the same rows, their titles read again
+    // from the hosts. None when a recovered row's time ran out since: it goes to its group.
+    // Reads the records of the first row of each group and of the recovered rows only.
+    std::optional<Grouping> regrouped(const Grouping& grouping,
+                                      const QList<Workspace>& earlier) const;
 
     // The hosts the online count and agent attention read: the hosts model's once it has
     // loaded, the app's before.
@@ -76,6 +84,8 @@ private:
     bool matches(const Workspace& workspace, const Query& query) const;
     // The groups; the workspaces placed under "Recovered" go to `recoverable` when given.
     QList<HostGroup> group(QList<const Workspace*>* recoverable) const;
+    // A group's title, host name and status: its host's, else what its first row names.
+    void head(HostGroup& group, const Workspace& first) const;
 };
 
 // The tag beside a host group's title: none for "online", "ENROL" for "enrolling", else

@@ -15,6 +15,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TurnBudget.h"
 #include "state/AppModel.h"
+#include "state/NavigationFeed.h"
 #include "support/DevServerFixture.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSecretStore.h"
@@ -476,6 +477,40 @@ TEST_F(AppModelTest, ACommitOfReloadedListsIsChargedToTheTurn) {
                      [&] { spentWhileListening = TurnBudget::spentNs(); });
     test::runTask(model->refreshWorkspaces());
     EXPECT_GT(spentWhileListening, 0) << "the listeners' work cost the turn nothing";
+}
+
+// A refresh that changes only what no list places a row by (a name) keeps the model's
+// placement, so the feed hands the new list on without walking it, with the same placement;
+// a change of a row's state moves both, and the feed holds the row where it was.
+TEST_F(AppModelTest, ARefreshOfRowsThatStayKeepsTheirPlacement) {
+    bootReady();
+    NavigationFeed feed(*model);
+    const quint64 placement = model->workspacesPlacement();
+    const std::optional<quint64> fed = feed.data().placement;
+    ASSERT_TRUE(fed);
+    Workspace& first = demo().workspaces.front();
+    first.name += " (renamed)";
+    test::runTask(model->refreshWorkspaces());
+    ASSERT_NE(feed.data().workspace(first.id), nullptr);
+    EXPECT_EQ(feed.data().workspace(first.id)->name, first.name) << "the refresh wrote nothing";
+    EXPECT_EQ(model->workspacesPlacement(), placement);
+    EXPECT_EQ(feed.data().placement, fed);
+    EXPECT_EQ(feed.data().workspaces, model->workspaces());
+    EXPECT_TRUE(feed.data().settling.isEmpty());
+
+    first.needsAttention = !first.needsAttention;
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_NE(model->workspacesPlacement(), placement);
+    const std::optional<quint64> moved = feed.data().placement;
+    EXPECT_NE(moved, fed);
+    EXPECT_TRUE(feed.data().settling.contains(first.id));
+
+    // The row settling stays held while rows that stay come again.
+    first.name += " again";
+    test::runTask(model->refreshWorkspaces());
+    EXPECT_EQ(feed.data().workspace(first.id)->name, first.name);
+    EXPECT_EQ(feed.data().placement, moved);
+    EXPECT_TRUE(feed.data().settling.contains(first.id)) << "the alike list let go of a held row";
 }
 
 TEST_F(AppModelTest, ReconnectingIsReportedOnlyFromReady) {

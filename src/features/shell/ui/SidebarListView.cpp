@@ -164,11 +164,17 @@ SidebarListView::SidebarListView(QWidget* parent) : QAbstractScrollArea(parent) 
     setProperty(FocusRing::kNoRingProperty, true);
 }
 
-SidebarList SidebarListView::build(const SidebarViewState& state, const QDateTime& now) {
+SidebarModel SidebarListView::modelOf(const SidebarViewState& state, const QDateTime& now) {
+    return SidebarModel{&state.data.workspaces, &state.data.hosts, &state.hosts.hosts,
+                        state.hosts.hasLoaded,  state.filter,      now,
+                        &state.data.settling};
+}
+
+SidebarList SidebarListView::build(const SidebarViewState& state, const QDateTime& now,
+                                   std::optional<SidebarModel::Grouping> grouping) {
     SidebarList::Inputs in;
-    in.model = SidebarModel{&state.data.workspaces, &state.data.hosts, &state.hosts.hosts,
-                            state.hosts.hasLoaded,  state.filter,      now,
-                            &state.data.settling};
+    in.model = modelOf(state, now);
+    in.grouping = std::move(grouping);
     in.hasLoadedWorkspaces = state.data.hasLoadedWorkspaces;
     in.closedGroups = state.closedGroups;
     in.statusLine = state.statusLine;
@@ -207,9 +213,10 @@ void SidebarListView::apply(const SidebarViewState& state, const QDateTime& now)
         if (item.kind == SidebarItem::Kind::statusLine && item.workspace)
             linesBefore.insert(item.workspace->id + item.text(), m_list.tops[i]);
     }
+    std::optional<SidebarModel::Grouping> grouping = regroup(state, now);
     m_state = state;
     m_now = now;
-    m_list = build(m_state, m_now);
+    m_list = build(m_state, m_now, std::move(grouping));
     fitStatusLines();
     if (m_hover >= m_list.items.size())
         m_hover = -1;

@@ -133,7 +133,13 @@ private:
     void repaintChanged(const std::vector<ShownRow>& before);
     WorkspaceRow::Input rowInput(const SidebarItem& item, bool hovered) const;
     void updateItem(qsizetype index);
-    static SidebarList build(const SidebarViewState& state, const QDateTime& now);
+    static SidebarModel modelOf(const SidebarViewState& state, const QDateTime& now);
+    static SidebarList build(const SidebarViewState& state, const QDateTime& now,
+                             std::optional<SidebarModel::Grouping> grouping = std::nullopt);
+    // The groups of the list shown, moved onto `state`'s rows when they all stand where they
+    // stood; none when they must be grouped afresh.
+    std::optional<SidebarModel::Grouping> regroup(const SidebarViewState& state,
+                                                  const QDateTime& now) const;
     void apply(const SidebarViewState& state, const QDateTime& now);
     bool holdsAgainst(const SidebarViewState& state, const QDateTime& now) const;
     void applyHeld();

@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "design/Theme.h"
+#include "features/shell/FilterText.h"
 #include "state/NavigationData.h"
 
-// What a refresh repaints: the rows in view whose look changed, not the whole list. A reload
-// brings every record afresh and most rows look the same after it.
+// What a refresh redoes: the groups only when a row may have moved, and the rows in view whose
+// look changed, not the whole list. A reload brings every record afresh and most rows stand
+// where they stood and look the same after it.
 
 namespace varnu {
 
@@ -56,6 +58,18 @@ void SidebarListView::repaintChanged(const std::vector<ShownRow>& before) {
         }
     }
     viewport()->update(dirty);
+}
+
+std::optional<SidebarModel::Grouping> SidebarListView::regroup(const SidebarViewState& state,
+                                                               const QDateTime& now) const {
+    const NavigationData& shown = m_state.data;
+    const bool everyRow = FilterText::trimSpaces(state.filter).isEmpty() &&
+                          FilterText::trimSpaces(m_state.filter).isEmpty();
+    if (state.mode != SidebarMode::workspaces || m_state.mode != SidebarMode::workspaces ||
+        !everyRow || !state.data.placement || state.data.placement != shown.placement ||
+        !state.data.settling.isEmpty() || now < m_now)
+        return std::nullopt;
+    return modelOf(state, now).regrouped({m_list.groups, m_list.recoverable}, shown.workspaces);
 }
 
 void SidebarListView::updateItem(qsizetype index) {

@@ -82,6 +82,58 @@ TEST(SidebarModel, GroupsInOrderOfFirstAppearanceWithUnknownHosts) {
     EXPECT_EQ(m.recoverable()[0]->id, "failed-now");
 }
 
+// A reload whose rows all stand where they stood keeps the groups made before, moved onto the
+// new records: what it gives is what grouping the new list afresh gives, group titles read
+// from the hosts as they are now, and every row reads its new record. Once a recovered row's
+// week has run out it goes to its group, which only grouping afresh does.
+TEST(SidebarModel, RegroupedRowsAreTheRowsGroupedAfresh) {
+    QList<Workspace> earlier{workspace("a1", WorkspaceStatus::running, "A"),
+                             workspace("z1", WorkspaceStatus::idle, "Z"),
+                             workspace("a2", WorkspaceStatus::failed, "A"),
+                             workspace("old", WorkspaceStatus::failed, "Z"),
+                             workspace("b1", WorkspaceStatus::running, "B")};
+    earlier[2].lastActivity = test::ago(604000);
+    earlier[3].lastActivity = test::ago(700000);
+    HostList hosts{host("A"), host("B")};
+    const SidebarModel was{&earlier, &hosts, nullptr, false, {}, kNow};
+    const SidebarModel::Grouping grouping = was.groupedAndRecoverable();
+
+    QList<Workspace> now = earlier;
+    for (Workspace& w : now)
+        w.lastOutput = w.name = w.id + " again";
+    AgentHost renamed = host("A");
+    renamed.nickname = "Alpha";
+    const HostList hostsNow{renamed, host("B", "offline")};
+    // The ids of each group under its title and status, then the recovered rows; each row as
+    // its record reads.
+    const auto shown = [](const SidebarModel::Grouping& g) {
+        QStringList out;
+        for (const SidebarModel::HostGroup& group : g.first) {
+            out << group.title + "|" + group.hostname + "|" + group.status;
+            for (const Workspace* w : group.items)
+                out << w->name;
+        }
+        out << "recovered";
+        for (const Workspace* w : g.second)
+            out << w->name;
+        return out;
+    };
+    const SidebarModel moved{&now, &hostsNow, nullptr, false, {}, kNow.addSecs(500)};
+    const std::optional<SidebarModel::Grouping> regrouped = moved.regrouped(grouping, earlier);
+    ASSERT_TRUE(regrouped);
+    EXPECT_EQ(shown(*regrouped), shown(moved.groupedAndRecoverable()));
+    EXPECT_EQ(
+        shown(*regrouped),
+        (QStringList{"Alpha|A.local|online", "a1 again", "Z.local|Z.local|offline", "z1 again",
+                     "old again", "B.local|B.local|offline", "b1 again", "recovered", "a2 again"}));
+
+    const SidebarModel weekLater{&now, &hostsNow, nullptr, false, {}, kNow.addSecs(900)};
+    EXPECT_FALSE(weekLater.regrouped(grouping, earlier)) << "a row past its week stayed recovered";
+    const QList<Workspace> fewer = now.mid(0, 4);
+    const SidebarModel shorter{&fewer, &hostsNow, nullptr, false, {}, kNow};
+    EXPECT_FALSE(shorter.regrouped(grouping, earlier));
+}
+
 TEST(SidebarModel, FilterFromFourWorkspaces) {
     QList<Workspace> ws{workspace("api"), workspace("web"), workspace("docs"),
                         workspace("old", WorkspaceStatus::failed)};

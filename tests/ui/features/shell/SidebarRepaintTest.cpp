@@ -115,6 +115,36 @@ TEST_F(SidebarRepaint, AReloadRepaintsOnlyTheRowsWhoseLookChanged) {
     EXPECT_EQ(shown(*sidebar), shown(*fresh));
 }
 
+// A reload whose rows all stand where they stood (the feed's placement is the same) keeps the
+// groups made before: the window then shows what a sidebar shown afresh with the new lists
+// shows, every row its new record and each group its host as it is now.
+TEST_F(SidebarRepaint, AReloadOfRowsThatStayShowsWhatGroupingAfreshShows) {
+    data.placement = 1;
+    const std::unique_ptr<Sidebar> sidebar = shownSidebar(data);
+    SidebarListView* list = sidebar->list();
+    ASSERT_TRUE(list->isVisible());
+
+    NavigationData reloaded = data;
+    for (Workspace& w : reloaded.workspaces)
+        w.name += QStringLiteral("-again");
+    AgentHost renamed = host("h1");
+    renamed.nickname = QStringLiteral("Primary");
+    reloaded.hosts = {renamed, host("h2", "offline")};
+    sidebar->setData(reloaded);
+    settleSidebar();
+    ASSERT_EQ(list->list().groups.size(), 2);
+    EXPECT_EQ(list->list().groups[0].title, QStringLiteral("Primary"));
+    EXPECT_EQ(list->list().groups[1].status, QStringLiteral("offline"));
+    for (const SidebarItem& item : list->list().items)
+        if (item.workspace)
+            EXPECT_TRUE(item.workspace->name.endsWith(QStringLiteral("-again")))
+                << item.workspace->id.toStdString() << " reads its old record";
+
+    reloaded.placement.reset();
+    const std::unique_ptr<Sidebar> fresh = shownSidebar(reloaded);
+    EXPECT_EQ(shown(*sidebar), shown(*fresh));
+}
+
 // What a row shows when one thing about it changes (a field of its record or of its input):
 // the look must tell every change that changes the picture, or a refresh would leave the old
 // picture on screen.
