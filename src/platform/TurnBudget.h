@@ -18,7 +18,11 @@ namespace varnu {
 // before it waits: waiting is not work.
 class TurnBudget {
 public:
-    static constexpr int kMs = 6;  // leaves the rest of a 16 ms frame to painting
+    // Short enough that the thread turns to input and timers often while output floods in,
+    // though a full frame of the terminal (a few milliseconds) may come on top of it: on a
+    // machine with no processor to spare a turn is preempted every few milliseconds of its
+    // work, and each preemption keeps input waiting as long again.
+    static constexpr int kMs = 3;
 
     // One slicer's run within the current turn.
     class Slice {
