@@ -93,11 +93,10 @@ struct Shown {
         settleStore(host.hosts());
     }
     ~Shown() { settleStore(host.hosts()); }
-    // The page is made again on each change: the list of the moment.
+    // The list of the moment (a page made again may take it over or make another).
     HostPeopleList* list() const { return page->findChild<HostPeopleList*>(); }
-    // The list scrolls itself in the page: its own bar moves, the window is painted. The page
-    // is scrolled first so that the list is in view, as a person scrolls to it.
-    std::vector<double> scrollPass() {
+    // Scrolls the page so that the list is in view, as a person scrolls to it to watch it.
+    void scrollToList() {
         auto* pageScroll = page->findChild<QScrollArea*>(QStringLiteral("hostDetailScroll"));
         if (!pageScroll) {
             std::fprintf(stderr, "the host page has no scroll area\n");
@@ -111,6 +110,10 @@ struct Shown {
             std::fprintf(stderr, "the people list is not in view\n");
             std::exit(1);
         }
+    }
+    // The list scrolls itself in the page: its own bar moves, the window is painted.
+    std::vector<double> scrollPass() {
+        scrollToList();
         return bench::paintedScrollPass(*list()->verticalScrollBar(), list(), page,
                                         "the host's people");
     }
@@ -121,6 +124,8 @@ bench::ViewFigures measure(int people) {
     std::vector<double> shows, mibs;
     bench::timedShows<Shown>(host, kHostPeopleRounds, shows, mibs);
     Shown shown(host);
+    // The change is watched where it shows: the people list in view.
+    shown.scrollToList();
     std::vector<double> turns;
     const QString changed = QStringLiteral("au_seed_%1").arg(people / 2 + 1);
     for (int round = 0; round < kHostPeopleRounds; ++round) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "features/hosts/HostsModel.h"
+#include "platform/Worker.h"
 #include "state/AppModel.h"
 #include "state/NavigationData.h"
 #include "wire/WireAgentHosts.h"
@@ -52,16 +53,36 @@ QList<AgentUserRow> HostsModel::sortedPeople(QList<AgentUserRow> rows) {
     return rows;
 }
 
+namespace {
+// From this many people on, a list is sorted on a worker: ten thousand e-mail addresses
+// compared by the locale's rules take the UI thread a frame and more, while handing a few
+// people over costs more than sorting them.
+constexpr std::size_t kPeopleSortedAside = 500;
+
+// The people of an answer in their order.
+QCoro::Task<QList<AgentUserRow>> sortedPeopleOf(QCoro::Task<AgentUsersResponse> reading) {
+    AgentUsersResponse answer = co_await std::move(reading);
+    if (answer.users.size() < kPeopleSortedAside)
+        co_return HostsModel::sortedPeople(
+            QList<AgentUserRow>(std::make_move_iterator(answer.users.begin()),
+                                std::make_move_iterator(answer.users.end())));
+    QCoro::Task<QList<AgentUserRow>> sorting =
+        onWorker<QList<AgentUserRow>>([users = std::move(answer.users)]() mutable {
+            return HostsModel::sortedPeople(QList<AgentUserRow>(
+                std::make_move_iterator(users.begin()), std::make_move_iterator(users.end())));
+        });
+    co_return co_await std::move(sorting);
+}
+}  // namespace
+
 QCoro::Task<> HostsModel::loadUsers(QString hostId, bool force) {
     if (!force && m_users.value(hostId).loaded)
         co_return;
-    QCoro::Task<> loading = loadDetail<AgentUsersResponse, UsersState>(
+    QCoro::Task<> loading = loadDetail<QList<AgentUserRow>, UsersState>(
         HostsTask{HostsTask::Kind::users, hostId, {}}, kDeadline,
-        [hostId](const HostsCalls& calls) { return calls.users(hostId); }, &HostsModel::m_users,
-        [](UsersState& state, AgentUsersResponse& answer) {
-            state.rows =
-                sortedPeople(QList<AgentUserRow>(answer.users.begin(), answer.users.end()));
-        },
+        [hostId](const HostsCalls& calls) { return sortedPeopleOf(calls.users(hostId)); },
+        &HostsModel::m_users,
+        [](UsersState& state, QList<AgentUserRow>& answer) { state.rows = std::move(answer); },
         &HostsFailure::text, &HostsModel::usersChanged);
     co_await std::move(loading);
 }

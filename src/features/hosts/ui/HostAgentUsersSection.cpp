@@ -322,6 +322,112 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
 }
 }  // namespace
 
+namespace {
+// Everything the section shows besides its rows, their busy marks and whether "Reload" is
+// on: while it stays the same, a change of the store is shown in place.
+struct PeopleShape {
+    PeopleRights rights;
+    qint64 pending = 0;
+    QString list;  // loading, the failure shown, rows, empty or nothing
+    const void* candidates = nullptr;
+    bool candidatesLoaded = false;
+    QStringList blocksBusy;  // mapping, sending, withdrawing
+    bool operator==(const PeopleShape&) const = default;
+};
+
+PeopleShape peopleShape(const HostsModel& m, const AgentHost& host) {
+    PeopleShape shape;
+    shape.rights = PeopleRights::of(host.isOwner, m.canAdminister());
+    shape.pending = host.pendingUsers;
+    const auto state = m.users().constFind(host.id);
+    if (state == m.users().constEnd() || !state->loaded)
+        shape.list = QStringLiteral("loading");
+    else if (state->failure && shape.rights.showsFailure)
+        shape.list = QStringLiteral("failure ") + *state->failure;
+    else if (!state->rows.isEmpty())
+        shape.list = QStringLiteral("rows");
+    else
+        shape.list = shape.rights.showsEmpty ? QStringLiteral("empty") : QString();
+    if (state != m.users().constEnd()) {
+        // A new answer is a new list; the same one handed on again shares its data.
+        shape.candidates = state->candidates.constData();
+        shape.candidatesLoaded = state->candidatesLoaded;
+    }
+    for (const HostsTask& task : m.busy()) {
+        const bool block = task.kind == HostsTask::Kind::userAdd ||
+                           task.kind == HostsTask::Kind::inviteSend ||
+                           task.kind == HostsTask::Kind::inviteWithdraw;
+        if (block && task.id == host.id)
+            shape.blocksBusy << QString::number(int(task.kind)) + u' ' + task.second;
+    }
+    shape.blocksBusy.sort();
+    return shape;
+}
+
+// The rows whose change is under way: their buttons are painted off.
+QSet<QString> busyRows(const HostsModel& m, const QString& hostId) {
+    QSet<QString> rows;
+    for (const HostsTask& task : m.busy()) {
+        if ((task.kind == HostsTask::Kind::userStatus ||
+             task.kind == HostsTask::Kind::userRemove) &&
+            task.id == hostId)
+            rows.insert(task.second);
+    }
+    return rows;
+}
+
+HostPeopleList::Act rowActs(const HostPageContext& c) {
+    QPointer<HostsModel> model(&c.model);
+    return [run = c.run, model, host = c.host](PeopleRights::Op op, const AgentUserRow& row) {
+        run(rowAction(model, op, row, host));
+    };
+}
+
+// The keyboard stays on its person, wherever the rows' order puts them.
+void keepPerson(HostPeopleList& people, const PeopleDraft& draft) {
+    if (!draft.peopleCurrent)
+        return;
+    const QList<AgentUserRow>& rows = people.rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].id == *draft.peopleCurrent) {
+            people.keepCurrent(int(i), draft.peoplePart);
+            return;
+        }
+    }
+}
+
+// The section, and what it needs to follow the store in place.
+class PeopleSection : public HostsSection {
+public:
+    using HostsSection::HostsSection;
+    std::shared_ptr<PeopleDraft> draft;
+    PeopleShape shape;
+    QPointer<HostsButton> reload;
+    QPointer<HostPeopleList> people;
+    QSet<QString> busy;
+};
+}  // namespace
+
+bool HostAgentUsersSection::refresh(QWidget* section, const HostPageContext& c) {
+    auto* shown = dynamic_cast<PeopleSection*>(section);
+    if (!shown || !(peopleShape(c.model, c.host) == shown->shape))
+        return false;
+    HostsModel& m = c.model;
+    if (shown->reload)
+        shown->reload->setEnabled(!m.isBusy({HostsTask::Kind::users, c.host.id, {}}));
+    if (shown->people) {
+        const auto state = m.users().constFind(c.host.id);
+        shown->people->follow(state->rows, shown->shape.rights.rowButtons, rowActs(c));
+        keepPerson(*shown->people, *shown->draft);
+        QSet<QString> busy = busyRows(m, c.host.id);
+        if (busy != shown->busy) {
+            shown->busy = std::move(busy);
+            shown->people->update();
+        }
+    }
+    return true;
+}
+
 QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
                                      std::function<void()> redraw) {
     HostsModel& m = c.model;
@@ -330,6 +436,7 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
     QPointer<HostsModel> model(&m);
     auto run = c.run;
 
+    HostsButton* reloadButton = nullptr;
     auto* accessory = BareBox::row(Spacing::m);
     if (host.pendingUsers >= 1) {
         auto* held = label(QString::number(host.pendingUsers) + QStringLiteral(" held"),
@@ -343,14 +450,19 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
         auto* reload = new HostsButton(QStringLiteral("Reload"), HostsButton::Kind::link);
         reload->setObjectName(QStringLiteral("hostPeopleReload"));
         reload->setEnabled(!m.isBusy({HostsTask::Kind::users, host.id, {}}));
+        reloadButton = reload;
         QObject::connect(reload, &QAbstractButton::clicked, reload, [run, model, id = host.id] {
             if (model)
                 run(model->loadUsers(id, true));
         });
         accessory->layout()->addWidget(reload);
     }
-    auto* section = new HostsSection(QStringLiteral("People"), accessory);
+    auto* section = new PeopleSection(QStringLiteral("People"), accessory);
     section->setObjectName(QStringLiteral("hostPeople"));
+    section->shape = peopleShape(m, host);
+    section->busy = busyRows(m, host.id);
+    section->reload = reloadButton;
+    section->draft = draft;
 
     const HostFacts::Line intro = HostPageTexts::peopleIntro(host.pendingUsers);
     section->addWidget(label(intro.text, TypeScale::footnote,
@@ -370,32 +482,35 @@ QWidget* HostAgentUsersSection::make(const HostPageContext& c, std::shared_ptr<P
         auto* card = new HostsCard;
         card->setObjectName(QStringLiteral("hostPeopleCard"));
         const AgentHost host = c.host;
-        auto* people = new HostPeopleList(
-            state->rows, rights.rowButtons,
-            [model, id = host.id](const AgentUserRow& row) {
-                return model && (model->isBusy({HostsTask::Kind::userStatus, id, row.id}) ||
-                                 model->isBusy({HostsTask::Kind::userRemove, id, row.id}));
-            },
-            [run, model, host](PeopleRights::Op op, const AgentUserRow& row) {
-                run(rowAction(model, op, row, host));
+        HostPeopleList::Act act = rowActs(c);
+        HostPeopleList* people = draft->people;
+        if (people) {
+            // Taken over from the page this one replaces: it keeps its place and every row's
+            // layout that did not change.
+            people->follow(state->rows, rights.rowButtons, std::move(act));
+        } else {
+            people = new HostPeopleList(
+                state->rows, rights.rowButtons,
+                [model, id = host.id](const AgentUserRow& row) {
+                    return model && (model->isBusy({HostsTask::Kind::userStatus, id, row.id}) ||
+                                     model->isBusy({HostsTask::Kind::userRemove, id, row.id}));
+                },
+                std::move(act));
+            draft->people = people;
+            // A list made again (after a failure or an empty answer) takes the place and the
+            // keyboard's row and control the last one had.
+            people->scrollToOffset(draft->peopleScroll);
+            QObject::connect(people, &PaintedList::scrolled, people,
+                             [draft, people] { draft->peopleScroll = people->scrollOffset(); });
+            QObject::connect(people, &PaintedList::currentChanged, people, [draft, people] {
+                const int row = people->currentRow();
+                draft->peopleCurrent =
+                    row >= 0 ? std::optional<QString>(people->rows()[row].id) : std::nullopt;
+                draft->peoplePart = people->currentPart();
             });
-        // The page is made again on every change of the store: the list keeps its place, and
-        // the keyboard's row and control.
-        people->scrollToOffset(draft->peopleScroll);
-        QObject::connect(people, &PaintedList::scrolled, people,
-                         [draft, people] { draft->peopleScroll = people->scrollOffset(); });
-        if (draft->peopleCurrent) {
-            for (qsizetype i = 0; i < state->rows.size(); ++i) {
-                if (state->rows[i].id == *draft->peopleCurrent)
-                    people->keepCurrent(int(i), draft->peoplePart);
-            }
         }
-        QObject::connect(people, &PaintedList::currentChanged, people, [draft, people] {
-            const int row = people->currentRow();
-            draft->peopleCurrent =
-                row >= 0 ? std::optional<QString>(people->rows()[row].id) : std::nullopt;
-            draft->peoplePart = people->currentPart();
-        });
+        keepPerson(*people, *draft);
+        section->people = people;
         card->addWidget(people);
         section->addWidget(card);
     } else if (rights.showsEmpty) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@ class QWidget;
 
 namespace varnu {
 
+class HostPeopleList;
 struct HostPageContext;
 
 // What the person is typing in the people section of a host's page; it outlives the
@@ -27,6 +29,9 @@ struct PeopleDraft {
     int peopleScroll = 0;
     std::optional<QString> peopleCurrent;
     int peoplePart = -1;
+    // The people list itself: a rebuilt section takes it over and shows the store's rows in
+    // it, so a change repaints the rows that changed instead of laying out every row anew.
+    QPointer<HostPeopleList> people;
 };
 
 // The people section of a host's page: who may run things on the host and as which UNIX
@@ -37,6 +42,10 @@ namespace HostAgentUsersSection {
 // it may be called after the page is gone, and then does nothing.
 QWidget* make(const HostPageContext& c, std::shared_ptr<PeopleDraft> draft,
               std::function<void()> redraw);
+// Brings a section `make` made up to date with the store in place: its rows, their busy
+// marks and "Reload". False, changing nothing, when anything else it shows has changed and
+// it has to be made again.
+bool refresh(QWidget* section, const HostPageContext& c);
 }  // namespace HostAgentUsersSection
 
 }  // namespace varnu

@@ -77,7 +77,11 @@ HostDetailView::HostDetailView(HostsModel& model, Clock& clock, QString hostId, 
     m_scroll->viewport()->setAutoFillBackground(false);
     SlimScrollBars::apply(m_scroll);
     layout->addWidget(m_scroll);
-    connect(&model, &HostsModel::changed, this, &HostDetailView::scheduleRebuild);
+    m_busySeen = model.busy();
+    connect(&model, &HostsModel::usersChanged, this, [this] { m_peopleField = true; });
+    connect(&model, &HostsModel::busyChanged, this, [this] { m_peopleField = busyOnlyOfPeople(); });
+    // Announced after each field's own signal.
+    connect(&model, &HostsModel::changed, this, &HostDetailView::storeChanged);
     rebuild();
     followTheme(this, [this] { scheduleRebuild(); });
 }
@@ -92,13 +96,54 @@ QWidget* HostDetailView::sheet() const {
 }
 
 void HostDetailView::scheduleRebuild() {
+    m_wholePending = true;
+    storeChanged();
+}
+
+void HostDetailView::storeChanged() {
+    if (!std::exchange(m_peopleField, false))
+        m_wholePending = true;
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildPending = false;
-        rebuild();
+        if (std::exchange(m_wholePending, false) || !refreshPeople())
+            rebuild();
     });
+}
+
+bool HostDetailView::busyOnlyOfPeople() {
+    const auto ofPeople = [](const HostsTask& task) {
+        switch (task.kind) {
+            case HostsTask::Kind::users:
+            case HostsTask::Kind::candidates:
+            case HostsTask::Kind::userStatus:
+            case HostsTask::Kind::userRemove:
+            case HostsTask::Kind::userAdd:
+            case HostsTask::Kind::invites:
+            case HostsTask::Kind::inviteSend:
+            case HostsTask::Kind::inviteWithdraw:
+                return true;
+            default:
+                return false;
+        }
+    };
+    QSet<HostsTask> now = m_model ? m_model->busy() : QSet<HostsTask>();
+    bool people = true;
+    for (const HostsTask& task : std::as_const(now))
+        people = people && (m_busySeen.contains(task) || ofPeople(task));
+    for (const HostsTask& task : std::as_const(m_busySeen))
+        people = people && (now.contains(task) || ofPeople(task));
+    m_busySeen = std::move(now);
+    return people;
+}
+
+bool HostDetailView::refreshPeople() {
+    if (!m_model || !m_peopleSection)
+        return false;
+    const std::optional<AgentHost> host = m_model->host(m_hostId);
+    return host && HostAgentUsersSection::refresh(m_peopleSection, context(*host));
 }
 
 void HostDetailView::rebuild() {
@@ -176,25 +221,30 @@ void HostDetailView::rebuild() {
     }
 }
 
+HostPageContext HostDetailView::context(const AgentHost& host) {
+    QPointer<HostDetailView> self(this);
+    return HostPageContext{*m_model,
+                           host,
+                           m_clock,
+                           m_clock.now(),
+                           [](QCoro::Task<> task) { detach(std::move(task), "host action"); },
+                           [self] {
+                               if (self)
+                                   self->openRename();
+                           },
+                           [self] {
+                               if (self)
+                                   self->openRoots();
+                           },
+                           [self] {
+                               if (self)
+                                   self->openEnrol();
+                           }};
+}
+
 QWidget* HostDetailView::buildPage(const AgentHost& host) {
     QPointer<HostDetailView> self(this);
-    HostPageContext c{*m_model,
-                      host,
-                      m_clock,
-                      m_clock.now(),
-                      [](QCoro::Task<> task) { detach(std::move(task), "host action"); },
-                      [self] {
-                          if (self)
-                              self->openRename();
-                      },
-                      [self] {
-                          if (self)
-                              self->openRoots();
-                      },
-                      [self] {
-                          if (self)
-                              self->openEnrol();
-                      }};
+    const HostPageContext c = context(host);
     auto* outer = new QWidget;
     auto* outerLayout = new QHBoxLayout(outer);
     outerLayout->setContentsMargins(Spacing::section, Spacing::xxl, Spacing::section, Spacing::xxl);
@@ -218,10 +268,11 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
     add(HostDetailSections::agent(c));
     add(HostDetailSections::codingAgents(c));
     add(HostDetailSections::browseRoots(c));
-    add(HostAgentUsersSection::make(c, m_people, [self] {
+    m_peopleSection = HostAgentUsersSection::make(c, m_people, [self] {
         if (self)
             self->scheduleRebuild();
-    }));
+    });
+    add(m_peopleSection);
     add(HostDetailSections::provenance(c));
     if (host.isOwner.value_or(true))
         add(HostDetailSections::dangerZone(c));
@@ -426,8 +477,7 @@ QCoro::Task<> HostDetailView::pollOrphans(Generation::Ticket visit) {
 void HostDetailView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::current();
-    p.fillRect(rect(), theme.palette().bgSoft);
-    AtmosphereGlow::paint(p, QRectF(rect()), theme.isDark());
+    AtmosphereGlow::paintOn(p, QRectF(rect()), theme.isDark(), theme.palette().bgSoft);
 }
 
 }  // namespace varnu

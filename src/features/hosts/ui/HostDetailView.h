@@ -2,10 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
+#include "features/hosts/HostsTask.h"
 #include "features/hosts/ui/HostAgentUsersSection.h"
 #include "platform/Cancellation.h"
 
@@ -20,9 +22,11 @@ struct AgentHost;
 struct HostPageContext;
 
 // The page of one host in a host tab: its header and the sections below, all read from the
-// hosts store and rebuilt whenever it changes, with the rename, browse-roots and enrolment
-// sheets it presents over the window. While it is shown it loads the host's people, roots
-// and coding agents once, and its orphan sessions at once and then 15 s after each fetch.
+// hosts store and rebuilt whenever it changes (a change of the host's people alone, its rows
+// or what is busy about them, is shown in place by the people section), with the rename,
+// browse-roots and enrolment sheets it presents over the window. While it is shown it loads the
+// host's people, roots and coding agents once, and its orphan sessions at once and then 15 s after
+// each fetch.
 class HostDetailView : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +49,13 @@ protected:
 
 private:
     void scheduleRebuild();
+    // A change of the store: shown in place when it touched only the host's people.
+    void storeChanged();
+    // Whether what became busy or idle since the last look concerns only people.
+    bool busyOnlyOfPeople();
     void rebuild();
+    bool refreshPeople();
+    HostPageContext context(const AgentHost& host);
     QWidget* buildPage(const AgentHost& host);
     QWidget* header(const HostPageContext& c);
     QWidget* identity(const HostPageContext& c);
@@ -63,6 +73,12 @@ private:
     std::shared_ptr<PeopleDraft> m_people;  // what is being typed in the people section
     Generation m_visits;                    // moves on when the page leaves the screen
     bool m_rebuildPending = false;
+    // Whether the pending rebuild has to make the whole page, or may show the people in place.
+    bool m_wholePending = false;
+    // Whether the store's last announced field was about people only.
+    bool m_peopleField = false;
+    QSet<HostsTask> m_busySeen;
+    QPointer<QWidget> m_peopleSection;
 };
 
 }  // namespace varnu

@@ -9,6 +9,7 @@
 #include "design/ui/KitRule.h"
 #include "design/ui/Themed.h"
 #include "features/hosts/ui/HostsButton.h"
+#include "platform/Worker.h"
 
 namespace varnu {
 
@@ -75,6 +76,14 @@ struct PersonGeometry {
 };
 }  // namespace
 
+namespace {
+// Rows the list no longer shows are freed on a worker: ten thousand of them are a few
+// milliseconds of the UI thread, and the store may still share them.
+void letGo(QList<AgentUserRow> rows) {
+    runOn({}, [rows = std::move(rows)]() mutable { rows = {}; });
+}
+}  // namespace
+
 HostPeopleList::HostPeopleList(QList<AgentUserRow> rows, bool buttons, Busy busy, Act act,
                                QWidget* parent)
     : PaintedList(parent),
@@ -84,10 +93,48 @@ HostPeopleList::HostPeopleList(QList<AgentUserRow> rows, bool buttons, Busy busy
       m_act(std::move(act)) {
     setObjectName(QStringLiteral("hostPeopleList"));
     setAccessibleName(QStringLiteral("People"));
+    followTheme(this, [this] { m_stamps.clear(); });
+    m_kinds.reserve(std::size_t(m_rows.size()));
+    for (const AgentUserRow& row : std::as_const(m_rows))
+        m_kinds.push_back(kindOf(row));
     resetRows();
 }
 
 HostPeopleList::~HostPeopleList() = default;
+
+void HostPeopleList::follow(QList<AgentUserRow> rows, bool buttons, Act act) {
+    m_act = std::move(act);
+    // The store hands the same list again when another of its parts changed.
+    if (buttons == m_buttons && rows.constData() == m_rows.constData() &&
+        rows.size() == m_rows.size())
+        return;
+    bool same = buttons == m_buttons && rows.size() == m_rows.size();
+    for (qsizetype i = 0; same && i < rows.size(); ++i)
+        same = rows.at(i).id == m_rows.at(i).id;
+    if (!same) {
+        if (buttons != m_buttons)
+            m_statusTops.clear();
+        m_buttons = buttons;
+        letGo(std::exchange(m_rows, std::move(rows)));
+        m_kinds.clear();
+        m_kinds.reserve(std::size_t(m_rows.size()));
+        for (const AgentUserRow& row : std::as_const(m_rows))
+            m_kinds.push_back(kindOf(row));
+        resetRows();
+        return;
+    }
+    // The same people in the same order: only the rows that changed are measured and painted.
+    // Read through const references: a write access would copy the rows the store shares.
+    const QList<AgentUserRow> before = std::exchange(m_rows, std::move(rows));
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const AgentUserRow& now = m_rows.at(i);
+        if (now == before.at(i))
+            continue;
+        m_kinds[std::size_t(i)] = kindOf(now);
+        rowChanged(int(i));
+    }
+    letGo(before);
+}
 
 QStringList HostPeopleList::rulesOf(const AgentUserRow& row) {
     QStringList rules;
@@ -122,6 +169,37 @@ HostsButton* HostPeopleList::face(PeopleRights::Op op) const {
     return face;
 }
 
+QSize HostPeopleList::faceSize(PeopleRights::Op op, bool busy) const {
+    QSize& size = m_faceSizes[{op, busy}];
+    if (size.isEmpty()) {
+        HostsButton* button = face(op);
+        const bool was = button->isBusy();
+        button->setBusy(busy);
+        size = button->sizeHint();
+        button->setBusy(was);
+    }
+    return size;
+}
+
+HostPeopleList::Kind HostPeopleList::kindOf(const AgentUserRow& row) const {
+    Kind kind;
+    // The same few statuses over and over: each one's buttons are measured once.
+    auto top = m_statusTops.constFind(row.status);
+    if (top == m_statusTops.constEnd()) {
+        const HostPeopleFonts& f = HostPeopleFonts::get();
+        int h = std::max(f.nm.height() + kHostPeopleNameGap + f.detailLine, f.bm.height());
+        if (m_buttons) {
+            for (PeopleRights::Op op : PeopleRights::buttons(row.status))
+                h = std::max(h, faceSize(op, false).height());
+        }
+        top = m_statusTops.insert(row.status, h);
+    }
+    kind.top = *top;
+    kind.root = row.unixUid == 0 || row.unixUsername == QLatin1String("root");
+    kind.pending = row.status == QLatin1String("pending");
+    return kind;
+}
+
 int HostPeopleList::ruleTextWidth(int rowWidth) const {
     return std::max(1, rowWidth - 2 * kHostPeoplePadX - kHostPeopleMarkWidth - kHostPeopleMarkGap);
 }
@@ -147,20 +225,56 @@ const QTextLayout& HostPeopleList::ruleLayout(int row, int rule, int width) cons
     });
 }
 
-int HostPeopleList::rowHeight(int row, int width) const {
-    const HostPeopleFonts& f = HostPeopleFonts::get();
-    int top = f.nm.height() + kHostPeopleNameGap + f.detailLine;
-    top = std::max(top, f.bm.height());
-    for (PeopleRights::Op op : opsOf(row))
-        top = std::max(top, face(op)->sizeHint().height());
-    int h = kHostPeoplePadY + top;
-    const int rules = int(rulesOf(m_rows[row]).size());
-    for (int i = 0; i < rules; ++i) {
-        const QTextLayout& layout = ruleLayout(row, i, width);
-        h += kHostPeopleDetailGap + 2 * kHostPeopleRulePadY +
-             int(std::ceil(layout.boundingRect().height()));
+int HostPeopleList::ruleHeight(const QTextLayout& layout) {
+    return kHostPeopleDetailGap + 2 * kHostPeopleRulePadY +
+           int(std::ceil(layout.boundingRect().height()));
+}
+
+int HostPeopleList::guessedRuleHeight(bool root, int width) const {
+    if (m_guessWidth != width) {
+        // Laid out aside from the rows' own layouts: a row with the same words, wrapped.
+        AgentUserRow sample;
+        sample.unixUsername = QStringLiteral("username");
+        sample.unixUid = 0;
+        sample.status = QStringLiteral("pending");
+        const QStringList rules = rulesOf(sample);
+        for (std::size_t i = 0; i < 2; ++i) {
+            QTextLayout layout(rules[qsizetype(i)], HostPeopleFonts::get().rule);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal y = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(ruleTextWidth(width));
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout.endLayout();
+            m_guessed[i] = ruleHeight(layout);
+        }
+        m_guessWidth = width;
     }
-    return h + kHostPeoplePadY;
+    return m_guessed[root ? 0 : 1];
+}
+
+int HostPeopleList::estimatedRowHeight(int row, int width) const {
+    const Kind& kind = m_kinds[std::size_t(row)];
+    int h = kHostPeoplePadY + kind.top + kHostPeoplePadY;
+    if (kind.root)
+        h += guessedRuleHeight(true, width);
+    if (kind.pending)
+        h += guessedRuleHeight(false, width);
+    return h;
+}
+
+int HostPeopleList::rowHeight(int row, int width) const {
+    const Kind& kind = m_kinds[std::size_t(row)];
+    int h = kHostPeoplePadY + kind.top + kHostPeoplePadY;
+    const int rules = int(kind.root) + int(kind.pending);
+    for (int i = 0; i < rules; ++i)
+        h += ruleHeight(ruleLayout(row, i, width));
+    return h;
 }
 
 namespace {
@@ -187,12 +301,25 @@ PersonGeometry personGeometry(const QRect& rect, const QString& status,
 // is wider (it shows a spinner), so each is set to the row's state before it is measured.
 QList<QSize> HostPeopleList::faceSizes(const QList<PeopleRights::Op>& ops, bool busy) const {
     QList<QSize> sizes;
-    for (PeopleRights::Op op : ops) {
+    for (PeopleRights::Op op : ops)
+        sizes << faceSize(op, busy);
+    return sizes;
+}
+
+void HostPeopleList::stampFace(QPainter& painter, PeopleRights::Op op, bool busy,
+                               const QRect& at) const {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QPixmap& picture = m_stamps[{op, busy, at.width(), at.height(), dpr}];
+    if (picture.isNull()) {
+        picture = QPixmap((QSizeF(at.size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
         HostsButton* button = face(op);
         button->setBusy(busy);
-        sizes << button->sizeHint();
+        QPainter p(&picture);
+        stamp(p, button, QRect(QPoint(0, 0), at.size()));
     }
-    return sizes;
+    painter.drawPixmap(at.topLeft(), picture);
 }
 
 QList<PaintedListPart> HostPeopleList::rowParts(int row, const QRect& rect) const {
@@ -219,7 +346,7 @@ void HostPeopleList::activatePart(int row, int part, const QRect&) {
         return;
     // The act may rebuild the page this list is on: it gets copies.
     const Act act = m_act;
-    const AgentUserRow person = m_rows[row];
+    const AgentUserRow person = m_rows.at(row);
     act(ops[part], person);
 }
 
@@ -270,15 +397,12 @@ void HostPeopleList::paintRow(QPainter& painter, int row, const QRect& rect,
     painter.setPen(pal.color(hostPeopleStatusRole(person.status)));
     painter.drawText(QPoint(g.status.left(), g.top + f.bm.ascent()), status);
     for (qsizetype i = 0; i < ops.size(); ++i)
-        stamp(painter, face(ops[i]), g.buttons[i]);
+        stampFace(painter, ops[i], busy, g.buttons[i]);
 
     // The lines under the row.
-    int top = g.top;
-    for (const QSize& s : sizes)
-        top = std::max(top, g.top + s.height());
-    top = std::max(
-        {top, g.top + f.nm.height() + kHostPeopleNameGap + f.detailLine, g.top + f.bm.height()});
-    const int rules = int(rulesOf(person).size());
+    const Kind& kind = m_kinds[std::size_t(row)];
+    int top = g.top + kind.top;
+    const int rules = int(kind.root) + int(kind.pending);
     const QColor mark = pal.color(KitRule::markRole(Tone::waiting));
     for (int i = 0; i < rules; ++i) {
         const QTextLayout& layout = ruleLayout(row, i, rect.width());

@@ -52,8 +52,9 @@ protected:
     }
 };
 
-// The page is made again whenever the store changes: the people list that replaces the old
-// one keeps the row and the control the keyboard was on, not only its place.
+// A reload of the people shows them in place; a change of the host makes the page again, and
+// its people section takes the list over. Either way the list is the same one, and keeps the
+// row and the control the keyboard was on, not only its place.
 TEST_F(HostPeopleActionsTest, ARebuildKeepsTheKeyboardsRowAndControl) {
     const auto list = [&]() -> HostPeopleList* {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -74,11 +75,20 @@ TEST_F(HostPeopleActionsTest, ARebuildKeepsTheKeyboardsRowAndControl) {
     const QString id = before->rows()[row].id;
 
     runTask(hosts().loadUsers(demoHost().id, true));
-    ASSERT_TRUE(spinUntil([&] { return !before && list(); }));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(list(), before.data());
+    EXPECT_EQ(before->rows()[before->currentRow()].id, id);
+
+    const QPointer<QWidget> section = page->findChild<QWidget*>("hostPeople");
+    runTask(hosts().refresh());
+    ASSERT_TRUE(spinUntil([&] { return !section && list(); }));
     HostPeopleList* after = list();
+    EXPECT_EQ(after, before.data());
     ASSERT_GE(after->currentRow(), 0);
     EXPECT_EQ(after->rows()[after->currentRow()].id, id);
     EXPECT_EQ(after->currentPart(), part);
+    EXPECT_TRUE(after->isVisible());
+    EXPECT_GT(after->height(), 0);
 }
 
 TEST_F(HostPeopleActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {

@@ -145,5 +145,40 @@ TEST_F(HostPeopleListTest, WarningsUnderARowArePaintedAndRead) {
     EXPECT_EQ(acted, QStringList{list->partsOf(0).front().name});
 }
 
+// The list follows the store in place: the same people with some rows changed (a name, the
+// UNIX user named in a waiting row's note, a root mapping that is no longer root, a status
+// with other buttons), then the same people in another order. Each time it paints exactly
+// as a list made with those rows.
+TEST_F(HostPeopleListTest, AListFollowedToNewRowsPaintsAsOneMadeWithThem) {
+    const auto list = make(true);
+    list->grab();
+    QList<AgentUserRow> changed = rows;
+    changed[0].unixUsername = "adam";
+    changed[1].unixUsername = "grace";
+    changed[1].unixUid = 1002;
+    changed[2].displayName = QStringLiteral("Lin Lee");
+    changed[2].status = "active";
+    const QList<AgentUserRow> reordered = {changed[2], changed[0], changed[1]};
+    for (const QList<AgentUserRow>& next : {changed, reordered}) {
+        list->follow(next, true, [this](PeopleRights::Op op, const AgentUserRow& r) {
+            acted << PeopleRights::title(op) + ' ' + r.email;
+        });
+        list->resize(640, list->heightForWidth(640));
+        QApplication::processEvents();
+        rows = next;
+        const auto fresh = make(true);
+        ASSERT_EQ(list->size(), fresh->size());
+        // Neither has the keyboard: a new window may take it, and its ring would differ.
+        fresh->clearFocus();
+        list->clearFocus();
+        EXPECT_EQ(list->grab().toImage(), fresh->grab().toImage())
+            << next.front().email.toStdString();
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_EQ(names(*list, row), names(*fresh, row)) << row;
+    }
+    EXPECT_GT(list->rowRect(0).height(), 0);
+    EXPECT_TRUE(list->isVisible());
+}
+
 }  // namespace
 }  // namespace varnu
