@@ -1,7 +1,10 @@
 #include "design/ui/AtmosphereGlow.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QRadialGradient>
+#include <algorithm>
+#include <iterator>
 
 #include "design/ui/Themed.h"
 
@@ -33,11 +36,45 @@ AtmosphereGlow::AtmosphereGlow(QWidget* parent) : QWidget(parent) {
 }
 
 void AtmosphereGlow::paint(QPainter& p, const QRectF& rect, bool isDark) {
-    const QColor cool = isDark ? withAlpha(QColor(0x56, 0x6E, 0xB4), 0.14)
-                               : withAlpha(QColor(0x78, 0x8C, 0xD2), 0.08);
-    const QColor warm = withAlpha(QColor(0xFF, 0x7A, 0x59), isDark ? 0.10 : 0.08);
-    drawGlow(p, rect, kCool, cool);
-    drawGlow(p, rect, kWarm, warm);
+    paintOn(p, rect, isDark, Qt::transparent);
+}
+
+void AtmosphereGlow::paintOn(QPainter& p, const QRectF& rect, bool isDark, const QColor& ground) {
+    // Two radial gradients over a whole page are dear to fill, and a page paints its
+    // background under every part of it that changes: they are filled once per size and
+    // look, and the picture is laid down after (on an opaque ground, a plain copy).
+    struct Picture {
+        QSizeF size;
+        bool dark = false;
+        qreal dpr = 0;
+        QRgb ground = 0;
+        QPixmap pixmap;
+    };
+    static Picture kept[4];
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    Picture* picture = nullptr;
+    for (Picture& k : kept)
+        if (k.size == rect.size() && k.dark == isDark && k.dpr == dpr &&
+            k.ground == ground.rgba() && !k.pixmap.isNull())
+            picture = &k;
+    if (!picture) {
+        // The oldest makes room.
+        std::rotate(std::begin(kept), std::begin(kept) + 1, std::end(kept));
+        picture = &kept[3];
+        const QColor cool = isDark ? withAlpha(QColor(0x56, 0x6E, 0xB4), 0.14)
+                                   : withAlpha(QColor(0x78, 0x8C, 0xD2), 0.08);
+        const QColor warm = withAlpha(QColor(0xFF, 0x7A, 0x59), isDark ? 0.10 : 0.08);
+        QPixmap pixmap((rect.size() * dpr).toSize());
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(ground);
+        QPainter g(&pixmap);
+        const QRectF local(QPointF(0, 0), rect.size());
+        drawGlow(g, local, kCool, cool);
+        drawGlow(g, local, kWarm, warm);
+        g.end();
+        *picture = Picture{rect.size(), isDark, dpr, ground.rgba(), std::move(pixmap)};
+    }
+    p.drawPixmap(rect.topLeft(), picture->pixmap);
 }
 
 void AtmosphereGlow::paintEvent(QPaintEvent*) {

@@ -12,6 +12,8 @@ public:
     explicit AtmosphereGlow(QWidget* parent = nullptr);
 
     static void paint(QPainter& p, const QRectF& rect, bool isDark);
+    // The page's background `ground` with the glows over it, in one.
+    static void paintOn(QPainter& p, const QRectF& rect, bool isDark, const QColor& ground);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -42,8 +42,8 @@ BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) 
 void BillingPane::paintEvent(QPaintEvent*) {
     // bgSoft with the glow over it, fixed behind the scrolling content.
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), currentPalette().bgSoft);
-    AtmosphereGlow::paint(p, viewport()->rect(), Theme::current().isDark());
+    AtmosphereGlow::paintOn(p, viewport()->rect(), Theme::current().isDark(),
+                            currentPalette().bgSoft);
 }
 
 void BillingPane::addWidget(QWidget* child) {

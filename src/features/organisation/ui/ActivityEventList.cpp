@@ -106,7 +106,19 @@ ActivityEventList::ActivityEventList(QWidget* parent) : PaintedList(parent) {
 
 void ActivityEventList::setRows(std::vector<ActivityRow> rows) {
     m_rows = std::move(rows);
+    m_advances.assign(m_rows.size(), {-1, -1});
     resetRows();
+}
+
+int ActivityEventList::advance(int row, int slot) const {
+    int& width = m_advances[std::size_t(row)][std::size_t(slot)];
+    if (width < 0) {
+        const ActivityFonts& f = ActivityFonts::get();
+        const ActivityRow& r = m_rows[std::size_t(row)];
+        width = slot == 0 ? f.sm.horizontalAdvance(sentenceOf(r))
+                          : f.dm.horizontalAdvance(r.detail.value_or(QString()));
+    }
+    return width;
 }
 
 void ActivityEventList::setNow(const QDateTime& now) {
@@ -129,12 +141,12 @@ QSize ActivityEventList::minimumSizeHint() const {
 const QTextLayout* ActivityEventList::wrapped(int row, int slot, int width) const {
     const ActivityFonts& f = ActivityFonts::get();
     const ActivityRow& r = m_rows[std::size_t(row)];
-    const QString text = slot == 0 ? sentenceOf(r) : r.detail.value_or(QString());
     const int tw = textWidth(width);
-    if ((slot == 0 ? f.sm : f.dm).horizontalAdvance(text) <= tw)
+    if (advance(row, slot) <= tw)
         return nullptr;
     return &layoutOf(row, slot, width, [&](QTextLayout& layout) {
         const Palette& p = currentPalette();
+        const QString text = slot == 0 ? sentenceOf(r) : r.detail.value_or(QString());
         layout.setText(text);
         layout.setFont(slot == 0 ? f.sentence : f.detail);
         const int split = int(r.actor.size()) + 1;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -61,7 +62,12 @@ private:
     // not fit on one line; null when it does.
     const QTextLayout* wrapped(int row, int slot, int width) const;
 
+    // How wide each row's sentence and detail are on one line, worked out once per row
+    // (-1 until asked): whether a text wraps is asked at every measure and paint.
+    int advance(int row, int slot) const;
+
     std::vector<ActivityRow> m_rows;
+    mutable std::vector<std::array<int, 2>> m_advances;
     QDateTime m_now;
 };
 
