@@ -69,7 +69,6 @@ void VarnuNative::start(AppModel& app) {
         [self](const QString& id) { return self && self->m_isActive() && self->m_viewing == id; });
     m_notifier->refreshConsent();
     m_notifications->setApi(&app.api());
-    m_notifications->start();
     if (m_desktop.launchAtLogin)
         m_desktop.launchAtLogin->refresh();
     if (qGuiApp && m_followsApplication)
@@ -192,9 +191,14 @@ void VarnuNative::update() {
         m_lastAccountID = account;
         m_ledger = AttentionLedger{};
         m_notifications->reset();
-        detach(m_notifications->load(), "notification subscriptions");
+        // A poll already running reads them now; one that starts below reads them first.
+        if (m_notifications->isPolling())
+            detach(m_notifications->load(), "notification subscriptions");
     }
-    m_notifications->start();
+    // Until the stored session has been looked at there is nobody whose subscriptions to ask
+    // for: the request could only be refused.
+    if (!m_app->phase().is(AppPhase::Kind::Launching))
+        m_notifications->start();
 
     const QList<AttentionItem> items = AttentionItem::list(m_app->workspaces());
     assign(m_attention, items);

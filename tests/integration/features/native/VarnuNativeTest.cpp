@@ -125,11 +125,24 @@ TEST_F(VarnuNativeTest, RefreshesEveryTwentySecondsBacksOffToTwoMinutesAndAtActi
 }
 
 TEST_F(VarnuNativeTest, NothingIsRefreshedWhileLaunching) {
+    const auto subscriptionRequests = [&] {
+        return server->log().filter(QRegularExpression("^GET me/notification-subs$")).size();
+    };
     native->start(*model);  // not booted: launching
     native->refreshNow();
     clock.advance(20s);
     QCoreApplication::processEvents();
     EXPECT_EQ(listRequests(), 0);
+    // Nobody's subscriptions are asked for before the stored session has been looked at: the
+    // request could only be refused (and a signed-out start would pay for the refusal).
+    EXPECT_EQ(subscriptionRequests(), 0);
+    EXPECT_FALSE(native->notifications().isPolling());
+
+    // Once the session is known they are read, once.
+    runTask(model->boot());
+    ASSERT_TRUE(spinUntil([&] { return native->notifications().hasLoaded(); }));
+    EXPECT_TRUE(native->notifications().isPolling());
+    EXPECT_EQ(subscriptionRequests(), 1);
 }
 
 TEST_F(VarnuNativeTest, AnnouncesSubscribedNewTurnsOnlyAndWithdrawsWhatIsOver) {
