@@ -121,13 +121,17 @@ TerminalScrollAxis terminalScrollAxis(int start, int end, int by) {
 }
 }  // namespace
 
-void TerminalScreen::scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,
-                                int rightward) {
+bool TerminalScreen::clip(int& startRow, int& endRow, int& startCol, int& endCol) const {
     startRow = std::max(0, startRow);
     endRow = std::min(endRow, m_rows);
     startCol = std::max(0, startCol);
     endCol = std::min(endCol, m_cols);
-    if (startRow >= endRow || startCol >= endCol)
+    return startRow < endRow && startCol < endCol;
+}
+
+void TerminalScreen::scrollRect(int startRow, int endRow, int startCol, int endCol, int downward,
+                                int rightward) {
+    if (!clip(startRow, endRow, startCol, endCol))
         return;
     if (std::abs(downward) >= endRow - startRow || std::abs(rightward) >= endCol - startCol) {
         erase(startRow, endRow, startCol, endCol, false);
@@ -140,11 +144,7 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startCol, int endC
 }
 
 void TerminalScreen::erase(int startRow, int endRow, int startCol, int endCol, bool selective) {
-    startRow = std::max(0, startRow);
-    endRow = std::min(endRow, m_rows);
-    startCol = std::max(0, startCol);
-    endCol = std::min(endCol, m_cols);
-    if (startRow >= endRow || startCol >= endCol)
+    if (!clip(startRow, endRow, startCol, endCol))
         return;
     if (selective) {
         for (int r = startRow; r < endRow; ++r) {

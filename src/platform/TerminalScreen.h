@@ -124,6 +124,8 @@ private:
         std::vector<int> rowAt;       // screen row -> physical row
     };
 
+    // Clips a rectangle of cells to the screen; false when nothing of it is left.
+    bool clip(int& startRow, int& endRow, int& startCol, int& endCol) const;
     GridCell* at(int row, int col) {
         return &m_buffer
                     ->cells[std::size_t(m_buffer->rowAt[std::size_t(row)]) * std::size_t(m_cols) +
