@@ -1,6 +1,7 @@
 #include "app/InstanceLock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace varnu {
 
@@ -28,6 +32,25 @@ qint64 pidNamedIn(int fd) {
     bool ok = false;
     const qint64 pid = first.toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
+}
+
+// A holder writes its name just after it takes the lock: a copy that looks in between finds
+// the file empty, or still naming the holder before it (gone now), and would yield to the
+// wrong process. It looks again for a moment, until the name is of a running process.
+constexpr int kNameLooks = 50;
+constexpr std::chrono::milliseconds kNameLookPause{2};
+
+bool isRunning(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+qint64 runningHolderNamedIn(int fd) {
+    qint64 pid = pidNamedIn(fd);
+    for (int look = 1; look < kNameLooks && !isRunning(pid); ++look) {
+        std::this_thread::sleep_for(kNameLookPause);
+        pid = pidNamedIn(fd);
+    }
+    return pid;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -61,7 +84,7 @@ bool InstanceLock::tryLock(qint64& holderPid) {
         if (fd < 0)
             return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            holderPid = pidNamedIn(fd);
+            holderPid = runningHolderNamedIn(fd);
             ::close(fd);
             return false;
         }

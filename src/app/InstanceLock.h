@@ -19,7 +19,8 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Takes the lock when it is free. When another holds it, answers false and sets
-    // `holderPid` to the pid its file names (0 when it names none yet).
+    // `holderPid` to the pid its file names, waiting a moment for a holder that has just
+    // taken it to name itself (0 when it names none).
     bool tryLock(qint64& holderPid);
     bool isLocked() const { return m_fd >= 0; }
     // Lets go and removes the file.

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 #include "app/InstanceLock.h"
 
@@ -50,6 +56,40 @@ TEST(InstanceLock, OneHolderAtATimeAndTheFileNamesIt) {
     const QByteArrayList lines = written.readAll().split('\n');
     EXPECT_EQ(lines.value(0), QByteArray::number(me));
     EXPECT_FALSE(lines.contains("and a longer tail than ours"));
+}
+
+// A holder takes the lock first and names itself a moment later; a copy that looks in
+// between waits for the name rather than yield to nobody, or to the holder before it.
+TEST(InstanceLock, ACopyThatLooksWhileTheHolderIsNamingItselfReadsTheNewName) {
+    const qint64 me = QCoreApplication::applicationPid();
+    const struct {
+        const char* left;  // what the file says while the holder is naming itself
+    } cases[] = {{""}, {"999999999\nvarnu\nthe holder before, gone\n"}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.lock"));
+        {
+            QFile before(path);
+            ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+            before.write(c.left);
+        }
+        // The holder: its own open file, locked, naming itself 40 ms later.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        std::thread naming([fd, me] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            const QByteArray name = QByteArray::number(me) + "\nvarnu\nhere\n";
+            EXPECT_EQ(::ftruncate(fd, 0), 0);
+            EXPECT_EQ(::pwrite(fd, name.constData(), size_t(name.size()), 0), name.size());
+        });
+        InstanceLock lock(path);
+        qint64 holder = -1;
+        EXPECT_FALSE(lock.tryLock(holder));
+        naming.join();
+        EXPECT_EQ(holder, me) << "the file said: " << c.left;
+        ::close(fd);
+    }
 }
 
 // The lock belongs to the holding process: held while it runs, free the moment it ends,
