@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
@@ -31,6 +32,7 @@
 #include "features/settings/SettingsModel.h"
 #include "features/settings/SettingsSelection.h"
 #include "features/settings/ui/SettingsDetail.h"
+#include "features/settings/ui/SettingsRail.h"
 #include "features/shell/ui/AttentionPulse.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/TabBar.h"
@@ -233,8 +235,9 @@ void WorkspaceListView::showActivePage() {
         m_broadcast->deleteLater();
     }
     // Back from the settings leads where the person came from.
-    if (active.kind() == VarnuTab::Kind::settings && m_pageTab &&
-        m_pageTab->kind() != VarnuTab::Kind::settings)
+    const bool opensSettings = active.kind() == VarnuTab::Kind::settings &&
+                               (!m_pageTab || m_pageTab->kind() != VarnuTab::Kind::settings);
+    if (opensSettings && m_pageTab)
         m_beforeSettings = *m_pageTab;
     // A page for another host, workspace or share is always a fresh page.
     m_pageTab = active;
@@ -261,6 +264,32 @@ void WorkspaceListView::showActivePage() {
     m_page->setParent(m_column);
     m_columnLayout->addWidget(m_page, 1);
     m_page->show();
+    // The keyboard starts on the settings themselves: left where it was, it stays on what
+    // opened them (or falls to the top bar's first control, the theme switch).
+    if (opensSettings)
+        focusSettingsRail();
+}
+
+void WorkspaceListView::focusSettingsRail() {
+    auto* rail = m_shellContext->sidebar
+                     ? qobject_cast<SettingsRailGroups*>(m_shellContext->sidebar->settingsRail())
+                     : nullptr;
+    if (!rail)
+        return;
+    if (SettingsRailRow* row = rail->row(m_scope->settingsSelection().current()))
+        row->setFocus(Qt::OtherFocusReason);
+}
+
+void WorkspaceListView::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control used leaves the settings, from their tab list too (the page
+    // itself handles the keys pressed inside it).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier &&
+        m_tabs.active().kind() == VarnuTab::Kind::settings) {
+        leaveSettings();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WorkspaceListView::installShortcuts() {

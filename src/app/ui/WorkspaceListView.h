@@ -95,9 +95,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showActivePage();
+    // Puts the keyboard on the settings' tab list, at the tab shown.
+    void focusSettingsRail();
     void installShortcuts();
     // Makes the tab `by` places along the strip active, wrapping round.
     void stepTab(int by);

@@ -49,6 +49,7 @@
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/settings/ui/SettingsRail.h"
 #include "features/shell/TabsModel.h"
+#include "features/workspace/ui/WorkspaceDetail.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LauncherBadge.h"
 #include "platform/UserDefaults.h"
@@ -632,14 +633,40 @@ TEST_F(SettingsShellTest, ReturnPressesAButtonAndTheFocusStaysOnThePage) {
 }
 
 // Back and Escape lead where the person came from; Escape in a field with typing in it
-// steps out to Back first and keeps the typing.
+// steps out to Back first and keeps the typing. Opened, the settings have the keyboard at
+// their tab list, on the tab shown (not on what opened them, nor on the top bar), and
+// Escape from there leaves them too.
 TEST_F(SettingsShellTest, BackAndEscapeLeaveTheSettingsForWhereThePersonWas) {
     openReady();
     const VarnuTab workspace =
         VarnuTab::workspace(QString::fromLatin1(DemoState::kDemoWorkspaceId));
     shell()->tabs().openWorkspace(workspace.payload());
+    // From the account menu, while the keyboard is on the workspace page, which goes.
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("terminalView");
+    }));
+    auto* actions =
+        shell()->findChild<WorkspaceDetail*>()->findChild<QAbstractButton*>("workspaceActions");
+    ASSERT_TRUE(actions);
+    actions->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(actions->hasFocus());
+    auto* item = main->findChild<QAction*>("accountSettings");
+    ASSERT_TRUE(item);
+    item->trigger();
+    ASSERT_TRUE(onSettings());
+    QApplication::processEvents();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName().toStdString(),
+              "settingsRail_" + SettingsCatalog::raw(detail()->shownTab()).toStdString());
+    EXPECT_TRUE(first->isVisible());
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(shell()->tabs().active(), workspace);
+
     shell()->openSettings(SettingsTab::profile);
     ASSERT_TRUE(onSettings());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "settingsRail_profile");
     QWidget* back = detail()->backButton();
     ASSERT_TRUE(back->isVisible());
     EXPECT_GT(back->width(), 0);

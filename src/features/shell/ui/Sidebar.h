@@ -76,6 +76,7 @@ public:
                          SessionStatusPresentation noticeLine = {});
     // The settings tab rail, shown in place of the switch and list while settings is active.
     void setSettingsRail(QWidget* rail);
+    QWidget* settingsRail() const { return m_settingsRail; }
 
     // The collapse flag is the shell's (it keeps it across launches); the sidebar asks to
     // change it through collapsedChanged.
