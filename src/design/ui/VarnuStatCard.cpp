@@ -23,7 +23,13 @@ constexpr qreal kStatCardFigureGap = 10;
 constexpr qreal kStatCardDot = 6;
 constexpr qreal kStatCardDotSpacing = 5;
 constexpr int kStatCardSubMaxLines = 2;
-constexpr qreal kStatCardMinWidth = 160;
+// A narrow card folds its caption rather than cut it to a word and a half.
+constexpr int kStatCardLabelMaxLines = 2;
+// Four cards share a row as narrow as the smallest window leaves the dashboard: below its
+// least a card is squeezed anyway, and measured at a width it does not get, its height would
+// not hold its folded texts.
+constexpr qreal kStatCardMinWidth = 100;
+constexpr qreal kStatCardIdealWidth = 224;
 
 QFont labelFont() {
     return VarnuFont::font(VarnuFont::Face::Medium, TypeScale::footnote);
@@ -78,12 +84,14 @@ QRectF VarnuStatCard::cardRect() const {
     return QRectF(contentsRect());
 }
 
-QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
+namespace {
+// `text` broken at word boundaries (anywhere in a word longer than a line) into at most
+// `maxLines` lines of `width`, the last one elided when more would follow.
+QStringList statCardLines(const QString& text, const QFont& font, qreal width, int maxLines) {
     QStringList lines;
-    if (m_sub.isEmpty() || textWidth <= 0)
+    if (text.isEmpty() || width <= 0)
         return lines;
-    const QFont font = subFont();
-    QTextLayout layout(m_sub, font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -93,18 +101,32 @@ QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(textWidth);
+        line.setLineWidth(width);
         spans << qMakePair(line.textStart(), line.textLength());
     }
     layout.endLayout();
     const QFontMetricsF fm(font);
-    for (int i = 0; i < spans.size() && i < kStatCardSubMaxLines; ++i) {
-        QString text = m_sub.mid(spans[i].first, spans[i].second);
-        if (i == kStatCardSubMaxLines - 1 && spans.size() > kStatCardSubMaxLines)
-            text = fm.elidedText(m_sub.mid(spans[i].first), Qt::ElideRight, textWidth);
-        lines << text.trimmed();
+    for (int i = 0; i < spans.size() && i < maxLines; ++i) {
+        QString line = text.mid(spans[i].first, spans[i].second);
+        if (i == maxLines - 1 && spans.size() > maxLines)
+            line = fm.elidedText(text.mid(spans[i].first), Qt::ElideRight, width);
+        lines << line.trimmed();
     }
     return lines;
+}
+}  // namespace
+
+QStringList VarnuStatCard::subLinesFor(qreal textWidth) const {
+    return statCardLines(m_sub, subFont(), textWidth, kStatCardSubMaxLines);
+}
+
+QStringList VarnuStatCard::labelLinesFor(qreal cardWidth) const {
+    return statCardLines(m_label, labelFont(), cardWidth - 2 * Spacing::xxl,
+                         kStatCardLabelMaxLines);
+}
+
+QStringList VarnuStatCard::labelLines() const {
+    return labelLinesFor(cardRect().width());
 }
 
 QStringList VarnuStatCard::subLines() const {
@@ -118,8 +140,9 @@ qreal VarnuStatCard::cardHeightFor(qreal cardWidth) const {
     const qreal textWidth =
         cardWidth - 2 * Spacing::xxl - (m_showDot ? kStatCardDot + kStatCardDotSpacing : 0);
     const int subCount = std::max<int>(1, int(subLinesFor(textWidth).size()));
-    return Spacing::xxl + lm.height() + kStatCardFigureGap + vm.height() + Spacing::m +
-           std::max(kStatCardDot, subCount * sm.lineSpacing()) + Spacing::xxl;
+    const int labelCount = std::max<int>(1, int(labelLinesFor(cardWidth).size()));
+    return Spacing::xxl + labelCount * lm.lineSpacing() + kStatCardFigureGap + vm.height() +
+           Spacing::m + std::max(kStatCardDot, subCount * sm.lineSpacing()) + Spacing::xxl;
 }
 
 int VarnuStatCard::heightForWidth(int width) const {
@@ -129,7 +152,7 @@ int VarnuStatCard::heightForWidth(int width) const {
 
 QSize VarnuStatCard::sizeHint() const {
     const QMargins m = contentsMargins();
-    const int w = int(kStatCardMinWidth * 1.4) + m.left() + m.right();
+    const int w = int(kStatCardIdealWidth) + m.left() + m.right();
     return QSize(w, heightForWidth(w));
 }
 
@@ -161,14 +184,19 @@ void VarnuStatCard::paintEvent(QPaintEvent*) {
     const QColor subColour = m_hero ? withAlpha(Qt::white, 0.82) : pal.textDim;
 
     const qreal left = card.left() + Spacing::xxl;
-    const qreal innerWidth = card.width() - 2 * Spacing::xxl;
     qreal y = card.top() + Spacing::xxl;
 
     const QFontMetricsF lm(labelFont());
     p.setFont(labelFont());
     p.setPen(labelColour);
-    p.drawText(QPointF(left, y + lm.ascent()), lm.elidedText(m_label, Qt::ElideRight, innerWidth));
-    y += lm.height() + kStatCardFigureGap;
+    const QStringList labelLines = this->labelLines();
+    for (const QString& line : labelLines) {
+        p.drawText(QPointF(left, y + lm.ascent()), line);
+        y += lm.lineSpacing();
+    }
+    if (labelLines.isEmpty())
+        y += lm.lineSpacing();
+    y += kStatCardFigureGap;
 
     // The figure row sits on the first baseline.
     const QFontMetricsF vm(valueFont());

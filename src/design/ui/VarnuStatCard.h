@@ -5,8 +5,8 @@
 
 namespace varnu {
 
-// A dashboard tile: caption, figure (with an optional "/ of"), and a sub-line of at most
-// two lines with an optional status dot. The hero variant sits on the brand gradient.
+// A dashboard tile: caption (two lines at most), figure (with an optional "/ of"), and a sub-line
+// of at most two lines with an optional status dot. The hero variant sits on the brand gradient.
 class VarnuStatCard : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +18,9 @@ public:
     QRectF cardRect() const;
     // The sub-line as drawn at the current width (elided after its second line).
     QStringList subLines() const;
+    // The caption as drawn at the current width: folded onto a second line when the card is
+    // narrow, elided only after that.
+    QStringList labelLines() const;
     bool isHero() const { return m_hero; }
 
     QSize sizeHint() const override;
@@ -30,6 +33,7 @@ protected:
 
 private:
     QStringList subLinesFor(qreal textWidth) const;
+    QStringList labelLinesFor(qreal cardWidth) const;
     qreal cardHeightFor(qreal cardWidth) const;
 
     QString m_label;

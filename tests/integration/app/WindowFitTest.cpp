@@ -20,6 +20,7 @@
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ElidedLabel.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/ProseView.h"
 #include "design/ui/VarnuStatCard.h"
@@ -34,13 +35,17 @@
 #include "features/settings/SettingsTab.h"
 #include "features/settings/ui/SettingsDetail.h"
 #include "features/shell/ui/OverviewDashboard.h"
+#include "features/shell/ui/Sidebar.h"
 #include "features/support/SupportCalls.h"
 #include "features/support/ui/StatusView.h"
+#include "features/workspace/WorkspacePaneRoom.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "features/workspace/ui/WorkspaceHeader.h"
+#include "features/workspace/ui/WorkspaceTitle.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LauncherBadge.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/TerminalView.h"
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
 #include "support/RunTask.h"
@@ -94,6 +99,9 @@ std::string describe(const QWidget* w) {
 class WindowFitTest : public test::SignedInFixture, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override {
+        // Measured in the app's own faces, as people see it.
+        static const QStringList missingFaces = VarnuFont::registerBundledFonts();
+        ASSERT_EQ(missingFaces, QStringList());
         clock.setNow(QDateTime::currentDateTimeUtc());
         SignedInFixture::SetUp();
         Endpoints::setDownloadsBaseForTesting(base().resolved(QUrl("downloads/")));
@@ -148,6 +156,18 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             spinUntil([] { return false; }, 60);
         }
+    }
+
+    // The window at `size` on the demo workspace's page (its terminal), every band shown.
+    void openWorkspace(QSize size) {
+        ASSERT_NO_FATAL_FAILURE(openWithBands(size));
+        shell()->tabs().openWorkspace(QString::fromLatin1(dev::DemoState::kDemoWorkspaceId));
+        ASSERT_TRUE(spinUntil([&] {
+            auto* detail = shell()->findChild<WorkspaceDetail*>();
+            return detail && detail->findChild<TerminalView*>() &&
+                   detail->header()->findChild<QWidget*>("workspaceStatus");
+        }));
+        settle();
     }
 
     WorkspaceListView* shell() const {
@@ -248,6 +268,11 @@ TEST_P(WindowFitTest, TheDashboardShowsItsCardsWholeAndItsTable) {
         EXPECT_GT(card->width(), 0);
         EXPECT_GE(card->height(), card->heightForWidth(card->width())) << describe(card);
         EXPECT_LE(inWindow(card).right(), main->width()) << describe(card);
+        // The caption reads whole: folded onto a second line when the card is narrow.
+        const QStringList caption = card->labelLines();
+        EXPECT_FALSE(caption.join(QString()).contains(u'\u2026')) << describe(card);
+        EXPECT_EQ(caption.join(QString()).remove(u' '), card->accessibleName().remove(u' '))
+            << describe(card);
     }
     if (GetParam() == WindowChrome::kMainDefaultSize) {
         // At the default size nothing of it has to be scrolled to.
@@ -290,13 +315,17 @@ TEST_P(WindowFitTest, TheNewsListShowsUnderTheBands) {
 
 // The workspace page with its diff, or its files, beside the terminal: the page stays inside
 // the window, and so does everything in the side pane, its right edge (its close control, the
-// file preview) on screen.
+// file preview) on screen. The side pane gives way first: the terminal is narrower than it
+// reads well only while the pane is at its least, and the pane lays itself out in that.
 TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
-    ASSERT_NO_FATAL_FAILURE(openWithBands(GetParam()));
-    shell()->tabs().openWorkspace(QString::fromLatin1(dev::DemoState::kDemoWorkspaceId));
-    ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
+    ASSERT_NO_FATAL_FAILURE(openWorkspace(GetParam()));
     auto* detail = shell()->findChild<WorkspaceDetail*>();
-    for (const char* slot : {"diffSlot", "filesSlot"}) {
+    const struct {
+        const char* slot;
+        int least;
+    } sides[] = {{"diffSlot", WorkspaceDetail::kDiffMinimumWidth},
+                 {"filesSlot", WorkspaceDetail::kFilesMinimumWidth}};
+    for (const auto& [slot, least] : sides) {
         SCOPED_TRACE(slot);
         const bool diff = slot == std::string_view("diffSlot");
         detail->setShowingDiff(diff);
@@ -305,13 +334,77 @@ TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
         QWidget* pane = detail->findChild<QWidget*>(slot);
         ASSERT_TRUE(pane);
         EXPECT_TRUE(pane->isVisible());
-        EXPECT_GT(pane->width(), 0);
+        EXPECT_GE(pane->width(), least) << describe(pane);
         EXPECT_LE(inWindow(detail).right(), main->width() - 1) << describe(detail);
         EXPECT_LE(inWindow(pane).right(), main->width() - 1) << describe(pane);
         for (QWidget* w : pane->findChildren<QWidget*>())
             if (w->isVisible())
                 EXPECT_LE(inWindow(w).right(), inWindow(pane).right()) << describe(w);
         EXPECT_TRUE(wholeInView(detail->header())) << describe(detail->header());
+        auto* terminal = detail->findChild<TerminalView*>();
+        ASSERT_TRUE(terminal);
+        EXPECT_TRUE(terminal->isVisible());
+        // The pane's least: its own, or what its content cannot be laid out in less than.
+        int own = least;
+        for (QWidget* content : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (content->isVisible() && content->width() > 1)
+                own =
+                    std::max(own, content->minimumWidth() > 0 ? content->minimumWidth()
+                                                              : content->minimumSizeHint().width());
+        const int readable =
+            WorkspacePaneRoom::terminalMinimum(terminal->cellWidth(), 2 * TerminalView::kPadding);
+        if (terminal->width() < readable)
+            EXPECT_LE(pane->width(), own + 1) << describe(pane) << "; " << describe(terminal);
+        // Usable beside the pane: what the smallest window leaves it, nearly 40 columns.
+        EXPECT_GE(terminal->width(), WindowChrome::kMainMinimumSize.width() - Sidebar::kFullWidth -
+                                         WorkspaceDetail::kFilesMinimumWidth - 4)
+            << describe(terminal);
+        if (!diff) {
+            // The browser's own controls, laid out in the panel (the crumbs scroll in theirs).
+            for (const char* name : {"filesBack", "filesForward", "filesUp", "filesFilter",
+                                     "filesSort", "filesRefresh"}) {
+                auto* w = pane->findChild<QWidget*>(QString::fromLatin1(name));
+                ASSERT_TRUE(w) << name;
+                EXPECT_TRUE(wholeInView(w)) << describe(w);
+            }
+            auto* list = pane->findChild<QWidget*>("filesList");
+            if (list)
+                EXPECT_GE(seen(list).height(), 2 * 24) << describe(list);
+        }
+    }
+}
+
+// The workspace header keeps every control whole and gives the texts what is left by rank:
+// the name is cut last, after the status word, the identity, the host and the branch have
+// given their places up; a text never stands there as a bare ellipsis.
+TEST_P(WindowFitTest, TheWorkspaceHeaderCutsTheNameLast) {
+    ASSERT_NO_FATAL_FAILURE(openWorkspace(GetParam()));
+    auto* detail = shell()->findChild<WorkspaceDetail*>();
+    WorkspaceHeader* header = detail->header();
+    ASSERT_TRUE(wholeInView(header)) << describe(header);
+    for (QAbstractButton* b : header->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_TRUE(wholeInView(b)) << describe(b);
+        EXPECT_GE(b->width(), b->sizeHint().width()) << describe(b);
+    }
+    const ElidedLabel* name = header->title()->label();
+    ASSERT_TRUE(name->isVisible());
+    // The demo workspace's name fits whole in the smallest window.
+    EXPECT_EQ(name->text(), name->fullText()) << describe(name);
+    const QStringList lower{"workspaceStatus", "identityChip", "workspaceHost", "branchChip"};
+    for (const QString& part : lower) {
+        auto* w = header->findChild<QWidget*>(part);
+        ASSERT_TRUE(w) << part.toStdString();
+        if (!w->isVisible())
+            continue;
+        EXPECT_TRUE(wholeInView(w)) << describe(w);
+        EXPECT_GE(w->width(), std::min(w->sizeHint().width(), 40)) << describe(w);
+    }
+    if (GetParam() == WindowChrome::kMainDefaultSize) {
+        // At the default size nothing has to give way.
+        for (const QString& part : lower)
+            EXPECT_TRUE(header->findChild<QWidget*>(part)->isVisible()) << part.toStdString();
     }
 }
 
@@ -335,8 +428,9 @@ TEST_P(WindowFitTest, TheAccountCentreStaysInsideTheWindow) {
 // For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,
 // VARNU_FIT_SCENE picks it, as words separated by commas: dark, small (the smallest window),
 // and one page: dashboard (the default), news, terminal, conversation, diff, files, shell,
-// hosts, shared (a conversation shared with the person), status, or settings:<tab> (team,
-// feedback...); a sheet over it: new (the new-workspace sheet) or centre (the account centre).
+// hosts (a host's page), agents (the sidebar's list of hosts), shared (a conversation shared
+// with the person), status, signin (signed out), or settings:<tab> (team, feedback...); a
+// sheet over it: new (the new-workspace sheet) or centre (the account centre).
 // For example:
 //   scripts/screenshot fit.png --wait 6 --size 1100x700 -- env VARNU_FIT_PREVIEW=10
 //     VARNU_FIT_SCENE=dark,diff build/test/tests/varnu_integration_tests
@@ -361,6 +455,8 @@ TEST_F(WindowFitPreview, Page) {
         if (word == "hosts")
             shell()->tabs().setActive(
                 VarnuTab::host(QString::fromLatin1(dev::DemoState::kDemoHostId)));
+        if (word == "agents")
+            shell()->findChild<Sidebar*>("sidebar")->setMode(SidebarMode::agents);
         if (word == "shared") {
             // The second seeded share is accepted, so its conversation opens.
             const QString fix = QStringLiteral("w_fix");
@@ -388,6 +484,10 @@ TEST_F(WindowFitPreview, Page) {
             detail->setShowingFiles(word == "files");
             detail->setShowingShell(word == "shell");
         }
+    }
+    if (scene.contains("signin")) {
+        shell()->signOut();
+        ASSERT_TRUE(spinUntil([&] { return !shell(); }));
     }
     if (scene.contains("new"))
         shell()->openNewWorkspace();

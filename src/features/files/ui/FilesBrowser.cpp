@@ -42,6 +42,8 @@ constexpr int kStatusHeight = 24;
 constexpr int kListMinWidth = 260;
 constexpr int kListIdealWidth = 360;
 constexpr int kPreviewMinWidth = 300;
+// The list and the preview side by side, their divider between them.
+constexpr int kFilesSideBySideWidth = kListMinWidth + 1 + kPreviewMinWidth;
 constexpr int kFilesIconSide = 24;
 constexpr qreal kFilesIconPoints = 13;
 
@@ -102,6 +104,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
                            const Workspace& workspace, QWidget* parent, ModelFactory factory)
     : QWidget(parent), m_app(model), m_workspace(workspace), m_factory(std::move(factory)) {
     setObjectName(QStringLiteral("filesBrowser"));
+    setMinimumWidth(kNarrowWidth);
     if (!m_factory) {
         m_factory = [calls = std::move(calls), &clock](const FilesModel::Context& c,
                                                        QObject* owner) {
@@ -128,9 +131,18 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
 
     // The path bar.
     auto* bar = new QWidget(m_body);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    auto* barColumn = new QVBoxLayout(bar);
+    barColumn->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);
+    barColumn->setSpacing(Spacing::s);
+    auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::m);
+    barColumn->addLayout(row);
+    m_barRow = row;
+    // In a narrow panel the tools after the crumbs go down to a row of their own.
+    m_toolsRow = new QHBoxLayout;
+    m_toolsRow->setSpacing(Spacing::m);
+    m_toolsRow->addStretch(1);
+    barColumn->addLayout(m_toolsRow);
     m_back = filesIconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), bar);
     m_back->setObjectName(QStringLiteral("filesBack"));
     m_forward = filesIconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), bar);
@@ -160,10 +172,10 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     m_sort = filesIconButton(QStringLiteral("arrow.up.arrow.down"), {}, bar);
     m_sort->setObjectName(QStringLiteral("filesSort"));
     row->addWidget(m_sort);
-    auto* refresh = filesIconButton(QStringLiteral("arrow.clockwise"),
-                                    QStringLiteral("Refresh this folder"), bar);
-    refresh->setObjectName(QStringLiteral("filesRefresh"));
-    row->addWidget(refresh);
+    m_refresh = filesIconButton(QStringLiteral("arrow.clockwise"),
+                                QStringLiteral("Refresh this folder"), bar);
+    m_refresh->setObjectName(QStringLiteral("filesRefresh"));
+    row->addWidget(m_refresh);
     body->addWidget(bar);
     body->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_body));
 
@@ -185,6 +197,8 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     noticeRule->setVisible(workspace.e2eEnabled);
 
     auto* split = new QSplitter(Qt::Horizontal, m_body);
+    split->setObjectName(QStringLiteral("filesSplit"));
+    m_split = split;
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
     auto* listPane = new QWidget(split);
@@ -289,7 +303,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     connect(m_up, &QAbstractButton::clicked, this, up);
     connect(m_projectFiles, &QAbstractButton::clicked, this,
             guarded(&FilesModel::backToProjectRoute));
-    connect(refresh, &QAbstractButton::clicked, this, guarded(&FilesModel::refresh));
+    connect(m_refresh, &QAbstractButton::clicked, this, guarded(&FilesModel::refresh));
     connect(m_sort, &QAbstractButton::clicked, this, [this] { openSortMenu(); });
     connect(m_filter, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_model)
@@ -353,6 +367,31 @@ void FilesBrowser::showEvent(QShowEvent* event) {
     m_body->show();
     m_model->start(m_lastContext);
     refresh();
+}
+
+void FilesBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitWidth();
+}
+
+void FilesBrowser::fitWidth() {
+    // Narrower than the list and the preview side by side, the panel stacks them, and its
+    // tools take a row of their own under the crumbs: the panel gives way before the page
+    // beside it does.
+    const bool narrow = width() < kFilesSideBySideWidth;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    QHBoxLayout* from = narrow ? m_barRow : m_toolsRow;
+    QHBoxLayout* to = narrow ? m_toolsRow : m_barRow;
+    for (QWidget* tool : {static_cast<QWidget*>(m_projectFiles), static_cast<QWidget*>(m_filter),
+                          static_cast<QWidget*>(m_sort), static_cast<QWidget*>(m_refresh)}) {
+        from->removeWidget(tool);
+        to->addWidget(tool);
+    }
+    m_split->setOrientation(narrow ? Qt::Vertical : Qt::Horizontal);
+    m_split->setSizes(narrow ? QList<int>{1, 1}
+                             : QList<int>{kListIdealWidth, kPreviewMinWidth * 2});
 }
 
 void FilesBrowser::paintEvent(QPaintEvent*) {

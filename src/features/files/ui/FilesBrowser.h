@@ -8,7 +8,9 @@
 #include "features/files/FilesModel.h"
 #include "wire/WireWorkspaces.h"
 
+class QHBoxLayout;
 class QLabel;
+class QSplitter;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -32,6 +34,10 @@ class ThemedLabel;
 class FilesBrowser : public QWidget {
     Q_OBJECT
 public:
+    // The narrowest the panel lays itself out in: its list above its preview, its tools
+    // under its crumbs.
+    static constexpr int kNarrowWidth = 360;
+
     using ModelFactory = std::function<FilesModel*(const FilesModel::Context&, QObject* parent)>;
 
     // Lists and reads through `calls`, follows the workspace and the caller's identity on
@@ -48,8 +54,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitWidth();
     FilesModel::Context currentContext() const;
     void refresh();
     void refreshCrumbs();
@@ -76,6 +84,11 @@ private:
     QAbstractButton* m_projectFiles;
     QLineEdit* m_filter;
     QAbstractButton* m_sort;
+    QAbstractButton* m_refresh;
+    QHBoxLayout* m_barRow;
+    QHBoxLayout* m_toolsRow;
+    QSplitter* m_split;
+    bool m_narrow = false;
     QWidget* m_notice;
     QStackedWidget* m_listStack;
     QWidget* m_listBanner;

@@ -50,9 +50,7 @@ namespace P = WorkspacePagePresentation;
 namespace {
 constexpr int kRule = 1;
 constexpr int kDiffWidth = 460;
-constexpr int kDiffMinWidth = 300;
 constexpr int kFilesWidth = 620;
-constexpr int kFilesMinWidth = 360;
 constexpr int kShellMinHeight = 140;
 constexpr int kShellHeight = 220;
 constexpr QSize kFeedbackMinimum{720, 560};
@@ -564,9 +562,9 @@ void WorkspaceDetail::fitSidePanes() {
             const int own = !content                      ? 0
                             : content->minimumWidth() > 0 ? content->minimumWidth()
                                                           : content->minimumSizeHint().width();
-            opened.push_back({name,
-                              std::clamp(own, diff ? kDiffMinWidth : kFilesMinWidth, preferred),
-                              preferred});
+            opened.push_back(
+                {name, std::clamp(own, diff ? kDiffMinimumWidth : kFilesMinimumWidth, preferred),
+                 preferred});
         }
         const TerminalView* view = m_pane->terminalView();
         const int main = m_conversation ? R::kConversationMinimum

@@ -37,6 +37,10 @@ class WorkspaceRename;
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
+    // The least widths of the side panes: what a narrow window leaves them before the
+    // terminal or the conversation beside them is made narrower than it reads well.
+    static constexpr int kDiffMinimumWidth = 300;
+    static constexpr int kFilesMinimumWidth = 360;
     // `noticeBar`, when given, sits above the terminal and becomes the page's child.
     WorkspaceDetail(AppContext& context, SessionControlsModel& controls, const Workspace& workspace,
                     QWidget* noticeBar, WorkspacePageSlots slots = {}, QWidget* parent = nullptr);

@@ -38,6 +38,8 @@ constexpr int kDividerPadX = 3;
 constexpr int kTabPadY = 5;
 constexpr int kUnderline = 2;
 constexpr qreal kButtonSymbolPoints = 13;
+// A header text narrower than this shows too little of itself to be worth its place.
+constexpr int kHeaderTextLeast = 48;
 
 // The branch in a quiet rounded chip, cut at its end when the header is short of room.
 class BranchChip final : public QWidget {
@@ -280,6 +282,7 @@ void WorkspaceHeader::placeQuickActions() {
         control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
         row->insertWidget(at++, control, 0, Qt::AlignVCenter);
     }
+    fitTexts();
 }
 
 void WorkspaceHeader::setState(const State& state) {
@@ -289,7 +292,7 @@ void WorkspaceHeader::setState(const State& state) {
     m_title->setWorkspace(w);
     const H::Items items = H::items(w, state.sessionIsOver, state.sessionBound, state.features);
     m_lock->setVisible(items.lock);
-    m_branch->setVisible(items.branchChip);
+    m_branchWanted = items.branchChip;
     if (items.branchChip) {
         static_cast<BranchChip*>(m_branch)->setBranch(*w.branch);
         m_branch->setToolTip(PlainToolTip::of(*w.branch));
@@ -343,25 +346,58 @@ void WorkspaceHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void WorkspaceHeader::fitTexts() {
-    // The controls keep their size; the texts share what is left, and give it up in turn:
-    // the branch first, then the host, then the identity, and the name last.
-    const std::array<QWidget*, 4> keepOrder{m_title, m_identity, m_host, m_branch};
-    for (QWidget* w : keepOrder)
-        w->setMaximumWidth(QWIDGETSIZE_MAX);
-    layout()->invalidate();
-    // What the row asks for beyond the texts is the controls' (and the gaps'): the rest is
-    // the texts', each first at its least, then grown in turn.
-    int room = width() - layout()->sizeHint().width();
-    for (QWidget* w : keepOrder)
-        if (!w->isHidden())
-            room += w->sizeHint().width() - std::max(0, w->minimumSizeHint().width());
-    for (QWidget* w : keepOrder) {
-        if (w->isHidden())
+    // The controls keep their size; the texts share what is left by rank: the name first,
+    // then the status word, the identity, the host and the branch. A text that cannot show
+    // a useful part of itself gives its place up whole (its gap too) rather than stand there
+    // as an ellipsis, so the name is cut only when everything below it has gone.
+    struct Text {
+        QWidget* widget;
+        bool wanted;
+        int least;  // the narrowest it is worth showing at
+    };
+    const auto least = [](QWidget* w, int useful) {
+        return std::min(w->sizeHint().width(), useful);
+    };
+    const bool renameError = m_rename.error().has_value();
+    const std::array<Text, 5> ranked{{
+        {m_title, true, std::max(0, m_title->minimumSizeHint().width())},
+        // The status word is never cut; a rename error shows as much as fits.
+        {m_status, true,
+         renameError ? least(m_status, kHeaderTextLeast) : m_status->sizeHint().width()},
+        {m_identity, true, least(m_identity, kHeaderTextLeast)},
+        {m_host, !m_host->fullText().isEmpty(), least(m_host, kHeaderTextLeast)},
+        {m_branch, m_branchWanted, least(m_branch, kHeaderTextLeast)},
+    }};
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const auto ranks = [&](const QWidget* w) {
+        return std::any_of(ranked.begin(), ranked.end(),
+                           [w](const Text& t) { return t.widget == w; });
+    };
+    // What the row takes without the texts: its margins, the controls and their gaps.
+    const QMargins margins = row->contentsMargins();
+    int controls = 0, items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        QWidget* w = item->widget();
+        if (!w || w->isHidden() || ranks(w))
             continue;
-        const int least = std::max(0, w->minimumSizeHint().width());
-        const int grow = std::clamp(w->sizeHint().width() - least, 0, std::max(0, room));
-        w->setMaximumWidth(least + grow);
-        room -= grow;
+        // As the layout sees it: a control may ask for more than its hint (its minimum).
+        controls += item->sizeHint().width();
+        ++items;
+    }
+    int room = width() - margins.left() - margins.right() - controls -
+               std::max(0, items - 1) * row->spacing();
+    for (const Text& text : ranked) {
+        QWidget* w = text.widget;
+        const bool first = w == m_title;
+        const int cost = text.least + row->spacing();
+        const bool shown = text.wanted && (first || room >= cost);
+        w->setVisible(shown);
+        if (!shown)
+            continue;
+        const int given = std::clamp(room - row->spacing(), text.least, w->sizeHint().width());
+        w->setMaximumWidth(given);
+        room -= given + row->spacing();
     }
 }
 

@@ -74,6 +74,7 @@ private:
     ThemedLabel* m_status;
     QWidget* m_lock;
     QWidget* m_branch;
+    bool m_branchWanted = false;
     ElidedLabel* m_host;
     QWidget* m_identity;
     QAbstractButton* m_refresh;

@@ -329,7 +329,7 @@ TEST_F(WorkspacePageTest, ThePaneSwitchesOpenTheirPanesThroughTheAccessibilityIn
 }
 
 // A header short of room never cuts a control: its texts give way, the branch first and the
-// name last.
+// name last; a text with too little room to show goes (taking its gap with it).
 TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControlsWhole) {
     WorkspaceDetail* page = open(dev::DemoState::kDemoWorkspaceId);
     ASSERT_NE(page, nullptr);
@@ -338,8 +338,13 @@ TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControl
     QWidget* identity = header->findChild<QWidget*>("identityChip");
     QWidget* host = header->findChild<QWidget*>("workspaceHost");
     ASSERT_TRUE(title && identity && host);
-    const auto cut = [](QWidget* w) { return w->width() < w->sizeHint().width(); };
-    const auto least = [](QWidget* w) { return w->width() <= w->minimumSizeHint().width() + 1; };
+    // Gone counts as given way; a text shown is cut when narrower than its whole.
+    const auto cut = [](QWidget* w) {
+        return !w->isHidden() && w->width() < w->sizeHint().width();
+    };
+    const auto least = [](QWidget* w) {
+        return w->isHidden() || w->width() <= w->minimumSizeHint().width() + 1;
+    };
     bool sawTitleCut = false, sawHostCut = false;
     // Its controls alone fit the room the header has at the window's least width (900 less
     // the sidebar's); below what they need nothing can be whole.
@@ -355,7 +360,9 @@ TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControl
         EXPECT_EQ(label->text(), label->fullText()) << name;
     }
     EXPECT_LE(controls, 900 - shell->findChild<QWidget*>("sidebar")->width());
-    for (int width = 1400; width >= controls; width -= 20) {
+    // Below the least the header asks for with every text shown: the texts that go take
+    // their gaps with them, so the controls stay whole a little further down.
+    for (int width = 1400; width >= controls - 40; width -= 20) {
         SCOPED_TRACE(width);
         header->setFixedWidth(width);
         QCoreApplication::processEvents();
@@ -374,7 +381,7 @@ TEST_F(WorkspacePageTest, AShortHeaderElidesItsTextsByPriorityAndKeepsItsControl
             EXPECT_TRUE(least(host));
             EXPECT_TRUE(least(identity));
         }
-        if (cut(host)) {
+        if (cut(host) || host->isHidden()) {
             sawHostCut = true;
         }
         if (cut(identity))
