@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -366,6 +367,14 @@ TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
                 auto* w = pane->findChild<QWidget*>(QString::fromLatin1(name));
                 ASSERT_TRUE(w) << name;
                 EXPECT_TRUE(wholeInView(w)) << describe(w);
+            }
+            // The status line's texts are cut with an ellipsis, never clipped mid-letter.
+            for (auto* text : pane->findChildren<QLabel*>()) {
+                if (!text->isVisible() || text->text().isEmpty() || text->wordWrap())
+                    continue;
+                EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()),
+                          text->contentsRect().width() + 1)
+                    << describe(text) << " " << text->text().toStdString();
             }
             auto* list = pane->findChild<QWidget*>("filesList");
             if (list)

@@ -18,6 +18,7 @@
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
+#include "design/ui/PlainToolTip.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -273,7 +274,8 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     statusRow->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
     statusRow->setSpacing(Spacing::m);
     const QFont mono = VarnuFont::monospace(TypeScale::caption);
-    m_identity = label({}, mono, Role::TextDim, status);
+    // Cut at its end in a narrow panel, never clipped: the tooltip holds all of it.
+    m_identity = new ElidedLabel(mono, Role::TextDim, Qt::ElideRight, status);
     m_identity->setObjectName(QStringLiteral("filesIdentity"));
     m_host = label({}, mono, Role::TextDim, status);
     m_routeNote = label({}, regular(11), Role::TextDim, status);
@@ -591,7 +593,8 @@ void FilesBrowser::refresh() {
     refreshListPane();
     refreshPreviewPane();
     const FilesIdentity& who = m_model->context().identity;
-    m_identity->setText(who.statusLine());
+    m_identity->setFullText(who.statusLine());
+    m_identity->setToolTip(PlainToolTip::of(who.statusLine()));
     m_identity->setRole(who.kind == FilesIdentity::Kind::mapped ? Role::TextDim : Role::Warning);
     m_host->setText(m_model->context().hostLabel);
     m_routeNote->setText(m_model->routeNote() ? QStringLiteral("\u00b7 ") + *m_model->routeNote()

@@ -101,7 +101,7 @@ private:
     ElidedLabel* m_previewMeta;
     FilesTextView* m_text;
     QString m_shownPreviewPath;
-    ThemedLabel* m_identity;
+    ElidedLabel* m_identity;
     ThemedLabel* m_host;
     ThemedLabel* m_routeNote;
     ThemedLabel* m_counts;
