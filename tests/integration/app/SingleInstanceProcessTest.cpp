@@ -26,6 +26,11 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VARNU_API", "http://127.0.0.1:9/");
         env.insert("VARNU_KEYCHAIN_SUFFIX", "test-" + QUuid::createUuid().toString(QUuid::Id128));
+        // In the sanitizer build the leak checker lists the suppressions it used as a copy
+        // ends, on the same standard error the test reads: that is not the app speaking.
+        const QString lsan = env.value("LSAN_OPTIONS");
+        env.insert("LSAN_OPTIONS",
+                   (lsan.isEmpty() ? QString() : lsan + ':') + "print_suppressions=0");
         environment = env;
     }
     void TearDown() override {
@@ -70,7 +75,8 @@ TEST_F(SingleInstanceProcessTest, ASecondCopyBringsTheFirstForwardAndExitsZero) 
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(second->readAllStandardError()), yieldLine(first->processId()));
+    EXPECT_EQ(second->readAllStandardError().toStdString(),
+              yieldLine(first->processId()).toStdString());
 
     // The first copy is unaffected.
     test::spinUntil([] { return false; }, 300);
@@ -93,7 +99,8 @@ TEST_F(SingleInstanceProcessTest, ARelaunchedCopyWaitsForItsPredecessorThenRuns)
     QProcess* third = start();
     ASSERT_TRUE(third->waitForFinished(20000));
     EXPECT_EQ(third->exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(third->readAllStandardError()), yieldLine(relaunched->processId()));
+    EXPECT_EQ(third->readAllStandardError().toStdString(),
+              yieldLine(relaunched->processId()).toStdString());
     EXPECT_EQ(relaunched->state(), QProcess::Running);
 }
 
