@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "support/SourcePaths.h"
 
@@ -42,6 +43,11 @@ inline void expectCleanChildRun(
     if (!env.contains("LSAN_OPTIONS"))
         env.insert("LSAN_OPTIONS",
                    QStringLiteral("suppressions=") + sourcePath(QStringLiteral("tests/lsan.supp")));
+    // Its own runtime folder: the app it starts claims the single-instance lock there, and
+    // another shard's child (or a copy a person runs) must not be the one it finds.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
