@@ -13,15 +13,15 @@
 
 namespace varnu {
 
-VarnuField* authInput(const AuthInputSpec& spec) {
+VarnuField* authInput(const AuthInputOptions& options) {
     auto* input = new VarnuField;
-    input->setObjectName(QString::fromLatin1(spec.name));
-    if (!spec.placeholder.isEmpty())
-        input->setPlaceholder(spec.placeholder);
-    if (spec.secure)
+    input->setObjectName(QString::fromLatin1(options.name));
+    if (!options.placeholder.isEmpty())
+        input->setPlaceholder(options.placeholder);
+    if (options.secure)
         input->setSecure(true);
-    if (spec.monospace)
-        input->setFieldFont(VarnuFont::monospace(*spec.monospace));
+    if (options.monospace)
+        input->setFieldFont(VarnuFont::monospace(*options.monospace));
     return input;
 }
 
@@ -31,9 +31,9 @@ AuthFormColumn::AuthFormColumn(int spacing)
     m_layout->setSpacing(spacing);
 }
 
-VarnuField* AuthFormColumn::addInput(const QString& label, const AuthInputSpec& spec,
+VarnuField* AuthFormColumn::addInput(const QString& label, const AuthInputOptions& options,
                                      const QString& hint, AuthField** frame) {
-    VarnuField* input = authInput(spec);
+    VarnuField* input = authInput(options);
     auto* field = new AuthField(label, input);
     if (!hint.isEmpty())
         field->setHint(hint);

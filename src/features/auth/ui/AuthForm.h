@@ -21,15 +21,15 @@ inline constexpr int kAuthFormSpacing = 14;
 
 // One text input of a signed-out form: its object name, placeholder, whether it hides what
 // is typed, and the monospace type size it is set in (the proportional face when none).
-struct AuthInputSpec {
+struct AuthInputOptions {
     const char* name = "";
     QString placeholder;
     bool secure = false;
     std::optional<qreal> monospace;
 };
 
-// The input the spec describes, not yet placed (for inputs that share a row).
-VarnuField* authInput(const AuthInputSpec& spec);
+// A bare input made to these options, not yet placed (for inputs that share a row).
+VarnuField* authInput(const AuthInputOptions& options);
 
 // The body of a signed-out form: a column without margins whose rows the screen adds in
 // order, top to bottom (which is also the order Tab walks them).
@@ -42,7 +42,7 @@ public:
 
     // A labelled input with an optional hint under it; `frame`, when given, receives the
     // labelled frame for screens that change its hint or error later.
-    VarnuField* addInput(const QString& label, const AuthInputSpec& spec,
+    VarnuField* addInput(const QString& label, const AuthInputOptions& options,
                          const QString& hint = QString(), AuthField** frame = nullptr);
     // A toned note, hidden until the screen gives it a message when `text` is empty.
     AuthNote* addNote(Tone tone, const char* name, const QString& text = QString(),

@@ -27,12 +27,13 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
       m_model(new WelcomeProfileModel(service, this)) {
     AuthFormColumn form;
     QVBoxLayout* column = form.layout();
-    const AuthInputSpec specs[] = {{.name = "firstName", .placeholder = QStringLiteral("Alex")},
-                                   {.name = "lastName", .placeholder = QStringLiteral("Morgan")},
-                                   {.name = "company"},
-                                   {.name = "role"}};
+    const AuthInputOptions inputs[] = {
+        {.name = "firstName", .placeholder = QStringLiteral("Alex")},
+        {.name = "lastName", .placeholder = QStringLiteral("Morgan")},
+        {.name = "company"},
+        {.name = "role"}};
     for (int i = 0; i < 4; ++i)
-        m_fields[i] = authInput(specs[i]);
+        m_fields[i] = authInput(inputs[i]);
     auto* names2 = new QWidget;
     auto* row = new QHBoxLayout(names2);
     row->setContentsMargins(0, 0, 0, 0);
