@@ -34,6 +34,13 @@ int ItemViewAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return item->index();
 }
 
+QAccessibleInterface* ItemViewAccessible::focusChild() const {
+    const int item = focusedItem();
+    if (item >= 0 && item < itemCount())
+        return child(item);
+    return QAccessibleWidget::focusChild();
+}
+
 QAccessibleInterface* ItemViewAccessible::childAt(int x, int y) const {
     QWidget* view = surface();
     if (!view)
@@ -162,6 +169,8 @@ QAccessible::State ItemAccessible::state() const {
     const AccessibleItemInfo info = m_view->describe(m_index);
     st.selectable = info.selectable;
     st.selected = info.selected;
+    st.focusable = info.selectable;
+    st.focused = info.focused;
     st.disabled = info.disabled;
     st.expandable = info.expandable;
     st.expanded = info.expandable && info.expanded;

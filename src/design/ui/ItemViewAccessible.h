@@ -30,6 +30,7 @@ struct AccessibleItemInfo {
     QRect rect;    // surface coordinates
     bool selectable = false;
     bool selected = false;
+    bool focused = false;  // the keyboard's item while the view has focus
     bool disabled = false;
     bool expandable = false;
     bool expanded = false;
@@ -54,6 +55,9 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    // The keyboard's item, so a tool that asks where focus went within the view hears the
+    // item, not only the view's name.
+    QAccessibleInterface* focusChild() const override;
 
     // Drops every item interface and tells listening tools that the items changed.
     void reset();
@@ -66,6 +70,8 @@ public:
     virtual AccessibleItemInfo describe(int index) const = 0;
     virtual void perform(int index, const QString& action) = 0;
     virtual void pressPart(int index, int part) = 0;
+    // The item the keyboard is on while the view has focus, or -1.
+    virtual int focusedItem() const { return -1; }
 
     // An item's rectangle on screen, from surface coordinates.
     QRect toGlobal(const QRect& surfaceRect) const;

@@ -185,6 +185,8 @@ private:
     void moveCurrent(int row);
     void movePart(int step);
     void scrollTo(int row);
+    // Tells assistive technology the keyboard is on the current row.
+    void announceCurrent();
     void updateRow(int row);
     void dropFarLayouts() const;
 

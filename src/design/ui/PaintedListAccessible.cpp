@@ -36,6 +36,7 @@ public:
         info.help = l->rowToolTip(index, info.rect.topLeft());
         info.selectable = true;
         info.selected = l->rowSelected(index);
+        info.focused = index == focusedItem();
         if (l->rowPressable(index))
             info.actions << QAccessibleActionInterface::pressAction();
         const QList<PaintedListPart> parts = l->partsOf(index);
@@ -66,6 +67,10 @@ public:
                 return;
             }
         }
+    }
+    int focusedItem() const override {
+        PaintedList* l = list();
+        return l && l->hasFocus() ? l->currentRow() : -1;
     }
     void pressPart(int index, int part) override {
         if (PaintedList* l = list())

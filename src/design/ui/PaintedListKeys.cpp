@@ -19,13 +19,17 @@ void PaintedList::setCurrent(int row, int part) {
     updateRow(row);
     if (row >= 0) {
         scrollTo(row);
-        if (QAccessible::isActive()) {
-            QAccessibleEvent focus(this, QAccessible::Focus);
-            focus.setChild(row);
-            QAccessible::updateAccessibility(&focus);
-        }
+        announceCurrent();
     }
     Q_EMIT currentChanged();
+}
+
+void PaintedList::announceCurrent() {
+    if (m_current < 0 || m_current >= rowCount() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(m_current);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void PaintedList::keepCurrent(int row, int part) {
@@ -158,6 +162,17 @@ void PaintedList::focusInEvent(QFocusEvent* event) {
         moveCurrent(std::max(0, shown));
     }
     updateRow(m_current);
+    // The window tells assistive technology that the list took focus only after this handler
+    // returns, which would leave a screen reader on the list's name: the keyboard's row is
+    // told once that has happened.
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus())
+                    announceCurrent();
+            },
+            Qt::QueuedConnection);
 }
 
 void PaintedList::focusOutEvent(QFocusEvent* event) {

@@ -187,6 +187,33 @@ TEST_F(PaintedListTest, EveryRowAndItsControlReachAssistiveTechnology) {
     EXPECT_EQ(face->childCount(), 3);
 }
 
+// A screen reader follows the keyboard: asked where the list's focus is, the list answers the
+// row the keyboard is on, and only that row says it has focus, only while the list has it.
+TEST_F(PaintedListTest, AssistiveTechnologyFindsTheKeyboardsRowWhenTheListHasFocus) {
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), 2);
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* focused = face->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Row 2");
+    EXPECT_TRUE(focused->state().focusable);
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_FALSE(face->child(3)->state().focused);
+
+    // Focus elsewhere: the row is still the keyboard's, but no longer focused.
+    list->clearFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(face->child(2)->state().focused);
+    EXPECT_EQ(face->focusChild(), nullptr);
+}
+
 // A layout asking for the height at another width (a parent trying sizes) is answered
 // without losing the rows measured for the list's own width: the next paint measures nothing.
 TEST_F(PaintedListTest, AskingAboutAnotherWidthKeepsTheRowsMeasuredForItsOwn) {
