@@ -38,6 +38,7 @@
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/support/SupportCalls.h"
+#include "features/support/ui/AccountCenterView.h"
 #include "features/support/ui/StatusView.h"
 #include "features/workspace/WorkspacePaneRoom.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
@@ -78,6 +79,19 @@ QRect seen(const QWidget* w) {
 
 bool wholeInView(const QWidget* w) {
     return w->isVisible() && !w->size().isEmpty() && seen(w) == inWindow(w);
+}
+
+// Whole in view as it stands, or once the nearest scrolling page around it has scrolled to it.
+bool scrolledIntoView(QWidget* w) {
+    if (wholeInView(w))
+        return true;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            scroll->ensureWidgetVisible(w, 0, 0);
+            return wholeInView(w);
+        }
+    }
+    return false;
 }
 
 std::string describe(const QWidget* w) {
@@ -379,6 +393,22 @@ TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
             auto* list = pane->findChild<QWidget*>("filesList");
             if (list)
                 EXPECT_GE(seen(list).height(), 2 * 24) << describe(list);
+            // The note in the preview's place ("Select a file…") is read whole: laid out at
+            // the height its lines need, and on screen or scrolled to, never cut at its edges.
+            auto* note = pane->findChild<QWidget*>("filesPreviewNote");
+            ASSERT_TRUE(note);
+            ASSERT_TRUE(note->isVisible());
+            int texts = 0;
+            for (auto* text : note->findChildren<QLabel*>()) {
+                if (!text->isVisible() || text->text().isEmpty())
+                    continue;
+                ++texts;
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                    << describe(text) << " " << text->text().toStdString();
+                EXPECT_TRUE(scrolledIntoView(text))
+                    << describe(text) << " " << text->text().toStdString();
+            }
+            EXPECT_GE(texts, 1);
         }
     }
 }
@@ -439,7 +469,8 @@ TEST_P(WindowFitTest, TheAccountCentreStaysInsideTheWindow) {
 // and one page: dashboard (the default), news, terminal, conversation, diff, files, shell,
 // hosts (a host's page), agents (the sidebar's list of hosts), shared (a conversation shared
 // with the person), status, signin (signed out), or settings:<tab> (team, feedback...); a
-// sheet over it: new (the new-workspace sheet) or centre (the account centre).
+// sheet over it: new (the new-workspace sheet), centre (the account centre; centre-feedback on
+// its feedback page) or report (a workspace's problem report, over its terminal).
 // For example:
 //   scripts/screenshot fit.png --wait 6 --size 1100x700 -- env VARNU_FIT_PREVIEW=10
 //     VARNU_FIT_SCENE=dark,diff build/test/tests/varnu_integration_tests
@@ -482,7 +513,8 @@ TEST_F(WindowFitPreview, Page) {
             status->move(0, 0);
             status->show();
         }
-        if (QStringList{"terminal", "conversation", "diff", "files", "shell"}.contains(word)) {
+        if (QStringList{"terminal", "conversation", "diff", "files", "shell", "report"}.contains(
+                word)) {
             shell()->tabs().openWorkspace(workspace);
             ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
             auto* detail = shell()->findChild<WorkspaceDetail*>();
@@ -492,6 +524,8 @@ TEST_F(WindowFitPreview, Page) {
             detail->setShowingDiff(word == "diff");
             detail->setShowingFiles(word == "files");
             detail->setShowingShell(word == "shell");
+            if (word == "report")
+                detail->reportProblem();
         }
     }
     if (scene.contains("signin")) {
@@ -500,8 +534,11 @@ TEST_F(WindowFitPreview, Page) {
     }
     if (scene.contains("new"))
         shell()->openNewWorkspace();
-    if (scene.contains("centre"))
+    if (scene.contains("centre") || scene.contains("centre-feedback"))
         shell()->openAccountCentre();
+    if (scene.contains("centre-feedback"))
+        if (auto* centre = main->findChild<AccountCenterView*>())
+            centre->showTab(AccountCenterView::Tab::feedback);
     settle();
     EXPECT_TRUE(main->isVisible());
 }

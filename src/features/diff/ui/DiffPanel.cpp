@@ -14,6 +14,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/IconButton.h"
+#include "design/ui/ScrollPage.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -259,18 +260,13 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     c->addWidget(reveal, 0, Qt::AlignHCenter);
     m_stack->addWidget(m_consent);
 
-    auto* failureScroll = new QScrollArea(m_stack);
-    failureScroll->setFrameShape(QFrame::NoFrame);
-    failureScroll->setWidgetResizable(true);
-    failureScroll->viewport()->setAutoFillBackground(false);
-    m_failureOnly = new QWidget(failureScroll);
+    m_failureOnly = new QWidget;
     m_failureOnly->setObjectName(QStringLiteral("diffFailureOnly"));
     auto* failureColumn = new QVBoxLayout(m_failureOnly);
     failureColumn->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     failureColumn->addStretch();
-    failureScroll->setWidget(m_failureOnly);
-    m_failurePage = failureScroll;
-    m_stack->addWidget(failureScroll);
+    m_failurePage = ScrollPage::around(m_failureOnly, m_stack);
+    m_stack->addWidget(m_failurePage);
 
     m_waiting = centredPage(m_stack, &c);
     m_waiting->setObjectName(QStringLiteral("diffWaiting"));

@@ -19,6 +19,7 @@
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
 #include "design/ui/PlainToolTip.h"
+#include "design/ui/ScrollPage.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -212,10 +213,11 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     new QVBoxLayout(m_listBanner);
     listColumn->addWidget(m_listBanner);
     m_listStack = new QStackedWidget(listPane);
-    m_listNote = new QWidget(m_listStack);
+    m_listNote = new QWidget;
     m_listNote->setObjectName(QStringLiteral("filesListNote"));
     new QVBoxLayout(m_listNote);
-    m_listStack->addWidget(m_listNote);
+    m_listNotePage = ScrollPage::around(m_listNote, m_listStack);
+    m_listStack->addWidget(m_listNotePage);
     m_list = new FilesListView(m_listStack);
     m_listStack->addWidget(m_list);
     listColumn->addWidget(m_listStack, 1);
@@ -226,10 +228,11 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     auto* previewColumn = new QVBoxLayout(previewPane);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     m_previewStack = new QStackedWidget(previewPane);
-    m_previewNote = new QWidget(m_previewStack);
+    m_previewNote = new QWidget;
     m_previewNote->setObjectName(QStringLiteral("filesPreviewNote"));
     new QVBoxLayout(m_previewNote);
-    m_previewStack->addWidget(m_previewNote);
+    m_previewNotePage = ScrollPage::around(m_previewNote, m_previewStack);
+    m_previewStack->addWidget(m_previewNotePage);
     m_previewText = new QWidget(m_previewStack);
     auto* textColumn = new QVBoxLayout(m_previewText);
     textColumn->setContentsMargins(0, 0, 0, 0);
@@ -535,7 +538,7 @@ void FilesBrowser::refreshListPane() {
             action.emplace_back(*note->action, [this] { runAction(int(P::Action::tryAgain)); });
         fillNote(m_listNote, note->text, note->secondary, action);
     }
-    m_listStack->setCurrentWidget(m_listNote);
+    m_listStack->setCurrentWidget(m_listNotePage);
 }
 
 void FilesBrowser::refreshPreviewPane() {
@@ -552,7 +555,7 @@ void FilesBrowser::refreshPreviewPane() {
         return;
     }
     m_shownPreviewPath.clear();
-    m_previewStack->setCurrentWidget(m_previewNote);
+    m_previewStack->setCurrentWidget(m_previewNotePage);
     if (std::holds_alternative<FilesModel::PreviewNone>(phase)) {
         fillNote(m_previewNote, QStringLiteral("Select a file to preview it."),
                  QStringLiteral("Folders open on a single click."), {});

@@ -92,10 +92,14 @@ private:
     QWidget* m_notice;
     QStackedWidget* m_listStack;
     QWidget* m_listBanner;
+    // A note in the list's or the preview's place, and the page that scrolls it when the
+    // pane is shorter than the note (the panel stacked in a small window).
     QWidget* m_listNote;
+    QWidget* m_listNotePage;
     FilesListView* m_list;
     QStackedWidget* m_previewStack;
     QWidget* m_previewNote;
+    QWidget* m_previewNotePage;
     QWidget* m_previewText;
     ElidedLabel* m_previewName;
     ElidedLabel* m_previewMeta;
