@@ -29,6 +29,10 @@ BillingTextArea::BillingTextArea(const QString& label, const QString& placeholde
     m_edit->setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body));
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setAutoFillBackground(false);
+    // The area asks for its least height: the editor's own wish (a scroll area's, some 190
+    // pixels) made the page under it taller than the window shows, its buttons below the fold.
+    // Given more room, it still takes it.
+    m_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     boxLayout->addWidget(m_edit);
     placeBox(1, m_edit, {m_edit, m_edit->viewport()});
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] { edited(m_edit->toPlainText()); });

@@ -6,8 +6,8 @@ class QPlainTextEdit;
 
 namespace varnu {
 
-// A labelled multi-line editor, at least `minHeight` tall, with its own placeholder that
-// shows only while the text is empty.
+// A labelled multi-line editor, `minHeight` tall unless given more room, with its own
+// placeholder that shows only while the text is empty.
 class BillingTextArea : public BillingLabelledInput {
     Q_OBJECT
 public:

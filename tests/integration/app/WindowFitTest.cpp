@@ -21,6 +21,7 @@
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BillingTextArea.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/FocusRing.h"
 #include "design/ui/ProseView.h"
@@ -462,6 +463,23 @@ TEST_P(WindowFitTest, TheAccountCentreStaysInsideTheWindow) {
         ASSERT_TRUE(part) << name;
         EXPECT_TRUE(wholeInView(part)) << describe(part);
     }
+    // Its feedback page: the description keeps its least height and no more, so at the
+    // default size the send button shows under it without scrolling; in the smallest window
+    // the page scrolls to it.
+    auto* centre = qobject_cast<AccountCenterView*>(card);
+    ASSERT_TRUE(centre);
+    centre->showTab(AccountCenterView::Tab::feedback);
+    settle();
+    auto* send = card->findChild<QWidget*>("feedbackSend");
+    auto* details = card->findChild<QWidget*>("feedbackDetailsField");
+    ASSERT_TRUE(send && details);
+    ASSERT_TRUE(send->isVisible());
+    EXPECT_GE(send->height(), send->sizeHint().height()) << describe(send);
+    EXPECT_GE(qobject_cast<BillingTextArea*>(details)->box()->height(), 150) << describe(details);
+    if (GetParam() == WindowChrome::kMainDefaultSize)
+        EXPECT_TRUE(wholeInView(send)) << describe(send);
+    else
+        EXPECT_TRUE(scrolledIntoView(send)) << describe(send);
 }
 
 // For looking at a page under every band: VARNU_FIT_PREVIEW=<seconds> keeps it on screen,
