@@ -391,6 +391,13 @@ TEST_P(WindowFitTest, TheSidePanesStayInsideTheWindow) {
                           text->contentsRect().width() + 1)
                     << describe(text) << " " << text->text().toStdString();
             }
+            // Cut, not gone: who reads the files keeps a readable part of its line.
+            auto* identity = pane->findChild<ElidedLabel*>("filesIdentity");
+            ASSERT_TRUE(identity);
+            EXPECT_FALSE(identity->fullText().isEmpty());
+            EXPECT_TRUE(wholeInView(identity)) << describe(identity);
+            EXPECT_GE(identity->width(), std::min(identity->sizeHint().width(), 64))
+                << describe(identity) << " " << identity->text().toStdString();
             auto* list = pane->findChild<QWidget*>("filesList");
             if (list)
                 EXPECT_GE(seen(list).height(), 2 * 24) << describe(list);

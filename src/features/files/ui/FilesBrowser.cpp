@@ -280,6 +280,9 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     // Cut at its end in a narrow panel, never clipped: the tooltip holds all of it.
     m_identity = new ElidedLabel(mono, Role::TextDim, Qt::ElideRight, status);
     m_identity->setObjectName(QStringLiteral("filesIdentity"));
+    // Its whole text when the line has room, cut when it has not: an elided label asks for
+    // nothing by default, and beside the stretching route note it was given nothing.
+    m_identity->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_host = label({}, mono, Role::TextDim, status);
     m_routeNote = label({}, regular(11), Role::TextDim, status);
     m_routeNote->setObjectName(QStringLiteral("filesRouteNote"));
