@@ -96,6 +96,11 @@ protected:
         });
         return true;
     }
+    // Whether the second copy has come to its end. It may have ended already while the test
+    // waited for the sign-in, and waiting on a process that has ended answers false.
+    bool copyEnded() {
+        return copy && (copy->state() == QProcess::NotRunning || copy->waitForFinished(20000));
+    }
     dev::SsoBrowserArea& browserSide() { return server->area<dev::SsoBrowserArea>(); }
 
     QString binary;
@@ -127,8 +132,9 @@ TEST_F(SsoRoundTripTest, AKnownPersonIsSignedInThroughTheBrowserAndASecondCopy) 
     EXPECT_EQ(api->currentEmail(), QString(dev::DemoState::kDemoEmail));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(delivered, QList<bool>{true});
-    ASSERT_TRUE(copy && copy->waitForFinished(20000));
-    EXPECT_EQ(copy->exitCode(), 0);
+    ASSERT_TRUE(copyEnded());
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().toStdString();
 
     // The start URL carried the proof key and no credentials.
     ASSERT_EQ(opened.size(), 1);
@@ -169,14 +175,14 @@ TEST_F(SsoRoundTripTest, LinkingIsBelievedWhenTheAccountListsTheProvider) {
     model.signInWith(kGitHub);
     ASSERT_TRUE(test::spinUntil([&] { return !model.busy(); }, 30000));
     ASSERT_TRUE(api->isSignedIn());
-    copy->waitForFinished(20000);
+    ASSERT_TRUE(copyEnded());
 
     // The browser is not signed in to the web app: nothing can be connected.
     auto expired = test::startTask(SsoLinkFlow::connect(*auth, kGitHub));
     ASSERT_TRUE(test::spinUntil([&] { return expired->done; }, 30000));
     ASSERT_TRUE(expired->get());
     EXPECT_TRUE(expired->get()->action.has_value());
-    copy->waitForFinished(20000);
+    ASSERT_TRUE(copyEnded());
 
     browserSide().browserUserId = QString(dev::DemoState::kDemoUserId);
     auto linked = test::startTask(SsoLinkFlow::connect(*auth, kGitHub));
