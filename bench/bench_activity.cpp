@@ -19,12 +19,12 @@
 #include "ListBench.h"
 #include "SignedInStage.h"
 
+#include "design/ui/BillingPane.h"
 #include "devserver/TeamArea.h"
 #include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/organisation/ui/ActivityTab.h"
-#include "features/settings/ui/SettingsPane.h"
 #include "wire/JSONValue.h"
 
 namespace {
@@ -34,6 +34,8 @@ using namespace varnu;
 constexpr int kWidth = 1100;
 constexpr int kHeight = 820;
 constexpr int kWheelStep = 120;
+// The settings pane's column: the trail alone in a page as wide as the activity tab's.
+constexpr qreal kActivityPageWidth = 560;
 
 // `count` audit events, newest first, as the control plane lists them.
 std::vector<AuditEvent> auditEvents(int count) {
@@ -132,7 +134,7 @@ struct Organisation {
 };
 
 struct Stage {
-    SettingsPane pane;
+    BillingPane pane{kActivityPageWidth};
     ActivityEventList* list = new ActivityEventList;
     QImage canvas{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
 
@@ -191,7 +193,7 @@ int main(int argc, char** argv) {
     {
         const std::vector<ActivityRow> rows = trail(10000);
         for (int round = 0; round < 5; ++round) {
-            SettingsPane pane;
+            BillingPane pane{kActivityPageWidth};
             pane.resize(kWidth, kHeight);
             pane.show();
             QApplication::processEvents();
