@@ -44,6 +44,28 @@ QSize ThemedLabel::sizeHint() const {
     return size;
 }
 
+ThemedLabel::Setting ThemedLabel::setting() const {
+    return {text(),   font(),   wordWrap(),       alignment(), contentsMargins(),
+            margin(), indent(), layoutDirection()};
+}
+
+int ThemedLabel::heightForWidth(int width) const {
+    if (textFormat() != Qt::PlainText || !pixmap().isNull())
+        return QLabel::heightForWidth(width);
+    Setting now = setting();
+    if (!(now == m_measuredFor)) {
+        m_measuredFor = std::move(now);
+        m_heights.fill({-1, 0});
+    }
+    for (const auto& [w, h] : m_heights)
+        if (w == width)
+            return h;
+    const int height = QLabel::heightForWidth(width);
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
 void ThemedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     if (wordWrap() && event->oldSize().width() != event->size().width())

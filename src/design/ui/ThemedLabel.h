@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QLabel>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "design/Palette.h"
 
@@ -26,6 +28,10 @@ public:
     // Wrapped labels report the height they need at their current width, so layouts keep
     // no stale room for lines they no longer use.
     QSize sizeHint() const override;
+    // Measured once per width while the text and its setting stay: wrapped text is laid out
+    // to be measured, and a page's layouts ask every label of a box again whenever one
+    // thing in the box changed.
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,8 +39,26 @@ protected:
 private:
     void applyColour();
 
+    // What a measure depends on besides the width.
+    struct Setting {
+        QString text;
+        QFont font;
+        bool wrap = false;
+        Qt::Alignment align;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Setting&) const = default;
+    };
+    Setting setting() const;
+
     Role m_role;
     std::optional<QColor> m_fixed;
+    mutable Setting m_measuredFor;
+    // Width and height; a width of -1 is an unused place.
+    mutable std::array<std::pair<int, int>, 4> m_heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t m_nextHeight = 0;
 };
 
 }  // namespace varnu

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLineEdit>
@@ -464,6 +466,44 @@ TEST_F(ComponentsTest, ViewsBuiltBeforeTheAppThemeFollowIt) {
     EXPECT_EQ(early.palette().color(QPalette::WindowText), Palette::dark().text);
     theme.set(Theme::Mode::Light);
     EXPECT_EQ(early.palette().color(QPalette::WindowText), Palette::light().text);
+}
+
+// A wrapped label keeps its measures per width, and forgets them when anything it is measured
+// by changes: a stale one would cut lines off or leave room for lines that are gone.
+TEST_F(ComponentsTest, AWrappedLabelIsMeasuredAgainWhenWhatItMeasuresChanges) {
+    auto* label =
+        shown(ThemedLabel::wrapping(QStringLiteral("one short line"),
+                                    VarnuFont::font(VarnuFont::Face::Regular, 11), Role::Text));
+    const int kWidth = 120;
+    const int oneLine = label->heightForWidth(kWidth);
+    const QString longText = QStringLiteral(
+        "a line long enough to wrap twice or more at this "
+        "width, whatever the face it is set in");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"text", [&] { label->setText(longText); },
+         [&] { label->setText(QStringLiteral("one short line")); }},
+        {"font", [&] { label->setFont(VarnuFont::font(VarnuFont::Face::Regular, 40)); },
+         [&] { label->setFont(VarnuFont::font(VarnuFont::Face::Regular, 11)); }},
+        {"margins", [&] { label->setContentsMargins(0, 30, 0, 30); },
+         [&] { label->setContentsMargins(0, 0, 0, 0); }},
+        {"margin", [&] { label->setMargin(25); }, [&] { label->setMargin(0); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(label->heightForWidth(kWidth), oneLine) << c.what;
+        c.change();
+        EXPECT_GT(label->heightForWidth(kWidth), oneLine) << c.what;
+        c.undo();
+        EXPECT_EQ(label->heightForWidth(kWidth), oneLine) << c.what;
+    }
+    // Each width is its own measure.
+    label->setText(longText);
+    EXPECT_GT(label->heightForWidth(kWidth), label->heightForWidth(kWidth * 4));
+    EXPECT_EQ(label->heightForWidth(kWidth * 4), label->heightForWidth(kWidth * 4));
 }
 
 TEST_F(ComponentsTest, GlowNeverTakesAClickAndMarksNameTheirAgent) {
