@@ -8,6 +8,7 @@
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
 #include "design/ui/SettingsText.h"
+#include "design/ui/SettleLayouts.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
@@ -100,9 +101,10 @@ ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWi
     connect(&app, &AppModel::changed, this, &ActivityTab::follow);
     connect(&app, &AppModel::phaseChanged, this, &ActivityTab::follow);
     connect(&m_model, &ActivityModel::changed, this, &ActivityTab::follow);
-    connect(&m_model, &ActivityModel::auditChanged, this, &ActivityTab::refreshEvents);
+    connect(&m_model, &ActivityModel::auditChanged, this, [this] { refreshLater(true); });
+    m_eventsStale = true;
     follow();
-    refreshEvents();
+    refresh();
 }
 
 void ActivityTab::showEvent(QShowEvent* event) {
@@ -136,15 +138,39 @@ void ActivityTab::follow() {
     }
     m_signedIn->show();
     load();
-    rebuildAccess();
-    refreshRecent();
+    refreshLater(false);
+}
+
+void ActivityTab::refreshLater(bool events) {
+    m_eventsStale = m_eventsStale || events;
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    // A refresh made meanwhile (the first, as the tab is built) leaves nothing for this one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshQueued)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void ActivityTab::refresh() {
+    m_refreshQueued = false;
+    if (std::exchange(m_eventsStale, false))
+        refreshEvents();
+    if (signedIn(m_context)) {
+        updateAccess();
+        refreshRecent();
+    }
+    settleLayouts(m_signedIn);
 }
 
 ActivityTab::AccessShown ActivityTab::accessShown() const {
     AccessShown shown;
     shown.manages = m_model.canManage();
     shown.refreshing = m_model.accessAsked() && !m_model.accessSettled();
-    shown.settled = m_model.accessSettled();
     shown.knowsMe = m_context.app.model.me().has_value();
     shown.notice = m_model.agents().notice();
     if (shown.notice)
@@ -154,7 +180,8 @@ ActivityTab::AccessShown ActivityTab::accessShown() const {
         shown.pendingRows.append(request.row);
         shown.deciding.append(m_model.isDeciding(request));
     }
-    shown.declaredPending = m_model.declaredPending();
+    if (shown.pendingRows.isEmpty() && !m_model.accessSettled())
+        shown.readingRequests = m_model.declaredPending();
     shown.hosts = m_model.accessHosts();
     const QDateTime now = m_context.app.clock.now();
     for (const AgentHost& host : std::as_const(shown.hosts)) {
@@ -169,13 +196,48 @@ ActivityTab::AccessShown ActivityTab::accessShown() const {
     return shown;
 }
 
-void ActivityTab::rebuildAccess() {
+void ActivityTab::updateAccess() {
     AccessShown shown = accessShown();
     if (m_accessShown == shown)
         return;
+    const bool fresh = !m_accessShown || m_accessShown->manages != shown.manages;
+    const AccessShown before = fresh ? AccessShown{} : *m_accessShown;
     m_accessShown = std::move(shown);
+    const AccessShown& now = *m_accessShown;
+    if (fresh)
+        buildAccessFrame(now.manages);
+    m_refreshAccess->set(now.refreshing, true);
+    if (fresh || before.notice != now.notice)
+        fillOutcome();
+    if (fresh || before.pendingHosts != now.pendingHosts || before.pendingRows != now.pendingRows ||
+        before.deciding != now.deciding || before.readingRequests != now.readingRequests)
+        fillPending();
+    const bool sameMachines =
+        !fresh && m_register && before.hosts.size() == now.hosts.size() &&
+        std::equal(before.hosts.cbegin(), before.hosts.cend(), now.hosts.cbegin(),
+                   [](const AgentHost& a, const AgentHost& b) { return a.id == b.id; });
+    if (!sameMachines) {
+        if (fresh || before.hosts != now.hosts || before.knowsMe != now.knowsMe)
+            fillHosts();
+        return;
+    }
+    // The same machines in the same order: only the rows whose words changed are made again.
+    QVBoxLayout* rows = boxLayout(m_register);
+    for (qsizetype i = 0; i < now.hosts.size(); ++i) {
+        if (before.hosts[i] == now.hosts[i] && before.statusHelp[i] == now.statusHelp[i] &&
+            before.mappingStates[i] == now.mappingStates[i] &&
+            before.mappings[i] == now.mappings[i])
+            continue;
+        QWidget* old = rows->itemAt(int(i) * 2)->widget();
+        QWidget* row = hostRow(now.hosts[i], m_register);
+        delete rows->replaceWidget(old, row);
+        delete old;
+        row->show();
+    }
+}
+
+void ActivityTab::buildAccessFrame(bool manages) {
     clear(m_access);
-    const bool manages = m_model.canManage();
     auto* group = new SettingsGroup(
         QStringLiteral("Agent access"),
         manages
@@ -192,43 +254,62 @@ void ActivityTab::rebuildAccess() {
     QHBoxLayout* top = row(0);
     top->addStretch(1);
     QPointer<ActivityModel> model(&m_model);
-    auto* refresh = new SettingsQuietButton(
+    m_refreshAccess = new SettingsQuietButton(
         QStringLiteral("Refresh"),
         [model] {
             if (model)
                 detach(model->loadAccess(true), "activity access");
         },
         content);
-    refresh->setObjectName(QStringLiteral("activityRefreshAccess"));
-    refresh->set(m_model.accessAsked() && !m_model.accessSettled(), true);
-    top->addWidget(refresh);
+    m_refreshAccess->setObjectName(QStringLiteral("activityRefreshAccess"));
+    top->addWidget(m_refreshAccess);
     stack->addLayout(top);
 
-    // The outcome of the last decision, whatever machine it was about.
-    if (const std::optional<HostsNotice>& notice = m_model.agents().notice()) {
-        QWidget* shown = nullptr;
-        switch (notice->tone) {
-            case Tone::failed:
-                shown = new SettingsNotice(
-                    notice->detail ? notice->text + u'\n' + *notice->detail : notice->text,
-                    Tone::failed, content);
-                break;
-            case Tone::waiting:
-                shown = new SettingsNotice(notice->text, Tone::waiting, content);
-                break;
-            case Tone::done:
-            case Tone::quiet:
-                shown = new SettingsProse(notice->text, content);
-                break;
-        }
-        shown->setObjectName(QStringLiteral("activityOutcome"));
-        stack->addWidget(shown);
-    }
+    // The outcome of the last decision, who waits, the machines: each a place of its own,
+    // filled again alone, and out of the stack (with its spacing) while it has nothing.
+    m_outcome = box(0, content);
+    m_pending = box(0, content);
+    m_hosts = box(0, content);
+    m_register = nullptr;
+    for (QWidget* place : {m_outcome, m_pending, m_hosts})
+        stack->addWidget(place);
+    // Shown whole, at once: left to the layout, the group shows on the next turn and what
+    // was added to it after, a turn later still, so a frame could draw it empty.
+    group->show();
+}
 
-    // Who waits.
+void ActivityTab::fillOutcome() {
+    clear(m_outcome);
+    const std::optional<HostsNotice>& notice = m_model.agents().notice();
+    m_outcome->setVisible(notice.has_value());
+    if (!notice)
+        return;
+    QWidget* shown = nullptr;
+    switch (notice->tone) {
+        case Tone::failed:
+            shown = new SettingsNotice(
+                notice->detail ? notice->text + u'\n' + *notice->detail : notice->text,
+                Tone::failed, m_outcome);
+            break;
+        case Tone::waiting:
+            shown = new SettingsNotice(notice->text, Tone::waiting, m_outcome);
+            break;
+        case Tone::done:
+        case Tone::quiet:
+            shown = new SettingsProse(notice->text, m_outcome);
+            break;
+    }
+    shown->setObjectName(QStringLiteral("activityOutcome"));
+    boxLayout(m_outcome)->addWidget(shown);
+    shown->show();
+}
+
+void ActivityTab::fillPending() {
+    clear(m_pending);
+    QWidget* shown = nullptr;
     const QList<ActivityModel::PendingRequest> pending = m_model.pendingRequests();
     if (!pending.isEmpty()) {
-        QWidget* queue = box(Spacing::m, content);
+        QWidget* queue = box(Spacing::m, m_pending);
         queue->setObjectName(QStringLiteral("activityPending"));
         boxLayout(queue)->addWidget(label(ActivityTexts::waitingHeader(pending.size()),
                                           TypeScale::footnote, Role::Warning,
@@ -240,35 +321,43 @@ void ActivityTab::rebuildAccess() {
                 boxLayout(rows)->addWidget(new SettingsHairline);
         }
         boxLayout(queue)->addWidget(rows);
-        stack->addWidget(queue);
-    } else if (m_model.declaredPending() > 0 && !m_model.accessSettled()) {
-        stack->addWidget(new SettingsWorking(
-            ActivityTexts::readingRequests(m_model.declaredPending()), content));
+        shown = queue;
+    } else if (m_accessShown->readingRequests > 0) {
+        shown = new SettingsWorking(ActivityTexts::readingRequests(m_accessShown->readingRequests),
+                                    m_pending);
     }
+    m_pending->setVisible(shown != nullptr);
+    if (!shown)
+        return;
+    boxLayout(m_pending)->addWidget(shown);
+    shown->show();
+}
 
-    // The machines.
+void ActivityTab::fillHosts() {
+    clear(m_hosts);
+    m_register = nullptr;
+    QWidget* shown = nullptr;
     const QList<AgentHost> hosts = m_model.accessHosts();
     if (hosts.isEmpty()) {
         if (!m_context.app.model.me())
-            stack->addWidget(new SettingsWorking(QStringLiteral("Reading your agents…"), content));
+            shown = new SettingsWorking(QStringLiteral("Reading your agents…"), m_hosts);
         else
-            stack->addWidget(new SettingsProse(
+            shown = new SettingsProse(
                 QStringLiteral("No agents connected yet. Connect one from the main window to give "
                                "this organisation a machine to work on."),
-                content));
+                m_hosts);
     } else {
-        QWidget* register_ = box(0, content);
-        register_->setObjectName(QStringLiteral("activityHosts"));
+        m_register = box(0, m_hosts);
+        m_register->setObjectName(QStringLiteral("activityHosts"));
         for (qsizetype i = 0; i < hosts.size(); ++i) {
-            boxLayout(register_)->addWidget(hostRow(hosts[i], register_));
+            boxLayout(m_register)->addWidget(hostRow(hosts[i], m_register));
             if (i + 1 < hosts.size())
-                boxLayout(register_)->addWidget(new SettingsHairline);
+                boxLayout(m_register)->addWidget(new SettingsHairline);
         }
-        stack->addWidget(register_);
+        shown = m_register;
     }
-    // Shown whole, at once: left to the layout, the group shows on the next turn and what
-    // was added to it after, a turn later still, so a frame could draw it empty.
-    group->show();
+    boxLayout(m_hosts)->addWidget(shown);
+    shown->show();
 }
 
 QWidget* ActivityTab::pendingRow(const ActivityModel::PendingRequest& request, QWidget* parent) {

@@ -29,26 +29,34 @@ protected:
 private:
     void follow();
     void load();
-    void rebuildAccess();
+    // Every announcement of the models asks for one refresh on the next turn: several in one
+    // turn (a machine's people read, its busy mark cleared) draw once.
+    void refreshLater(bool events);
+    void refresh();
+    void updateAccess();
+    void buildAccessFrame(bool manages);
+    void fillOutcome();
+    void fillPending();
+    void fillHosts();
     void refreshRecent();
     void refreshEvents();
     QWidget* hostRow(const AgentHost& host, QWidget* parent);
     QWidget* pendingRow(const ActivityModel::PendingRequest& request, QWidget* parent);
     QWidget* mappingLines(const AgentHost& host, QWidget* parent);
 
-    // Everything the "Agent access" group draws. The group is made again only when this
-    // changes: the models announce far more often than the machines change, and a rebuild
-    // takes the keyboard's place away and leaves the group blank until its widgets show.
+    // Everything the "Agent access" group draws. Only the part of the group whose share of
+    // this changed is made again (the outcome, the waiting people, one machine's row): the
+    // models announce far more often than the machines change, and a rebuild takes the
+    // keyboard's place away and lays out and paints the whole page again.
     struct AccessShown {
         bool manages = false;
         bool refreshing = false;
-        bool settled = false;
         bool knowsMe = false;
         std::optional<HostsNotice> notice;
         QList<AgentHost> pendingHosts;
         QList<AgentUserRow> pendingRows;
         QList<bool> deciding;
-        qint64 declaredPending = 0;
+        qint64 readingRequests = 0;  // declared waiting, not read yet
         QList<AgentHost> hosts;
         QStringList statusHelp;
         QList<std::optional<QString>> mappingStates;  // "loaded", a failure, or none
@@ -60,6 +68,13 @@ private:
     ActivityModel& m_model;
     QWidget* m_signedIn = nullptr;
     QWidget* m_access = nullptr;
+    SettingsQuietButton* m_refreshAccess = nullptr;
+    QWidget* m_outcome = nullptr;
+    QWidget* m_pending = nullptr;
+    QWidget* m_hosts = nullptr;
+    QWidget* m_register = nullptr;  // the machines' rows, parted by hairlines
+    bool m_refreshQueued = false;
+    bool m_eventsStale = false;
     QWidget* m_recentTop = nullptr;
     QWidget* m_recentAfter = nullptr;
     ActivityEventList* m_events = nullptr;

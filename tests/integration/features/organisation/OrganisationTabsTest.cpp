@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
+#include "app/ui/WorkspaceListView.h"
 #include "design/Theme.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
@@ -16,7 +18,10 @@
 #include "devserver/DemoState.h"
 #include "devserver/HostSimulation.h"
 #include "devserver/TeamArea.h"
+#include "features/hosts/HostsModel.h"
+#include "features/organisation/ActivityModel.h"
 #include "features/organisation/ui/ActivityEventList.h"
+#include "features/organisation/ui/ActivityTab.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/ui/SettingsDetail.h"
 #include "state/AppModel.h"
@@ -66,6 +71,18 @@ protected:
         action->click();
     }
     qsizetype sent(const char* line) { return server->log().count(QString::fromLatin1(line)); }
+    // Lin, a member, joins the demo host as "build" and waits for access.
+    void linAsksForTheDemoHost() {
+        dev::DemoState& demo = dev::demo(*server);
+        dev::DemoUser lin;
+        lin.id = QStringLiteral("u_lin");
+        lin.email = QStringLiteral("lin@mail.invalid");
+        lin.password = DemoState::kDemoPassword;
+        lin.currentAccountId = QString(DemoState::kDemoAccountId);
+        demo.users.push_back(lin);
+        demo.memberships.push_back({DemoState::kDemoAccountId, lin.id, QStringLiteral("member")});
+        dev::joinHost(*server, DemoState::kDemoHostId, lin.id, QStringLiteral("build"));
+    }
 };
 
 // Leaving is the organisation model's, not the pane's: moving to another tab and back shows
@@ -155,15 +172,7 @@ TEST_F(OrganisationTabsTest, TheActivityTabListsTheTrailInSentencesAndLoadsOlder
 // and the person leaves the list once the machine's people are read again.
 TEST_F(OrganisationTabsTest, AManagerApprovesAndDeniesWaitingPeopleFromTheActivityTab) {
     // Ada waits on the demo host from the seed; Lin joins as "build".
-    dev::DemoState& demo = dev::demo(*server);
-    dev::DemoUser lin;
-    lin.id = QStringLiteral("u_lin");
-    lin.email = QStringLiteral("lin@mail.invalid");
-    lin.password = DemoState::kDemoPassword;
-    lin.currentAccountId = QString(DemoState::kDemoAccountId);
-    demo.users.push_back(lin);
-    demo.memberships.push_back({DemoState::kDemoAccountId, lin.id, QStringLiteral("member")});
-    dev::joinHost(*server, DemoState::kDemoHostId, lin.id, QStringLiteral("build"));
+    linAsksForTheDemoHost();
 
     open(SettingsTab::activity);
     const QString users = QStringLiteral("agent/hosts/%1/users/").arg(DemoState::kDemoHostId);
@@ -235,6 +244,110 @@ TEST_F(OrganisationTabsTest, AManagerApprovesAndDeniesWaitingPeopleFromTheActivi
     ASSERT_TRUE(spinUntil([&] { return find<QWidget>("activityPending") == nullptr; }));
     EXPECT_EQ(sentTo("DELETE"), 1);
     EXPECT_EQ(sentTo("PATCH"), 1);
+}
+
+// Counts the paint events that reach one widget.
+class ActivityPaints final : public QObject {
+public:
+    explicit ActivityPaints(QWidget* watched) : m_watched(watched) {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver == m_watched && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+};
+
+// The machines' people change one machine at a time: only that machine's row is made again,
+// in one frame, while the rest of the group (and the keyboard's place in it, and how far the
+// page is scrolled) stays as it was. Several announcements in one turn are one refresh.
+TEST_F(OrganisationTabsTest, AChangeOnOneMachineRedrawsItsRowAloneInOneFrame) {
+    open(SettingsTab::activity);
+    ActivityModel& activity = shell->scope().activity();
+    ASSERT_TRUE(spinUntil([&] {
+        return activity.accessSettled() && find<QWidget>("activityRequest") &&
+               find<ActivityEventList>("activityEventList") &&
+               !find<ActivityEventList>("activityEventList")->rows().empty();
+    }));
+    QCoreApplication::processEvents();
+    auto* tab = find<ActivityTab>("activityTab");
+    ASSERT_TRUE(tab);
+    QList<QPointer<QWidget>> rows;
+    QPointer<QWidget> demoRow;
+    for (QWidget* row : tab->findChildren<QWidget*>("activityHost")) {
+        rows.append(row);
+        for (const QLabel* text : row->findChildren<QLabel*>())
+            if (text->text() == "Dev box")
+                demoRow = row;
+    }
+    ASSERT_GT(rows.size(), 1);
+    ASSERT_TRUE(demoRow);
+    QPointer<QWidget> refresh = find<QWidget>("activityRefreshAccess");
+    refresh->setFocus();
+    QScrollBar* page = tab->verticalScrollBar();
+    ASSERT_GT(page->maximum(), 40);
+    page->setValue(40);
+    QCoreApplication::processEvents();
+
+    // Lin asks for the demo machine; its people are read again.
+    linAsksForTheDemoHost();
+    ActivityPaints paints(tab->viewport());
+    test::runTask(activity.agents().loadUsers(DemoState::kDemoHostId, true));
+    ASSERT_TRUE(spinUntil([&] { return !demoRow; }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(paints.count, 1);
+    for (const QPointer<QWidget>& row : rows)
+        EXPECT_TRUE(row || row == demoRow) << "a row of an unchanged machine was made again";
+    int kept = 0;
+    for (const QPointer<QWidget>& row : rows)
+        kept += row ? 1 : 0;
+    EXPECT_EQ(kept, rows.size() - 1);
+    ASSERT_TRUE(refresh);
+    EXPECT_TRUE(refresh->hasFocus());
+    EXPECT_EQ(page->value(), 40);
+    QWidget* queue = find<QWidget>("activityPending");
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(queue->isVisible());
+    int lines = 0;
+    for (const QLabel* text : queue->findChildren<QLabel*>())
+        lines += text->text().contains("as build (uid") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+
+    // Three announcements in one turn: the outcome is made once, with the last words.
+    activity.agents().setNotice(
+        HostsNotice::make(std::nullopt, QStringLiteral("First"), HostsTone::done));
+    QCoreApplication::processEvents();
+    QWidget* outcome = find<QWidget>("activityOutcome");
+    ASSERT_TRUE(outcome);
+    QWidget* place = outcome->parentWidget();
+    int made = 0;
+    struct Made final : QObject {
+        int& made;
+        explicit Made(int& m) : made(m) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            made += event->type() == QEvent::ChildAdded ? 1 : 0;
+            return false;
+        }
+    } counter(made);
+    place->installEventFilter(&counter);
+    for (const char* words : {"Second", "Third", "Fourth"})
+        activity.agents().setNotice(
+            HostsNotice::make(std::nullopt, QString::fromLatin1(words), HostsTone::done));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 1);
+    auto* last = find<QLabel>("activityOutcome");
+    if (!last && find<QWidget>("activityOutcome"))
+        last = find<QWidget>("activityOutcome")->findChild<QLabel*>();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text(), "Fourth");
+    EXPECT_TRUE(last->isVisible());
 }
 
 TEST_F(OrganisationTabsTest, TheCursorKeyIsSavedAndRemoved) {
