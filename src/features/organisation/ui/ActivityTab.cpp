@@ -8,7 +8,6 @@
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
 #include "design/ui/SettingsText.h"
-#include "design/ui/SettleLayouts.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/hosts/HostFacts.h"
 #include "features/hosts/ui/HostsConfirmationDialogs.h"
@@ -164,7 +163,6 @@ void ActivityTab::refresh() {
         updateAccess();
         refreshRecent();
     }
-    settleLayouts(m_signedIn);
 }
 
 ActivityTab::AccessShown ActivityTab::accessShown() const {
