@@ -14,6 +14,8 @@ public:
     static void paint(QPainter& p, const QRectF& rect, bool isDark);
     // The page's background `ground` with the glows over it, in one.
     static void paintOn(QPainter& p, const QRectF& rect, bool isDark, const QColor& ground);
+    // For tests: the pixels of the pictures kept for the sizes and looks painted last.
+    static qint64 keptPixels();
 
 protected:
     void paintEvent(QPaintEvent*) override;

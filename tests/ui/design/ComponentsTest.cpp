@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadialGradient>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -514,6 +518,63 @@ TEST_F(ComponentsTest, GlowNeverTakesAClickAndMarksNameTheirAgent) {
     EXPECT_EQ(known.accessibleName(), QStringLiteral("Claude Code"));
     AgentMark other(QStringLiteral("newcli"), 16);
     EXPECT_EQ(other.toolTip(), QStringLiteral("newcli"));
+}
+
+// The glows as plain gradients over the whole page, as the page's look has them.
+QImage wholePageGlow(QSize size, bool dark, const QColor& ground) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    QPainter p(&image);
+    const auto glow = [&](QPointF unit, qreal radius, QColor inner) {
+        QRadialGradient g(QPointF(size.width() * unit.x(), size.height() * unit.y()), radius);
+        g.setColorAt(0, inner);
+        inner.setAlphaF(0);
+        g.setColorAt(1, inner);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), g);
+    };
+    QColor cool = dark ? QColor(0x56, 0x6E, 0xB4) : QColor(0x78, 0x8C, 0xD2);
+    cool.setAlphaF(dark ? 0.14f : 0.08f);
+    QColor warm(0xFF, 0x7A, 0x59);
+    warm.setAlphaF(dark ? 0.10f : 0.08f);
+    glow({0.78, -0.1}, 550, cool);
+    glow({0.96, 0.08}, 360, warm);
+    return image;
+}
+
+// The largest difference of one channel between two images of the same size.
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                             std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+        }
+    return most;
+}
+
+// A page's glow keeps only the part of the page the glows reach, and lays down exactly the
+// whole page's glow: clear, or on an opaque ground, at the page's place in the painter.
+TEST_F(ComponentsTest, GlowKeepsOnlyWhereItReachesAndPaintsTheWholePage) {
+    const QSize page(1100, 700);
+    const QPoint at(7, 5);
+    for (const bool dark : {false, true})
+        for (const QColor& ground : {QColor(Qt::transparent), QColor(0xF4, 0xF5, 0xF7)}) {
+            SCOPED_TRACE(::testing::Message() << "dark " << dark << ", ground " << ground.alpha());
+            QImage painted(page + QSize(at.x(), at.y()), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            {
+                QPainter p(&painted);
+                AtmosphereGlow::paintOn(p, QRectF(at, page), dark, ground);
+            }
+            EXPECT_LE(largestChannelDifference(painted.copy(QRect(at, page)),
+                                               wholePageGlow(page, dark, ground)),
+                      1);
+            // Nothing lands outside the page.
+            EXPECT_EQ(painted.pixel(at.x() - 1, at.y() + 10), 0u);
+        }
+    // The four pictures kept are this page's, in its four looks: each about half of it.
+    EXPECT_LT(AtmosphereGlow::keptPixels(), qint64(page.width()) * page.height() * 4 * 3 / 5);
 }
 
 }  // namespace
