@@ -46,9 +46,9 @@ std::vector<TranscriptEvent> events(const QJsonArray& rec, int count) {
         if (round > 0) {
             e.id += QStringLiteral("-r%1").arg(round);
             if (e.tool)
-                e.tool->id += QStringLiteral("-r%1").arg(round);
+                e.tool.edit().id += QStringLiteral("-r%1").arg(round);
             if (e.result)
-                e.result->toolUseId += QStringLiteral("-r%1").arg(round);
+                e.result.edit().toolUseId += QStringLiteral("-r%1").arg(round);
         }
         out.push_back(std::move(e));
     }

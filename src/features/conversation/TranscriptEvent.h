@@ -17,6 +17,42 @@ namespace varnu {
 // only a non-empty id is required; every other value that is absent, null or of another
 // JSON type takes its default, and one bad element of a list never spoils the others.
 struct TranscriptEvent {
+    // A part most events leave out (a tool call, a tool result), held once and shared
+    // between copies of the event: an event is copied into the blocks and tool pairs that
+    // show it, and kept inline the parts would cost every copy of every event their size.
+    // Read like std::optional; `edit()` gives the event a copy of its own to change.
+    template <typename T>
+    class Part {
+    public:
+        Part() = default;
+        Part(std::nullopt_t) {}                                            // NOLINT: as optional
+        Part(T value) : m_value(std::make_shared<T>(std::move(value))) {}  // NOLINT: as optional
+        bool has_value() const { return m_value != nullptr; }
+        explicit operator bool() const { return has_value(); }
+        const T& operator*() const { return *m_value; }
+        const T* operator->() const { return m_value.get(); }
+        const T& value() const {
+            if (!m_value)
+                throw std::bad_optional_access();
+            return *m_value;
+        }
+        // The part to change, this copy's own (a default one when there was none).
+        T& edit() {
+            if (!m_value)
+                m_value = std::make_shared<T>();
+            else if (m_value.use_count() > 1)
+                m_value = std::make_shared<T>(*m_value);
+            return *m_value;
+        }
+        bool operator==(const Part& other) const {
+            return m_value == other.m_value ||
+                   (m_value && other.m_value && *m_value == *other.m_value);
+        }
+        bool operator==(std::nullopt_t) const { return !m_value; }
+
+    private:
+        std::shared_ptr<T> m_value;
+    };
     // A tool call's arguments, read as a map. Shared between copies: an event is copied into
     // the blocks that show it, and a conversation holds tens of thousands of calls.
     class ToolInput {
@@ -68,8 +104,8 @@ struct TranscriptEvent {
     bool meta = false;
     bool sidechain = false;
     qint64 truncated = 0;  // bytes of this event's content left out before sending
-    std::optional<ToolCall> tool;
-    std::optional<ToolResult> result;
+    Part<ToolCall> tool;
+    Part<ToolResult> result;
     std::optional<QString> imageType;
     std::optional<qint64> imageBytes;
 

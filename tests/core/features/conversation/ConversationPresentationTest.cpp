@@ -143,9 +143,9 @@ TEST(ConversationLook, ToolDetails) {
     const auto result = [](std::optional<QString> content, std::optional<QString> out,
                            std::optional<QString> err, bool error = false) {
         TranscriptEvent r = test::toolResult("r", "t", error);
-        r.result->content = content;
-        r.result->stdoutText = out;
-        r.result->stderrText = err;
+        r.result.edit().content = content;
+        r.result.edit().stdoutText = out;
+        r.result.edit().stderrText = err;
         return r;
     };
     const std::map<QString, JSONValue> ls{{"command", JSONValue::string("ls")}};
@@ -174,8 +174,8 @@ TEST(ConversationLook, ToolDetails) {
 
     // A patch wins over the input list and hides the output.
     TranscriptEvent edited = test::toolResult("r", "t", false, {{"+a", "-b"}});
-    edited.result->filePath = "/x.c";
-    edited.result->content = "done";
+    edited.result.edit().filePath = "/x.c";
+    edited.result.edit().content = "done";
     d = ConversationLook::toolDetail(*pair(test::toolCall("c", "t", "Edit", odd), edited));
     EXPECT_TRUE(d.before.empty());
     EXPECT_EQ(d.diff.size(), 1u);

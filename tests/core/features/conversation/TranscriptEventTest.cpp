@@ -142,5 +142,32 @@ TEST(TranscriptEvent, EqualityCoversEveryField) {
     EXPECT_NE(a[2], a[3]);
 }
 
+// A call and a result are held once by every copy of their event; changing one copy's leaves
+// the others as they were, and equal parts held apart compare equal.
+TEST(TranscriptEvent, CopiesShareTheirToolPartsUntilOneIsChanged) {
+    const auto events = decode(R"([{"id":"c","tool":{"id":"t1","name":"Bash"}},
+        {"id":"r","result":{"toolUseId":"t1","content":"ok"}}])");
+    ASSERT_EQ(events.size(), 2u);
+    TranscriptEvent call = events[0];
+    TranscriptEvent result = events[1];
+    EXPECT_EQ(&*call.tool, &*events[0].tool);
+    EXPECT_EQ(&*result.result, &*events[1].result);
+
+    call.tool.edit().id = "t2";
+    result.result.edit().content = "changed";
+    EXPECT_EQ(events[0].tool->id, "t1");
+    EXPECT_EQ(events[1].result->content, "ok");
+    EXPECT_EQ(call.tool->id, "t2");
+    EXPECT_NE(call, events[0]);
+
+    call.tool.edit().id = "t1";
+    EXPECT_EQ(call, events[0]);
+    TranscriptEvent plain;
+    EXPECT_FALSE(plain.result);
+    plain.result.edit().isError = true;  // a part added where there was none
+    ASSERT_TRUE(plain.result);
+    EXPECT_TRUE(plain.result->isError);
+}
+
 }  // namespace
 }  // namespace varnu
