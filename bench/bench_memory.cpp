@@ -15,6 +15,8 @@
 //   diff open, one with a full scrollback (bench/memory_workspaces), offscreen and drawn under
 //   Xvfb; goal <= 64 MiB for each.
 // For scale the separately built minimal window's figure is printed beside them.
+// With VARNU_MEMORY_PROFILE=<file> (scripts/startup-order) no figure is taken: the
+// three-workspace child runs once, offscreen, under callgrind, which writes its profile there.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,6 +50,8 @@ constexpr const char kScrollbackWorkspace[] = "w_fix";
 constexpr const char kPlainWorkspace[] = "w_bench_plain";
 constexpr int kConversationEvents = 3000;
 constexpr int kSignedOutSettleMs = 4000;
+// How many times slower than natively a child runs under callgrind, at most.
+constexpr int kProfiledPatience = 60;
 
 // A process's resident high-water mark, in bytes (0 when unknown).
 qint64 peakResidentOf(qint64 pid) {
@@ -66,7 +70,7 @@ qint64 peakResidentOf(qint64 pid) {
 // process's event loop runs meanwhile, so the development control plane answers.
 qint64 measureOnce(const QString& program, const QStringList& arguments,
                    const QProcessEnvironment& env, int settleMs = 0,
-                   const std::function<void()>& whileRunning = {}) {
+                   const std::function<void()>& whileRunning = {}, int limitMs = 180000) {
     QProcess child;
     child.setProcessEnvironment(env);
     QEventLoop loop;
@@ -84,7 +88,7 @@ qint64 measureOnce(const QString& program, const QStringList& arguments,
         outside = peakResidentOf(child.processId());
         loop.quit();
     });
-    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     child.start(program, arguments);
     if (settleMs > 0)
         settle.start(settleMs);
@@ -242,6 +246,26 @@ int main(int argc, char** argv) {
                      "not taken\n");
     const bool wantWorkspaces = only.isEmpty() || only.contains(QStringLiteral("workspaces"));
     const bool xvfb = !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
+
+    const QString profile = qEnvironmentVariable("VARNU_MEMORY_PROFILE");
+    if (!profile.isEmpty()) {
+        QTemporaryDir home;
+        QProcessEnvironment env = privateEnv(home, server.baseUrl());
+        env.insert(QStringLiteral("VARNU_MEMORY_PATIENCE"), QString::number(kProfiledPatience));
+        const QStringList arguments{QStringLiteral("--tool=callgrind"),
+                                    QStringLiteral("--demangle=no"),
+                                    QStringLiteral("--callgrind-out-file=") + profile,
+                                    QStringLiteral(VARNU_MEMORY_WORKSPACES),
+                                    QString::fromLatin1(dev::DemoState::kDemoEmail),
+                                    QString::fromLatin1(dev::DemoState::kDemoPassword)};
+        const qint64 w = measureOnce(QStringLiteral("valgrind"), arguments, env, 0, fillScrollback,
+                                     180000 * kProfiledPatience);
+        if (w < 0) {
+            std::fprintf(stderr, "the profiled three-workspace child did not reach its state\n");
+            return 1;
+        }
+        return 0;
+    }
 
     constexpr int kRounds = 3;
     std::vector<double> minimal, signedOut, signedOutPlain, workspaces, workspacesXvfb;

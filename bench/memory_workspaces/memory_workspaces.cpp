@@ -70,19 +70,25 @@ qint64 peakResident() {
     return 0;
 }
 
-// The resident set and its high-water mark after a step, for the reader.
+// The resident set, how it divides between the process's own memory and the pages of its
+// mapped files, and its high-water mark after a step, for the reader.
 void stage(const char* what) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return;
-    QByteArray rss, hwm;
+    QByteArray rss, anon, file, hwm;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
             rss = line.mid(6).simplified();
+        else if (line.startsWith("RssAnon:"))
+            anon = line.mid(8).simplified();
+        else if (line.startsWith("RssFile:"))
+            file = line.mid(8).simplified();
         else if (line.startsWith("VmHWM:"))
             hwm = line.mid(6).simplified();
     }
-    std::printf("%s: resident %s, peak %s\n", what, rss.constData(), hwm.constData());
+    std::printf("%s: resident %s (own %s, files %s), peak %s\n", what, rss.constData(),
+                anon.constData(), file.constData(), hwm.constData());
 }
 
 // The peak, then (for the reader) how the resident set now divides between the process's own
@@ -106,12 +112,19 @@ void stage(const char* what) {
     std::_Exit(1);
 }
 
-// Runs the event loop until `done()` or `ms` pass; answers done().
+// How many times longer than natively each wait may take: VARNU_MEMORY_PATIENCE, for a run
+// under a profiler (scripts/startup-order), 1 otherwise.
+qint64 patience() {
+    static const qint64 factor = std::max(1, qEnvironmentVariableIntValue("VARNU_MEMORY_PATIENCE"));
+    return factor;
+}
+
+// Runs the event loop until `done()` or `ms` (times the patience) pass; answers done().
 template <typename Pred>
 bool spinUntil(Pred done, int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < ms * patience())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
