@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "design/ui/Themed.h"
 
@@ -18,6 +19,8 @@ struct Glow {
 };
 constexpr Glow kCool{{0.78, -0.1}, 550};
 constexpr Glow kWarm{{0.96, 0.08}, 360};
+// Device pixels each way that one pixel of a kept glow picture covers.
+constexpr qreal kGlowCellSpan = 4;
 
 void drawGlow(QPainter& p, const QRectF& rect, const Glow& glow, const QColor& inner) {
     const QPointF centre(rect.left() + rect.width() * glow.unitCentre.x(),
@@ -82,7 +85,10 @@ void AtmosphereGlow::paintOn(QPainter& p, const QRectF& rect, bool isDark, const
     // Two radial gradients over a whole page are dear to fill, and a page paints its
     // background under every part of it that changes: they are filled once per size and
     // look, and the picture is laid down after (on an opaque ground, a plain copy). Only the
-    // part of the page the glows reach is kept: a whole page's picture is megabytes.
+    // part of the page the glows reach is kept, and at a quarter of its pixels each way: a
+    // whole page's picture is megabytes, and the glows change by less than a tenth of a step of
+    // colour from one pixel to the next, so a picture that coarse, laid down as it is, looks the
+    // same.
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     std::array<GlowPicture, 4>& kept = glowPictures();
     GlowPicture* picture = nullptr;
@@ -98,11 +104,12 @@ void AtmosphereGlow::paintOn(QPainter& p, const QRectF& rect, bool isDark, const
                                    : withAlpha(QColor(0x78, 0x8C, 0xD2), 0.08);
         const QColor warm = withAlpha(QColor(0xFF, 0x7A, 0x59), isDark ? 0.10 : 0.08);
         const QRect area = glowArea(rect.size());
-        QPixmap pixmap((QSizeF(area.size()) * dpr).toSize());
-        pixmap.setDevicePixelRatio(dpr);
+        const QSizeF cells = QSizeF(area.size()) * dpr / kGlowCellSpan;
+        QPixmap pixmap(int(std::ceil(cells.width())), int(std::ceil(cells.height())));
         pixmap.fill(ground);
         if (!pixmap.isNull()) {
             QPainter g(&pixmap);
+            g.scale(dpr / kGlowCellSpan, dpr / kGlowCellSpan);
             g.translate(-area.topLeft());
             const QRectF local(QPointF(0, 0), rect.size());
             drawGlow(g, local, kCool, cool);
@@ -116,7 +123,12 @@ void AtmosphereGlow::paintOn(QPainter& p, const QRectF& rect, bool isDark, const
         for (const QRect& r : rest)
             p.fillRect(QRectF(r).translated(rect.topLeft()), ground);
     }
-    p.drawPixmap(rect.topLeft() + picture->area.topLeft(), picture->pixmap);
+    const QSizeF cells = QSizeF(picture->area.size()) * dpr / kGlowCellSpan;
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawPixmap(QRectF(picture->area).translated(rect.topLeft()), picture->pixmap,
+                 QRectF(QPointF(0, 0), cells));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void AtmosphereGlow::paintEvent(QPaintEvent*) {

@@ -553,8 +553,9 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
     return most;
 }
 
-// A page's glow keeps only the part of the page the glows reach, and lays down exactly the
-// whole page's glow: clear, or on an opaque ground, at the page's place in the painter.
+// A page's glow keeps only the part of the page the glows reach, coarsely, and lays down the
+// whole page's glow (to within two steps of a channel, what rounding twice gives): clear, or
+// on an opaque ground, at the page's place in the painter.
 TEST_F(ComponentsTest, GlowKeepsOnlyWhereItReachesAndPaintsTheWholePage) {
     const QSize page(1100, 700);
     const QPoint at(7, 5);
@@ -569,12 +570,13 @@ TEST_F(ComponentsTest, GlowKeepsOnlyWhereItReachesAndPaintsTheWholePage) {
             }
             EXPECT_LE(largestChannelDifference(painted.copy(QRect(at, page)),
                                                wholePageGlow(page, dark, ground)),
-                      1);
+                      2);
             // Nothing lands outside the page.
             EXPECT_EQ(painted.pixel(at.x() - 1, at.y() + 10), 0u);
         }
-    // The four pictures kept are this page's, in its four looks: each about half of it.
-    EXPECT_LT(AtmosphereGlow::keptPixels(), qint64(page.width()) * page.height() * 4 * 3 / 5);
+    // The four pictures kept are this page's, in its four looks: each of a part of it, at a
+    // sixteenth of its pixels.
+    EXPECT_LT(AtmosphereGlow::keptPixels(), qint64(page.width()) * page.height() * 4 / 16 * 3 / 5);
 }
 
 }  // namespace
