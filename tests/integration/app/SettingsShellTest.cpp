@@ -243,6 +243,40 @@ TEST_F(SettingsShellTest, TheRailChoosesTheTabAndTheChoiceOutlivesTheWindow) {
     EXPECT_EQ(detail()->shownTab(), SettingsTab::team);
 }
 
+// The rail by keyboard: the arrows walk its rows and Return, Enter or Space on a row opens
+// its tab, with the keyboard left on the row.
+TEST_F(SettingsShellTest, AKeyOnARailRowOpensItsTab) {
+    openReady();
+    shell()->openSettings(SettingsTab::profile);
+    ASSERT_TRUE(onSettings());
+    auto* rail = shell()->findChild<SettingsRailGroups*>("settingsRail");
+    ASSERT_TRUE(rail);
+    const std::pair<Qt::Key, SettingsTab> cases[] = {{Qt::Key_Return, SettingsTab::security},
+                                                     {Qt::Key_Enter, SettingsTab::team},
+                                                     {Qt::Key_Space, SettingsTab::invites}};
+    for (const auto& [key, tab] : cases) {
+        SCOPED_TRACE(SettingsCatalog::raw(tab).toStdString());
+        SettingsRailRow* row = rail->row(tab);
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(row->hasFocus());
+        QTest::keyClick(row, key);
+        EXPECT_EQ(detail()->shownTab(), tab);
+        EXPECT_TRUE(row->isSelected());
+        EXPECT_EQ(detail()->titleLabel()->text(), SettingsCatalog::title(tab));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), row);
+    }
+    QTest::keyClick(rail->row(SettingsTab::invites), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rail->row(SettingsTab::danger));
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::invites);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(detail()->shownTab(), SettingsTab::danger);
+    QWidget* title = detail()->titleLabel();
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_GT(title->width(), 0);
+    EXPECT_GT(title->height(), 0);
+}
+
 TEST_F(SettingsShellTest, TheProfileTabSavesTheNameAndTheProfile) {
     openReady();
     shell()->openSettings(SettingsTab::profile);

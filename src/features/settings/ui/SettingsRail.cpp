@@ -1,6 +1,7 @@
 #include "features/settings/ui/SettingsRail.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -68,6 +69,18 @@ void SettingsRailRow::paintEvent(QPaintEvent*) {
     const qreal room = width() - left - kRowPadX;
     p.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(font).elidedText(text(), Qt::ElideRight, room));
+}
+
+void SettingsRailRow::keyPressEvent(QKeyEvent* event) {
+    // A row is a button: Return chooses its tab as Space does (a plain button leaves Return
+    // to a dialog's default button, and the rail is in no dialog).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        mods == Qt::NoModifier && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 SettingsRailGroups::SettingsRailGroups(SettingsSelection& selection, QWidget* parent)
