@@ -41,10 +41,21 @@ QList<QWidget*> controls(QWidget* root, QWidget* also) {
     std::stable_sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
         return a.r.top() != b.r.top() ? a.r.top() < b.r.top() : a.r.left() < b.r.left();
     });
+    // A control that holds others (a page that scrolls by keyboard) is read at its top on a
+    // row of its own: as the first of a row its height would take in every control it holds,
+    // and the page would be read by columns.
+    std::vector<bool> holds(all.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (const Placed& other : all)
+            if (other.w != all[i].w && all[i].w->isAncestorOf(other.w)) {
+                holds[i] = true;
+                break;
+            }
     QList<QWidget*> out;
     for (std::size_t first = 0; first < all.size();) {
         std::size_t end = first + 1;
-        while (end < all.size() && all[end].r.top() <= all[first].r.bottom())
+        while (!holds[first] && end < all.size() && !holds[end] &&
+               all[end].r.top() <= all[first].r.bottom())
             ++end;
         std::stable_sort(all.begin() + qsizetype(first), all.begin() + qsizetype(end),
                          [](const Placed& a, const Placed& b) { return a.r.left() < b.r.left(); });
@@ -65,6 +76,15 @@ bool step(QWidget* root, bool next) {
     if (at >= 0 && to >= 0 && to < order.size()) {
         take(order[to]);
         return true;
+    }
+    // A control giving the focus up (disabled as it goes busy, or hidden) was not stepped
+    // away from: the focus stays on the page, on the control before it when none follows.
+    if (at >= 0 && !reachable(current, root)) {
+        const qsizetype back = at - (next ? 1 : -1);
+        if (back >= 0 && back < order.size()) {
+            take(order[back]);
+            return true;
+        }
     }
     // Off the page's edge: on along the window's chain to the first control outside it.
     QWidget* w = current;

@@ -19,7 +19,9 @@ QList<QWidget*> controls(QWidget* root, QWidget* also = nullptr);
 
 // Moves the focus from the focused control inside `root` to the next (or previous) one in
 // reading order, scrolling it into view. Past the last (or first) one the focus leaves `root`
-// for the next control of the window's own chain. False when nothing took the focus.
+// for the next control of the window's own chain, unless the focused control is giving the
+// focus up (disabled or hidden): then it goes back a step and stays in `root`. False when
+// nothing took the focus.
 bool step(QWidget* root, bool next);
 
 }  // namespace ReadingOrder

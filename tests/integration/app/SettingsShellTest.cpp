@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -568,7 +569,9 @@ TEST_F(SettingsShellTest, SignInMethodsConnectAndDisconnectThroughTheControlPlan
 TEST_F(SettingsShellTest, TabWalksThePageInTheOrderItIsDrawn) {
     openReady();
     shell()->openSettings(SettingsTab::security);
-    ASSERT_TRUE(spinUntil([&] { return find("connect_github") && find("connect_google"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return find("connect_github") && find("connect_google") && find("copyFingerprint");
+    }));
     QApplication::processEvents();
     QWidget* start = detail()->backButton();
     start->setFocus(Qt::TabFocusReason);
@@ -585,7 +588,9 @@ TEST_F(SettingsShellTest, TabWalksThePageInTheOrderItIsDrawn) {
     for (QWidget* w : walked)
         names << w->objectName();
     const auto at = [&](const char* name) { return names.indexOf(QString::fromLatin1(name)); };
-    for (const char* name : {"connect_github", "connect_google", "refreshSignInMethods"})
+    for (const char* name :
+         {"connect_github", "connect_google", "refreshSignInMethods", "showRevokedKeys",
+          "refreshDeviceKeys", "copyFingerprint", "revokeKey"})
         EXPECT_GE(at(name), 0) << name << " in " << names.join(", ").toStdString();
     // Down the page, never back up: a control reached later stands no higher on the page
     // (measured on the page as it scrolls, not on the screen).
@@ -624,8 +629,15 @@ TEST_F(SettingsShellTest, ReturnPressesAButtonAndTheFocusStaysOnThePage) {
         std::function<void()> prepare;
     };
     const Case cases[] = {
-        {SettingsTab::invites, "inviteMint", "POST me/beta-invites", [] {}},
-        {SettingsTab::feedback, "feedbackSend", "POST feedback",
+        {SettingsTab::invites, "inviteMint", "^POST me/beta-invites$", [] {}},
+        {SettingsTab::team, "sendInvite", "^POST accounts/[^/]+/invitations$",
+         [&] {
+             auto* email = find<VarnuField>("inviteEmail");
+             ASSERT_TRUE(email);
+             email->lineEdit()->setFocus();
+             QTest::keyClicks(email->lineEdit(), "sam@example.com");
+         }},
+        {SettingsTab::feedback, "feedbackSend", "^POST feedback$",
          [&] {
              auto* subject = find<QLineEdit>("feedbackSubjectEdit");
              ASSERT_TRUE(subject);
@@ -644,11 +656,11 @@ TEST_F(SettingsShellTest, ReturnPressesAButtonAndTheFocusStaysOnThePage) {
         QAbstractButton* button = find(c.button);
         ASSERT_TRUE(button->isEnabled());
         button->setFocus(Qt::TabFocusReason);
-        const int before = server->log().count(QString::fromLatin1(c.call));
+        const QRegularExpression call(QString::fromLatin1(c.call));
+        const qsizetype before = server->log().filter(call).size();
         QTest::keyClick(button, Qt::Key_Return);
-        ASSERT_TRUE(spinUntil([&] {
-            return server->log().count(QString::fromLatin1(c.call)) == before + 1;
-        })) << server->log().join(", ").toStdString();
+        ASSERT_TRUE(spinUntil([&] { return server->log().filter(call).size() == before + 1; }))
+            << server->log().join(", ").toStdString();
         // Busy, then done: the focus never left the page.
         const auto onPage = [&] {
             QWidget* focus = QApplication::focusWidget();
