@@ -155,6 +155,7 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     header->setObjectName(QStringLiteral("shellHeader"));
     header->setFixedHeight(kHeaderHeight + kShellPaneRule);
     auto* row = new QHBoxLayout(header);
+    m_headerRow = row;
     row->setContentsMargins(Spacing::xl, 0, Spacing::xl, kShellPaneRule);
     row->setSpacing(Spacing::m);
     m_title = new ThemedLabel(QStringLiteral("Shell"),
@@ -164,8 +165,8 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
     m_path = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim, Qt::ElideLeft,
                              header);
     m_path->setObjectName(QStringLiteral("shellPath"));
-    m_host = new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextFaint,
-                             header);
+    m_host = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextFaint,
+                             Qt::ElideRight, header);
     m_host->setObjectName(QStringLiteral("shellHost"));
     m_identity =
         new ThemedLabel(QString(), VarnuFont::monospace(TypeScale::caption), Role::TextDim, header);
@@ -177,8 +178,10 @@ ShellPane::ShellPane(AppModel& model, Clock& clock, MakeSession makeSession,
                           QStringLiteral("Re-attach to the shell that is already running"), header);
     m_reconnect->setObjectName(QStringLiteral("shellReconnectButton"));
     row->addWidget(m_title);
-    // The path gives way first (it loses its head); the spacer takes what is left.
+    // The path gives way first (it loses its head), then the host (its tail); the spacer
+    // takes what is left.
     m_path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_host->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_path);
     row->addWidget(m_host);
     row->addSpacing(Spacing::m);
@@ -322,11 +325,7 @@ void ShellPane::refresh() {
     m_path->setVisible(header.path.has_value());
     m_path->setFullText(header.path.value_or(QString()));
     m_path->setToolTip(header.path.value_or(QString()));
-    // Whole while it fits in a third of the pane; longer paths lose their head.
-    const int pathWidth = QFontMetrics(m_path->font()).horizontalAdvance(m_path->fullText());
-    m_path->setMinimumWidth(std::min(pathWidth + kPathSlack, std::max(0, width() / 3)));
-    m_path->updateGeometry();
-    m_host->setText(header.host);
+    m_host->setFullText(header.host);
     m_identity->setVisible(header.identity.has_value());
     m_identity->setText(header.identity.value_or(QString()));
     m_identity->setToolTip(header.identityTip);
@@ -337,6 +336,13 @@ void ShellPane::refresh() {
     m_start->setEnabled(header.startEnabled);
     m_start->updateGeometry();
     m_reconnect->setEnabled(header.reconnectEnabled);
+    // Whole while it fits in a third of the pane and beside the rest of the header; longer
+    // paths lose their head. A least width the row cannot give would push the path's text
+    // over the host's.
+    const int pathWidth = QFontMetrics(m_path->font()).horizontalAdvance(m_path->fullText());
+    m_path->setMinimumWidth(
+        std::max(0, std::min({pathWidth + kPathSlack, width() / 3, pathRoom()})));
+    m_path->updateGeometry();
 
     if (const auto b = P::banner(m_workspace, h, view)) {
         std::vector<ShellBanner::Button> buttons;
@@ -372,6 +378,22 @@ void ShellPane::refresh() {
             break;
     }
     update();
+}
+
+int ShellPane::pathRoom() const {
+    // The header's width less what its other texts and controls ask for, with the gaps.
+    const QMargins margins = m_headerRow->contentsMargins();
+    int used = margins.left() + margins.right() + Spacing::m;
+    int shown = 0;
+    for (int i = 0; i < m_headerRow->count(); ++i) {
+        const QWidget* w = m_headerRow->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        ++shown;
+        if (w != m_path)
+            used += w->sizeHint().width();
+    }
+    return width() - used - m_headerRow->spacing() * shown;
 }
 
 void ShellPane::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,7 @@
 #include "wire/WireAgentHosts.h"
 #include "wire/WireWorkspaces.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -67,6 +68,7 @@ private:
     void confirmRestart();
     void followModel();
     std::optional<AgentHost> host() const;
+    int pathRoom() const;
 
     AppModel& m_model;
     Clock& m_clock;
@@ -79,8 +81,9 @@ private:
     QPointer<ShellSession> m_session;
 
     ThemedLabel* m_title;
+    QHBoxLayout* m_headerRow;
     ElidedLabel* m_path;
-    ThemedLabel* m_host;
+    ElidedLabel* m_host;
     ThemedLabel* m_identity;
     ShellHealthDot* m_dot;
     QPushButton* m_start;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -162,6 +163,55 @@ TEST_F(ShellPaneTest, AFailureShowsItsBannerAndItsButtonsAct) {
 
 // The pane's session made with credentials whose refresh a test holds open, so the pane can
 // go while its session is connecting.
+// The header in a narrow column (a side pane open beside it): the path gives way first and
+// then the host, each cut with an ellipsis, and no text is drawn over its neighbour.
+TEST_F(ShellPaneTest, TheHeaderKeepsItsTextsApartInANarrowColumn) {
+    Workspace w;
+    w.id = dev::DemoState::kDemoWorkspaceId;
+    w.status = WorkspaceStatus::running;
+    w.path = "/home/demo/src/payments-api";
+    w.agentHostHostname = "studio.lan";
+    WorkspaceLive* live = services->sessions().ensure(w.id);
+    SessionStore* sessions = &services->sessions();
+    QWidget window;
+    auto* pane = new ShellPane(
+        services->model(), clock,
+        [sessions](const Workspace& ws) { return sessions->makeShell(ws); }, w, *live, [] {}, false,
+        &window);
+    window.show();
+    for (const int width : {1000, 470, 380}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 300);
+        pane->resize(window.size());
+        QApplication::processEvents();
+        QWidget* header = pane->findChild<QWidget*>("shellHeader");
+        ASSERT_TRUE(header);
+        QList<QWidget*> row;
+        for (const char* name : {"shellTitle", "shellPath", "shellHost", "shellIdentity"})
+            if (auto* label = header->findChild<QLabel*>(name); label && label->isVisible())
+                row << label;
+        row << static_cast<QWidget*>(pane->startButton());
+        for (QWidget* w : row) {
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                          label->contentsRect().width() + 1)
+                    << w->objectName().toStdString() << ": " << label->text().toStdString();
+        }
+        for (qsizetype i = 1; i < row.size(); ++i)
+            EXPECT_LE(row[i - 1]->geometry().right(), row[i]->geometry().left())
+                << row[i - 1]->objectName().toStdString() << " over "
+                << row[i]->objectName().toStdString();
+        EXPECT_GT(pane->startButton()->width(), 0);
+    }
+    // Wide, both show whole.
+    window.resize(1000, 300);
+    pane->resize(window.size());
+    QApplication::processEvents();
+    EXPECT_EQ(pane->findChild<QLabel*>("shellPath")->text(), w.path);
+    EXPECT_EQ(pane->findChild<QLabel*>("shellHost")->text(), w.agentHostHostname);
+}
+
 class ShellPaneTeardownTest : public test::SignedInFixture {};
 
 TEST_F(ShellPaneTeardownTest, APaneDestroyedMidConnectLeavesNoSocketAndNoTask) {
