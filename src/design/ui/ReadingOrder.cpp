@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -34,10 +35,21 @@ QList<QWidget*> controls(QWidget* root, QWidget* also) {
         QWidget* w;
         QRect r;
     };
+    // Placed on the page as it lies, not as it is scrolled: a control scrolled out of view
+    // above stays after the scroll area that holds it.
+    const auto place = [root](QWidget* w) {
+        QRect r(w->mapTo(root, QPoint()), w->size());
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p);
+                area && area->widget() && area->widget()->isAncestorOf(w))
+                r.translate(area->horizontalScrollBar()->value(),
+                            area->verticalScrollBar()->value());
+        return r;
+    };
     std::vector<Placed> all;
     for (QWidget* w : root->findChildren<QWidget*>())
         if (w == also || reachable(w, root))
-            all.push_back({w, QRect(w->mapTo(root, QPoint()), w->size())});
+            all.push_back({w, place(w)});
     std::stable_sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
         return a.r.top() != b.r.top() ? a.r.top() < b.r.top() : a.r.left() < b.r.left();
     });
