@@ -1,8 +1,8 @@
-// The UI thread on a machine with no processor to spare: a busy loop runs on every core while
-// a terminal streams a coloured listing through a real loopback WebSocket (the agent's side on
-// a thread of its own) and the 10,000-workspace list reloads from a loopback server, again as
-// soon as the last reload is shown; the sidebar and the terminal side by side in one shown
-// window, as the main window holds them.
+// The UI thread on a machine with no processor to spare: a busy loop runs on every core, in a
+// program of its own, while a terminal streams a coloured listing through a real loopback WebSocket
+// (the agent's side on a thread of its own) and the 10,000-workspace list reloads from a loopback
+// server, again as soon as the last reload is shown; the sidebar and the terminal side by side in
+// one shown window, as the main window holds them.
 //  - the longest stall: the longest a key press or the next frame would have waited, the
 //    larger of two views of it: the longest gap between two ticks of a timer of the UI thread
 //    that ticks every millisecond (timers wait behind other work), and the longest wait of an
@@ -12,6 +12,10 @@
 //    stretch in wall time; goal 8 ms.
 // The baseline is the same window under the same load with nothing streaming or reloading:
 // the stall the scheduler alone makes.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -54,28 +59,62 @@ using namespace varnu;
 constexpr int kStallReloads = 8;
 constexpr int kBaselineMs = 3000;
 
-// A busy loop on every core until the load goes.
+// A busy loop on every core, in a program of its own started in a session of its own, as a
+// build the person started in a terminal would be. Threads of this process would share the UI
+// thread's scheduling group: where the kernel groups processes by session, the UI thread would
+// get a ninth of whatever that one group gets against every other session of the machine, a
+// share no person's app meets, and the figure would follow whatever else the machine ran.
+// Made before any thread of this process is: the child only waits on a pipe and spins.
 class BusyCores {
 public:
     BusyCores() {
         const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i)
-            m_threads.emplace_back([this] {
-                volatile double sink = 1;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    sink = sink * 1.0000001 + 1e-9;
-            });
+        m_cores = n;
+        int control[2];
+        if (::pipe(control) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(control[1]);
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            char go = 0;
+            if (::read(control[0], &go, 1) != 1)
+                ::_exit(0);
+            std::vector<std::thread> spinners;
+            for (unsigned i = 0; i < n; ++i)
+                spinners.emplace_back([] {
+                    volatile double sink = 1;
+                    for (;;)
+                        sink = sink * 1.0000001 + 1e-9;
+                });
+            while (::read(control[0], &go, 1) > 0) {
+            }  // ends once the parent closes its end
+            ::_exit(0);
+        }
+        ::close(control[0]);
+        m_control = control[1];
     }
-    ~BusyCores() {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
+    ~BusyCores() { stop(); }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+    bool made() const { return m_pid > 0; }
+    void start() { m_started = m_control >= 0 && ::write(m_control, "g", 1) == 1; }
+    void stop() {
+        if (m_control < 0)
+            return;
+        ::close(m_control);
+        m_control = -1;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
     }
-    size_t cores() const { return m_threads.size(); }
+    size_t cores() const { return m_started ? m_cores : 0; }
 
 private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
+    pid_t m_pid = -1;
+    int m_control = -1;
+    unsigned m_cores = 0;
+    bool m_started = false;
 };
 
 // The UI thread's turns. A turn is one pass of the event loop: it begins when the loop is
@@ -207,6 +246,11 @@ struct Stall {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BusyCores load;  // before any thread of this process starts
+    if (!load.made()) {
+        std::fprintf(stderr, "the busy program could not start\n");
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::TimedApplication app(argc, argv);
@@ -288,7 +332,7 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(agent, [agent, listing] { agent->send(listing); });
     idle(1500);
 
-    BusyCores load;
+    load.start();
     idle(300);
     TurnWatch watch;
     PostedProbe probe;
@@ -353,6 +397,7 @@ int main(int argc, char** argv) {
     bench::figure("UI thread's CPU in one turn, same load", "< 8 ms", loaded.turnMs < 8,
                   "%.1f ms (idle window, same load: %.1f ms)", loaded.turnMs, baseline.turnMs);
 
+    load.stop();
     session.teardown();
     QMetaObject::invokeMethod(
         agent, [agent] { delete agent; }, Qt::BlockingQueuedConnection);
