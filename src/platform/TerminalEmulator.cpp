@@ -122,7 +122,7 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, int scrollbackLimit, QObj
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
-    connect(&m_sliceTimer, &QTimer::timeout, this, &TerminalEmulator::runSlice);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &TerminalEmulator::runQueuedSlice);
 }
 
 TerminalEmulator::~TerminalEmulator() = default;
@@ -198,12 +198,34 @@ void TerminalEmulator::enqueue(const QByteArray& bytes, bool answer) {
     m_queue.push_back({bytes, answer});
     m_queuedBytes += bytes.size();
     // A small write with nothing queued is parsed at once: no extra turn for a keystroke echo.
-    if (m_queue.size() == 1 && bytes.size() <= kSliceBytes) {
+    if (!m_held && m_queue.size() == 1 && bytes.size() <= kSliceBytes) {
         runSlice();
         return;
     }
-    if (!m_sliceTimer.isActive())
+    if (!m_held && !m_sliceTimer.isActive())
         m_sliceTimer.start();
+}
+
+void TerminalEmulator::setParsingHeld(bool held) {
+    m_held = held;
+    if (held)
+        m_sliceTimer.stop();
+    else if (!m_queue.empty() && !m_sliceTimer.isActive())
+        m_sliceTimer.start();
+}
+
+void TerminalEmulator::runQueuedSlice() {
+    if (m_held)
+        return;  // started again when let go
+    // A turn that has spent its share already (a frame drawn, lists committed) parses nothing
+    // more: the next turn gets the slice. Once only, so output never waits two turns.
+    if (!m_sliceWaited && TurnBudget::spentNs() >= qint64(TurnBudget::kMs) * 1'000'000) {
+        m_sliceWaited = true;
+        m_sliceTimer.start();
+        return;
+    }
+    m_sliceWaited = false;
+    runSlice();
 }
 
 void TerminalEmulator::runSlice() {

@@ -111,6 +111,10 @@ public:
     qsizetype queuedBytes() const { return m_queuedBytes + m_queueOffset; }
     // Parses everything queued now (tests, teardown).
     void drainQueue();
+    // While held, fed output waits in the queue: a view drawing one frame over several turns
+    // reads the same screen throughout. `write`, `resize` and `drainQueue` still parse.
+    void setParsingHeld(bool held);
+    bool parsingHeld() const { return m_held; }
 
     void resize(int rows, int cols);
     int rows() const { return m_rows; }
@@ -187,6 +191,7 @@ private:
     void parse(QByteArrayView bytes, bool answer = true);
     void enqueue(const QByteArray& bytes, bool answer);
     void runSlice();
+    void runQueuedSlice();
     void flushReplies();
     void damageRows(int first, int last);
     GridCell blankCell() const;
@@ -225,6 +230,8 @@ private:
     qsizetype m_queueOffset = 0;  // bytes of m_queue.front() already parsed
     qsizetype m_queuedBytes = 0;
     QTimer m_sliceTimer;
+    bool m_sliceWaited = false;  // the queued slice gave way once in a spent turn
+    bool m_held = false;
 };
 
 }  // namespace varnu

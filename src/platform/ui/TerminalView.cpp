@@ -141,6 +141,9 @@ TerminalView::TerminalView(TerminalEmulator& emulator, Clock& clock, QWidget* pa
     m_frameInterval = std::chrono::milliseconds(std::max(1, int(1000.0 / hz)));
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::drawFrame);
+    m_bandTimer.setSingleShot(true);
+    m_bandTimer.setInterval(0);
+    connect(&m_bandTimer, &QTimer::timeout, this, &TerminalView::drawBands);
 
     connect(&m_emulator, &TerminalEmulator::damaged, this, &TerminalView::onDamaged);
     // Whatever goes to the program brings the view back to the live screen.
@@ -156,7 +159,11 @@ TerminalView::TerminalView(TerminalEmulator& emulator, Clock& clock, QWidget* pa
     });
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView() {
+    // The emulator outlives the view: it must not stay held by a frame nobody will finish.
+    if (m_prerender.drawing())
+        m_emulator.setParsingHeld(false);
+}
 
 QSize TerminalView::sizeHint() const {
     return {int(80 * m_cellWidth) + 2 * kPadding, 24 * m_cellHeight + 2 * kPadding};
@@ -165,7 +172,7 @@ QSize TerminalView::sizeHint() const {
 void TerminalView::setColors(const TerminalColors& colors) {
     m_emulator.setColors(colors);
     m_needsFullPaint = true;
-    update();
+    refresh();
 }
 
 void TerminalView::setTerminalFont(const QFont& font) {
@@ -174,7 +181,7 @@ void TerminalView::setTerminalFont(const QFont& font) {
     m_font.setKerning(false);
     updateMetrics();
     applySize();
-    update();
+    refresh();
 }
 
 void TerminalView::updateMetrics() {
@@ -195,6 +202,7 @@ void TerminalView::updateMetrics() {
 // Damage, scrolling and painting.
 
 void TerminalView::onDamaged() {
+    dropDrawnAhead();  // the screen changed under it (a write: fed output waits for it)
     const quint64 pushed = m_emulator.linesPushed();
     const int newLines = int(std::min<quint64>(pushed - m_seenPushed, 1u << 30));
     m_seenPushed = pushed;
@@ -236,15 +244,57 @@ void TerminalView::drawFrame() {
     m_frameTimer.stop();
     m_framed = true;
     m_lastFrame = m_clock->monotonic();
-    if (m_needsFullPaint || m_scrollOffset > 0 || m_dirtyFirst > m_dirtyLast) {
-        update();
-    } else {
-        update(QRect(0, kPadding + m_dirtyFirst * m_cellHeight, width(),
-                     (m_dirtyLast - m_dirtyFirst + 1) * m_cellHeight));
-    }
+    const bool whole = m_needsFullPaint || m_scrollOffset > 0 || m_dirtyFirst > m_dirtyLast;
+    const int first = whole ? 0 : m_dirtyFirst;
+    const int last = whole ? m_emulator.rows() - 1 : m_dirtyLast;
+    const QRect area = whole ? rect()
+                             : QRect(0, kPadding + first * m_cellHeight, width(),
+                                     (last - first + 1) * m_cellHeight);
     m_needsFullPaint = false;
     m_dirtyFirst = 1;
     m_dirtyLast = 0;
+    // Many rows cost more than a turn's share: drawn ahead a band per turn, then shown whole.
+    if (last - first + 1 >= kDrawAheadRows && isVisible() && m_scrollOffset == 0 &&
+        !m_prerender.drawing()) {
+        m_prerender.begin(size(), devicePixelRatioF(), logicalDpiX(), logicalDpiY(), area, first,
+                          last);
+        m_emulator.setParsingHeld(true);
+        m_bandTimer.start();
+        return;
+    }
+    update(area);
+}
+
+void TerminalView::drawBands() {
+    const bool drawn = m_prerender.drawSome(
+        [this](QPainter& p, bool fill) {
+            if (fill)
+                p.fillRect(m_prerender.area(), QColor::fromRgb(m_emulator.colors().background));
+            m_rowPainter.begin(p);
+        },
+        [this](QPainter& p, int row) { paintViewRow(p, row); });
+    if (!drawn) {
+        m_bandTimer.start();
+        return;
+    }
+    m_emulator.setParsingHeld(false);
+    update(m_prerender.area());
+}
+
+void TerminalView::dropDrawnAhead() {
+    if (m_prerender.drawing()) {
+        m_bandTimer.stop();
+        m_emulator.setParsingHeld(false);
+    }
+    if (m_prerender.drawing() || m_prerender.ready()) {
+        m_prerender.drop();
+        m_needsFullPaint = true;  // what it was to show is drawn again
+    }
+}
+
+void TerminalView::refresh() {
+    dropDrawnAhead();
+    update();
 }
 
 void TerminalView::scrollBy(int lines) {
@@ -252,7 +302,7 @@ void TerminalView::scrollBy(int lines) {
     if (next == m_scrollOffset)
         return;
     m_scrollOffset = next;
-    update();
+    refresh();
 }
 
 void TerminalView::scrollToBottom() {
@@ -278,25 +328,29 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     // frame left, so the two together stay within one turn's share.
     const TurnBudget::Slice charged;
     QPainter p(this);
+    if (m_prerender.show(p, event->rect(), size()))
+        return;
     p.fillRect(event->rect(), QColor::fromRgb(m_emulator.colors().background));
     const int firstRow = std::max(0, (event->rect().top() - kPadding) / m_cellHeight);
     const int lastRow =
         std::min(m_emulator.rows() - 1, (event->rect().bottom() - kPadding) / m_cellHeight);
-    const bool showCursor = m_scrollOffset == 0 && m_emulator.cursorVisible();
-    const TerminalGrid grid{kPadding, m_cellWidth, m_cellHeight, m_ascent};
     m_rowPainter.begin(p);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        TerminalRowMarks marks;
-        std::tie(marks.selectedFrom, marks.selectedTo) = selectedColumns(absoluteLine(row));
-        if (showCursor && row == m_emulator.cursorRow()) {
-            marks.cursorCol = m_emulator.cursorCol();
-            marks.cursorFocused = hasFocus();
-        }
-        m_rowPainter.paintRow(p, m_emulator, firstVisibleLine() + row,
-                              kPadding + row * m_cellHeight, grid, marks);
-    }
+    for (int row = firstRow; row <= lastRow; ++row)
+        paintViewRow(p, row);
     if (m_scrollOffset > 0)
         paintScrollIndicator(p);
+}
+
+void TerminalView::paintViewRow(QPainter& p, int row) {
+    const TerminalGrid grid{kPadding, m_cellWidth, m_cellHeight, m_ascent};
+    TerminalRowMarks marks;
+    std::tie(marks.selectedFrom, marks.selectedTo) = selectedColumns(absoluteLine(row));
+    if (m_scrollOffset == 0 && m_emulator.cursorVisible() && row == m_emulator.cursorRow()) {
+        marks.cursorCol = m_emulator.cursorCol();
+        marks.cursorFocused = hasFocus();
+    }
+    m_rowPainter.paintRow(p, m_emulator, firstVisibleLine() + row, kPadding + row * m_cellHeight,
+                          grid, marks);
 }
 
 // Where the screen shows within the whole of history and screen, while scrolled back.
@@ -358,7 +412,7 @@ void TerminalView::applySize() {
         return;
     m_emulator.resize(rows, cols);
     m_needsFullPaint = true;
-    update();
+    refresh();
     Q_EMIT sizeChanged(cols, rows);
 }
 
@@ -476,14 +530,14 @@ void TerminalView::selectAll() {
     m_selection =
         Selection{dropped, 0, dropped + m_emulator.lineCount() - 1, m_emulator.cols() - 1};
     selectionFinished();
-    update();
+    refresh();
 }
 
 void TerminalView::clearSelection() {
     if (!m_selection)
         return;
     m_selection.reset();
-    update();
+    refresh();
 }
 
 void TerminalView::copySelection() {
@@ -534,7 +588,7 @@ void TerminalView::clearScrollback() {
     m_emulator.clearScrollback();
     m_scrollOffset = 0;
     m_needsFullPaint = true;
-    update();
+    refresh();
 }
 
 std::optional<QUrl> TerminalView::linkAt(int row, int col) const {
@@ -647,7 +701,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
         m_pendingAnchor = {line, m_pressCell.x()};
     }
     m_selecting = true;
-    update();
+    refresh();
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
@@ -675,7 +729,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     }
     m_selection->head_line = absoluteLine(cell.y());
     m_selection->head_col = cell.x();
-    update();
+    refresh();
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
@@ -722,7 +776,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
     m_selection = Selection{line, from, line, to};
     m_selecting = false;
     selectionFinished();
-    update();
+    refresh();
 }
 
 void TerminalView::contextMenuEvent(QContextMenuEvent* event) {
@@ -735,12 +789,12 @@ void TerminalView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TerminalView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    update();
+    refresh();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
+    refresh();
 }
 
 }  // namespace varnu

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/TerminalEmulator.h"
+#include "platform/ui/TerminalPrerender.h"
 #include "platform/ui/TerminalRowPainter.h"
 
 namespace varnu {
@@ -49,6 +50,10 @@ public:
     qreal cellWidth() const { return m_cellWidth; }  // exact: cells need not be whole pixels
     // Damage waits for the next frame (a burst is being coalesced).
     bool framePending() const { return m_frameTimer.isActive(); }
+    // A frame of many rows is being drawn ahead, a band per turn, or waits to be shown.
+    bool drawingAhead() const { return m_prerender.drawing() || m_prerender.ready(); }
+    // A frame of at least this many rows is drawn ahead rather than in one paint.
+    static constexpr int kDrawAheadRows = 8;
     int scrollOffset() const { return m_scrollOffset; }  // lines scrolled back into history
     void scrollBy(int lines);
     void scrollToBottom();
@@ -107,6 +112,12 @@ private:
     void onDamaged();
     void scheduleFrame();
     void drawFrame();
+    void drawBands();
+    void dropDrawnAhead();
+    // Repaints the whole view for a change of its own (scroll, selection, focus, colours): a
+    // frame drawn ahead no longer shows it.
+    void refresh();
+    void paintViewRow(QPainter& p, int row);
     void applySize();
     void settleResize();
     static QCoro::Task<> settleAfter(QPointer<TerminalView> self, Clock* clock);
@@ -143,6 +154,8 @@ private:
     QPoint m_lastReportedCell{-1, -1};
     int m_wheelRemainder = 0;  // eighths of a degree short of a whole notch
     QTimer m_frameTimer;       // the next frame, during a burst
+    TerminalPrerender m_prerender;
+    QTimer m_bandTimer;  // the next band of a frame drawn ahead
     std::chrono::milliseconds m_frameInterval{16};
     std::chrono::milliseconds m_lastFrame{0};  // on m_clock
     bool m_framed = false;                     // a frame was drawn

@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include "platform/TurnBudget.h"
 #include "support/DevServerFixture.h"
 
 namespace varnu {
@@ -386,6 +388,40 @@ TEST(TerminalEmulator, BigBurstsAreParsedInOrderAcrossEventLoopTurns) {
     t.write("!");
     EXPECT_FALSE(t.hasQueuedInput());
     EXPECT_EQ(t.lineText(t.historySize() + 4), "!");
+}
+
+// Output queued for a later turn gives way in a turn whose share is already spent (a frame
+// drawn, reloaded lists committed), but only once: with every turn spent before it comes, it
+// still goes on, and reads as fed in one go.
+TEST(TerminalEmulator, QueuedOutputGoesOnWhenEveryTurnIsSpent) {
+    TerminalEmulator sliced(5, 40);
+    TerminalEmulator whole(5, 40);
+    QByteArray burst;
+    for (int i = 0; i < 6000; ++i)
+        burst += "line " + QByteArray::number(i) + "\r\n";
+    ASSERT_GT(burst.size(), TerminalEmulator::kSliceBytes);
+    QCoreApplication::processEvents();
+    // Ahead of the queued slice in each turn: work that spends the whole share.
+    QTimer spender;
+    spender.setSingleShot(true);
+    spender.setInterval(0);
+    QObject::connect(&spender, &QTimer::timeout, [&] {
+        {
+            const TurnBudget::Slice frame;
+            while (!frame.exhausted()) {
+            }
+        }
+        spender.start();
+    });
+    spender.start();
+    sliced.feed(burst);
+    ASSERT_TRUE(sliced.hasQueuedInput());
+    EXPECT_TRUE(test::spinUntil([&] { return !sliced.hasQueuedInput(); }, 20000));
+    spender.stop();
+    whole.write(burst);
+    for (int line = 0; line < whole.lineCount(); ++line)
+        ASSERT_EQ(sliced.lineText(line), whole.lineText(line)) << "line " << line;
+    EXPECT_EQ(sliced.lineCount(), whole.lineCount());
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <ctime>
+#include <memory>
 
 #include "platform/TurnBudget.h"
 #include "support/DevServerFixture.h"
@@ -600,6 +602,53 @@ TEST_F(TerminalViewTest, DrawingCountsAgainstTheTurnsShare) {
     const qint64 spent = TurnBudget::spentNs() - before;
     EXPECT_GT(spent, 0) << "a frame drawn cost the turn nothing";
     EXPECT_LE(spent, elapsed);
+}
+
+QByteArray colouredScreen(int rows) {
+    QByteArray screen;
+    for (int i = 0; i < rows; ++i)
+        screen += "\x1b[3" + QByteArray::number(i % 8) + "mrow " + QByteArray::number(i) +
+                  " of coloured output\x1b[0m \x1b[44m on blue \x1b[0m\r\n";
+    return screen;
+}
+
+// A screenful of new output costs more to draw than a turn's share: it is drawn ahead, a band
+// of rows per turn, then shown whole: the same pixels one paint draws.
+TEST_F(TerminalViewTest, AFrameOfManyRowsIsDrawnAheadThenShownWhole) {
+    QCoreApplication::processEvents();
+    clock.advance(1s);  // the last frame is old: the next one is drawn at once
+    emulator.write(colouredScreen(30));
+    ASSERT_TRUE(view.drawingAhead());
+    ASSERT_TRUE(test::spinUntil([&] { return !view.drawingAhead(); }, 5000));
+    // What the window shows now: the frame drawn ahead.
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(view.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage direct = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_EQ(shown.size(), direct.size());
+    EXPECT_TRUE(shown == direct) << "the frame drawn ahead differs from one painted at once";
+}
+
+// Output fed while a frame is drawn ahead waits (every band reads the same screen); a view that
+// goes in the middle of one lets it go on.
+TEST(TerminalViewDrawingAhead, AViewGoneMidFrameLetsTheOutputGoOn) {
+    test::ManualClock clock;
+    TerminalEmulator emulator{24, 80};
+    auto view = std::make_unique<TerminalView>(emulator, clock);
+    view->resize(640, 400);
+    view->show();
+    QCoreApplication::processEvents();
+    clock.advance(1s);
+    emulator.write(colouredScreen(30));
+    ASSERT_TRUE(view->drawingAhead());
+    emulator.feed("after the view\r\n");
+    EXPECT_TRUE(emulator.hasQueuedInput()) << "output parsed while a frame was drawn ahead";
+    view.reset();
+    EXPECT_TRUE(test::spinUntil([&] { return !emulator.hasQueuedInput(); }, 5000));
+    EXPECT_EQ(emulator.lineText(emulator.historySize() + emulator.cursorRow() - 1),
+              "after the view");
 }
 
 TEST_F(TerminalViewTest, ABigBurstNeverStallsTheEventLoop) {
