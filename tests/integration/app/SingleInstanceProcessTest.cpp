@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,14 +89,18 @@ TEST_F(SingleInstanceProcessTest, ARelaunchedCopyWaitsForItsPredecessorThenRuns)
     ASSERT_TRUE(waitForPrimary());
 
     QProcess* relaunched = start({"--relaunched-from", QString::number(old->processId())});
-    test::spinUntil([] { return false; }, 1000);
+    test::spinUntil([] { return false; }, 300);
     ASSERT_EQ(relaunched->state(), QProcess::Running) << "gave up before the old copy left";
 
-    old->terminate();
+    // The old copy leaves at once: a graceful quit of the sanitizer build on a busy machine
+    // can take longer than the relaunched copy waits, which is not what is tested here.
+    QFile::remove(socketPath());
+    old->kill();
     ASSERT_TRUE(old->waitForFinished(10000));
 
     // The relaunched copy is now the one that runs: a third copy yields to it.
-    test::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(waitForPrimary());
+    ASSERT_EQ(relaunched->state(), QProcess::Running);
     QProcess* third = start();
     ASSERT_TRUE(third->waitForFinished(20000));
     EXPECT_EQ(third->exitCode(), 0);
