@@ -341,9 +341,10 @@ QList<PaintedListPart> PaintedList::partsOf(int row) const {
 
 void PaintedList::pressPart(int row, int part) {
     const QList<PaintedListPart> parts = partsOf(row);
-    if (part < 0 || part >= parts.size() || !parts[part].enabled)
+    if (part < 0 || part >= parts.size() || !parts[part].enabled || !parts[part].press)
         return;
-    activatePart(row, part, parts[part].rect);
+    // A copy of the parts: the press may make the list again.
+    parts[part].press(parts[part].rect);
 }
 
 int PaintedList::estimatedRowHeight(int row, int width) const {
@@ -353,8 +354,6 @@ int PaintedList::estimatedRowHeight(int row, int width) const {
 QList<PaintedListPart> PaintedList::rowParts(int, const QRect&) const {
     return {};
 }
-
-void PaintedList::activatePart(int, int, const QRect&) {}
 
 void PaintedList::rowClicked(int row, const QPoint&) {
     if (rowPressable(row))

@@ -25,6 +25,9 @@ struct PaintedListPart {
     QString toolTip;  // shown on hover; empty for none
     bool enabled = true;
     bool menu = false;  // opens a menu (the Menu key and the accessible showMenu press it)
+    // What pressing it does, by mouse, keyboard or assistive technology; given the part's
+    // rectangle (where a menu opens). The list may be made again by it.
+    std::function<void(const QRect& rect)> press;
 };
 
 // How one row is to be painted.
@@ -62,7 +65,7 @@ public:
     QRect rowRect(int row) const;
     // The controls of a row, in the list's coordinates.
     QList<PaintedListPart> partsOf(int row) const;
-    // Presses a control as a click would.
+    // Presses a control as a click would: its own press, when it is enabled.
     void pressPart(int row, int part);
 
     int currentRow() const { return m_current; }
@@ -119,7 +122,6 @@ protected:
                           const PaintedRowState& state) const = 0;
     // The controls of a row laid out in `rect`.
     virtual QList<PaintedListPart> rowParts(int row, const QRect& rect) const;
-    virtual void activatePart(int row, int part, const QRect& partRect);
     // A click on a row outside its controls.
     virtual void rowClicked(int row, const QPoint& pos);
     // Whether a row has a press of its own (what a click on it does, and assistive

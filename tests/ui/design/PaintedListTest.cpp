@@ -41,7 +41,7 @@ public:
     int m_rows;
     mutable std::set<int> painted;
     mutable int measured = 0;
-    std::vector<int> pressed;
+    mutable std::vector<int> pressed;
     std::vector<int> disabled;
     bool rowsPress = false;
     std::vector<int> rowPresses;
@@ -62,9 +62,9 @@ protected:
         return {PaintedListPart{QRect(QPoint(rect.right() - kPaintedTestButton.width(), rect.top()),
                                       kPaintedTestButton),
                                 QStringLiteral("Open %1").arg(row), QStringLiteral("opens it"),
-                                !off, false}};
+                                !off, false,
+                                [this, row](const QRect&) { pressed.push_back(row); }}};
     }
-    void activatePart(int row, int, const QRect&) override { pressed.push_back(row); }
     bool rowPressable(int) const override { return rowsPress; }
     void pressRow(int row) override { rowPresses.push_back(row); }
     QString rowAccessibleName(int row) const override { return QStringLiteral("Row %1").arg(row); }

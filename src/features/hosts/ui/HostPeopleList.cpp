@@ -336,18 +336,13 @@ QList<PaintedListPart> HostPeopleList::rowParts(int row, const QRect& rect) cons
                                  PeopleRights::title(ops[i]) + QLatin1Char(' ') + person.email,
                                  {},
                                  !busy,
-                                 false};
+                                 false,
+                                 // The act may rebuild the page this list is on: it gets copies.
+                                 [act = m_act, op = ops[i], person](const QRect&) {
+                                     if (act)
+                                         act(op, person);
+                                 }};
     return parts;
-}
-
-void HostPeopleList::activatePart(int row, int part, const QRect&) {
-    const QList<PeopleRights::Op> ops = opsOf(row);
-    if (part < 0 || part >= ops.size() || !m_act)
-        return;
-    // The act may rebuild the page this list is on: it gets copies.
-    const Act act = m_act;
-    const AgentUserRow person = m_rows.at(row);
-    act(ops[part], person);
 }
 
 void HostPeopleList::paintRow(QPainter& painter, int row, const QRect& rect,

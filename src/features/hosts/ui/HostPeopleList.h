@@ -53,7 +53,6 @@ protected:
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     QString rowAccessibleName(int row) const override;
     QString rowAccessibleDescription(int row) const override;
 

@@ -44,7 +44,7 @@ QList<QString> chipsOf(const NewsItem& item) {
 }  // namespace
 
 NewsList::NewsList(Toggle toggle, QWidget* parent)
-    : PaintedList(parent), m_toggle(std::move(toggle)) {
+    : RecordList(parent), m_toggle(std::move(toggle)) {
     setObjectName(QStringLiteral("newsList"));
     setAccessibleName(QStringLiteral("Announcements"));
     followTheme(this, [this] {
@@ -62,47 +62,35 @@ void NewsList::fillTexts(Row& row) const {
     row.body.set(BillingFormat::prose(row.item.body), TypeScale::footnote, Role::TextMid);
 }
 
-int NewsList::indexOf(const QString& id) const {
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].item.id == id)
-            return int(i);
-    }
-    return -1;
-}
-
 void NewsList::setItems(const std::vector<NewsItem>& items, const IsRead& isRead) {
-    bool same = items.size() == m_rows.size();
-    for (std::size_t i = 0; same && i < items.size(); ++i)
-        same = items[i].id == m_rows[i].item.id;
-    if (!same) {
-        m_rows.clear();
-        m_rows.resize(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            m_rows[i].item = items[i];
-            m_rows[i].read = isRead(items[i].id);
-            fillTexts(m_rows[i]);
-        }
+    // The selection is in a body's text: a body made again, or another, drops it.
+    const auto dropSelection = [this] {
         m_selectRow = -1;
         m_selection.clear();
-        resetRows();
-        return;
-    }
-    // The same items in the same order: a changed mark or text repaints its row alone.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        Row& row = m_rows[i];
-        const bool read = isRead(items[i].id);
-        if (row.item == items[i] && row.read == read)
-            continue;
-        const bool body = row.item.body != items[i].body;
-        row.item = items[i];
-        row.read = read;
-        fillTexts(row);
-        if (body && m_selectRow == int(i)) {
-            m_selectRow = -1;
-            m_selection.clear();
-        }
-        rowChanged(int(i));
-    }
+    };
+    const bool kept = followRecords(
+        items, [](const NewsItem& item) { return item.id; },
+        [&](const NewsItem& item) {
+            Row row;
+            row.item = item;
+            row.read = isRead(item.id);
+            fillTexts(row);
+            return row;
+        },
+        [&](Row& row, const NewsItem& item, int index) {
+            const bool read = isRead(item.id);
+            if (row.item == item && row.read == read)
+                return false;
+            const bool body = row.item.body != item.body;
+            row.item = item;
+            row.read = read;
+            fillTexts(row);
+            if (body && m_selectRow == index)
+                dropSelection();
+            return true;
+        });
+    if (!kept)
+        dropSelection();
 }
 
 int NewsList::textWidth(int width) const {
@@ -246,24 +234,22 @@ void NewsList::paintEvent(QPaintEvent* event) {
 QList<PaintedListPart> NewsList::rowParts(int row, const QRect& rect) const {
     const Geometry g = geometry(row, rect);
     Row& r = m_rows[std::size_t(row)];
-    QList<PaintedListPart> parts{{g.toggle, toggleText(r.read), {}, true, false}};
+    QList<PaintedListPart> parts{{g.toggle,
+                                  toggleText(r.read),
+                                  {},
+                                  true,
+                                  false,
+                                  [toggle = m_toggle, id = r.item.id](const QRect&) {
+                                      if (toggle)
+                                          toggle(id);
+                                  }}};
     // The body's links, so the keyboard and assistive technology reach them as well.
     r.body.prepare(g.body.width());
     for (const ProseText::LinkSpan& link : r.body.links())
         parts.append({link.rect.translated(g.body.topLeft()).toAlignedRect(), link.text,
-                      link.url.toString(QUrl::FullyEncoded), true, false});
+                      link.url.toString(QUrl::FullyEncoded), true, false,
+                      [url = link.url](const QRect&) { ExternalLinks::open(url); }});
     return parts;
-}
-
-void NewsList::activatePart(int row, int part, const QRect&) {
-    if (part == 0) {
-        if (m_toggle)
-            m_toggle(m_rows[std::size_t(row)].item.id);
-        return;
-    }
-    const QList<ProseText::LinkSpan> links = m_rows[std::size_t(row)].body.links();
-    if (part - 1 < links.size())
-        ExternalLinks::open(links[part - 1].url);
 }
 
 std::optional<std::pair<int, QPointF>> NewsList::bodyAt(const QPoint& point) const {

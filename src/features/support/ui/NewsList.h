@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "design/ui/PaintedList.h"
 #include "design/ui/ProseText.h"
+#include "design/ui/RecordList.h"
 #include "wire/WireNews.h"
 
 namespace varnu {
@@ -14,7 +14,15 @@ namespace varnu {
 // the body can be selected (mouse, Shift with the arrows, Ctrl+A, Ctrl+C); its links name
 // their destination in a tooltip and open, web links only, when pressed and released on.
 // A mark read or unread repaints that row alone.
-class NewsList : public PaintedList {
+// One announcement as its row shows it: the item, its read mark and its texts laid out.
+struct NewsListRow {
+    NewsItem item;
+    bool read = false;
+    ProseText title;
+    ProseText body;
+};
+
+class NewsList : public RecordList<NewsListRow> {
     Q_OBJECT
 public:
     using Toggle = std::function<void(const QString& id)>;
@@ -25,7 +33,6 @@ public:
     // Shows these items: rows that changed are repainted in place; other items, or another
     // order, are laid out again.
     void setItems(const std::vector<NewsItem>& items, const IsRead& isRead);
-    int indexOf(const QString& id) const;
     const NewsItem& item(int row) const { return m_rows[std::size_t(row)].item; }
     bool isRead(int row) const { return m_rows[std::size_t(row)].read; }
     // Where a row's body starts, in the list's coordinates (for tests and tools).
@@ -37,14 +44,12 @@ public:
     QUrl linkAt(const QPoint& point) const;
 
 protected:
-    int rowCount() const override { return int(m_rows.size()); }
     int rowHeight(int row, int width) const override;
     bool estimatesRows() const override { return true; }
     int estimatedRowHeight(int row, int width) const override;
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     QString rowToolTip(int row, const QPoint& pos) const override;
     QString rowAccessibleName(int row) const override;
     QString rowAccessibleDescription(int row) const override;
@@ -58,12 +63,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Row {
-        NewsItem item;
-        bool read = false;
-        ProseText title;
-        ProseText body;
-    };
+    using Row = NewsListRow;
     // Where the parts of a row go at the row's rectangle.
     struct Geometry {
         QRect dot;
@@ -80,7 +80,6 @@ private:
     std::optional<std::pair<int, QPointF>> bodyAt(const QPoint& point) const;
 
     Toggle m_toggle;
-    mutable std::vector<Row> m_rows;
     int m_selectRow = -1;
     ProseSelection m_selection;
     bool m_selecting = false;

@@ -29,7 +29,7 @@ QFont codeFont() {
 }  // namespace
 
 InviteList::InviteList(InvitesModel& model, Clock& clock, QWidget* parent)
-    : PaintedList(parent),
+    : RecordList(parent),
       m_model(model),
       m_clock(clock),
       m_copyFace(new SettingsQuietButton(QStringLiteral("Copy link"), {}, this)),
@@ -60,37 +60,24 @@ void InviteList::fill(Row& row, const BetaInvite& invite, bool revoking) const {
     row.hint.set({hint}, TypeScale::caption, Role::TextDim);
 }
 
-int InviteList::indexOf(const QString& id) const {
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].invite.id == id)
-            return int(i);
-    }
-    return -1;
-}
-
 void InviteList::follow() {
     const MyBetaInvitesResponse* loaded = m_model.invites().value();
     const std::vector<BetaInvite> none;
-    const std::vector<BetaInvite>& invites = loaded ? loaded->invites : none;
     const QSet<QString>& revoking = m_model.revoking();
-    bool same = invites.size() == m_rows.size();
-    for (std::size_t i = 0; same && i < invites.size(); ++i)
-        same = invites[i].id == m_rows[i].invite.id;
-    if (!same) {
-        m_rows.clear();
-        m_rows.resize(invites.size());
-        for (std::size_t i = 0; i < invites.size(); ++i)
-            fill(m_rows[i], invites[i], revoking.contains(invites[i].id));
-        resetRows();
-        return;
-    }
-    for (std::size_t i = 0; i < invites.size(); ++i) {
-        const bool busy = revoking.contains(invites[i].id);
-        if (m_rows[i].invite == invites[i] && m_rows[i].revoking == busy)
-            continue;
-        fill(m_rows[i], invites[i], busy);
-        rowChanged(int(i));
-    }
+    followRecords(
+        loaded ? loaded->invites : none, [](const BetaInvite& invite) { return invite.id; },
+        [&](const BetaInvite& invite) {
+            Row row;
+            fill(row, invite, revoking.contains(invite.id));
+            return row;
+        },
+        [&](Row& row, const BetaInvite& invite, int) {
+            const bool busy = revoking.contains(invite.id);
+            if (row.invite == invite && row.revoking == busy)
+                return false;
+            fill(row, invite, busy);
+            return true;
+        });
 }
 
 TeamChip* InviteList::chipFor(const InviteState& state) const {
@@ -181,26 +168,22 @@ QList<PaintedListPart> InviteList::rowParts(int row, const QRect& rect) const {
     const Row& r = m_rows[std::size_t(row)];
     const Geometry g = geometry(row, rect);
     QList<PaintedListPart> parts;
-    if (!g.copy.isEmpty())
-        parts.append({g.copy, QStringLiteral("Copy link"), {}, true, false});
+    if (!g.copy.isEmpty()) {
+        // Copying marks the row "Copied": a press acts on the list.
+        auto* self = const_cast<InviteList*>(this);
+        parts.append(
+            {g.copy, QStringLiteral("Copy link"), {}, true, false, [self, row](const QRect&) {
+                 self->copy(row);
+             }});
+    }
     if (!g.revoke.isEmpty())
         parts.append({g.revoke, r.revoking ? QStringLiteral("Revoking…") : QStringLiteral("Revoke"),
-                      kRevokeHelp, !r.revoking, false});
+                      kRevokeHelp, !r.revoking, false,
+                      [guarded = QPointer<InvitesModel>(&m_model), id = r.invite.id](const QRect&) {
+                          if (guarded)
+                              detach(guarded->revoke(id), "revoke invite code");
+                      }});
     return parts;
-}
-
-void InviteList::activatePart(int row, int part, const QRect&) {
-    const QList<PaintedListPart> parts = partsOf(row);
-    if (part < 0 || part >= parts.size())
-        return;
-    if (parts[part].name == QStringLiteral("Copy link")) {
-        copy(row);
-        return;
-    }
-    QPointer<InvitesModel> guarded(&m_model);
-    const QString id = m_rows[std::size_t(row)].invite.id;
-    if (guarded)
-        detach(guarded->revoke(id), "revoke invite code");
 }
 
 void InviteList::copy(int row) {

@@ -5,8 +5,8 @@
 #include <QSet>
 #include <vector>
 
-#include "design/ui/PaintedList.h"
 #include "design/ui/ProseText.h"
+#include "design/ui/RecordList.h"
 #include "features/team/InvitesModel.h"
 
 namespace varnu {
@@ -21,7 +21,15 @@ class TeamChip;
 // pending, and its status chip. Copy link reads "Copied" for 1.6 s; Revoke reads "Revoking…"
 // while the model revokes it. A new list with the same codes repaints only the rows that
 // changed, however long their notes.
-class InviteList : public PaintedList {
+// One invite code as its row shows it: the code, its state and the hint laid out.
+struct InviteListRow {
+    BetaInvite invite;
+    InviteState state;
+    bool revoking = false;
+    ProseText hint;
+};
+
+class InviteList : public RecordList<InviteListRow> {
     Q_OBJECT
 public:
     InviteList(InvitesModel& model, Clock& clock, QWidget* parent = nullptr);
@@ -30,7 +38,6 @@ public:
     // Shows the model's codes and revoking marks.
     void follow();
     const BetaInvite& invite(int row) const { return m_rows[std::size_t(row)].invite; }
-    int indexOf(const QString& id) const;
     QString hintOf(int row) const { return m_rows[std::size_t(row)].hint.text(); }
     // Whether the row's Copy link reads "Copied" now.
     bool isShowingCopied(int row) const {
@@ -38,24 +45,16 @@ public:
     }
 
 protected:
-    int rowCount() const override { return int(m_rows.size()); }
     int rowHeight(int row, int width) const override;
     bool estimatesRows() const override { return true; }
     int estimatedRowHeight(int row, int width) const override;
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     QString rowAccessibleName(int row) const override;
     QString rowAccessibleDescription(int row) const override;
 
 private:
-    struct Row {
-        BetaInvite invite;
-        InviteState state;
-        bool revoking = false;
-        ProseText hint;
-    };
     struct Geometry {
         QRect code;
         QRect hint;
@@ -63,6 +62,7 @@ private:
         QRect revoke;  // empty when the row offers no revoke
         QRect chip;
     };
+    using Row = InviteListRow;
     void fill(Row& row, const BetaInvite& invite, bool revoking) const;
     Geometry geometry(int row, const QRect& rect) const;
     TeamChip* chipFor(const InviteState& state) const;
@@ -70,7 +70,6 @@ private:
 
     InvitesModel& m_model;
     Clock& m_clock;
-    mutable std::vector<Row> m_rows;
     // Codes whose Copy link reads "Copied", with the click that turned each on.
     QHash<QString, int> m_copied;
     int m_copies = 0;

@@ -58,7 +58,7 @@ struct MemberLines {
 }  // namespace
 
 TeamMemberList::TeamMemberList(const TeamModel& team, OpenMenu openMenu, QWidget* parent)
-    : PaintedList(parent), m_team(team), m_openMenu(std::move(openMenu)) {
+    : RecordList(parent), m_team(team), m_openMenu(std::move(openMenu)) {
     setObjectName(QStringLiteral("teamMemberList"));
     setAccessibleName(QStringLiteral("Members"));
     // The busy row's spinner moves with its row.
@@ -76,50 +76,28 @@ QString TeamMemberList::shownName(const AccountMember& member) {
     return member.displayName.value_or(member.email);
 }
 
-int TeamMemberList::indexOf(const QString& userId) const {
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (m_members[i].userId == userId)
-            return int(i);
-    }
-    return -1;
-}
-
 void TeamMemberList::follow() {
     const AccountMembersResponse* roster = m_team.roster().value();
     const std::vector<AccountMember> none;
     const std::vector<AccountMember>& now = roster ? roster->members : none;
     const std::optional<QString> busy = m_team.busyMemberId();
     const std::optional<AccountRole> viewer = m_team.viewerRole();
-    bool same = now.size() == m_members.size();
-    for (std::size_t i = 0; same && i < now.size(); ++i)
-        same = now[i].userId == m_members[i].userId;
-    if (!same) {
-        m_members = now;
-        m_busy = busy;
-        m_viewer = viewer;
-        resetRows();
-        placeSpinner();
-        return;
-    }
-    // The same people in the same order: only what changed is painted again.
     const bool everyRow = busy.has_value() != m_busy.has_value() || viewer != m_viewer;
     const std::optional<QString> wasBusy = std::exchange(m_busy, busy);
     m_viewer = viewer;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        const bool busyMoved = (wasBusy == now[i].userId) != (busy == now[i].userId);
-        if (now[i] == m_members[i] && !busyMoved)
-            continue;
-        m_members[i] = now[i];
-        rowChanged(int(i));
-    }
-    if (everyRow)
+    const bool kept = followRecordRows(
+        now, [](const AccountMember& member) { return member.userId; },
+        [&](const AccountMember& member) {
+            return (wasBusy == member.userId) != (busy == member.userId);
+        });
+    if (kept && everyRow)
         update();
     placeSpinner();
 }
 
 int TeamMemberList::rowHeight(int row, int) const {
     const MemberLines& lines = MemberLines::get();
-    const AccountMember& member = m_members[std::size_t(row)];
+    const AccountMember& member = m_rows[std::size_t(row)];
     int h = Spacing::l + lines.name + kMemberTextGap + lines.joined + Spacing::l;
     if (member.displayName)
         h += lines.mono + kMemberTextGap;
@@ -135,7 +113,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
                               const PaintedRowState& state) const {
     const Palette& pal = currentPalette();
     const MemberLines& lines = MemberLines::get();
-    const AccountMember& member = m_members[std::size_t(row)];
+    const AccountMember& member = m_rows[std::size_t(row)];
     const QRect menu = menuBox(rect);
     const int roleLeft = menu.left() - Spacing::l - kMemberRoleWidth;
     const int textWidth = std::max(0, roleLeft - Spacing::m - rect.left());
@@ -194,20 +172,19 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
 }
 
 QList<PaintedListPart> TeamMemberList::rowParts(int row, const QRect& rect) const {
-    const AccountMember& member = m_members[std::size_t(row)];
+    const AccountMember& member = m_rows[std::size_t(row)];
     if (m_busy == member.userId || m_team.actions(member).isEmpty())
         return {};
     const QString help = menuHelp(member);
-    return {PaintedListPart{menuBox(rect), help, help, !m_busy, true}};
-}
-
-void TeamMemberList::activatePart(int row, int, const QRect& partRect) {
-    if (m_openMenu)
-        m_openMenu(m_members[std::size_t(row)], mapToGlobal(partRect.bottomLeft() + QPoint(0, 1)));
+    return {
+        PaintedListPart{menuBox(rect), help, help, !m_busy, true, [this, member](const QRect& box) {
+                            if (m_openMenu)
+                                m_openMenu(member, mapToGlobal(box.bottomLeft() + QPoint(0, 1)));
+                        }}};
 }
 
 QString TeamMemberList::rowAccessibleName(int row) const {
-    const AccountMember& member = m_members[std::size_t(row)];
+    const AccountMember& member = m_rows[std::size_t(row)];
     QString name = shownName(member);
     if (member.isSelf)
         name += QStringLiteral(", you");
@@ -215,7 +192,7 @@ QString TeamMemberList::rowAccessibleName(int row) const {
 }
 
 QString TeamMemberList::rowAccessibleDescription(int row) const {
-    const AccountMember& member = m_members[std::size_t(row)];
+    const AccountMember& member = m_rows[std::size_t(row)];
     QString description = joinedLine(member);
     if (member.displayName)
         description = member.email + QStringLiteral(", ") + description;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "design/ui/BillingSpinner.h"
-#include "design/ui/PaintedList.h"
+#include "design/ui/RecordList.h"
 #include "features/team/TeamModel.h"
 
 namespace varnu {
@@ -15,7 +15,7 @@ namespace varnu {
 // row), the e-mail under a display name, the day they joined, the role and the actions
 // control, which opens the row's menu. The row being changed shows the spinner in its
 // place, and every actions control is off while a change is under way.
-class TeamMemberList : public PaintedList {
+class TeamMemberList : public RecordList<AccountMember> {
     Q_OBJECT
 public:
     using OpenMenu = std::function<void(const AccountMember& member, const QPoint& globalAnchor)>;
@@ -30,18 +30,15 @@ public:
     // Shows the model's roster: rows that changed are repainted in place; a roster of other
     // people, or in another order, is laid out again.
     void follow();
-    const std::vector<AccountMember>& members() const { return m_members; }
-    int indexOf(const QString& userId) const;
+    const std::vector<AccountMember>& members() const { return m_rows; }
     // The spinner of the row being changed, while one is.
     BillingSpinner* spinner() const { return m_spinner; }
 
 protected:
-    int rowCount() const override { return int(m_members.size()); }
     int rowHeight(int row, int width) const override;
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     QString rowAccessibleName(int row) const override;
     QString rowAccessibleDescription(int row) const override;
     void resizeEvent(QResizeEvent* event) override;
@@ -52,7 +49,6 @@ private:
 
     const TeamModel& m_team;
     OpenMenu m_openMenu;
-    std::vector<AccountMember> m_members;
     std::optional<QString> m_busy;
     std::optional<AccountRole> m_viewer;
     QPointer<BillingSpinner> m_spinner;

@@ -24,7 +24,7 @@ QFont pendingLineFont() {
 }  // namespace
 
 TeamPendingList::TeamPendingList(TeamModel& team, QWidget* parent)
-    : PaintedList(parent),
+    : RecordList(parent),
       m_team(team),
       m_revokeFace(new SettingsDestructiveButton(QStringLiteral("Revoke"),
                                                  QStringLiteral("Revoking…"), {}, this)) {
@@ -42,14 +42,6 @@ QString TeamPendingList::pendingLine(const PendingInvitation& invitation) {
     return parts.join(QStringLiteral(" · "));
 }
 
-int TeamPendingList::indexOf(const QString& id) const {
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id)
-            return int(i);
-    }
-    return -1;
-}
-
 void TeamPendingList::follow() {
     const AccountMembersResponse* roster = m_team.roster().value();
     const std::vector<PendingInvitation> none;
@@ -57,25 +49,17 @@ void TeamPendingList::follow() {
         roster && m_team.roster().isLoaded() ? roster->pendingInvitations : none;
     const bool canInvite = m_team.canInvite();
     const std::optional<QString> busy = m_team.busyInvitationId();
-    bool same = now.size() == m_rows.size() && canInvite == m_canInvite;
-    for (std::size_t i = 0; same && i < now.size(); ++i)
-        same = now[i].id == m_rows[i].id;
     const bool everyRow = busy.has_value() != m_busy.has_value();
     const std::optional<QString> was = std::exchange(m_busy, busy);
-    m_canInvite = canInvite;
-    if (!same) {
-        m_rows = now;
-        resetRows();
-        return;
-    }
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        const bool busyMoved = (was == now[i].id) != (busy == now[i].id);
-        if (now[i] == m_rows[i] && !busyMoved)
-            continue;
-        m_rows[i] = now[i];
-        rowChanged(int(i));
-    }
-    if (everyRow)
+    // Revoke comes and goes with the right to invite, and with it every row's height.
+    const bool relayout = std::exchange(m_canInvite, canInvite) != canInvite;
+    const bool kept = followRecordRows(
+        now, [](const PendingInvitation& invitation) { return invitation.id; },
+        [&](const PendingInvitation& invitation) {
+            return (was == invitation.id) != (busy == invitation.id);
+        },
+        relayout);
+    if (kept && everyRow)
         update();
 }
 
@@ -123,18 +107,16 @@ QList<PaintedListPart> TeamPendingList::rowParts(int row, const QRect& rect) con
     const QRect revoke = revokeRect(row, rect);
     if (revoke.isEmpty())
         return {};
-    const bool busy = m_busy == m_rows[std::size_t(row)].id;
+    const PendingInvitation& invitation = m_rows[std::size_t(row)];
+    const bool busy = m_busy == invitation.id;
     return {PaintedListPart{revoke,
                             busy ? QStringLiteral("Revoking…") : QStringLiteral("Revoke"),
                             {},
                             !m_busy.has_value(),
-                            false}};
-}
-
-void TeamPendingList::activatePart(int row, int, const QRect&) {
-    QPointer<TeamModel> team(&m_team);
-    const PendingInvitation invitation = m_rows[std::size_t(row)];
-    detach(team->revoke(invitation), "revoke invitation");
+                            false,
+                            [team = QPointer<TeamModel>(&m_team), invitation](const QRect&) {
+                                detach(team->revoke(invitation), "revoke invitation");
+                            }}};
 }
 
 QString TeamPendingList::rowAccessibleName(int row) const {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "design/ui/PaintedList.h"
+#include "design/ui/RecordList.h"
 #include "features/team/TeamModel.h"
 
 namespace varnu {
@@ -13,7 +13,7 @@ class SettingsDestructiveButton;
 // The organisation's open e-mail invitations, one painted row each: the address, the role
 // and expiry line, and Revoke for a viewer who may invite ("Revoking…" on the invitation
 // being revoked, every Revoke off meanwhile). A change repaints only the rows it touches.
-class TeamPendingList : public PaintedList {
+class TeamPendingList : public RecordList<PendingInvitation> {
     Q_OBJECT
 public:
     explicit TeamPendingList(TeamModel& team, QWidget* parent = nullptr);
@@ -23,15 +23,12 @@ public:
 
     void follow();
     const PendingInvitation& invitation(int row) const { return m_rows[std::size_t(row)]; }
-    int indexOf(const QString& id) const;
 
 protected:
-    int rowCount() const override { return int(m_rows.size()); }
     int rowHeight(int row, int width) const override;
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     QString rowAccessibleName(int row) const override;
     QString rowAccessibleDescription(int row) const override;
 
@@ -39,7 +36,6 @@ private:
     QRect revokeRect(int row, const QRect& rect) const;
 
     TeamModel& m_team;
-    std::vector<PendingInvitation> m_rows;
     bool m_canInvite = false;
     std::optional<QString> m_busy;
     SettingsDestructiveButton* m_revokeFace;

@@ -151,16 +151,16 @@ QList<PaintedListPart> UploadFileList::rowParts(int index, const QRect& rect) co
     const Geometry g = geometry(row, rect);
     QList<PaintedListPart> parts;
     for (qsizetype i = 0; i < row.buttons.size(); ++i)
-        parts << PaintedListPart{g.buttons[i], row.buttons[i].text, row.buttons[i].toolTip,
-                                 row.buttons[i].enabled, false};
+        parts << PaintedListPart{g.buttons[i],
+                                 row.buttons[i].text,
+                                 row.buttons[i].toolTip,
+                                 row.buttons[i].enabled,
+                                 false,
+                                 [act = onButton, index, button = int(i)](const QRect&) {
+                                     if (act)
+                                         act(index, button);
+                                 }};
     return parts;
-}
-
-void UploadFileList::activatePart(int index, int part, const QRect&) {
-    if (!onButton)
-        return;
-    const auto act = onButton;
-    act(index, part);
 }
 
 bool UploadFileList::rowPressable(int index) const {

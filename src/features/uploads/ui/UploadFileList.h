@@ -76,7 +76,6 @@ protected:
     void paintRow(QPainter& painter, int row, const QRect& rect,
                   const PaintedRowState& state) const override;
     QList<PaintedListPart> rowParts(int row, const QRect& rect) const override;
-    void activatePart(int row, int part, const QRect& partRect) override;
     bool rowPressable(int row) const override;
     void pressRow(int row) override;
     void openRow(int row) override;
