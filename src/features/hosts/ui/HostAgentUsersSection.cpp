@@ -46,6 +46,14 @@ public:
         l->setSpacing(Spacing::m);
     }
     void add(QWidget* w) { layout()->addWidget(w); }
+    // A form's inputs and its button, in a row from the leading edge.
+    void addEntry(std::initializer_list<QWidget*> widgets) {
+        auto* entry = BareBox::row(Spacing::m);
+        for (QWidget* w : widgets)
+            entry->layout()->addWidget(w);
+        static_cast<QHBoxLayout*>(entry->layout())->addStretch(1);
+        add(entry);
+    }
 };
 
 class Hairline : public QWidget {
@@ -136,25 +144,30 @@ struct PeopleDisclosure {
     PeoplePanel* panel;  // only while open; the caller fills it
 };
 
-// A link that opens and closes a panel under it, remembered in the draft's `shown` flag;
-// `opening` runs (it loads what the panel lists) each time the link opens it.
-PeopleDisclosure disclosure(bool PeopleDraft::*shown, const PeopleDisclosureWords& words,
+// A link that opens and closes a panel under it, remembered in the draft's `shown` flag; each
+// time the link opens it, `load` fetches from the host what the panel lists. Open, the panel
+// starts with `intro`.
+PeopleDisclosure disclosure(const HostPageContext& c, bool PeopleDraft::*shown,
+                            const PeopleDisclosureWords& words, const QString& intro,
                             std::shared_ptr<PeopleDraft> draft, std::function<void()> redraw,
-                            std::function<void()> opening) {
+                            std::function<QCoro::Task<>(HostsModel&, const QString&)> load) {
     auto* block = BareBox::column(Spacing::m);
     const bool open = (*draft).*shown;
     auto* toggle = new HostsButton(open ? words.close : words.open, HostsButton::Kind::link);
     toggle->setObjectName(words.name);
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [draft, redraw, opening, shown] {
-        (*draft).*shown = !((*draft).*shown);
-        if ((*draft).*shown)
-            opening();
-        redraw();
-    });
+    QObject::connect(
+        toggle, &QAbstractButton::clicked, toggle,
+        [draft, redraw, shown, load, run = c.run, model = QPointer(&c.model), id = c.host.id] {
+            (*draft).*shown = !((*draft).*shown);
+            if ((*draft).*shown && model)
+                run(load(*model, id));
+            redraw();
+        });
     block->layout()->addWidget(toggle);
     if (!open)
         return {block, nullptr};
     auto* panel = new PeoplePanel;
+    panel->add(label(intro, TypeScale::footnote, Role::TextMid, true));
     return {block, panel};
 }
 
@@ -164,21 +177,15 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    const auto [block, panel] =
-        disclosure(&PeopleDraft::showInvite,
-                   {QStringLiteral("Invite someone by email"), QStringLiteral("Hide invitation"),
-                    QStringLiteral("hostInviteToggle")},
-                   draft, redraw, [run, model, id = host.id] {
-                       if (model)
-                           run(model->loadInvites(id));
-                   });
+    const auto [block, panel] = disclosure(
+        c, &PeopleDraft::showInvite,
+        {QStringLiteral("Invite someone by email"), QStringLiteral("Hide invitation"),
+         QStringLiteral("hostInviteToggle")},
+        QStringLiteral("They receive a link, see which machine it is and which UNIX user they "
+                       "would become, and decide. Nothing changes here until they accept."),
+        draft, redraw, [](HostsModel& hosts, const QString& id) { return hosts.loadInvites(id); });
     if (!panel)
         return block;
-    panel->add(label(QStringLiteral("They receive a link, see which machine it is and which UNIX "
-                                    "user they would become, and decide. Nothing changes here "
-                                    "until they accept."),
-                     TypeScale::footnote, Role::TextMid, true));
-    auto* entry = BareBox::row(Spacing::m);
     VarnuField* email = field(QStringLiteral("hostInviteEmail"), QStringLiteral("Their email"),
                               draft->inviteEmail, kEmailWidth);
     VarnuField* unix = field(QStringLiteral("hostInviteUnix"), QStringLiteral("UNIX user name"),
@@ -202,11 +209,7 @@ QWidget* inviteBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> draf
         run(sendInvite(model, host, BrowseRootsEditor::trimmed(draft->inviteEmail),
                        BrowseRootsEditor::trimmed(draft->inviteUnix), draft, redraw));
     });
-    entry->layout()->addWidget(email);
-    entry->layout()->addWidget(unix);
-    entry->layout()->addWidget(send);
-    static_cast<QHBoxLayout*>(entry->layout())->addStretch(1);
-    panel->add(entry);
+    panel->addEntry({email, unix, send});
     panel->add(label(QStringLiteral("The machine is asked whether that UNIX user exists, so an "
                                     "invitation to a user who isn't there is refused now instead "
                                     "of failing at the first workspace. root cannot be handed out "
@@ -253,27 +256,22 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
     const AgentHost host = c.host;
     QPointer<HostsModel> model(&m);
     auto run = c.run;
-    const auto [block, panel] =
-        disclosure(&PeopleDraft::showMapping,
-                   {QStringLiteral("Map someone manually"), QStringLiteral("Hide manual mapping"),
-                    QStringLiteral("hostMappingToggle")},
-                   draft, redraw, [run, model, id = host.id] {
-                       if (model)
-                           run(model->loadCandidates(id, false));
-                   });
+    const auto [block, panel] = disclosure(
+        c, &PeopleDraft::showMapping,
+        {QStringLiteral("Map someone manually"), QStringLiteral("Hide manual mapping"),
+         QStringLiteral("hostMappingToggle")},
+        QStringLiteral("This one assigns the UNIX user rather than confirming one they proved: "
+                       "it decides for somebody else. For a person who can't get to the "
+                       "machine, an invitation says the same thing and lets them agree to it — "
+                       "prefer that. The UNIX account has to exist there already either way, "
+                       "because Varnu never creates one."),
+        draft, redraw,
+        [](HostsModel& hosts, const QString& id) { return hosts.loadCandidates(id, false); });
     if (!panel)
         return block;
-    panel->add(label(QStringLiteral("This one assigns the UNIX user rather than confirming one "
-                                    "they proved: it decides for somebody else. For a person who "
-                                    "can't get to the machine, an invitation says the same thing "
-                                    "and lets them agree to it — prefer that. The UNIX account "
-                                    "has to exist there already either way, because Varnu never "
-                                    "creates one."),
-                     TypeScale::footnote, Role::TextMid, true));
     const auto state = m.users().constFind(host.id);
     const QList<AgentUserCandidate> candidates =
         state == m.users().constEnd() ? QList<AgentUserCandidate>() : state->candidates;
-    auto* entry = BareBox::row(Spacing::m);
     auto* who = new HostsMenuBox(QStringLiteral("Choose a person"));
     if (draft->chosen)
         who->setChoice(draft->chosen->displayName.value_or(draft->chosen->email));
@@ -308,11 +306,7 @@ QWidget* mappingBlock(const HostPageContext& c, std::shared_ptr<PeopleDraft> dra
             return;
         run(addMapping(model, host, *draft->chosen, draft->unixUsername, draft, redraw));
     });
-    entry->layout()->addWidget(who);
-    entry->layout()->addWidget(unix);
-    entry->layout()->addWidget(map);
-    static_cast<QHBoxLayout*>(entry->layout())->addStretch(1);
-    panel->add(entry);
+    panel->addEntry({who, unix, map});
     if (state != m.users().constEnd() && state->candidatesLoaded && candidates.isEmpty())
         panel->add(label(QStringLiteral("Everyone in this organisation already has a mapping "
                                         "here. Invite somebody to the organisation first."),
