@@ -105,8 +105,19 @@ void VarnuStyle::drawControl(ControlElement element, const QStyleOption* option,
                              const QWidget* widget) const {
     switch (element) {
         case CE_MenuItem:
-            drawMenuItem(option, painter);
+        case CE_MenuBarItem: {
+            const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            if (!item)
+                return;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            if (element == CE_MenuItem)
+                drawMenuItem(*item, painter);
+            else
+                drawMenuBarItem(*item, painter);
+            painter->restore();
             return;
+        }
         case CE_MenuEmptyArea:
         case CE_MenuHMargin:
         case CE_MenuVMargin:
@@ -115,46 +126,32 @@ void VarnuStyle::drawControl(ControlElement element, const QStyleOption* option,
         case CE_MenuBarEmptyArea:
             painter->fillRect(option->rect, currentPalette().bg);
             return;
-        case CE_MenuBarItem:
-            drawMenuBarItem(option, painter);
-            return;
         default:
             QProxyStyle::drawControl(element, option, painter, widget);
     }
 }
 
-void VarnuStyle::drawMenuBarItem(const QStyleOption* option, QPainter* painter) const {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (!item)
-        return;
+void VarnuStyle::drawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter) const {
     const Palette& pal = currentPalette();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(item->rect, pal.bg);
-    const bool enabled = item->state & State_Enabled;
+    painter->fillRect(item.rect, pal.bg);
+    const bool enabled = item.state & State_Enabled;
     // Open, or under the pointer.
-    if (enabled && (item->state & (State_Selected | State_Sunken)))
-        Shapes::fill(*painter, QRectF(item->rect).adjusted(1, 2, -1, -2), kMenuItemRadius,
+    if (enabled && (item.state & (State_Selected | State_Sunken)))
+        Shapes::fill(*painter, QRectF(item.rect).adjusted(1, 2, -1, -2), kMenuItemRadius,
                      pal.surfaceHover);
     painter->setFont(menuFont());
     painter->setPen(enabled ? pal.text : pal.textFaint);
-    painter->drawText(item->rect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
-                      item->text);
-    painter->restore();
+    painter->drawText(item.rect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
+                      item.text);
 }
 
-void VarnuStyle::drawMenuItem(const QStyleOption* option, QPainter* painter) const {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (!item)
-        return;
+void VarnuStyle::drawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter) const {
     const Palette& pal = currentPalette();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF r(item->rect);
+    const QRectF r(item.rect);
     painter->fillRect(r, pal.bgElev);
 
-    if (item->menuItemType == QStyleOptionMenuItem::Separator) {
-        if (item->text.isEmpty()) {
+    if (item.menuItemType == QStyleOptionMenuItem::Separator) {
+        if (item.text.isEmpty()) {
             const qreal y = std::floor(r.center().y()) + 0.5;
             painter->setPen(pal.bgLine);
             painter->drawLine(QPointF(r.left() + kMenuPadX, y), QPointF(r.right() - kMenuPadX, y));
@@ -163,38 +160,37 @@ void VarnuStyle::drawMenuItem(const QStyleOption* option, QPainter* painter) con
             painter->setFont(captionFont());
             painter->setPen(pal.textDim);
             painter->drawText(r.adjusted(kMenuPadX, 0, -kMenuPadX, 0),
-                              Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, item->text);
+                              Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
         }
-        painter->restore();
         return;
     }
 
-    const bool enabled = item->state & State_Enabled;
-    const bool selected = enabled && (item->state & State_Selected);
+    const bool enabled = item.state & State_Enabled;
+    const bool selected = enabled && (item.state & State_Selected);
     if (selected)
         Shapes::fill(*painter, r.adjusted(kMenuMargin, 1, -kMenuMargin, -1), kMenuItemRadius,
                      pal.surfaceHover);
     const QColor text = enabled ? pal.text : pal.textFaint;
 
     const QRectF check(r.left() + kMenuMargin, r.top(), kCheckColumn, r.height());
-    if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked)
+    if (item.checkType != QStyleOptionMenuItem::NotCheckable && item.checked)
         drawCheck(*painter, check, text);
 
-    QString label = item->text;
+    QString label = item.text;
     QString shortcut;
     if (const qsizetype tab = label.indexOf(u'\t'); tab >= 0) {
         shortcut = label.mid(tab + 1);
         label.truncate(tab);
     }
     qreal lead = kMenuMargin + kCheckColumn;
-    if (!item->icon.isNull()) {
+    if (!item.icon.isNull()) {
         const QRect icon(int(r.left() + lead), int(r.center().y() - kMenuIconSize / 2.0),
                          kMenuIconSize, kMenuIconSize);
-        item->icon.paint(painter, icon, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        item.icon.paint(painter, icon, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
         lead += kMenuIconSize + kMenuIconGap;
     }
     const QRectF textRect = r.adjusted(lead, 0, -(kMenuPadX + kArrowColumn), 0);
-    painter->setFont(item->font);
+    painter->setFont(item.font);
     painter->setPen(text);
     painter->drawText(
         textRect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
@@ -204,11 +200,10 @@ void VarnuStyle::drawMenuItem(const QStyleOption* option, QPainter* painter) con
         painter->drawText(textRect, Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
                           shortcut);
     }
-    if (item->menuItemType == QStyleOptionMenuItem::SubMenu)
+    if (item.menuItemType == QStyleOptionMenuItem::SubMenu)
         drawChevron(*painter,
                     QRectF(r.right() - kMenuPadX - kArrowColumn, r.top(), kArrowColumn, r.height()),
                     enabled ? pal.textDim : pal.textFaint);
-    painter->restore();
 }
 
 QSize VarnuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

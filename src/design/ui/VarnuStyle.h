@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionMenuItem;
+
 namespace varnu {
 
 // The application's style: the platform's style for what the design does not draw, and the
@@ -46,8 +48,9 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    void drawMenuItem(const QStyleOption* option, QPainter* painter) const;
-    void drawMenuBarItem(const QStyleOption* option, QPainter* painter) const;
+    // A menu's or a menu bar's item, on a painter saved around it and antialiased.
+    void drawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter) const;
+    void drawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter) const;
 };
 
 }  // namespace varnu
