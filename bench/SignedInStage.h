@@ -127,4 +127,17 @@ inline void viewFigures(const ListGoals& goals, const char* what, const ViewFigu
     memoryFigures(goals, what, "1,000", small.mib, "10,000", large.mib);
 }
 
+// A view bench's whole run, offscreen unless told otherwise: `measure(rows)` at 1,000 and
+// 10,000 rows in an application that times UI turns, then the figures of both and the growth.
+inline int runViewBench(int& argc, char** argv, const std::function<ViewFigures(int)>& measure,
+                        const ListGoals& goals, const char* what) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TurnApplication app(argc, argv);
+    const ViewFigures small = measure(1'000);
+    const ViewFigures large = measure(10'000);
+    viewFigures(goals, what, small, large);
+    return 0;
+}
+
 }  // namespace varnu::bench

@@ -150,13 +150,8 @@ bench::ViewFigures measure(int people) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::TurnApplication app(argc, argv);
-    const bench::ViewFigures small = measure(1'000);
-    const bench::ViewFigures large = measure(10'000);
-    const bench::ListGoals goals{"host people", "people",
-                                 "one UI turn (somebody suspended, page to painted frame)", 16};
-    bench::viewFigures(goals, "memory of the page", small, large);
-    return 0;
+    return bench::runViewBench(
+        argc, argv, measure,
+        {"host people", "people", "one UI turn (somebody suspended, page to painted frame)", 16},
+        "memory of the page");
 }

@@ -100,13 +100,8 @@ bench::ViewFigures measure(int members) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::TurnApplication app(argc, argv);
-    const bench::ViewFigures small = measure(1'000);
-    const bench::ViewFigures large = measure(10'000);
-    const bench::ListGoals goals{"team", "members",
-                                 "one UI turn (a role changed, tab to painted frame)", 16};
-    bench::viewFigures(goals, "memory of the tab", small, large);
-    return 0;
+    return bench::runViewBench(
+        argc, argv, measure,
+        {"team", "members", "one UI turn (a role changed, tab to painted frame)", 16},
+        "memory of the tab");
 }
