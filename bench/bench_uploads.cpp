@@ -153,7 +153,7 @@ struct Rig {
                 return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
             },
             clock);
-        uploads = std::make_unique<UploadStore>(*model, *api, *auth, clock);
+        uploads = std::make_unique<UploadStore>(*model, UploadCalls::live(*api), *auth, clock);
         for (const Workspace& w : model->workspaces()) {
             if (w.id == kPlain)
                 plain = w;
