@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "app/AppServices.h"
@@ -20,6 +21,7 @@
 #include "app/ui/WindowBand.h"
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WorkspaceListView.h"
+#include "attach/ui/TerminalPane.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingTextArea.h"
 #include "design/ui/ElidedLabel.h"
@@ -453,6 +455,58 @@ TEST_P(WindowFitTest, TheWorkspaceHeaderCutsTheNameLast) {
         for (const QString& part : lower)
             EXPECT_TRUE(header->findChild<QWidget*>(part)->isVisible()) << part.toStdString();
     }
+}
+
+// The Shell switch keeps the person's choice whatever the room. Pressed where the column has
+// no room for the shell beside the terminal's usable height, the switch stays on and the
+// terminal keeps its height; room given back (a taller window) brings the shell on screen
+// without another press, and taking the room away again hides it with the switch still on.
+TEST_P(WindowFitTest, TheShellSwitchKeepsItsChoiceUntilThereIsRoom) {
+    ASSERT_NO_FATAL_FAILURE(openWorkspace(GetParam()));
+    auto* detail = shell()->findChild<WorkspaceDetail*>();
+    auto* tab = detail->header()->findChild<QAbstractButton*>("tab.shell");
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(wholeInView(tab)) << describe(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    settle();
+    QWidget* terminal = detail->pane();
+    const TerminalView* view = detail->pane()->terminalView();
+    ASSERT_TRUE(view);
+    const int usable = WorkspacePaneRoom::terminalMinimumHeight(view->cellSize().height(),
+                                                                2 * TerminalView::kPadding);
+    const auto shellShown = [&] {
+        QWidget* pane = detail->shellPane();
+        return pane && pane->isVisible() && pane->height() >= 140 && wholeInView(pane);
+    };
+    const auto choiceKept = [&] {
+        EXPECT_TRUE(tab->isChecked());
+        EXPECT_TRUE(detail->showingShell());
+        EXPECT_TRUE(terminal->isVisible());
+        EXPECT_GE(terminal->height(), usable) << describe(terminal);
+    };
+    choiceKept();
+    const bool small = GetParam() == WindowChrome::kMainMinimumSize;
+    // The default window has the room; the smallest, under every band, does not.
+    EXPECT_EQ(shellShown(), !small) << (detail->shellPane() ? describe(detail->shellPane()) : "");
+    if (small)
+        EXPECT_TRUE(detail->shellPane() == nullptr || !detail->shellPane()->isVisible());
+
+    main->resize(GetParam().width(), GetParam().height() + 240);
+    settle();
+    choiceKept();
+    EXPECT_TRUE(shellShown()) << (detail->shellPane() ? describe(detail->shellPane()) : "");
+
+    main->resize(WindowChrome::kMainMinimumSize);
+    settle();
+    choiceKept();
+    EXPECT_FALSE(detail->shellPane() && detail->shellPane()->isVisible());
+
+    // Pressed again, the switch turns the choice off: nothing comes back with the room.
+    QTest::mouseClick(tab, Qt::LeftButton);
+    main->resize(GetParam().width(), GetParam().height() + 240);
+    settle();
+    EXPECT_FALSE(tab->isChecked());
+    EXPECT_FALSE(detail->shellPane() && detail->shellPane()->isVisible());
 }
 
 // The account centre asks for more room than the smallest window has: it keeps inside the

@@ -116,7 +116,8 @@ private:
 };
 
 namespace {
-// The vertical split of the terminal column, which tells the page when its height changed.
+// The vertical split of the terminal column, which tells the page when its height changed
+// and when it came on screen (a size given while hidden arrives before it is visible).
 class PaneSplit : public QSplitter {
 public:
     PaneSplit(QWidget* parent, std::function<void()> onResized)
@@ -125,6 +126,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QSplitter::resizeEvent(event);
+        m_onResized();
+    }
+    void showEvent(QShowEvent* event) override {
+        QSplitter::showEvent(event);
         m_onResized();
     }
 
@@ -479,6 +484,9 @@ void WorkspaceDetail::placeSlots() {
         m_shell = m_slots.shellPane(m_workspace, *m_live, close);
         if (m_shell) {
             m_shell->setMinimumHeight(kShellMinHeight);
+            // Hidden until the split has measured its room: a pane that has no room would
+            // otherwise start its shell for the moment it is on screen.
+            m_shell->hide();
             m_split->addWidget(m_shell);
             m_shellWanted = kShellHeight;
         }
@@ -536,10 +544,13 @@ void WorkspaceDetail::fitShellPane() {
     const WorkspacePaneRoom::ShellFit fit =
         WorkspacePaneRoom::fitShell(available, mainMinimum, kShellMinHeight, m_shellWanted);
     if (!fit.open) {
-        m_showingShell = false;
-        placeSlots();  // comes back here without the shell
+        // No room for both: the shell steps aside, but the person's choice stands (its switch
+        // stays on, and it is remembered) and the pane comes back when the window or the
+        // bands give the room again. Closing the choice here made the switch look dead.
+        m_shell->hide();
         return;
     }
+    m_shell->show();
     QList<int> sizes;
     for (int i = 0; i < m_split->count(); ++i) {
         const QWidget* w = m_split->widget(i);

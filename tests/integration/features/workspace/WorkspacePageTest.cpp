@@ -423,21 +423,65 @@ TEST_F(WorkspacePageTest, TheShellPaneGivesWayBeforeTheMainPane) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page->pane()->height(), terminalFloor);
 
-    // A short window: the shell shrinks to its minimum, then closes; the main pane never
-    // drops under its own.
+    // A short window: the shell shrinks to its minimum, then steps aside; the main pane never
+    // drops under its own. The choice stands, and the shell is back once the room is.
     Q_EMIT page->header()->conversationChosen();
+    const auto shellShown = [&] { return page->shellPane() && page->shellPane()->isVisible(); };
     for (const int height : {560, 480, 420, 360, 300}) {
         page->setFixedHeight(height);
         QCoreApplication::processEvents();
         SCOPED_TRACE(height);
         ASSERT_NE(page->conversationPane(), nullptr);
         EXPECT_GE(page->conversationPane()->height(), 200);
-        if (page->shellPane())
+        if (shellShown())
             EXPECT_GE(page->shellPane()->height(), 140);
     }
-    EXPECT_EQ(page->shellPane(), nullptr);
-    EXPECT_FALSE(page->showingShell());
-    EXPECT_FALSE(page->header()->state().showingShell);
+    EXPECT_FALSE(shellShown());
+    EXPECT_TRUE(page->showingShell());
+    EXPECT_TRUE(page->header()->state().showingShell);
+    page->setFixedHeight(560);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shellShown());
+    EXPECT_GE(page->shellPane()->height(), 140);
+    EXPECT_GE(page->conversationPane()->height(), 200);
+}
+
+// The pane switches' one key route: Ctrl+Shift+D opens and closes the diff from anywhere on
+// the page, the agent's terminal included, which keeps Tab and the plain Ctrl keys for its
+// program. A folder without git has neither the Diff switch nor its keys.
+TEST_F(WorkspacePageTest, CtrlShiftDTogglesTheDiffFromTheAgentsTerminal) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return page->pane()->terminalView() != nullptr; }));
+    TerminalView* terminal = page->pane()->terminalView();
+    auto* diffSlot = page->findChild<QWidget*>("diffSlot");
+    ASSERT_NE(diffSlot, nullptr);
+    const auto pressFromTerminal = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        terminal->setFocus();
+        ASSERT_TRUE(test::spinUntil([&] { return terminal->hasFocus(); }));
+        QTest::keyClick(terminal, key, mods);
+        QCoreApplication::processEvents();
+    };
+    // Tab is the program's: the focus stays in the terminal.
+    pressFromTerminal(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(terminal->hasFocus());
+    pressFromTerminal(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(page->showingDiff());
+    EXPECT_TRUE(page->header()->state().showingDiff);
+    EXPECT_TRUE(diffSlot->isVisible());
+    EXPECT_GT(diffSlot->width(), 0);
+    pressFromTerminal(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page->showingDiff());
+    EXPECT_FALSE(diffSlot->isVisible());
+
+    dev::demo(*server).workspace(id)->isGit = false;
+    test::runTask(model->refreshWorkspaces());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page->header()->findChild<QWidget*>("tab.diff")->isVisible());
+    pressFromTerminal(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page->showingDiff());
+    EXPECT_FALSE(diffSlot->isVisible());
 }
 
 // Closing the tab, and then quitting, with the conversation open: the pane goes while its
