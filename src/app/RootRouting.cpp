@@ -48,24 +48,40 @@ QString upToDateText(const QString& runningShortVersion, qint64 runningBuild) {
 }
 
 namespace {
-// A failure with no answer at all carries the network layer's own words ("transport:
-// The server refused the connection."): they say nothing a person can act on.
-bool gotNoAnswer(const QString& loadError) {
-    return loadError.startsWith(QLatin1String("transport")) ||
-           loadError == QLatin1String("network unreachable");
+// How a load failed, read from the error's display text: the network layer's own words
+// ("transport: The server refused the connection.") or a decoder's say nothing a person can
+// act on, and an error body is the service's wording for its developers.
+enum class LoadFailure { noAnswer, unreadable, refused };
+
+LoadFailure loadFailureOf(const QString& loadError) {
+    // No answer at all, or something answered that does not speak HTTP.
+    if (loadError.startsWith(QLatin1String("transport")) ||
+        loadError == QLatin1String("network unreachable") ||
+        loadError == QLatin1String("no_response"))
+        return LoadFailure::noAnswer;
+    if (loadError.startsWith(QLatin1String("decode_failed")))
+        return LoadFailure::unreadable;
+    return LoadFailure::refused;
 }
 }  // namespace
 
 QString cantReachText(const QString& loadError) {
-    if (gotNoAnswer(loadError))
-        return QStringLiteral(
-            "No answer from the service. Retrying automatically; your "
-            "session and your work are safe.");
-    return loadError;
+    switch (loadFailureOf(loadError)) {
+        case LoadFailure::noAnswer:
+            return QStringLiteral(
+                "No answer from the service. Retrying automatically; your "
+                "session and your work are safe.");
+        case LoadFailure::unreadable:
+            return QStringLiteral(
+                "The service's answer couldn't be read; showing what was last loaded.");
+        case LoadFailure::refused:
+            break;
+    }
+    return QStringLiteral("The service answered with an error; showing what was last loaded.");
 }
 
 QString troubleErrorText(const QString& loadError) {
-    if (gotNoAnswer(loadError))
+    if (loadFailureOf(loadError) == LoadFailure::noAnswer)
         return QStringLiteral(
             "No answer from the service. Check that this computer is online; if it is, "
             "Varnu status says whether the service is down.");
@@ -85,7 +101,8 @@ std::vector<WindowBandSpec> windowBands(const BandFacts& facts) {
              updateBandText(facts.runningShortVersion, facts.runningBuild, *facts.offeredBuild)});
     if (facts.loadError && !facts.loadError->isEmpty())
         bands.push_back({WindowBandSpec::Kind::CantReach, WindowBandSpec::Rule::Danger,
-                         QStringLiteral("Can't reach Varnu"), cantReachText(*facts.loadError)});
+                         QStringLiteral("Can't reach Varnu"), cantReachText(*facts.loadError),
+                         *facts.loadError});
     if (facts.sessionNotRemembered)
         bands.push_back({WindowBandSpec::Kind::NotRemembered, WindowBandSpec::Rule::Warning,
                          QStringLiteral("Sign-in not saved"), APIClient::notRememberedText()});

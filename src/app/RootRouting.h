@@ -41,6 +41,9 @@ struct WindowBandSpec {
     Rule rule;
     QString lead;
     QString text;
+    // What went wrong in the system's own words, when the text says it for a person instead:
+    // kept for whoever needs to quote it (the band's hover help), never the band's message.
+    QString detail = {};
     bool operator==(const WindowBandSpec&) const = default;
 };
 
@@ -61,8 +64,9 @@ struct BandFacts {
 // condition holds.
 std::vector<WindowBandSpec> windowBands(const BandFacts& facts);
 QString suspendedText(const std::optional<QString>& suspendedReason);
-// The can't-reach band's message: the load error, or a plain sentence when the control plane
-// gave no answer.
+// The can't-reach band's message: a sentence for a person that says whether the control plane
+// gave no answer, an answer that could not be read, or an error; the load error itself is the
+// band's detail.
 QString cantReachText(const QString& loadError);
 // The connection-trouble screen's error line: the load error, or, when the control plane gave
 // no answer, what the person can check (the screen's explanation already says it retries).

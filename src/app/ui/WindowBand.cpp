@@ -84,7 +84,9 @@ void WindowBand::setSpec(const WindowBandSpec& spec) {
     m_lead->setText(spec.lead);
     m_lead->setVisible(!spec.lead.isEmpty());
     m_text->setText(spec.text);
-    m_text->setToolTip(PlainToolTip::of(spec.text));
+    m_text->setToolTip(PlainToolTip::of(
+        spec.detail.isEmpty() ? spec.text : spec.text + QStringLiteral("\n\n") + spec.detail));
+    m_text->setAccessibleDescription(spec.detail);
     update();
 }
 

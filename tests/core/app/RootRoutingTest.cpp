@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/RootRouting.h"
+#include "wire/APIError.h"
 
 namespace varnu {
 namespace {
@@ -78,12 +79,53 @@ TEST(RootRouting, BandsShowInOrderAndOnlyWhenTheyApply) {
         EXPECT_FALSE(cantReachText(raw).contains("transport") ||
                      cantReachText(raw).contains("refused") || cantReachText(raw) == raw)
             << raw.toStdString();
-    EXPECT_EQ(cantReachText("internal: boom"), "internal: boom");
     EXPECT_EQ(bands[3].rule, WindowBandSpec::Rule::Warning);
     EXPECT_EQ(bands[3].lead, "Sign-in not saved");
     EXPECT_EQ(bands[3].text,
               "Your sign-in couldn't be saved to the system keyring, so you'll need to sign in "
               "again the next time you open Varnu.");
+}
+
+// Every way a load can fail, as the client words the error, and what the can't-reach band and
+// the launch screen's error line say of it. The error stays the band's detail.
+TEST(RootRouting, EveryLoadFailureIsWordedForAPersonWithTheErrorAsDetail) {
+    const QString noAnswer =
+        "No answer from the service. Retrying automatically; your session and your work are "
+        "safe.";
+    const QString noAnswerLine =
+        "No answer from the service. Check that this computer is online; if it is, Varnu "
+        "status says whether the service is down.";
+    const QString refused = "The service answered with an error; showing what was last loaded.";
+    const QString unreadable =
+        "The service's answer couldn't be read; showing what was last loaded.";
+    const struct {
+        const char* name;
+        APIError error;
+        QString band;
+        bool lineIsTheError;
+    } cases[] = {
+        {"closed port", APIError::transport(QNetworkReply::ConnectionRefusedError), noAnswer,
+         false},
+        {"slow answer", APIError::transport(QNetworkReply::TimeoutError), noAnswer, false},
+        {"no network", APIError(0, QString()), noAnswer, false},
+        {"not HTTP", APIError(0, "no_response"), noAnswer, false},
+        {"garbage", APIError::decodeFailed("unexpected character"), unreadable, true},
+        {"500 with a body", APIError(500, "internal", "upstream connect error"), refused, true},
+        {"502 without one", APIError(502, QString()), refused, true},
+        {"403", APIError(403, "forbidden", "not a member"), refused, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString raw = c.error.displayText();
+        BandFacts facts;
+        facts.loadError = raw;
+        const std::vector<WindowBandSpec> bands = windowBands(facts);
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0].lead, "Can't reach Varnu");
+        EXPECT_EQ(bands[0].text, c.band);
+        EXPECT_EQ(bands[0].detail, raw);
+        EXPECT_EQ(troubleErrorText(raw), c.lineIsTheError ? raw : noAnswerLine);
+    }
 }
 
 TEST(RootRouting, SuspendedTextUsesTheReasonWhenGiven) {

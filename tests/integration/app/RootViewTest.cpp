@@ -202,6 +202,95 @@ TEST_F(RootViewTest, ReconnectingOverTheShellShowsTheCantReachBandUntilALoadSucc
     EXPECT_FALSE(root->isAutoRetrying());
 }
 
+// An outage of the control plane, by how it fails, as a person meets it: at launch (the user
+// not loaded yet) and over the shell (the lists not refreshed). The screen's headline and the
+// band's message say it in words; the error itself is only ever the detail under them.
+TEST_F(RootViewTest, EveryKindOfOutageIsWordedForAPerson) {
+    using Fail = std::function<void(const QString& path)>;
+    const Fail closedPort = [&](const QString&) { proxy->setReachable(false); };
+    const auto answer = [&](int status, const QByteArray& body, const QByteArray& type) {
+        return [=, this](const QString& path) {
+            dev::Response response = dev::Response::text(body, status);
+            response.contentType = type;
+            dev::Script script;
+            script.respond = response;
+            server->scriptNext("GET", path, script);
+        };
+    };
+    const QString noAnswerLine =
+        "No answer from the service. Check that this computer is online; if it is, Varnu "
+        "status says whether the service is down.";
+    const QString noAnswerBand =
+        "No answer from the service. Retrying automatically; your session and your work are "
+        "safe.";
+    const QString errorBand = "The service answered with an error; showing what was last loaded.";
+    const QString unreadableBand =
+        "The service's answer couldn't be read; showing what was last loaded.";
+    const struct {
+        const char* name;
+        Fail fail;
+        QString headline;
+        QString errorLine;  // the launch screen's detail line: the error, or a sentence
+        QString band;
+    } cases[] = {
+        {"500 with an error body",
+         answer(500, R"({"error":"internal","detail":"upstream connect error"})",
+                "application/json"),
+         "Can't load your account", "internal: upstream connect error", errorBand},
+        {"502 page from a gateway",
+         answer(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"),
+         "Can't load your account", "HTTP 502", errorBand},
+        {"garbage with 200",
+         answer(200, "\x01not json at all <<<", "application/json"),
+         "Can't load your account",
+         {},
+         unreadableBand},
+        {"closed port", closedPort, "Reconnecting…", noAnswerLine, noAnswerBand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        services.reset();
+        proxy->setReachable(true);
+        makeModel(true);
+        c.fail("me");
+        boot();
+        ASSERT_EQ(root->route(), RootRoute::ConnectionTrouble);
+        auto* headline = root->screen()->findChild<QLabel*>("troubleHeadline");
+        auto* explanation = root->screen()->findChild<QLabel*>("troubleExplanation");
+        auto* error = root->screen()->findChild<QLabel*>("troubleError");
+        ASSERT_TRUE(headline && explanation && error);
+        for (QLabel* label : {headline, explanation, error}) {
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_FALSE(label->size().isEmpty());
+        }
+        EXPECT_EQ(headline->text(), c.headline);
+        EXPECT_EQ(explanation->text(), connectionTroubleTexts(model->phase()).explanation);
+        if (c.errorLine.isEmpty())
+            EXPECT_TRUE(error->text().startsWith("decode_failed")) << error->text().toStdString();
+        else
+            EXPECT_EQ(error->text(), c.errorLine);
+
+        // Back, then failing again under the shell: the band.
+        proxy->setReachable(true);
+        clock.advance(3000ms);
+        ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::WorkspaceList; }));
+        // The shell's own first requests go first, so the failure meets the refresh.
+        test::spinUntil([] { return false; }, 300);
+        c.fail("workspaces");
+        run(model->refreshWorkspaces());
+        ASSERT_TRUE(test::spinUntil([&] { return bands().size() == 1u; }))
+            << (model->loadError() ? model->loadError()->toStdString() : "no load error");
+        WindowBand* band = bands()[0];
+        EXPECT_TRUE(band->isVisible());
+        EXPECT_FALSE(band->size().isEmpty());
+        EXPECT_EQ(band->spec().lead, "Can't reach Varnu");
+        EXPECT_EQ(band->spec().text, c.band);
+        EXPECT_EQ(band->spec().detail, *model->loadError());
+        EXPECT_NE(band->spec().text, *model->loadError());
+    }
+}
+
 // Each kind of band is a real view with its own name, the sign-in that could not be kept
 // included: the root shows it over the shell as soon as the keyring refuses.
 TEST_F(RootViewTest, AKeyringThatRefusesTheSignInShowsItsBand) {
