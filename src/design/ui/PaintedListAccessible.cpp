@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 
+#include "design/ui/AccessibleFace.h"
 #include "design/ui/ItemViewAccessible.h"
 #include "design/ui/PaintedList.h"
 
@@ -88,22 +89,8 @@ private:
     PaintedList* list() const { return qobject_cast<PaintedList*>(object()); }
 };
 
-namespace {
-QAccessibleInterface* paintedListFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(PaintedList::staticMetaObject.className())) {
-        if (auto* list = qobject_cast<PaintedList*>(object))
-            return new PaintedListAccessible(list);
-    }
-    return nullptr;
-}
-}  // namespace
-
 void installPaintedListAccessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(paintedListFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFace<PaintedList, PaintedListAccessible>();
 }
 
 }  // namespace varnu

@@ -5,19 +5,13 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include "design/ui/AccessibleFace.h"
 #include "design/ui/LeafAccessible.h"
 #include "features/conversation/ui/ConversationList.h"
 
 namespace varnu {
 
 namespace {
-
-QAccessibleInterface* conversationFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(ConversationList::staticMetaObject.className()))
-        if (auto* list = qobject_cast<ConversationList*>(object))
-            return new ConversationAccessible(list);
-    return nullptr;
-}
 
 // One block: a paragraph with the text it shows.
 class BlockAccessible final : public LeafAccessible, public QAccessibleTextInterface {
@@ -240,11 +234,7 @@ QAccessibleInterface* ConversationAccessible::childAt(int x, int y) const {
 }
 
 void installConversationAccessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(conversationFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFace<ConversationList, ConversationAccessible>();
 }
 
 // ---- what the list gives its accessible face ---------------------------------------------

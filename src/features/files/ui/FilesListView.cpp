@@ -13,6 +13,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/AccessibleFace.h"
 #include "design/ui/LeafAccessible.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/BringIntoView.h"
@@ -129,13 +130,6 @@ private:
     QMetaObject::Connection m_watch;
 };
 
-QAccessibleInterface* filesListFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(FilesListView::staticMetaObject.className()))
-        if (auto* list = qobject_cast<FilesListView*>(object))
-            return new FilesListAccessible(list);
-    return nullptr;
-}
-
 }  // namespace
 
 QRect FilesListView::rowRectAt(int row) const {
@@ -153,11 +147,7 @@ void FilesListView::activateRow(int row) {
 }
 
 FilesListView::FilesListView(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool faced = [] {
-        QAccessible::installFactory(filesListFactory);
-        return true;
-    }();
-    Q_UNUSED(faced);
+    installAccessibleFace<FilesListView, FilesListAccessible>();
     setObjectName(QStringLiteral("filesList"));
     setAccessibleName(QStringLiteral("Files"));
     setFrameShape(QFrame::NoFrame);

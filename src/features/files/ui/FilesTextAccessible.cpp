@@ -4,18 +4,11 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "design/ui/AccessibleFace.h"
 #include "features/files/ui/FilesTextArea.h"
 
 namespace varnu {
 namespace {
-
-QAccessibleInterface* filesTextFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(FilesTextArea::staticMetaObject.className())) {
-        if (auto* area = qobject_cast<FilesTextArea*>(object))
-            return new FilesTextAccessible(area);
-    }
-    return nullptr;
-}
 
 // The boundary finder's unit for a reader's boundary other than a line's.
 QTextBoundaryFinder::BoundaryType finderType(QAccessible::TextBoundaryType boundary) {
@@ -45,11 +38,7 @@ FilesTextAccessible::FilesTextAccessible(FilesTextArea* area)
     : QAccessibleWidget(area, QAccessible::EditableText) {}
 
 void installFilesTextAccessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(filesTextFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFace<FilesTextArea, FilesTextAccessible>();
 }
 
 FilesTextArea* FilesTextAccessible::area() const {

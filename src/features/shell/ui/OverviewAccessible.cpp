@@ -1,18 +1,11 @@
 #include "features/shell/ui/OverviewAccessible.h"
 
 #include "design/VarnuFormat.h"
+#include "design/ui/AccessibleFace.h"
 #include "features/shell/WorkspaceRowModel.h"
 
 namespace varnu {
 namespace {
-
-QAccessibleInterface* overviewFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(OverviewTable::staticMetaObject.className())) {
-        if (auto* table = qobject_cast<OverviewTable*>(object))
-            return new OverviewAccessible(table);
-    }
-    return nullptr;
-}
 
 bool showsEmptyNote(const OverviewTable& table) {
     return table.rows().isEmpty() && !table.emptyText().isEmpty();
@@ -26,11 +19,7 @@ OverviewAccessible::OverviewAccessible(OverviewTable* table)
 }
 
 void installOverviewAccessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(overviewFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFace<OverviewTable, OverviewAccessible>();
 }
 
 OverviewTable* OverviewAccessible::table() const {

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QScrollBar>
 
+#include "design/ui/AccessibleFace.h"
 #include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/SidebarList.h"
 #include "features/shell/SidebarModel.h"
@@ -14,14 +15,6 @@ namespace {
 
 using Action = SidebarListView::Action;
 using Kind = SidebarItem::Kind;
-
-QAccessibleInterface* sidebarFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(SidebarListView::staticMetaObject.className())) {
-        if (auto* view = qobject_cast<SidebarListView*>(object))
-            return new SidebarAccessible(view);
-    }
-    return nullptr;
-}
 
 int onlineAgents(const SidebarViewState& state) {
     const HostList& agents = state.hosts.hasLoaded ? state.hosts.hosts : state.data.hosts;
@@ -127,11 +120,7 @@ SidebarAccessible::SidebarAccessible(SidebarListView* view)
 }
 
 void installSidebarAccessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(sidebarFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFace<SidebarListView, SidebarAccessible>();
 }
 
 SidebarListView* SidebarAccessible::list() const {

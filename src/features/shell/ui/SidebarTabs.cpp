@@ -11,6 +11,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/AccessibleFace.h"
 #include "design/ui/LeafAccessible.h"
 #include "features/shell/ui/AttentionPulse.h"
 
@@ -113,22 +114,11 @@ private:
     QList<QAccessibleInterface*> m_segments;
 };
 
-QAccessibleInterface* tabsFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(SidebarTabs::staticMetaObject.className()))
-        if (auto* tabs = qobject_cast<SidebarTabs*>(object))
-            return new SidebarTabsAccessible(tabs);
-    return nullptr;
-}
-
 }  // namespace
 
 SidebarTabs::SidebarTabs(AttentionPulse& pulse, QWidget* parent)
     : QWidget(parent), m_pulse(&pulse) {
-    static const bool faced = [] {
-        QAccessible::installFactory(tabsFactory);
-        return true;
-    }();
-    Q_UNUSED(faced);
+    installAccessibleFace<SidebarTabs, SidebarTabsAccessible>();
     setObjectName(QStringLiteral("sidebarTabs"));
     setAccessibleName(QStringLiteral("Workspaces or agents"));
     setCursor(Qt::PointingHandCursor);
