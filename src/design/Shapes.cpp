@@ -138,6 +138,12 @@ void Shapes::fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& b
     p.restore();
 }
 
+void Shapes::fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    p.fillPath(path, brush);
+}
+
 void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
                           qreal width) {
     if (color.alpha() == 0)

@@ -45,6 +45,9 @@ public:
     static constexpr int kBandRows = 32;
 
     static void fill(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush);
+    // A plain rounded rectangle (circular corners, as QPainterPath::addRoundedRect makes
+    // them): the hover and selection washes of rows and buttons.
+    static void fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush);
     // A border `width` wide drawn inside the shape's edge.
     static void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
                              qreal width = 1.0);

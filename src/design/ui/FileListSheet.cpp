@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
@@ -147,9 +148,7 @@ void FileListSheet::addList(QWidget* list, int padY) {
 void FileListSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), Radius::card, Radius::card);
-    p.fillPath(shape, currentPalette().bgSoft);
+    Shapes::fillRounded(p, QRectF(rect()), Radius::card, currentPalette().bgSoft);
 }
 
 }  // namespace varnu

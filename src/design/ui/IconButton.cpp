@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/ui/Themed.h"
 #include "platform/ReduceMotion.h"
 
@@ -112,9 +113,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         if (m_washKind == Wash::square) {
             p.fillRect(rect(), fill);
         } else {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-            p.fillPath(path, fill);
+            Shapes::fillRounded(p, QRectF(rect()), Radius::control, fill);
         }
     }
     // Disabled, the faint text colour is faded further towards the background: on its own it

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AccessibleFace.h"
 #include "design/ui/LeafAccessible.h"
@@ -227,11 +228,9 @@ void FilesListView::paintEvent(QPaintEvent* event) {
         const FSEntry& e = m_entries[size_t(i)];
         const QRect row(Spacing::m, Spacing::xs + i * kRowHeight - scroll, width - 2 * Spacing::m,
                         kRowHeight);
-        if (i == m_selected || i == m_hover) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(row), Radius::control, Radius::control);
-            p.fillPath(path, i == m_selected ? pal.selected : pal.surfaceHover);
-        }
+        if (i == m_selected || i == m_hover)
+            Shapes::fillRounded(p, QRectF(row), Radius::control,
+                                i == m_selected ? pal.selected : pal.surfaceHover);
         int x = row.left() + Spacing::m;
         Symbols::paint(p, QRectF(x, row.top() + (kRowHeight - side) / 2, side, side),
                        e.isDir ? QStringLiteral("folder") : QStringLiteral("doc"),

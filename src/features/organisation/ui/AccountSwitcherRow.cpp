@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "features/organisation/OrganisationModel.h"
@@ -59,13 +60,9 @@ void AccountSwitcherRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
-        QPainterPath back;
-        back.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-        painter.fillPath(back, p.selected);
+        Shapes::fillRounded(painter, QRectF(rect()), Radius::control, p.selected);
     } else if (underMouse() && isEnabled()) {
-        QPainterPath back;
-        back.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-        painter.fillPath(back, p.surfaceHover);
+        Shapes::fillRounded(painter, QRectF(rect()), Radius::control, p.surfaceHover);
     }
     if (hasFocus()) {
         painter.setPen(QPen(p.accent, 1));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -39,9 +40,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Palette& pal = currentPalette();
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-        p.fillPath(path, isEnabled() ? pal.text : pal.textFaint);
+        Shapes::fillRounded(p, QRectF(rect()), Radius::control,
+                            isEnabled() ? pal.text : pal.textFaint);
         p.setFont(font());
         p.setPen(pal.bgSoft);
         p.drawText(rect(), Qt::AlignCenter, text());

@@ -15,6 +15,7 @@
 
 #include "design/PopoverPlacement.h"
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/Themed.h"
 #include "platform/Cancellation.h"
@@ -104,11 +105,8 @@ protected:
         const Palette& pal = currentPalette();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isEnabled() && (m_hovering || m_highlighted)) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-            p.fillPath(shape, pal.surfaceHover);
-        }
+        if (isEnabled() && (m_hovering || m_highlighted))
+            Shapes::fillRounded(p, QRectF(rect()), Radius::control, pal.surfaceHover);
         p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
 
         const QColor glyphTint = m_row.danger ? pal.danger : pal.textMid;

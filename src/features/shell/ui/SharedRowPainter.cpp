@@ -8,6 +8,7 @@
 #include "design/Marks.h"
 #include "design/Palette.h"
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
@@ -61,11 +62,8 @@ void paint(QPainter& p, const QRect& r, const SharedConversation& s, bool select
                Qt::AlignLeft | Qt::AlignVCenter,
                lm.elidedText(s.line.isEmpty() ? s.sharedBy : s.line, Qt::ElideRight, right - left));
     if (s.pending) {
-        if (hovered) {
-            QPainterPath button;
-            button.addRoundedRect(QRectF(accept), Radius::control, Radius::control);
-            p.fillPath(button, palette.surfaceHover);
-        }
+        if (hovered)
+            Shapes::fillRounded(p, QRectF(accept), Radius::control, palette.surfaceHover);
         p.setFont(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption));
         p.setPen(s.busy ? palette.textFaint : palette.text);
         p.drawText(accept, Qt::AlignCenter,

@@ -14,6 +14,7 @@
 #include "design/Marks.h"
 #include "design/PopoverPlacement.h"
 #include "design/Scale.h"
+#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BillingHairline.h"
@@ -73,6 +74,16 @@ constexpr int kBottomSpacing = 1;
 constexpr int kNewsTop = 10;
 constexpr int kAccountBottom = 4;
 
+// A row of the rail or of the organisation popover starts its painting alike: antialiased, in
+// the theme's palette, on the selection's wash while it is the chosen one.
+const Palette& beginRow(QPainter& p, const QWidget& row, bool chosen) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& palette = Theme::current().palette();
+    if (chosen)
+        Shapes::fillRounded(p, QRectF(row.rect()), Radius::control, palette.selected);
+    return palette;
+}
+
 // The brand button: the product mark and the word "Varnu"; opens the dashboard.
 class BrandButton : public QAbstractButton {
 public:
@@ -123,13 +134,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = Theme::current().palette();
-        if (m_selected) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-            p.fillPath(path, palette.selected);
-        }
+        const Palette& palette = beginRow(p, *this, m_selected);
         const QColor ink = !m_text.enabled ? palette.textFaint
                            : m_selected    ? palette.text
                                            : palette.textMid;
@@ -185,13 +190,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = Theme::current().palette();
-        if (m_open) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-            p.fillPath(path, palette.selected);
-        }
+        const Palette& palette = beginRow(p, *this, m_open);
         const QFont f = VarnuFont::font(VarnuFont::Face::Medium, kOrgPoints);
         int right = width() - Spacing::s;
         if (m_switcher) {
@@ -245,13 +244,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& palette = Theme::current().palette();
-        if (m_current) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
-            p.fillPath(path, palette.selected);
-        }
+        const Palette& palette = beginRow(p, *this, m_current);
         const QFont roleFont = VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption);
         const int roleW =
             int(QFontMetricsF(roleFont).horizontalAdvance(m_account.role)) + kRoleSlack;

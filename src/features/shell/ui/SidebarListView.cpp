@@ -135,11 +135,8 @@ QRect ruleActionRect(const QRect& item) {
 
 void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor& ink,
                  const QColor& fill) {
-    if (fill.alpha() > 0) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(r), kButtonRadius, kButtonRadius);
-        p.fillPath(path, fill);
-    }
+    if (fill.alpha() > 0)
+        Shapes::fillRounded(p, QRectF(r), kButtonRadius, fill);
     p.setPen(ink);
     p.setFont(VarnuFont::font(VarnuFont::Face::Medium, TypeScale::caption));
     p.drawText(r, Qt::AlignCenter, text);

@@ -84,11 +84,8 @@ void WorkspaceRow::paint(QPainter& p, const QRect& rect, const Input& in, const 
     const QRectF row = inner(rect);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (in.hovering) {
-        QPainterPath hover;
-        hover.addRoundedRect(row, Radius::control, Radius::control);
-        p.fillPath(hover, palette.surfaceHover);
-    }
+    if (in.hovering)
+        Shapes::fillRounded(p, row, Radius::control, palette.surfaceHover);
     paintWash(p, row, signal, in.selected, palette, Radius::control);
 
     const qreal mid = row.center().y();
