@@ -28,6 +28,8 @@ public:
     // A face at a size in points, where one point is one device-independent pixel. A face
     // that is not registered falls back to the platform's default face at that weight.
     static QFont font(Face face, qreal points);
+    // The regular face, the one most text is set in.
+    static QFont regular(qreal points) { return font(Face::Regular, points); }
     // The system's fixed-pitch face at a size in points (technical details, badges).
     static QFont monospace(qreal points);
     // The system UI face (letters of agents without a mark, symbol-sized text).

@@ -50,13 +50,9 @@ IconButton* diffHeaderButton(const QString& symbol, const QString& help, QWidget
                           IconButton::Wash::rounded, parent);
 }
 
-QFont regular(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
-
 ThemedLabel* wrapped(const QString& text, qreal points, Role role, QWidget* parent,
                      Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = ThemedLabel::wrapping(text, regular(points), role, parent);
+    auto* label = ThemedLabel::wrapping(text, VarnuFont::regular(points), role, parent);
     label->setAlignment(align | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     return label;

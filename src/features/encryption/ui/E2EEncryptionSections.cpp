@@ -25,10 +25,6 @@ namespace {
 constexpr int kDotSize = 6;
 constexpr int kDotDrop = 5;
 
-QFont regular(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
-
 ThemedLabel* title(const QString& text, QWidget* parent) {
     QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
@@ -38,16 +34,16 @@ ThemedLabel* title(const QString& text, QWidget* parent) {
 }
 
 ThemedLabel* explanation(const QString& text, QWidget* parent) {
-    return ThemedLabel::wrapping(text, regular(13), Role::TextMid, parent);
+    return ThemedLabel::wrapping(text, VarnuFont::regular(13), Role::TextMid, parent);
 }
 
 ThemedLabel* footnote(const QString& text, QWidget* parent) {
-    return ThemedLabel::wrapping(text, regular(11), Role::TextDim, parent);
+    return ThemedLabel::wrapping(text, VarnuFont::regular(11), Role::TextDim, parent);
 }
 
 QPushButton* button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setFont(regular(12));
+    b->setFont(VarnuFont::regular(12));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -94,7 +90,7 @@ public:
         m_column = new QVBoxLayout;
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(1);
-        m_text = ThemedLabel::wrapping(text, regular(12), Role::TextMid, this);
+        m_text = ThemedLabel::wrapping(text, VarnuFont::regular(12), Role::TextMid, this);
         m_column->addWidget(m_text);
         row->addLayout(m_column, 1);
     }
@@ -148,7 +144,7 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
                        "private half never leaves this machine; only the public half is "
                        "registered with your account."),
         this));
-    m_readingKey = new ThemedLabel(QStringLiteral("Reading the key\u2026"), regular(12),
+    m_readingKey = new ThemedLabel(QStringLiteral("Reading the key\u2026"), VarnuFont::regular(12),
                                    Role::TextFaint, this);
     m_readingKey->setObjectName(QStringLiteral("e2eReadingKey"));
     mine->addWidget(m_readingKey);
@@ -190,13 +186,13 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
                        "was handed against the fingerprint recorded here. That check is made "
                        "locally and trusts the server for nothing."),
         this));
-    m_notice = ThemedLabel::wrapping({}, regular(12), Role::TextDim, this);
+    m_notice = ThemedLabel::wrapping({}, VarnuFont::regular(12), Role::TextDim, this);
     m_notice->setObjectName(QStringLiteral("e2eVerifyNotice"));
     hosts->addWidget(m_notice);
     m_noPins = ThemedLabel::wrapping(
         QStringLiteral("None yet. You'll be asked to compare a fingerprint the first "
                        "time you open an encrypted workspace on a machine."),
-        regular(12), Role::TextFaint, this);
+        VarnuFont::regular(12), Role::TextFaint, this);
     m_noPins->setObjectName(QStringLiteral("e2eNoPins"));
     hosts->addWidget(m_noPins);
     m_pinsArea = new QWidget(this);

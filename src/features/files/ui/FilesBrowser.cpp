@@ -73,10 +73,6 @@ ThemedLabel* label(const QString& text, const QFont& font, Role role, QWidget* p
     return l;
 }
 
-QFont regular(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
-
 void clear(QWidget* page) {
     QLayout* layout = page->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -190,7 +186,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     noticeRow->addWidget(
         label(QStringLiteral("Zero-knowledge workspace. Files are read through the control "
                              "plane in the clear — this pane is not end-to-end encrypted."),
-              regular(12), Role::TextMid, m_notice, true),
+              VarnuFont::regular(12), Role::TextMid, m_notice, true),
         1);
     body->addWidget(m_notice);
     auto* noticeRule = new BillingHairline(Qt::Horizontal, Role::BgLine, m_body);
@@ -284,7 +280,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     // nothing by default, and beside the stretching route note it was given nothing.
     m_identity->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_host = label({}, mono, Role::TextDim, status);
-    m_routeNote = label({}, regular(11), Role::TextDim, status);
+    m_routeNote = label({}, VarnuFont::regular(11), Role::TextDim, status);
     m_routeNote->setObjectName(QStringLiteral("filesRouteNote"));
     m_counts = label({}, mono, Role::TextDim, status);
     m_counts->setObjectName(QStringLiteral("filesCounts"));
@@ -441,11 +437,11 @@ void FilesBrowser::fillNote(QWidget* page, const QString& text, const QString& s
     auto* column = static_cast<QVBoxLayout*>(page->layout());
     column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     column->addStretch(1);
-    auto* headline = label(text, regular(13), Role::TextMid, page, true);
+    auto* headline = label(text, VarnuFont::regular(13), Role::TextMid, page, true);
     headline->setAlignment(Qt::AlignHCenter);
     column->addWidget(headline);
     if (!secondary.isEmpty()) {
-        auto* second = label(secondary, regular(12), Role::TextDim, page, true);
+        auto* second = label(secondary, VarnuFont::regular(12), Role::TextDim, page, true);
         second->setAlignment(Qt::AlignHCenter);
         column->addWidget(second);
     }
@@ -470,7 +466,7 @@ void FilesBrowser::fillFailure(QWidget* page, const FilesFailure& failure, const
               page, true);
     headline->setObjectName(QStringLiteral("filesFailureHeadline"));
     column->addWidget(headline);
-    column->addWidget(label(failure.action, regular(12), Role::TextMid, page, true));
+    column->addWidget(label(failure.action, VarnuFont::regular(12), Role::TextMid, page, true));
     if (failure.detail && !failure.detail->isEmpty()) {
         auto* detail = label(*failure.detail, VarnuFont::monospace(TypeScale::caption),
                              Role::TextDim, page, true);

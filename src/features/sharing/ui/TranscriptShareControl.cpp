@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kButtonHeight = 22;
 
-QFont regular(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
-
 QWidget* inset(QWidget* w, int left, int top, int right, int bottom, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* l = new QVBoxLayout(box);
@@ -73,9 +69,10 @@ TranscriptShareWatchers::TranscriptShareWatchers(QString workspaceId, Transcript
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     column->setSpacing(Spacing::xxs);
-    column->addWidget(inset(new ThemedLabel(QStringLiteral("Reading this conversation"),
-                                            regular(TypeScale::caption), Role::TextFaint),
-                            Spacing::m, Spacing::xs, Spacing::m, Spacing::xxs, this));
+    column->addWidget(
+        inset(new ThemedLabel(QStringLiteral("Reading this conversation"),
+                              VarnuFont::regular(TypeScale::caption), Role::TextFaint),
+              Spacing::m, Spacing::xs, Spacing::m, Spacing::xxs, this));
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("shareWatchersBody"));
     new QVBoxLayout(m_body);
@@ -133,12 +130,13 @@ void TranscriptShareWatchers::rebuild() {
             h->setSpacing(Spacing::m);
             auto* lines = new QVBoxLayout;
             lines->setSpacing(1);
-            auto* name = new ElidedLabel(regular(TypeScale::body), Role::Text, Qt::ElideRight, row);
+            auto* name = new ElidedLabel(VarnuFont::regular(TypeScale::body), Role::Text,
+                                         Qt::ElideRight, row);
             name->setFullText(SharePresentation::readerName(share));
             name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             name->setObjectName(QStringLiteral("readerName"));
             auto* status = new ElidedLabel(
-                regular(TypeScale::caption),
+                VarnuFont::regular(TypeScale::caption),
                 SharePresentation::readerReading(share) ? Role::TextDim : Role::Warning,
                 Qt::ElideRight, row);
             status->setFullText(SharePresentation::readerStatus(share));
@@ -167,9 +165,9 @@ void TranscriptShareWatchers::rebuild() {
         }
     } else {
         const bool nobody = entry && entry->loaded;
-        auto* note =
-            new ThemedLabel(nobody ? QStringLiteral("Nobody yet.") : QStringLiteral("Loading…"),
-                            regular(TypeScale::footnote), nobody ? Role::TextDim : Role::TextFaint);
+        auto* note = new ThemedLabel(
+            nobody ? QStringLiteral("Nobody yet.") : QStringLiteral("Loading…"),
+            VarnuFont::regular(TypeScale::footnote), nobody ? Role::TextDim : Role::TextFaint);
         note->setObjectName(QStringLiteral("readersNote"));
         layout->addWidget(inset(note, Spacing::m, Spacing::xs, Spacing::m, Spacing::xs, m_body));
     }

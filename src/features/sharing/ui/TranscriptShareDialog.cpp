@@ -26,10 +26,6 @@ constexpr int kLineGap = 1;
 constexpr int kScopePadY = 3;
 constexpr int kWarningBar = 2;
 
-QFont regularFont(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
-
 // One choice of how far back: the radio mark, the title and its explanation; the whole row
 // is the button.
 class ScopeRow final : public QAbstractButton {
@@ -49,9 +45,9 @@ public:
         auto* lines = new QVBoxLayout;
         lines->setSpacing(kLineGap);
         auto* title = new ThemedLabel(SharePresentation::scopeTitle(scope),
-                                      regularFont(TypeScale::body), Role::Text, this);
+                                      VarnuFont::regular(TypeScale::body), Role::Text, this);
         auto* note = new ThemedLabel(SharePresentation::scopeExplanation(scope),
-                                     regularFont(TypeScale::caption), Role::TextDim, this);
+                                     VarnuFont::regular(TypeScale::caption), Role::TextDim, this);
         note->setWordWrap(true);
         lines->addWidget(title);
         lines->addWidget(note);
@@ -89,7 +85,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(kWarningBar + Spacing::m, Spacing::s, 0, Spacing::s);
         auto* text = new ThemedLabel(QString::fromUtf8(SharePresentation::kWarning),
-                                     regularFont(TypeScale::footnote), Role::Text, this);
+                                     VarnuFont::regular(TypeScale::footnote), Role::Text, this);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         followTheme(this);
@@ -140,7 +136,8 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     auto* address = new QVBoxLayout;
     address->setSpacing(Spacing::xs);
     address->addWidget(new ThemedLabel(QStringLiteral("Their Varnu email"),
-                                       regularFont(TypeScale::caption), Role::TextFaint, this));
+                                       VarnuFont::regular(TypeScale::caption), Role::TextFaint,
+                                       this));
     m_email = new VarnuField(this);
     m_email->setObjectName(QStringLiteral("shareEmail"));
     m_email->setFieldName(QStringLiteral("Their Varnu email"));
@@ -153,7 +150,8 @@ TranscriptShareDialog::TranscriptShareDialog(QString workspaceId, QString conver
     auto* scopes = new QVBoxLayout;
     scopes->setSpacing(Spacing::xs);
     scopes->addWidget(new ThemedLabel(QStringLiteral("How far back"),
-                                      regularFont(TypeScale::caption), Role::TextFaint, this));
+                                      VarnuFont::regular(TypeScale::caption), Role::TextFaint,
+                                      this));
     for (TranscriptShareScope scope : kAllTranscriptShareScopes) {
         auto* row = new ScopeRow(scope, this);
         connect(row, &QAbstractButton::clicked, this, [this, scope] { setScope(scope); });

@@ -23,10 +23,6 @@ namespace varnu {
 namespace {
 constexpr int kHostFileBrowserRowHeight = 24;
 constexpr int kHostFileBrowserListPadY = 4;
-
-QFont regular(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
 }  // namespace
 
 HostFileBrowser::HostFileBrowser(UploadCoordinator& coordinator, std::shared_ptr<FilesCalls> calls,
@@ -224,8 +220,8 @@ void HostFileBrowser::renderContent() {
             texts->setSpacing(2);
             if (const std::optional<QString> name = m_model->failedName())
                 texts->addWidget(new ThemedLabel(QStringLiteral("Couldn't open ") + *name + u'.',
-                                                 regular(12), Role::Text, strip));
-            auto* detail = new ThemedLabel(*error, regular(11), Role::TextDim, strip);
+                                                 VarnuFont::regular(12), Role::Text, strip));
+            auto* detail = new ThemedLabel(*error, VarnuFont::regular(11), Role::TextDim, strip);
             detail->setWordWrap(true);
             texts->addWidget(detail);
             line->addLayout(texts, 1);

@@ -22,10 +22,6 @@ namespace varnu {
 namespace {
 constexpr int kUploadedFilesSheetRowHeight = 26;
 constexpr int kUploadedFilesTimeWidth = 110;
-
-QFont regularFont(qreal points) {
-    return VarnuFont::font(VarnuFont::Face::Regular, points);
-}
 }  // namespace
 
 UploadedFilesSheet::UploadedFilesSheet(UploadCoordinator& coordinator,
@@ -222,7 +218,8 @@ void UploadedFilesSheet::renderContent() {
             QPalette pal = strip->palette();
             pal.setColor(QPalette::Window, Theme::current().palette().bgQuiet);
             strip->setPalette(pal);
-            auto* text = new ThemedLabel(*m_errorText, regularFont(11), Role::TextDim, strip);
+            auto* text =
+                new ThemedLabel(*m_errorText, VarnuFont::regular(11), Role::TextDim, strip);
             text->setObjectName(QStringLiteral("uploadedFilesStripText"));
             text->setWordWrap(true);
             line->addWidget(text, 1);
