@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "features/organisation/ActivityPhrase.h"
+#include "features/settings/SettingsAnswer.h"
 #include "features/settings/SettingsModel.h"
 #include "state/AppModel.h"
 #include "wire/WireAccount.h"
@@ -248,26 +249,19 @@ QCoro::Task<> ActivityModel::loadAudit(bool force) {
     m_loadingMore = false;
     setAudit(SettingsLoad<AuditPage>::loading());
 
-    std::optional<AuditResponse> answer;
-    QString failure;
-    try {
-        QCoro::Task<AuditResponse> call = m_calls.audit(*account, kPageSize, std::nullopt);
-        QCoro::Task<AuditResponse> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
-        answer = co_await std::move(raced);
-    } catch (...) {
-        failure = SettingsModel::describe(std::current_exception());
-    }
+    QCoro::Task<SettingsAnswer<AuditResponse>> asking = askSettings(
+        m_clock, m_calls.audit(*account, kPageSize, std::nullopt), &SettingsModel::describe);
+    SettingsAnswer<AuditResponse> got = co_await std::move(asking);
     // A later load, or another organisation, owns the trail now.
     if (!self || !m_auditGeneration.isCurrent(ticket) || accountId() != account)
         co_return;
-    if (answer) {
+    if (got.answer) {
         m_loadedAccountId = account;
         setAudit(SettingsLoad<AuditPage>::loaded(
-            AuditPage{std::move(answer->events), answer->nextBefore}));
+            AuditPage{std::move(got.answer->events), got.answer->nextBefore}));
     } else {
         m_loadedAccountId.reset();
-        setAudit(SettingsLoad<AuditPage>::failed(failure));
+        setAudit(SettingsLoad<AuditPage>::failed(got.failure));
     }
     QCoro::Task<> members = loadMembers(force);
     co_await std::move(members);
@@ -306,16 +300,9 @@ QCoro::Task<> ActivityModel::loadMore() {
     m_moreFailure.reset();
     Q_EMIT changed();
 
-    std::optional<AuditResponse> answer;
-    QString failure;
-    try {
-        QCoro::Task<AuditResponse> call = m_calls.audit(*account, kPageSize, page.nextBefore);
-        QCoro::Task<AuditResponse> raced =
-            SettingsDeadline::run(m_clock, SettingsDeadline::kCall, std::move(call));
-        answer = co_await std::move(raced);
-    } catch (...) {
-        failure = SettingsModel::describe(std::current_exception());
-    }
+    QCoro::Task<SettingsAnswer<AuditResponse>> asking = askSettings(
+        m_clock, m_calls.audit(*account, kPageSize, page.nextBefore), &SettingsModel::describe);
+    SettingsAnswer<AuditResponse> got = co_await std::move(asking);
     if (!self)
         co_return;
     // The trail was loaded again meanwhile (perhaps for another organisation): this page
@@ -328,23 +315,23 @@ QCoro::Task<> ActivityModel::loadMore() {
         co_return;
     }
     m_loadingMore = false;
-    if (!answer) {
-        m_moreFailure = failure;
+    if (!got.answer) {
+        m_moreFailure = got.failure;
         Q_EMIT changed();
         co_return;
     }
     AuditPage merged = page;
     QSet<QString> seen;
-    seen.reserve(qsizetype(page.events.size() + answer->events.size()));
+    seen.reserve(qsizetype(page.events.size() + got.answer->events.size()));
     for (const AuditEvent& e : page.events)
         seen.insert(e.id);
-    for (AuditEvent& e : answer->events) {
+    for (AuditEvent& e : got.answer->events) {
         if (seen.contains(e.id))
             continue;
         seen.insert(e.id);
         merged.events.push_back(std::move(e));
     }
-    merged.nextBefore = answer->nextBefore;
+    merged.nextBefore = got.answer->nextBefore;
     setAudit(SettingsLoad<AuditPage>::loaded(std::move(merged)));
 }
 

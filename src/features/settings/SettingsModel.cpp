@@ -1,5 +1,6 @@
 #include "features/settings/SettingsModel.h"
 
+#include "features/settings/SettingsAnswer.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Thrown.h"
@@ -147,19 +148,14 @@ QCoro::Task<> SettingsModel::runLoadCursorKey(QPointer<SettingsModel> self, bool
         co_return;
     self->m_cursorKey = SettingsLoad<CursorApiKeyStatus>::loading();
     Q_EMIT self->changed();
-    Clock& clock = self->m_clock;
-    SettingsLoad<CursorApiKeyStatus> result = SettingsLoad<CursorApiKeyStatus>::idle();
-    try {
-        QCoro::Task<CursorApiKeyStatus> read = self->m_calls.cursorKey();
-        QCoro::Task<CursorApiKeyStatus> raced =
-            SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
-        result = SettingsLoad<CursorApiKeyStatus>::loaded(co_await std::move(raced));
-    } catch (...) {
-        result = SettingsLoad<CursorApiKeyStatus>::failed(describe(std::current_exception()));
-    }
+    QCoro::Task<SettingsAnswer<CursorApiKeyStatus>> asking =
+        askSettings(self->m_clock, self->m_calls.cursorKey(), &SettingsModel::describe);
+    SettingsAnswer<CursorApiKeyStatus> got = co_await std::move(asking);
     if (!self)
         co_return;
-    self->m_cursorKey = std::move(result);
+    self->m_cursorKey = got.answer
+                            ? SettingsLoad<CursorApiKeyStatus>::loaded(std::move(*got.answer))
+                            : SettingsLoad<CursorApiKeyStatus>::failed(got.failure);
     Q_EMIT self->changed();
 }
 
@@ -280,19 +276,13 @@ QCoro::Task<> SettingsModel::runLoadDevices(QPointer<SettingsModel> self, bool f
     self->m_devices = Load::loading();
     Q_EMIT self->changed();
     const bool includeRevoked = self->m_includeRevoked;
-    Clock& clock = self->m_clock;
-    Load result = Load::idle();
-    try {
-        QCoro::Task<DevicePubkeysResponse> read = self->m_calls.devices(includeRevoked);
-        QCoro::Task<DevicePubkeysResponse> raced =
-            SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
-        result = Load::loaded((co_await std::move(raced)).devices);
-    } catch (...) {
-        result = Load::failed(describe(std::current_exception()));
-    }
+    QCoro::Task<SettingsAnswer<DevicePubkeysResponse>> asking =
+        askSettings(self->m_clock, self->m_calls.devices(includeRevoked), &SettingsModel::describe);
+    SettingsAnswer<DevicePubkeysResponse> got = co_await std::move(asking);
     if (!self)
         co_return;
-    self->m_devices = std::move(result);
+    self->m_devices =
+        got.answer ? Load::loaded(std::move(got.answer->devices)) : Load::failed(got.failure);
     Q_EMIT self->changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include "features/settings/SettingsAnswer.h"
 #include "features/settings/SettingsModel.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
@@ -171,27 +172,19 @@ QCoro::Task<> InvitesModel::runLoad(QPointer<InvitesModel> self, bool force) {
     else
         self->m_invites = Load::loading();
     Q_EMIT self->changed();
-    Clock& clock = self->m_clock;
-    std::optional<MyBetaInvitesResponse> answer;
-    QString failure;
-    try {
-        QCoro::Task<MyBetaInvitesResponse> read = self->m_calls.mine();
-        QCoro::Task<MyBetaInvitesResponse> raced =
-            SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
-        answer = co_await std::move(raced);
-    } catch (...) {
-        failure = SettingsModel::describe(std::current_exception());
-    }
+    QCoro::Task<SettingsAnswer<MyBetaInvitesResponse>> asking =
+        askSettings(self->m_clock, self->m_calls.mine(), &SettingsModel::describe);
+    SettingsAnswer<MyBetaInvitesResponse> got = co_await std::move(asking);
     if (!self)
         co_return;
-    if (answer) {
-        self->m_invites = Load::loaded(std::move(*answer));
+    if (got.answer) {
+        self->m_invites = Load::loaded(std::move(*got.answer));
         self->m_whoseList = user;
         self->m_refreshError.reset();
     } else if (self->m_invites.isLoaded()) {
-        self->m_refreshError = failure;
+        self->m_refreshError = got.failure;
     } else {
-        self->m_invites = Load::failed(failure);
+        self->m_invites = Load::failed(got.failure);
     }
     self->m_refreshing = false;
     Q_EMIT self->changed();
@@ -213,21 +206,13 @@ QCoro::Task<> InvitesModel::runMint(QPointer<InvitesModel> self) {
     self->m_mintError.reset();
     self->m_lastMint.reset();
     Q_EMIT self->changed();
-    Clock& clock = self->m_clock;
-    std::optional<BetaInvite> minted;
-    QString failure;
-    try {
-        QCoro::Task<BetaInvite> send = self->m_calls.mint(email, note);
-        QCoro::Task<BetaInvite> raced =
-            SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(send));
-        minted = co_await std::move(raced);
-    } catch (...) {
-        failure = describeMint(std::current_exception());
-    }
+    QCoro::Task<SettingsAnswer<BetaInvite>> asking =
+        askSettings(self->m_clock, self->m_calls.mint(email, note), &describeMint);
+    SettingsAnswer<BetaInvite> got = co_await std::move(asking);
     if (!self)
         co_return;
-    if (!minted) {
-        self->m_mintError = failure;
+    if (!got.answer) {
+        self->m_mintError = got.failure;
         self->m_minting = false;
         Q_EMIT self->changed();
         co_return;
@@ -235,11 +220,11 @@ QCoro::Task<> InvitesModel::runMint(QPointer<InvitesModel> self) {
     self->m_draftEmail.clear();
     self->m_draftNote.clear();
     if (!email)
-        self->m_lastMint = MintOutcome{Kind::link, {}, *minted};
-    else if (minted->emailSent.value_or(true))
-        self->m_lastMint = MintOutcome{Kind::sent, *email, *minted};
+        self->m_lastMint = MintOutcome{Kind::link, {}, *got.answer};
+    else if (got.answer->emailSent.value_or(true))
+        self->m_lastMint = MintOutcome{Kind::sent, *email, *got.answer};
     else
-        self->m_lastMint = MintOutcome{Kind::notSent, *email, *minted};
+        self->m_lastMint = MintOutcome{Kind::notSent, *email, *got.answer};
     self->m_minting = false;
     Q_EMIT self->changed();
     QCoro::Task<> reload = self->load(true);

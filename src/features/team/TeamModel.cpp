@@ -1,5 +1,6 @@
 #include "features/team/TeamModel.h"
 
+#include "features/settings/SettingsAnswer.h"
 #include "features/settings/SettingsModel.h"
 #include "platform/Clock.h"
 #include "state/AppModel.h"
@@ -232,25 +233,17 @@ QCoro::Task<> TeamModel::runLoad(QPointer<TeamModel> self, bool force) {
     self->m_rosterFor = id;
     self->m_roster = Load::loading();
     Q_EMIT self->changed();
-    Clock& clock = self->m_clock;
-    std::optional<AccountMembersResponse> answer;
-    QString failure;
-    try {
-        QCoro::Task<AccountMembersResponse> read = self->m_calls.members(*id);
-        QCoro::Task<AccountMembersResponse> raced =
-            SettingsDeadline::run(clock, SettingsDeadline::kCall, std::move(read));
-        answer = co_await std::move(raced);
-    } catch (...) {
-        failure = SettingsModel::describe(std::current_exception());
-    }
+    QCoro::Task<SettingsAnswer<AccountMembersResponse>> asking =
+        askSettings(self->m_clock, self->m_calls.members(*id), &SettingsModel::describe);
+    SettingsAnswer<AccountMembersResponse> got = co_await std::move(asking);
     // A later load, or another organisation, has taken over.
     if (!self || !self->m_loads.isCurrent(ticket) || self->accountId() != id)
         co_return;
-    if (answer) {
-        self->m_roster = Load::loaded(std::move(*answer));
+    if (got.answer) {
+        self->m_roster = Load::loaded(std::move(*got.answer));
         self->m_loadedAccountId = id;
     } else {
-        self->m_roster = Load::failed(failure);
+        self->m_roster = Load::failed(got.failure);
         self->m_loadedAccountId.reset();
     }
     Q_EMIT self->changed();

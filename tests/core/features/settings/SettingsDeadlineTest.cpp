@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "features/settings/SettingsAnswer.h"
 #include "features/settings/SettingsDeadline.h"
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
@@ -87,6 +88,44 @@ TEST(SettingsDeadlineTest, TimeSpentSuspendedCountsTowardsTheDeadline) {
     ASSERT_TRUE(waiting->done);
     EXPECT_THROW(waiting->get(), SettingsDeadline::Expired);
     clock.advance(60'000ms);
+}
+
+// A describer that tells the two failures apart, as a model's sentence would.
+QString describeForTest(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SettingsDeadline::Expired&) {
+        return QStringLiteral("took too long");
+    } catch (const std::exception& e) {
+        return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    }
+}
+
+// What a model reads back from askSettings: the answer alone, or no answer and the failure
+// worded by the model's describer, its own error and the deadline's alike.
+TEST(SettingsDeadlineTest, AskSettingsHandsBackTheAnswerOrTheWordedFailure) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds takes;
+        bool fails;
+        std::optional<int> answer;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"answers", 1'000ms, false, 7, {}},
+        {"fails", 1'000ms, true, std::nullopt, QStringLiteral("failed: refused")},
+        {"outlasts the deadline", 25'000ms, false, std::nullopt, QStringLiteral("took too long")},
+    };
+    for (const Case& c : cases) {
+        test::ManualClock clock;
+        auto probe =
+            startTask(askSettings(clock, operation(clock, c.takes, 7, c.fails), &describeForTest));
+        clock.advance(40'000ms);
+        ASSERT_TRUE(probe->done) << c.name;
+        const SettingsAnswer<int> got = probe->get();
+        EXPECT_EQ(got.answer, c.answer) << c.name;
+        EXPECT_EQ(got.failure, c.failure) << c.name;
+    }
 }
 
 }  // namespace
