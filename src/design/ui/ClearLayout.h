@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 namespace varnu {
@@ -16,6 +17,18 @@ inline void clearLayout(QLayout* layout) {
         }
         delete item;
     }
+}
+
+// Takes `widget` off the screen and out of the tree at once (nothing finds it any more) and
+// frees it when the event loop next turns, as it may hold the button whose click asked for
+// this; `widget` is left null.
+inline void dropLater(QPointer<QWidget>& widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    widget = nullptr;
 }
 
 }  // namespace varnu

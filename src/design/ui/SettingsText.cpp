@@ -25,6 +25,11 @@ SettingsNotice::SettingsNotice(const QString& text, Tone tone, QWidget* parent)
     : KitRule({.objectName = "settingsNotice", .padY = 0, .actionSpacing = 0, .makeLink = {}}, text,
               tone, std::nullopt, {}, parent) {}
 
+void SettingsNotice::setMessage(const std::optional<QString>& message) {
+    setVisible(message.has_value());
+    textLabel()->setText(message.value_or(QString()));
+}
+
 SettingsFactRow::SettingsFactRow(const QString& label, const QString& value, bool selectable,
                                  QWidget* parent)
     : QWidget(parent) {

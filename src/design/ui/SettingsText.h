@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "design/ui/BillingProse.h"
 #include "design/ui/KitRule.h"
@@ -30,6 +31,9 @@ class SettingsNotice : public KitRule {
     Q_OBJECT
 public:
     SettingsNotice(const QString& text, Tone tone, QWidget* parent = nullptr);
+
+    // Shows the notice saying `message`, or hides it when there is none.
+    void setMessage(const std::optional<QString>& message);
 };
 
 // A read-only label and value: the label 13 pt textMid in a 140 pt column, the value in

@@ -41,11 +41,6 @@ SettingsNotice* failureNotice(QWidget* parent, const char* name) {
     return n;
 }
 
-void showNotice(SettingsNotice* notice, const std::optional<QString>& text) {
-    notice->setVisible(text.has_value());
-    if (text)
-        notice->textLabel()->setText(*text);
-}
 }  // namespace
 
 AccountTab::AccountTab(SettingsPaneContext& context, OrganisationModel& model, QWidget* parent)
@@ -228,14 +223,14 @@ void AccountTab::refresh() {
         m_save->set(m_model.renaming(), OrganisationModel::canRename(*a, m_name->text()));
         m_saved->setVisible(m_model.renamed());
         m_nameFact->valueLabel()->setText(a->name);
-        showNotice(m_renameError, m_model.renameError());
+        m_renameError->setMessage(m_model.renameError());
         m_idFact->valueLabel()->setText(a->id);
         m_createdFact->setVisible(a->createdAt.has_value());
         m_createdFact->valueLabel()->setText(SettingsFormat::day(a->createdAt));
         m_suspension->setVisible(a->status == u"suspended");
         m_suspension->textLabel()->setText(OrganisationModel::suspensionCopy(*a));
 
-        showNotice(m_leaveError, m_model.leaveError());
+        m_leaveError->setMessage(m_model.leaveError());
         m_leave->setTitle(m_model.leaving() ? QStringLiteral("Leaving…") : QStringLiteral("Leave"));
         m_leave->set(m_model.leaving(), !m_model.deleting());
 
@@ -280,9 +275,9 @@ void AccountTab::refresh() {
         m_deleteConfirmButton->set(m_model.deleting(),
                                    OrganisationModel::deleteMatches(*a, m_model.deleteTyped()));
         m_deleteCancel->set(false, !m_model.deleting());
-        showNotice(m_deleteError, m_model.deleteError());
+        m_deleteError->setMessage(m_model.deleteError());
     }
-    showNotice(m_createError, m_model.createError());
+    m_createError->setMessage(m_model.createError());
     m_create->set(m_model.creating(), !m_newName->text().trimmed().isEmpty());
     refreshSwitcher();
 }

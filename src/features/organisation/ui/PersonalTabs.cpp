@@ -194,9 +194,7 @@ void AgentsTab::refresh() {
     }
     m_key->setLabel(stored ? QStringLiteral("Replace key") : QStringLiteral("API key"));
     const SettingsActionState& action = model.action(SettingsAction::cursorKey);
-    m_error->setVisible(action.failure.has_value());
-    if (action.failure)
-        m_error->textLabel()->setText(*action.failure);
+    m_error->setMessage(action.failure);
     m_save->set(action.busy && action.subject != u"clear", !m_key->text().trimmed().isEmpty());
     m_remove->setVisible(stored);
     m_remove->set(action.busy && action.subject == u"clear", true);

@@ -277,8 +277,7 @@ void ProfileTab::refresh() {
     m_email->setText(me->user.email);
 
     const SettingsActionState& name = model.action(SettingsAction::displayName);
-    m_nameError->setVisible(name.failure.has_value());
-    m_nameError->textLabel()->setText(name.failure.value_or(QString()));
+    m_nameError->setMessage(name.failure);
     m_saveName->set(name.busy, m_form.displayNameChanged(me));
     m_nameSaved->setVisible(name.succeeded);
 
@@ -286,8 +285,7 @@ void ProfileTab::refresh() {
     m_consentComplete->setVisible(complete);
     m_consentNeeded->setVisible(!complete);
     const SettingsActionState& profile = model.action(SettingsAction::profile);
-    m_profileError->setVisible(profile.failure.has_value());
-    m_profileError->textLabel()->setText(profile.failure.value_or(QString()));
+    m_profileError->setMessage(profile.failure);
     const bool canSave = m_form.canSaveProfile(me);
     m_saveProfile->set(profile.busy, canSave);
     m_profileSaved->setVisible(profile.succeeded);

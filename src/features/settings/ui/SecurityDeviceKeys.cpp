@@ -7,6 +7,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -110,8 +111,7 @@ void SecurityDeviceKeys::refresh() {
     // Busy only while a load runs; always enabled.
     m_refresh->set(m_model.devices().isLoading(), true);
     const SettingsActionState& revoking = m_model.action(SettingsAction::revokeDevice);
-    m_error->setVisible(revoking.failure.has_value());
-    m_error->textLabel()->setText(revoking.failure.value_or(QString()));
+    m_error->setMessage(revoking.failure);
     const QString key = listKey(m_model) + (revoking.busy ? revoking.subject : QString());
     if (m_list && key == m_listShown)
         return;
@@ -120,13 +120,7 @@ void SecurityDeviceKeys::refresh() {
 }
 
 void SecurityDeviceKeys::rebuildList() {
-    if (m_list) {
-        // Out of the tree at once (nothing finds it any more), deleted once the event that
-        // led here has returned: it may hold the button that was pressed.
-        m_list->hide();
-        m_list->setParent(nullptr);
-        m_list->deleteLater();
-    }
+    dropLater(m_list);
     const SettingsLoad<std::vector<DevicePubkey>>& devices = m_model.devices();
     QPointer<SettingsModel> guarded(&m_model);
     QWidget* shown = nullptr;

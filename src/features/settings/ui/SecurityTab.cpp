@@ -202,16 +202,13 @@ void SecurityTab::refresh() {
     const SettingsActionState& change = model.action(SettingsAction::password);
     m_mismatch->setVisible(m_password.mismatch());
     const std::optional<QString> tooShort = m_password.lengthNotice();
-    m_length->setVisible(tooShort.has_value());
-    m_length->textLabel()->setText(tooShort.value_or(QString()));
-    m_passwordError->setVisible(change.failure.has_value());
-    m_passwordError->textLabel()->setText(change.failure.value_or(QString()));
+    m_length->setMessage(tooShort);
+    m_passwordError->setMessage(change.failure);
     m_change->set(change.busy, m_password.canChange(change.busy));
     m_changed->setVisible(change.succeeded);
 
     const SettingsActionState& others = model.action(SettingsAction::revokeOthers);
-    m_othersError->setVisible(others.failure.has_value());
-    m_othersError->textLabel()->setText(others.failure.value_or(QString()));
+    m_othersError->setMessage(others.failure);
     m_othersDone->setVisible(!others.failure && others.succeeded);
     m_signOutOthers->set(others.busy, !others.busy);
 }

@@ -29,15 +29,6 @@ QVBoxLayout* SettingsPane::columnOf(QWidget* widget, int spacing) {
     return BareBox::columnOf(widget, spacing);
 }
 
-void SettingsPane::dropLater(QPointer<QWidget>& widget) {
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-    widget = nullptr;
-}
-
 bool SettingsPane::followSession(bool signedIn, const QString& placeholderName) {
     AppModel& app = m_context.app.model;
     if (signedIn) {

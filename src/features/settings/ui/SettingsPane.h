@@ -27,8 +27,6 @@ public:
     static bool signedInPhase(const AppModel& app);
     // A vertical layout on `widget` with no margins and `spacing` between its items.
     static QVBoxLayout* columnOf(QWidget* widget, int spacing);
-    // Takes `widget` off the page now and deletes it once its events are done.
-    static void dropLater(QPointer<QWidget>& widget);
 
 protected:
     // Shows the page's needs-session placeholder when `signedIn` is false (made again when

@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
@@ -78,13 +79,7 @@ QWidget* SignInMethodsSection::providerRow(const QString& title, const QStringLi
 }
 
 void SignInMethodsSection::rebuild() {
-    if (m_content) {
-        // Out of the tree at once (nothing finds it any more), deleted once the event that
-        // led here has returned: it may hold the button that was pressed.
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    dropLater(m_content);
     setVisible(m_methods.shows());
     if (!m_methods.shows())
         return;

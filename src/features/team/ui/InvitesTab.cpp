@@ -5,6 +5,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
 #include "design/ui/SettingsPanels.h"
@@ -225,8 +226,7 @@ void InvitesTab::refresh() {
     if (counts)
         m_counts->setText(countsLine(counts->issued, counts->redeemed, counts->pending));
     m_refresh->set(m_model.refreshing(), true);
-    m_refreshError->setVisible(m_model.refreshError().has_value());
-    m_refreshError->textLabel()->setText(m_model.refreshError().value_or(QString()));
+    m_refreshError->setMessage(m_model.refreshError());
 
     const bool left = loaded->quota >= 1;
     m_composer->setVisible(left);
@@ -236,8 +236,7 @@ void InvitesTab::refresh() {
         m_email->setText(m_model.draftEmail());
     if (m_note->text() != m_model.draftNote())
         m_note->setText(m_model.draftNote());
-    m_mintError->setVisible(m_model.mintError().has_value());
-    m_mintError->textLabel()->setText(m_model.mintError().value_or(QString()));
+    m_mintError->setMessage(m_model.mintError());
     const bool addressed = m_model.trimmedEmail().has_value();
     m_mint->setTitle(addressed ? QStringLiteral("Send invite") : QStringLiteral("Create link"));
     m_mint->setBusyTitle(addressed ? QStringLiteral("Sending…") : QStringLiteral("Creating…"));
@@ -254,8 +253,7 @@ void InvitesTab::refresh() {
     const bool any = !loaded->invites.empty();
     m_issuedHairline->setVisible(any);
     m_issued->setVisible(any);
-    m_revokeError->setVisible(m_model.revokeError().has_value());
-    m_revokeError->textLabel()->setText(m_model.revokeError().value_or(QString()));
+    m_revokeError->setMessage(m_model.revokeError());
     // The list follows the model row by row: a keystroke in the composer changes none.
     if (!m_issuedList) {
         m_issuedList = new InviteList(m_model, m_context.app.clock, m_issued);

@@ -9,6 +9,7 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/ui/BareBox.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsText.h"
@@ -152,8 +153,7 @@ void TeamInviteGroup::refresh() {
     m_roleBox->update();
     m_send->set(m_team.isInviting(), canSendInvite());
     m_aside->setText(roleAside(m_role));
-    m_error->setVisible(m_team.inviteError().has_value());
-    m_error->textLabel()->setText(m_team.inviteError().value_or(QString()));
+    m_error->setMessage(m_team.inviteError());
     QString key = m_copied ? QStringLiteral("c") : QStringLiteral("-");
     if (const std::optional<CreatedInvitation>& last = m_team.lastInvitation())
         key += last->id + last->email + last->role + last->acceptUrl.value_or(QString()) +
@@ -166,12 +166,7 @@ void TeamInviteGroup::refresh() {
 }
 
 void TeamInviteGroup::rebuildReceipt() {
-    if (m_receipt) {
-        m_receipt->hide();
-        m_receipt->setParent(nullptr);
-        m_receipt->deleteLater();
-    }
-    m_receipt = nullptr;
+    dropLater(m_receipt);
     const std::optional<CreatedInvitation>& last = m_team.lastInvitation();
     if (!last)
         return;
@@ -281,8 +276,7 @@ TeamPendingGroup::TeamPendingGroup(TeamModel& team, QWidget* parent)
 }
 
 void TeamPendingGroup::refresh() {
-    m_error->setVisible(m_team.invitationError().has_value());
-    m_error->textLabel()->setText(m_team.invitationError().value_or(QString()));
+    m_error->setMessage(m_team.invitationError());
     // The list follows the model row by row.
     if (!m_list) {
         m_list = new TeamPendingList(m_team, this);

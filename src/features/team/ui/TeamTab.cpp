@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/ClearLayout.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
@@ -139,8 +140,7 @@ void TeamTab::refresh() {
     m_noOrganisation->setVisible(organisation ? false : signedInPhase(m_context.app.model));
     m_content->setVisible(organisation && signedInPhase(m_context.app.model));
     m_refresh->set(m_team.roster().isLoading(), true);
-    m_memberError->setVisible(m_team.memberError().has_value());
-    m_memberError->textLabel()->setText(m_team.memberError().value_or(QString()));
+    m_memberError->setMessage(m_team.memberError());
     const bool invites = m_team.canInvite();
     m_inviteHairline->setVisible(invites);
     m_invite->setVisible(invites);
@@ -163,13 +163,8 @@ void TeamTab::rebuildRoster() {
     const auto& roster = m_team.roster();
     const AccountMembersResponse* value = roster.value();
     const bool listed = value && roster.isLoaded() && !value->members.empty();
-    if (m_roster && m_roster != m_members) {
-        // Out of the tree at once, deleted once the event that led here has returned: it may
-        // hold the button that was used.
-        m_roster->hide();
-        m_roster->setParent(nullptr);
-        m_roster->deleteLater();
-    }
+    if (m_roster != m_members)
+        dropLater(m_roster);
     if (listed) {
         if (!m_members) {
             QPointer<TeamTab> self(this);
