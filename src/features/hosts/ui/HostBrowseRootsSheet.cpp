@@ -102,15 +102,9 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(Spacing::m);
     buttons->addStretch(1);
-    auto* cancel = new HostsButton(QStringLiteral("Cancel"), HostsButton::Kind::quiet, m_body);
-    cancel->setObjectName(QStringLiteral("hostRootsCancel"));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { m_close(); });
-    buttons->addWidget(cancel);
-    m_save = new HostsButton(QStringLiteral("Save"), HostsButton::Kind::ink, m_body);
-    m_save->setObjectName(QStringLiteral("hostRootsSave"));
-    connect(m_save, &QAbstractButton::clicked, this,
-            [this] { detach(save(), "save browse roots"); });
-    buttons->addWidget(m_save);
+    m_save = HostSheetParts::addCancelSave(
+        buttons, m_body, QStringLiteral("hostRoots"), [this] { m_close(); },
+        [this] { detach(save(), "save browse roots"); });
     body->addLayout(buttons);
     l->addWidget(m_body);
 
@@ -240,11 +234,7 @@ void HostBrowseRootsSheet::refresh() {
     if (!m_model || m_gone)
         return;
     if (!m_model->host(m_host.id)) {
-        m_body->hide();
-        m_gone = HostSheetParts::goneNote(m_close, this);
-        layout()->addWidget(m_gone);
-        if (QWidget* close = m_gone->findChild<QWidget*>(QStringLiteral("hostSheetClose")))
-            close->setFocus(Qt::OtherFocusReason);
+        m_gone = HostSheetParts::showGone(m_body, m_close, this);
         return;
     }
     const bool full = m_editor.rows().size() >= BrowseRootsEditor::kMaxRoots;

@@ -70,14 +70,9 @@ HostRenameSheet::HostRenameSheet(HostsModel& model, AgentHost host, std::functio
         buttons->addWidget(m_clear);
     }
     buttons->addStretch(1);
-    auto* cancel = new HostsButton(QStringLiteral("Cancel"), HostsButton::Kind::quiet, m_form);
-    cancel->setObjectName(QStringLiteral("hostRenameCancel"));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { m_close(); });
-    buttons->addWidget(cancel);
-    m_save = new HostsButton(QStringLiteral("Save"), HostsButton::Kind::ink, m_form);
-    m_save->setObjectName(QStringLiteral("hostRenameSave"));
-    connect(m_save, &QAbstractButton::clicked, this, [this] { finish(m_field->text()); });
-    buttons->addWidget(m_save);
+    m_save = HostSheetParts::addCancelSave(
+        buttons, m_form, QStringLiteral("hostRename"), [this] { m_close(); },
+        [this] { finish(m_field->text()); });
     form->addLayout(buttons);
     l->addWidget(m_form);
 
@@ -90,11 +85,7 @@ void HostRenameSheet::refresh() {
     if (!m_model || m_gone)
         return;
     if (!m_model->host(m_host.id)) {
-        m_form->hide();
-        m_gone = HostSheetParts::goneNote(m_close, this);
-        layout()->addWidget(m_gone);
-        if (QWidget* close = m_gone->findChild<QWidget*>(QStringLiteral("hostSheetClose")))
-            close->setFocus(Qt::OtherFocusReason);
+        m_gone = HostSheetParts::showGone(m_form, m_close, this);
         return;
     }
     const bool busy = m_model->isBusy({HostsTask::Kind::rename, m_host.id, {}});

@@ -15,8 +15,9 @@ QString goneText() {
         "here. Close this sheet.");
 }
 
-QWidget* goneNote(std::function<void()> close, QWidget* parent) {
-    auto* w = new QWidget(parent);
+QWidget* showGone(QWidget* content, std::function<void()> close, QWidget* sheet) {
+    content->hide();
+    auto* w = new QWidget(sheet);
     w->setObjectName(QStringLiteral("hostSheetGone"));
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +30,22 @@ QWidget* goneNote(std::function<void()> close, QWidget* parent) {
     QObject::connect(button, &QAbstractButton::clicked, w, std::move(close));
     row->addWidget(button);
     l->addLayout(row);
+    sheet->layout()->addWidget(w);
+    button->setFocus(Qt::OtherFocusReason);
     return w;
+}
+
+HostsButton* addCancelSave(QHBoxLayout* row, QWidget* owner, const QString& name,
+                           std::function<void()> close, std::function<void()> save) {
+    auto* cancel = new HostsButton(QStringLiteral("Cancel"), HostsButton::Kind::quiet, owner);
+    cancel->setObjectName(name + QStringLiteral("Cancel"));
+    QObject::connect(cancel, &QAbstractButton::clicked, owner, std::move(close));
+    row->addWidget(cancel);
+    auto* saving = new HostsButton(QStringLiteral("Save"), HostsButton::Kind::ink, owner);
+    saving->setObjectName(name + QStringLiteral("Save"));
+    QObject::connect(saving, &QAbstractButton::clicked, owner, std::move(save));
+    row->addWidget(saving);
+    return saving;
 }
 
 }  // namespace varnu::HostSheetParts
