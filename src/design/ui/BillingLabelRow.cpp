@@ -11,6 +11,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingLabelRow.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/Themed.h"
@@ -20,9 +21,7 @@ namespace varnu {
 
 BillingLabelRow::BillingLabelRow(const QString& label, std::optional<int> limit, QWidget* parent)
     : QWidget(parent), m_limit(limit) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::m);
+    auto* row = BareBox::rowOf(this, Spacing::m);
     auto* title = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                   Role::TextMid, this);
     title->setObjectName(QStringLiteral("billingInputLabel"));

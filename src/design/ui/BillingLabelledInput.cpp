@@ -7,6 +7,7 @@
 #include "design/BillingFormat.h"
 #include "design/Scale.h"
 #include "design/Shapes.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingLabelRow.h"
 #include "design/ui/Themed.h"
 
@@ -33,9 +34,7 @@ private:
 BillingLabelledInput::BillingLabelledInput(const QString& label, std::optional<int> limit,
                                            QWidget* parent)
     : QWidget(parent), m_limit(limit) {
-    m_stack = new QVBoxLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(Spacing::s);
+    m_stack = BareBox::columnOf(this, Spacing::s);
     m_labelRow = new BillingLabelRow(label, limit, this);
     m_stack->addWidget(m_labelRow);
     m_box = new BillingInputBox(this);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingProse.h"
 
@@ -12,9 +13,7 @@ BillingNeedsSession::BillingNeedsSession(bool isLaunching, std::function<void()>
                                          QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("billingNeedsSession"));
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(Spacing::l);
+    auto* stack = BareBox::columnOf(this, Spacing::l);
     if (isLaunching) {
         stack->addWidget(new BillingProse(
             QStringLiteral("Varnu is still starting up. This page needs your session before it "

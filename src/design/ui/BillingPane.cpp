@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -27,9 +28,7 @@ BillingPane::BillingPane(qreal maxWidth, QWidget* parent) : QScrollArea(parent) 
     m_column = new QWidget(content);
     m_column->setObjectName(QStringLiteral("billingPaneColumn"));
     m_column->setMaximumWidth(int(maxWidth));
-    m_stack = new QVBoxLayout(m_column);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(Spacing::page);
+    m_stack = BareBox::columnOf(m_column, Spacing::page);
     m_stack->addStretch(1);
     row->addWidget(m_column, 1, Qt::AlignTop);
     row->addStretch(0);

@@ -4,6 +4,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -11,9 +12,7 @@ namespace varnu {
 
 BillingWorking::BillingWorking(const QString& label, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("billingWorking"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::m);
+    auto* row = BareBox::rowOf(this, Spacing::m);
     row->addWidget(new BillingSpinner(this), 0, Qt::AlignVCenter);
     auto* text = new ThemedLabel(
         label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote), Role::TextDim, this);

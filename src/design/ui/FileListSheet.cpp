@@ -25,9 +25,7 @@ constexpr int kFileListSheetFailureWidth = 380;
 FileListSheet::FileListSheet(const QString& title, const QString& footnote, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
 
     m_header = new QWidget(this);
     m_headerColumn = new QVBoxLayout(m_header);

@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/KitButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -44,9 +45,7 @@ KitRule::KitRule(const Look& look, const QString& text, Tone tone, std::optional
     row->setContentsMargins(kMarkWidth + Spacing::m, look.padY, 0, look.padY);
     row->setSpacing(0);
     m_column = new QWidget(this);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::xxs);
+    auto* column = BareBox::columnOf(m_column, Spacing::xxs);
 
     m_text = new ThemedLabel(text, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                              textRole(tone), m_column);

@@ -5,6 +5,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -16,9 +17,7 @@ KitSection::KitSection(const Look& look, const QString& title, std::optional<QSt
     const QString name = QLatin1String(look.objectName);
     setObjectName(name);
     setAccessibleName(title);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(look.rowSpacing);
+    auto* outer = BareBox::columnOf(this, look.rowSpacing);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(look.headerSpacing);

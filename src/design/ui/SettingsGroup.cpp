@@ -4,6 +4,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -13,9 +14,7 @@ SettingsGroup::SettingsGroup(const QString& title, std::optional<QString> note, 
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsGroup"));
     setAccessibleName(title);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(Spacing::l);
+    auto* outer = BareBox::columnOf(this, Spacing::l);
     auto* head = new QVBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(Spacing::xs);

@@ -9,6 +9,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
@@ -34,9 +35,7 @@ SettingsFieldRow::SettingsFieldRow(const QString& label, const QString& placehol
                                    std::optional<QString> hint, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsFieldRow"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::s);
+    auto* column = BareBox::columnOf(this, Spacing::s);
     m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, this);
     column->addWidget(m_label);

@@ -4,6 +4,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/KitButton.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -34,9 +35,7 @@ SettingsFactRow::SettingsFactRow(const QString& label, const QString& value, boo
                                  QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsFactRow"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::l);
+    auto* row = BareBox::rowOf(this, Spacing::l);
     auto* name = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                  Role::TextMid, this);
     name->setFixedWidth(kFactLabelWidth);

@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/ThemedLabel.h"
 
@@ -28,17 +29,13 @@ protected:
 SettingsWhy::SettingsWhy(const QString& label, QWidget* content, QWidget* parent)
     : QWidget(parent), m_content(content) {
     setObjectName(QStringLiteral("settingsWhy"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(this, Spacing::m);
     m_toggle = new WhyButton(this);
     m_toggle->setObjectName(QStringLiteral("settingsWhyToggle"));
     m_toggle->setAccessibleName(label);
     m_toggle->setCursor(Qt::PointingHandCursor);
     m_toggle->setFocusPolicy(Qt::StrongFocus);
-    auto* row = new QHBoxLayout(m_toggle);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::s);
+    auto* row = BareBox::rowOf(m_toggle, Spacing::s);
     m_chevron =
         new SymbolView(QStringLiteral("chevron.right"), kChevronPoints, Role::TextFaint, m_toggle);
     m_chevron->setFixedWidth(kChevronWidth);

@@ -9,6 +9,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 
 namespace varnu {
@@ -48,9 +49,7 @@ void AuthCheckBox::paintEvent(QPaintEvent*) {
 
 AuthCheckbox::AuthCheckbox(QWidget* label, QWidget* parent)
     : QWidget(parent), m_box(new AuthCheckBox(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Spacing::m);
+    auto* layout = BareBox::rowOf(this, Spacing::m);
     auto* boxColumn = new QVBoxLayout;
     boxColumn->setContentsMargins(0, kBoxTop, 0, 0);
     boxColumn->addWidget(m_box);

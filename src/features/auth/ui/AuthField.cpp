@@ -4,6 +4,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 
@@ -18,9 +19,7 @@ AuthField::AuthField(const QString& label, QWidget* input, QWidget* parent)
                             Role::TextDim, this)),
       m_error(new StyledText(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption),
                              Role::Danger, this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Spacing::s);
+    auto* layout = BareBox::columnOf(this, Spacing::s);
     layout->addWidget(m_label);
     layout->addWidget(m_input);
     layout->addWidget(m_hint);

@@ -5,6 +5,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/auth/AuthLegal.h"
 #include "features/auth/ui/AuthButtons.h"
@@ -14,9 +15,7 @@ namespace varnu {
 QWidget* makeLinkedLine(const QList<std::pair<QString, QUrl>>& pieces, QFont font,
                         QWidget* parent) {
     auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = BareBox::rowOf(line, 0);
     QString all;
     for (const auto& [text, url] : pieces) {
         all += text;

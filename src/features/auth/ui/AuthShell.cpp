@@ -12,6 +12,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/Wordmark.h"
@@ -69,9 +70,7 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     : QWidget(parent) {
     setObjectName(QStringLiteral("authShell"));
     setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = BareBox::columnOf(this, 0);
 
     auto* header = new Band(this);
     header->setObjectName(QStringLiteral("headerBand"));
@@ -113,9 +112,7 @@ AuthShell::AuthShell(const QString& title, QWidget* action, QWidget* content, QW
     m_scroll->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
 
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(m_column, 0);
     QFont titleFont = VarnuFont::font(VarnuFont::Face::SemiBold, kTitleSize);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
     m_title = new ThemedLabel(title, titleFont, Role::Text, m_column);

@@ -8,6 +8,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -35,9 +36,7 @@ ThemedLabel* line(const QString& text, qreal size, Role role) {
 
 QWidget* factRow(const QString& label, const QString& value) {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto* layout = BareBox::rowOf(row, 12);
     auto* name = line(label, 12, Role::TextDim);
     name->setFixedWidth(92);
     auto* text = line(value, 13, Role::Text);
@@ -258,9 +257,7 @@ QWidget* InvitationAcceptView::invitationBody() {
     QWidget* body = form.widget();
     QVBoxLayout* column = form.layout();
     auto* facts = new QWidget;
-    auto* factColumn = new QVBoxLayout(facts);
-    factColumn->setContentsMargins(0, 0, 0, 0);
-    factColumn->setSpacing(4);
+    auto* factColumn = BareBox::columnOf(facts, 4);
     factColumn->addWidget(factRow(QStringLiteral("Organisation"), p.accountName));
     factColumn->addWidget(factRow(QStringLiteral("Invited by"), p.invitedBy));
     factColumn->addWidget(factRow(QStringLiteral("Role"), p.role));

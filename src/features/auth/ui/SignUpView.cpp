@@ -11,6 +11,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/Well.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -64,9 +65,7 @@ protected:
 // The terms checkbox with its sentence close under it, as the fields have theirs.
 QWidget* withUnderTerms(QWidget* checkbox, QWidget* error) {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Spacing::s);
+    auto* layout = BareBox::columnOf(box, Spacing::s);
     layout->addWidget(checkbox);
     layout->addWidget(error);
     return box;
@@ -106,9 +105,7 @@ QWidget* SignUpView::buildForm() {
 
     // The two passwords share a row, so the button is in view in a window of the default size.
     auto* passwords = new QWidget;
-    auto* passwordRow = new QHBoxLayout(passwords);
-    passwordRow->setContentsMargins(0, 0, 0, 0);
-    passwordRow->setSpacing(Spacing::l);
+    auto* passwordRow = BareBox::rowOf(passwords, Spacing::l);
     m_password = authInput({.name = "password", .secure = true});
     m_passwordField = new AuthField(QStringLiteral("Password"), m_password);
     m_passwordField->setHint(QStringLiteral("At least 12 characters."));

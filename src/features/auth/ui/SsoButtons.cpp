@@ -11,6 +11,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -128,9 +129,7 @@ void SsoButtons::rebuild() {
         m_column->addWidget(retry, 0, Qt::AlignLeft);
     } else if (m_state == State::ready && !m_providers.empty()) {
         auto* divider = new QWidget;
-        auto* row = new QHBoxLayout(divider);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
+        auto* row = BareBox::rowOf(divider, 10);
         row->addWidget(new BillingHairline(Qt::Horizontal), 1, Qt::AlignVCenter);
         row->addWidget(new ThemedLabel(
             QStringLiteral("or"), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),

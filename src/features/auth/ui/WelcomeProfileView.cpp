@@ -5,6 +5,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "features/auth/AuthLegal.h"
@@ -35,9 +36,7 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
     for (int i = 0; i < 4; ++i)
         m_fields[i] = authInput(inputs[i]);
     auto* names2 = new QWidget;
-    auto* row = new QHBoxLayout(names2);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = BareBox::rowOf(names2, 12);
     row->addWidget(new AuthField(QStringLiteral("First name"), m_fields[int(Field::first)]), 1,
                    Qt::AlignTop);
     row->addWidget(new AuthField(QStringLiteral("Last name"), m_fields[int(Field::last)]), 1,
@@ -63,9 +62,7 @@ WelcomeProfileView::WelcomeProfileView(AuthService& service, QWidget* parent)
     column->addWidget(m_terms);
     // The sentence is longer than the column: its link line, then the rest below it.
     auto* privacyLabel = new QWidget;
-    auto* privacyLines = new QVBoxLayout(privacyLabel);
-    privacyLines->setContentsMargins(0, 0, 0, 0);
-    privacyLines->setSpacing(2);
+    auto* privacyLines = BareBox::columnOf(privacyLabel, 2);
     privacyLines->addWidget(
         makeLinkedLine({{QStringLiteral("I acknowledge the "), {}},
                         {QStringLiteral("Privacy Policy"), AuthLegal::privacy()},

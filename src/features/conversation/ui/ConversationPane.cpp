@@ -11,6 +11,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "features/conversation/ConversationModel.h"
 #include "features/conversation/ConversationReason.h"
@@ -224,9 +225,7 @@ ConversationPane::ConversationPane(ConversationModel& model, std::function<void(
                                    QWidget* parent)
     : QWidget(parent), m_model(model), m_onShowTerminal(std::move(onShowTerminal)) {
     setObjectName(QStringLiteral("conversationPane"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
     m_list = new ConversationList(model, this);
     m_placeholder = new Placeholder(this);
     m_banner = new Banner(m_onShowTerminal, this);

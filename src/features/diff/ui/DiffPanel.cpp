@@ -12,6 +12,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/IconButton.h"
 #include "design/ui/ScrollPage.h"
@@ -181,9 +182,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     };
     followTheme(this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
 
     auto* header = new QWidget(this);
     header->setFixedHeight(kDiffPanelHeaderHeight);
@@ -277,9 +276,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     m_stack->addWidget(m_waiting);
 
     m_listPage = new QWidget(m_stack);
-    auto* listColumn = new QVBoxLayout(m_listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
+    auto* listColumn = BareBox::columnOf(m_listPage, 0);
     m_listFailure = new QWidget(m_listPage);
     m_listFailure->setObjectName(QStringLiteral("diffListFailure"));
     auto* lf = new QVBoxLayout(m_listFailure);
@@ -315,9 +312,7 @@ DiffPanel::DiffPanel(std::shared_ptr<DiffCalls> calls, const AppModel& model, Cl
     m_stack->addWidget(m_listPage);
 
     m_footer = new QWidget(this);
-    auto* footerColumn = new QVBoxLayout(m_footer);
-    footerColumn->setContentsMargins(0, 0, 0, 0);
-    footerColumn->setSpacing(0);
+    auto* footerColumn = BareBox::columnOf(m_footer, 0);
     footerColumn->addWidget(divider(m_footer));
     auto* footerRow = new QWidget(m_footer);
     footerRow->setFixedHeight(kFooterHeight);
@@ -462,9 +457,7 @@ void DiffPanel::refreshFailureBlock(QWidget* block, bool withSnapshotNote) {
     if (!failure)
         return;
     auto* inner = new QWidget(block);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(inner, Spacing::m);
     auto* rule = new RuleBlock(inner);
     rule->setObjectName(QStringLiteral("diffFailure"));
     rule->setWaiting(failure->isWaiting);

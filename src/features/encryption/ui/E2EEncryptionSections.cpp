@@ -8,6 +8,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/Themed.h"
@@ -78,9 +79,7 @@ private:
 class FactLine final : public QWidget {
 public:
     FactLine(Role dot, const QString& text, QWidget* parent) : QWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Spacing::m);
+        auto* row = BareBox::rowOf(this, Spacing::m);
         auto* dotColumn = new QVBoxLayout;
         dotColumn->setContentsMargins(0, kDotDrop, 0, 0);
         m_dot = new RoleDot(dot, this);
@@ -110,9 +109,7 @@ private:
 
 QWidget* bullets(const QStringList& texts, Role dot, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::xs);
+    auto* column = BareBox::columnOf(box, Spacing::xs);
     for (const QString& text : texts)
         column->addWidget(new FactLine(dot, text, box));
     return box;
@@ -120,9 +117,7 @@ QWidget* bullets(const QStringList& texts, Role dot, QWidget* parent) {
 
 QVBoxLayout* sectionColumn(QVBoxLayout* page, QWidget* parent) {
     auto* section = new QWidget(parent);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(section, Spacing::m);
     page->addWidget(section);
     return column;
 }
@@ -132,9 +127,7 @@ QVBoxLayout* sectionColumn(QVBoxLayout* page, QWidget* parent) {
 E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("e2eEncryptionSections"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(Spacing::page);
+    auto* page = BareBox::columnOf(this, Spacing::page);
 
     // This computer's key.
     QVBoxLayout* mine = sectionColumn(page, this);
@@ -149,15 +142,11 @@ E2EEncryptionSections::E2EEncryptionSections(E2EEncryptionSectionsModel& model, 
     m_readingKey->setObjectName(QStringLiteral("e2eReadingKey"));
     mine->addWidget(m_readingKey);
     m_keyArea = new QWidget(this);
-    auto* keyColumn = new QVBoxLayout(m_keyArea);
-    keyColumn->setContentsMargins(0, 0, 0, 0);
-    keyColumn->setSpacing(Spacing::m);
+    auto* keyColumn = BareBox::columnOf(m_keyArea, Spacing::m);
     {
         m_registrationRow = new QWidget(m_keyArea);
         m_registrationRow->setObjectName(QStringLiteral("e2eRegistrationRow"));
-        auto* row = new QHBoxLayout(m_registrationRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Spacing::m);
+        auto* row = BareBox::rowOf(m_registrationRow, Spacing::m);
         auto* line = new FactLine(Role::TextFaint, {}, m_registrationRow);
         line->setObjectName(QStringLiteral("e2eRegistrationLine"));
         row->addWidget(line, 1, Qt::AlignVCenter);
@@ -323,9 +312,7 @@ void E2EEncryptionSections::syncVerifiedHosts() {
     auto* box = new WellBox(Radius::box, m_pinsArea);
     box->setObjectName(QStringLiteral("e2ePinsBox"));
     box->setProperty("shown", shown);
-    auto* rows = new QVBoxLayout(box);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    auto* rows = BareBox::columnOf(box, 0);
     QFont fingerprintFont = VarnuFont::monospace(TypeScale::caption);
     fingerprintFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -384,9 +371,7 @@ void E2EEncryptionSections::syncSelfTest() {
         return;
     auto* list = new QWidget(m_checksArea);
     list->setObjectName(QStringLiteral("e2eSelfTestChecks"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::xs);
+    auto* column = BareBox::columnOf(list, Spacing::xs);
     for (const E2EInterop::Check& check : *checks) {
         auto* line = new FactLine(check.passed ? Role::Success : Role::Danger, check.name, list);
         line->setObjectName(QStringLiteral("e2eSelfTestCheck"));

@@ -14,6 +14,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingSpinner.h"
 #include "design/ui/ElidedLabel.h"
@@ -117,15 +118,11 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
         };
     }
     followTheme(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
     m_body = new QWidget(this);
     m_body->hide();
     column->addWidget(m_body, 1);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    auto* body = BareBox::columnOf(m_body, 0);
 
     // The path bar.
     auto* bar = new QWidget(m_body);
@@ -201,9 +198,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     split->setHandleWidth(1);
     auto* listPane = new QWidget(split);
     listPane->setMinimumWidth(kListMinWidth);
-    auto* listColumn = new QVBoxLayout(listPane);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
+    auto* listColumn = BareBox::columnOf(listPane, 0);
     m_listBanner = new QWidget(listPane);
     m_listBanner->setObjectName(QStringLiteral("filesListBanner"));
     new QVBoxLayout(m_listBanner);
@@ -230,9 +225,7 @@ FilesBrowser::FilesBrowser(std::shared_ptr<FilesCalls> calls, const AppModel& mo
     m_previewNotePage = ScrollPage::around(m_previewNote, m_previewStack);
     m_previewStack->addWidget(m_previewNotePage);
     m_previewText = new QWidget(m_previewStack);
-    auto* textColumn = new QVBoxLayout(m_previewText);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(0);
+    auto* textColumn = BareBox::columnOf(m_previewText, 0);
     auto* header = new QWidget(m_previewText);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(Spacing::xl, Spacing::m, Spacing::xl, Spacing::m);

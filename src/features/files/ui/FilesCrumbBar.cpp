@@ -8,6 +8,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SymbolView.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -80,9 +81,7 @@ FilesCrumbBar::FilesCrumbBar(QWidget* parent) : QScrollArea(parent) {
     setPalette(clear);
     m_row = new QWidget(this);
     m_row->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(m_row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = BareBox::rowOf(m_row, 0);
     // The row is never narrower than its crumbs: the area scrolls instead of squeezing them
     // over each other.
     row->setSizeConstraint(QLayout::SetMinimumSize);

@@ -7,15 +7,14 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "features/files/ui/FilesTextArea.h"
 
 namespace varnu {
 
 FilesTextView::FilesTextView(QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
     m_findBar = new QWidget(this);
     auto* row = new QHBoxLayout(m_findBar);
     row->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::s);

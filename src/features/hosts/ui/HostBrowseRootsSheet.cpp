@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
@@ -43,9 +44,7 @@ HostBrowseRootsSheet::HostBrowseRootsSheet(HostsModel& model, AgentHost host,
     l->setSpacing(Spacing::l);
     l->addWidget(HostsText::semibold(title, TypeScale::title, Role::Text));
     m_body = new QWidget(this);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(Spacing::l);
+    auto* body = BareBox::columnOf(m_body, Spacing::l);
     body->addWidget(HostsText::label(
         QStringLiteral("The folder picker always offers the home directory of the UNIX user you "
                        "are mapped to. Add absolute paths here to offer more — a shared checkout "
@@ -184,9 +183,7 @@ void HostBrowseRootsSheet::rebuildRows() {
     for (const BrowseRootsEditor::Entry& entry : m_editor.rows()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hostRootRow"));
-        auto* rl = new QVBoxLayout(row);
-        rl->setContentsMargins(0, 0, 0, 0);
-        rl->setSpacing(Spacing::xs);
+        auto* rl = BareBox::columnOf(row, Spacing::xs);
         auto* line = new QHBoxLayout;
         line->setSpacing(Spacing::m);
         auto* field = new VarnuField(row);

@@ -13,6 +13,7 @@
 
 #include "design/Scale.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
@@ -251,9 +252,7 @@ QWidget* HostDetailView::buildPage(const AgentHost& host) {
     auto* column = new QWidget(outer);
     column->setObjectName(QStringLiteral("hostColumn"));
     column->setMaximumWidth(kMaxWidth);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(Spacing::section);
+    auto* stack = BareBox::columnOf(column, Spacing::section);
     auto add = [stack](QWidget* w) {
         if (w)
             stack->addWidget(w);
@@ -287,9 +286,7 @@ QWidget* HostDetailView::header(const HostPageContext& c) {
     const AgentHost& host = c.host;
     auto* head = new QWidget;
     head->setObjectName(QStringLiteral("hostHeader"));
-    auto* l = new QVBoxLayout(head);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(Spacing::xs);
+    auto* l = BareBox::columnOf(head, Spacing::xs);
     auto* title = new QHBoxLayout;
     title->setSpacing(Spacing::m);
     const AgentHost copy = host;

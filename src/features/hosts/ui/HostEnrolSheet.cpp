@@ -77,9 +77,7 @@ HostEnrolSheet::HostEnrolSheet(HostsModel& model, Clock& clock, std::optional<Ag
     });
 
     m_content = new QWidget(this);
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(Spacing::l);
+    m_contentLayout = BareBox::columnOf(m_content, Spacing::l);
     l->addWidget(m_content);
 
     auto* doneRow = new QHBoxLayout;

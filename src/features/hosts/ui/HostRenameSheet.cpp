@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuField.h"
 #include "features/hosts/BrowseRootsEditor.h"
@@ -39,9 +40,7 @@ HostRenameSheet::HostRenameSheet(HostsModel& model, AgentHost host, std::functio
     l->addWidget(HostsText::semibold(QStringLiteral("Rename ") + m_host.hostname, TypeScale::title,
                                      Role::Text));
     m_form = new QWidget(this);
-    auto* form = new QVBoxLayout(m_form);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(Spacing::l);
+    auto* form = BareBox::columnOf(m_form, Spacing::l);
     form->addWidget(HostsText::label(QStringLiteral("The hostname comes from the machine itself "
                                                     "and can't be edited here. A nickname is what "
                                                     "Varnu shows instead."),

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "features/hosts/ui/HostsButton.h"
 #include "features/hosts/ui/HostsRule.h"
 
@@ -19,9 +20,7 @@ QWidget* showGone(QWidget* content, std::function<void()> close, QWidget* sheet)
     content->hide();
     auto* w = new QWidget(sheet);
     w->setObjectName(QStringLiteral("hostSheetGone"));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(Spacing::l);
+    auto* l = BareBox::columnOf(w, Spacing::l);
     l->addWidget(new HostsRule(goneText(), HostsRule::Tone::waiting));
     auto* row = new QHBoxLayout;
     row->addStretch(1);

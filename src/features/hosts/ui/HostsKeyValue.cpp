@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ThemedLabel.h"
 
 namespace varnu {
@@ -31,9 +32,7 @@ const QLabel* openingText(const QWidget* widget) {
 HostsKeyValue::HostsKeyValue(const QString& label, QWidget* value, QWidget* parent)
     : QWidget(parent), m_value(value) {
     setObjectName(QStringLiteral("hostsKeyValue"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::l);
+    auto* row = BareBox::rowOf(this, Spacing::l);
     m_label = new ThemedLabel(label, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                               Role::TextMid, this);
     m_label->setObjectName(QStringLiteral("hostsKeyValueLabel"));

@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/Themed.h"
@@ -47,9 +48,7 @@ ThemedLabel* prose(const QString& text, VarnuFont::Face face, qreal points, Role
 QWidget* consentContent(std::function<void()> onEnable, std::function<void()> onDecline) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("nativeConsentCard"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(content, Spacing::m);
     // One line: the question and its answers. What the offer means waits behind Details, so
     // the card takes one line of the page above the list it would otherwise push down.
     auto* line = new QHBoxLayout;
@@ -76,9 +75,7 @@ QWidget* consentContent(std::function<void()> onEnable, std::function<void()> on
 
     auto* details = new QWidget(content);
     details->setObjectName(QStringLiteral("consentDetails"));
-    auto* rows = new QVBoxLayout(details);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(Spacing::m);
+    auto* rows = BareBox::columnOf(details, Spacing::m);
     rows->addWidget(prose(
         QStringLiteral("Varnu can post a notification when an agent stops and waits for input, "
                        "or when a session fails. Nothing else \u2014 no marketing, no summaries."),
@@ -125,9 +122,7 @@ NativeBanners::NativeBanners(VarnuNative& native, AppModel& app, QWidget* parent
     m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_column, 1000);
     row->addStretch(1);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = BareBox::columnOf(m_column, kSpacing);
 
     QPointer<VarnuNative> coordinator(&native);
     m_notice = new NativeNotice(QString(), Tone::waiting, [coordinator] {

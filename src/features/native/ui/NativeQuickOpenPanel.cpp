@@ -14,6 +14,7 @@
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/SymbolView.h"
@@ -89,9 +90,7 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
       m_onDismiss(std::move(onDismiss)) {
     setObjectName(QStringLiteral("quickOpenPanel"));
     setFixedSize(kSize);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
 
     auto* search = new QWidget(this);
     search->setFixedHeight(kSearchHeight);

@@ -6,6 +6,7 @@
 #include "design/Palette.h"
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/KitDot.h"
 #include "design/ui/SheetButton.h"
@@ -33,9 +34,7 @@ ThemedLabel* explanation(const QString& s, QWidget* parent) {
 }
 
 QVBoxLayout* rowLayout(QWidget* row) {
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Spacing::m);
+    auto* layout = BareBox::columnOf(row, Spacing::m);
     return layout;
 }
 
@@ -84,9 +83,7 @@ QString NativeSettingsSection::subscriptionSummary(bool hasLoaded, qsizetype sub
 NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* parent)
     : QWidget(parent), m_native(&native) {
     setObjectName(QStringLiteral("nativeSettingsSection"));
-    auto* section = new QVBoxLayout(this);
-    section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(Spacing::xl);
+    auto* section = BareBox::columnOf(this, Spacing::xl);
     QPointer<VarnuNative> coordinator(&native);
 
     // Open at login.
@@ -161,9 +158,7 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
             [notifier] { notifier->setAllowed(true); });
     m_granted = new QWidget(notifyRow);
     m_granted->setObjectName(QStringLiteral("settingsNotificationsOn"));
-    auto* grantedRow = new QHBoxLayout(m_granted);
-    grantedRow->setContentsMargins(0, 0, 0, 0);
-    grantedRow->setSpacing(Spacing::m);
+    auto* grantedRow = BareBox::rowOf(m_granted, Spacing::m);
     grantedRow->addWidget(
         new KitDot([](const Palette& pal) { return pal.success; }, kDotSide, m_granted), 0,
         Qt::AlignVCenter);

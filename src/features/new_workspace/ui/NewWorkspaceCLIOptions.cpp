@@ -10,6 +10,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "design/ui/VarnuField.h"
 #include "features/new_workspace/CLIFlagCatalogue.h"
@@ -69,22 +70,16 @@ struct NewWorkspaceCLIOptions::FlagRow {
 NewWorkspaceCLIOptions::NewWorkspaceCLIOptions(NewWorkspaceModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("cliOptions"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = BareBox::columnOf(this, 12);
     m_show = new NWButton(QStringLiteral("Show CLI options"), NWButton::Kind::secondary, this);
     m_show->setObjectName(QStringLiteral("showCliOptions"));
     connect(m_show, &QAbstractButton::clicked, this, [this] { m_model.setShowCLIOptions(true); });
     column->addWidget(m_show, 0, Qt::AlignLeft);
 
     m_panel = new QWidget(this);
-    auto* panel = new QVBoxLayout(m_panel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->setSpacing(12);
+    auto* panel = BareBox::columnOf(m_panel, 12);
     auto* rows = new QWidget(m_panel);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(12);
+    m_rowsLayout = BareBox::columnOf(rows, 12);
     panel->addWidget(rows);
 
     auto* extraLabel = new QLabel(QStringLiteral("Extra flags"), m_panel);

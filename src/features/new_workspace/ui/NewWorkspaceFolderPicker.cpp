@@ -12,6 +12,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
@@ -184,9 +185,7 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     resize(kSize);
     setMinimumSize(kSmallest);
     followTheme(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = BareBox::columnOf(this, 0);
     m_header = new NWSheetHeader(
         QStringLiteral("Choose a folder on ") + m_model->input().hostName,
         [this] {
@@ -201,15 +200,11 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     column->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     column->setSpacing(12);
     m_chips = new QWidget(content);
-    m_chipsLayout = new QHBoxLayout(m_chips);
-    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(4);
+    m_chipsLayout = BareBox::rowOf(m_chips, 4);
     column->addWidget(m_chips);
     m_crumbs = new QWidget(content);
     m_crumbs->setFixedHeight(16);
-    m_crumbsLayout = new QHBoxLayout(m_crumbs);
-    m_crumbsLayout->setContentsMargins(0, 0, 0, 0);
-    m_crumbsLayout->setSpacing(4);
+    m_crumbsLayout = BareBox::rowOf(m_crumbs, 4);
     column->addWidget(m_crumbs);
 
     auto* frame = new ListingFrame(content);
@@ -226,9 +221,7 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
     m_scroll->viewport()->setAutoFillBackground(false);
     SlimScrollBars::apply(m_scroll);
     m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
+    m_rowsLayout = BareBox::columnOf(m_rows, 0);
     m_scroll->setWidget(m_rows);
     m_rows->setAutoFillBackground(false);  // the listing box's fill shows through
     frameLayout->addWidget(m_scroll);
@@ -264,9 +257,7 @@ NewWorkspaceFolderPicker::NewWorkspaceFolderPicker(std::unique_ptr<FolderPickerM
         line->addWidget(field);
         line->addWidget(button);
         line->addStretch(1);
-        auto* stack = new QVBoxLayout(panel);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
+        auto* stack = BareBox::columnOf(panel, 8);
         stack->addLayout(line);
         stack->addWidget(new NWHint(hint, panel));
         return panel;

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingWebLink.h"
 #include "design/ui/VarnuField.h"
 #include "features/new_workspace/NewWorkspaceModel.h"
@@ -46,9 +47,7 @@ NewWorkspaceHowSection::NewWorkspaceHowSection(NewWorkspaceModel& model,
                                                QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("howSection"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = BareBox::columnOf(this, 12);
 
     m_tiles = new NWCliAgentTiles([this](CLIAgent agent) { m_model.setCliAgent(agent); });
     m_tiles->setObjectName(QStringLiteral("agentTiles"));
@@ -62,9 +61,7 @@ NewWorkspaceHowSection::NewWorkspaceHowSection(NewWorkspaceModel& model,
     m_cursorNotice = new NWRule;
     m_cursorNotice->setObjectName(QStringLiteral("cursorNotice"));
     m_cursorLinks = new QWidget;
-    auto* links = new QHBoxLayout(m_cursorLinks);
-    links->setContentsMargins(0, 0, 0, 0);
-    links->setSpacing(12);
+    auto* links = BareBox::rowOf(m_cursorLinks, 12);
     if (openAgentSettings) {
         auto* settings = new NWButton(QStringLiteral("Open Settings \u25b8 Agents"),
                                       NWButton::Kind::secondary, m_cursorLinks);
@@ -90,9 +87,7 @@ NewWorkspaceHowSection::NewWorkspaceHowSection(NewWorkspaceModel& model,
     column->addWidget(m_branchRow);
 
     auto* radios = new QWidget;
-    auto* radioLine = new QHBoxLayout(radios);
-    radioLine->setContentsMargins(0, 0, 0, 0);
-    radioLine->setSpacing(20);
+    auto* radioLine = BareBox::rowOf(radios, 20);
     m_direct = new NWRadio(QStringLiteral("Direct"), radios);
     m_direct->setObjectName(QStringLiteral("modeDirect"));
     m_worktree = new NWRadio(QStringLiteral("Worktree"), radios);

@@ -10,6 +10,7 @@
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
 #include "design/Well.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "platform/ui/Symbols.h"
 
@@ -115,9 +116,7 @@ NWHint::NWHint(const QString& text, QWidget* parent) : QLabel(text, parent) {
 
 NWRow::NWRow(const QString& label, QWidget* content, QWidget* parent)
     : QWidget(parent), m_label(new QLabel(label, this)), m_content(content) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kGap);
+    auto* row = BareBox::rowOf(this, kGap);
     m_label->setFixedWidth(kLabelWidth);
     m_label->setMinimumHeight(kMinHeight);
     m_label->setWordWrap(true);
@@ -220,9 +219,7 @@ void NWSheetHeader::paintEvent(QPaintEvent*) {
 
 QWidget* nwStack(const QList<QWidget*>& children, int spacing, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    auto* column = BareBox::columnOf(box, spacing);
     for (QWidget* child : children)
         column->addWidget(child);
     return box;

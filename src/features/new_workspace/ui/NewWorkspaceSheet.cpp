@@ -14,6 +14,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SheetHost.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
@@ -142,9 +143,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
         m_model->presetHost(*initialHostId);
     followTheme(this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = BareBox::columnOf(this, 0);
     outer->addWidget(new NWSheetHeader(
         QStringLiteral("New workspace"),
         [this] {
@@ -186,9 +185,7 @@ NewWorkspaceSheet::NewWorkspaceSheet(AppModel& app, std::shared_ptr<NewWorkspace
     footerColumn->setContentsMargins(Spacing::xxl, Spacing::l, Spacing::xxl, Spacing::l);
     footerColumn->setSpacing(8);
     m_failureRow = new QWidget(footer);
-    auto* failureLine = new QHBoxLayout(m_failureRow);
-    failureLine->setContentsMargins(0, 0, 0, 0);
-    failureLine->setSpacing(8);
+    auto* failureLine = BareBox::rowOf(m_failureRow, 8);
     m_failure = new NWRule(m_failureRow);
     m_failure->setObjectName(QStringLiteral("submitFailure"));
     m_retry = new NWButton(QStringLiteral("Try again"), NWButton::Kind::secondary, m_failureRow);

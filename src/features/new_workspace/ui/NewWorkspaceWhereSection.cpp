@@ -12,6 +12,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedPaint.h"
@@ -146,9 +147,7 @@ NewWorkspaceWhereSection::NewWorkspaceWhereSection(NewWorkspaceModel& model,
                                                    std::function<void()> browse, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("whereSection"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = BareBox::columnOf(this, 12);
 
     m_host = new NWMenuField([this](QMenu& menu) {
         for (const AgentHost& h : m_model.sortedHosts()) {
@@ -180,9 +179,7 @@ NewWorkspaceWhereSection::NewWorkspaceWhereSection(NewWorkspaceModel& model,
     column->addWidget(new NWRow(QStringLiteral("Source"), nwStack({m_source, m_sourceHint}, 6)));
 
     auto* folderLine = new QWidget;
-    auto* line = new QHBoxLayout(folderLine);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto* line = BareBox::rowOf(folderLine, 8);
     m_well = new NWPathWell(folderLine);
     m_well->setObjectName(QStringLiteral("pickedFolder"));
     m_nothing = new QLabel(folderLine);
@@ -230,9 +227,7 @@ NewWorkspaceWhereSection::NewWorkspaceWhereSection(NewWorkspaceModel& model,
     column->addWidget(m_tokenRow);
 
     auto* recents = new QWidget;
-    m_recentList = new QVBoxLayout(recents);
-    m_recentList->setContentsMargins(0, 0, 0, 0);
-    m_recentList->setSpacing(0);
+    m_recentList = BareBox::columnOf(recents, 0);
     m_recentRow = new NWRow(QStringLiteral("Recent"), recents);
     column->addWidget(m_recentRow);
     followTheme(this, [this] { refresh(); });

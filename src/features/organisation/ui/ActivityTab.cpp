@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsPanels.h"
 #include "design/ui/SettingsText.h"
@@ -421,9 +422,7 @@ QWidget* ActivityTab::hostRow(const AgentHost& host, QWidget* parent) {
     line->setAlignment(Qt::AlignTop);
     QWidget* texts = box(kLines, w);
     auto* head = new QWidget(texts);
-    auto* headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(kButtons);
+    auto* headRow = BareBox::rowOf(head, kButtons);
     const AgentHost copy = host;
     headRow->addWidget(HostsDot::statusDot(
         [copy](const Palette& p) { return HostFacts::statusColor(copy, p); }, head));

@@ -23,9 +23,7 @@ namespace {
 
 QWidget* stackIn(QWidget* parent, int spacing, QVBoxLayout** layout) {
     auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
+    auto* l = BareBox::columnOf(w, spacing);
     *layout = l;
     return w;
 }

@@ -7,6 +7,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SettingsAlert.h"
@@ -61,9 +62,7 @@ bool SecurityDeviceKeys::isThisDevice(const DevicePubkey& key,
 SecurityDeviceKeys::SecurityDeviceKeys(SettingsModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("securityDeviceKeys"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::l);
+    auto* column = BareBox::columnOf(this, Spacing::l);
     column->addWidget(new SettingsProse(
         QStringLiteral("What's encrypted is the live session — what the agent prints and what "
                        "you type. The pane snapshot Varnu replays when you attach, and any diff "
@@ -136,9 +135,7 @@ void SecurityDeviceKeys::rebuildList() {
         } else {
             shown = new QWidget(this);
             shown->setObjectName(QStringLiteral("deviceKeyList"));
-            auto* list = new QVBoxLayout(shown);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(0);
+            auto* list = BareBox::columnOf(shown, 0);
             for (const DevicePubkey& k : *keys) {
                 const bool last = k.id == keys->back().id;
                 list->addWidget(row(k, last));

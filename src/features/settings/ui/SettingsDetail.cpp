@@ -11,6 +11,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/ReadingOrder.h"
 #include "design/ui/SettingsButtons.h"
@@ -39,9 +40,7 @@ SettingsDetail::SettingsDetail(AppContext& app, SettingsModel& model, SettingsSe
                                SettingsServices services, SettingsPanes panes, QWidget* parent)
     : QWidget(parent), m_context{app, model, selection, services}, m_panes(std::move(panes)) {
     setObjectName(QStringLiteral("settingsPage"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = BareBox::columnOf(this, 0);
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("settingsTitleStrip"));
     auto* stripRow = new QHBoxLayout(strip);

@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -85,9 +86,7 @@ void SignInMethodsSection::rebuild() {
         return;
     const SignInMethods::Section& section = m_methods.section();
     auto* content = new QWidget(this);
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(Spacing::page);
+    auto* outer = BareBox::columnOf(content, Spacing::page);
     auto* group = new SettingsGroup(
         QStringLiteral("Sign-in methods"),
         QStringLiteral("Every way this account can be opened. Varnu won't let you remove the "
@@ -117,9 +116,7 @@ void SignInMethodsSection::rebuild() {
             group->addWidget(said);
         }
         auto* rows = new QWidget;
-        auto* list = new QVBoxLayout(rows);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(0);
+        auto* list = BareBox::columnOf(rows, 0);
         const QString password =
             model.links.hasPassword
                 ? QStringLiteral("Set. Change it in the section above.")

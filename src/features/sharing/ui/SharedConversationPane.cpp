@@ -11,6 +11,7 @@
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/SymbolView.h"
@@ -51,9 +52,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
       m_conversation(std::make_unique<ConversationModel>(clock)) {
     setObjectName(QStringLiteral("sharedConversationPane"));
     followTheme(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("sharedStrip"));
@@ -74,9 +73,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     m_sharedBy->setMinimumWidth(0);
     m_badge = new QWidget(strip);
     m_badge->setObjectName(QStringLiteral("readOnlyBadge"));
-    auto* badge = new QHBoxLayout(m_badge);
-    badge->setContentsMargins(0, 0, 0, 0);
-    badge->setSpacing(Spacing::xxs);
+    auto* badge = BareBox::rowOf(m_badge, Spacing::xxs);
     badge->addWidget(new SymbolView(QStringLiteral("eye"), kBadgeSymbolPoints, Role::TextDim));
     badge->addWidget(new ThemedLabel(QStringLiteral("Read only"),
                                      VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
@@ -110,9 +107,7 @@ SharedConversationPane::SharedConversationPane(TranscriptShare share, MakeWatche
     outer->addStretch(1);
     auto* inner = new QWidget(m_message);
     m_messageColumn = inner;
-    auto* lines = new QVBoxLayout(inner);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(Spacing::xs);
+    auto* lines = BareBox::columnOf(inner, Spacing::xs);
     m_messageTitle = new ThemedLabel(
         QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body), Role::Text);
     m_messageTitle->setObjectName(QStringLiteral("sharedMessageTitle"));

@@ -17,6 +17,7 @@
 #include "design/VarnuFont.h"
 #include "design/VarnuFormat.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/SlimScrollBars.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
@@ -142,9 +143,7 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("overview"));
     setAccessibleName(QStringLiteral("Dashboard"));
     followTheme(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(this, 0);
 
     auto* top = new QWidget(this);
     top->setFixedHeight(kTopBarHeight);
@@ -216,9 +215,7 @@ OverviewDashboard::OverviewDashboard(QWidget* parent) : QWidget(parent) {
     body->addLayout(m_cardsRow);
 
     auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(Spacing::s);
+    auto* headerRow = BareBox::rowOf(header, Spacing::s);
     headerRow->addWidget(new ThemedLabel(
         QStringLiteral("Workspaces"), VarnuFont::font(VarnuFont::Face::SemiBold, kPanelTitlePoints),
         Role::Text, header));

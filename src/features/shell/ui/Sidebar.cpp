@@ -17,6 +17,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/FilterFieldKeys.h"
 #include "design/ui/IconButton.h"
@@ -298,9 +299,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
 
     // Full rail.
     m_full = new QWidget(m_rails);
-    auto* column = new QVBoxLayout(m_full);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(m_full, 0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kHeaderSide, kHeaderTop, kHeaderSide, kHeaderBottom);
@@ -320,9 +319,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     column->addLayout(header);
 
     m_middle = new QWidget(m_full);
-    auto* middle = new QVBoxLayout(m_middle);
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
+    auto* middle = BareBox::columnOf(m_middle, 0);
     m_tabsSwitch = new SidebarTabs(m_pulse, m_middle);
     connect(m_tabsSwitch, &SidebarTabs::modeChosen, this,
             [this](SidebarMode mode) { setMode(mode); });
@@ -348,9 +345,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     middle->addWidget(m_list, 1);
 
     m_agentsFooter = new QWidget(m_middle);
-    auto* footer = new QVBoxLayout(m_agentsFooter);
-    footer->setContentsMargins(0, 0, 0, 0);
-    footer->setSpacing(0);
+    auto* footer = BareBox::columnOf(m_agentsFooter, 0);
     footer->addWidget(new BillingHairline(Qt::Horizontal, Role::BgLine, m_agentsFooter));
     auto* footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::s);

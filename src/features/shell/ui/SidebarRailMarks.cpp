@@ -9,6 +9,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/WorkspaceSignal.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/Themed.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/AttentionPulse.h"
@@ -120,9 +121,7 @@ SidebarRailMarks::SidebarRailMarks(Open open, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     m_column = new QWidget(this);
     m_column->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::xs);
+    auto* column = BareBox::columnOf(m_column, Spacing::xs);
     column->addStretch(1);
     setWidget(m_column);
     followTheme(this, [this] {

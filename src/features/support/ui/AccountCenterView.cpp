@@ -9,6 +9,7 @@
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AtmosphereGlow.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
@@ -36,9 +37,7 @@ AccountCenterView::AccountCenterView(NewsModel& news, std::unique_ptr<FeedbackMo
       m_context(std::move(context)) {
     setObjectName(QStringLiteral("accountCentre"));
     followTheme(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = BareBox::columnOf(this, 0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(Spacing::xxl, Spacing::m, Spacing::xxl, Spacing::m);

@@ -7,6 +7,7 @@
 #include "design/BillingFormat.h"
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingLoadFailure.h"
 #include "design/ui/BillingProse.h"
@@ -35,9 +36,7 @@ FeedbackSubmissions::FeedbackSubmissions(FeedbackModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("feedbackSubmissions"));
     auto* trailing = new QWidget;
-    auto* controls = new QHBoxLayout(trailing);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(Spacing::l);
+    auto* controls = BareBox::rowOf(trailing, Spacing::l);
     m_freshness = new ThemedLabel(
         QString(), VarnuFont::font(VarnuFont::Face::Regular, TypeScale::caption), Role::TextFaint);
     m_freshness->setObjectName(QStringLiteral("feedbackFreshness"));
@@ -90,9 +89,7 @@ void FeedbackSubmissions::fill(SupportColumn& body) {
         if (items->empty()) {
             auto* empty = new QWidget;
             empty->setObjectName(QStringLiteral("feedbackEmpty"));
-            auto* lines = new QVBoxLayout(empty);
-            lines->setContentsMargins(0, 0, 0, 0);
-            lines->setSpacing(Spacing::xs);
+            auto* lines = BareBox::columnOf(empty, Spacing::xs);
             lines->addWidget(new ThemedLabel(
                 QStringLiteral("Nothing sent yet"),
                 VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body), Role::Text));

@@ -12,6 +12,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingField.h"
 #include "design/ui/BillingHairline.h"
@@ -175,14 +176,10 @@ void FeedbackView::build() {
     pane->addWidget(m_gate);
 
     m_page = new QWidget;
-    auto* page = new QVBoxLayout(m_page);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(Spacing::page);
+    auto* page = BareBox::columnOf(m_page, Spacing::page);
     auto* composer = new QWidget;
     composer->setObjectName(QStringLiteral("feedbackComposer"));
-    auto* column = new QVBoxLayout(composer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::xl);
+    auto* column = BareBox::columnOf(composer, Spacing::xl);
 
     m_kindChoice =
         new BillingSegments({{int(FeedbackKind::featureRequest), QStringLiteral("Feature request")},
@@ -226,9 +223,7 @@ void FeedbackView::build() {
     m_area->setMaximumWidth(kAreaMaxWidth);
     areaRow->addWidget(m_area, 1, Qt::AlignTop);
     m_priorityColumn = new QWidget;
-    auto* priority = new QVBoxLayout(m_priorityColumn);
-    priority->setContentsMargins(0, 0, 0, 0);
-    priority->setSpacing(Spacing::s);
+    auto* priority = BareBox::columnOf(m_priorityColumn, Spacing::s);
     priority->addWidget(new ThemedLabel(QStringLiteral("Priority"),
                                         VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                         Role::TextMid));
@@ -299,9 +294,7 @@ void FeedbackView::build() {
     // The section's note is fixed at construction: the kind's note is kept in a label of its
     // own right under the title instead, so it can follow the kind.
     auto* content = new QWidget;
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(Spacing::l);
+    auto* contentColumn = BareBox::columnOf(content, Spacing::l);
     contentColumn->addWidget(m_note);
     contentColumn->addWidget(composer);
     page->addWidget(new BillingSection(QStringLiteral("Tell us something"), std::nullopt, content));

@@ -6,6 +6,7 @@
 #include "design/BillingFormat.h"
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingButton.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/BillingLoadFailure.h"
@@ -61,9 +62,7 @@ NewsView::NewsView(NewsModel& model, Chrome chrome, QWidget* parent)
     layout->addWidget(pane);
     if (chrome == Chrome::standalone) {
         auto* header = new QWidget;
-        auto* column = new QVBoxLayout(header);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(Spacing::xs);
+        auto* column = BareBox::columnOf(header, Spacing::xs);
         auto* title = new ThemedLabel(QStringLiteral("News"),
                                       VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
                                       Role::Text);
@@ -93,9 +92,7 @@ void NewsView::fill(SupportColumn& body) {
     const std::vector<Broadcast> pending = m_model.pendingBroadcasts();
     if (!pending.empty()) {
         auto* list = new QWidget;
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(Spacing::l);
+        auto* rows = BareBox::columnOf(list, Spacing::l);
         for (const Broadcast& b : pending) {
             std::optional<QString> detail;
             if (b.endsAt)
@@ -123,9 +120,7 @@ void NewsView::fill(SupportColumn& body) {
 
     // The title line's trailing controls.
     auto* trailing = new QWidget;
-    auto* controls = new QHBoxLayout(trailing);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(Spacing::l);
+    auto* controls = BareBox::rowOf(trailing, Spacing::l);
     const int unread = m_model.unreadNewsCount();
     if (unread >= 1) {
         auto* count = new ThemedLabel(QStringLiteral("%1 unread").arg(unread),
@@ -151,9 +146,7 @@ void NewsView::fill(SupportColumn& body) {
     controls->addWidget(refresh);
 
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = BareBox::columnOf(content, 0);
     const auto& news = m_model.news();
     if (news.isFailed()) {
         column->addWidget(new BillingLoadFailure(
@@ -184,9 +177,7 @@ void NewsView::fill(SupportColumn& body) {
     if (items.empty() && news.isLoaded()) {
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("newsEmpty"));
-        auto* lines = new QVBoxLayout(empty);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(Spacing::xs);
+        auto* lines = BareBox::columnOf(empty, Spacing::xs);
         lines->addWidget(new ThemedLabel(QStringLiteral("Nothing announced yet"),
                                          VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
                                          Role::Text));

@@ -9,6 +9,7 @@
 #include "design/BillingFormat.h"
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingCard.h"
 #include "design/ui/BillingProse.h"
 #include "design/ui/ProseView.h"
@@ -44,9 +45,7 @@ StatusCardTop statusCardTop(QWidget* owner) {
     auto* card = new BillingCard(false, owner);
     outer->addWidget(card);
     auto* top = new QWidget(card);
-    auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::m);
+    auto* row = BareBox::rowOf(top, Spacing::m);
     return {card, top, row};
 }
 }  // namespace
@@ -82,9 +81,7 @@ StatusOverallBanner::StatusOverallBanner(const QString& overall, QWidget* parent
     : QWidget(parent) {
     setObjectName(QStringLiteral("statusOverall"));
     const StatusPresentation::Overall read = StatusPresentation::overall(overall);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::l);
+    auto* row = BareBox::rowOf(this, Spacing::l);
     row->addWidget(new ToneStrip(read.tone, this));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(Spacing::xxs);
@@ -187,9 +184,7 @@ StatusComponentCard::StatusComponentCard(const StatusComponent& component, QWidg
     }
     card->addWidget(new StatusDayBar(component.days, card));
     auto* axis = new QWidget(card);
-    auto* axisRow = new QHBoxLayout(axis);
-    axisRow->setContentsMargins(0, 0, 0, 0);
-    axisRow->setSpacing(Spacing::m);
+    auto* axisRow = BareBox::rowOf(axis, Spacing::m);
     axisRow->addWidget(text(QStringLiteral("%1 days ago").arg(component.days.size()),
                             VarnuFont::Face::Regular, TypeScale::caption, Role::TextDim, axis));
     axisRow->addStretch(1);

@@ -57,9 +57,7 @@ StatusView::StatusView(StatusFetch fetch, Clock& clock, QWidget* parent)
     layout->addWidget(pane);
 
     auto* titleRow = new QWidget;
-    auto* row = new QHBoxLayout(titleRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::m);
+    auto* row = BareBox::rowOf(titleRow, Spacing::m);
     row->addWidget(new ThemedLabel(QStringLiteral("Varnu status"),
                                    VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::title),
                                    Role::Text));
@@ -136,9 +134,7 @@ void StatusView::fill(SupportColumn& body) {
                                 column(Spacing::l, incidents)));
 
     auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::l);
+    auto* row = BareBox::rowOf(footer, Spacing::l);
     auto* line = new BillingAside(StatusPresentation::footerLine(
         answer.generatedAt, BillingFormat::ago(m_model->lastCheckedAt(), now)));
     line->setObjectName(QStringLiteral("statusFooter"));

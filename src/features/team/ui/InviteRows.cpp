@@ -6,6 +6,7 @@
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/CopyFlash.h"
 #include "design/ui/SettingsText.h"
 #include "design/ui/ThemedLabel.h"
@@ -17,9 +18,7 @@ namespace {
 QWidget* shareRow(const BetaInvite& invite, Clock& clock, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("mintShareRow"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(Spacing::l);
+    auto* line = BareBox::rowOf(row, Spacing::l);
     auto* code =
         new ThemedLabel(invite.code, VarnuFont::monospace(TypeScale::caption), Role::Text, row);
     code->setObjectName(QStringLiteral("mintCode"));
@@ -57,9 +56,7 @@ MintOutcomeView::MintOutcomeView(const InvitesModel::MintOutcome& outcome, Clock
                                  QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mintOutcome"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(this, Spacing::m);
     using Kind = InvitesModel::MintOutcome::Kind;
     switch (outcome.kind) {
         case Kind::sent:

@@ -172,9 +172,7 @@ void TeamInviteGroup::rebuildReceipt() {
         return;
     auto* receipt = new QWidget(this);
     receipt->setObjectName(QStringLiteral("invitationReceipt"));
-    auto* column = new QVBoxLayout(receipt);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
+    auto* column = BareBox::columnOf(receipt, Spacing::m);
     auto* created = new ThemedLabel(receiptLine(*last),
                                     VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
                                     Role::Text, receipt);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/Scale.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ClearLayout.h"
 #include "design/ui/SettingsAlert.h"
 #include "design/ui/SettingsButtons.h"
@@ -97,9 +98,7 @@ void TeamTab::buildContent() {
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("teamContent"));
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::page);
+    auto* column = BareBox::columnOf(m_content, Spacing::page);
 
     auto* members = new SettingsGroup(QStringLiteral("Members"), std::nullopt, m_content);
     members->setObjectName(QStringLiteral("teamMembers"));

@@ -10,6 +10,7 @@
 #include "design/Scale.h"
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/IconButton.h"
@@ -63,9 +64,7 @@ UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
     SlimScrollBars::apply(m_scroll);
     m_list = new QWidget(m_scroll);
     m_list->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    m_rows = BareBox::columnOf(m_list, 0);
     m_scroll->setWidget(m_list);
     outer->addWidget(m_scroll);
 

@@ -13,6 +13,7 @@
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
 #include "design/ui/AgentMark.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/SymbolView.h"
@@ -81,9 +82,7 @@ class IdentityChipView final : public QWidget {
 public:
     explicit IdentityChipView(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("identityChip"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Spacing::xxs);
+        auto* row = BareBox::rowOf(this, Spacing::xxs);
         m_glyph =
             new SymbolView(QStringLiteral("person"), kIdentityGlyphPoints, Role::TextDim, this);
         m_label = new ElidedLabel(VarnuFont::monospace(TypeScale::caption), Role::TextDim,

@@ -11,6 +11,7 @@
 #include "design/Scale.h"
 #include "design/Shapes.h"
 #include "design/VarnuFont.h"
+#include "design/ui/BareBox.h"
 #include "design/ui/ElidedLabel.h"
 #include "design/ui/PlainToolTip.h"
 #include "design/ui/Themed.h"
@@ -23,9 +24,7 @@ namespace varnu {
 WorkspaceTitle::WorkspaceTitle(WorkspaceRename& rename, QWidget* parent)
     : QWidget(parent), m_rename(rename) {
     setObjectName(QStringLiteral("workspaceTitle"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = BareBox::rowOf(this, 0);
     const QFont font = VarnuFont::font(VarnuFont::Face::SemiBold, TypeScale::body);
     m_label = new ElidedLabel(font, Role::Text, Qt::ElideRight, this);
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
