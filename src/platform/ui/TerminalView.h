@@ -52,6 +52,8 @@ public:
     bool framePending() const { return m_frameTimer.isActive(); }
     // A frame of many rows is being drawn ahead, a band per turn, or waits to be shown.
     bool drawingAhead() const { return m_prerender.drawing() || m_prerender.ready(); }
+    // Holds an image to draw frames ahead into: only while frames come, and never hidden.
+    bool holdsFrameImage() const { return m_prerender.holdsImage(); }
     // A frame of at least this many rows is drawn ahead rather than in one paint.
     static constexpr int kDrawAheadRows = 8;
     int scrollOffset() const { return m_scrollOffset; }  // lines scrolled back into history
@@ -100,6 +102,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Hidden, the view shows no frame: none is drawn ahead for it, nor an image kept.
+    void hideEvent(QHideEvent*) override {
+        dropDrawnAhead();
+        m_prerender.release();
+    }
 
 private:
     struct Selection {

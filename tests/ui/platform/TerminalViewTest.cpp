@@ -42,6 +42,16 @@ protected:
         return all;
     }
     // Press at a cell's centre.
+    // What the window shows (a frame drawn ahead, when one was) is what one paint draws.
+    static void expectShownAsPaintedAtOnce(TerminalView& v) {
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(v.winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        const QImage direct = v.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), direct.size());
+        EXPECT_TRUE(shown == direct) << "the frame drawn ahead differs from one painted at once";
+    }
     QPoint cellCentre(int col, int row) const {
         return {
             int(TerminalView::kPadding + (col + 0.5) * view.cellWidth()),
@@ -620,15 +630,42 @@ TEST_F(TerminalViewTest, AFrameOfManyRowsIsDrawnAheadThenShownWhole) {
     emulator.write(colouredScreen(30));
     ASSERT_TRUE(view.drawingAhead());
     ASSERT_TRUE(test::spinUntil([&] { return !view.drawingAhead(); }, 5000));
-    // What the window shows now: the frame drawn ahead.
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(view.winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage direct = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(shown.isNull());
-    ASSERT_EQ(shown.size(), direct.size());
-    EXPECT_TRUE(shown == direct) << "the frame drawn ahead differs from one painted at once";
+    expectShownAsPaintedAtOnce(view);
+}
+
+// The image frames are drawn ahead into is the size of the view: kept from one frame to the
+// next while output comes, let go once it stops, and at once when the view is hidden, in the
+// middle of a frame too (the held output goes on then). A frame after it went is drawn ahead
+// into a new one as truly as the first.
+TEST_F(TerminalViewTest, TheImageFramesAreDrawnAheadIntoGoesWhenOutputStopsOrTheViewHides) {
+    QCoreApplication::processEvents();
+    clock.advance(1s);
+    emulator.write(colouredScreen(30));
+    ASSERT_TRUE(test::spinUntil([&] { return !view.drawingAhead(); }, 5000));
+    EXPECT_TRUE(view.holdsFrameImage()) << "let go before the next frame could use it";
+    EXPECT_TRUE(test::spinUntil([&] { return !view.holdsFrameImage(); }, 5000))
+        << "a quiet view kept the image of its last frame";
+
+    clock.advance(1s);
+    emulator.write(colouredScreen(30));
+    ASSERT_TRUE(view.drawingAhead());
+    ASSERT_TRUE(test::spinUntil([&] { return !view.drawingAhead(); }, 5000));
+    expectShownAsPaintedAtOnce(view);
+    ASSERT_TRUE(view.holdsFrameImage());
+    view.hide();
+    EXPECT_FALSE(view.holdsFrameImage()) << "a hidden view kept the image of its last frame";
+
+    view.show();
+    QCoreApplication::processEvents();
+    clock.advance(1s);
+    emulator.write(colouredScreen(30));
+    ASSERT_TRUE(view.drawingAhead());
+    emulator.feed("after the frame\r\n");
+    view.hide();
+    EXPECT_FALSE(view.drawingAhead());
+    EXPECT_FALSE(view.holdsFrameImage()) << "a view hidden mid-frame kept its image";
+    EXPECT_TRUE(test::spinUntil([&] { return !emulator.hasQueuedInput(); }, 5000))
+        << "the output held for the frame stayed held";
 }
 
 // Output fed while a frame is drawn ahead waits (every band reads the same screen); a view that
