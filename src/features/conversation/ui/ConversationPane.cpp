@@ -233,14 +233,16 @@ ConversationPane::ConversationPane(ConversationModel& model, std::function<void(
     column->addWidget(m_list, 1);
     column->addWidget(m_placeholder, 1);
     column->addWidget(m_banner);
-    connect(&model, &ConversationModel::changed, this, &ConversationPane::follow);
+    m_following = connect(&model, &ConversationModel::changed, this, &ConversationPane::follow);
     follow();
 }
 
 ConversationPane::~ConversationPane() {
-    // The model outlives the pane and may still announce a change while the widget bases
-    // go (the host hides it when the pane is destroyed): nothing of this pane may hear it.
-    disconnect(&m_model, nullptr, this, nullptr);
+    // A model that outlives the pane may still announce a change while the widget bases go
+    // (the host hides it when the pane is destroyed): nothing of this pane may hear it. A
+    // signing out ends the model first, while the page that holds the pane waits for its
+    // deferred deletion, so the connection is let go without reaching the model.
+    disconnect(m_following);
 }
 
 void ConversationPane::setAttention(bool attention) {

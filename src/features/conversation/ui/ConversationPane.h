@@ -30,6 +30,7 @@ private:
     void follow();
 
     ConversationModel& m_model;
+    QMetaObject::Connection m_following;
     std::function<void()> m_onShowTerminal;
     ConversationList* m_list;
     QWidget* m_placeholder;

@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <memory>
 
 #include "design/ui/PlainToolTips.h"
 #include "features/conversation/ConversationModel.h"
@@ -95,6 +96,19 @@ TEST(ConversationPane, ShowsOneOfFourContents) {
         c.setUp(model);
         EXPECT_EQ(pane.content(), c.content) << c.name;
     }
+}
+
+TEST(ConversationPane, GoesQuietlyAfterItsModel) {
+    // Signing out ends the workspace's live state, and its conversation model with it, while
+    // the page that shows the pane still waits for its deferred deletion.
+    test::ScopedTheme theme;
+    test::ManualClock clock;
+    auto model = std::make_unique<ConversationModel>(clock);
+    auto pane = std::make_unique<ConversationPane>(*model);
+    model->ingest(R"({"type":"transcript_page","body":{"events":[],"reset":true}})");
+    model.reset();
+    pane.reset();
+    SUCCEED();
 }
 
 TEST(ConversationPane, LaysOutOnlyWhatIsOnScreen) {
