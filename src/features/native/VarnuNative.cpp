@@ -82,6 +82,12 @@ void VarnuNative::start(AppModel& app) {
     // Signing out takes the account's notifications away with it: what they point at is no
     // longer there for whoever signs in next.
     connect(&app, &AppModel::signingOut, this, [this] { m_notifier->retractAll(); });
+    // "You're signed out" is untrue once the person has signed in: it goes with the sign-in
+    // instead of waiting to be dismissed over a signed-in window and in the tray.
+    connect(&app, &AppModel::phaseChanged, this, [this] {
+        if (m_notice == kSignedOutSettingsNotice && !m_app->phase().is(AppPhase::Kind::SignedOut))
+            setNotice(std::nullopt);
+    });
     // Every list the model takes is recomputed at once, whoever loaded it: the tray, the
     // badge and the notifications then say what the sidebar and the page say (a workspace
     // resumed from the page stops waiting there and then, not at the next refresh). The

@@ -19,6 +19,7 @@
 #include "app/ui/RootView.h"
 #include "app/ui/VarnuApp.h"
 #include "app/ui/WorkspaceListView.h"
+#include "devserver/DemoState.h"
 #include "features/native/VarnuNative.h"
 #include "state/AppModel.h"
 #include "support/CleanChildRun.h"
@@ -103,6 +104,34 @@ TEST_F(TrayLifetimeTest, SettingsFromTheTrayAfterASignOutSaysWhatIsTrueAndQuitsC
     delete main;
     tray.reset();
     services.reset();
+}
+
+TEST_F(TrayLifetimeTest, TheSignedOutNoticeGoesWhenThePersonSignsIn) {
+    openMainWindow();
+    ASSERT_TRUE(spinUntil([&] { return shellOnScreen() != nullptr; }));
+    NativeTray tray(services->native(), services->model(), [] {});
+    test::runTask(services->api().logOut());
+    RootView* root = main->rootView();
+    ASSERT_TRUE(spinUntil([&] { return root->route() == RootRoute::SignedOut; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Q_EMIT tray.menu()->aboutToShow();
+    trayItem(tray, "tray.settings")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return services->native().notice().has_value(); }));
+    ASSERT_EQ(*services->native().notice(), VarnuNative::kSignedOutSettingsNotice);
+
+    // Signed in again, as the sign-in form does: the notice no longer says anything true.
+    test::runTask(services->api().logIn(dev::DemoState::kDemoEmail, dev::DemoState::kDemoPassword));
+    test::runTask(services->model().reload());
+    ASSERT_TRUE(spinUntil([&] { return shellOnScreen() != nullptr; }));
+    EXPECT_FALSE(services->native().notice().has_value());
+    Q_EMIT tray.menu()->aboutToShow();
+    for (QAction* action : tray.menu()->actions())
+        EXPECT_FALSE(action->text().contains("signed out")) << action->text().toStdString();
+
+    // A notice of another kind stays until it is dismissed.
+    services->native().setNotice(VarnuNative::kSettingsNotice);
+    test::runTask(services->model().reload());
+    EXPECT_EQ(services->native().notice(), VarnuNative::kSettingsNotice);
 }
 
 TEST_F(TrayLifetimeTest, TheMenuWritesItsTimesWhenItOpens) {
