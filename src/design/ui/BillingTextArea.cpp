@@ -33,6 +33,9 @@ BillingTextArea::BillingTextArea(const QString& label, const QString& placeholde
     // pixels) made the page under it taller than the window shows, its buttons below the fold.
     // Given more room, it still takes it.
     m_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // A description is prose, not code: Tab goes on to the next control, as in every other
+    // field of the form, instead of typing a tab the person cannot leave by keyboard.
+    m_edit->setTabChangesFocus(true);
     boxLayout->addWidget(m_edit);
     placeBox(1, m_edit, {m_edit, m_edit->viewport()});
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] { edited(m_edit->toPlainText()); });

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "design/Theme.h"
 #include "design/VarnuFont.h"
@@ -351,6 +352,29 @@ TEST_F(ComponentsTest, TextAreaPlaceholderAndMinimumHeight) {
     // An emoji of several code points is one character.
     area->setText(QString::fromUtf8("👩‍💻"));
     EXPECT_EQ(area->labelRow()->counter()->text(), QStringLiteral("1/8000"));
+}
+
+TEST_F(ComponentsTest, TabLeavesTheTextAreaBothWaysAndTypesNothing) {
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* before = new QLineEdit;
+    auto* area = new BillingTextArea(QStringLiteral("Description"), QString(), 8000, 150);
+    auto* after = new QLineEdit;
+    column->addWidget(before);
+    column->addWidget(area);
+    column->addWidget(after);
+    shown(form);
+    QApplication::setActiveWindow(form);
+    area->editor()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(area->editor(), "ab");
+    QTest::keyClick(area->editor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), area->editor());
+    QTest::keyClick(area->editor(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(area->text(), QStringLiteral("ab"));
+    EXPECT_EQ(area->labelRow()->counter()->text(), QStringLiteral("2/8000"));
 }
 
 TEST_F(ComponentsTest, SegmentsReportClicksAndLeaveTheSelectionToTheCaller) {
