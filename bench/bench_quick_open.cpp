@@ -68,9 +68,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Opening prepares the search (every workspace's texts folded once): printed beside the
+    // figure, so that work moved off the keystrokes onto the opening shows.
+    QImage canvas(NativeQuickOpenPanel::kSize, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> openings;
+    for (int round = 0; round <= kRounds; ++round) {
+        const double start = bench::threadCpuMs();
+        {
+            NativeQuickOpenPanel opened(model, SystemClock::shared(), {}, {});
+            opened.show();
+            opened.render(&canvas);
+        }
+        if (round > 0)
+            openings.push_back(bench::threadCpuMs() - start);
+    }
+    std::printf("quick open, 10,000 workspaces: opening (built, shown, drawn, closed) %.2f ms\n",
+                bench::median(openings));
+
     NativeQuickOpenPanel panel(model, SystemClock::shared(), {}, {});
     panel.show();
-    QImage canvas(NativeQuickOpenPanel::kSize, QImage::Format_ARGB32_Premultiplied);
     QLineEdit* field = panel.searchField();
     const QString typed = QStringLiteral("project-42");
     QStringList steps;

@@ -616,6 +616,51 @@ TEST_F(NativeSurfacesTest, QuickOpenBuildsOnlyTheRowsInView) {
     EXPECT_EQ(panel->listedIds().first(), "wq-1999");
 }
 
+// The panel prepares its search once per list: a background refresh while it is up must
+// reach what a query finds, and leave the query and the highlight as they were.
+TEST_F(NativeSurfacesTest, QuickOpenFollowsARefreshWhileUp) {
+    openReady();
+    native().openQuickOpen();
+    ASSERT_TRUE(spinUntil([&] { return shell()->quickOpenSheet(); }));
+    auto* panel = shell()->quickOpenSheet()->findChild<NativeQuickOpenPanel*>();
+    ASSERT_TRUE(panel);
+    QTest::keyClick(panel->searchField(), Qt::Key_Down);
+    QTest::keyClicks(panel->searchField(), "late-arrival");
+    EXPECT_TRUE(panel->listedIds().isEmpty());
+
+    Workspace late;
+    late.id = QStringLiteral("w_late");
+    late.name = QStringLiteral("late-arrival");
+    late.agentHostId = QString::fromLatin1(dev::DemoState::kDemoHostId);
+    late.status = WorkspaceStatus::idle;
+    dev::demo(*server).workspaces.push_back(late);
+    QTest::keyClick(panel->searchField(), Qt::Key_Down);  // on an empty list: no move
+    native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return !panel->listedIds().isEmpty(); }));
+    EXPECT_EQ(panel->listedIds(), QStringList{"w_late"});
+    EXPECT_EQ(panel->query(), "late-arrival");
+    EXPECT_EQ(panel->highlighted(), 0);
+
+    // Without a query the new workspace is among all of them; a further refresh that renames
+    // it is found by the new name only, and the highlight the arrows set stays.
+    panel->searchField()->clear();
+    QTest::keyClick(panel->searchField(), Qt::Key_Down);
+    EXPECT_TRUE(panel->listedIds().contains("w_late"));
+    for (Workspace& w : dev::demo(*server).workspaces) {
+        if (w.id == "w_late")
+            w.name = QStringLiteral("renamed-arrival");
+    }
+    native().refreshNow();
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<Workspace>& all = services->model().workspaces();
+        return std::any_of(all.begin(), all.end(),
+                           [](const Workspace& w) { return w.name == "renamed-arrival"; });
+    }));
+    EXPECT_EQ(panel->highlighted(), 1);
+    QTest::keyClicks(panel->searchField(), "renamed-arrival");
+    EXPECT_EQ(panel->listedIds(), QStringList{"w_late"});
+}
+
 TEST_F(NativeSurfacesTest, TheNoticeShowsWhereNoShellIsUp) {
     test::runTask(services->api().logOut());
     openMainWindow();

@@ -188,8 +188,12 @@ NativeQuickOpenPanel::NativeQuickOpenPanel(AppModel& app, Clock& clock,
     connect(m_field, &QLineEdit::returnPressed, this, &NativeQuickOpenPanel::openHighlighted);
     connect(m_clear, &QToolButton::clicked, m_field, &QLineEdit::clear);
     // A background refresh while the panel is up: the list follows, the highlight stays.
-    connect(&app, &AppModel::workspacesChanged, this, &NativeQuickOpenPanel::rebuild);
+    connect(&app, &AppModel::workspacesChanged, this, [this] {
+        prepare();
+        rebuild();
+    });
     followTheme(this);
+    prepare();
     rebuild();
 }
 
@@ -197,15 +201,15 @@ QString NativeQuickOpenPanel::query() const {
     return m_field->text();
 }
 
-QList<Workspace> NativeQuickOpenPanel::results() const {
-    return NativeSearch::results(query(), m_app.workspaces());
+void NativeQuickOpenPanel::prepare() {
+    m_search = NativeSearch::Prepared(m_app.workspaces());
 }
 
 QStringList NativeQuickOpenPanel::listedIds() const {
     QStringList out;
-    out.reserve(m_results.size());
-    for (const Workspace& workspace : m_results)
-        out << workspace.id;
+    out.reserve(qsizetype(m_results.size()));
+    for (qsizetype i = 0; i < qsizetype(m_results.size()); ++i)
+        out << listed(i).id;
     return out;
 }
 
@@ -214,18 +218,18 @@ int NativeQuickOpenPanel::builtRowCount() const {
 }
 
 void NativeQuickOpenPanel::rebuild() {
-    m_results = results();
+    m_results = m_search.order(query());
     m_now = m_clock.now();
     // Every row shows another workspace now: none is kept.
     for (NativeWorkspaceRow* row : std::as_const(m_built))
         delete row;
     m_built.clear();
-    const qsizetype n = m_results.size();
+    const qsizetype n = qsizetype(m_results.size());
     const int height =
         n == 0 ? 0 : 2 * Spacing::xs + int(n) * rowPitch() - kNativeQuickOpenPanelRowSpacing;
     m_rowsHost->resize(m_scroll->viewport()->width(), height);
     if (n == 0) {
-        if (m_app.workspaces().isEmpty()) {
+        if (m_search.workspaces().isEmpty()) {
             m_emptyTitle->setText(QStringLiteral("No workspaces in this organisation yet."));
             m_emptyDetail->setText(
                 QStringLiteral("Press Ctrl+Shift+N to create one, or create it from the web app "
@@ -241,7 +245,7 @@ void NativeQuickOpenPanel::rebuild() {
         m_count->hide();
     } else {
         m_content->setCurrentIndex(0);
-        m_count->setText(QStringLiteral("%1 of %2").arg(n).arg(m_app.workspaces().size()));
+        m_count->setText(QStringLiteral("%1 of %2").arg(n).arg(m_search.workspaces().size()));
         m_count->show();
     }
     placeRows();
@@ -249,7 +253,7 @@ void NativeQuickOpenPanel::rebuild() {
 }
 
 void NativeQuickOpenPanel::placeRows() {
-    const qsizetype n = m_results.size();
+    const qsizetype n = qsizetype(m_results.size());
     const int width = m_scroll->viewport()->width();
     if (m_rowsHost->width() != width)
         m_rowsHost->resize(width, m_rowsHost->height());
@@ -269,7 +273,7 @@ void NativeQuickOpenPanel::placeRows() {
     for (qsizetype i = first; i <= last; ++i) {
         NativeWorkspaceRow*& row = m_built[i];
         if (!row) {
-            const Workspace& workspace = m_results[i];
+            const Workspace& workspace = listed(i);
             const QString id = workspace.id;
             row = new NativeWorkspaceRow(
                 workspace.name, subtitle(workspace, m_now),
@@ -289,7 +293,7 @@ void NativeQuickOpenPanel::placeRows() {
 void NativeQuickOpenPanel::showHighlight(bool scroll) {
     for (auto it = m_built.begin(); it != m_built.end(); ++it)
         it.value()->setSelected(it.key() == m_highlighted);
-    if (!scroll || m_highlighted < 0 || m_highlighted >= m_results.size())
+    if (!scroll || m_highlighted < 0 || m_highlighted >= qsizetype(m_results.size()))
         return;
     // The highlighted row in the middle of the list, as far as the list scrolls.
     const int centre = Spacing::xs + m_highlighted * rowPitch() + NativeWorkspaceRow::kHeight / 2 -
@@ -299,7 +303,7 @@ void NativeQuickOpenPanel::showHighlight(bool scroll) {
 }
 
 void NativeQuickOpenPanel::move(int delta) {
-    const qsizetype count = m_results.size();
+    const qsizetype count = qsizetype(m_results.size());
     if (count == 0)
         return;
     m_highlighted = int(std::clamp<qsizetype>(m_highlighted + delta, 0, count - 1));
@@ -307,10 +311,9 @@ void NativeQuickOpenPanel::move(int delta) {
 }
 
 void NativeQuickOpenPanel::openHighlighted() {
-    const QList<Workspace> list = results();
-    if (m_highlighted < 0 || m_highlighted >= list.size())
+    if (m_highlighted < 0 || m_highlighted >= qsizetype(m_results.size()))
         return;
-    open(list[m_highlighted].id);
+    open(listed(m_highlighted).id);
 }
 
 void NativeQuickOpenPanel::open(const QString& id) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/native/NativeSearch.h"
 #include "wire/WireWorkspaces.h"
 
 class QLineEdit;
@@ -52,8 +53,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QList<Workspace> results() const;
+    // The workspaces' texts are folded when the panel opens and when the list changes, so a
+    // keystroke only ranks.
+    void prepare();
     void rebuild();
+    const Workspace& listed(qsizetype i) const { return m_search.workspaces()[m_results[i]]; }
     void move(int delta);
     void openHighlighted();
     void open(const QString& id);
@@ -74,7 +78,9 @@ private:
     ThemedLabel* m_emptyTitle;
     ThemedLabel* m_emptyDetail;
     ThemedLabel* m_count;
-    QList<Workspace> m_results;
+    NativeSearch::Prepared m_search;
+    // What is listed, best first, as places in `m_search.workspaces()`.
+    std::vector<qsizetype> m_results;
     QDateTime m_now;
     QMap<qsizetype, NativeWorkspaceRow*> m_built;
 };
