@@ -69,12 +69,18 @@ VarnuStatCard::VarnuStatCard(const QString& label, const QString& value, std::op
 }
 
 void VarnuStatCard::setValue(const QString& value, std::optional<QString> of) {
+    // A reload mostly brings the same figures back: nothing to paint then.
+    if (value == m_value && of == m_of)
+        return;
     m_value = value;
     m_of = std::move(of);
     update();
 }
 
 void VarnuStatCard::setSub(const QString& sub) {
+    // The same line asks for no layout of the cards' row (its folding measures every card).
+    if (sub == m_sub)
+        return;
     m_sub = sub;
     updateGeometry();
     update();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -329,11 +330,51 @@ void OverviewTable::setRows(QList<OverviewModel::Row> rows, const OverviewModel&
                 m_hostStatus.insert(h.id, h.status);
         }
     }
+    const bool emptyChanged = m_empty != emptyText;
     m_empty = std::move(emptyText);
     m_now = model.now;
     updateScroll();
-    viewport()->update();
+    // Only the rows in view whose look changed are painted again; anything else that moved
+    // (the scroll, the width, the theme, the note of an empty table) paints the whole view.
+    ShownRows shown = shownRows();
+    const ShownRows& was = m_shown;
+    if (emptyChanged || shown.looks.empty() != was.looks.empty() || shown.scroll != was.scroll ||
+        shown.width != was.width || shown.palette != was.palette || shown.first != was.first) {
+        viewport()->update();
+    } else {
+        QRegion dirty;
+        const std::size_t most = std::max(shown.looks.size(), was.looks.size());
+        for (std::size_t k = 0; k < most; ++k) {
+            if (k < shown.looks.size() && k < was.looks.size() && shown.looks[k] == was.looks[k])
+                continue;
+            const qsizetype i = shown.first + qsizetype(k);
+            dirty += QRect(0, kHeaderHeight + int(i) * kRowHeight - shown.scroll,
+                           viewport()->width(), kRowHeight);
+        }
+        if (!dirty.isEmpty())
+            viewport()->update(dirty);
+    }
+    m_shown = std::move(shown);
     Q_EMIT rowsChanged();
+}
+
+OverviewTable::ShownRows OverviewTable::shownRows() const {
+    ShownRows shown;
+    shown.scroll = verticalScrollBar()->value();
+    shown.width = viewport()->width();
+    shown.palette = &Theme::current().palette();
+    shown.first = std::max(0, shown.scroll / kRowHeight);
+    const qsizetype last =
+        std::min<qsizetype>(m_rows.size(), (shown.scroll + viewport()->height()) / kRowHeight + 1);
+    for (qsizetype i = shown.first; i < last; ++i) {
+        const Workspace& w = *m_rows[i].workspace;
+        const auto status = m_hostStatus.constFind(w.agentHostId);
+        shown.looks.push_back(
+            RowLook{w.name, w.path, w.agentHostHostname,
+                    status == m_hostStatus.constEnd() ? std::nullopt : std::optional(*status),
+                    w.mode, w.cliAgent, w.branch, m_rows[i].signal, w.e2eEnabled});
+    }
+    return shown;
 }
 
 void OverviewTable::updateScroll() {
@@ -348,10 +389,12 @@ void OverviewTable::updateScroll() {
 void OverviewTable::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     updateScroll();
+    m_shown = shownRows();
 }
 
 void OverviewTable::scrollContentsBy(int, int) {
     viewport()->update();
+    m_shown = shownRows();
 }
 
 qsizetype OverviewTable::rowAt(const QPoint& pos) const {
@@ -375,7 +418,7 @@ void OverviewTable::press(qsizetype row) {
         Q_EMIT rowPressed(m_rows[row].workspace->id);
 }
 
-void OverviewTable::paintEvent(QPaintEvent*) {
+void OverviewTable::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& palette = Theme::current().palette();
@@ -393,10 +436,12 @@ void OverviewTable::paintEvent(QPaintEvent*) {
         p.drawText(viewport()->rect().adjusted(0, kHeaderHeight, 0, 0), Qt::AlignCenter, m_empty);
     }
 
+    // Only the rows the asked region touches: a reload repaints the rows whose look changed.
     const int scroll = verticalScrollBar()->value();
-    const qsizetype first = std::max(0, scroll / kRowHeight);
-    const qsizetype last =
-        std::min<qsizetype>(m_rows.size(), (scroll + viewport()->height()) / kRowHeight + 1);
+    const QRect asked = event->rect();
+    const qsizetype first = std::max(0, (scroll + asked.top() - kHeaderHeight) / kRowHeight);
+    const qsizetype last = std::min<qsizetype>(
+        m_rows.size(), (scroll + asked.bottom() - kHeaderHeight) / kRowHeight + 1);
     for (qsizetype i = first; i < last; ++i) {
         const OverviewModel::Row& row = m_rows[i];
         const Workspace& w = *row.workspace;

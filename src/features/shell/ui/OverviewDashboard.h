@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "features/shell/NameCollation.h"
 #include "features/shell/OverviewModel.h"
@@ -17,6 +19,7 @@ class QLineEdit;
 namespace varnu {
 
 class OverviewTable;
+struct Palette;
 class ThemedLabel;
 class VarnuSearchField;
 class VarnuSegment;
@@ -100,8 +103,33 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
 
 private:
+    // What a row in view shows, read from its record: a reload brings every record afresh, and
+    // the rows in view that look as they did are not painted again.
+    struct RowLook {
+        QString name;
+        QString path;
+        QString host;
+        std::optional<QString> hostStatus;
+        QString mode;
+        QString cli;
+        std::optional<QString> branch;
+        WorkspaceSignal signal;
+        bool locked;
+        bool operator==(const RowLook&) const = default;
+    };
+    // The rows in view as they look now, and what they are drawn against.
+    struct ShownRows {
+        int scroll = -1;
+        int width = -1;
+        const Palette* palette = nullptr;
+        qsizetype first = 0;
+        std::vector<RowLook> looks;
+        bool operator==(const ShownRows&) const = default;
+    };
+    ShownRows shownRows() const;
     void updateScroll();
 
+    ShownRows m_shown;
     QList<OverviewModel::Row> m_rows;
     QHash<QString, QString> m_hostStatus;  // host id -> status
     QString m_empty;

@@ -16,6 +16,7 @@
 #include "design/Theme.h"
 #include "features/shell/TabsModel.h"
 #include "features/shell/ui/AttentionPulse.h"
+#include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
 #include "features/shell/ui/SidebarListView.h"
 #include "features/shell/ui/SidebarRowLook.h"
@@ -244,6 +245,54 @@ TEST(SidebarRowLookTest, EveryChangeOfThePictureChangesTheLook) {
     reloadedIn.workspace = &reloaded;
     EXPECT_EQ(SidebarRowLook::of(reloadedIn, now), baseLook);
     EXPECT_GT(unseen, 0);
+}
+
+// The dashboard's table as the sidebar: a reload repaints the rows in view whose look changed
+// and those only, and the table then shows what a dashboard shown afresh with the new lists
+// shows.
+TEST(DashboardRepaint, AReloadRepaintsOnlyTheTableRowsWhoseLookChanged) {
+    NavigationData data;
+    data.hasLoadedWorkspaces = true;
+    data.hosts = {host("h1")};
+    for (const char* id : {"api", "docs", "ops", "web"})
+        data.workspaces << workspace(id, WorkspaceStatus::running, "h1");
+    auto shownDashboard = [](const NavigationData& with) {
+        auto dashboard = std::make_unique<OverviewDashboard>();
+        dashboard->resize(1200, 800);
+        dashboard->setData(with);
+        dashboard->show();
+        settleSidebar();
+        return dashboard;
+    };
+    const std::unique_ptr<OverviewDashboard> dashboard = shownDashboard(data);
+    OverviewTable* table = dashboard->table();
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_FALSE(table->viewport()->size().isEmpty());
+    PaintedRegion paints(table->viewport());
+
+    NavigationData reloaded = data;
+    for (Workspace& w : reloaded.workspaces)
+        w.lastOutput = QStringLiteral("Compiling 12 files");
+    reloaded.workspaces[1].e2eEnabled = true;  // a lock after its name; it keeps its place
+    dashboard->setData(reloaded);
+    settleSidebar();
+
+    auto rowOf = [table](const QString& id) {
+        for (qsizetype i = 0; i < table->rows().size(); ++i)
+            if (table->rows()[i].workspace->id == id)
+                return table->rowRect(i);
+        ADD_FAILURE() << "no row of " << id.toStdString();
+        return QRect();
+    };
+    for (const char* same : {"api", "ops", "web"})
+        EXPECT_FALSE(paints.painted.intersects(rowOf(same)))
+            << same << " was painted again though it looks the same";
+    EXPECT_TRUE(paints.painted.contains(rowOf("docs")));
+
+    // The table as it is on screen (the filter field's caret blinks on its own time).
+    const std::unique_ptr<OverviewDashboard> fresh = shownDashboard(reloaded);
+    const QRect area(table->mapTo(dashboard.get(), QPoint(0, 0)), table->size());
+    EXPECT_EQ(shown(*dashboard).copy(area), shown(*fresh).copy(area));
 }
 
 }  // namespace
