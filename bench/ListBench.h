@@ -41,10 +41,11 @@ void settleHeight(const List& list) {
 }
 
 // Every frame of one pass from the top to the bottom, one wheel step and `paint` each, in ms
-// of this thread's processor time. Exits when the page does not scroll: a still frame timed
-// over and over would pass for a fast list.
+// of this thread's processor time; `between`, when given, runs untimed after each frame. Exits
+// when the page does not scroll: a still frame timed over and over would pass for a fast list.
 inline std::vector<double> scrollPass(QScrollBar& bar, const std::function<void()>& paint,
-                                      const char* what, int wheel = 120, int maxFrames = 4000) {
+                                      const char* what, int wheel = 120, int maxFrames = 4000,
+                                      const std::function<void()>& between = {}) {
     bar.setValue(0);
     std::vector<double> samples;
     const int frames = std::min(maxFrames, bar.maximum() / wheel + 1);
@@ -53,6 +54,8 @@ inline std::vector<double> scrollPass(QScrollBar& bar, const std::function<void(
         bar.setValue(bar.value() + wheel);
         paint();
         samples.push_back(threadCpuMs() - start);
+        if (between)
+            between();
     }
     if (samples.size() < 10) {
         std::fprintf(stderr, "%s did not scroll (%zu frames)\n", what, samples.size());

@@ -79,12 +79,16 @@ private:
 
 // One scroll pass of `list` (scrollPass) in a shown window, each frame finished as the loop
 // would finish it for `view`; exits when most frames painted nothing of the list, which a list
-// scrolled out of the window's view would do.
+// scrolled out of the window's view would do. Between frames, untimed, the rest of the posted
+// events go as the loop's pass sends them: only a pass for every receiver and type takes the
+// events already sent out of the queue, and every filtered pass walks what is left, so without
+// it each frame would cost more than the one before and a longer pass would look slower.
 inline std::vector<double> paintedScrollPass(QScrollBar& bar, QWidget* list, QObject* view,
                                              const char* what) {
     PaintCounter paints(list);
     std::vector<double> frames = scrollPass(
-        bar, [view] { finishUiTurn(view); }, what);
+        bar, [view] { finishUiTurn(view); }, what, 120, 4000,
+        [] { QCoreApplication::sendPostedEvents(); });
     if (paints.count() < int(frames.size()) / 2) {
         std::fprintf(stderr, "%s: %d paints over %zu frames\n", what, paints.count(),
                      frames.size());
