@@ -144,6 +144,51 @@ void Shapes::fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QB
     p.fillPath(path, brush);
 }
 
+namespace {
+
+// A border on whole device pixels: its straight runs cover whole pixels, so they are bars
+// filled a band of rows at a time, and only its corners are stroked, each clipped to its own
+// box. Stroked in bands, a tall panel's border costs a stroke of its whole outline per band,
+// and a list scrolling inside a panel repaints the panel under it on every frame. Answers
+// false, drawing nothing, for a border off the pixel grid.
+bool strokeOnPixels(QPainter& p, const QRectF& rect, qreal radius, const QColor& color, qreal width,
+                    const QPainterPath& path) {
+    const QTransform& toDevice = p.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22())
+        return false;
+    const qreal scale = toDevice.m11();
+    const QRectF device = toDevice.mapRect(rect);
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(device.left()) || !whole(device.top()) || !whole(device.right()) ||
+        !whole(device.bottom()) || !whole(width * scale))
+        return false;
+    // Each corner's curve, and a pixel more, inside a box of whole device pixels.
+    const qreal h = width / 2;
+    const qreal reach = h + kReach * std::max<qreal>(0, radius - h);
+    const qreal side = std::ceil(reach * scale + 1) / scale;
+    if (2 * side >= rect.width() || 2 * side >= rect.height())
+        return false;
+    const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    for (const QPointF& at :
+         {QPointF(l, t), QPointF(r - side, t), QPointF(l, b - side), QPointF(r - side, b - side)}) {
+        p.save();
+        p.setClipRect(QRectF(at, QSizeF(side, side)), Qt::IntersectClip);
+        p.drawPath(path);
+        p.restore();
+    }
+    p.fillRect(QRectF(l + side, t, rect.width() - 2 * side, width), color);
+    p.fillRect(QRectF(l + side, b - width, rect.width() - 2 * side, width), color);
+    const qreal band = Shapes::kBandRows / scale;
+    for (qreal y = t + side; y < b - side; y += band) {
+        const qreal rows = std::min(band, b - side - y);
+        p.fillRect(QRectF(l, y, width, rows), color);
+        p.fillRect(QRectF(r - width, y, width, rows), color);
+    }
+    return true;
+}
+
+}  // namespace
+
 void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QColor& color,
                           qreal width) {
     if (color.alpha() == 0)
@@ -153,8 +198,10 @@ void Shapes::strokeInside(QPainter& p, const QRectF& rect, qreal radius, const Q
     p.setPen(QPen(color, width));
     p.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    drawShapePath(p, rect, continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)),
-                  true);
+    const QPainterPath path =
+        continuous(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h));
+    if (!strokeOnPixels(p, rect, radius, color, width, path))
+        drawShapePath(p, rect, path, true);
     p.restore();
 }
 
@@ -307,6 +354,30 @@ Cuts cutsOf(int part, int total) {
     return Cuts{{0, middle, middle + 1, part}, {0, middle, total - (part - middle - 1), total}};
 }
 
+// The part of an edge's piece of a shadow (`column`, `row` of the nine) that an opaque shape
+// at `shape` leaves to be seen: outside its straight edge, and a pixel in from it (the edge's
+// own pixel may be partly covered). A piece reaching along the edge into a corner is left
+// whole.
+QRectF outsideEdge(const QRectF& piece, const QRectF& shape, qreal corner, int column, int row) {
+    QRectF shown = piece;
+    if (row == 1) {
+        if (piece.top() < shape.top() + corner || piece.bottom() > shape.bottom() - corner)
+            return piece;
+        if (column == 0)
+            shown.setRight(std::min(piece.right(), shape.left() + 1));
+        else
+            shown.setLeft(std::max(piece.left(), shape.right() - 1));
+    } else {
+        if (piece.left() < shape.left() + corner || piece.right() > shape.right() - corner)
+            return piece;
+        if (row == 0)
+            shown.setBottom(std::min(piece.bottom(), shape.top() + 1));
+        else
+            shown.setTop(std::max(piece.top(), shape.bottom() - 1));
+    }
+    return shown;
+}
+
 }  // namespace
 
 void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow& s,
@@ -360,6 +431,29 @@ void Shapes::shadow(QPainter& p, const QRectF& rect, qreal radius, const Shadow&
                                 (down.to[j + 1] - down.to[j]) / dpr);
             if (i == 1 && j == 1 && hidden.contains(target))
                 continue;
+            if (underOpaqueShape && (i == 1) != (j == 1)) {
+                // Nor is an edge's part under the shape's straight edge, as long as the panel:
+                // a child repainting itself (a list scrolling) repaints the panel under it, and
+                // that blend would cost more than the child. Cut across the edge, where the
+                // image is laid down pixel for pixel, at whole device pixels.
+                const QRectF shown = outsideEdge(target, rect, corner, i, j);
+                if (shown.isEmpty())
+                    continue;
+                const qreal cut =
+                    (i == 1 ? target.height() - shown.height() : target.width() - shown.width()) *
+                    dpr;
+                if (cut == std::floor(cut)) {
+                    QRect from = source;
+                    if (i == 1)
+                        from.setHeight(source.height() - int(cut));
+                    else
+                        from.setWidth(source.width() - int(cut));
+                    if (i == 2 || j == 2)
+                        from.moveBottomRight(source.bottomRight());
+                    p.drawPixmap(shown, pm, from);
+                    continue;
+                }
+            }
             p.drawPixmap(target, pm, source);
         }
     }

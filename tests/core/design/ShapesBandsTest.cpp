@@ -77,6 +77,12 @@ std::vector<Case> cases() {
              drawPath(p, Shapes::continuous(inset(r, 0.75), 14 - 0.75), QPen(kBorder, 1.5),
                       Qt::NoBrush);
          }},
+        {"hairline border",
+         [](QPainter& p, const QRectF& r) { Shapes::strokeInside(p, r, 12, kBorder); },
+         [](QPainter& p, const QRectF& r) {
+             drawPath(p, Shapes::continuous(inset(r, 0.5), 12 - 0.5), QPen(kBorder, 1),
+                      Qt::NoBrush);
+         }},
         {"capsule fill",
          [](QPainter& p, const QRectF& r) { Shapes::fillCapsule(p, r, kTranslucent); },
          [](QPainter& p, const QRectF& r) {
@@ -98,42 +104,43 @@ QImage canvas(qreal dpr) {
 }
 
 TEST(ShapesBands, ATallShapeLooksLikeOneDrawOfItsPath) {
-    // Fractional edges, so band joins fall inside partly covered rows.
-    const QRectF shape(10.3, 7.6, 231.4, 397.7);
+    // Fractional edges, so band joins fall inside partly covered rows; and whole ones, where a
+    // border's straight runs are filled as bars and only its corners stroked.
     const QRectF clip(0, 60.5, 200, 233.25);
-    for (const Case& c : cases()) {
-        for (const qreal dpr : {1.0, 2.0}) {
-            for (const bool clipped : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << c.name << ", scale " << dpr << (clipped ? ", clipped" : ""));
-                QImage expected = canvas(dpr);
-                QImage actual = canvas(dpr);
-                {
-                    QPainter p(&expected);
-                    if (clipped)
-                        p.setClipRect(clip);
-                    c.direct(p, shape);
+    for (const QRectF& shape : {QRectF(10.3, 7.6, 231.4, 397.7), QRectF(10, 8, 231, 398)})
+        for (const Case& c : cases()) {
+            for (const qreal dpr : {1.0, 1.5, 2.0}) {
+                for (const bool clipped : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", " << shape.x() << ", scale "
+                                                    << dpr << (clipped ? ", clipped" : ""));
+                    QImage expected = canvas(dpr);
+                    QImage actual = canvas(dpr);
+                    {
+                        QPainter p(&expected);
+                        if (clipped)
+                            p.setClipRect(clip);
+                        c.direct(p, shape);
+                    }
+                    {
+                        QPainter p(&actual);
+                        if (clipped)
+                            p.setClipRect(clip);
+                        c.shapes(p, shape);
+                        EXPECT_EQ(p.hasClipping(), clipped);
+                        if (clipped)
+                            EXPECT_EQ(p.clipBoundingRect(), clip);
+                        // What is drawn next is neither clipped to a band nor left out.
+                        p.setClipping(false);
+                        p.fillRect(QRectF(0, 0, 260, 420), QColor(0, 0, 0, 1));
+                    }
+                    {
+                        QPainter p(&expected);
+                        p.fillRect(QRectF(0, 0, 260, 420), QColor(0, 0, 0, 1));
+                    }
+                    EXPECT_LE(largestDifference(actual, expected), c.tolerance);
                 }
-                {
-                    QPainter p(&actual);
-                    if (clipped)
-                        p.setClipRect(clip);
-                    c.shapes(p, shape);
-                    EXPECT_EQ(p.hasClipping(), clipped);
-                    if (clipped)
-                        EXPECT_EQ(p.clipBoundingRect(), clip);
-                    // What is drawn next is neither clipped to a band nor left out.
-                    p.setClipping(false);
-                    p.fillRect(QRectF(0, 0, 260, 420), QColor(0, 0, 0, 1));
-                }
-                {
-                    QPainter p(&expected);
-                    p.fillRect(QRectF(0, 0, 260, 420), QColor(0, 0, 0, 1));
-                }
-                EXPECT_LE(largestDifference(actual, expected), c.tolerance);
             }
         }
-    }
 }
 
 // A small ring has many partly covered pixels a row: it is drawn in halves, which must meet.

@@ -115,9 +115,16 @@ TEST(ShapesShadow, UnderAnOpaqueShapeLooksWholeOnceTheShapeIsDrawn) {
         QImage expected = c.whole();
         QImage drawn = c.drawn(true);
         if (c.rect.width() > 400 && c.rect.height() > 300) {
-            // A panel's middle is not blended at all.
-            const QPoint middle = (c.rect.center() * c.dpr).toPoint();
-            EXPECT_EQ(qAlpha(drawn.pixel(middle)), 0);
+            // A panel's middle is not blended at all, nor what lies a few pixels in from its
+            // straight edges (a list scrolling in a panel repaints the panel under it).
+            const QRectF r = c.rect;
+            for (const QPointF& at :
+                 {r.center(), QPointF(r.left() + 3, r.center().y()),
+                  QPointF(r.right() - 3, r.center().y()), QPointF(r.center().x(), r.top() + 3),
+                  QPointF(r.center().x(), r.bottom() - 3)}) {
+                SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+                EXPECT_EQ(qAlpha(drawn.pixel((at * c.dpr).toPoint())), 0);
+            }
         }
         for (QImage* image : {&expected, &drawn}) {
             QPainter p(image);
