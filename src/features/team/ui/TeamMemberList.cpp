@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
+#include <limits>
 
 #include "design/Scale.h"
 #include "design/VarnuFont.h"
@@ -18,6 +19,8 @@ constexpr int kMemberTextGap = 3;
 constexpr int kMemberRoleWidth = 62;
 constexpr QSize kMemberMenuBox{24, 20};
 constexpr qreal kMemberSpinnerScale = 0.7;
+// The days kept for joined lines: far more than a screen's rows, far fewer than a roster's.
+constexpr qsizetype kMemberKeptDays = 1024;
 
 QFont memberNameFont() {
     return VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body);
@@ -63,6 +66,8 @@ TeamMemberList::TeamMemberList(const TeamModel& team, OpenMenu openMenu, QWidget
     setAccessibleName(QStringLiteral("Members"));
     // The busy row's spinner moves with its row.
     connect(this, &PaintedList::scrolled, this, [this] { placeSpinner(); });
+    // Another time zone or language may be why every row is shown again.
+    connect(this, &PaintedList::rowsReset, this, [this] { m_joinedDays.clear(); });
     follow();
 }
 
@@ -74,6 +79,19 @@ QString TeamMemberList::joinedLine(const AccountMember& member) {
 
 QString TeamMemberList::shownName(const AccountMember& member) {
     return member.displayName.value_or(member.email);
+}
+
+const QString& TeamMemberList::paintedJoinedLine(const AccountMember& member) const {
+    const qint64 key = member.joinedAt && member.joinedAt->isValid()
+                           ? member.joinedAt->toMSecsSinceEpoch()
+                           : std::numeric_limits<qint64>::min();
+    auto kept = m_joinedDays.constFind(key);
+    if (kept == m_joinedDays.constEnd()) {
+        if (m_joinedDays.size() >= kMemberKeptDays)
+            m_joinedDays.clear();
+        kept = m_joinedDays.insert(key, joinedLine(member));
+    }
+    return *kept;
 }
 
 void TeamMemberList::follow() {
@@ -92,6 +110,7 @@ void TeamMemberList::follow() {
         });
     if (kept && everyRow)
         update();
+    m_busyRow = busy ? indexOf(*busy) : -1;
     placeSpinner();
 }
 
@@ -148,9 +167,9 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
     }
     painter.setFont(memberJoinedFont());
     painter.setPen(pal.textFaint);
-    painter.drawText(
-        QPoint(rect.left(), y + lines.joinedAscent),
-        QFontMetrics(memberJoinedFont()).elidedText(joinedLine(member), Qt::ElideRight, textWidth));
+    painter.drawText(QPoint(rect.left(), y + lines.joinedAscent),
+                     QFontMetrics(memberJoinedFont())
+                         .elidedText(paintedJoinedLine(member), Qt::ElideRight, textWidth));
 
     // The role, top-aligned with the name line's box.
     painter.setFont(mono);
@@ -159,7 +178,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
                      mm.elidedText(member.role, Qt::ElideRight, kMemberRoleWidth));
 
     // The actions control (the spinner of a busy row is a widget of its own).
-    if (m_busy == member.userId || m_team.actions(member).isEmpty())
+    if (m_busy == member.userId || TeamModel::actionsFor(m_viewer, member).isEmpty())
         return;
     const bool enabled = !m_busy;
     if (state.hoveredPart == 0 && enabled)
@@ -173,7 +192,7 @@ void TeamMemberList::paintRow(QPainter& painter, int row, const QRect& rect,
 
 QList<PaintedListPart> TeamMemberList::rowParts(int row, const QRect& rect) const {
     const AccountMember& member = m_rows[std::size_t(row)];
-    if (m_busy == member.userId || m_team.actions(member).isEmpty())
+    if (m_busy == member.userId || TeamModel::actionsFor(m_viewer, member).isEmpty())
         return {};
     const QString help = menuHelp(member);
     return {
@@ -205,7 +224,7 @@ void TeamMemberList::resizeEvent(QResizeEvent* event) {
 }
 
 void TeamMemberList::placeSpinner() {
-    const int row = m_busy ? indexOf(*m_busy) : -1;
+    const int row = m_busyRow;
     if (row < 0) {
         // Gone at once: a spinner only scheduled for deletion would still be found here, and
         // a change that starts before it goes would show it and then lose it.

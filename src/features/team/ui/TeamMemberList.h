@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -46,12 +47,18 @@ protected:
 private:
     QRect menuBox(const QRect& rowRect) const;
     void placeSpinner();
+    // The joined line of a row as painted: formatting a day reads the time zone each time, a
+    // dear call for every row of every frame, so each day's text is kept.
+    const QString& paintedJoinedLine(const AccountMember& member) const;
 
     const TeamModel& m_team;
     OpenMenu m_openMenu;
     std::optional<QString> m_busy;
     std::optional<AccountRole> m_viewer;
+    // The row of the member being changed, found once per change of the roster.
+    int m_busyRow = -1;
     QPointer<BillingSpinner> m_spinner;
+    mutable QHash<qint64, QString> m_joinedDays;
 };
 
 }  // namespace varnu
