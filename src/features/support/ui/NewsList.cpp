@@ -52,6 +52,8 @@ NewsList::NewsList(Toggle toggle, QWidget* parent)
             fillTexts(row);
         update();
     });
+    // Rows made anew hold no layout yet.
+    connect(this, &PaintedList::rowsReset, this, [this] { m_laidOutRows.clear(); });
 }
 
 void NewsList::fillTexts(Row& row) const {
@@ -99,6 +101,11 @@ int NewsList::textWidth(int width) const {
 
 NewsList::Geometry NewsList::geometry(int row, const QRect& rect) const {
     Row& r = m_rows[std::size_t(row)];
+    // Every layout of a row's texts is made here or after it.
+    if (!r.listed) {
+        r.listed = true;
+        m_laidOutRows.push_back(row);
+    }
     Geometry g;
     const int top = rect.top() + (row > 0 ? kNewsListRowGap : 0);
     g.dot = QRect(rect.left(), top + kNewsListDotTop, kNewsListDot, kNewsListDot);
@@ -213,22 +220,23 @@ void NewsList::paintRow(QPainter& painter, int row, const QRect& rect,
 
 void NewsList::paintEvent(QPaintEvent* event) {
     PaintedList::paintEvent(event);
-    // Let the layouts of rows far from view go.
-    int kept = 0;
-    for (const Row& r : m_rows)
-        kept += r.body.isLaidOut() ? 1 : 0;
-    if (kept <= kNewsListKeptLayouts)
+    // Let the layouts of rows far from view go: a look at the rows that may hold one, not at
+    // every row, so a frame costs the same however long the list.
+    if (int(m_laidOutRows.size()) <= kNewsListKeptLayouts)
         return;
     const QRect shown = visibleRegion().boundingRect();
     const int first = std::max(0, rowAt(shown.topLeft())) - kNewsListKeptLayouts / 4;
     const int shownLast = rowAt(QPoint(0, shown.bottom()));
     const int last = (shownLast < 0 ? rowCount() : shownLast) + kNewsListKeptLayouts / 4;
-    for (int i = 0; i < rowCount(); ++i) {
-        if (i >= first && i <= last)
-            continue;
-        m_rows[std::size_t(i)].title.dropLayout();
-        m_rows[std::size_t(i)].body.dropLayout();
-    }
+    std::erase_if(m_laidOutRows, [&](int i) {
+        Row& r = m_rows[std::size_t(i)];
+        if (i < first || i > last) {
+            r.title.dropLayout();
+            r.body.dropLayout();
+        }
+        r.listed = r.title.isLaidOut() || r.body.isLaidOut();
+        return !r.listed;
+    });
 }
 
 QList<PaintedListPart> NewsList::rowParts(int row, const QRect& rect) const {

@@ -20,6 +20,8 @@ struct NewsListRow {
     bool read = false;
     ProseText title;
     ProseText body;
+    // Listed among the rows that may hold a layout.
+    bool listed = false;
 };
 
 class NewsList : public RecordList<NewsListRow> {
@@ -79,6 +81,9 @@ private:
     // The row whose body is under a point, and the point in the body's coordinates.
     std::optional<std::pair<int, QPointF>> bodyAt(const QPoint& point) const;
 
+    // The rows whose texts may be laid out (each row once): letting far layouts go looks
+    // at these, not at every row.
+    mutable std::vector<int> m_laidOutRows;
     Toggle m_toggle;
     int m_selectRow = -1;
     ProseSelection m_selection;
