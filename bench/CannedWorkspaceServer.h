@@ -1,7 +1,8 @@
 #pragma once
 
 // The control plane's answers to a workspace reload, canned: 10,000 workspaces on 40 hosts,
-// each list differing from the one before so every reload really changes what is shown, served
+// each list differing from the one before so every reload really changes what is shown (one
+// workspace in ten turns between running and idle, which the rows draw), served
 // by a loopback HTTP/1.1 server meant to run on a thread of its own (serving then costs the UI
 // thread nothing). The reload benches point the client at it.
 #include <QDateTime>
@@ -26,7 +27,10 @@ inline QByteArray workspacesAnswer(int round) {
         Workspace w;
         w.id = QStringLiteral("w_%1").arg(i);
         w.name = QStringLiteral("feature-%1@varnu-demo").arg(i);
-        w.status = i % 3 ? WorkspaceStatus::running : WorkspaceStatus::idle;
+        // One in ten changes its state from one round to the next, as agents start and stop
+        // between polls: a change the lists draw, so the repaint of changed rows is paid for.
+        const bool running = (i % 3 != 0) != (i % 10 == 0 && round % 2 == 1);
+        w.status = running ? WorkspaceStatus::running : WorkspaceStatus::idle;
         w.branch = QStringLiteral("feature-%1").arg(i);
         w.cliAgent = QStringLiteral("claude-code");
         w.path = QStringLiteral("/home/demo/projects/varnu-demo");

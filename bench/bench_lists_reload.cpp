@@ -1,8 +1,10 @@
 // A reload of 10,000 workspaces as the app runs it: the answers come over a real loopback
 // socket from a server on its own thread; the app model fetches and decodes them and commits,
-// and the navigation feed hands the lists to the sidebar and the dashboard, side by side in a
-// shown window as the main window holds them, which lay out and then repaint what changed in
-// the window's paint event, an event of its own as on screen. The figure is the longest single
+// and the navigation feed hands the lists to the sidebar and the dashboard (each following it
+// as the shell makes it follow: the dashboard a turn later), side by side in a shown window as
+// the main window holds them, which lay out and then repaint what changed in the window's
+// paint event, an event of its own as on screen. One workspace in ten changes its state from
+// one reload to the next, so the rows the lists draw do change. The figure is the longest single
 // event on the UI thread while reloads run (its processor time, so a busy machine's preemptions do
 // not count); goal: under one frame, 16 ms. For comparison, the same run with the lists decoded on
 // the UI thread, as they were before the decode moved to a worker.
@@ -77,10 +79,10 @@ Run measure(bench::TimedApplication& app, bool decodeOnUiThread) {
     row->addWidget(dashboard, 1);
     window.resize(Sidebar::kFullWidth + 1200, 900);
     window.show();
-    QObject::connect(&feed, &NavigationFeed::changed, &feed, [&] {
-        sidebar->setData(feed.data());
-        dashboard->setData(feed.data());
-    });
+    // Each follows the feed as the shell makes it follow.
+    QObject::connect(&feed, &NavigationFeed::changed, &feed,
+                     [&] { sidebar->setData(feed.data()); });
+    dashboard->follow(feed);
 
     // The first reload warms the caches (fonts, layouts); the rest are measured.
     double started = 0;
@@ -101,6 +103,15 @@ Run measure(bench::TimedApplication& app, bool decodeOnUiThread) {
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
+        if (i == 0) {
+            // The warming reload's own work ends with its first paints, which wait behind the
+            // views' refreshes (the dashboard's comes a turn later, its paint later still):
+            // let them all happen before the measured reloads start.
+            QElapsedTimer settling;
+            settling.start();
+            while (settling.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         if (model.workspaces().size() != bench::kReloadWorkspaces) {
             std::fprintf(stderr, "the reload did not load %d workspaces\n",
                          bench::kReloadWorkspaces);
