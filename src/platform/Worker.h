@@ -10,6 +10,7 @@
 // find its owner gone when it resumes: re-check the QPointer as after any other wait.
 
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -27,6 +28,16 @@ using WorkerRunner = std::function<void(std::function<void()>)>;
 
 // Hands `job` to `runner`, or to the process-wide pool when it is empty.
 void runOn(const WorkerRunner& runner, std::function<void()> job);
+
+// Lets go of `list` on a worker when the caller held it last: ten thousand records take
+// milliseconds to free, which the caller's thread need not spend. Someone else still holding
+// it frees it when they let go.
+template <typename T>
+void releaseOnWorker(QList<T> list, const WorkerRunner& runner = {}) {
+    if (list.isEmpty() || !list.isDetached())
+        return;
+    runOn(runner, [list = std::move(list)]() mutable { list = QList<T>(); });
+}
 
 namespace detail {
 

@@ -280,18 +280,23 @@ QCoro::Task<AppModel::Outcome> AppModel::loadLists(Generation::Ticket ticket, Po
     QPointer<AppModel> self(this);
     bool alike = false;
     if (!m_workspaces.isEmpty() && m_workspaces.size() == fresh.size()) {
-        QCoro::Task<bool> comparing = onWorker<bool>(
-            [shown = m_workspaces, fresh]() mutable {
+        // The new list goes to the worker and comes back, its ids shared with the list shown
+        // where they are the same: the navigation feed compares the two place by place.
+        using Compared = std::pair<bool, QList<Workspace>>;
+        QCoro::Task<Compared> comparing = onWorker<Compared>(
+            [shown = m_workspaces, fresh = std::move(fresh)]() mutable {
                 const bool same = placesAlike(shown, fresh);
+                shareIdsInPlace(shown, fresh);
                 // Let go here: a copy still held when the list is written to would copy it.
                 shown = QList<Workspace>();
-                fresh = QList<Workspace>();
-                return same;
+                return Compared{same, std::move(fresh)};
             },
             m_listDecoder);
-        alike = co_await std::move(comparing);
+        Compared compared = co_await std::move(comparing);
         if (!self || !m_epoch.isCurrent(ticket))
             co_return Outcome::Dropped;
+        alike = compared.first;
+        fresh = std::move(compared.second);
     }
     // A load that started later and has written its lists already knows better.
     if (order < m_listsWrittenBy)
@@ -510,10 +515,7 @@ HostList AppModel::sortedHosts(QList<AgentHost> hosts) {
 }
 
 void AppModel::retire(QList<Workspace> list) {
-    // Someone else still holding it frees it when they let go.
-    if (list.isEmpty() || !list.isDetached())
-        return;
-    runOn(m_listDecoder, [list = std::move(list)]() mutable { list = QList<Workspace>(); });
+    releaseOnWorker(std::move(list), m_listDecoder);
 }
 
 }  // namespace varnu

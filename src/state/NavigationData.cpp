@@ -1,5 +1,7 @@
 #include "state/NavigationData.h"
 
+#include "platform/Worker.h"
+
 namespace varnu {
 
 const QString& hostDisplayName(const AgentHost& host) {
@@ -12,6 +14,12 @@ const Workspace* NavigationData::workspace(const QString& id) const {
             return &w;
     }
     return nullptr;
+}
+
+void releaseOnWorker(NavigationData data) {
+    // The settling records keep the list too.
+    data.settling.clear();
+    releaseOnWorker(std::move(data.workspaces));
 }
 
 const AgentHost* NavigationData::host(const QString& id) const {

@@ -8,6 +8,7 @@
 
 #include "platform/Tone.h"
 #include "state/HostList.h"
+#include "state/SettlingRecords.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireMe.h"
 #include "wire/WireWorkspaces.h"
@@ -29,7 +30,7 @@ struct NavigationData {
     // they were before the change. The lists place such a workspace by this record (its
     // group, its rank) and draw it by its current one, so a row that changes state stays
     // where it was until the list settles; then this empties.
-    QHash<QString, Workspace> settling;
+    SettlingRecords settling;
     // Where the rows stand: two snapshots of one feed with the same number list the same
     // workspaces in the same order, each placed alike (`placesAlike`) and settling alike, so a
     // list that placed the rows of one can keep where it put them. None: not known.
@@ -38,6 +39,10 @@ struct NavigationData {
     const Workspace* workspace(const QString& id) const;
     const AgentHost* host(const QString& id) const;
 };
+
+// Lets go of `data`, its list of workspaces on a worker when no one else holds it: a view
+// that takes the feed's data later than the feed itself may be the last to hold a list.
+void releaseOnWorker(NavigationData data);
 
 // One conversation shared with the user, as the sidebar and the tab bar show it.
 struct SharedConversation {

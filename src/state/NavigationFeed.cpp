@@ -1,6 +1,8 @@
 #include "state/NavigationFeed.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "state/AppModel.h"
 #include "state/SessionStore.h"
@@ -32,6 +34,7 @@ void NavigationFeed::take(NavigationData next) {
         // Every workspace stands where it stood (the model compared the lists on a worker):
         // none changed state, and the ones settling are all still listed.
         next.settling = m_data.settling;
+        next.settling.reindex(next.workspaces);
         next.placement = m_data.placement;
         m_data = std::move(next);
         if (m_data.settling.isEmpty())
@@ -50,14 +53,18 @@ void NavigationFeed::take(NavigationData next) {
     // every record of it.
     const QList<Workspace>& now = next.workspaces;
     bool changedState = false;
+    // Which rows of the new list settle, for the views to answer by place.
+    std::vector<bool> settles(std::size_t(now.size()), false);
+    // The records held before that are still listed, and the ones held from now on. When
+    // every record held before still is (the common case), the set goes on as it was, shared
+    // and not copied record by record.
+    std::vector<std::pair<const QString*, const Workspace*>> kept;
+    std::vector<std::pair<const QString*, const Workspace*>> fresh;
     for (qsizetype i = 0; i < now.size(); ++i) {
         const Workspace& w = now[i];
-        if (const auto held = m_data.settling.constFind(w.id); held != m_data.settling.constEnd()) {
-            next.settling.insert(w.id, *held);
-            continue;
-        }
         const Workspace* before = nullptr;
-        if (i < was.size() && was[i].id == w.id) {
+        // The model shares the ids that stand where they stood with the list before.
+        if (i < was.size() && (was[i].id.isSharedWith(w.id) || was[i].id == w.id)) {
             before = &was[i];
         } else {
             if (!placeOf) {
@@ -69,12 +76,29 @@ void NavigationFeed::take(NavigationData next) {
             if (const auto found = placeOf->constFind(w.id); found != placeOf->constEnd())
                 before = &was[*found];
         }
+        // Asked by the row of the list before when there is one: answered by its place.
+        if (const Workspace* held =
+                before ? m_data.settling.find(*before) : m_data.settling.find(w.id)) {
+            kept.emplace_back(&w.id, held);
+            settles[std::size_t(i)] = true;
+            continue;
+        }
         if (before && (before->status != w.status || before->needsAttention != w.needsAttention) &&
             !backLive(*before, w.id)) {
-            next.settling.insert(w.id, *before);
+            fresh.emplace_back(&w.id, before);
+            settles[std::size_t(i)] = true;
             changedState = true;
         }
     }
+    if (!kept.empty() && qsizetype(kept.size()) == m_data.settling.size()) {
+        next.settling = m_data.settling;
+    } else {
+        for (const auto& [id, held] : kept)
+            next.settling.insert(*id, *held);
+    }
+    for (const auto& [id, before] : fresh)
+        next.settling.insert(*id, *before);
+    next.settling.index(next.workspaces, std::move(settles));
     m_data = std::move(next);
     movePlacement();
     if (changedState)
@@ -92,8 +116,8 @@ void NavigationFeed::followSessions(SessionStore& sessions) {
     m_sessions = &sessions;
     connect(&sessions, &SessionStore::attachedChanged, this,
             [this](const QString& workspaceId, bool attached) {
-                const auto held = m_data.settling.constFind(workspaceId);
-                if (!attached || held == m_data.settling.constEnd() || !isTerminal(held->status))
+                const Workspace* held = m_data.settling.find(workspaceId);
+                if (!attached || !held || !isTerminal(held->status))
                     return;
                 m_data.settling.remove(workspaceId);
                 movePlacement();

@@ -1,5 +1,7 @@
 #include "state/PlacesAlike.h"
 
+#include <algorithm>
+
 namespace varnu {
 
 namespace {
@@ -21,6 +23,15 @@ bool placesAlike(const QList<Workspace>& before, const QList<Workspace>& after) 
             return false;
     }
     return true;
+}
+
+void shareIdsInPlace(const QList<Workspace>& before, QList<Workspace>& after) {
+    const qsizetype n = std::min(before.size(), after.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& was = before[i].id;
+        if (!was.isSharedWith(after.at(i).id) && was == after.at(i).id)
+            after[i].id = was;
+    }
 }
 
 }  // namespace varnu

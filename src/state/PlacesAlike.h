@@ -14,4 +14,9 @@ namespace varnu {
 // of both: meant for a worker.
 bool placesAlike(const QList<Workspace>& before, const QList<Workspace>& after);
 
+// Each record of `after` whose id is the one of `before` at the same place takes `before`'s
+// string of it: telling whether two lists hold the same workspace at a place is then a
+// comparison of two pointers for whoever compares them later, with no read of either text.
+void shareIdsInPlace(const QList<Workspace>& before, QList<Workspace>& after);
+
 }  // namespace varnu

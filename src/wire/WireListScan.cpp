@@ -1,5 +1,6 @@
 #include "wire/WireListScan.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <cstring>
 #include <iterator>
@@ -313,10 +314,50 @@ constexpr ScanField<AgentHostsResponse> kHostListScanFields[] = {
     scanMember<&AgentHostsResponse::latestAgentBuild>("latestAgentBuild"),
 };
 
+// Values a list repeats record after record, each kept once and shared by every record that
+// holds it.
+class SharedValues {
+public:
+    void share(QString& value) {
+        if (value.isEmpty() || value.isSharedWith(m_last))
+            return;
+        // Records of one host often come together.
+        if (value == m_last) {
+            value = m_last;
+            return;
+        }
+        const auto kept = m_kept.constFind(value);
+        if (kept != m_kept.constEnd())
+            value = *kept;
+        else
+            m_kept.insert(value, value);
+        m_last = value;
+    }
+
+private:
+    QHash<QString, QString> m_kept;
+    QString m_last;
+};
+
+// Ten thousand workspaces name a few dozen hosts: read apart, those are ten thousand strings
+// scattered through memory, and the sidebar groups every row by its host on each refresh.
+// Shared, they are a few dozen.
+void shareRepeatedValues(QList<Workspace>& workspaces) {
+    SharedValues hostIds, hostnames;
+    for (Workspace& w : workspaces) {
+        hostIds.share(w.agentHostId);
+        hostnames.share(w.agentHostHostname);
+    }
+}
+
 }  // namespace
 
 std::optional<WorkspaceListResponse> WireListScan::workspaces(QByteArrayView bytes) {
-    return scanAnswer<kWorkspaceListScanFields, WorkspaceListResponse>(bytes);
+    std::optional<WorkspaceListResponse> list =
+        scanAnswer<kWorkspaceListScanFields, WorkspaceListResponse>(bytes);
+    if (list)
+        shareRepeatedValues(list->workspaces);
+    return list;
 }
 
 std::optional<AgentHostsResponse> WireListScan::hosts(QByteArrayView bytes) {

@@ -319,10 +319,7 @@ QWidget* makePage(ShellContext& context, const VarnuTab& tab) {
             return SupportParts::newsPage(context.scope.news());
         default: {
             auto* overview = new OverviewDashboard;
-            NavigationFeed* feed = &context.app.navigation;
-            overview->setData(feed->data());
-            QObject::connect(feed, &NavigationFeed::changed, overview,
-                             [overview, feed] { overview->setData(feed->data()); });
+            overview->follow(context.app.navigation);
             TabsModel& tabs = context.tabs;
             QObject::connect(overview, &OverviewDashboard::workspaceChosen, overview,
                              [&tabs](const QString& id) { tabs.openWorkspace(id); });

@@ -82,6 +82,7 @@ void VarnuStatCard::setSub(const QString& sub) {
     if (sub == m_sub)
         return;
     m_sub = sub;
+    m_heightForWidth.clear();
     updateGeometry();
     update();
 }
@@ -152,8 +153,30 @@ qreal VarnuStatCard::cardHeightFor(qreal cardWidth) const {
 }
 
 int VarnuStatCard::heightForWidth(int width) const {
+    if (const auto kept = m_heightForWidth.constFind(width); kept != m_heightForWidth.constEnd())
+        return *kept;
     const QMargins m = contentsMargins();
-    return int(std::ceil(cardHeightFor(width - m.left() - m.right()))) + m.top() + m.bottom();
+    const int height =
+        int(std::ceil(cardHeightFor(width - m.left() - m.right()))) + m.top() + m.bottom();
+    // A window dragged wider asks for every width it passes: keep the last few only.
+    if (m_heightForWidth.size() >= 16)
+        m_heightForWidth.clear();
+    m_heightForWidth.insert(width, height);
+    return height;
+}
+
+bool VarnuStatCard::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+            m_heightForWidth.clear();
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
 }
 
 QSize VarnuStatCard::sizeHint() const {

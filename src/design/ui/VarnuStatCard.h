@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 #include <optional>
 
@@ -30,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     QStringList subLinesFor(qreal textWidth) const;
@@ -42,6 +44,9 @@ private:
     QString m_sub;
     bool m_showDot;
     bool m_hero;
+    // Heights by width, as laid out for the caption and sub-line now: the cards' row asks
+    // every card several times per layout pass, and each answer lays text out.
+    mutable QHash<int, int> m_heightForWidth;
 };
 
 }  // namespace varnu

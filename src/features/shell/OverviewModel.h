@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 
 #include "design/WorkspaceSignal.h"
 #include "state/HostList.h"
+#include "state/SettlingRecords.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireWorkspaces.h"
 
@@ -54,7 +54,7 @@ struct OverviewModel {
     NameCollation* collation = nullptr;
     // Workspaces whose state changed lately, as they were before: their rows keep their
     // places until the list settles (see NavigationData::settling).
-    const QHash<QString, Workspace>* settling = nullptr;
+    const SettlingRecords* settling = nullptr;
 
     const Tally& tally() const;
 

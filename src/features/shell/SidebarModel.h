@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,7 +40,7 @@ struct SidebarModel {
     QDateTime now;
     // Workspaces whose state changed lately, as they were before: a row keeps its group (or
     // its place under "Recovered") until the list settles.
-    const QHash<QString, Workspace>* settling = nullptr;
+    const SettlingRecords* settling = nullptr;
 
     const AgentHost* host(const QString& id) const;
     // Whether the workspace is placed under "Recovered": by its record from before a

@@ -70,10 +70,9 @@ int WorkspaceOrder::rank(WorkspaceSignal signal) {
 }
 
 const Workspace& WorkspaceOrder::placement(const Workspace& workspace) const {
-    if (settling && !settling->isEmpty()) {
-        const auto found = settling->constFind(workspace.id);
-        if (found != settling->constEnd())
-            return *found;
+    if (settling) {
+        if (const Workspace* held = settling->find(workspace))
+            return *held;
     }
     return workspace;
 }

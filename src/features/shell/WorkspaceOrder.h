@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <vector>
 
 #include "design/WorkspaceSignal.h"
+#include "state/SettlingRecords.h"
 #include "wire/WireWorkspaces.h"
 
 namespace varnu {
@@ -22,7 +22,7 @@ struct WorkspaceOrder {
     // Needs you 0; live, still and ended 1; failed 2.
     static int rank(WorkspaceSignal signal);
 
-    const QHash<QString, Workspace>* settling = nullptr;
+    const SettlingRecords* settling = nullptr;
     QDateTime now;
     // Where the names stand, remembered between calls; none: collated afresh.
     NameCollation* collation = nullptr;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/Worker.h"
 #include "wire/Wire.h"
@@ -61,6 +62,29 @@ TEST(Worker, RunsOffTheCallersThreadAndResumesOnIt) {
 
 // The decode on a worker answers exactly what the decode on the caller's thread answers: the
 // same records, or the same error with the same detail.
+// The last holder of a list hands it to a worker to free; a list someone else still holds
+// is theirs to free, and an empty one costs nothing to let go.
+TEST(Worker, AListIsFreedOnAWorkerOnlyByItsLastHolder) {
+    std::vector<std::function<void()>> jobs;
+    const WorkerRunner hold = [&jobs](std::function<void()> job) {
+        jobs.push_back(std::move(job));
+    };
+    auto item = std::make_shared<int>(7);
+    const std::weak_ptr<int> alive = item;
+    QList<std::shared_ptr<int>> list{std::move(item)};
+
+    QList<std::shared_ptr<int>> other = list;
+    releaseOnWorker(std::move(other), hold);
+    releaseOnWorker(QList<std::shared_ptr<int>>(), hold);
+    EXPECT_TRUE(jobs.empty());
+
+    releaseOnWorker(std::move(list), hold);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_FALSE(alive.expired()) << "freed before the worker ran";
+    jobs.front()();
+    EXPECT_TRUE(alive.expired());
+}
+
 TEST(Worker, DecodeOnWorkerMatchesDecode) {
     const QByteArray bodies[] = {
         R"({"workspaces":[{"id":"a","name":"one","isGit":true},{"id":"b"}]})",

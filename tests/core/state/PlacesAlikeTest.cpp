@@ -47,5 +47,22 @@ TEST(PlacesAlike, OnlyWhatPlacesARowMakesListsUnlike) {
     EXPECT_TRUE(placesAlike({}, {}));
 }
 
+// Ids that stand where they stood are shared with the list before; an id that moved, or a
+// row another list does not have, keeps its own.
+TEST(PlacesAlike, IdsThatStayInPlaceAreShared) {
+    const QList<Workspace> before{workspace("a"), workspace("b"), workspace("c")};
+    // Read afresh: equal texts, strings of their own.
+    QList<Workspace> after{workspace("a"), workspace("c"), workspace("b"), workspace("d")};
+    for (Workspace& w : after)
+        w.id = QString(w.id.constData(), w.id.size());
+    ASSERT_FALSE(after[0].id.isSharedWith(before[0].id));
+    shareIdsInPlace(before, after);
+    EXPECT_TRUE(after[0].id.isSharedWith(before[0].id));
+    EXPECT_FALSE(after[1].id.isSharedWith(before[2].id));
+    EXPECT_FALSE(after[2].id.isSharedWith(before[1].id));
+    const QStringList ids{after[0].id, after[1].id, after[2].id, after[3].id};
+    EXPECT_EQ(ids, QStringList({"a", "c", "b", "d"}));
+}
+
 }  // namespace
 }  // namespace varnu

@@ -154,6 +154,28 @@ QByteArray hosts(const QByteArray& members) {
     return R"({"hosts":[{"id":"h_1",)" + members + R"(}],"latestAgentBuild":42})";
 }
 
+// A host named by thousands of records is held once, not once per record; hosts that differ
+// stay apart, and a record changed later changes alone.
+TEST(WireListScan, RecordsShareTheValuesTheyRepeat) {
+    const QByteArray body =
+        R"({"workspaces":[)"
+        R"({"id":"w_1","agentHostId":"h_1","agentHostHostname":"box","cliAgent":"codex","mode":"worktree","projectName":"api"},)"
+        R"({"id":"w_2","agentHostId":"h_2","agentHostHostname":"box","cliAgent":"codex","mode":"worktree","projectName":"api"},)"
+        R"({"id":"w_3","agentHostId":"h_1","agentHostHostname":"box","cliAgent":"codex","mode":"worktree","projectName":"api"}]})";
+    std::optional<WorkspaceListResponse> list = WireListScan::workspaces(body);
+    ASSERT_TRUE(list);
+    QList<Workspace>& w = list->workspaces;
+    ASSERT_EQ(w.size(), 3);
+    EXPECT_TRUE(w[0].agentHostId.isSharedWith(w[2].agentHostId));
+    EXPECT_FALSE(w[0].agentHostId.isSharedWith(w[1].agentHostId));
+    EXPECT_EQ(w[1].agentHostId, QStringLiteral("h_2"));
+    for (const Workspace& other : {w[1], w[2]}) {
+        EXPECT_TRUE(w[0].agentHostHostname.isSharedWith(other.agentHostHostname));
+    }
+    w[2].agentHostId.append(u'x');
+    EXPECT_EQ(w[0].agentHostId, QStringLiteral("h_1"));
+}
+
 TEST(WireListScan, HostListsReadAsTheTreeDecoderReadsThem) {
     const Case cases[] = {
         {"plain", hosts(R"("hostname":"box","status":"online","pendingUsers":2)"), true},

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -501,6 +502,23 @@ TEST_F(NavigationShellTest, TheViewsShareTheModelsListOfWorkspacesAfterAReload) 
     auto* tabs = shell->findChild<TabBar*>(QStringLiteral("tabBar"));
     ASSERT_NE(tabs, nullptr);
     EXPECT_TRUE(tabs->data().workspaces.isSharedWith(model->workspaces()));
+}
+
+// The dashboard takes the feed's changes a turn later, the changes of one turn once: the
+// sidebar takes each in its own turn, and the dashboard's sort of every workspace waits for a
+// turn of its own.
+TEST_F(NavigationShellTest, TheDashboardTakesTheFeedsChangesOnALaterTurnOnce) {
+    makeShell();
+    auto* dashboard = qobject_cast<OverviewDashboard*>(shell->page());
+    ASSERT_NE(dashboard, nullptr);
+    QCoreApplication::processEvents();
+    QSignalSpy taken(dashboard->table(), &OverviewTable::rowsChanged);
+    Q_EMIT context->navigation.changed();
+    Q_EMIT context->navigation.changed();
+    EXPECT_EQ(taken.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taken.count(), 1);
+    expectSameRows(*sidebar()->list(), *dashboard);
 }
 
 // After a Stop both views list the same workspaces, and the stopped row stays where it was,

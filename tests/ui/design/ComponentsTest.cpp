@@ -35,6 +35,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "design/ui/VarnuSearchField.h"
 #include "design/ui/VarnuSegment.h"
+#include "design/ui/VarnuStatCard.h"
 #include "design/ui/VarnuStatusBar.h"
 #include "platform/ReduceMotion.h"
 #include "platform/SystemAppearance.h"
@@ -532,6 +533,39 @@ TEST_F(ComponentsTest, AWrappedLabelIsMeasuredAgainWhenWhatItMeasuresChanges) {
     label->setText(longText);
     EXPECT_GT(label->heightForWidth(kWidth), label->heightForWidth(kWidth * 4));
     EXPECT_EQ(label->heightForWidth(kWidth * 4), label->heightForWidth(kWidth * 4));
+}
+
+// A stat card remembers its height per width, and measures again once what it measures
+// changes: a sub-line that wraps makes it taller at the same width, and so do wider margins.
+TEST_F(ComponentsTest, AStatCardIsMeasuredAgainWhenWhatItMeasuresChanges) {
+    auto* card = shown(new VarnuStatCard(QStringLiteral("Active workspaces"), QStringLiteral("3"),
+                                         std::nullopt, QStringLiteral("2 live"), false, false));
+    const int kWidth = 240;
+    const int oneLine = card->heightForWidth(kWidth);
+    const QMargins margins = card->contentsMargins();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"sub-line",
+         [&] {
+             card->setSub(
+                 QStringLiteral("12 live · 3 quiet · 1 sealed and a note long enough "
+                                "to need a second line"));
+         },
+         [&] { card->setSub(QStringLiteral("2 live")); }},
+        {"margins", [&] { card->setContentsMargins(margins + QMargins(0, 30, 0, 30)); },
+         [&] { card->setContentsMargins(margins); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(card->heightForWidth(kWidth), oneLine) << c.what;
+        c.change();
+        EXPECT_GT(card->heightForWidth(kWidth), oneLine) << c.what;
+        c.undo();
+        EXPECT_EQ(card->heightForWidth(kWidth), oneLine) << c.what;
+    }
 }
 
 TEST_F(ComponentsTest, GlowNeverTakesAClickAndMarksNameTheirAgent) {

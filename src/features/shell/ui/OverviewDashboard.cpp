@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "design/ui/VarnuStatCard.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
+#include "state/NavigationFeed.h"
 
 namespace varnu {
 namespace {
@@ -250,8 +252,26 @@ OverviewModel OverviewDashboard::model() const {
 }
 
 void OverviewDashboard::setData(const NavigationData& data) {
-    m_data = data;
+    NavigationData was = std::exchange(m_data, data);
     refresh();
+    releaseOnWorker(std::move(was));
+}
+
+void OverviewDashboard::follow(NavigationFeed& feed) {
+    setData(feed.data());
+    QPointer<NavigationFeed> source(&feed);
+    connect(&feed, &NavigationFeed::changed, this, [this, source] {
+        if (std::exchange(m_followPending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, source] {
+                m_followPending = false;
+                if (source)
+                    setData(source->data());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void OverviewDashboard::setLens(OverviewModel::Lens lens) {

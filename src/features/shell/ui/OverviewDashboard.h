@@ -18,6 +18,7 @@ class QLineEdit;
 
 namespace varnu {
 
+class NavigationFeed;
 class OverviewTable;
 struct Palette;
 class ThemedLabel;
@@ -33,6 +34,11 @@ public:
     explicit OverviewDashboard(QWidget* parent = nullptr);
 
     void setData(const NavigationData& data);
+    // Shows the feed's data now, then each change of it on a later turn of the event loop,
+    // the changes of one turn taken once. The sidebar takes a change in the turn it comes;
+    // the dashboard sorts every workspace again, and in a turn of its own neither keeps
+    // input waiting for long with ten thousand of them.
+    void follow(NavigationFeed& feed);
     void setLens(OverviewModel::Lens lens);
     OverviewModel::Lens lens() const { return m_lens; }
     QLineEdit* filterField() const;
@@ -52,6 +58,7 @@ private:
     void refresh();
 
     NavigationData m_data;
+    bool m_followPending = false;
     OverviewModel::Lens m_lens = OverviewModel::Lens::all;
     std::array<qint64, 4> m_lensCounts{};  // by lens, as of the last refresh
     QDateTime m_now;

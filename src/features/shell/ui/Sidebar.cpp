@@ -122,6 +122,10 @@ public:
         setFixedHeight(kNavRowHeight);
     }
     void set(const NavRowText& text, bool selected) {
+        // Every refresh of the sidebar sets it: the same row paints nothing again.
+        if (m_shown && text == m_text && selected == m_selected)
+            return;
+        m_shown = true;
         m_text = text;
         m_selected = selected;
         setText(text.title);
@@ -159,6 +163,7 @@ private:
     QString m_symbol;
     NavRowText m_text;
     bool m_selected = false;
+    bool m_shown = false;  // set at least once
 };
 
 // The current organisation's name; with several organisations, a button that opens the
@@ -171,12 +176,21 @@ public:
     }
     void set(const std::optional<AccountSummary>& current,
              const std::vector<AccountSummary>& accounts, bool open) {
-        m_current = current;
-        m_switcher = current && OrganisationSwitcher::offersSwitch(accounts);
-        m_attention = current && m_switcher &&
-                      OrganisationSwitcher::otherNeedsAttention(current->id, accounts);
-        m_open = open;
+        const bool switcher = current && OrganisationSwitcher::offersSwitch(accounts);
+        const bool attention =
+            current && switcher && OrganisationSwitcher::otherNeedsAttention(current->id, accounts);
         const QString name = current ? current->name : QString();
+        // Every refresh of the sidebar sets it: the same look paints nothing again.
+        if (m_shown && current.has_value() == m_current.has_value() && name == text() &&
+            switcher == m_switcher && attention == m_attention && open == m_open) {
+            m_current = current;
+            return;
+        }
+        m_shown = true;
+        m_current = current;
+        m_switcher = switcher;
+        m_attention = attention;
+        m_open = open;
         setText(name);
         setAccessibleName(name);
         setToolTip(
@@ -224,6 +238,7 @@ private:
     bool m_switcher = false;
     bool m_attention = false;
     bool m_open = false;
+    bool m_shown = false;  // set at least once
 };
 
 namespace {

@@ -66,7 +66,7 @@ TEST(WorkspaceOrder, AStoppedRowKeepsItsPlaceUntilTheListSettlesAndBothViewsAgre
     QList<Workspace> ws{named("a1", "zeta", "A"), named("b1", "beta", "B"),
                         named("a2", "alpha", "A"), named("b2", "delta", "B")};
     HostList hosts{test::host("A"), test::host("B")};
-    QHash<QString, Workspace> settling;
+    SettlingRecords settling;
     SidebarModel side{&ws, &hosts, nullptr, false, {}, kNow, &settling};
     OverviewModel dash{&ws, &hosts, true, kNow};
     dash.settling = &settling;
