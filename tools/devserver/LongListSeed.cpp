@@ -36,6 +36,65 @@ void seedMembers(DevServer& server, int count) {
     }
 }
 
+void seedInviteCodes(DevServer& server, int count) {
+    TeamArea::InviteCodes& mine =
+        teamArea(server).inviteCodes[QString::fromLatin1(DemoState::kDemoUserId)];
+    const QDateTime now = DemoState::now();
+    const char* const states[] = {"pending", "pending", "redeemed", "revoked"};
+    mine.invites.reserve(mine.invites.size() + std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        BetaInvite code;
+        code.id = QStringLiteral("bi_seed_%1").arg(i);
+        code.code = QStringLiteral("SEED-%1").arg(i, 6, 10, QLatin1Char('0'));
+        code.status = QString::fromLatin1(states[i % 4]);
+        if (i % 3)
+            code.email = QStringLiteral("friend%1@example.dev").arg(i);
+        // A note a person might paste: a long paragraph, every one its own.
+        QString note = QStringLiteral("Invite %1: ").arg(i);
+        while (note.size() < 2000)
+            note += QStringLiteral(
+                "we pair on the payments service most afternoons, and the "
+                "agents run on the build machine in the corner; ");
+        note.truncate(2000);
+        code.note = note;
+        code.shareUrl = QStringLiteral("https://varnu.dev/invite/%1").arg(code.code);
+        code.createdAt = now.addSecs(-qint64(i) * 3600);
+        if (code.status == QStringLiteral("redeemed")) {
+            code.redeemedAt = now.addSecs(-qint64(i) * 1800);
+            code.redeemedBy = BetaInviteRedeemer{
+                code.email.value_or(QStringLiteral("guest%1@example.dev").arg(i)), std::nullopt};
+        }
+        code.emailSent = code.email.has_value();
+        mine.invites.push_back(code);
+    }
+}
+
+void seedFeedback(DevServer& server, int count) {
+    std::vector<FeedbackItem>& mine =
+        teamArea(server).feedback[QString::fromLatin1(DemoState::kDemoUserId)];
+    const QDateTime now = DemoState::now();
+    const char* const states[] = {"open", "in_progress", "resolved", "closed"};
+    mine.reserve(mine.size() + std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        FeedbackItem item;
+        item.id = QStringLiteral("fb_seed_%1").arg(i);
+        item.kind = i % 2 ? FeedbackKind::supportTicket : FeedbackKind::featureRequest;
+        item.subject = QStringLiteral(
+                           "Submission %1: the sidebar should remember which hosts "
+                           "were folded when the window opens again")
+                           .arg(i);
+        item.status = QString::fromLatin1(states[i % 4]);
+        if (i % 3)
+            item.priority = FeedbackPriority(i % 3);
+        if (i % 2)
+            item.category = QString::fromLatin1(kSeedCategories[i % 3]);
+        item.createdAt = now.addDays(-i);
+        if (i % 5 == 0)
+            item.updatedAt = now.addDays(-i).addSecs(7200);
+        mine.push_back(item);
+    }
+}
+
 }  // namespace
 
 std::vector<NewsItem> seededNews(int count, const QDateTime& now) {
@@ -75,6 +134,10 @@ void seedLongLists(DevServer& server, const LongLists& sizes) {
         seedSharedWithMe(server, sizes.shared);
     if (sizes.hostPeople > 0)
         seedHostPeople(server, QString::fromLatin1(DemoState::kDemoHostId), sizes.hostPeople);
+    if (sizes.inviteCodes > 0)
+        seedInviteCodes(server, sizes.inviteCodes);
+    if (sizes.feedback > 0)
+        seedFeedback(server, sizes.feedback);
 }
 
 }  // namespace varnu::dev

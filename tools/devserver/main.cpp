@@ -38,7 +38,14 @@ int main(int argc, char** argv) {
         "shared-with-me", "Add this many conversations shared with the demo user.", "count");
     QCommandLineOption hostPeopleOption("host-people", "Map this many people on the demo host.",
                                         "count");
+    QCommandLineOption inviteCodesOption(
+        "invite-codes", "Add this many invite codes, each with a long note, for the demo user.",
+        "count");
+    QCommandLineOption feedbackOption("feedback", "Add this many submissions of the demo user.",
+                                      "count");
     parser.addOption(membersOption);
+    parser.addOption(inviteCodesOption);
+    parser.addOption(feedbackOption);
     parser.addOption(newsOption);
     parser.addOption(sharedOption);
     parser.addOption(hostPeopleOption);
@@ -69,7 +76,8 @@ int main(int argc, char** argv) {
             parser.value(latestOption).toUtf8() + '\n';
     varnu::dev::seedLongLists(
         server, {parser.value(membersOption).toInt(), parser.value(newsOption).toInt(),
-                 parser.value(sharedOption).toInt(), parser.value(hostPeopleOption).toInt()});
+                 parser.value(sharedOption).toInt(), parser.value(hostPeopleOption).toInt(),
+                 parser.value(inviteCodesOption).toInt(), parser.value(feedbackOption).toInt()});
     if (parser.isSet(attentionOption)) {
         const int seconds = parser.value(attentionOption).toInt();
         if (seconds > 0)
