@@ -103,7 +103,7 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
         test::spinUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 500);
         socket.abort();
     }
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(activated.count(), 0);
     EXPECT_EQ(urls.count(), 0);
     EXPECT_TRUE(instance.isPrimary());
@@ -130,7 +130,7 @@ TEST_F(SingleInstanceTest, ACopyThatListensLaterIsReachedOnceItListens) {
         result = co_await second.claim(QStringLiteral("varnu://later"), std::nullopt);
     };
     auto task = run();
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_FALSE(result.has_value()) << "gave up while the first copy was still starting";
 
     first.listen();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <ctime>
 
 #include "design/MarkdownInline.h"
 #include "platform/ui/ExternalLinks.h"
@@ -150,6 +150,14 @@ TEST(MarkdownInline, LinkTargetsAreLinksExactlyWhenTheirUrlOpens) {
               "'ab'<https://x.example>");
 }
 
+// This thread's own processor time: a busy machine that leaves the thread waiting for a core
+// stretches the wall clock, not this.
+double parseCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 TEST(MarkdownInline, PathologicalInputStaysFast) {
     const QString inputs[] = {
         QString("*a ").repeated(20000) + QString("b* ").repeated(20000),
@@ -163,10 +171,9 @@ TEST(MarkdownInline, PathologicalInputStaysFast) {
         QString("![").repeated(30000) + QString("](https://a.example)").repeated(30000),
     };
     for (const QString& in : inputs) {
-        QElapsedTimer t;
-        t.start();
+        const double before = parseCpuMs();
         const QList<ProseRun> runs = MarkdownInline::parse(in);
-        EXPECT_LT(t.elapsed(), 2000) << in.left(20).toStdString();
+        EXPECT_LT(parseCpuMs() - before, 2000) << in.left(20).toStdString();
         qsizetype chars = 0;
         for (const ProseRun& r : runs)
             chars += r.text.size();

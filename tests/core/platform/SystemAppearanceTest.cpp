@@ -133,7 +133,7 @@ TEST(PortalAppearanceWithoutPortal, StaysLight) {
     PortalAppearance appearance(nullptr, QStringLiteral("app.varnu.test.nobody.here"));
     QSignalSpy spy(&appearance, &SystemAppearance::changed);
     // Give the failed call time to come back.
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_FALSE(appearance.isDark());
     EXPECT_EQ(spy.count(), 0);
 }

@@ -28,7 +28,7 @@ TEST(SystemReachability, PreparingLoadsFromTheEventLoopThenSaysReady) {
     EXPECT_FALSE(reachability.isReady());
     ASSERT_TRUE(test::spinUntil([&] { return ready == 1; }));
     EXPECT_TRUE(reachability.isReady());
-    test::spinUntil([] { return false; }, 20);
+    test::runEventsFor(20);
     EXPECT_EQ(ready, 1);
 }
 

@@ -111,7 +111,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         if (scene.contains("actions") || scene.contains("lowactions")) {
             // The actions popover of the first (or the lowest visible) workspace row, under
             // its button.
-            test::spinUntil([] { return false; }, 300);
+            test::runEventsFor(300);
             SidebarListView* list = shell.findChild<Sidebar*>("sidebar")->list();
             qsizetype chosen = -1;
             for (qsizetype i = 0; i < list->list().items.size(); ++i) {
@@ -175,7 +175,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
             if (scene.contains("shellpane")) {
                 page->setShowingShell(true);
                 Q_EMIT page->header()->conversationChosen();
-                test::spinUntil([] { return false; }, 300);
+                test::runEventsFor(300);
             }
             if (scene.contains("pageactions")) {
                 QWidget* button = page->header()->findChild<QWidget*>("workspaceActions");
@@ -191,7 +191,7 @@ TEST_F(NavigationPreview, SignedInWindow) {
         }
         test::expectShows(shell, expected);
         if (seconds > 0)
-            test::spinUntil([] { return false; }, seconds * 1000);
+            test::runEventsFor(seconds * 1000);
         services.sessions().detachAll();
     }
 }

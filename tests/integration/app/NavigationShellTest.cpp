@@ -596,7 +596,7 @@ TEST_F(NavigationShellTest, StopEndsTheOpenTerminalAndShowsTheEndedPanelWithinAS
     const qsizetype frames = area.received.size();
     QTest::keyClicks(terminal, "echo after");
     QTest::keyClick(terminal, Qt::Key_Return);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(area.received.size(), frames) << area.received.last().toStdString();
 }
 

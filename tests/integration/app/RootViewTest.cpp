@@ -117,7 +117,7 @@ TEST_F(RootViewTest, UnreachableAtStartShowsReconnectingAndRetriesEveryThreeSeco
 
     const int before = meRequests();
     clock.advance(2999ms);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(meRequests(), before);
 
     // The control plane is back: the next retry loads the user and the shell replaces
@@ -141,7 +141,7 @@ TEST_F(RootViewTest, SigningInFetchesTheHostsOnceThenTheInvitations) {
     ASSERT_EQ(root->route(), RootRoute::WorkspaceList);
     const QString invitations = "GET agent/invitations/mine";
     ASSERT_TRUE(test::spinUntil([&] { return server->log().contains(invitations); }));
-    test::spinUntil([] { return false; }, 200);  // a second fetch would have come by now
+    test::runEventsFor(200);  // a second fetch would have come by now
     const QStringList log = server->log();
     EXPECT_EQ(log.count("GET agent/hosts"), 1) << log.join(", ").toStdString();
     EXPECT_LT(log.indexOf("GET agent/hosts"), log.indexOf(invitations));
@@ -276,7 +276,7 @@ TEST_F(RootViewTest, EveryKindOfOutageIsWordedForAPerson) {
         clock.advance(3000ms);
         ASSERT_TRUE(test::spinUntil([&] { return root->route() == RootRoute::WorkspaceList; }));
         // The shell's own first requests go first, so the failure meets the refresh.
-        test::spinUntil([] { return false; }, 300);
+        test::runEventsFor(300);
         c.fail("workspaces");
         run(model->refreshWorkspaces());
         ASSERT_TRUE(test::spinUntil([&] { return bands().size() == 1u; }))

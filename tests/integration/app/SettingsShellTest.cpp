@@ -473,7 +473,7 @@ TEST_F(SettingsShellTest, AFailingSignInMethodsListIsAskedForOnce) {
     // Ten seconds on the clock, and real time enough for a storm to show.
     for (int i = 0; i < 10; ++i) {
         clock.advance(std::chrono::seconds(1));
-        spinUntil([] { return false; }, 100);
+        test::runEventsFor(100);
     }
     EXPECT_EQ(asked(), 1);
     SettingsLoadFailure* shown = failure();
@@ -493,7 +493,7 @@ TEST_F(SettingsShellTest, AFailingSignInMethodsListIsAskedForOnce) {
     // Trying again asks once more, and only once.
     shown->retryButton()->click();
     ASSERT_TRUE(spinUntil([&] { return asked() == 2 && failure() != nullptr; }));
-    spinUntil([] { return false; }, 1000);
+    test::runEventsFor(1000);
     EXPECT_EQ(asked(), 2);
 }
 

@@ -80,7 +80,7 @@ TEST_F(SingleInstanceProcessTest, ASecondCopyBringsTheFirstForwardAndExitsZero) 
               yieldLine(first->processId()).toStdString());
 
     // The first copy is unaffected.
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -89,7 +89,7 @@ TEST_F(SingleInstanceProcessTest, ARelaunchedCopyWaitsForItsPredecessorThenRuns)
     ASSERT_TRUE(waitForPrimary());
 
     QProcess* relaunched = start({"--relaunched-from", QString::number(old->processId())});
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     ASSERT_EQ(relaunched->state(), QProcess::Running) << "gave up before the old copy left";
 
     // The old copy leaves at once: a graceful quit of the sanitizer build on a busy machine

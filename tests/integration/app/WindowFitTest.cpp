@@ -142,7 +142,7 @@ protected:
     }
     void TearDown() override {
         if (const int seconds = qEnvironmentVariableIntValue("VARNU_FIT_PREVIEW"); seconds > 0)
-            spinUntil([] { return false; }, seconds * 1000);
+            test::runEventsFor(seconds * 1000);
         delete status;
         delete main;
         services->sessions().detachAll();
@@ -172,7 +172,7 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            spinUntil([] { return false; }, 60);
+            test::runEventsFor(60);
         }
     }
 
@@ -579,7 +579,7 @@ TEST_F(WindowFitPreview, Page) {
         if (word == "shared") {
             // The second seeded share is accepted, so its conversation opens.
             const QString fix = QStringLiteral("w_fix");
-            spinUntil([] { return false; }, 500);
+            test::runEventsFor(500);
             shell()->tabs().openShared(fix);
         }
         if (word.startsWith("settings:")) {
@@ -597,7 +597,7 @@ TEST_F(WindowFitPreview, Page) {
             shell()->tabs().openWorkspace(workspace);
             ASSERT_TRUE(spinUntil([&] { return shell()->findChild<WorkspaceDetail*>(); }));
             auto* detail = shell()->findChild<WorkspaceDetail*>();
-            spinUntil([] { return false; }, 500);
+            test::runEventsFor(500);
             if (word == "conversation")
                 Q_EMIT detail->header()->conversationChosen();
             detail->setShowingDiff(word == "diff");

@@ -80,12 +80,12 @@ TEST_F(WorkspaceStatePreview, OneWorkspaceOnEverySurface) {
                 b->click();
         ASSERT_TRUE(live());
     }
-    test::spinUntil([] { return false; }, 1500);  // the diff's first answer
+    test::runEventsFor(1500);  // the diff's first answer
     test::expectShows(*shell, {QStringLiteral("Diff")});
     if (seconds > 0) {
         // The tray's menu, opened at the window's trailing edge as the desktop's tray would.
         tray.menu()->popup(shell->mapToGlobal(QPoint(shell->width() - 330, 40)));
-        test::spinUntil([] { return false; }, seconds * 1000);
+        test::runEventsFor(seconds * 1000);
     }
     services->sessions().detachAll();
 }

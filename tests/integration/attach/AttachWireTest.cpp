@@ -146,7 +146,7 @@ TEST_F(AttachWireTest, AnUpgradeNeverAnsweredFailsAfter60Seconds) {
     session->open(AttachTarget{"ws1", false, false, {}});
     ASSERT_TRUE(test::spinUntil([&] { return server.connections() == 1; }));
     clock.advance(59999ms);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(session->state().kind, SessionKind::connecting);
     clock.advance(1ms);
     ASSERT_TRUE(waitFor(SessionKind::reconnecting));

@@ -48,9 +48,7 @@ protected:
         ASSERT_TRUE(
             test::spinUntil([&] { return server.connections() > before && server.upgraded(); }));
     }
-    void settle() {
-        test::spinUntil([] { return false; }, 30);
-    }
+    void settle() { test::runEventsFor(30); }
 
     test::ManualClock clock;
     test::FakeAttachAuth auth{clock};

@@ -461,7 +461,7 @@ TEST_F(ShellSessionTest, BacksOffSixTimesThenGivesUpAndBlamesTheServiceWhenItIsD
     EXPECT_EQ(session->state().failure, ShellFailure::gaveUpControlPlaneDown());
     EXPECT_EQ(session->attempt(), 6);
     clock.advance(10min);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(session->state().kind, ShellKind::failed);
     EXPECT_FALSE(session->hasSocket());
 }
@@ -485,7 +485,7 @@ TEST_F(ShellSessionTest, HeartbeatJiggleAndVisibility) {
     EXPECT_EQ(session->health(), ShellSession::Health::paused);
     EXPECT_FALSE(session->hasHeartbeat());
     clock.advance(30s);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(received("ping").size(), 2u);
     session->appVisibilityChanged(true);
     EXPECT_EQ(session->health(), ShellSession::Health::unknown);
@@ -518,7 +518,7 @@ TEST_F(ShellSessionTest, AReplayOverTheLimitIsNotFetchedAgain) {
     EXPECT_EQ(session->state().failure, ShellFailure::oversized("devbox"));
     EXPECT_EQ(session->state().failure.actions, std::vector<A>{A::restartShell});
     clock.advance(1min);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(session->state().kind, ShellKind::failed);
 }
 
@@ -528,7 +528,7 @@ TEST_F(ShellSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) {
     ASSERT_TRUE(waitFor(ShellKind::connecting));
     session->teardown();
     clock.advance(1s);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_FALSE(session->hasSocket());
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(session->state().kind, ShellKind::idle);
@@ -537,7 +537,7 @@ TEST_F(ShellSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) {
     ASSERT_TRUE(waitFor(ShellKind::connecting));
     session.reset();
     clock.advance(1s);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(server->openSocketCount(), 0);
 }
 

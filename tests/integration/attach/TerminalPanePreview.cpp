@@ -71,7 +71,7 @@ TEST(TerminalPanePreview, LiveShell) {
         Q_EMIT view->contextMenuRequested(view->mapToGlobal(QPoint(240, 160)));
     }
     if (seconds > 0)
-        test::spinUntil([] { return false; }, seconds * 1000);
+        test::runEventsFor(seconds * 1000);
     session.teardown();
 }
 

@@ -106,7 +106,7 @@ TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
     watch->send(R"({"type":"input","data":"rm -rf ~\r"})");
     watch->send("not json");
     watch->send("[1]");
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(int(area().received.size()), sent);
     EXPECT_EQ(watch->state().kind, WatchKind::watching);
 
@@ -229,7 +229,7 @@ TEST_F(TranscriptWatchSessionTest, RefusedEncryptionOnlyForConversationsNeverSee
     watch->open(share());
     ASSERT_TRUE(waitForKind(WatchKind::closed));
     EXPECT_TRUE(watch->state().label.contains("encrypted"));
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_FALSE(receivedType("transcript.subscribe"));
     EXPECT_TRUE(fresh.events().empty());
 }
@@ -314,7 +314,7 @@ TEST_F(TranscriptWatchSessionTest, AShareWhoseHostKeyContradictsTheHostsOpensNot
     EXPECT_EQ(watch->state().label, "This isn't the machine you were shown");
     EXPECT_FALSE(watch->encrypted());
     EXPECT_EQ(sessionsMade, 0);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(server->openSocketCount(), socketsBefore);
     EXPECT_EQ(server->log().size(), requestsBefore) << server->log().join(", ").toStdString();
     EXPECT_TRUE(area().received.isEmpty());

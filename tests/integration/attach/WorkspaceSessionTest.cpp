@@ -136,7 +136,7 @@ TEST_F(WorkspaceSessionTest, FirstAttachJigglesOnceAfter120ms) {
     openPlain();
     ASSERT_TRUE(waitFor(SessionKind::ready));
     clock.advance(119ms);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(received("resize").size(), 1u);
     clock.advance(1ms);
     clock.advance(80ms);
@@ -166,7 +166,7 @@ TEST_F(WorkspaceSessionTest, BacksOffFrom500msDoublingTo10sThenGivesUp) {
     // Given up means given up: however long the app stays open, nothing tries again.
     const int tries = auth->refreshes;
     clock.advance(10min);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(auth->refreshes, tries) << "tried again after giving up";
     EXPECT_FALSE(session->hasSocket());
     EXPECT_EQ(session->state().kind, SessionKind::closed);
@@ -277,7 +277,7 @@ TEST_F(WorkspaceSessionTest, HeartbeatPingsEvery15sAndRestartsItsSequenceOnANewS
     ASSERT_TRUE(
         test::spinUntil([&] { return session->health() == WorkspaceSession::Health::healthy; }));
     clock.advance(14999ms);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(received("ping").size(), 1u);
     clock.advance(1ms);
     ASSERT_TRUE(test::spinUntil([&] { return received("ping").size() == 2; }));
@@ -323,7 +323,7 @@ TEST_F(WorkspaceSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) 
     EXPECT_EQ(session->state().kind, SessionKind::connecting);
     session->teardown();
     clock.advance(1s);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_FALSE(session->hasSocket());
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(session->state().kind, SessionKind::idle);
@@ -333,7 +333,7 @@ TEST_F(WorkspaceSessionTest, TeardownDuringTheTokenRefreshLeavesNoSocketBehind) 
     openPlain("ws-b");
     clock.advance(1s);
     ASSERT_TRUE(waitFor(SessionKind::ready));
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(server->openSocketCount(), 1);
     EXPECT_FALSE(area().hasShell("ws-a"));
 }
@@ -343,7 +343,7 @@ TEST_F(WorkspaceSessionTest, DestroyingTheSessionMidConnectIsSafe) {
     openPlain();
     session.reset();
     clock.advance(1s);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(server->openSocketCount(), 0);
 }
 
@@ -384,7 +384,7 @@ TEST_F(WorkspaceSessionTest, EncryptedWorkspaceShowsOnlyWhatItsChannelOpens) {
     EXPECT_EQ(session->clearDropped(), 3);
     session->sendInput("ls\r");  // sealed by the driver, never plain
     EXPECT_EQ(driver->sealedInput, QStringList{"ls\r"});
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_TRUE(received("input").empty());
 }
 
@@ -479,7 +479,7 @@ TEST_F(WorkspaceSessionTest, ThePassThroughDriverNeverAttachesAnEncryptedWorkspa
     ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == SessionKind::e2eBlocked; }));
     EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::channelUnusable));
     s.sendInput("secret\r");
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(auth->refreshes, 0);
 }
@@ -496,7 +496,7 @@ TEST_F(WorkspaceSessionTest, AWorkspaceOnceSealedIsNeverAttachedInClearAfterARes
     ASSERT_TRUE(test::spinUntil([&] { return s.state().kind == SessionKind::e2eBlocked; }));
     EXPECT_EQ(s.state().block, E2EBlock::of(E2EBlock::Kind::encryptionLost));
     s.sendInput("secret\r");
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(server->openSocketCount(), 0);
     EXPECT_EQ(auth->refreshes, 0);
 

@@ -142,7 +142,7 @@ TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndOneRegistrationPerSignIn) {
     model = makeModel(&devices);
     test::runTask(model->boot());
     EXPECT_EQ(model->phase().kind, AppPhaseKind::SignedOut);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_TRUE(keys.calls.isEmpty());
     EXPECT_FALSE(server->log().contains("POST me/devices/pubkey"));
 
@@ -158,7 +158,7 @@ TEST_F(AppModelTest, NoDeviceKeyWhileSignedOutAndOneRegistrationPerSignIn) {
     proxy->setReachable(true);
     test::runTask(model->reload());
     ASSERT_EQ(model->phase().kind, AppPhaseKind::Ready);
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_EQ(server->log().count("POST me/devices/pubkey"), 1);
     model.reset();
 }
@@ -331,10 +331,10 @@ TEST_F(AppModelTest, ALoadUnderWayAtSignOutNeverWritesAfterwards) {
     demo().user(dev::DemoState::kDemoUserId)->displayName = QString("Late");
     server->delayNext("GET", "me", 300);
     auto reload = test::startTask(model->reload());
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     test::runTask(client().logOut());
     ASSERT_TRUE(test::spinUntil([&] { return reload->done; }));
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(model->phase(), AppPhase::signedOut());
     EXPECT_FALSE(model->me().has_value());
     EXPECT_TRUE(model->workspaces().empty());
@@ -591,7 +591,7 @@ TEST_F(AppModelTest, DestroyingTheModelWhileALoadIsInFlightIsSafe) {
     bootReady();
     server->delayNext("GET", "workspaces", 200);
     auto reload = test::startTask(model->reload());
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     model.reset();
     EXPECT_TRUE(test::spinUntil([&] { return reload->done; }));
 }

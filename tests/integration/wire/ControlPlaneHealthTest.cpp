@@ -36,7 +36,7 @@ protected:
             }(&guest, timeout, &calls, &down),
             "health probe");
         test::spinUntil([&] { return calls > 0; }, 10000);
-        test::spinUntil([] { return false; }, 30);  // a second answer would show here
+        test::runEventsFor(30);  // a second answer would show here
         return {calls, down};
     }
     std::pair<int, bool> probeAt(const QUrl& base,

@@ -193,9 +193,7 @@ struct OfflineRequest {
             transport.send(APIRequest::get(server.url()), [this] { ++transportFailures; }));
     }
     // Lets real sockets work for a moment.
-    void settle() {
-        test::spinUntil([] { return false; }, 50);
-    }
+    void settle() { test::runEventsFor(50); }
 };
 
 TEST(HttpTransportConnectivity, ARequestMadeOfflineIsSentOnceTheNetworkComes) {
@@ -267,7 +265,7 @@ struct EarlyRequest {
 
 TEST(HttpTransportConnectivity, ARequestMadeBeforeTheReportIsReadyIsSentOnceItIs) {
     EarlyRequest r;
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_FALSE(r.probe->done);
     EXPECT_FALSE(r.server.wasReached());
     EXPECT_EQ(r.reachability.prepared, 1);
@@ -293,7 +291,7 @@ TEST(HttpTransportConnectivity, CancellingWhileTheReportLoadsIsACancellation) {
     } catch (const APIError& e) {
         EXPECT_TRUE(e.isCancelled());
     }
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_FALSE(r.server.wasReached());
 }
 

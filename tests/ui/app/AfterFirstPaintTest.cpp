@@ -32,7 +32,7 @@ TEST(AfterFirstPaint, RunsOnceWhenTheWholeFirstPaintIsDone) {
         ++runs;
         childPaintsThen = child->paints;
     });
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(runs, 0) << "ran before the window was ever shown";
 
     window.show();
@@ -41,7 +41,7 @@ TEST(AfterFirstPaint, RunsOnceWhenTheWholeFirstPaintIsDone) {
 
     window.repaint();
     window.update();
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(runs, 1);
 }
 
@@ -51,11 +51,11 @@ TEST(AfterFirstPaint, AWindowNeverPaintedHoldsTheWorkBackOnlyUntilTheLatest) {
     int runs = 0;
     afterFirstPaint(
         &window, [&] { ++runs; }, std::chrono::milliseconds(100));
-    test::spinUntil([] { return false; }, 30);
+    test::runEventsFor(30);
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(test::spinUntil([&] { return runs == 1; }, 2000));
     window.show();
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(runs, 1) << "ran again at the paint that came after";
 }
 

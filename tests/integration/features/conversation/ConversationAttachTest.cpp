@@ -74,9 +74,9 @@ TEST_F(ConversationAttachTest, LoadsPagesBackAndFollowsLive) {
 
     // Leaving the pane unsubscribes: nothing more arrives.
     model->hide();
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     feed.playNext("ws-live", 2);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(qsizetype(model->events().size()), 2 * dev::TranscriptFeed::kPage + 3);
 }
 

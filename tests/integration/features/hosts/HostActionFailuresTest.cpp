@@ -187,7 +187,7 @@ TEST_F(HostActionFailuresTest, ARefusalSaysWhyAndLosesNothing) {
             EXPECT_EQ(page->findChild<HostsRule*>("hostNotice")->text(), c.sentence);
         }
         // Give a reload that should not come the time to show itself.
-        spinUntil([] { return false; }, 150);
+        test::runEventsFor(150);
         const QStringList sent = sentSince(from);
         const auto refused = std::find_if(
             sent.begin(), sent.end(), [&](const QString& r) { return r.startsWith(c.refused); });

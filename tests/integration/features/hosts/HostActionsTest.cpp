@@ -123,7 +123,7 @@ TEST_F(HostActionsTest, ClosingAnOrphanSessionThenThePageLooksForNewOnesEvery15S
                                                                 std::nullopt, false, std::nullopt});
     from = server->requests().size();
     clock.advance(HostDetailView::kOrphanPause - std::chrono::seconds(1));
-    spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_FALSE(sentSince(from).contains(list));
     clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(spinUntil([&] { return sentSince(from).contains(list); }));

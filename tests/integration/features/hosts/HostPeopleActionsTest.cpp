@@ -75,7 +75,7 @@ TEST_F(HostPeopleActionsTest, ARebuildKeepsTheKeyboardsRowAndControl) {
     const QString id = before->rows()[row].id;
 
     runTask(hosts().loadUsers(demoHost().id, true));
-    spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(list(), before.data());
     EXPECT_EQ(before->rows()[before->currentRow()].id, id);
 
@@ -115,7 +115,7 @@ TEST_F(HostPeopleActionsTest, ApproveSuspendAndRestoreAPersonFromTheirRow) {
     from = server->requests().size();
     press("hostPersonSuspend", "Suspend " + ada);
     answer(false);
-    spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_FALSE(sentSince(from).contains("PATCH " + path));
 
     press("hostPersonSuspend", "Suspend " + ada);
@@ -222,7 +222,7 @@ TEST_F(HostPeopleActionsTest, MappingToRootIsAskedAfterTrimmingAndTheMachinesWar
     EXPECT_EQ(title(), "Map grace@varnu.dev to root on Dev box?");
     EXPECT_TRUE(message().startsWith("Every workspace they open will run as root"));
     answer(false);
-    spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_FALSE(sentSince(from).contains("POST " + users()));
 
     // Declining starts the form over; confirmed, the trimmed name is what goes out.

@@ -114,7 +114,7 @@ TEST_P(HostScreensGalleryTest, HostPage) {
     // The agent answers "scanning" a few times; the store asks again after each pause.
     for (int i = 0; i < 6; ++i) {
         clock.advance(HostsModel::kScanRetryPause);
-        spinUntil([] { return false; }, 100);
+        test::runEventsFor(100);
     }
     runTask(store->ping(demoHost()));
     QTest::mouseClick(page.findChild<HostsButton*>("hostInviteToggle"), Qt::LeftButton);

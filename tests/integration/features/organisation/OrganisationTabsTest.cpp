@@ -228,7 +228,7 @@ TEST_F(OrganisationTabsTest, AManagerApprovesAndDeniesWaitingPeopleFromTheActivi
     // Declined: nothing is sent and Ada still waits.
     press("Ada Admin", "activityApprove");
     answer(false);
-    spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(sentTo("PATCH"), 0);
     EXPECT_TRUE(request("Ada Admin"));
 
@@ -301,7 +301,7 @@ TEST_F(OrganisationTabsTest, AChangeOnOneMachineRedrawsItsRowAloneInOneFrame) {
     ActivityPaints paints(tab->viewport());
     test::runTask(activity.agents().loadUsers(DemoState::kDemoHostId, true));
     ASSERT_TRUE(spinUntil([&] { return !demoRow; }));
-    spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(paints.count, 1);
     for (const QPointer<QWidget>& row : rows)
         EXPECT_TRUE(row || row == demoRow) << "a row of an unchanged machine was made again";

@@ -64,10 +64,10 @@ TEST_F(ShellPanePreview, OneState) {
             *sessions->ensure(over->id), {}, true, alone.get());
         pane->resize(alone->size());
         alone->show();
-        test::spinUntil([] { return false; }, 200);
+        test::runEventsFor(200);
         test::expectShows(*alone);
         if (seconds > 0)
-            test::spinUntil([] { return false; }, seconds * 1000);
+            test::runEventsFor(seconds * 1000);
         return;
     }
     shell->tabs().openWorkspace(id);
@@ -88,12 +88,12 @@ TEST_F(ShellPanePreview, OneState) {
         s->sendInput(
             "printf '\\033[1;32mplain shell\\033[0m on devbox, in \\033[38;5;208m%s\\033[0m\\n' "
             "\"$PWD\"; ls -la --color=always | head -8\r");
-        test::spinUntil([] { return false; }, 500);
+        test::runEventsFor(500);
     }
     if (which == "silent") {
         // Let the view settle its size first: a resize makes the shell draw its prompt again.
         clock.advance(1s);
-        test::spinUntil([] { return false; }, 300);
+        test::runEventsFor(300);
         area.sendRaw(key, R"({"type":"attached"})");
         ASSERT_TRUE(
             test::spinUntil([&] { return s->state() == ShellSession::State::ready(false); }));
@@ -105,13 +105,13 @@ TEST_F(ShellPanePreview, OneState) {
         area.sendError(key, "forbidden", "input is read-only while a share is open");
         ASSERT_TRUE(test::spinUntil([&] { return s->liveError().has_value(); }));
     }
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     test::expectShows(*shell);
     if (which != "live") {
         EXPECT_TRUE(pane->banner()->isVisible()) << which.toStdString();
     }
     if (seconds > 0)
-        test::spinUntil([] { return false; }, seconds * 1000);
+        test::runEventsFor(seconds * 1000);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(ShellPaneTeardownTest, APaneDestroyedMidConnectLeavesNoSocketAndNoTask) {
     delete pane;  // mid-connect: the refresh is still running
     EXPECT_EQ(s->state().kind, ShellKind::idle);
     clock.advance(2s);
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_FALSE(s->hasSocket());
     EXPECT_EQ(s->state().kind, ShellKind::idle);
     EXPECT_EQ(server->openSocketCount(), 0);
@@ -254,7 +254,7 @@ TEST_F(ShellPaneTeardownTest, APaneDestroyedMidConnectLeavesNoSocketAndNoTask) {
     live.reset();
     delete pane;
     clock.advance(2s);
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_EQ(server->openSocketCount(), 0);
 }
 

@@ -96,7 +96,7 @@ TEST_F(SharingTest, TheSecondPersonReadsTheConversationLive) {
     ASSERT_TRUE(test::spinUntil([&] { return conversation.events().size() == before + 2; }));
     // A reader's client never sends what only the owner may.
     watch->send(R"({"type":"input","data":"ls\r"})");
-    test::spinUntil([] { return false; }, 100);
+    test::runEventsFor(100);
     EXPECT_FALSE(receivedInput());
     EXPECT_EQ(watch->state().kind, WatchKind::watching);
 }
@@ -137,7 +137,7 @@ TEST_F(SharingTest, ARevokedReaderStopsAtOnceAndIsToldWhy) {
     EXPECT_EQ(watch->block(), "revoked");
     const size_t seen = conversation.events().size();
     server->area<dev::TranscriptFeed>().playNext(id, 2);
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_EQ(conversation.events().size(), seen);
     auto* title = pane->findChild<QLabel*>("sharedMessageTitle");
     ASSERT_TRUE(title);
@@ -145,7 +145,7 @@ TEST_F(SharingTest, ARevokedReaderStopsAtOnceAndIsToldWhy) {
     EXPECT_EQ(title->text(), "This conversation isn't shared with you any more");
     // No reconnect follows: the clock can run on.
     readerClock.advance(30s);
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(watch->state().kind, WatchKind::closed);
 }
 

@@ -177,7 +177,7 @@ TEST_F(UploadsDevServerTest, TheAgentsRefusalTheSilentAgentAndTheIdleClose) {
     queue->enqueue({file("b.txt", "bee")});
     ASSERT_TRUE(test::spinUntil([&] { return item(1).phase.kind == UploadKind::finishing; }));
     clock.advance(89s);
-    test::spinUntil([] { return false; }, 50);
+    test::runEventsFor(50);
     EXPECT_EQ(item(1).phase.kind, UploadKind::finishing);
     clock.advance(1s);
     ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
@@ -212,7 +212,7 @@ TEST_F(UploadsDevServerTest, AnAnswerBeforeTheLastFrameEndsTheRowWithIt) {
     // The pacing holds the chunks after the 150th until the clock moves: the answer is in
     // while the row is still sending, and it waits there.
     ASSERT_TRUE(test::spinUntil([&] { return uploads.chunks >= 150; }));
-    test::spinUntil([] { return false; }, 100);
+    ASSERT_TRUE(test::spinUntil([&] { return uploads.log.size() >= 2; }));
     ASSERT_EQ(uploads.log.size(), 2);
     EXPECT_TRUE(uploads.log[1].startsWith("ack "));
     EXPECT_EQ(item(0).phase.kind, UploadKind::sending);

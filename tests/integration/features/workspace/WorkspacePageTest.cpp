@@ -524,18 +524,18 @@ TEST_F(WorkspacePageTest, RefreshViewportAsksForTheScreenOnlyWhileAttached) {
     auto* refresh = page->header()->findChild<QAbstractButton*>("refreshViewport");
     ASSERT_NE(refresh, nullptr);
     ASSERT_TRUE(refresh->isVisible());
-    test::spinUntil([] { return false; }, 300);  // the first attach's own resizes settle
+    test::runEventsFor(300);  // the first attach's own resizes settle
     const int resizes = sent("resize");
     refresh->click();
     ASSERT_TRUE(test::spinUntil([&] { return sent("snapshot.request") == 1; }));
-    test::spinUntil([] { return false; }, 300);
+    test::runEventsFor(300);
     EXPECT_EQ(sent("snapshot.request"), 1);
     EXPECT_EQ(sent("resize"), resizes);
 
     // Without an attached socket nothing is sent and nothing is said.
     session->teardown();
     page->refreshViewport();
-    test::spinUntil([] { return false; }, 200);
+    test::runEventsFor(200);
     EXPECT_EQ(sent("snapshot.request"), 1);
 }
 
