@@ -106,7 +106,10 @@ void UploadAttachSocket::handle(const QByteArray& text) {
             UploadWait<UploadAckFrame> waiter = *it;
             m_ackWaiters.erase(it);
             waiter.resolve(ack->ack);
-        } else {
+        } else if (m_begun.contains(id)) {
+            // Kept only for an upload this socket began and nobody has claimed yet: ids are
+            // random per attempt, so any other ack is never asked for and would only pile up.
+            m_begun.remove(id);
             m_earlyAcks.insert(id, ack->ack);
         }
     }
@@ -133,6 +136,7 @@ void UploadAttachSocket::close() {
     const UploadFailure closed = UploadFailure::connectionLost(QStringLiteral("connection closed"));
     failAllAcks(closed);
     m_earlyAcks.clear();
+    m_begun.clear();
     if (auto waiter = std::exchange(m_openWaiter, std::nullopt))
         waiter->fail(closed);
 }
@@ -144,6 +148,8 @@ qint64 UploadAttachSocket::unsentBytes() const {
 void UploadAttachSocket::send(const UploadFrame& frame) {
     if (!m_connected)
         throw UploadFailure::connectionLost(QStringLiteral("disconnected"));
+    if (const auto* begin = std::get_if<UploadFrame::Begin>(&frame.value()))
+        m_begun.insert(begin->uploadId);
     m_channel.send(frame.text());
 }
 
@@ -155,6 +161,7 @@ QCoro::Task<UploadAckFrame> UploadAttachSocket::awaitAck(QString uploadId,
         m_earlyAcks.erase(it);
         co_return ack;
     }
+    m_begun.remove(uploadId);  // from here the waiter takes its ack
     if (cancel && cancel->cancelled())
         throw Cancelled();
     UploadWait<UploadAckFrame> wait;
@@ -213,6 +220,7 @@ void UploadAttachSocket::failAllAcks(const UploadFailure& failure) {
 void UploadAttachSocket::discardAck(const QString& uploadId) {
     m_ackWaiters.remove(uploadId);
     m_earlyAcks.remove(uploadId);
+    m_begun.remove(uploadId);
 }
 
 }  // namespace varnu

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -20,9 +21,9 @@ class Clock;
 
 // The second attach socket of a plain workspace, which carries its uploads, over a
 // LiveChannel without a heartbeat: connects and waits for "attached", sends upload frames, matches
-// each "upload_ack" to the upload that waits for it (keeping ones that come early), and turns every
-// way the socket ends into one UploadFailure for whoever waits. It never reconnects by itself: the
-// next open() does. Main thread only.
+// each "upload_ack" to the upload that waits for it (keeping one that comes early for an upload
+// it began), and turns every way the socket ends into one UploadFailure for whoever waits. It
+// never reconnects by itself: the next open() does. Main thread only.
 class UploadAttachSocket final : public QObject, public UploadTransport {
     Q_OBJECT
 public:
@@ -68,6 +69,9 @@ private:
     std::optional<UploadWait<bool>> m_openWaiter;
     QHash<QString, UploadWait<UploadAckFrame>> m_ackWaiters;
     QHash<QString, UploadAckFrame> m_earlyAcks;
+    // Uploads begun on this socket whose ack nobody waits for yet: the only ids an early ack
+    // is kept for.
+    QSet<QString> m_begun;
     std::optional<QString> m_lastErrorCode;
     Generation m_attempt;
 };

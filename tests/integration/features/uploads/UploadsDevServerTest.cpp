@@ -235,6 +235,40 @@ TEST_F(UploadsDevServerTest, AnAnswerBeforeTheLastFrameEndsTheRowWithIt) {
     EXPECT_EQ(landed("after.txt"), "after");
 }
 
+// A peer that floods the upload socket with acknowledgements nobody asked for: ids are random
+// per attempt, so none of them is ever claimed, and the socket keeps none of them. The one for
+// the upload it began still comes through, early or awaited.
+TEST_F(UploadsDevServerTest, StrayAcknowledgementsAreNotKept) {
+    auto& uploads = server->area<dev::UploadArea>();
+    auto& attach = server->area<dev::AttachArea>();
+    uploads.holdAcks = true;
+    UploadAttachSocket socket(*auth, clock, workspace.id);
+    test::runTask(socket.open());
+    ASSERT_TRUE(socket.attached());
+    socket.send(UploadFrame::begin(QStringLiteral("u-awaited"), QStringLiteral("a.txt"), 1, 1));
+    const QString longPath(1000, QChar('p'));
+    for (int i = 0; i < 20000; ++i)
+        attach.sendRaw(workspace.id,
+                       QStringLiteral(R"({"type":"upload_ack","uploadId":"stray-%1","path":"%2"})")
+                           .arg(i)
+                           .arg(longPath));
+    attach.sendRaw(
+        workspace.id,
+        QStringLiteral(R"({"type":"upload_ack","uploadId":"u-awaited","path":"/w/a.txt",)"
+                       R"("relPath":".varnu/uploads/a.txt"})"));
+    // Frames arrive in order: once the awaited one is in, every stray one was handled.
+    const UploadAckFrame ack = test::runTask(socket.awaitAck(QStringLiteral("u-awaited"), 90s, {}));
+    EXPECT_EQ(ack.relPath, QStringLiteral(".varnu/uploads/a.txt"));
+    EXPECT_EQ(socket.earlyAckCount(), 0);
+    // An ack for an upload never begun on this socket is not kept either.
+    attach.sendRaw(workspace.id, QStringLiteral(R"({"type":"upload_ack","uploadId":"never"})"));
+    socket.send(UploadFrame::begin(QStringLiteral("u-next"), QStringLiteral("b.txt"), 1, 1));
+    attach.sendRaw(workspace.id, QStringLiteral(R"({"type":"upload_ack","uploadId":"u-next"})"));
+    ASSERT_TRUE(test::spinUntil([&] { return socket.earlyAckCount() == 1; }));
+    test::runEventsFor(50);
+    EXPECT_EQ(socket.earlyAckCount(), 1);
+}
+
 // "Upload a file…" opens the file dialog; files chosen in it arrive byte-identical.
 TEST_F(UploadsDevServerTest, FilesChosenInTheDialogArrive) {
     QWidget window;
