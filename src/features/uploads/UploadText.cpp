@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/files/FilesTypes.h"
 #include "wire/WireUploads.h"
 
 namespace varnu::UploadText {
@@ -52,6 +53,18 @@ bool canType(const QString& path) {
 
 QString randomUploadId() {
     return newUploadId();
+}
+
+std::optional<QString> listedPath(const QString& relDir, const QString& name) {
+    if (!FilesPath::isPlainName(name) || relDir.startsWith(u'/'))
+        return std::nullopt;
+    for (const QStringView part : QStringView(relDir).split(u'/'))
+        if (part == u"..")
+            return std::nullopt;
+    const QString path = FilesPath::join(relDir, name);
+    if (!canType(path))
+        return std::nullopt;
+    return path;
 }
 
 }  // namespace varnu::UploadText

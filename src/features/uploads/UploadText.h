@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace varnu {
 
@@ -16,6 +17,12 @@ QString shellQuote(const QString& path);
 // Whether a path may be typed at all: no file's path holds a NUL, and the shell would end
 // the word there and read a shorter path than the one meant.
 bool canType(const QString& path);
+
+// The path typed for an entry of a listing of the uploads folder: the listing's folder joined
+// to the entry's name, only when the folder is relative and never climbs (no ".."), the name
+// is one plain name, and the joined path can be typed at all. Both come from the same answer:
+// anything else would put another file than the chosen one at the prompt.
+std::optional<QString> listedPath(const QString& relDir, const QString& name);
 
 // 32 lower-case hexadecimal characters from 16 random bytes; new for every attempt.
 QString randomUploadId();

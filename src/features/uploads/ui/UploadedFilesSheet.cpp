@@ -120,11 +120,12 @@ QCoro::Task<> UploadedFilesSheet::remove(QPointer<UploadedFilesSheet> self, QStr
 }
 
 void UploadedFilesSheet::insertPath(const QString& name) {
-    if (!FilesPath::isPlainName(name))
+    const std::optional<QString> path =
+        m_listing ? UploadText::listedPath(m_listing->relDir, name) : std::nullopt;
+    if (!path)
         return;
-    if (m_coordinator && m_coordinator->insertIntoTerminal && m_listing)
-        m_coordinator->insertIntoTerminal(
-            UploadText::shellQuote(FilesPath::join(m_listing->relDir, name)) + u' ');
+    if (m_coordinator && m_coordinator->insertIntoTerminal)
+        m_coordinator->insertIntoTerminal(UploadText::shellQuote(*path) + u' ');
     if (m_onClose)
         m_onClose();
 }
@@ -154,6 +155,18 @@ UploadFileRow UploadedFilesSheet::rowOf(const WorkspaceUploadsListing::Entry& en
                                              {},
                                              !m_deletingName}
                     << UploadFileRow::Button{QStringLiteral("No")};
+    } else if (!UploadText::listedPath(m_listing->relDir, entry.name)) {
+        QString shown = m_listing->relDir;
+        shown.replace(QChar(0), QChar(0xFFFD));
+        row.buttons << UploadFileRow::Button{QStringLiteral("Insert path"),
+                                             QStringLiteral("The host named this folder \"") +
+                                                 shown +
+                                                 QStringLiteral("\", which is not a path inside "
+                                                                "the workspace, so the path is "
+                                                                "not typed"),
+                                             false}
+                    << UploadFileRow::Button{QStringLiteral("Delete"),
+                                             QStringLiteral("Delete this file from the machine")};
     } else {
         row.buttons << UploadFileRow::Button{QStringLiteral("Insert path"),
                                              QStringLiteral("Type this file's path at the prompt")}

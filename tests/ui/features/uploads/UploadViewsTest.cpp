@@ -124,7 +124,8 @@ protected:
     }
 
     // The next listing of the uploads folder names these files.
-    void scriptUploads(const QStringList& names) {
+    void scriptUploads(const QStringList& names,
+                       const QString& relDir = QStringLiteral(".varnu/uploads")) {
         QJsonArray entries;
         for (const QString& name : names)
             entries.append(
@@ -133,7 +134,7 @@ protected:
             "GET", "workspaces/{id}/uploads",
             dev::Script{dev::Response::json(QJsonObject{{"workspaceId", workspace.id},
                                                         {"dir", "/w/.varnu/uploads"},
-                                                        {"relDir", ".varnu/uploads"},
+                                                        {"relDir", relDir},
                                                         {"entries", entries}}),
                         0,
                         {},
@@ -440,6 +441,56 @@ TEST_F(UploadViewsTest, HostNamesThatAreNotPlainNamesAreShownButNeverTyped) {
     EXPECT_FALSE(browser.findChild<QAbstractButton*>("hostBrowserInsert")->isEnabled());
     EXPECT_EQ(browser.model().listing()->path, "/home/demo/project");
     EXPECT_TRUE(typed.isEmpty()) << typed.join('|').toStdString();
+}
+
+// The listing's folder comes from the same answer as its names: one that is absolute, climbs
+// out of the workspace or cannot be typed keeps its rows (they can still be deleted), but no
+// path is typed from them, and the disabled button says why.
+TEST_F(UploadViewsTest, AFolderThatLeadsElsewhereIsNeverTyped) {
+    struct Case {
+        QString relDir;
+        std::optional<QString> typed;
+    };
+    const std::vector<Case> cases = {
+        {".varnu/uploads", ".varnu/uploads/a.txt"},
+        {"", "a.txt"},
+        {"dots..in/..name", "dots..in/..name/a.txt"},
+        {"../../../../etc", std::nullopt},
+        {".varnu/../../x", std::nullopt},
+        {"..", std::nullopt},
+        {"/etc", std::nullopt},
+        {QStringLiteral(".varnu") + QChar(0) + QStringLiteral(";rm -rf ~;#"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relDir.toStdString());
+        EXPECT_EQ(UploadText::listedPath(c.relDir, "a.txt"), c.typed);
+    }
+    EXPECT_FALSE(UploadText::listedPath(".varnu/uploads", "../a.txt"));
+
+    for (const QString& relDir : {QStringLiteral("../../../../etc"),
+                                  QStringLiteral(".varnu") + QChar(0) + QStringLiteral(";rm")}) {
+        SCOPED_TRACE(relDir.toStdString());
+        scriptUploads({"passwd"}, relDir);
+        QStringList typed;
+        queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
+        int closes = 0;
+        UploadedFilesSheet sheet(*queue, [&] { ++closes; });
+        sheet.resize(640, 480);
+        sheet.show();
+        ASSERT_TRUE(test::spinUntil([&] { return !sheet.loading(); }));
+        QCoreApplication::processEvents();
+        UploadFileList* list = sheet.list();
+        ASSERT_TRUE(list->isVisible() && list->height() > 0);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(buttonsOf(list, 0), (QStringList{"Insert path", "Delete"}));
+        const UploadFileRow::Button& insert = list->rows()[0].buttons[0];
+        EXPECT_FALSE(insert.enabled);
+        EXPECT_TRUE(insert.toolTip.contains("not a path inside the workspace"));
+        clickButton(list, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(typed.isEmpty()) << typed.join('|').toStdString();
+        EXPECT_EQ(closes, 0);
+    }
 }
 
 // Ten thousand entries are painted rows, not widgets. Choosing one, by a click or by assistive
