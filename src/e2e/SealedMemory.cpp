@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include "platform/Cancellation.h"
 #include "platform/SecretStore.h"
@@ -25,12 +27,31 @@ struct SealedMemory::Core {
     std::optional<QSet<QString>> stored;  // the keyring's list, once it was read
     bool reading = false;
     bool noticeGiven = false;
+    // A keyring that refused is asked again only after a pause that doubles each time: every
+    // judgement asks, and an upload asks for each of its chunks.
+    std::function<qint64()> msNow = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    qint64 retryAt = 0;
+    qint64 pauseMs = 0;
+
+    bool mayAsk() const { return pauseMs == 0 || msNow() >= retryAt; }
+    void refused() {
+        pauseMs = pauseMs == 0 ? kFirstRetryMs : std::min(pauseMs * 2, kLongestRetryMs);
+        retryAt = msNow() + pauseMs;
+    }
 };
 
 SealedMemory::SealedMemory(SecretStore& store, QString service, WorkerRunner keyring)
     : m_core(std::make_shared<Core>(store, std::move(service), std::move(keyring))) {}
 
 SealedMemory::~SealedMemory() = default;
+
+void SealedMemory::setClockForTesting(std::function<qint64()> msNow) {
+    m_core->msNow = std::move(msNow);
+}
 
 QByteArray SealedMemory::encode(const QSet<QString>& ids) {
     QStringList sorted(ids.begin(), ids.end());
@@ -123,6 +144,8 @@ QCoro::Task<> SealedMemory::load() {
     if (!core->keyring) {
         if (std::optional<QSet<QString>> stored = readInPlace())
             adopt(*core, std::move(*stored));
+        else
+            core->refused();
         co_return;
     }
     core->reading = true;
@@ -132,7 +155,9 @@ QCoro::Task<> SealedMemory::load() {
         [store, service] { return readStored(*store, service); }, core->keyring);
     std::optional<QSet<QString>> stored = co_await std::move(reading);
     core->reading = false;
-    if (stored && !core->stored)
+    if (!stored)
+        core->refused();
+    else if (!core->stored)
         adopt(*core, std::move(*stored));
 }
 
@@ -153,12 +178,15 @@ void SealedMemory::remember(const QString& workspaceId) {
 
 SealedMemory::Verdict SealedMemory::admit(const QString& workspaceId, bool e2eEnabled) {
     Core& core = *m_core;
-    // Unknown without a runner: ask the keyring here, as often as it refuses. With one: ask it
-    // again in the background, and judge with what is known now.
-    if (!core.stored) {
+    // Unknown without a runner: ask the keyring here. With one: ask it again in the
+    // background, and judge with what is known now. Either way, once the pause after its last
+    // refusal is over.
+    if (!core.stored && core.mayAsk()) {
         if (!core.keyring) {
             if (std::optional<QSet<QString>> stored = readInPlace())
                 adopt(core, std::move(*stored));
+            else
+                core.refused();
         } else {
             detach(load(), "read the sealed workspaces");
         }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,10 +25,13 @@ class SecretStore;
 // and every change is written through on the same runner. When the keyring refused that
 // read, the next judgement asks it again in the background; until it answers, a workspace
 // reported unencrypted that this process never saw sealed is judged `unknown`. Without a
-// runner the list is read where it is asked for, until a read succeeds.
+// runner the list is read where it is asked for, until a read succeeds. After a refusal the
+// keyring is asked again only once a pause has passed (1 s, doubling up to a minute).
 class SealedMemory {
 public:
     static constexpr char kAccount[] = "e2e-sealed";
+    static constexpr qint64 kFirstRetryMs = 1000;
+    static constexpr qint64 kLongestRetryMs = 60000;
 
     enum class Verdict {
         plain,    // reported unencrypted and never seen encrypted here
@@ -51,6 +55,9 @@ public:
     // True once per process, the first time it is asked while the stored list is unknown: the
     // person is told then that an unencrypted answer cannot be checked.
     bool takeUnknownNotice();
+
+    // The time the pauses after a refusal are counted on (milliseconds, growing).
+    void setClockForTesting(std::function<qint64()> msNow);
 
     // The stored form, exposed for tests: {"workspaces":["id", ...]}.
     static QByteArray encode(const QSet<QString>& ids);

@@ -59,6 +59,8 @@ TEST_F(SealedMemoryTest, ARefusedReadNeverCountsAsNotSealed) {
     store.memory.items[{service, "e2e-sealed"}] = SealedMemory::encode({"ws1"});
     store.refuseReadOf << "e2e-sealed";
     SealedMemory memory(store, service);
+    qint64 now = 0;
+    memory.setClockForTesting([&] { return now; });
     EXPECT_EQ(memory.admit("ws1", false), Verdict::unknown);
     EXPECT_EQ(memory.admit("ws9", false), Verdict::unknown);
     ASSERT_FALSE(lines.isEmpty());
@@ -71,6 +73,7 @@ TEST_F(SealedMemoryTest, ARefusedReadNeverCountsAsNotSealed) {
     EXPECT_EQ(memory.admit("ws2", false), Verdict::lost);
 
     store.refuseReadOf.clear();
+    now += SealedMemory::kFirstRetryMs;
     EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
     EXPECT_EQ(memory.admit("ws9", false), Verdict::plain);
 }
@@ -139,6 +142,8 @@ TEST_F(SealedMemoryTest, WithARunnerARefusedReadIsAskedAgainAndSightingsJoinTheL
     store.refuseReadOf << "e2e-sealed";
     std::vector<std::function<void()>> held;
     SealedMemory memory(store, service, [&](std::function<void()> job) { held.push_back(job); });
+    qint64 now = 0;
+    memory.setClockForTesting([&] { return now; });
     auto drain = [&] {
         while (!held.empty()) {
             auto jobs = std::move(held);
@@ -152,6 +157,7 @@ TEST_F(SealedMemoryTest, WithARunnerARefusedReadIsAskedAgainAndSightingsJoinTheL
     drain();
     test::runTask(std::move(loading));
     store.calls.clear();
+    now += SealedMemory::kFirstRetryMs;
     EXPECT_EQ(memory.admit("ws1", false), Verdict::unknown);
     EXPECT_EQ(memory.admit("ws2", true), Verdict::sealed);
     EXPECT_EQ(memory.admit("ws2", false), Verdict::lost);
@@ -166,6 +172,32 @@ TEST_F(SealedMemoryTest, WithARunnerARefusedReadIsAskedAgainAndSightingsJoinTheL
     EXPECT_EQ(memory.admit("ws1", false), Verdict::lost);
     EXPECT_EQ(memory.admit("ws9", false), Verdict::plain);
     EXPECT_EQ(stored(), (QSet<QString>{"ws1", "ws2"}));
+}
+
+// A keyring that refuses every read is not asked on every judgement (an upload asks for each
+// chunk): after a refusal it is asked again after a pause that doubles, with a runner or not.
+TEST_F(SealedMemoryTest, AKeyringThatRefusesIsAskedAgainAfterGrowingPauses) {
+    store.refuseReadOf << "e2e-sealed";
+    for (const bool withRunner : {false, true}) {
+        SCOPED_TRACE(withRunner ? "with a runner" : "in place");
+        store.calls.clear();
+        std::vector<std::function<void()>> held;
+        SealedMemory memory(
+            store, service,
+            withRunner ? WorkerRunner([&](std::function<void()> job) { held.push_back(job); })
+                       : WorkerRunner{});
+        qint64 now = 0;
+        memory.setClockForTesting([&] { return now; });
+        // 25 seconds of a plain upload: a judgement every 50 ms.
+        for (int i = 0; i < 500; ++i, now += 50) {
+            EXPECT_EQ(memory.admit("plain", false), Verdict::unknown);
+            for (auto jobs = std::exchange(held, {}); auto& job : jobs)
+                job();
+            QCoreApplication::processEvents();
+        }
+        // Asked at 0, 1, 3, 7 and 15 seconds.
+        EXPECT_EQ(store.calls.count("read e2e-sealed"), 5) << store.calls.join(", ").toStdString();
+    }
 }
 
 // The stand-in driver turns each verdict into a preflight, and only a plain one lets typed
