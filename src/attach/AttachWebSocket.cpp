@@ -1,9 +1,12 @@
 #include "attach/AttachWebSocket.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "attach/WebSocketHandshake.h"
@@ -15,12 +18,16 @@ constexpr int kText = 0x1;
 constexpr int kClose = 0x8;
 constexpr int kPong = 0xA;
 constexpr qsizetype kChunk = 64 * 1024;
+// Connections whose close handshake has started and not ended (main thread only).
+int g_closing = 0;
 }  // namespace
 
 AttachWebSocket::AttachWebSocket(qint64 maxMessage, QObject* parent)
     : QObject(parent), m_maxMessage(maxMessage), m_reader(maxMessage) {}
 
 AttachWebSocket::~AttachWebSocket() {
+    if (m_countedClosing)
+        --g_closing;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -210,6 +217,8 @@ void AttachWebSocket::close(int code) {
     body += char(code >> 8);
     body += char(code & 0xFF);
     m_stage = Stage::closing;
+    m_countedClosing = true;
+    ++g_closing;
     sendFrame(kClose, body);
     m_paused = false;  // the answer must be read, whatever was waiting before it
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -218,6 +227,20 @@ void AttachWebSocket::close(int code) {
         deleteLater();
     });
     scheduleRead();
+}
+
+int AttachWebSocket::closingCount() {
+    return g_closing;
+}
+
+void AttachWebSocket::finishClosing(std::chrono::milliseconds bound) {
+    const QDeadlineTimer deadline(bound);
+    while (g_closing > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                        int(std::max<qint64>(1, deadline.remainingTime())));
+        // A connection that ended deletes itself later; outside the event loop "later" is now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void AttachWebSocket::abort() {

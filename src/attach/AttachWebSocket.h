@@ -43,6 +43,12 @@ public:
     void close(int code);
     // Ends the connection at once; nothing more is reported.
     void abort();
+    // Connections closing now: their close frame sent, the peer's answer not yet in.
+    static int closingCount();
+    // Runs the event loop until every connection closing now has ended, at most `bound`. At
+    // quit the process would otherwise end with close frames still in its own buffers, and
+    // each agent would see its connection dropped instead of "going away".
+    static void finishClosing(std::chrono::milliseconds bound);
     void setReadingPaused(bool paused);
     bool readingPaused() const { return m_paused; }
     // Bytes handed to the connection and not yet written to the network.
@@ -80,6 +86,7 @@ private:
     bool m_paused = false;
     bool m_readScheduled = false;
     bool m_peerGone = false;  // the connection is down; what is buffered is still read
+    bool m_countedClosing = false;
 };
 
 }  // namespace varnu
