@@ -122,7 +122,12 @@ TEST_F(SubscriptionsTest, ALoadDuringAChangeKeepsThePersonsChoice) {
     server->holdNext("PUT", "workspaces/{id}/notification-subs/me");
     subs->set(kSubscriptionsDemo, true);
     subs->set(kSubscriptionsDemo, false);  // ignored while the first is on its way
-    ASSERT_TRUE(spinUntil([&] { return server->log().filter("PUT workspaces/").size() == 1; }));
+    // The change itself must be held before the load: the PUT for w_fix above is in the log
+    // too, and releasing before this one arrives would leave it held for good.
+    ASSERT_TRUE(spinUntil([&] {
+        return server->log().contains("PUT workspaces/" + kSubscriptionsDemo +
+                                      "/notification-subs/me");
+    }));
     runTask(subs->load());
     EXPECT_EQ(subs->subscribedIDs(), (QSet<QString>{kFix, kSubscriptionsDemo}));
     server->releaseHeld();
