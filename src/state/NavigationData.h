@@ -70,6 +70,7 @@ struct HostInvitation {
     QString invitedBy;
     QString hostName;
     QString unixUsername;
+    bool accepting = false;  // its acceptance is in flight
     bool operator==(const HostInvitation&) const = default;
 };
 

@@ -58,8 +58,9 @@ HostsState hostsStateOf(const HostsModel& store) {
     state.lastLoadedAt = store.lastLoadedAt();
     state.listing = store.isBusy(HostsTask{HostsTask::Kind::list, {}, {}});
     for (const IncomingInvitation& invite : store.myInvites())
-        state.invites.append(
-            HostInvitation{invite.token, invite.invitedBy, invite.hostName, invite.unixUsername});
+        state.invites.append(HostInvitation{
+            invite.token, invite.invitedBy, invite.hostName, invite.unixUsername,
+            store.isBusy(HostsTask{HostsTask::Kind::inviteAccept, invite.token, {}})});
     // A notice about one machine is that machine's page's to show.
     if (const std::optional<HostsNotice>& notice = store.notice(); notice && !notice->hostId)
         state.notice = HostsMessage{notice->text, notice->detail, notice->tone};

@@ -1,5 +1,7 @@
 #include "features/shell/ui/Sidebar.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -377,7 +380,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
     refreshRow->setFixedWidth(kRefreshWidth);
     connect(refreshRow, &QAbstractButton::clicked, this, [this] {
         if (m_actions.refreshHosts)
-            detach(runTask(m_actions.refreshHosts), "refresh hosts");
+            detach(runOwn(m_actions.refreshHosts), "refresh hosts");
     });
     m_refreshButton = refreshRow;
     footerRow->addWidget(refreshRow);
@@ -440,7 +443,7 @@ Sidebar::Sidebar(TabsModel& tabs, SidebarActions actions, AttentionPulse& pulse,
         refreshFrame();
         showOrganisations();
     });
-    connect(&m_tabs, &TabsModel::activeChanged, this, &Sidebar::refresh);
+    connect(&m_tabs, &TabsModel::activeChanged, this, [this] { refresh(); });
     followTheme(this, [this] {
         applyTheme();
         refresh();
@@ -457,7 +460,7 @@ void Sidebar::setData(const NavigationData& data) {
 
 void Sidebar::setHosts(const HostsState& hosts) {
     m_state.hosts = hosts;
-    refresh();
+    refresh(m_answering > 0);
 }
 
 void Sidebar::setShares(const QList<SharedConversation>& shares) {
@@ -536,9 +539,18 @@ SidebarModel Sidebar::model() const {
                         &m_state.data.settling};
 }
 
-void Sidebar::refresh() {
+void Sidebar::refresh(bool own) {
     m_state.active = m_tabs.active();
-    m_list->refresh(m_state, QDateTime::currentDateTimeUtc());
+    if (m_accepting.isEmpty()) {
+        m_list->refresh(m_state, QDateTime::currentDateTimeUtc(), own);
+    } else {
+        // An acceptance stays busy from the press until its lists have come back, not only
+        // while its own request is out.
+        SidebarViewState shown = m_state;
+        for (HostInvitation& invite : shown.hosts.invites)
+            invite.accepting = invite.accepting || m_accepting.contains(invite.token);
+        m_list->refresh(shown, QDateTime::currentDateTimeUtc(), own);
+    }
     refreshFrame();
 }
 
@@ -623,13 +635,19 @@ void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
             break;
         case A::ruleAction:
             if (hit.index == SidebarList::kHostsNoticeRule) {
-                if (m_actions.dismissHostsNotice)
+                if (m_actions.dismissHostsNotice) {
+                    ++m_answering;
                     m_actions.dismissHostsNotice();
+                    --m_answering;
+                }
             } else if (hit.index < 0) {
                 if (m_actions.refreshHosts)
-                    detach(runTask(m_actions.refreshHosts), "refresh hosts");
-            } else if (hit.index < m_state.hosts.invites.size()) {
-                detach(runInvite(m_state.hosts.invites[hit.index].token), "accept invitation");
+                    detach(runOwn(m_actions.refreshHosts), "refresh hosts");
+            } else if (!hit.text.isEmpty() && !accepting(hit.text) && m_actions.acceptInvite) {
+                // The invitation the pressed row showed, by its token; one acceptance at a time.
+                const QString token = hit.text;
+                detach(runOwn([this, token] { return m_actions.acceptInvite(token); }, token),
+                       "accept invitation");
             }
             break;
         case A::enrol:
@@ -646,16 +664,31 @@ void Sidebar::onListActivated(const SidebarListView::Hit& hit) {
     }
 }
 
-QCoro::Task<> Sidebar::runTask(std::function<QCoro::Task<>()> task) {
+QCoro::Task<> Sidebar::runOwn(std::function<QCoro::Task<>()> task, QString token) {
+    QPointer<Sidebar> self(this);
+    ++m_answering;
+    if (!token.isEmpty())
+        m_accepting.insert(token);
+    refresh(true);
+    // However the action ends, its last outcome shows and the Accept is free again.
+    const auto ended = qScopeGuard([self, token] {
+        if (!self)
+            return;
+        --self->m_answering;
+        self->m_accepting.remove(token);
+        self->refresh(true);
+    });
     QCoro::Task<> running = task();
-    co_await running;
+    co_await std::move(running);
 }
 
-QCoro::Task<> Sidebar::runInvite(QString token) {
-    if (!m_actions.acceptInvite)
-        co_return;
-    QCoro::Task<> running = m_actions.acceptInvite(token);
-    co_await running;
+bool Sidebar::accepting(const QString& token) const {
+    if (m_accepting.contains(token))
+        return true;
+    return std::any_of(m_state.hosts.invites.cbegin(), m_state.hosts.invites.cend(),
+                       [&token](const HostInvitation& invite) {
+                           return invite.token == token && invite.accepting;
+                       });
 }
 
 QCoro::Task<> Sidebar::runShareAction(bool accept, QString shareId) {

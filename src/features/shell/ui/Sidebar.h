@@ -99,13 +99,18 @@ protected:
 
 private:
     void applyTheme();
-    void refresh();
+    // `own`: the change answers what the person did from the list, and shows at once even
+    // under a resting pointer.
+    void refresh(bool own = false);
     void refreshFrame();
     void showRailMarks(SidebarModel m);
     void onListActivated(const SidebarListView::Hit& hit);
     QCoro::Task<> runShareAction(bool accept, QString shareId);
-    QCoro::Task<> runTask(std::function<QCoro::Task<>()> task);
-    QCoro::Task<> runInvite(QString token);
+    // Runs an action the person started (a refresh, an acceptance of the invitation `token`):
+    // while it runs, what the hosts store publishes is its outcome and shows at once, and the
+    // invitation's Accept is busy.
+    QCoro::Task<> runOwn(std::function<QCoro::Task<>()> task, QString token = {});
+    bool accepting(const QString& token) const;
     void showOrganisations();
 
     TabsModel& m_tabs;
@@ -115,6 +120,8 @@ private:
     int m_unreadNews = 0;
     int m_broadcasts = 0;
     bool m_collapsed = false;
+    int m_answering = 0;        // the person's own actions in flight
+    QSet<QString> m_accepting;  // the invitations whose acceptance they started
 
     OrganisationSwitcher* m_switcher;
     QStackedWidget* m_rails;

@@ -101,6 +101,8 @@ AccessibleItemInfo::Part part(const SidebarListView& view, qsizetype index, Acti
         }
         case Action::ruleAction:
             p.name = ruleActionTitle(item.index);
+            p.disabled = item.index >= 0 && item.index < state.hosts.invites.size() &&
+                         state.hosts.invites[item.index].accepting;
             break;
         case Action::dismissNotice:
             p.name = QStringLiteral("Dismiss");

@@ -24,6 +24,7 @@
 #include "features/hosts/ui/HostRowPainter.h"
 #include "features/shell/WorkspaceRowModel.h"
 #include "features/shell/ui/SharedRowPainter.h"
+#include "features/shell/ui/SidebarItemParts.h"
 #include "features/shell/ui/WorkspaceRow.h"
 #include "platform/ui/Symbols.h"
 #include "state/NavigationData.h"
@@ -35,7 +36,6 @@ constexpr int kRowIndent = 10;
 constexpr int kRingInset = 4;  // the keyboard ring, in from the row's sides
 constexpr int kButtonHeight = 20;
 constexpr int kResumeWidth = 52;
-constexpr int kRuleButtonWidth = 64;
 constexpr int kSidebarListViewHairline = 1;
 constexpr int kRecoveredInsetY = 1;
 constexpr int kButtonGap = 4;  // between a row's buttons, and from its trailing edge
@@ -72,7 +72,6 @@ constexpr qreal kRecoveredMarkSide = 14;
 constexpr int kRecoveredNameIndent = 28;
 constexpr qreal kRuleDotTop = 6;
 constexpr qreal kRuleDotSide = 6;
-constexpr qreal kRuleTextPoints = 11.5;
 constexpr int kAgeSlack = 1;
 
 QRect navRowRect(const QRect& item) {
@@ -89,29 +88,8 @@ QRect dismissRect(const QRect& item) {
                  kButtonHeight, kButtonHeight);
 }
 
-// The notice's dismiss square at the trailing end of a status line.
-constexpr int kNoticeDismissSide = 14;
-constexpr int kNoticeStripe = 2;
-constexpr int kStatusPadding = 3;
-constexpr int kNoticeDismissTop = 2;
 QRect noticeDismissRect(const QRect& item) {
-    // QRect::right() is one short of the edge.
-    return QRect(item.right() + 1 - Spacing::l - kNoticeDismissSide, item.top() + kNoticeDismissTop,
-                 kNoticeDismissSide, kNoticeDismissSide);
-}
-
-// Where a status line's text goes: after the failure stripe, before the dismiss button.
-QRect statusTextRect(const QRect& item, const SessionStatusPresentation& status) {
-    QRect text = item.adjusted(Spacing::l, 0, -Spacing::l, 0);
-    if (status.stripe)
-        text.setLeft(text.left() + kNoticeStripe + Spacing::xs);
-    if (status.kind == SessionStatusPresentation::Kind::notice)
-        text.setRight(noticeDismissRect(item).left() - Spacing::xs);
-    return text;
-}
-
-QFont statusFont() {
-    return VarnuFont::font(VarnuFont::Face::Regular, kSidebarListViewSmallPoints);
+    return SidebarItemParts::noticeDismiss(item);
 }
 
 QRect resumeRect(const QRect& item) {
@@ -128,9 +106,7 @@ QRect acceptRect(const QRect& item) {
 }
 
 QRect ruleActionRect(const QRect& item) {
-    const QRect r = item.adjusted(Spacing::l, Spacing::xs, -Spacing::l, -Spacing::xs);
-    return QRect(r.right() - kRuleButtonWidth, r.center().y() - kButtonHeight / 2, kRuleButtonWidth,
-                 kButtonHeight);
+    return SidebarItemParts::ruleAction(item);
 }
 
 void paintButton(QPainter& p, const QRect& r, const QString& text, const QColor& ink,
@@ -189,10 +165,11 @@ SidebarList SidebarListView::build(const SidebarViewState& state, const QDateTim
                                                  : SidebarList::agents(in);
 }
 
-void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now) {
+void SidebarListView::refresh(const SidebarViewState& state, const QDateTime& now, bool own) {
     // A row the pointer rests on keeps its place until the pointer leaves or the person
-    // acts: a list that would put another row under it waits.
-    if (holdsAgainst(state, now)) {
+    // acts: a list that would put another row under it waits, unless it is the answer to
+    // what the person did.
+    if (!own && holdsAgainst(state, now)) {
         m_held = std::make_unique<Held>(Held{state, now});
         return;
     }
@@ -214,9 +191,11 @@ void SidebarListView::apply(const SidebarViewState& state, const QDateTime& now)
     m_state = state;
     m_now = now;
     m_list = build(m_state, m_now, std::move(grouping));
-    fitStatusLines();
-    if (m_hover >= m_list.items.size())
-        m_hover = -1;
+    fitHeights(m_list, m_state.mode);
+    // A list shown under the resting pointer (the answer to a press) hovers the row that is
+    // under it now.
+    if (m_hover >= 0)
+        m_hover = m_list.itemAt(m_pointerY + verticalScrollBar()->value());
     if (m_current >= m_list.items.size())
         m_current = -1;
     updateScroll();
@@ -266,31 +245,8 @@ void SidebarListView::updateScroll() {
 void SidebarListView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     if (e->size().width() != e->oldSize().width())
-        fitStatusLines();
+        fitHeights(m_list, m_state.mode);
     updateScroll();
-}
-
-void SidebarListView::fitStatusLines() {
-    // A status line wraps onto as many lines as its text needs at the list's width.
-    const QFontMetrics metrics(statusFont());
-    QList<std::pair<qsizetype, int>> heights;
-    for (qsizetype i = 0; i < m_list.items.size(); ++i) {
-        const SidebarItem& item = m_list.items[i];
-        if (item.kind != SidebarItem::Kind::statusLine)
-            continue;
-        const QRect text =
-            statusTextRect(QRect(0, 0, viewport()->width(), item.height), item.status());
-        const int needed =
-            metrics
-                .boundingRect(QRect(0, 0, std::max(1, text.width()), 10000),
-                              Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text())
-                .height() +
-            2 * kStatusPadding;
-        const int height = std::max(SidebarList::kStatusLineHeight, needed);
-        if (height != item.height)
-            heights.append({i, height});
-    }
-    m_list.setHeights(heights);
 }
 
 void SidebarListView::scrollContentsBy(int, int) {
@@ -414,11 +370,13 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             break;
         case SidebarItem::Kind::statusLine: {
             const SessionStatusPresentation& status = item.status();
-            const QRect text = statusTextRect(rect, status);
+            using SidebarItemParts::kStatusPadding;
+            const QRect text = SidebarItemParts::statusText(rect, status);
             if (status.stripe)
-                p.fillRect(QRect(rect.left() + Spacing::l, rect.top() + kStatusPadding,
-                                 kNoticeStripe, rect.height() - 2 * kStatusPadding),
-                           palette.danger);
+                p.fillRect(
+                    QRect(rect.left() + Spacing::l, rect.top() + kStatusPadding,
+                          SidebarItemParts::kNoticeStripe, rect.height() - 2 * kStatusPadding),
+                    palette.danger);
             if (status.kind == SessionStatusPresentation::Kind::notice) {
                 const QRect dismiss = noticeDismissRect(rect);
                 Symbols::paint(p,
@@ -427,7 +385,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
                                QStringLiteral("xmark"), palette.textFaint);
             }
             p.setPen(palette.color(status.textRole));
-            p.setFont(statusFont());
+            p.setFont(SidebarItemParts::statusFont());
             p.drawText(text.adjusted(0, kStatusPadding, 0, -kStatusPadding),
                        Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, item.text());
             break;
@@ -489,7 +447,7 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             break;
         }
         case SidebarItem::Kind::rule: {
-            const QRect r = rect.adjusted(Spacing::l, Spacing::xs, -Spacing::l, -Spacing::xs);
+            const QRect r = SidebarItemParts::ruleInner(rect);
             const QColor tone = item.failed ? palette.danger
                                 : item.done ? palette.success
                                             : palette.warning;
@@ -497,15 +455,17 @@ void SidebarListView::paintItem(QPainter& p, qsizetype index, const QRect& rect)
             p.setBrush(tone);
             p.drawEllipse(QRectF(r.left(), r.top() + kRuleDotTop, kRuleDotSide, kRuleDotSide));
             const bool hasAction = m_state.mode == SidebarMode::agents;
-            const int textRight = hasAction ? ruleActionRect(rect).left() - kTextGap : r.right();
             p.setPen(palette.textMid);
-            p.setFont(VarnuFont::font(VarnuFont::Face::Regular, kRuleTextPoints));
-            p.drawText(QRect(r.left() + Spacing::l, r.top(), textRight - r.left() - Spacing::l,
-                             r.height()),
+            p.setFont(SidebarItemParts::ruleFont());
+            p.drawText(SidebarItemParts::ruleText(rect, hasAction),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item.text());
-            if (hasAction)
-                paintButton(p, ruleActionRect(rect), ruleActionTitle(item.index), palette.text,
-                            palette.surfaceHover);
+            if (hasAction) {
+                // An acceptance in flight shows so, and takes no second press.
+                const bool busy = ruleBusy(item);
+                paintButton(p, ruleActionRect(rect),
+                            busy ? QStringLiteral("…") : ruleActionTitle(item.index),
+                            busy ? palette.textFaint : palette.text, palette.surfaceHover);
+            }
             break;
         }
         case SidebarItem::Kind::hostRow: {
@@ -552,8 +512,12 @@ std::optional<SidebarListView::Hit> SidebarListView::hitAt(const QPoint& pos) co
             return Hit{Action::openShared, nullptr, item.index, s.workspaceId};
         }
         case SidebarItem::Kind::rule:
-            if (m_state.mode == SidebarMode::agents && ruleActionRect(rect).contains(pos))
-                return Hit{Action::ruleAction, nullptr, item.index};
+            // An invitation's Accept names the invitation it was shown for: the list the
+            // sidebar holds may have moved on since.
+            if (m_state.mode == SidebarMode::agents && !ruleBusy(item) &&
+                ruleActionRect(rect).contains(pos))
+                return Hit{Action::ruleAction, nullptr, item.index,
+                           item.index >= 0 ? m_state.hosts.invites[item.index].token : QString()};
             return std::nullopt;
         case SidebarItem::Kind::hostRow:
             return Hit{Action::openHost, nullptr, item.index, m_state.hosts.hosts[item.index].id};

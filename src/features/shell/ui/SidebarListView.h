@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QFont>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -72,8 +73,9 @@ public:
     static std::optional<Action> ownPress(const SidebarItem& item, const SidebarViewState& state);
 
     // Shows the list for `state`, unless it would put another row under the resting pointer:
-    // then it waits until the pointer leaves the list or the person presses.
-    void refresh(const SidebarViewState& state, const QDateTime& now);
+    // then it waits until the pointer leaves the list or the person presses. A list that
+    // answers the person's own action (`own`: what they pressed, its outcome) shows at once.
+    void refresh(const SidebarViewState& state, const QDateTime& now, bool own = false);
     // Whether a newer list waits for the pointer.
     bool holdsNewerList() const { return bool(m_held); }
     const SidebarList& list() const { return m_list; }
@@ -83,6 +85,14 @@ public:
 
     // Test hooks: the rectangle of an item in viewport coordinates, and a press there.
     QRect itemRect(qsizetype index) const;
+    // The wrapping text of a rule or status line: where it is drawn, in viewport coordinates,
+    // and in which font; none for other items.
+    struct ItemText {
+        QRect rect;
+        QFont font;
+        QString text;
+    };
+    std::optional<ItemText> itemText(qsizetype index) const;
     std::optional<Hit> hitAt(const QPoint& viewportPos) const;
 
     // What the list was last built from, for the accessible face that reads its items.
@@ -152,7 +162,11 @@ private:
     void setCurrent(qsizetype index);
     // The next item from `from` in direction `by` (1 or -1) that Return acts on, or -1.
     qsizetype step(qsizetype from, int by = 1) const;
-    void fitStatusLines();
+    // Gives each status line and rule of `list` the height its text wraps to at the list's
+    // width.
+    void fitHeights(SidebarList& list, SidebarMode mode) const;
+    // Whether a rule is an invitation whose acceptance is in flight.
+    bool ruleBusy(const SidebarItem& item) const;
     void paintItem(QPainter& p, qsizetype index, const QRect& rect) const;
 
     SidebarViewState m_state;

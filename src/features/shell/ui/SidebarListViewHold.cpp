@@ -41,7 +41,8 @@ bool SidebarListView::holdsAgainst(const SidebarViewState& state, const QDateTim
         m_state.closedGroups != state.closedGroups)
         return false;
     const QString under = sidebarRowKey(m_list, m_state, m_hover);
-    const SidebarList next = build(state, now);
+    SidebarList next = build(state, now);
+    fitHeights(next, state.mode);
     const qsizetype there = next.itemAt(m_pointerY + verticalScrollBar()->value());
     return sidebarRowKey(next, state, there) != under;
 }

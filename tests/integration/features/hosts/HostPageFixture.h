@@ -203,21 +203,36 @@ protected:
             return box && box->choice() == shown;
         })) << shown.toStdString();
     }
-    // Accepts the user's `index`th invitation from the sidebar's agents list.
-    void pressInvitation(qsizetype index) {
+    // The sidebar's agents list, as the person switched to it.
+    SidebarListView* agentsList() const {
         auto* sidebar = shell->findChild<Sidebar*>("sidebar");
         sidebar->setMode(SidebarMode::agents);
-        SidebarListView* list = sidebar->list();
+        return sidebar->list();
+    }
+    // The item of the `index`th invitation in the agents list as shown, or -1.
+    static qsizetype invitationRule(const SidebarListView& list, qsizetype index) {
+        const auto& items = list.list().items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].kind == SidebarItem::Kind::rule && items[i].index == index)
+                return i;
+        return -1;
+    }
+    // The pointer comes to rest at `at` on the list and presses there as a person does, the
+    // event loop running between press and release; it stays there after.
+    static void click(SidebarListView& list, QPoint at) {
+        QTest::mouseMove(list.viewport(), at);
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+        test::runEventsFor(120);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+    }
+    // Accepts the user's `index`th invitation with a click on its Accept in the agents list.
+    void pressInvitation(qsizetype index) {
+        SidebarListView* list = agentsList();
         qsizetype rule = -1;
-        ASSERT_TRUE(spinUntil([&] {
-            list->refresh(list->state(), clock.now());
-            const auto& items = list->list().items;
-            for (qsizetype i = 0; i < items.size(); ++i)
-                if (items[i].kind == SidebarItem::Kind::rule && items[i].index == index)
-                    rule = i;
-            return rule >= 0;
-        }));
-        ASSERT_TRUE(list->press(rule, SidebarListView::Action::ruleAction));
+        ASSERT_TRUE(spinUntil([&] { return (rule = invitationRule(*list, index)) >= 0; }));
+        const QRect accept = list->partRect(rule, SidebarListView::Action::ruleAction);
+        ASSERT_TRUE(list->viewport()->rect().contains(accept));
+        click(*list, accept.center());
     }
 
     HostDetailView* page = nullptr;
