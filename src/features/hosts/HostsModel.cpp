@@ -307,7 +307,9 @@ QCoro::Task<> HostsModel::run() {
         if (!self || !m_polling.isCurrent(ticket))
             co_return;
         const bool fast = m_expectingChangeUntil && *m_expectingChangeUntil > m_clock.now();
-        QCoro::Task<> pause = m_clock.sleep(fast ? kFastPollPause : kPollPause);
+        // The time the computer spends asleep counts: on waking, a pause that has passed
+        // polls at once.
+        QCoro::Task<> pause = m_clock.sleepContinuous(fast ? kFastPollPause : kPollPause);
         co_await std::move(pause);
         if (!self || !m_polling.isCurrent(ticket))
             co_return;

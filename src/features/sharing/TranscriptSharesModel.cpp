@@ -116,7 +116,8 @@ QCoro::Task<> TranscriptSharesModel::runPoll(QPointer<TranscriptSharesModel> sel
         co_await std::move(refreshing);
         if (!self || !self->m_poll.isCurrent(ticket))
             co_return;
-        QCoro::Task<> waiting = self->m_clock.sleep(kPoll);
+        // Counted through a suspend of the computer: on waking after the pause, it polls.
+        QCoro::Task<> waiting = self->m_clock.sleepContinuous(kPoll);
         co_await std::move(waiting);
     }
 }

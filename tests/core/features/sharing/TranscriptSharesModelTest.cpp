@@ -51,6 +51,23 @@ TEST_F(TranscriptSharesModelTest, PollsEveryTwentySecondsAfterEachRefreshUntilSt
     EXPECT_EQ(fake.sent.size(), 2);
 }
 
+// The computer asleep counts towards the pause: waking after it polls at once, and the
+// time it slept before the pause ended leaves only the rest to wait.
+TEST_F(TranscriptSharesModelTest, ThePauseCountsTheTimeTheComputerSlept) {
+    model.start();
+    clock.advance(1s);  // answered; the pause begins
+    ASSERT_EQ(fake.sent.size(), 1);
+    clock.advance(5s);
+    clock.suspend(14s);
+    EXPECT_EQ(fake.sent.size(), 1);
+    clock.suspend(1s);
+    EXPECT_EQ(fake.sent.size(), 2);
+    clock.advance(1s);  // answered; the next pause begins
+    clock.suspend(std::chrono::hours(1));
+    EXPECT_EQ(fake.sent.size(), 3);
+    model.stop();
+}
+
 TEST_F(TranscriptSharesModelTest, RefusedListsCountAsEmptyOtherFailuresKeepTheLastOne) {
     struct Case {
         int status;

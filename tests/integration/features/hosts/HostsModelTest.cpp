@@ -32,6 +32,12 @@ protected:
         return int(server->log().filter("GET agent/hosts").size() -
                    server->log().filter("GET agent/hosts/").size());
     }
+    // The loop is in its pause once a refresh (and its invitations load) ended with nothing
+    // left in flight. Deadline timers of finished requests still sleep on the clock, so the
+    // pause is told apart by when the next request goes out.
+    bool pausedAfter(int requests) {
+        return spinUntil([&] { return listRequests() == requests && store->busy().isEmpty(); });
+    }
     std::optional<AgentHost> demoHost() const {
         return store->host(QString(dev::DemoState::kDemoHostId));
     }
@@ -39,13 +45,7 @@ protected:
     std::unique_ptr<HostsModel> store;
 };
 
-// The loop is in its pause once a refresh (and its invitations load) ended with nothing
-// left in flight. Deadline timers of finished requests still sleep on the clock, so the
-// pause is told apart by when the next request goes out.
 TEST_F(HostsModelTest, PollsEveryFifteenSecondsAndFastInsideAWindow) {
-    auto pausedAfter = [&](int requests) {
-        return spinUntil([&] { return listRequests() == requests && store->busy().isEmpty(); });
-    };
     test::startTask(store->run());
     ASSERT_TRUE(pausedAfter(1));
     clock.advance(14s);
@@ -73,6 +73,25 @@ TEST_F(HostsModelTest, PollsEveryFifteenSecondsAndFastInsideAWindow) {
     clock.advance(60s);
     QCoreApplication::processEvents();
     EXPECT_EQ(listRequests(), 6);
+}
+
+// The computer asleep counts towards the pause: waking after it asks for the list at once.
+TEST_F(HostsModelTest, ThePauseCountsTheTimeTheComputerSlept) {
+    test::startTask(store->run());
+    ASSERT_TRUE(pausedAfter(1));
+    clock.advance(5s);
+    clock.suspend(9s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listRequests(), 1);
+    clock.suspend(1s);
+    ASSERT_TRUE(pausedAfter(2));
+    // Inside a window of expected change the short pause counts the sleep as well.
+    ASSERT_TRUE(runTask(store->mintEnrollmentToken()).ok());
+    clock.advance(15s);
+    ASSERT_TRUE(pausedAfter(3));
+    clock.suspend(4s);
+    ASSERT_TRUE(pausedAfter(4));
+    store->stopPolling();
 }
 
 TEST_F(HostsModelTest, AHostTakenOfflineShowsOfflineAtTheNextPoll) {
