@@ -26,6 +26,7 @@
 #include "features/session_controls/ui/SessionCommandDialogs.h"
 #include "features/session_controls/ui/SessionNoticeBar.h"
 #include "features/session_controls/ui/WorkspaceActionsMenu.h"
+#include "features/sharing/TranscriptSharesModel.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "features/shell/ui/OverviewDashboard.h"
 #include "features/shell/ui/Sidebar.h"
@@ -661,6 +662,25 @@ TEST_F(NavigationShellTest, SwitchingOrganisationChangesTheListedWorkspaces) {
     for (const Workspace& w : model->workspaces())
         EXPECT_EQ(w.agentHostId, "h_side");
     EXPECT_EQ(shell->tabs().active(), VarnuTab::overview());
+}
+
+// The conversations shared with the person go with the old organisation's stores and are
+// asked for again at once: the clock never moves, so no poll of the shares could ask.
+TEST_F(NavigationShellTest, SwitchingOrganisationAsksForTheSharedConversationsAtOnce) {
+    makeShell();
+    const QString mine = QStringLiteral("GET me/transcript-shares");
+    TranscriptSharesModel& shares = services->shares();
+    ASSERT_TRUE(test::spinUntil([&] { return shares.hasLoaded(); }));
+    const qsizetype asked = server->log().count(mine);
+    ASSERT_GE(asked, 1);
+    OrganisationSwitcher& switcher = sidebar()->organisations();
+    AccountSummary side;
+    side.id = "acc_side";
+    side.name = "Side Project";
+    test::runTask(switcher.switchTo(side, QString(dev::DemoState::kDemoAccountId)));
+    ASSERT_EQ(model->me()->currentAccount->id, "acc_side");
+    ASSERT_TRUE(test::spinUntil([&] { return server->log().count(mine) == asked + 1; }));
+    EXPECT_TRUE(test::spinUntil([&] { return shares.hasLoaded(); }));
 }
 
 }  // namespace
