@@ -63,11 +63,11 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsMode
             detach(m_shares.refresh(), "shares refresh");
         }
     });
-    // Another organisation's hosts: what is still in flight belongs to the old one. The
-    // conversations shared with the person were emptied with the old organisation's stores;
-    // both lists come at once rather than at their next polls.
+    // Another organisation: the hosts store has let go of the old one's machines (and of
+    // what it had in flight for them), and the conversations shared with the person were
+    // emptied with the old organisation's stores; both lists come at once rather than at
+    // their next polls.
     connect(m_coordinator.get(), &ShellCoordinator::organisationSwitched, this, [this] {
-        m_hosts->cancelInFlight();
         detach(m_hosts->refresh(), "hosts refresh");
         detach(m_shares.refresh(), "shares refresh");
     });

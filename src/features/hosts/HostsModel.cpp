@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "state/AppModel.h"
+#include "state/CurrentAccountWatch.h"
 #include "state/NavigationData.h"
 
 namespace varnu {
@@ -70,6 +71,10 @@ void HostsModel::followApp(AppModel* app) {
         disconnect(m_app.data(), &AppModel::hostsChanged, this, nullptr);
     const HostList before = hosts();
     m_app = app;
+    m_accountWatch.reset();
+    if (app)
+        m_accountWatch =
+            std::make_unique<CurrentAccountWatch>(*app, [this] { forgetOrganisation(); });
     if (app)
         connect(app, &AppModel::hostsChanged, this, [this] {
             if (!m_publishing)
@@ -77,6 +82,31 @@ void HostsModel::followApp(AppModel* app) {
         });
     if (hosts() != before)
         emitField(&HostsModel::hostsChanged);
+}
+
+void HostsModel::forgetOrganisation() {
+    cancelInFlight();
+    auto empty = [this](auto& field, void (HostsModel::*signal)()) {
+        if (field.isEmpty())
+            return;
+        field.clear();
+        emitField(signal);
+    };
+    empty(m_users, &HostsModel::usersChanged);
+    empty(m_invites, &HostsModel::invitesChanged);
+    empty(m_roots, &HostsModel::rootsChanged);
+    empty(m_clis, &HostsModel::clisChanged);
+    empty(m_pings, &HostsModel::pingsChanged);
+    empty(m_orphans, &HostsModel::orphansChanged);
+    empty(m_upgradeWatch, &HostsModel::upgradeWatchChanged);
+    setIfChanged(m_loadFailure, std::optional<QString>(), &HostsModel::loadFailureChanged);
+    setIfChanged(m_expectingChangeUntil, std::optional<QDateTime>(),
+                 &HostsModel::expectingChangeUntilChanged);
+    if (m_notice)
+        setNotice(std::nullopt);
+    // A question about one of the old machines is answered no.
+    if (m_confirmation)
+        answerConfirmation(m_confirmation->id, false);
 }
 
 const HostList& HostsModel::hosts() const {

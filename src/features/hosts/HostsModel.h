@@ -36,6 +36,7 @@
 namespace varnu {
 
 class AppModel;
+class CurrentAccountWatch;
 
 // The outcome of one hosts request: its answer, or the failure that ended it, or neither
 // when it was cancelled (the store was told to drop what is in flight): a cancelled action
@@ -116,6 +117,13 @@ public:
 
     // Every request in flight drops its answer, silently; keys leave `busy` as they end.
     void cancelInFlight() { m_epoch.cancel(); }
+    // Attached to an app state, the store does this itself when the current organisation
+    // becomes another one (or none): what it held of the old one's machines goes (their
+    // people, invitations, roots, scans, pings, orphan sessions, upgrade watches), with the
+    // notice, the list's failure and the window of expected change; an open question is
+    // declined and every request in flight drops its answer. Busy keys leave as their
+    // requests end.
+    void forgetOrganisation();
 
     // In ascending order of display name.
     const HostList& hosts() const;
@@ -326,6 +334,8 @@ private:
     // The poll loop's wait for the app state's first lists.
     std::shared_ptr<PendingAnswer> m_appLists;
     std::function<void(const QString&)> m_copy;
+    // Follows the attached app state's current organisation.
+    std::unique_ptr<CurrentAccountWatch> m_accountWatch;
     Generation m_epoch;         // cancelInFlight() moves it on
     Generation m_listRequests;  // the newest refresh's ticket
     Generation m_polling;

@@ -18,9 +18,23 @@ ActivityModel::ActivityModel(ActivityCalls calls, std::unique_ptr<HostsModel> ag
       m_calls(std::move(calls)),
       m_app(app),
       m_clock(clock),
-      m_agents(std::move(agents)) {
+      m_agents(std::move(agents)),
+      m_account(app, [this] { forgetAccount(); }) {
     connect(m_agents.get(), &HostsModel::changed, this, &ActivityModel::changed);
     connect(&m_app, &AppModel::changed, this, &ActivityModel::changed);
+}
+
+void ActivityModel::forgetAccount() {
+    // The old organisation's trail and its people are neither shown nor added to: a page
+    // still on its way lands nowhere, and the new trail is asked for when the tab shows.
+    m_auditGeneration.cancel();
+    m_loadedAccountId.reset();
+    m_members.clear();
+    m_moreFailure.reset();
+    m_loadingMore = false;
+    m_accessAsked = false;
+    setAudit(SettingsLoad<AuditPage>::idle());
+    Q_EMIT accountChanged();
 }
 
 ActivityModel::~ActivityModel() = default;

@@ -13,6 +13,7 @@
 #include "features/organisation/OrganisationCalls.h"
 #include "features/settings/SettingsDeadline.h"
 #include "platform/Cancellation.h"
+#include "state/CurrentAccountWatch.h"
 #include "wire/WireAgentHosts.h"
 #include "wire/WireAgentUsers.h"
 #include "wire/WireAudit.h"
@@ -88,9 +89,12 @@ Q_SIGNALS:
     void changed();
     // The trail itself changed (a first page, an older page); the flags alone do not.
     void auditChanged();
+    // The current organisation is another one: what was loaded for the old one is gone.
+    void accountChanged();
 
 private:
     QList<AgentHost> ownedHosts() const;
+    void forgetAccount();
     void setAudit(SettingsLoad<AuditPage> audit);
     QCoro::Task<> loadMembers(bool force);
 
@@ -108,6 +112,7 @@ private:
     // Every first page begins a generation; a page (first or older) answered for an earlier
     // one, or for another organisation than the current, is dropped.
     Generation m_auditGeneration;
+    CurrentAccountWatch m_account;
 };
 
 }  // namespace varnu

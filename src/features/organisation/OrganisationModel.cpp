@@ -32,7 +32,8 @@ OrganisationModel::OrganisationModel(OrganisationCalls calls, AppModel& app, Clo
       m_app(app),
       m_clock(clock),
       m_switcher(m_calls.switchTo, this),
-      m_actions(clock, [](std::exception_ptr error) { return SettingsModel::describe(error); }) {
+      m_actions(clock, [](std::exception_ptr error) { return SettingsModel::describe(error); }),
+      m_account(app, [this] { forgetOrganisation(); }) {
     connect(&m_switcher, &OrganisationSwitcher::changed, this, &OrganisationModel::changed);
     connect(&m_actions, &SettingsActions::changed, this, &OrganisationModel::changed);
 }
@@ -41,6 +42,24 @@ std::optional<AccountSummary> OrganisationModel::current() const {
     if (!m_app.me())
         return std::nullopt;
     return m_app.me()->currentAccount;
+}
+
+bool OrganisationModel::isCurrent(const QString& accountId) const {
+    const std::optional<AccountSummary> a = current();
+    return a && a->id == accountId;
+}
+
+void OrganisationModel::forgetOrganisation() {
+    m_savedMark.cancel();
+    const bool held = m_renamed || m_deleteOpen || !m_deleteTyped.isEmpty();
+    m_renamed = false;
+    m_deleteOpen = false;
+    m_deleteTyped.clear();
+    // Each of these says so itself when it held something.
+    m_switcher.forgetFailure();
+    m_actions.reset();
+    if (held)
+        Q_EMIT changed();
 }
 
 SettingsActions::Call OrganisationModel::reloadApp() {
@@ -101,8 +120,8 @@ QCoro::Task<> OrganisationModel::rename(QString typed) {
         },
         &OrganisationModel::describeRename,
         // "Saved." shows from the answer on; the busy flag waits for the reload.
-        [self, reload = reloadApp()] {
-            if (self)
+        [self, id = a->id, reload = reloadApp()] {
+            if (self && self->isCurrent(id))
                 self->showSaved();
             return reload();
         });
@@ -131,8 +150,8 @@ QCoro::Task<> OrganisationModel::deleteOrganisation() {
         [send = m_calls.remove, id = a->id] { return send(id); },
         [account = *a](std::exception_ptr error) { return describeOrgDelete(error, account); },
         // The typed-name step closes with the answer; the busy flag waits for the reload.
-        [self, reload = reloadApp()] {
-            if (self) {
+        [self, id = a->id, reload = reloadApp()] {
+            if (self && self->isCurrent(id)) {
                 self->m_deleteOpen = false;
                 self->m_deleteTyped.clear();
                 Q_EMIT self->changed();

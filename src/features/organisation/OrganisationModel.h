@@ -11,6 +11,7 @@
 #include "features/settings/SettingsActions.h"
 #include "features/shell/OrganisationSwitcher.h"
 #include "platform/Cancellation.h"
+#include "state/CurrentAccountWatch.h"
 #include "wire/WireMe.h"
 
 namespace varnu {
@@ -91,6 +92,10 @@ Q_SIGNALS:
 private:
     enum class Action { rename, leave, remove, create };
     std::optional<AccountSummary> current() const;
+    bool isCurrent(const QString& accountId) const;
+    // The current organisation is another one: what the tab held (the outcome of every
+    // operation, the rename mark, the typed-name step) was the old one's.
+    void forgetOrganisation();
     // What a change of the organisation awaits before it is done: the app model's reload.
     SettingsActions::Call reloadApp();
     void showSaved();
@@ -105,6 +110,7 @@ private:
     QString m_deleteTyped;
     // The "Saved." mark: a rename that starts makes the running wait stale.
     Generation m_savedMark;
+    CurrentAccountWatch m_account;
 };
 
 }  // namespace varnu

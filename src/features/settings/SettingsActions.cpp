@@ -28,12 +28,21 @@ void SettingsActions::dismissKey(int key) {
     set(key, {});
 }
 
+void SettingsActions::reset() {
+    m_era.cancel();
+    if (m_states.empty())
+        return;
+    m_states.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<std::optional<QString>> SettingsActions::runKey(QPointer<SettingsActions> self, int key,
                                                             QString subject,
                                                             std::chrono::milliseconds limit,
                                                             Call call, Word word, Call after) {
     if (!self || self->stateOf(key).busy)
         co_return std::nullopt;
+    const Generation::Ticket era = self->m_era.current();
     self->set(key, {true, std::nullopt, false, subject});
     Clock& clock = self->m_clock;
     Word describe = word ? std::move(word) : self->m_describe;
@@ -59,6 +68,10 @@ QCoro::Task<std::optional<QString>> SettingsActions::runKey(QPointer<SettingsAct
         if (!self)
             co_return failure;
     }
+    // Forgotten meanwhile: the outcome was for another organisation's (or person's) eyes.
+    // The follow-up still ran: the write itself went through.
+    if (!self->m_era.isCurrent(era))
+        co_return failure;
     self->set(key, {false, failure, !failure, subject});
     co_return failure;
 }

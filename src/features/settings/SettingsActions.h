@@ -11,6 +11,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/Cancellation.h"
+
 namespace varnu {
 
 class Clock;
@@ -50,6 +52,11 @@ public:
     requires std::is_enum_v<Key>
     void dismiss(Key key) { dismissKey(static_cast<int>(key)); }
 
+    // Forgets every key's state, running or not: what they did belonged to an organisation
+    // (or a person) no longer current. The runs still in flight end without a word: their
+    // outcome lands nowhere, and the same key may run again at once.
+    void reset();
+
     // Runs one write of `key`. While the same key runs it sends nothing and answers none
     // (the running call's outcome lands in its state). Otherwise the key is busy (with
     // `subject`), `call` races `limit`, a failure is worded by `word` (else `describe`), and
@@ -81,6 +88,8 @@ private:
     Clock& m_clock;
     Word m_describe;
     std::map<int, SettingsActionState> m_states;
+    // Moved on by `reset()`: a run begun before it touches no state.
+    Generation m_era;
 };
 
 }  // namespace varnu

@@ -21,6 +21,13 @@ void OrganisationSwitcher::setShowing(bool showing) {
     Q_EMIT changed();
 }
 
+void OrganisationSwitcher::forgetFailure() {
+    if (!m_switchFailure)
+        return;
+    m_switchFailure.reset();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> OrganisationSwitcher::switchTo(AccountSummary target,
                                              std::optional<QString> currentId) {
     if (m_switchingTo || (currentId && *currentId == target.id)) {

@@ -31,6 +31,8 @@ public:
     const std::optional<QString>& switchFailure() const { return m_switchFailure; }
 
     void setShowing(bool showing);
+    // Lets go of the last failed switch's sentence (it was said in another organisation).
+    void forgetFailure();
     void toggle() { setShowing(!m_showing); }
 
     // Switches to `target` unless a switch runs or it is already current (both only close

@@ -69,9 +69,11 @@ TeamRowAction settingRole(AccountRole role) {
 }  // namespace TeamRowActions
 
 TeamModel::TeamModel(TeamCalls calls, AppModel& app, Clock& clock, QObject* parent)
-    : QObject(parent), m_calls(std::move(calls)), m_app(app), m_clock(clock) {
-    connect(&app, &AppModel::meChanged, this, &TeamModel::followAccount);
-}
+    : QObject(parent),
+      m_calls(std::move(calls)),
+      m_app(app),
+      m_clock(clock),
+      m_account(app, [this] { forgetAccount(); }) {}
 
 TeamModel::Delivery TeamModel::deliveryOf(const CreatedInvitation& invitation) {
     if (invitation.emailDryrun.value_or(false))
@@ -181,16 +183,22 @@ void TeamModel::setLastInvitation(std::optional<CreatedInvitation> invitation) {
     Q_EMIT changed();
 }
 
-void TeamModel::followAccount() {
-    if (!m_rosterFor || m_rosterFor == accountId())
-        return;
-    // Another organisation: the old roster is neither shown nor acted on, and a load still
-    // in flight for it lands nowhere.
+void TeamModel::forgetAccount() {
+    // Another organisation: the old roster is neither shown nor acted on, a load still in
+    // flight for it lands nowhere, and how its invitations and row changes went (or that
+    // they still run) is not said in the new one.
     m_loads.cancel();
+    m_writes.cancel();
     m_rosterFor.reset();
     m_loadedAccountId.reset();
     m_roster = SettingsLoad<AccountMembersResponse>::idle();
     m_lastInvitation.reset();
+    m_inviteError.reset();
+    m_inviting = false;
+    m_busyMember.reset();
+    m_memberError.reset();
+    m_busyInvitation.reset();
+    m_invitationError.reset();
     Q_EMIT changed();
     Q_EMIT accountChanged();
 }
@@ -272,6 +280,7 @@ QCoro::Task<> TeamModel::runInvite(QPointer<TeamModel> self, QString email, Acco
     }
     if (self->m_inviting)
         co_return;
+    const Generation::Ticket era = self->m_writes.current();
     self->m_inviting = true;
     self->m_lastInvitation.reset();
     Q_EMIT self->changed();
@@ -287,14 +296,14 @@ QCoro::Task<> TeamModel::runInvite(QPointer<TeamModel> self, QString email, Acco
     } catch (...) {
         failure = describeInvite(std::current_exception());
     }
-    if (!self)
+    if (!self || !self->m_writes.isCurrent(era))
         co_return;
     if (created) {
         self->m_lastInvitation = std::move(created);
         Q_EMIT self->changed();
         QCoro::Task<> reload = self->load(true);
         co_await std::move(reload);
-        if (!self)
+        if (!self || !self->m_writes.isCurrent(era))
             co_return;
     } else {
         self->m_inviteError = failure;
@@ -328,6 +337,7 @@ QCoro::Task<> TeamModel::runMemberWrite(QPointer<TeamModel> self, AccountMember 
     const TeamRowAction wanted = role ? TeamRowActions::settingRole(*role) : TeamRowAction::remove;
     if (!self->actions(member).contains(wanted))
         co_return;
+    const Generation::Ticket era = self->m_writes.current();
     self->m_busyMember = member.userId;
     self->m_memberError.reset();
     Q_EMIT self->changed();
@@ -353,8 +363,8 @@ QCoro::Task<> TeamModel::runMemberWrite(QPointer<TeamModel> self, AccountMember 
                        why
                  : QStringLiteral("Couldn't remove ") + member.email + QStringLiteral(". ") + why;
     }
-    QCoro::Task<> ending =
-        endRowChange(self, std::move(failure), &TeamModel::m_memberError, &TeamModel::m_busyMember);
+    QCoro::Task<> ending = endRowChange(self, era, std::move(failure), &TeamModel::m_memberError,
+                                        &TeamModel::m_busyMember);
     co_await std::move(ending);
 }
 
@@ -372,6 +382,7 @@ QCoro::Task<> TeamModel::runRevoke(QPointer<TeamModel> self, PendingInvitation i
     if (std::none_of(pending.begin(), pending.end(),
                      [&](const PendingInvitation& p) { return p.id == invitation.id; }))
         co_return;
+    const Generation::Ticket era = self->m_writes.current();
     self->m_busyInvitation = invitation.id;
     self->m_invitationError.reset();
     Q_EMIT self->changed();
@@ -386,26 +397,27 @@ QCoro::Task<> TeamModel::runRevoke(QPointer<TeamModel> self, PendingInvitation i
         failure = QStringLiteral("Couldn't revoke the invitation for ") + invitation.email +
                   QStringLiteral(". ") + SettingsModel::describe(std::current_exception());
     }
-    if (!self)
+    if (!self || !self->m_writes.isCurrent(era))
         co_return;
     if (!failure && self->m_lastInvitation && self->m_lastInvitation->id == invitation.id) {
         self->m_lastInvitation.reset();
         Q_EMIT self->changed();
     }
-    QCoro::Task<> ending = endRowChange(self, std::move(failure), &TeamModel::m_invitationError,
-                                        &TeamModel::m_busyInvitation);
+    QCoro::Task<> ending = endRowChange(
+        self, era, std::move(failure), &TeamModel::m_invitationError, &TeamModel::m_busyInvitation);
     co_await std::move(ending);
 }
 
-QCoro::Task<> TeamModel::endRowChange(QPointer<TeamModel> self, std::optional<QString> failure,
+QCoro::Task<> TeamModel::endRowChange(QPointer<TeamModel> self, Generation::Ticket era,
+                                      std::optional<QString> failure,
                                       std::optional<QString> TeamModel::*error,
                                       std::optional<QString> TeamModel::*busy) {
-    if (!self)
+    if (!self || !self->m_writes.isCurrent(era))
         co_return;
     if (!failure) {
         QCoro::Task<> reload = self->load(true);
         co_await std::move(reload);
-        if (!self)
+        if (!self || !self->m_writes.isCurrent(era))
             co_return;
     }
     (*self).*error = std::move(failure);

@@ -11,6 +11,7 @@
 #include "features/settings/SettingsDeadline.h"
 #include "features/team/TeamCalls.h"
 #include "platform/Cancellation.h"
+#include "state/CurrentAccountWatch.h"
 #include "wire/WireTeam.h"
 
 namespace varnu {
@@ -37,8 +38,10 @@ TeamRowAction settingRole(AccountRole role);
 // call races SettingsDeadline::kCall; no operation throws, each reports through the fields.
 //
 // The roster belongs to the organisation it was read for. When the current organisation
-// changes, what is shown or still in flight for the old one is dropped, and the writes that
-// act on roster entries refuse to run until the new organisation's roster is shown.
+// changes, what is shown or still in flight for the old one is dropped (the roster, the
+// receipt, every failure sentence and busy row, the outcome of a write still out), and the
+// writes that act on roster entries refuse to run until the new organisation's roster is
+// shown.
 class TeamModel : public QObject {
     Q_OBJECT
 public:
@@ -92,10 +95,11 @@ private:
     static QCoro::Task<> runRevoke(QPointer<TeamModel> self, PendingInvitation invitation);
     // A change of a row has ended, with `failure` or none: a success loads the roster again
     // first; then the change's `error` says how it ended and its `busy` row goes.
-    static QCoro::Task<> endRowChange(QPointer<TeamModel> self, std::optional<QString> failure,
+    static QCoro::Task<> endRowChange(QPointer<TeamModel> self, Generation::Ticket era,
+                                      std::optional<QString> failure,
                                       std::optional<QString> TeamModel::*error,
                                       std::optional<QString> TeamModel::*busy);
-    void followAccount();
+    void forgetAccount();
     // The roster on screen is the current organisation's.
     bool showsCurrentRoster() const;
     const AccountMember* rosterMember(const QString& userId) const;
@@ -115,6 +119,9 @@ private:
     std::optional<QString> m_memberError;
     std::optional<QString> m_busyInvitation;
     std::optional<QString> m_invitationError;
+    // Moved on when the organisation changes: a write of the old one reports nothing.
+    Generation m_writes;
+    CurrentAccountWatch m_account;
 };
 
 }  // namespace varnu

@@ -102,6 +102,13 @@ ActivityTab::ActivityTab(SettingsPaneContext& context, ActivityModel& model, QWi
     connect(&app, &AppModel::phaseChanged, this, &ActivityTab::follow);
     connect(&m_model, &ActivityModel::changed, this, &ActivityTab::follow);
     connect(&m_model, &ActivityModel::auditChanged, this, [this] { refreshLater(true); });
+    // What the model held was the old organisation's: this one's is asked for when shown,
+    // even if the tab never saw the one in between.
+    connect(&m_model, &ActivityModel::accountChanged, this, [this] {
+        m_accessHostsKey = QString();
+        m_auditKey = QString();
+        load();
+    });
     m_eventsStale = true;
     follow();
     refresh();

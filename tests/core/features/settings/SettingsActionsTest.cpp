@@ -156,5 +156,41 @@ TEST_F(SettingsActionsTest, TheWriteStaysBusyUntilWhatFollowsEnds) {
     EXPECT_TRUE(following->done);
 }
 
+// Reset forgets every key at once: the outcomes already in, and the writes still out, whose
+// answers (and follow-ups' ends) then land nowhere while the same key runs again beside them.
+TEST_F(SettingsActionsTest, ResetForgetsEveryKeyAndDropsTheOutcomesStillOut) {
+    FakeSettingsWrite refused{&clock, 1s, true};
+    startTask(
+        SettingsActions::run(actions.get(), SettingsWriteKey::remove, {}, 20s, refused.call()));
+    clock.advance(1s);
+    ASSERT_EQ(actions->state(SettingsWriteKey::remove).failure, QStringLiteral("went wrong"));
+    FakeSettingsWrite slow{&clock, 5s, true};
+    FakeSettingsWrite reload{&clock, 5s};
+    FakeSettingsWrite quick{&clock, 1s};
+    auto out = startTask(
+        SettingsActions::run(actions.get(), SettingsWriteKey::save, {}, 20s, slow.call()));
+    auto following = startTask(SettingsActions::run(actions.get(), SettingsWriteKey::remove, {},
+                                                    20s, quick.call(), {}, reload.call()));
+    clock.advance(1s);  // the remove went through; its reload runs
+
+    actions->reset();
+    EXPECT_EQ(actions->state(SettingsWriteKey::save), SettingsActionState{});
+    EXPECT_EQ(actions->state(SettingsWriteKey::remove), SettingsActionState{});
+    FakeSettingsWrite again{&clock, 10s};
+    auto rerun = startTask(
+        SettingsActions::run(actions.get(), SettingsWriteKey::save, {}, 20s, again.call()));
+    EXPECT_EQ(again.sent, 1);
+    clock.advance(5s);
+    ASSERT_TRUE(out->done && following->done);
+    EXPECT_EQ(out->get(),
+              QStringLiteral("went wrong"));  // told to whoever awaited it, and no one else
+    EXPECT_TRUE(actions->isBusy(SettingsWriteKey::save));
+    EXPECT_EQ(actions->state(SettingsWriteKey::save).failure, std::nullopt);
+    EXPECT_EQ(actions->state(SettingsWriteKey::remove), SettingsActionState{});
+    clock.advance(5s);
+    ASSERT_TRUE(rerun->done);
+    EXPECT_EQ(actions->state(SettingsWriteKey::save), (SettingsActionState{false, {}, true, {}}));
+}
+
 }  // namespace
 }  // namespace varnu

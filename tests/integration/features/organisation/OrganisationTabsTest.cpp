@@ -14,16 +14,19 @@
 #include "design/Theme.h"
 #include "design/ui/SettingsButtons.h"
 #include "design/ui/SettingsInputs.h"
+#include "design/ui/SettingsText.h"
 #include "design/ui/VarnuField.h"
 #include "devserver/DemoState.h"
 #include "devserver/HostSimulation.h"
 #include "devserver/TeamArea.h"
 #include "features/hosts/HostsModel.h"
 #include "features/organisation/ActivityModel.h"
+#include "features/organisation/ui/AccountSwitcherRow.h"
 #include "features/organisation/ui/ActivityEventList.h"
 #include "features/organisation/ui/ActivityTab.h"
 #include "features/settings/SettingsModel.h"
 #include "features/settings/ui/SettingsDetail.h"
+#include "features/shell/ui/Sidebar.h"
 #include "state/AppModel.h"
 #include "support/SignedInFixture.h"
 
@@ -84,6 +87,68 @@ protected:
         dev::joinHost(*server, DemoState::kDemoHostId, lin.id, QStringLiteral("build"));
     }
 };
+
+// A failure belongs to the organisation it happened in. A leave refused in Demo Organisation
+// says so under its Leave row; once Side Project is current (from the tab's own switcher, or
+// from the sidebar's) its Leave row shows no such sentence, and coming back shows none either.
+TEST_F(OrganisationTabsTest, AFailedLeaveIsNotShownInTheOrganisationSwitchedTo) {
+    auto press = [](QWidget* target) {
+        QPointer<QWidget> guard(target);
+        ASSERT_TRUE(target && target->isVisible());
+        QTest::mousePress(target, Qt::LeftButton, {}, target->rect().center());
+        test::runEventsFor(30);
+        ASSERT_TRUE(guard);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, target->rect().center());
+    };
+    auto leaveFailure = [&]() -> QString {
+        auto* notice = find<SettingsNotice>("accountLeaveError");
+        if (!notice || !notice->isVisible())
+            return {};
+        const QList<QLabel*> labels = notice->findChildren<QLabel*>();
+        return labels.isEmpty() ? QStringLiteral("?") : labels.first()->text();
+    };
+    auto current = [&] { return services->model().me()->currentAccount->id; };
+    auto failLeaving = [&] {
+        open(SettingsTab::account);
+        press(find<SettingsQuietButton>("accountLeave"));
+        confirm();
+        ASSERT_TRUE(spinUntil([&] { return !leaveFailure().isEmpty(); }));
+        EXPECT_TRUE(leaveFailure().startsWith("You're the only owner of Demo Organisation"));
+    };
+    auto leaveRowIsClear = [&](const char* route) {
+        open(SettingsTab::account);
+        auto* leave = find<SettingsQuietButton>("accountLeave");
+        ASSERT_TRUE(leave && leave->isVisible() && leave->width() > 0) << route;
+        EXPECT_EQ(leave->text(), "Leave") << route;
+        EXPECT_EQ(leaveFailure(), QString()) << route;
+    };
+    AccountSummary demo = *services->model().me()->currentAccount;
+    AccountSummary side;
+    side.id = QStringLiteral("acc_side");
+    side.name = QStringLiteral("Side Project");
+
+    failLeaving();
+    AccountSwitcherRow* row = nullptr;
+    for (AccountSwitcherRow* r :
+         find<QWidget>("accountSwitcherRows")->findChildren<AccountSwitcherRow*>())
+        if (r->account().id == side.id)
+            row = r;
+    press(row);
+    ASSERT_TRUE(spinUntil([&] { return current() == side.id; }));
+    leaveRowIsClear("the tab's switcher");
+
+    // Back in Demo Organisation, the sentence said there before is not brought back.
+    auto* sidebar = shell->findChild<Sidebar*>("sidebar");
+    ASSERT_TRUE(sidebar);
+    test::runTask(sidebar->organisations().switchTo(demo, side.id));
+    ASSERT_EQ(current(), demo.id);
+    leaveRowIsClear("back");
+
+    failLeaving();
+    test::runTask(sidebar->organisations().switchTo(side, demo.id));
+    ASSERT_EQ(current(), side.id);
+    leaveRowIsClear("the sidebar's switcher");
+}
 
 // Leaving is the organisation model's, not the pane's: moving to another tab and back shows
 // it still busy, and pressing again sends nothing more.
