@@ -72,14 +72,14 @@ void HostsModel::followApp(AppModel* app) {
     const HostList before = hosts();
     m_app = app;
     m_accountWatch.reset();
-    if (app)
+    if (app) {
         m_accountWatch =
             std::make_unique<CurrentAccountWatch>(*app, [this] { forgetOrganisation(); });
-    if (app)
         connect(app, &AppModel::hostsChanged, this, [this] {
             if (!m_publishing)
                 emitField(&HostsModel::hostsChanged);
         });
+    }
     if (hosts() != before)
         emitField(&HostsModel::hostsChanged);
 }
