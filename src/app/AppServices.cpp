@@ -154,6 +154,9 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
                     model->noteAttached(workspaceId);
             });
     m_navigation->followSessions(*m_sessions);
+    // A workspace that ends ends its live terminal, whether its tab is in front or not.
+    connect(model, &AppModel::workspacesChanged, sessions,
+            [model, sessions] { sessions->followWorkspaces(model->workspaces()); });
     m_webAuth =
         std::make_unique<WebAuthSession>([](const QUrl& url) { return ExternalLinks::open(url); });
     m_auth = std::make_unique<LiveAuthService>(AuthCalls::live(*m_api), *m_guest,

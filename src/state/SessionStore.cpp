@@ -143,6 +143,26 @@ void SessionStore::setActive(const std::optional<QString>& workspaceId) {
     Q_EMIT changed();
 }
 
+void SessionStore::followWorkspaces(const QList<Workspace>& workspaces) {
+    using Kind = WorkspaceSession::State::Kind;
+    std::size_t found = 0;
+    for (const Workspace& w : workspaces) {
+        if (found == m_entries.size())
+            break;
+        auto it = m_entries.find(w.id);
+        if (it == m_entries.end())
+            continue;
+        ++found;
+        // A session that lost its terminal with the workspace's end (stuck on the PTY it
+        // lost, closed, reconnecting to nothing) would otherwise stay so after the workspace
+        // runs again: only an ended session is opened afresh by the page.
+        WorkspaceSession& session = it->second.live->session();
+        const Kind kind = session.state().kind;
+        if (isTerminal(w.status) && kind != Kind::idle && kind != Kind::sessionEnded)
+            session.open(w);
+    }
+}
+
 void SessionStore::scheduleHibernation(Entry& entry) {
     // The countdown that began when the workspace first went inactive stands.
     if (entry.sleeping)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 #include "attach/WorkspaceSession.h"
 #include "platform/Cancellation.h"
 #include "state/WorkspaceLive.h"
+#include "wire/WireWorkspaces.h"
 
 namespace varnu {
 
@@ -59,6 +61,10 @@ public:
     void detach(const QString& workspaceId);
     void detachAll();
     void hibernate(const QString& workspaceId);
+    // The newest records of the workspaces: a held session whose workspace is over
+    // (completed, failed, discarded) ends now, shown or not, so that its page, made when its
+    // tab comes back, finds it ended and attaches afresh once the workspace runs again.
+    void followWorkspaces(const QList<Workspace>& workspaces);
 
     WorkspaceLive* live(const QString& workspaceId) const;
     WorkspaceSession* session(const QString& workspaceId) const;

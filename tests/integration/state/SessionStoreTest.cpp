@@ -163,5 +163,35 @@ TEST_F(SessionStoreTest, AnOldCountdownNeverHibernatesTheWorkspaceOpenedAgain) {
     EXPECT_FALSE(store->hasTimer("A"));
 }
 
+// The newest records end what is over, whether a page shows it or not: a held session
+// whose workspace finished (even one stuck on the PTY it lost meanwhile) ends with no
+// socket, so that its page later opens it afresh once the workspace runs again. A live
+// workspace's session carries on, and one nobody opened stays unopened.
+TEST_F(SessionStoreTest, AWorkspaceThatIsOverEndsItsHeldSession) {
+    WorkspaceSession* done = openReady("A");
+    WorkspaceSession* live = openReady("B");
+    WorkspaceSession* unopened = &store->ensure("C")->session();
+    WorkspaceSession* lost = openReady("D");
+    server->area<dev::AttachArea>().closeAttached("D", 4500, "session_gone", "session_gone",
+                                                  "the shell exited");
+    ASSERT_TRUE(test::spinUntil([&] { return lost->state().kind == SessionKind::stuck; }));
+    const auto record = [](const char* id, WorkspaceStatus status) {
+        Workspace w;
+        w.id = QString::fromLatin1(id);
+        w.status = status;
+        return w;
+    };
+    store->followWorkspaces(
+        {record("A", WorkspaceStatus::completed), record("B", WorkspaceStatus::running),
+         record("C", WorkspaceStatus::failed), record("D", WorkspaceStatus::failed)});
+    EXPECT_EQ(done->state().kind, SessionKind::sessionEnded);
+    EXPECT_FALSE(done->hasSocket());
+    EXPECT_EQ(live->state().kind, SessionKind::ready);
+    EXPECT_TRUE(live->hasSocket());
+    EXPECT_EQ(unopened->state().kind, SessionKind::idle);
+    EXPECT_EQ(lost->state().kind, SessionKind::sessionEnded);
+    EXPECT_TRUE(test::spinUntil([&] { return server->openSocketCount() == 1; }));
+}
+
 }  // namespace
 }  // namespace varnu

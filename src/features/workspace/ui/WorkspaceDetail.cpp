@@ -688,10 +688,10 @@ void WorkspaceDetail::followWorkspaces() {
             m_slots.followShareControl(m_shareControl, w);
         const bool ended =
             m_session && m_session->state().kind == WorkspaceSession::State::Kind::sessionEnded;
-        // A workspace that runs again (resumed or restarted in place) gets its terminal back;
-        // one whose session ended (stopped, or over on its host) ends its terminal too: no
-        // socket, nothing typed goes anywhere, and the ended panel shows in its place.
-        if (m_session && wasOver != over && ended != over)
+        // A workspace that runs again (resumed or restarted in place) gets its terminal back.
+        // One whose session ended (stopped, or over on its host) had its terminal ended by
+        // the session store: no socket, nothing typed goes anywhere, the ended panel shows.
+        if (m_session && wasOver && !over && ended)
             m_session->open(w);
         refresh();
         acknowledgeIfSeen();

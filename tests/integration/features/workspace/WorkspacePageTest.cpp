@@ -18,6 +18,7 @@
 #include "design/ui/ThemedLabel.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
+#include "devserver/WorkspaceAttention.h"
 #include "e2e/E2EGate.h"
 #include "e2e/ui/E2EBannerView.h"
 #include "features/session_controls/ui/SessionCommandsMenu.h"
@@ -71,6 +72,20 @@ protected:
             if (item.kind == SidebarItem::Kind::workspaceRow && item.workspace->id == id)
                 return item.workspace->displayName();
         return {};
+    }
+    WorkspaceStatus listedStatus(const QString& id) const {
+        for (const Workspace& w : model->workspaces())
+            if (w.id == id)
+                return w.status;
+        return WorkspaceStatus::unknown;
+    }
+    // Attach sockets of the workspace's agent terminal the server accepted.
+    int attaches(const QString& id) const {
+        int n = 0;
+        for (const dev::Request& r : server->requests())
+            n += r.method == "WS" && r.path == "workspaces/" + id + "/attach" &&
+                 r.query.queryItemValue("kind") != QLatin1String("shell");
+        return n;
     }
     int patches(const QString& id) const {
         int n = 0;
@@ -219,6 +234,58 @@ TEST_F(WorkspacePageTest, AWorkspaceResumedWhileAwayReopensWhenItsPageComesBack)
     EXPECT_FALSE(page->showsEndedPanel());
     EXPECT_FALSE(page->sessionIsOver());
     EXPECT_TRUE(page->pane()->isVisible());
+}
+
+// The workspace goes on while the dashboard is in front: it waits for input, finishes (its
+// terminal is gone on the host, and the socket says the PTY was lost), fails, then runs
+// again, each step seen by a refresh of the lists as the app's poll would. Back on its tab
+// the page attaches afresh: the terminal is live and what is typed reaches the new shell,
+// not a pane stuck on "attach failed" with only Delete to press.
+TEST_F(WorkspacePageTest, AWorkspaceThatRanAgainBehindTheDashboardAttachesAfreshWhenShown) {
+    const QString id = QStringLiteral("w_nav_quiet");
+    using Kind = WorkspaceSession::State::Kind;
+    WorkspaceDetail* page = open(id);
+    ASSERT_NE(page, nullptr);
+    WorkspaceSession* session = page->session();
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000));
+
+    shell->tabs().setActive(VarnuTab::overview());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
+    const struct {
+        WorkspaceStatus status;
+        bool needsAttention;
+    } steps[] = {{WorkspaceStatus::awaitingInput, true},
+                 {WorkspaceStatus::completed, true},
+                 {WorkspaceStatus::failed, true},
+                 {WorkspaceStatus::running, false}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(dev::setWorkspaceAttention(*server, id, step.status, step.needsAttention));
+        // The host's end of the terminal closes before the poll hears of the end.
+        if (step.status == WorkspaceStatus::completed)
+            ASSERT_TRUE(
+                test::spinUntil([&] { return session->state().kind == Kind::stuck; }, 10000));
+        test::runTask(model->refreshWorkspaces());
+    }
+    ASSERT_EQ(listedStatus(id), WorkspaceStatus::running);
+
+    const int attachesBefore = attaches(id);
+    page = open(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->session(), session);
+    ASSERT_TRUE(test::spinUntil([&] { return session->state().kind == Kind::ready; }, 10000))
+        << session->state().describe().toStdString();
+    EXPECT_EQ(attaches(id), attachesBefore + 1);
+    EXPECT_FALSE(page->showsEndedPanel());
+    EXPECT_FALSE(page->sessionIsOver());
+    TerminalView* view = page->pane()->terminalView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->size().isEmpty());
+    QTest::keyClicks(view, "echo again-$((6*7))");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil(
+        [view] { return view->emulator().screenText().contains("again-42"); }, 10000));
 }
 
 // Resume pressed from the keyboard on the ended panel: while the panel gives way to the
