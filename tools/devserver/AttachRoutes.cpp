@@ -238,7 +238,7 @@ void registerAttachRoutes(DevServer& server) {
         if (const Workspace* w = demo(server).workspace(id);
             w && w->e2eEnabled && hostHasX25519(server, w->agentHostId)) {
             server.area<E2EAttachArea>().attach(server, ws, id, hostKeys(server, w->agentHostId),
-                                                shell);
+                                                shell, plain);
             return;
         }
         QObject::connect(shell, &PtyShell::output, ws,

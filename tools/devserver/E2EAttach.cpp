@@ -32,7 +32,7 @@ TranscriptFeed::Sealer transcriptSealer(std::shared_ptr<SimulatedAgentCrypto> ag
 }
 
 void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& workspaceId,
-                           const SimulatedHostKeys& keys, PtyShell* shell) {
+                           const SimulatedHostKeys& keys, PtyShell* shell, bool sealedSnapshot) {
     auto agent = std::make_shared<SimulatedAgentCrypto>(workspaceId, keys);
     // Opened uploads land in the workspace's uploads folder, as plain ones do.
     agent->storeUpload = [&server, workspaceId](const SimulatedAgentCrypto::Upload& upload) {
@@ -70,7 +70,7 @@ void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& wor
     TranscriptFeed& transcript = server.area<TranscriptFeed>();
     QObject::connect(
         ws, &QWebSocket::textMessageReceived, ws,
-        [&attach, &transcript, ws, guard, agent, send, snapshotSeq,
+        [this, &attach, &transcript, ws, guard, agent, send, snapshotSeq,
          workspaceId](const QString& text) {
             attach.received << text;
             if (!guard)
@@ -101,9 +101,18 @@ void E2EAttachArea::attach(DevServer& server, QWebSocket* ws, const QString& wor
                     guard->write(agent->inputs.at(i));
                 for (const QString& answer : answers)
                     send(answer);
+                if (agent->hasKey())
+                    m_devices.insert(workspaceId, agent->devicePub());
             }
         });
-    send(frameText({{"type", "attached"}}));
+    QJsonObject attached{{"type", "attached"}};
+    if (const QByteArray device = m_devices.value(workspaceId);
+        sealedSnapshot && !device.isEmpty()) {
+        const qint64 seq = ++*snapshotSeq;
+        attached.insert("enc", agent->sealSnapshotAhead(device, shell->replay().toUtf8(), seq));
+        attached.insert("seq", seq);
+    }
+    send(frameText(attached));
 }
 
 void E2EAttachArea::invalidate(const QString& workspaceId, const QString& reason) {

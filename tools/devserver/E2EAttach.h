@@ -31,9 +31,12 @@ public:
     };
 
     // Runs `ws` as an encrypted attach of `workspaceId` on `shell`, whose host signs with
-    // `keys`. Sends "attached" without any clear content.
+    // `keys`. Sends "attached" without any clear content. With `sealedSnapshot` (the plain
+    // shell, which never asks for one) "attached" carries the shell's screen sealed to the
+    // device last heard on the workspace, which its coming hello unlocks; the agent's own
+    // terminal asks for its snapshot once its key is ready.
     void attach(DevServer& server, QWebSocket* ws, const QString& workspaceId,
-                const SimulatedHostKeys& keys, PtyShell* shell);
+                const SimulatedHostKeys& keys, PtyShell* shell, bool sealedSnapshot = false);
 
     // The agent drops its key on every encrypted socket of the workspace, for `reason`
     // ("mac_fail", "unknown_kid", "salt_drift").
@@ -55,6 +58,8 @@ private:
     };
     QHash<QString, QList<Link>> m_links;
     QHash<QString, Refusal> m_refusals;
+    // The X25519 key of the device whose hello was answered last, by workspace.
+    QHash<QString, QByteArray> m_devices;
 };
 
 // Seals the transcript a socket is sent with that socket's agent.

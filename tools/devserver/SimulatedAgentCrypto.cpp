@@ -125,9 +125,14 @@ QString SimulatedAgentCrypto::answerHello(const QString& deviceKid, const QStrin
     if (b64(kid) != deviceKid)
         return text({{"type", "session_key_refused"}, {"reason", "kid_mismatch"}});
     m_kidHex = QString::fromLatin1(kid.toHex());
-    const QByteArray salt = Crypto::randomBytes(32);
-    const QByteArray shared = Crypto::x25519SharedSecret(m_keys.x25519Private, *devicePub);
-    m_key = Crypto::hkdfSha256(shared, salt, "varnu/e2e/v1|" + m_workspaceId.toUtf8(), 32);
+    // The device a snapshot was sealed ahead for agrees on that snapshot's key.
+    const QByteArray salt = !m_aheadSalt.isEmpty() && m_aheadDevicePub == *devicePub
+                                ? m_aheadSalt
+                                : Crypto::randomBytes(32);
+    m_aheadDevicePub.clear();
+    m_aheadSalt.clear();
+    m_key = deriveKey(*devicePub, salt);
+    m_devicePub = *devicePub;
     const QString saltB64 = b64(salt);
     const QString pubB64 = b64(m_keys.x25519Public);
     const QString signedText = m_workspaceId + "|" + deviceKid + "|" + saltB64 + "|" + pubB64 +
@@ -160,12 +165,34 @@ std::optional<QByteArray> SimulatedAgentCrypto::openClientEnvelope(const QJsonOb
     }
 }
 
+QByteArray SimulatedAgentCrypto::deriveKey(const QByteArray& devicePub,
+                                           const QByteArray& salt) const {
+    const QByteArray shared = Crypto::x25519SharedSecret(m_keys.x25519Private, devicePub);
+    return Crypto::hkdfSha256(shared, salt, "varnu/e2e/v1|" + m_workspaceId.toUtf8(), 32);
+}
+
+QJsonObject SimulatedAgentCrypto::sealSnapshotAhead(const QByteArray& devicePub,
+                                                    const QByteArray& plaintext, qint64 seq) {
+    m_aheadDevicePub = devicePub;
+    m_aheadSalt = Crypto::randomBytes(32);
+    const QString kidHex = QString::fromLatin1(Crypto::sha256(devicePub).left(8).toHex());
+    return QJsonDocument::fromJson(sealWith(deriveKey(devicePub, m_aheadSalt), kidHex, plaintext,
+                                            QStringLiteral("workspace.output.snapshot"), seq))
+        .object();
+}
+
 QByteArray SimulatedAgentCrypto::sealEnvelope(const QByteArray& plaintext, const QString& type,
                                               qint64 seq) {
+    return sealWith(*m_key, m_kidHex, plaintext, type, seq);
+}
+
+QByteArray SimulatedAgentCrypto::sealWith(const QByteArray& key, const QString& kidHex,
+                                          const QByteArray& plaintext, const QString& type,
+                                          qint64 seq) const {
     const QByteArray nonce = Crypto::randomBytes(12);
-    const QString aad = "workspace:" + m_workspaceId + "|device:" + m_kidHex + "|" + type + "|" +
+    const QString aad = "workspace:" + m_workspaceId + "|device:" + kidHex + "|" + type + "|" +
                         QString::number(seq);
-    const QByteArray ct = Crypto::aes256GcmSeal(*m_key, nonce, plaintext, aad.toUtf8());
+    const QByteArray ct = Crypto::aes256GcmSeal(key, nonce, plaintext, aad.toUtf8());
     return QJsonDocument(QJsonObject{{"v", 1},
                                      {"alg", kAlg},
                                      {"nonce", b64(nonce)},

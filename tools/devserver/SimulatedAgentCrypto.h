@@ -62,6 +62,15 @@ public:
     // odd frames: returns the "enc" object's JSON text.
     QByteArray sealEnvelope(const QByteArray& plaintext, const QString& type, qint64 seq);
 
+    // The snapshot an agent sends with "attached", sealed before the key exchange for the
+    // device it expects: the key the next hello from that device agrees on is made now and
+    // its salt kept for the answer. A hello from another device gets a key of its own, and
+    // the snapshot stays sealed to it. Returns the "enc" object.
+    QJsonObject sealSnapshotAhead(const QByteArray& devicePub, const QByteArray& plaintext,
+                                  qint64 seq);
+    // The X25519 public key of the device whose hello was answered last (empty before).
+    const QByteArray& devicePub() const { return m_devicePub; }
+
     bool hasKey() const { return m_key.has_value(); }
     const QByteArray& sessionKey() const { return *m_key; }
     QString deviceKidHex() const { return m_kidHex; }
@@ -86,9 +95,17 @@ private:
                                                  qint64 seq);
     Upload* findUpload(const QString& uploadId);
 
+    QByteArray deriveKey(const QByteArray& devicePub, const QByteArray& salt) const;
+    QByteArray sealWith(const QByteArray& key, const QString& kidHex, const QByteArray& plaintext,
+                        const QString& type, qint64 seq) const;
+
     QString m_workspaceId;
     SimulatedHostKeys m_keys;
     std::optional<QByteArray> m_key;
+    QByteArray m_devicePub;
+    // The device a snapshot was sealed ahead for, and the salt its hello is answered with.
+    QByteArray m_aheadDevicePub;
+    QByteArray m_aheadSalt;
     QString m_kidHex;
     qint64 m_outSeq = 0;
 };

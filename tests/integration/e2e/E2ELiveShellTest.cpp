@@ -259,5 +259,64 @@ TEST_F(E2ELiveShellTest, ThePlainShellIsSealedOnItsOwnChannel) {
     plain.teardown();
 }
 
+// The plain shell never asks for a snapshot: its screen comes back, after every reconnect
+// and every re-show, from the one the agent seals with "attached" before the key exchange,
+// which the hello that follows unlocks.
+TEST_F(E2ELiveShellTest, ThePlainShellRedrawsItsSealedSnapshotAfterAReconnectAndAReshow) {
+    openTrusted();
+    auto driver = std::make_unique<E2EAttachDriver>(
+        E2EGateServices::live(*api, &registry, &trust, &pins, nullptr, clock), clock);
+    ShellSession plain(*auth, std::move(driver), clock, SessionStore::spawnThrough(*api),
+                       workspace);
+    const auto text = [&] {
+        TerminalEmulator& e = plain.terminal()->emulator();
+        e.drainQueue();
+        QString all;
+        for (int i = 0; i < e.lineCount(); ++i)
+            all += e.lineText(i) + '\n';
+        return all;
+    };
+    const auto attaches = [&] {
+        int n = 0;
+        for (const dev::Request& r : server->requests())
+            n += r.method == "WS" && r.query.queryItemValue("kind") == QLatin1String("shell");
+        return n;
+    };
+    plain.open();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return plain.state() == ShellSession::State::ready(true); }, 10000))
+        << plain.state().describe().toStdString();
+    plain.sendInput("echo kept-$((3*5))\r");
+    ASSERT_TRUE(test::spinUntil([&] { return text().contains("kept-15"); }))
+        << text().toStdString();
+
+    // The agent drops the socket; the reconnect clears the screen and draws the snapshot.
+    const int before = attaches();
+    server->area<dev::AttachArea>().closeAttached(dev::AttachArea::shellKey(kWorkspace), 4503,
+                                                  "agent_not_connected");
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return plain.state().kind == ShellSession::State::Kind::reconnecting; }));
+    clock.advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(test::spinUntil([&] { return attaches() == before + 1; }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return plain.state() == ShellSession::State::ready(true) && text().contains("kept-15");
+    })) << text().toStdString();
+    EXPECT_EQ(text().count("kept-15"), 1) << text().toStdString();  // drawn over a clear screen
+
+    // Away and back (the pane hidden, then shown): a new terminal, drawn from the snapshot.
+    plain.teardown();
+    EXPECT_FALSE(text().contains("kept-15"));
+    plain.open();
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return plain.state() == ShellSession::State::ready(true) && text().contains("kept-15");
+        },
+        10000))
+        << text().toStdString();
+    for (const QString& frame : server->area<dev::E2EAttachArea>().relayed)
+        EXPECT_FALSE(frame.contains("kept-15")) << frame.toStdString();
+    plain.teardown();
+}
+
 }  // namespace
 }  // namespace varnu
