@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QWebSocket>
 
+#include "attach/CloseCodes.h"
 #include "attach/TranscriptWatchSession.h"
 #include "attach/ViewerChannel.h"
 #include "devserver/DemoState.h"
@@ -41,6 +42,9 @@ protected:
         DevServerFixture::TearDown();
     }
     dev::TranscriptWatchArea& area() { return server->area<dev::TranscriptWatchArea>(); }
+    const dev::TranscriptWatchArea& area() const {
+        return server->area<dev::TranscriptWatchArea>();
+    }
 
     void make(TranscriptWatchSession::PrepareChannel prepare = {}, SealedMemory* sealed = nullptr) {
         watch = std::make_unique<TranscriptWatchSession>(auth, clock, conversation,
@@ -81,10 +85,51 @@ protected:
         return false;
     }
 
+    // The server says `frame` on the watch's open socket.
+    void say(const QString& frame) {
+        for (const auto& s : area().sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                s->sendTextMessage(frame);
+    }
+    void closeOpenSocket(QWebSocketProtocol::CloseCode code, const QString& reason = {}) {
+        for (const auto& s : area().sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                s->close(code, reason);
+    }
+    // Every frame the conversation sends from here on is also kept in `sent`.
+    void recordConversationSends() {
+        auto inner = conversation.send;
+        conversation.send = [this, inner](const QString& text) {
+            sent << text;
+            if (inner)
+                inner(text);
+        };
+    }
+    int sentCount(const QString& type) const {
+        int n = 0;
+        for (const QString& text : sent)
+            n += text.contains("\"type\":\"" + type + "\"");
+        return n;
+    }
+    // Frames of `type` the server has had from the watch, on every socket.
+    int serverHad(const QString& type) const {
+        int n = 0;
+        for (const QString& text : area().received)
+            n += text.contains("\"type\":\"" + type + "\"");
+        return n;
+    }
+    static QString stateFrame(std::optional<QString> reason) {
+        return reason ? QStringLiteral(
+                            R"({"type":"transcript_state","available":false,"reason":"%1"})")
+                            .arg(*reason)
+                      : QStringLiteral(R"({"type":"transcript_state","available":true})");
+    }
+
     test::ManualClock clock;
     test::FakeAttachAuth auth{clock};
     ConversationModel conversation{clock};
     std::unique_ptr<TranscriptWatchSession> watch;
+    QStringList sent;
 };
 
 TEST_F(TranscriptWatchSessionTest, WatchesTheSharedConversation) {
@@ -188,6 +233,118 @@ TEST_F(TranscriptWatchSessionTest, ClosePolicy) {
         EXPECT_EQ(watch->state().label, QString::fromUtf8(c.label)) << c.code << c.reason;
         watch.reset();
     }
+}
+
+// What the server says of the transcript's availability. A share-block reason holds the
+// watch blocked and stays from the conversation; availability coming back lifts the block
+// and, while the conversation is shown, has it subscribe afresh (hidden, it only lifts it;
+// with no block, nothing); any other reason is the conversation's own to show.
+TEST_F(TranscriptWatchSessionTest, TranscriptStateFramesBlockLiftOrReachTheConversation) {
+    shortRecording();
+    make();
+    watch->open(share());
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
+    recordConversationSends();
+
+    say(stateFrame("suspended"));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->block() == "suspended"; }));
+    EXPECT_EQ(conversation.unavailable(), std::nullopt);
+
+    const int subscribes = serverHad("transcript.subscribe");
+    say(stateFrame(std::nullopt));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->block() == std::nullopt; }));
+    EXPECT_EQ(sentCount("transcript.unsubscribe"), 1);
+    EXPECT_EQ(sentCount("transcript.subscribe"), 1);
+    EXPECT_TRUE(conversation.isVisible());
+    // The server's answer to the new subscription goes out before anything said below.
+    ASSERT_TRUE(
+        test::spinUntil([&] { return serverHad("transcript.subscribe") == subscribes + 1; }));
+
+    // Available with nothing blocked changes nothing; the next frame shows it was read.
+    sent.clear();
+    say(stateFrame(std::nullopt));
+    say(stateFrame("pending"));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->block() == "pending"; }));
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(' ').toStdString();
+
+    say(stateFrame("waiting_for_session"));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return conversation.unavailable() == QStringLiteral("waiting_for_session"); }));
+    EXPECT_EQ(watch->block(), std::nullopt);
+
+    // Hidden: the block lifts, and nothing is subscribed for a conversation nobody sees.
+    conversation.hide();
+    say(stateFrame("revoked"));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->block() == "revoked"; }));
+    sent.clear();
+    say(stateFrame(std::nullopt));
+    ASSERT_TRUE(test::spinUntil([&] { return watch->block() == std::nullopt; }));
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(' ').toStdString();
+    EXPECT_FALSE(conversation.isVisible());
+}
+
+// A device the agent wants is named by the note the channel preparation left, when it left
+// one: without a channel to the host the reader is told the host could not be checked.
+TEST_F(TranscriptWatchSessionTest, ADeviceRequiredBlockNamesTheHandshakesNote) {
+    shortRecording();
+    const auto prepare =
+        [this](QString workspaceId, QString,
+               std::optional<QString>) -> QCoro::Task<TranscriptWatchSession::Channel> {
+        co_return TranscriptWatchSession::Channel{
+            std::make_shared<E2ESession>(workspaceId, test::vectorIdentity(), "fp",
+                                         test::vectorHostKey(), clock),
+            false};
+    };
+    struct Case {
+        bool channel;  // prepared, then refused as not encrypted: no note left
+        const char* block;
+    };
+    for (const Case c : {Case{false, "host_key_unverifiable"}, Case{true, "e2e_device_required"}}) {
+        area().helloAnswer =
+            c.channel ? R"({"type":"session_key_refused","reason":"not_e2e"})" : QString();
+        make(c.channel ? TranscriptWatchSession::PrepareChannel(prepare) : nullptr);
+        const int subscribes = serverHad("transcript.subscribe");
+        watch->open(share());
+        // Subscribed in the clear, and the server's answer sent, before the frame below.
+        ASSERT_TRUE(test::spinUntil([&] {
+            return watch->state().kind == WatchKind::watching && !watch->encrypted() &&
+                   serverHad("transcript.subscribe") == subscribes + 1;
+        })) << c.block;
+        EXPECT_EQ(watch->handshakeNote().has_value(), !c.channel) << c.block;
+        say(stateFrame("e2e_device_required"));
+        ASSERT_TRUE(test::spinUntil([&] { return watch->block().has_value(); })) << c.block;
+        EXPECT_EQ(watch->block(), QString::fromLatin1(c.block));
+        EXPECT_EQ(conversation.unavailable(), std::nullopt) << c.block;
+        watch.reset();
+    }
+}
+
+// A close is judged by the first error frame that carried a code on its connection, not by
+// the latest, and a reconnect starts without it.
+TEST_F(TranscriptWatchSessionTest, ACloseIsJudgedByItsConnectionsFirstCodedError) {
+    shortRecording();
+    make();
+    watch->open(share());
+    ASSERT_TRUE(test::spinUntil([&] { return !conversation.events().empty(); }));
+
+    // "Not connected" first: a close that says nothing else is retried.
+    say(R"({"type":"error","code":"agent_not_connected"})");
+    say(R"({"type":"error","code":"no_agent_user"})");
+    closeOpenSocket(QWebSocketProtocol::CloseCodeNormal);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return watch->state() == TranscriptWatchSession::State{WatchKind::reconnecting, 1, {}};
+    })) << watch->state().label.toStdString();
+    clock.advance(500ms);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return area().connections == 2 && watch->state().kind == WatchKind::watching; }));
+
+    // A fresh connection: an error without a code keeps nothing, the next one counts.
+    say(R"({"type":"error","message":"something went wrong"})");
+    say(R"({"type":"error","code":"no_agent_user"})");
+    say(R"({"type":"error","code":"agent_not_connected"})");
+    closeOpenSocket(QWebSocketProtocol::CloseCodeNormal);
+    ASSERT_TRUE(waitForKind(WatchKind::closed));
+    EXPECT_EQ(watch->state().label, CloseCodes::label(4412));
 }
 
 // The agent may say a conversation is not encrypted; a conversation this computer has seen
