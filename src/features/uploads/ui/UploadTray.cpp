@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +30,118 @@ constexpr int kStatusLines = 3;
 constexpr qreal kShadowRadius = 12;
 constexpr int kShadowOffset = 4;
 }  // namespace
+
+// One upload's row: its widgets are made once and follow the upload's phase. The row after
+// it is set off by a hairline that the row draws under itself, hidden on the last row.
+class UploadRow final : public QWidget {
+public:
+    UploadRow(UploadCoordinator& coordinator, const QUuid& id, QWidget* parent)
+        : QWidget(parent), m_coordinator(&coordinator), m_id(id) {
+        setObjectName(QStringLiteral("uploadRow"));
+        auto* outer = BareBox::columnOf(this, 0);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
+        column->setSpacing(Spacing::xs);
+        outer->addLayout(column);
+        m_line = new BillingHairline(Qt::Horizontal, Role::Hairline, this);
+        outer->addWidget(m_line);
+
+        auto* top = new QHBoxLayout;
+        top->setSpacing(Spacing::m);
+        m_name = new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
+                                 Role::Text, Qt::ElideMiddle, this);
+        m_name->setObjectName(QStringLiteral("uploadRowName"));
+        top->addWidget(m_name, 1);
+        top->addSpacing(4);
+        m_retry = new UploadTextButton(QStringLiteral("Try again"), Role::Accent, this);
+        m_retry->setObjectName(QStringLiteral("uploadRowRetry"));
+        act(m_retry, &UploadCoordinator::retry);
+        top->addWidget(m_retry);
+        m_cancel = cross(Role::TextDim, QStringLiteral("Cancel"), "uploadRowCancel",
+                         &UploadCoordinator::cancel);
+        top->addWidget(m_cancel);
+        m_lock = new SymbolView(QStringLiteral("lock"), TypeScale::micro, Role::TextFaint, this);
+        m_lock->setObjectName(QStringLiteral("uploadRowLock"));
+        m_lock->setToolTip(
+            QStringLiteral("Encrypted attachments are sent in one go and can't be interrupted"));
+        top->addWidget(m_lock);
+        m_dismiss = cross(Role::TextFaint, QStringLiteral("Dismiss"), "uploadRowDismiss",
+                          &UploadCoordinator::dismiss);
+        top->addWidget(m_dismiss);
+        column->addLayout(top);
+
+        m_status = new ThemedLabel(QString(),
+                                   VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
+                                   Role::TextDim, this);
+        m_status->setObjectName(QStringLiteral("uploadRowStatus"));
+        m_status->setWordWrap(true);
+        m_status->setMaximumHeight(QFontMetrics(m_status->font()).lineSpacing() * kStatusLines);
+        column->addWidget(m_status);
+        // The bar keeps a little more room above it than the lines keep between them.
+        m_barBox = new QWidget(this);
+        auto* barLayout = BareBox::columnOf(m_barBox, 0);
+        barLayout->setContentsMargins(0, Spacing::xxs, 0, 0);
+        m_bar = new UploadProgressBar(m_barBox);
+        m_bar->setObjectName(QStringLiteral("uploadRowBar"));
+        barLayout->addWidget(m_bar);
+        column->addWidget(m_barBox);
+    }
+
+    // Shows the upload as it is now.
+    void follow(const UploadItem& item, bool last) {
+        const UploadPresentation::Row look = UploadPresentation::row(item);
+        if (accessibleName() != item.name)
+            setAccessibleName(item.name);
+        m_name->setFullText(item.name);
+        using Trailing = UploadPresentation::Row::Trailing;
+        m_retry->setVisible(look.offersRetry);
+        m_cancel->setVisible(look.trailing == Trailing::cancel);
+        m_lock->setVisible(look.trailing == Trailing::lock);
+        m_dismiss->setVisible(look.trailing == Trailing::dismiss);
+        m_status->setText(look.status);
+        if (m_status->role() != look.statusRole)
+            m_status->setRole(look.statusRole);
+        if (look.determinateBar)
+            m_bar->setFraction(look.fraction);
+        else if (look.indeterminateBar && !m_bar->indeterminate())
+            m_bar->setIndeterminate();
+        m_barBox->setVisible(look.determinateBar || look.indeterminateBar);
+        m_line->setVisible(!last);
+    }
+
+    // The row's buttons, in the order Tab reaches them.
+    std::vector<QWidget*> controls() const { return {m_retry, m_cancel, m_dismiss}; }
+
+private:
+    // The button calls `action` with this row's upload, while the queue is there.
+    void act(QAbstractButton* button, void (UploadCoordinator::*action)(const QUuid&)) {
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
+            if (m_coordinator)
+                ((*m_coordinator).*action)(m_id);
+        });
+    }
+    // The cross at the row's end.
+    QAbstractButton* cross(Role role, const QString& tip, const char* name,
+                           void (UploadCoordinator::*action)(const QUuid&)) {
+        auto* button =
+            uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro, role, tip, this);
+        button->setObjectName(QString::fromLatin1(name));
+        act(button, action);
+        return button;
+    }
+
+    QPointer<UploadCoordinator> m_coordinator;
+    const QUuid m_id;
+    ElidedLabel* m_name;
+    UploadTextButton* m_retry;
+    QAbstractButton* m_cancel;
+    SymbolView* m_lock;
+    QAbstractButton* m_dismiss;
+    ThemedLabel* m_status;
+    QWidget* m_barBox;
+    UploadProgressBar* m_bar;
+    BillingHairline* m_line;
+};
 
 UploadTray::UploadTray(UploadCoordinator& coordinator, QWidget* parent)
     : QWidget(parent), m_coordinator(&coordinator) {
@@ -95,34 +208,39 @@ void UploadTray::scheduleRefresh() {
 }
 
 void UploadTray::refresh() {
-    if (!m_coordinator) {
-        hide();
-        return;
-    }
-    const auto& items = m_coordinator->items();
-    while (QLayoutItem* old = m_rows->takeAt(0)) {
-        delete old->widget();
-        delete old;
+    const std::vector<UploadItem> none;
+    const std::vector<UploadItem>& items = m_coordinator ? m_coordinator->items() : none;
+    QSet<QUuid> listed;
+    for (const UploadItem& item : items)
+        listed.insert(item.id);
+    for (auto it = m_rowOf.begin(); it != m_rowOf.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        std::erase(m_order, it.value());
+        delete it.value();
+        it = m_rowOf.erase(it);
     }
     if (items.empty()) {
+        m_revealed.reset();
         hide();
         return;
     }
     m_title->setText(UploadPresentation::trayTitle(m_coordinator->activeCount()));
     m_clear->setVisible(std::any_of(items.begin(), items.end(),
                                     [](const UploadItem& i) { return !i.phase.isActive(); }));
-    for (int i = 0; i < int(items.size()); ++i) {
-        // Shown now: a child added to a shown parent is shown only later, and until then
-        // the layout counts it as empty, so the list would be measured without its rows.
-        QWidget* row = makeRow(i);
-        m_rows->addWidget(row);
-        row->show();
-        if (i + 1 < int(items.size())) {
-            auto* line = new BillingHairline(Qt::Horizontal, Role::Hairline, m_list);
-            m_rows->addWidget(line);
-            line->show();
-        }
+    std::vector<UploadRow*> order;
+    order.reserve(items.size());
+    for (const UploadItem& item : items) {
+        UploadRow*& row = m_rowOf[item.id];
+        if (!row)
+            row = new UploadRow(*m_coordinator, item.id, m_list);
+        // A row counts as the last by its id, so a name shared by two rows never matters.
+        row->follow(item, item.id == items.back().id);
+        order.push_back(row);
     }
+    arrange(std::move(order));
     // The rows wrap their status lines, so their height depends on the card's width.
     m_rows->activate();
     const int listHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(kCardWidth)
@@ -132,87 +250,40 @@ void UploadTray::refresh() {
     raise();
     updateGeometry();
     adjustSize();
+    revealCurrent();
 }
 
-QWidget* UploadTray::makeRow(int index) {
-    const UploadItem item = m_coordinator->items().at(size_t(index));
-    const UploadPresentation::Row look = UploadPresentation::row(item);
-    auto* row = new QWidget(m_list);
-    row->setObjectName(QStringLiteral("uploadRow"));
-    row->setAccessibleName(item.name);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(Spacing::l, Spacing::m, Spacing::l, Spacing::m);
-    column->setSpacing(Spacing::xs);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(Spacing::m);
-    auto* name = new ElidedLabel(VarnuFont::font(VarnuFont::Face::Regular, TypeScale::body),
-                                 Role::Text, Qt::ElideMiddle);
-    name->setObjectName(QStringLiteral("uploadRowName"));
-    name->setFullText(item.name);
-    top->addWidget(name, 1);
-    top->addSpacing(4);
-    QPointer<UploadCoordinator> coordinator = m_coordinator;
-    const QUuid id = item.id;
-    if (look.offersRetry) {
-        auto* retry = new UploadTextButton(QStringLiteral("Try again"), Role::Accent, row);
-        retry->setObjectName(QStringLiteral("uploadRowRetry"));
-        connect(retry, &QAbstractButton::clicked, this, [coordinator, id] {
-            if (coordinator)
-                coordinator->retry(id);
-        });
-        top->addWidget(retry);
-    }
-    // The cross at the row's end: pressed, it asks the coordinator to `act` on this upload.
-    const auto addCross = [&](Role role, const QString& tip, const QString& name,
-                              void (UploadCoordinator::*act)(const QUuid&)) {
-        auto* cross = uploadSymbolButton(QStringLiteral("xmark"), TypeScale::micro, role, tip, row);
-        cross->setObjectName(name);
-        connect(cross, &QAbstractButton::clicked, this, [coordinator, id, act] {
-            if (coordinator)
-                ((*coordinator).*act)(id);
-        });
-        top->addWidget(cross);
-    };
-    switch (look.trailing) {
-        case UploadPresentation::Row::Trailing::cancel:
-            addCross(Role::TextDim, QStringLiteral("Cancel"), QStringLiteral("uploadRowCancel"),
-                     &UploadCoordinator::cancel);
-            break;
-        case UploadPresentation::Row::Trailing::lock: {
-            auto* lock =
-                new SymbolView(QStringLiteral("lock"), TypeScale::micro, Role::TextFaint, row);
-            lock->setObjectName(QStringLiteral("uploadRowLock"));
-            lock->setToolTip(QStringLiteral(
-                "Encrypted attachments are sent in one go and can't be interrupted"));
-            top->addWidget(lock);
-            break;
+void UploadTray::arrange(std::vector<UploadRow*> order) {
+    if (order == m_order)
+        return;
+    m_order = std::move(order);
+    while (QLayoutItem* old = m_rows->takeAt(0))
+        delete old;
+    QWidget* previous = m_clear;
+    for (UploadRow* row : m_order) {
+        m_rows->addWidget(row);
+        // The list's children in the order shown, for whatever walks them (assistive
+        // technology reads them so).
+        row->raise();
+        // Shown now: a child added to a shown parent is shown only later, and until then
+        // the layout counts it as empty, so the list would be measured without its rows.
+        row->show();
+        // Tab walks the rows in the order they are shown, whenever each was added.
+        for (QWidget* control : row->controls()) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
         }
-        case UploadPresentation::Row::Trailing::dismiss:
-            addCross(Role::TextFaint, QStringLiteral("Dismiss"), QStringLiteral("uploadRowDismiss"),
-                     &UploadCoordinator::dismiss);
-            break;
     }
-    column->addLayout(top);
+}
 
-    auto* status =
-        new ThemedLabel(look.status, VarnuFont::font(VarnuFont::Face::Regular, TypeScale::footnote),
-                        look.statusRole, row);
-    status->setObjectName(QStringLiteral("uploadRowStatus"));
-    status->setWordWrap(true);
-    status->setMaximumHeight(QFontMetrics(status->font()).lineSpacing() * kStatusLines);
-    column->addWidget(status);
-    if (look.determinateBar || look.indeterminateBar) {
-        column->addSpacing(Spacing::xxs);
-        auto* bar = new UploadProgressBar(row);
-        bar->setObjectName(QStringLiteral("uploadRowBar"));
-        if (look.determinateBar)
-            bar->setFraction(look.fraction);
-        else
-            bar->setIndeterminate();
-        column->addWidget(bar);
-    }
-    return row;
+void UploadTray::revealCurrent() {
+    const std::optional<QUuid> current = m_coordinator->currentItemId();
+    if (current == m_revealed)
+        return;
+    // Once, when the upload starts: the list may be scrolled away from it afterwards.
+    m_revealed = current;
+    if (UploadRow* row = current ? m_rowOf.value(*current) : nullptr)
+        m_scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 void UploadTray::paintEvent(QPaintEvent*) {
