@@ -23,7 +23,6 @@
 #include "app/ui/RootView.h"
 #include "app/ui/WindowBand.h"
 #include "app/ui/WorkspaceListView.h"
-#include "design/ui/SheetButton.h"
 #include "devserver/DemoState.h"
 #include "devserver/DownloadsArea.h"
 #include "devserver/WorkspaceAttention.h"
@@ -32,6 +31,7 @@
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
 #include "features/native/ui/NativeBanners.h"
+#include "features/native/ui/NativeButton.h"
 #include "features/native/ui/NativeNotice.h"
 #include "features/native/ui/NativeQuickOpenPanel.h"
 #include "features/native/ui/NativeSettingsSection.h"
@@ -333,12 +333,22 @@ TEST_F(NativeSurfacesTest, SettingsRowsSwitchWhatTheyShow) {
     openReady();
     NativeSettingsSection section(native());
     section.show();
-    auto* turnOn = button(&section, "settingsTurnOnNotifications");
+    auto* turnOn = qobject_cast<NativeButton*>(button(&section, "settingsTurnOnNotifications"));
     auto* mute = section.findChild<NativeSwitch*>("settingsMuteNotifications");
     ASSERT_TRUE(turnOn && mute);
-    EXPECT_TRUE(turnOn->isVisibleTo(&section));
+    // The one prominent action of the section, shown and reached from the keyboard.
+    EXPECT_TRUE(turnOn->isProminent());
+    EXPECT_TRUE(turnOn->isVisible());
+    EXPECT_GE(turnOn->height(), 28);
+    EXPECT_GE(turnOn->width(), turnOn->sizeHint().width());
     EXPECT_FALSE(mute->isEnabled());  // nothing to mute yet
-    turnOn->click();
+    section.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
+    for (int i = 0; i < 8 && QApplication::focusWidget() != turnOn; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &section,
+                        Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), turnOn);
+    QTest::keyClick(turnOn, Qt::Key_Space);
     EXPECT_EQ(native().notifier().consent(), NativeNotifier::Consent::granted);
     EXPECT_FALSE(turnOn->isVisibleTo(&section));
     EXPECT_TRUE(section.findChild<QWidget*>("settingsNotificationsOn")->isVisibleTo(&section));

@@ -9,12 +9,12 @@
 #include "design/ui/BareBox.h"
 #include "design/ui/BillingHairline.h"
 #include "design/ui/KitDot.h"
-#include "design/ui/SheetButton.h"
 #include "design/ui/Themed.h"
 #include "design/ui/ThemedLabel.h"
 #include "features/native/NativeNotifier.h"
 #include "features/native/VarnuNative.h"
 #include "features/native/WorkspaceNotificationSubscriptions.h"
+#include "features/native/ui/NativeButton.h"
 #include "features/native/ui/NativeNotice.h"
 #include "features/native/ui/NativeSwitch.h"
 #include "platform/LaunchAtLogin.h"
@@ -140,8 +140,14 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     notify->addWidget(m_summary);
     m_unavailable = new NativeNotice(QString(), Tone::waiting, {}, notifyRow);
     notify->addWidget(m_unavailable);
-    auto* turnOn = new SheetButton(QStringLiteral("Turn on notifications"),
-                                   SheetButton::Kind::primary, notifyRow);
+    NativeNotifier* notifier = &native.notifier();
+    auto* turnOn = new NativeButton(
+        QStringLiteral("Turn on notifications"), true, true,
+        [notifier = QPointer<NativeNotifier>(notifier)] {
+            if (notifier)
+                notifier->setAllowed(true);
+        },
+        notifyRow);
     turnOn->setObjectName(QStringLiteral("settingsTurnOnNotifications"));
     m_turnOn = turnOn;
     m_denied = new NativeNotice(
@@ -153,9 +159,6 @@ NativeSettingsSection::NativeSettingsSection(VarnuNative& native, QWidget* paren
     turnOnRow->addWidget(turnOn);
     turnOnRow->addStretch(1);
     notify->addLayout(turnOnRow);
-    NativeNotifier* notifier = &native.notifier();
-    connect(turnOn, &QAbstractButton::clicked, notifier,
-            [notifier] { notifier->setAllowed(true); });
     m_granted = new QWidget(notifyRow);
     m_granted->setObjectName(QStringLiteral("settingsNotificationsOn"));
     auto* grantedRow = BareBox::rowOf(m_granted, Spacing::m);
