@@ -105,6 +105,8 @@ public:
             m_bar->setFraction(look.fraction);
         else if (look.indeterminateBar && !m_bar->indeterminate())
             m_bar->setIndeterminate();
+        else if (!look.indeterminateBar && m_bar->indeterminate())
+            m_bar->setFraction(0);  // stops its sliding while hidden
         m_barBox->setVisible(look.determinateBar || look.indeterminateBar);
         m_line->setVisible(!last);
     }
