@@ -302,9 +302,14 @@ TEST_F(WorkspacePageTest, ResumeFromTheEndedPanelKeepsTheFocusOnThePage) {
     test::runTask(terminateWorkspace(services->api(), id));
     test::runTask(model->reload());
     ASSERT_TRUE(test::spinUntil([&] { return page->showsEndedPanel(); }, 10000));
-    auto* resume = page->findChild<QAbstractButton*>("ended:Resume");
-    ASSERT_TRUE(resume);
-    ASSERT_TRUE(resume->isVisible());
+    // The panel's actions follow the reloaded list, which may land a turn after the panel.
+    QAbstractButton* resume = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            resume = page->findChild<QAbstractButton*>("ended:Resume");
+            return resume && resume->isVisible();
+        },
+        10000));
     resume->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(resume->hasFocus());
 
