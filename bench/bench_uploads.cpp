@@ -153,7 +153,8 @@ struct Rig {
                 return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
             },
             clock);
-        uploads = std::make_unique<UploadStore>(*model, UploadCalls::live(*api), *auth, clock);
+        uploads =
+            std::make_unique<UploadStore>(*model, *sessions, UploadCalls::live(*api), *auth, clock);
         for (const Workspace& w : model->workspaces()) {
             if (w.id == kPlain)
                 plain = w;
@@ -178,7 +179,7 @@ struct Rig {
     }
 
     void openSealed() {
-        UploadCoordinator& queue = uploads->bind(sealed, *sessions);
+        UploadCoordinator& queue = uploads->bind(sealed);
         WorkspaceSession& session = sessions->ensure(kSealed)->session();
         session.open(sealed);
         E2EGate& gate = *session.encryption().gate();
@@ -200,7 +201,7 @@ struct Rig {
 
     // The product: one file through the queue, to its acknowledgement.
     void product(const Workspace& w) {
-        UploadCoordinator& queue = uploads->bind(w, *sessions);
+        UploadCoordinator& queue = uploads->bind(w);
         queue.dismissFinished();
         queue.enqueue({file});
         if (!spin([&] { return queue.activeCount() == 0; }) ||

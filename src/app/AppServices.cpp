@@ -117,9 +117,12 @@ AppServices::AppServices(System system, QObject* parent) : QObject(parent) {
     });
     SessionStore* sessions = m_sessions.get();
     m_teardown.set(StoreTeardown::Step::Sessions, [sessions] { sessions->detachAll(); });
-    m_uploads =
-        std::make_unique<UploadStore>(*m_model, UploadCalls::live(*m_api), *m_attachAuth, clock);
-    // The uploads live on the sessions' entries and are torn down with them.
+    // A queue lives as long as its workspace's tab, not as its session: a hibernated session
+    // leaves it be; signing out and another organisation end it after the sessions.
+    m_uploads = std::make_unique<UploadStore>(*m_model, *m_sessions, UploadCalls::live(*m_api),
+                                              *m_attachAuth, clock);
+    UploadStore* uploads = m_uploads.get();
+    m_teardown.set(StoreTeardown::Step::Uploads, [uploads] { uploads->teardownAll(); });
     // A shared conversation is read through the same encrypted channel services as the
     // person's own workspaces, with this computer's key registered to the reader.
     m_shares = std::make_unique<TranscriptSharesModel>(clock);

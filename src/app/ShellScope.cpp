@@ -19,6 +19,7 @@
 #include "features/team/InvitesModel.h"
 #include "features/team/TeamCalls.h"
 #include "features/team/TeamModel.h"
+#include "features/uploads/UploadStore.h"
 #include "platform/Cancellation.h"
 #include "state/AppContext.h"
 #include "state/AppModel.h"
@@ -48,6 +49,15 @@ ShellScope::ShellScope(AppContext& app, SessionControlsModel& controls, NewsMode
     m_hosts->setClipboard([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     m_person = makePerson();
     m_coordinator = std::make_unique<ShellCoordinator>(app, controls, *m_tabs);
+    // An upload queue lives as long as its workspace's tab: closing the tab (or the workspace
+    // leaving the list, which prunes it) ends the queue and what it still sends.
+    connect(m_tabs.get(), &TabsModel::openChanged, this, [this] {
+        QSet<QString> open;
+        for (const VarnuTab& tab : m_tabs->open())
+            if (tab.isWorkspace())
+                open.insert(tab.payload());
+        m_uploads.keepOnly(open);
+    });
     // Another person's settings are not this person's: the old models go, with what they
     // had in flight, once whatever shows them has let go.
     connect(m_coordinator.get(), &ShellCoordinator::userChanged, this, [this] {

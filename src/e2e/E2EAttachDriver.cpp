@@ -21,6 +21,10 @@ E2EAttachDriver::E2EAttachDriver(E2EGateServices services, Clock& clock, E2EPeer
         if (self && self->m_uploads.channelState)
             self->m_uploads.channelState(state, self->m_gate.session());
     };
+    m_gate.onChannelGone = [self](const std::optional<E2EBlock>& why) {
+        if (self && self->m_uploads.gone)
+            self->m_uploads.gone(why);
+    };
 }
 
 E2EAttachDriver::~E2EAttachDriver() {
@@ -34,6 +38,8 @@ void E2EAttachDriver::listenForUploads(Listener listener) {
     m_uploads = std::move(listener);
     if (m_uploads.channelState && m_gate.channel())
         m_uploads.channelState(*m_gate.channel(), m_gate.session());
+    else if (m_uploads.gone && m_gate.block())
+        m_uploads.gone(m_gate.block());
 }
 
 std::optional<QString> E2EAttachDriver::plainUploadRefusal(const QString& workspaceId) {

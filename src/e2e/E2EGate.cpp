@@ -109,6 +109,8 @@ E2EGate::E2EGate(E2EGateServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {}
 
 E2EGate::~E2EGate() {
+    // Whoever listens may be going too (the driver that holds this gate).
+    onChannelGone = nullptr;
     tearDownSession();
 }
 
@@ -153,7 +155,7 @@ QCoro::Task<E2EReadiness> E2EGate::prepare(AttachTarget workspace) {
 
 E2EReadiness E2EGate::stop(E2EBlock block) {
     setBlock(block);
-    setChannel(std::nullopt);
+    closeChannel(block);
     setPrompt(std::nullopt);
     return E2EReadiness{E2EReadiness::Blocked{std::move(block)}};
 }
@@ -292,9 +294,19 @@ void E2EGate::drainStates() {
 
 void E2EGate::tearDownSession() {
     QObject::disconnect(m_stateWatch);
+    const bool hadChannel = m_session || m_channel;
     if (std::shared_ptr<E2ESession> session = std::exchange(m_session, nullptr))
         session->shutdown();
+    if (hadChannel)
+        closeChannel(std::nullopt);
+    else
+        setChannel(std::nullopt);
+}
+
+void E2EGate::closeChannel(const std::optional<E2EBlock>& why) {
     setChannel(std::nullopt);
+    if (onChannelGone)
+        onChannelGone(why);
 }
 
 void E2EGate::teardown() {
@@ -421,7 +433,7 @@ void E2EGate::decline() {
     setPrompt(std::nullopt);
     setPromptError(std::nullopt);
     setBlock(E2EBlock::of(E2EBlock::Kind::trustDeclined));
-    setChannel(std::nullopt);
+    closeChannel(*m_block);
 }
 
 }  // namespace varnu

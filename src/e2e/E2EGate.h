@@ -118,6 +118,9 @@ public:
     std::function<void()> onTrusted;
     std::function<void(const E2EBlock&)> onMustDisconnect;
     std::function<void(const E2EChannelState&)> onChannelState;
+    // The channel went away (its session ended, or admission stopped or was declined), with
+    // the block that stopped it, if any: until the next state nothing sealed can go.
+    std::function<void(const std::optional<E2EBlock>& why)> onChannelGone;
 
 Q_SIGNALS:
     void changed();
@@ -136,6 +139,7 @@ private:
     void setBlock(std::optional<E2EBlock> value);
     void setPinnedFingerprint(std::optional<QString> value);
     void setNotice(std::optional<E2EBanner> value);
+    void closeChannel(const std::optional<E2EBlock>& why);
     E2EReadiness stop(E2EBlock block);
     SealedMemory::Verdict admit(const QString& workspaceId, bool e2eEnabled);
     void observe(std::shared_ptr<E2ESession> session);

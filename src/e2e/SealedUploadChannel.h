@@ -22,11 +22,15 @@ public:
         std::function<void(const E2EChannelState&, E2ESession*)> channelState;
         // Every upload receipt the channel opened (or failed to open).
         std::function<void(const E2EUploadReceipt&)> receipt;
+        // The channel went away, with the block that stopped it if there was one: nothing
+        // sealed can go until its next state.
+        std::function<void(const std::optional<E2EBlock>& why)> gone;
     };
 
     virtual ~SealedUploadChannel() = default;
 
-    // Replaces the listener; the latest state, when the channel has one, is told at once.
+    // Replaces the listener; the latest state, when the channel has one, is told at once (or
+    // the block that holds it closed).
     virtual void listenForUploads(Listener listener) = 0;
     // Why a file must not go to the workspace in the clear although the control plane now
     // reports it unencrypted (this computer has seen it encrypted), as the sentence the

@@ -165,7 +165,7 @@ void SessionStore::followWorkspaces(const QList<Workspace>& workspaces) {
 
 void SessionStore::scheduleHibernation(Entry& entry) {
     // The countdown that began when the workspace first went inactive stands.
-    if (entry.sleeping)
+    if (entry.sleeping || entry.due)
         return;
     entry.sleeping = true;
     varnu::detach(runTimer(this, &m_clock, entry.live.get(), entry.sleep.begin()),
@@ -189,12 +189,32 @@ QCoro::Task<> SessionStore::runTimer(QPointer<SessionStore> self, Clock* clock,
 void SessionStore::cancelTimer(Entry& entry) {
     entry.sleep.cancel();
     entry.sleeping = false;
+    entry.due = false;
 }
 
 void SessionStore::hibernate(const QString& workspaceId) {
     if (m_activeId && *m_activeId == workspaceId)
         return;
+    auto it = m_entries.find(workspaceId);
+    if (it == m_entries.end())
+        return;
+    if (m_keepAwake && m_keepAwake(workspaceId)) {
+        it->second.sleep.cancel();
+        it->second.sleeping = false;
+        it->second.due = true;
+        return;
+    }
     drop(workspaceId);
+}
+
+void SessionStore::release(const QString& workspaceId) {
+    if (isHibernationDue(workspaceId))
+        hibernate(workspaceId);
+}
+
+bool SessionStore::isHibernationDue(const QString& workspaceId) const {
+    auto it = m_entries.find(workspaceId);
+    return it != m_entries.end() && it->second.due;
 }
 
 void SessionStore::detach(const QString& workspaceId) {

@@ -25,9 +25,10 @@ class Clock;
 class GuestAPI;
 
 // The one store of live workspaces: one WorkspaceLive entry (the agent's session, the
-// conversation, the shell's session, the uploads) per opened workspace, reused across tab
-// switches, quiet while not shown, and torn down once its workspace has not been the
-// active tab for 300 s. Main thread only.
+// conversation, the shell's session) per opened workspace, reused across tab switches, quiet
+// while not shown, and torn down once its workspace has not been the active tab for 300 s,
+// or later while something else still needs its session (see `setKeepAwake`). Main thread
+// only.
 class SessionStore : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +66,16 @@ public:
     // (completed, failed, discarded) ends now, shown or not, so that its page, made when its
     // tab comes back, finds it ended and attaches afresh once the workspace runs again.
     void followWorkspaces(const QList<Workspace>& workspaces);
+    // What besides the terminal still needs a workspace's session now (an upload on its way
+    // goes through its encrypted channel, or asks its admission gate before every chunk in
+    // the clear): a hibernation that comes due while this answers true waits for `release`.
+    using KeepAwake = std::function<bool(const QString& workspaceId)>;
+    void setKeepAwake(KeepAwake keep) { m_keepAwake = std::move(keep); }
+    // The workspace's session is no longer needed by what kept it awake: a hibernation that
+    // came due meanwhile happens now.
+    void release(const QString& workspaceId);
+    // The countdown ended while the session was kept awake: it hibernates on `release`.
+    bool isHibernationDue(const QString& workspaceId) const;
 
     WorkspaceLive* live(const QString& workspaceId) const;
     WorkspaceSession* session(const QString& workspaceId) const;
@@ -86,6 +97,7 @@ private:
         std::unique_ptr<WorkspaceLive> live;
         Generation sleep;  // the hibernation countdown; advancing it cancels the countdown
         bool sleeping = false;
+        bool due = false;       // the countdown ended while the session was kept awake
         bool attached = false;  // the session is ready, as last reported
     };
 
@@ -103,6 +115,7 @@ private:
     DriverFactory m_makeDriver;
     Factory m_makeSession;
     ShellFactory m_makeShell;
+    KeepAwake m_keepAwake;
     Clock& m_clock;
     std::map<QString, Entry> m_entries;
     std::optional<QString> m_activeId;

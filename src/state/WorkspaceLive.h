@@ -79,10 +79,8 @@ public:
     ConversationLink* conversation() const { return m_conversation.get(); }
     const LivePlace<ConversationLink>& conversationPlace() const { return m_conversation; }
 
-    // The plain shell's session and the uploads of this workspace: filled by the features
-    // that build them.
+    // The plain shell's session of this workspace: filled by the feature that builds it.
     LivePlace<>& shell() { return m_shell; }
-    LivePlace<>& uploads() { return m_uploads; }
 
     // Ends the live connection (the session's teardown); the parts stay until the entry goes.
     void teardown();
@@ -94,7 +92,6 @@ private:
     // Declared before the session: the session goes first and tells the conversation.
     LivePlace<ConversationLink> m_conversation;
     LivePlace<> m_shell;
-    LivePlace<> m_uploads;
     std::unique_ptr<WorkspaceSession> m_session;
 };
 

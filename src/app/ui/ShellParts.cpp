@@ -235,22 +235,21 @@ const Workspace* listedWorkspace(const AppModel& model, const VarnuTab& tab) {
 // terminal, the tray over it and the attach control in the header.
 static void addUploadSlots(WorkspacePageSlots& slots, UploadStore& store, AppContext& app) {
     UploadStore* uploads = &store;
-    SessionStore* sessions = &app.sessions;
-    slots.uploadDropTarget = [uploads, sessions](QWidget* terminal, const Workspace& w) {
-        FileDropTarget::install(terminal, uploads->bind(w, *sessions));
+    slots.uploadDropTarget = [uploads](QWidget* terminal, const Workspace& w) {
+        FileDropTarget::install(terminal, uploads->bind(w));
     };
-    slots.uploadTray = [uploads, sessions](const Workspace& w) -> QWidget* {
-        return new UploadTray(uploads->bind(w, *sessions));
+    slots.uploadTray = [uploads](const Workspace& w) -> QWidget* {
+        return new UploadTray(uploads->bind(w));
     };
     APIClient* api = &app.api;
-    slots.attachControl = [uploads, sessions, api](const Workspace& w) -> QWidget* {
+    slots.attachControl = [uploads, api](const Workspace& w) -> QWidget* {
         auto browse = [api](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
             return new HostFileBrowser(queue, FilesCalls::live(*api), std::move(close));
         };
         auto uploaded = [](UploadCoordinator& queue, std::function<void()> close) -> QWidget* {
             return new UploadedFilesSheet(queue, std::move(close));
         };
-        return new AttachFilesControl(uploads->bind(w, *sessions), browse, uploaded);
+        return new AttachFilesControl(uploads->bind(w), browse, uploaded);
     };
 }
 

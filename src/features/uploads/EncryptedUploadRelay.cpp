@@ -51,12 +51,29 @@ void DeferredEncryptedUploadRelay::attach(E2ESession* session) {
 }
 
 void DeferredEncryptedUploadRelay::channelStateChanged(const E2EChannelState& state) {
+    m_closed.reset();
     m_pending = state;
     if (m_inner)
         m_inner->channelStateChanged(state);
 }
 
+void DeferredEncryptedUploadRelay::channelClosed(std::optional<QString> reason) {
+    // The last state said nothing of the session that is gone: a ready channel that closed
+    // must not let the next file through on its word.
+    reset();
+    m_closed = reason ? std::move(*reason) : UploadFailure::sealingUnavailable().message();
+}
+
+void DeferredEncryptedUploadRelay::reset() {
+    m_closed.reset();
+    m_pending.reset();
+    m_inner.reset();
+    m_attached = nullptr;
+}
+
 std::optional<QString> DeferredEncryptedUploadRelay::encryptedUploadBlocker() const {
+    if (m_closed)
+        return m_closed;
     if (!m_inner)
         return QStringLiteral(
             "The encrypted channel isn't up yet. Try the attachment again in a moment.");

@@ -58,6 +58,11 @@ public:
     // None leaves the current session in place; the same session changes nothing.
     void attach(E2ESession* session);
     void channelStateChanged(const E2EChannelState& state);
+    // The channel went away: its session is let go, and until the next state every sealed
+    // upload is refused with `reason` (none: the channel simply isn't open).
+    void channelClosed(std::optional<QString> reason);
+    // Back to empty, for the channel of another session.
+    void reset();
     QCoro::Task<> sendEncryptedUpload(QString filename, QByteArray bytes,
                                       QString uploadId) override;
     std::optional<QString> encryptedUploadBlocker() const override;
@@ -66,6 +71,7 @@ public:
 
 private:
     std::function<qint64()> m_unsent;
+    std::optional<QString> m_closed;
     std::shared_ptr<E2ESessionUploadRelay> m_inner;
     std::optional<E2EChannelState> m_pending;
     QPointer<E2ESession> m_attached;

@@ -1,6 +1,7 @@
 #include "features/uploads/UploadStore.h"
 
 #include "attach/WorkspaceSession.h"
+#include "e2e/E2EGate.h"
 #include "e2e/SealedUploadChannel.h"
 #include "features/uploads/EncryptedUploadRelay.h"
 #include "features/uploads/UploadAttachSocket.h"
@@ -10,72 +11,121 @@
 
 namespace varnu {
 
-UploadStore::UploadStore(AppModel& model, UploadCalls calls, AttachAuth& auth, Clock& clock,
-                         QObject* parent)
-    : QObject(parent), m_model(model), m_calls(std::move(calls)), m_clock(clock) {
+namespace {
+SealedUploadChannel* channelOf(WorkspaceSession* session) {
+    return session ? session->encryption().sealedUploads() : nullptr;
+}
+}  // namespace
+
+UploadStore::UploadStore(AppModel& model, SessionStore& sessions, UploadCalls calls,
+                         AttachAuth& auth, Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_model(model),
+      m_sessions(sessions),
+      m_calls(std::move(calls)),
+      m_clock(clock) {
     m_makeTransport = [&auth, &clock](const QString& id) -> std::unique_ptr<UploadTransport> {
         return std::make_unique<UploadAttachSocket>(auth, clock, id);
     };
+    // A row on its way needs the session: a sealed one its channel, a plain one the gate
+    // that is asked before every chunk.
+    m_sessions.setKeepAwake([this](const QString& workspaceId) {
+        UploadCoordinator* q = queue(workspaceId);
+        return q && q->activeCount() > 0;
+    });
 }
 
-UploadStore::~UploadStore() = default;
-
-UploadCoordinator* UploadStore::queue(const WorkspaceLive& live) {
-    WorkspaceUploads* uploads = const_cast<WorkspaceLive&>(live).uploads().find<WorkspaceUploads>();
-    return uploads ? uploads->queue.get() : nullptr;
-}
-
-UploadCoordinator& UploadStore::bind(const Workspace& workspace, SessionStore& sessions) {
-    WorkspaceLive& live = *sessions.ensure(workspace.id);
-    if (UploadCoordinator* existing = queue(live)) {
-        existing->setWorkspace(workspace);
-        existing->setYouAre(m_model.youAre(workspace.agentHostId));
-        return *existing;
+UploadStore::~UploadStore() {
+    m_sessions.setKeepAwake({});
+    for (auto& [id, held] : std::exchange(m_held, {})) {
+        drop(held);
+        delete held.queue.data();
     }
-    QPointer<WorkspaceSession> session(&live.session());
-    SealedUploadChannel* channel = live.session().encryption().sealedUploads();
-    std::function<qint64()> unsent;
-    if (channel)
-        unsent = [session, channel]() -> qint64 {
-            return session ? channel->sealedUnsentBytes() : 0;
-        };
-    // The queue may outlive this store (the entries go with the sessions): it keeps copies.
-    auto relay = std::make_shared<DeferredEncryptedUploadRelay>(std::move(unsent));
-    auto made = std::make_unique<UploadCoordinator>(
-        UploadCoordinator::Services{m_calls, m_clock, m_makeTransport, m_reader}, workspace,
-        m_model.youAre(workspace.agentHostId), relay);
-    UploadCoordinator& queue =
-        *live.uploads()
-             .fill(std::unique_ptr<WorkspaceUploads>(new WorkspaceUploads{relay, std::move(made)}))
-             .queue;
+}
 
-    queue.insertIntoTerminal = [session](const QString& text) {
-        if (session)
-            session->sendInput(text.toUtf8());
+UploadCoordinator* UploadStore::queue(const QString& workspaceId) const {
+    const auto it = m_held.find(workspaceId);
+    return it == m_held.end() ? nullptr : it->second.queue.data();
+}
+
+UploadCoordinator& UploadStore::bind(const Workspace& workspace) {
+    WorkspaceLive& live = *m_sessions.ensure(workspace.id);
+    Held& held = ensure(workspace);
+    rebind(held, live.session());
+    return *held.queue;
+}
+
+UploadStore::Held& UploadStore::ensure(const Workspace& workspace) {
+    const std::optional<YouAre> youAre = m_model.youAre(workspace.agentHostId);
+    if (auto it = m_held.find(workspace.id); it != m_held.end() && it->second.queue) {
+        it->second.queue->setWorkspace(workspace);
+        it->second.queue->setYouAre(youAre);
+        return it->second;
+    }
+    Held held;
+    held.binding = std::make_shared<Binding>();
+    std::shared_ptr<Binding> binding = held.binding;
+    held.relay = std::make_shared<DeferredEncryptedUploadRelay>([binding]() -> qint64 {
+        SealedUploadChannel* channel = channelOf(binding->session);
+        return channel ? channel->sealedUnsentBytes() : 0;
+    });
+    auto* queue = new UploadCoordinator(
+        UploadCoordinator::Services{m_calls, m_clock, m_makeTransport, m_reader}, workspace, youAre,
+        held.relay, this);
+    held.queue = queue;
+    queue->insertIntoTerminal = [binding](const QString& text) {
+        if (binding->session)
+            binding->session->sendInput(text.toUtf8());
     };
-    if (channel) {
-        queue.plainRefusal = [session, channel](const QString& workspaceId) {
-            return session ? channel->plainUploadRefusal(workspaceId) : std::nullopt;
-        };
-        std::weak_ptr<DeferredEncryptedUploadRelay> weakRelay = relay;
-        QPointer<UploadCoordinator> receiver(&queue);
-        channel->listenForUploads(
-            {[weakRelay, receiver](const E2EChannelState& state, E2ESession* sealing) {
-                 if (std::shared_ptr<DeferredEncryptedUploadRelay> held = weakRelay.lock()) {
-                     held->attach(sealing);
-                     held->channelStateChanged(state);
-                 }
-                 // The blocker follows the channel: the views read it again.
-                 if (receiver)
-                     Q_EMIT receiver->changed();
-             },
-             [receiver](const E2EUploadReceipt& receipt) {
-                 if (receiver)
-                     receiver->deliverReceipt(receipt);
-             }});
-    }
-    follow(queue);
-    return queue;
+    queue->plainRefusal = [binding](const QString& workspaceId) -> std::optional<QString> {
+        SealedUploadChannel* channel = channelOf(binding->session);
+        return channel ? channel->plainUploadRefusal(workspaceId) : std::nullopt;
+    };
+    // The last row landed or failed: a hibernation that waited for it happens, from the
+    // event loop, as the row may have ended inside a call of the session about to go.
+    SessionStore* sessions = &m_sessions;
+    const QString id = workspace.id;
+    connect(queue, &UploadCoordinator::changed, this, [this, sessions, queue, id] {
+        if (queue->activeCount() == 0 && sessions->isHibernationDue(id))
+            QMetaObject::invokeMethod(
+                this, [sessions, id] { sessions->release(id); }, Qt::QueuedConnection);
+    });
+    follow(*queue);
+    return m_held[workspace.id] = std::move(held);
+}
+
+void UploadStore::rebind(Held& held, WorkspaceSession& session) {
+    if (held.binding->session == &session)
+        return;
+    // Another session (the last one hibernated): its channel starts anew.
+    held.binding->session = &session;
+    held.relay->reset();
+    SealedUploadChannel* channel = channelOf(&session);
+    if (!channel)
+        return;
+    std::weak_ptr<DeferredEncryptedUploadRelay> weakRelay = held.relay;
+    QPointer<UploadCoordinator> receiver(held.queue);
+    channel->listenForUploads(
+        {[weakRelay, receiver](const E2EChannelState& state, E2ESession* sealing) {
+             if (std::shared_ptr<DeferredEncryptedUploadRelay> relay = weakRelay.lock()) {
+                 relay->attach(sealing);
+                 relay->channelStateChanged(state);
+             }
+             // The blocker follows the channel: the views read it again.
+             if (receiver)
+                 Q_EMIT receiver->changed();
+         },
+         [receiver](const E2EUploadReceipt& receipt) {
+             if (receiver)
+                 receiver->deliverReceipt(receipt);
+         },
+         [weakRelay, receiver](const std::optional<E2EBlock>& why) {
+             if (std::shared_ptr<DeferredEncryptedUploadRelay> relay = weakRelay.lock())
+                 relay->channelClosed(why ? std::optional<QString>(E2EBanner(*why).text)
+                                          : std::nullopt);
+             if (receiver)
+                 Q_EMIT receiver->changed();
+         }});
 }
 
 void UploadStore::follow(UploadCoordinator& queue) {
@@ -90,6 +140,35 @@ void UploadStore::follow(UploadCoordinator& queue) {
     };
     connect(model, &AppModel::workspacesChanged, &queue, refresh);
     connect(model, &AppModel::hostsChanged, &queue, refresh);
+}
+
+void UploadStore::drop(Held& held) {
+    // The old session's channel no longer reaches this queue.
+    held.binding->session = nullptr;
+    if (UploadCoordinator* queue = held.queue)
+        queue->teardown();
+}
+
+void UploadStore::keepOnly(const QSet<QString>& workspaceIds) {
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (workspaceIds.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        Held held = std::move(it->second);
+        it = m_held.erase(it);
+        drop(held);
+        if (held.queue)
+            held.queue->deleteLater();
+    }
+}
+
+void UploadStore::teardownAll() {
+    for (auto& [id, held] : std::exchange(m_held, {})) {
+        drop(held);
+        if (held.queue)
+            held.queue->deleteLater();
+    }
 }
 
 }  // namespace varnu

@@ -116,6 +116,42 @@ TEST_F(SessionStoreTest, ComingBackWithin300sKeepsTheSocketAndRepaints) {
     ASSERT_TRUE(test::spinUntil([&] { return resizesFor(89) >= 1 && resizesFor(90) >= 2; }));
 }
 
+// A session something else still needs (an upload on its way) outlives its countdown: it
+// hibernates when that lets go, unless its tab came back first; detaching never waits.
+TEST_F(SessionStoreTest, ASessionKeptAwakeHibernatesWhenReleased) {
+    bool needed = true;
+    store->setKeepAwake([&](const QString& id) { return needed && id == "A"; });
+    WorkspaceSession* a = openReady("A");
+    store->setActive(QString("B"));
+    clock.advance(300s);
+    EXPECT_EQ(store->session("A"), a);
+    EXPECT_TRUE(a->hasSocket());
+    EXPECT_TRUE(store->isHibernationDue("A"));
+    EXPECT_FALSE(store->hasTimer("A"));
+    store->release("A");  // still needed
+    EXPECT_EQ(store->session("A"), a);
+    needed = false;
+    store->release("A");
+    EXPECT_EQ(store->session("A"), nullptr);
+
+    // Back on the tab before it lets go: nothing is due any more.
+    needed = true;
+    a = openReady("A");
+    store->setActive(QString("A"));
+    store->setActive(QString("B"));
+    clock.advance(300s);
+    ASSERT_TRUE(store->isHibernationDue("A"));
+    store->setActive(QString("A"));
+    EXPECT_FALSE(store->isHibernationDue("A"));
+    needed = false;
+    store->release("A");
+    EXPECT_EQ(store->session("A"), a);
+
+    needed = true;
+    store->detach("A");
+    EXPECT_EQ(store->session("A"), nullptr);
+}
+
 TEST_F(SessionStoreTest, TimerFiringForTheActiveWorkspaceDoesNothing) {
     WorkspaceSession* a = &store->ensure("A")->session();
     store->setActive(QString("B"));

@@ -95,5 +95,29 @@ TEST(DeferredEncryptedUploadRelay, EmptyThenAttachedAndReplayed) {
     EXPECT_EQ(send(relay, h.clock, "a.txt", 100), std::nullopt);
 }
 
+// A ready channel that goes away refuses every sealed upload until its next state says
+// otherwise, with the block's words when one stopped it; the session it had is let go.
+TEST(DeferredEncryptedUploadRelay, AClosedChannelRefusesUntilItsNextState) {
+    test::E2ESessionHarness h;
+    h.connect();
+    DeferredEncryptedUploadRelay relay;
+    relay.attach(h.session.get());
+    relay.channelStateChanged(E2EChannelState::ready());
+    ASSERT_FALSE(relay.encryptedUploadBlocker().has_value());
+
+    relay.channelClosed(std::nullopt);
+    EXPECT_EQ(relay.encryptedUploadBlocker(), UploadFailure::sealingUnavailable().message());
+    EXPECT_FALSE(relay.hasSession());
+    EXPECT_EQ(send(relay, h.clock, "a.txt", 100), UploadFailure::sealingUnavailable());
+    relay.channelClosed(QString("The host's key changed."));
+    // A session seen again (nothing new says it is ready) does not lift the refusal.
+    relay.attach(h.session.get());
+    EXPECT_EQ(relay.encryptedUploadBlocker(), QString("The host's key changed."));
+
+    relay.channelStateChanged(E2EChannelState::ready());
+    EXPECT_FALSE(relay.encryptedUploadBlocker().has_value());
+    EXPECT_EQ(send(relay, h.clock, "b.txt", 100), std::nullopt);
+}
+
 }  // namespace
 }  // namespace varnu

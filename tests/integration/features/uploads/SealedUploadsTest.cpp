@@ -1,9 +1,11 @@
 // Uploads into an end-to-end encrypted workspace of the development control plane: the
 // store binds the queue to the live session's driver, the file travels sealed over the
 // session's own socket, the agent writes it into the uploads folder and its sealed receipt
-// comes back through the channel.
+// comes back through the channel. The queue outlives a hibernated session, and the attach
+// control follows the channel.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,6 +13,7 @@
 #include "attach/WorkspaceSession.h"
 #include "devserver/AttachArea.h"
 #include "devserver/DemoState.h"
+#include "devserver/E2EAttach.h"
 #include "devserver/UploadArea.h"
 #include "e2e/E2EAttachDriver.h"
 #include "e2e/E2EDeviceRegistry.h"
@@ -18,6 +21,7 @@
 #include "e2e/HostTrustStore.h"
 #include "e2e/SealedMemory.h"
 #include "features/uploads/UploadStore.h"
+#include "features/uploads/ui/AttachFilesControl.h"
 #include "platform/SecretStore.h"
 #include "platform/VarnuKeychain.h"
 #include "state/AppModel.h"
@@ -57,7 +61,8 @@ protected:
                 return std::make_unique<WorkspaceSession>(*auth, std::move(driver), clock);
             },
             clock);
-        uploads = std::make_unique<UploadStore>(*model, UploadCalls::live(*api), *auth, clock);
+        uploads =
+            std::make_unique<UploadStore>(*model, *sessions, UploadCalls::live(*api), *auth, clock);
         for (const Workspace& w : model->workspaces())
             if (w.id == kWorkspace)
                 workspace = w;
@@ -75,7 +80,7 @@ protected:
 
     // The page's part: binds the queue, then opens the session and trusts the host.
     UploadCoordinator& openTrusted() {
-        UploadCoordinator& queue = uploads->bind(workspace, *sessions);
+        UploadCoordinator& queue = uploads->bind(workspace);
         WorkspaceSession& session = sessions->ensure(kWorkspace)->session();
         session.open(workspace);
         E2EGate& gate = *session.encryption().gate();
@@ -129,7 +134,7 @@ protected:
 
 TEST_F(SealedUploadsTest, SealedFilesArriveByteIdenticalAndNothingTravelsInTheClear) {
     // Before the channel is up the queue says why, in the relay's words.
-    UploadCoordinator& early = uploads->bind(workspace, *sessions);
+    UploadCoordinator& early = uploads->bind(workspace);
     ASSERT_TRUE(early.blocker());
     EXPECT_EQ(early.blocker()->kind(), UploadFailure::Kind::channelNotReady);
 
@@ -156,16 +161,78 @@ TEST_F(SealedUploadsTest, SealedFilesArriveByteIdenticalAndNothingTravelsInTheCl
     EXPECT_TRUE(server->area<dev::UploadArea>().log.isEmpty());
 }
 
-// The queue lives on the workspace's live entry and goes with it: closing the tab ends the
-// entry, its queue and the sealed upload that waited for its receipt.
-TEST_F(SealedUploadsTest, TheQueueLivesOnTheWorkspacesEntry) {
+// The queue lives as long as its tab, not as its session: the entry hibernates with one file
+// on its way and one waiting, the session is kept until both have landed (a sealed file needs
+// its channel), and then it goes while the queue and its rows stay for the tab.
+TEST_F(SealedUploadsTest, HibernationLeavesTheQueueAndTheFilesOnTheirWay) {
+    UploadCoordinator& bound = openTrusted();
+    QPointer<UploadCoordinator> queue(&bound);
+    QStringList typed;
+    queue->insertIntoTerminal = [&](const QString& text) { typed << text; };
+    queue->enqueue({file("first.bin", QByteArray(300000, 'f')), file("second.txt", "bee")});
+    ASSERT_EQ(queue->items().at(0).phase.kind, UploadKind::sealing);
+    ASSERT_EQ(queue->items().at(1).phase.kind, UploadKind::queued);
+
+    sessions->hibernate(kWorkspace);
+    ASSERT_TRUE(queue) << "the queue went with the hibernated entry";
+    EXPECT_EQ(uploads->queue(kWorkspace), queue.data());
+    ASSERT_TRUE(finish(*queue));
+    ASSERT_EQ(queue->items().size(), 2u);
+    for (const UploadItem& item : queue->items())
+        EXPECT_EQ(item.phase.kind, UploadKind::done)
+            << (item.phase.failure ? item.phase.failure->message().toStdString() : "");
+    EXPECT_EQ(landed("first.bin"), QByteArray(300000, 'f'));
+    EXPECT_EQ(landed("second.txt"), "bee");
+    EXPECT_EQ(typed, (QStringList{".varnu/uploads/first.bin ", ".varnu/uploads/second.txt "}));
+    // Nothing holds the session any more: the hibernation that waited happens.
+    EXPECT_TRUE(test::spinUntil([&] { return sessions->live(kWorkspace) == nullptr; }));
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->items().size(), 2u);
+
+    // The page shows again: the same queue, bound to the new session, whose channel it
+    // follows from the start.
+    EXPECT_EQ(&uploads->bind(workspace), queue.data());
+    ASSERT_TRUE(queue->blocker());
+    EXPECT_EQ(queue->blocker()->kind(), UploadFailure::Kind::channelNotReady);
+
+    // Closing the tab ends it, and a sealed upload that waited for its receipt with it.
+    uploads->keepOnly({});
+    EXPECT_EQ(uploads->queue(kWorkspace), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(queue.isNull());
+}
+
+// The attach control follows the sealed channel: while a reconnect is blocked it is
+// disabled and says why, a file handed to the queue anyway fails with that reason and
+// nothing leaves, and once the channel is back it is enabled again.
+TEST_F(SealedUploadsTest, TheAttachControlFollowsTheChannel) {
     UploadCoordinator& queue = openTrusted();
-    EXPECT_EQ(UploadStore::queue(*sessions->live(kWorkspace)), &queue);
-    EXPECT_EQ(&uploads->bind(workspace, *sessions), &queue);
-    QPointer<UploadCoordinator> held(&queue);
-    sessions->detach(kWorkspace);
-    EXPECT_TRUE(held.isNull());
-    EXPECT_EQ(sessions->live(kWorkspace), nullptr);
+    AttachFilesControl control(queue, {}, {});
+    auto* clip = control.findChild<QAbstractButton*>("attachFilesButton");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->isEnabled());
+
+    WorkspaceSession& session = sessions->ensure(kWorkspace)->session();
+    E2EGate& gate = *session.encryption().gate();
+    dev::E2EAttachArea::rotateHostKey(*server, workspace.agentHostId);
+    session.manualReconnect();
+    ASSERT_TRUE(test::spinUntil([&] { return gate.block().has_value(); }));
+    const QString reason = E2EBanner(E2EBlock::of(E2EBlock::Kind::hostKeyChanged)).text;
+    EXPECT_TRUE(test::spinUntil([&] { return !clip->isEnabled(); }));
+    EXPECT_EQ(clip->toolTip(), reason);
+    const qsizetype before = server->area<dev::AttachArea>().received.size();
+    queue.enqueue({file("late.txt", "zebra-late")});
+    ASSERT_EQ(queue.items().size(), 1u);
+    EXPECT_EQ(queue.items()[0].phase.failure, UploadFailure::channelNotReady(reason));
+    for (const QString& frame : server->area<dev::AttachArea>().received.mid(before))
+        EXPECT_FALSE(frame.contains("late")) << frame.left(200).toStdString();
+    EXPECT_TRUE(server->area<dev::UploadArea>().log.isEmpty());
+
+    test::runTask(gate.verifyFingerprint());
+    ASSERT_TRUE(gate.prompt());
+    test::runTask(gate.confirmTrust());
+    EXPECT_TRUE(test::spinUntil([&] { return clip->isEnabled(); }));
+    EXPECT_FALSE(queue.blocker());
 }
 
 // A workspace this computer has seen encrypted and that the control plane now reports in the
@@ -178,7 +245,7 @@ TEST_F(SealedUploadsTest, AWorkspaceSeenSealedAndNowSaidPlainGetsNothingInTheCle
             plain = w;
     ASSERT_FALSE(plain.e2eEnabled);
     ASSERT_TRUE(sessionExists(plain.status));
-    UploadCoordinator& queue = uploads->bind(plain, *sessions);
+    UploadCoordinator& queue = uploads->bind(plain);
     queue.setYouAre(YouAre{"demo", 1000, "active"});
     EXPECT_FALSE(queue.blocker());
 

@@ -1,7 +1,8 @@
 // The upload tray on the real workspace page: with a file sending, one done and one refused,
 // its rows are shown with their size, the failure's sentence can be read, the tray covers
 // neither the terminal (where the path is typed at the prompt) nor the conversation, and it
-// stays in view whichever of them is shown. Rendered light and dark to be looked at.
+// stays in view whichever of them is shown. Rendered light and dark to be looked at. The queue
+// outlives a hibernated session and ends with its tab.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,6 +20,8 @@
 #include "features/workspace/ui/WorkspaceHeader.h"
 #include "platform/ui/TerminalView.h"
 #include "state/AppModel.h"
+#include "state/SessionStore.h"
+#include "state/StoreTeardown.h"
 #include "support/RunTask.h"
 #include "support/ScopedTheme.h"
 #include "support/SignedInFixture.h"
@@ -63,7 +66,7 @@ TEST_F(UploadTrayPageTest, RowsAreShownAndThePromptStaysClear) {
     for (const Workspace& w : services->model().workspaces())
         if (w.id == id)
             workspace = w;
-    UploadCoordinator& queue = services->uploads().bind(workspace, services->sessions());
+    UploadCoordinator& queue = services->uploads().bind(workspace);
     queue.setYouAre(YouAre{"demo", 1000, "active"});
 
     // One done, then one held in the pace (256 chunks: 151 leave, the rest wait for the
@@ -124,6 +127,82 @@ TEST_F(UploadTrayPageTest, RowsAreShownAndThePromptStaysClear) {
             pane->parentWidget() == page->findChild<QWidget*>("terminalSplit"))
             EXPECT_FALSE(onScreen(tray).intersects(onScreen(pane)));
     queue.teardown();
+}
+
+// A queue lives as long as its workspace's tab. Left for the dashboard, the tab's session
+// hibernates with one file on its way and one waiting: both land, their rows stay for the
+// tab, and only then does the session go. Closing the tab ends the queue; so does the
+// teardown of signing out or switching organisation.
+TEST_F(UploadTrayPageTest, TheQueueLivesAsLongAsItsTab) {
+    const QString id = dev::DemoState::kDemoWorkspaceId;
+    shell->tabs().openWorkspace(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(qobject_cast<WorkspaceDetail*>(shell->page()), nullptr);
+    Workspace workspace;
+    for (const Workspace& w : services->model().workspaces())
+        if (w.id == id)
+            workspace = w;
+    QPointer<UploadCoordinator> queue(&services->uploads().bind(workspace));
+    queue->setYouAre(YouAre{"demo", 1000, "active"});
+    // 256 chunks: 151 leave, the rest wait for the clock.
+    queue->enqueue({file("paced.bin", 4 * 1024 * 1024), file("after.txt", 3000)});
+    ASSERT_TRUE(test::spinUntil([&] {
+        return queue->items()[0].phase.kind == UploadKind::sending &&
+               queue->items()[0].phase.fraction > 0.5;
+    }));
+    ASSERT_EQ(queue->items()[1].phase.kind, UploadKind::queued);
+
+    shell->tabs().setActive(VarnuTab::overview());
+    SessionStore& sessions = services->sessions();
+    ASSERT_TRUE(sessions.hasTimer(id));
+    sessions.hibernate(id);
+    ASSERT_TRUE(queue) << "the queue went with the hibernated session";
+    EXPECT_TRUE(sessions.isHibernationDue(id));
+    // The clock moves for the pace only, never while an acknowledgement is awaited (for up to
+    // 90 s of it): the agent answers in real time.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            for (const UploadItem& item : queue->items())
+                if (item.phase.kind == UploadKind::sending) {
+                    clock.advance(std::chrono::milliseconds(50));
+                    break;
+                }
+            return queue->activeCount() == 0;
+        },
+        30000));
+    ASSERT_EQ(queue->items().size(), 2u);
+    for (const UploadItem& item : queue->items())
+        EXPECT_EQ(item.phase.kind, UploadKind::done)
+            << (item.phase.failure ? item.phase.failure->message().toStdString() : "");
+    EXPECT_TRUE(test::spinUntil([&] { return sessions.live(id) == nullptr; }));
+
+    // Back on the tab: the same rows, in the tray of the new page.
+    shell->tabs().setActive(VarnuTab::workspace(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(services->uploads().queue(id), queue.data());
+    auto* tray = page->findChild<QWidget*>("uploadTray");
+    ASSERT_NE(tray, nullptr);
+    settle();
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_GT(tray->height(), 0);
+
+    shell->tabs().close(VarnuTab::workspace(id));
+    EXPECT_EQ(services->uploads().queue(id), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(queue.isNull());
+
+    shell->tabs().openWorkspace(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    queue = services->uploads().queue(id);
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(queue->items().empty());
+    services->context().teardown.run();
+    EXPECT_EQ(services->uploads().queue(id), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(queue.isNull());
 }
 
 }  // namespace
