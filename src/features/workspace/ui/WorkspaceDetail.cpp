@@ -282,7 +282,12 @@ WorkspaceDetail::WorkspaceDetail(AppContext& context, SessionControlsModel& cont
     };
     holdToShown();
     connect(m_content, &QStackedWidget::currentChanged, this, holdToShown);
-    area->addWidget(m_content, 1);
+    m_panes = panes;
+    m_trayDock = new QVBoxLayout;
+    m_trayDock->setContentsMargins(0, 0, 0, 0);
+    m_trayDock->setSpacing(0);
+    m_trayDock->addWidget(m_content, 1);
+    area->addLayout(m_trayDock, 1);
     m_filesHolder = sidePanel(this, kFilesWidth, "filesSlot");
     area->addWidget(m_filesHolder);
     layout->addLayout(area, 1);
@@ -661,6 +666,7 @@ void WorkspaceDetail::refresh() {
     // status banner does not.
     const std::optional<E2EBanner> e2e = g ? g->banner() : std::nullopt;
     m_e2eBanner->show(m_content->currentWidget() != m_blocked ? e2e : std::nullopt);
+    placeTray();
     placeSlots();
     const std::optional<P::Banner> banner = e2e ? std::nullopt : P::banner(view, m_workspace);
     if (!banner) {
@@ -675,6 +681,25 @@ void WorkspaceDetail::refresh() {
         else if (session)
             session->manualReconnect();
     });
+}
+
+void WorkspaceDetail::placeTray() {
+    if (!m_tray)
+        return;
+    // Under the terminal while the column shows, so it never covers the prompt a path is
+    // typed at; under whatever stands in the column's place otherwise (the reason the
+    // encrypted channel is gone, the ended panel), so a row that failed meanwhile is read
+    // where the person is.
+    const bool inColumn = m_content->currentIndex() == 0;
+    QVBoxLayout* dock = inColumn ? m_panes : m_trayDock;
+    if (dock->indexOf(m_tray) >= 0)
+        return;
+    const bool shown = !m_tray->isHidden();
+    m_panes->removeWidget(m_tray);
+    m_trayDock->removeWidget(m_tray);
+    m_tray->setParent(inColumn ? m_content->widget(0) : this);
+    dock->addWidget(m_tray, 0, Qt::AlignRight);
+    m_tray->setVisible(shown);
 }
 
 void WorkspaceDetail::followWorkspaces() {

@@ -10,6 +10,7 @@
 
 class QSplitter;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace varnu {
 
@@ -102,6 +103,7 @@ private:
     void refresh();
     void refreshHeader();
     void placeSlots();
+    void placeTray();
     // Gives the side panes the width the main pane can spare, closing the oldest that do
     // not fit, and keeps the pane choices for the next start.
     void fitSidePanes();
@@ -142,6 +144,9 @@ private:
     QPointer<QWidget> m_diff;
     QPointer<QWidget> m_files;
     QPointer<QWidget> m_tray;
+    // Where the upload tray docks: under the terminal's panes, or under the whole content.
+    QVBoxLayout* m_panes = nullptr;
+    QVBoxLayout* m_trayDock = nullptr;
     QPointer<QWidget> m_feedbackSheet;
     bool m_showingDiff = false;
     bool m_showingFiles = false;

@@ -2,7 +2,8 @@
 // its rows are shown with their size, the failure's sentence can be read, the tray covers
 // neither the terminal (where the path is typed at the prompt) nor the conversation, and it
 // stays in view whichever of them is shown. Rendered light and dark to be looked at. The queue
-// outlives a hibernated session and ends with its tab.
+// outlives a hibernated session and ends with its tab, and a failure shows where the person
+// is while a sealed workspace's channel is gone.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,6 +16,8 @@
 #include "attach/ui/TerminalPane.h"
 #include "design/ui/ThemedLabel.h"
 #include "devserver/DemoState.h"
+#include "e2e/E2EGate.h"
+#include "e2e/ui/E2EPaneMessage.h"
 #include "features/uploads/UploadStore.h"
 #include "features/workspace/ui/WorkspaceDetail.h"
 #include "features/workspace/ui/WorkspaceHeader.h"
@@ -203,6 +206,49 @@ TEST_F(UploadTrayPageTest, TheQueueLivesAsLongAsItsTab) {
     EXPECT_EQ(services->uploads().queue(id), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(queue.isNull());
+}
+
+// While a sealed workspace's channel is gone (here the person declined its host's key), the
+// page shows why in the terminal's place; the attach control is disabled with that reason,
+// and a file that reaches the queue anyway fails where the person can read it, under the
+// reason, not in the hidden terminal column.
+TEST_F(UploadTrayPageTest, AFailureIsShownWhereThePersonIs) {
+    const QString id = "w_nav_live";
+    shell->tabs().openWorkspace(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = qobject_cast<WorkspaceDetail*>(shell->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return page->gate() && page->gate()->prompt(); }));
+    page->gate()->decline();
+    settle();
+    ASSERT_TRUE(page->showsBlockedPanel());
+
+    UploadCoordinator* queue = services->uploads().queue(id);
+    ASSERT_NE(queue, nullptr);
+    const std::optional<UploadFailure> blocker = queue->blocker();
+    ASSERT_TRUE(blocker);
+    const QString reason = E2EBanner(E2EBlock::of(E2EBlock::Kind::trustDeclined)).text;
+    EXPECT_EQ(blocker->message(), reason);
+    auto* clip = page->findChild<QAbstractButton*>("attachFilesButton");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->isEnabled());
+    EXPECT_EQ(clip->toolTip(), reason);
+
+    queue->enqueue({file("chosen.txt", 100)});
+    settle();
+    ASSERT_EQ(queue->items().size(), 1u);
+    EXPECT_EQ(queue->items()[0].phase.failure, blocker);
+    auto* tray = page->findChild<QWidget*>("uploadTray");
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_GT(tray->width(), 0);
+    EXPECT_GT(tray->height(), 0);
+    EXPECT_TRUE(QRect(QPoint(0, 0), page->size())
+                    .contains(QRect(tray->mapTo(page, QPoint(0, 0)), tray->size())));
+    EXPECT_FALSE(onScreen(tray).intersects(onScreen(page->paneMessage())));
+    queue->dismissFinished();
+    settle();
+    EXPECT_FALSE(tray->isVisible());
 }
 
 }  // namespace
