@@ -458,22 +458,47 @@ TEST_F(UploadCoordinatorTest, NoChunkIsSentWhileTheSocketHoldsTooMuch) {
     EXPECT_EQ(log->types().last(), "upload.end");
 }
 
-// The pace is counted from when the socket is open: a slow open does not let more than the
-// first 151 chunks leave at once.
-TEST_F(UploadCoordinatorTest, PaceCountsFromTheOpenSocket) {
-    UploadCoordinator& q = make();
-    log->openDelay = 5s;
-    q.enqueue({file("a.bin", 200 * kUploadChunkBytes)});
-    pumpEvents();
-    clock.advance(5s);
-    pumpEvents();
-    EXPECT_EQ(log->types().count("upload.chunk"), 151);
-    clock.advance(50ms);
-    pumpEvents();
-    EXPECT_EQ(log->types().count("upload.chunk"), 152);
-    clock.advance(1s);
-    pumpEvents();
-    EXPECT_EQ(log->types().count("upload.chunk"), 172);
+// The pace is counted from the begin frame: neither a slow open nor a slow read of the file
+// lets more than the first 151 chunks leave at once, and the 152nd waits its 0.05 s after the
+// begin frame, however long the steps before it took.
+TEST_F(UploadCoordinatorTest, PaceCountsFromTheBeginFrame) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds open;
+        std::chrono::milliseconds read;
+    };
+    for (const Case& c :
+         {Case{"slow open", 5s, 0ms}, Case{"slow read", 0ms, 161ms}, Case{"both", 2s, 1500ms}}) {
+        SCOPED_TRACE(c.name);
+        log = std::make_shared<test::FakeUploadTransport::Log>();
+        log->clock = &clock;
+        log->openDelay = c.open;
+        holdReads = true;
+        heldReads.clear();
+        UploadCoordinator& q = make();
+        q.enqueue({file("a.bin", 200 * kUploadChunkBytes)});
+        pumpEvents();
+        clock.advance(c.open);
+        pumpEvents();
+        ASSERT_EQ(heldReads.size(), 1u);
+        clock.advance(c.read);  // the read takes its time
+        for (auto& job : std::exchange(heldReads, {}))
+            job();
+        pumpEvents();
+        ASSERT_EQ(log->types().count("upload.begin"), 1);
+        EXPECT_EQ(log->types().count("upload.chunk"), 151);
+        clock.advance(49ms);
+        pumpEvents();
+        EXPECT_EQ(log->types().count("upload.chunk"), 151);
+        clock.advance(1ms);
+        pumpEvents();
+        EXPECT_EQ(log->types().count("upload.chunk"), 152);
+        clock.advance(1s);
+        pumpEvents();
+        EXPECT_EQ(log->types().count("upload.chunk"), 172);
+        queue.reset();
+        pumpEvents();
+    }
 }
 
 TEST_F(UploadCoordinatorTest, TeardownWhileWaitingForThePlainAcknowledgement) {
