@@ -145,7 +145,9 @@ QCoro::Task<> UploadCoordinator::sendCleartext(QPointer<UploadCoordinator> self,
     refuseIfTurned();
     self->sendFrame(UploadFrame::begin(uploadId, item.name, size, chunkCount));
     Clock* clock = &self->m_clock;
-    const std::chrono::milliseconds start = clock->monotonic();
+    // Counted on the clock that keeps running while the computer sleeps: the slots owed for
+    // the time asleep are not owed again after it.
+    const std::chrono::milliseconds start = clock->continuous();
     for (qint64 i = 0; i < chunkCount; ++i) {
         if (cancel->cancelled())
             throw Cancelled();
@@ -169,9 +171,9 @@ QCoro::Task<> UploadCoordinator::sendCleartext(QPointer<UploadCoordinator> self,
             const std::chrono::milliseconds slot =
                 start +
                 std::chrono::milliseconds((sent - kPaceFromChunk) * 1000 / kChunksPerSecond);
-            const std::chrono::milliseconds now = clock->monotonic();
+            const std::chrono::milliseconds now = clock->continuous();
             if (slot > now) {
-                QCoro::Task<> pausing = clock->sleep(slot - now);
+                QCoro::Task<> pausing = clock->sleepContinuous(slot - now);
                 co_await std::move(pausing);
                 if (!self)
                     throw Cancelled();

@@ -496,6 +496,11 @@ TEST_F(UploadCoordinatorTest, PaceCountsFromTheBeginFrame) {
         clock.advance(1s);
         pumpEvents();
         EXPECT_EQ(log->types().count("upload.chunk"), 172);
+        // Ten seconds asleep count toward the pace: what was owed leaves on waking, not ten
+        // seconds later.
+        clock.suspend(10s);
+        pumpEvents();
+        EXPECT_EQ(log->types().count("upload.chunk"), 200);
         queue.reset();
         pumpEvents();
     }
