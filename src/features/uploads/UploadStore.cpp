@@ -78,8 +78,14 @@ UploadStore::Held& UploadStore::ensure(const Workspace& workspace) {
             binding->session->sendInput(text.toUtf8());
     };
     queue->plainRefusal = [binding](const QString& workspaceId) -> std::optional<QString> {
+        // Whether the clear is allowed is the gate's to say; where it cannot be asked, the
+        // answer is no, so a change in what keeps the session never opens the guard.
         SealedUploadChannel* channel = channelOf(binding->session);
-        return channel ? channel->plainUploadRefusal(workspaceId) : std::nullopt;
+        if (!channel)
+            return QStringLiteral(
+                "The workspace's terminal isn't connected, so Varnu can't check that this "
+                "workspace may get files in the clear. Open its terminal, then attach again.");
+        return channel->plainUploadRefusal(workspaceId);
     };
     // The last row landed or failed: a hibernation that waited for it happens, from the
     // event loop, as the row may have ended inside a call of the session about to go.

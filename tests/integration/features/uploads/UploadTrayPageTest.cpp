@@ -178,6 +178,14 @@ TEST_F(UploadTrayPageTest, TheQueueLivesAsLongAsItsTab) {
         EXPECT_EQ(item.phase.kind, UploadKind::done)
             << (item.phase.failure ? item.phase.failure->message().toStdString() : "");
     EXPECT_TRUE(test::spinUntil([&] { return sessions.live(id) == nullptr; }));
+    // With its session gone the admission gate cannot be asked: a file queued now is refused
+    // with a reason, never sent in the clear unchecked.
+    queue->enqueue({file("unchecked.txt", 10)});
+    ASSERT_TRUE(test::spinUntil([&] { return queue->activeCount() == 0; }));
+    ASSERT_EQ(queue->items().size(), 3u);
+    ASSERT_TRUE(queue->items()[2].phase.failure);
+    EXPECT_TRUE(queue->items()[2].phase.failure->message().contains("isn't connected"))
+        << queue->items()[2].phase.failure->message().toStdString();
 
     // Back on the tab: the same rows, in the tray of the new page.
     shell->tabs().setActive(VarnuTab::workspace(id));
