@@ -130,7 +130,7 @@ bool spinUntil(Pred done, int ms) {
 }
 
 void spinFor(int ms) {
-    test::runEventsFor(ms);
+    spinUntil([] { return false; }, ms);
 }
 
 QCoro::Task<> signIn(APIClient& client, QString email, QString password, bool& done) {

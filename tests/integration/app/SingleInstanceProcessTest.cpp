@@ -48,7 +48,7 @@ protected:
         QProcess* p = processes.back().get();
         p->setProcessEnvironment(environment);
         p->start(binary, args);
-        EXPECT_TRUE(p->waitForStarted(10000));
+        EXPECT_TRUE(p->waitForStarted(10000 * test::waitScale()));
         return p;
     }
     QString socketPath() const { return runtime.filePath("app.varnu.desktop.instance"); }
@@ -73,7 +73,7 @@ TEST_F(SingleInstanceProcessTest, ASecondCopyBringsTheFirstForwardAndExitsZero) 
     ASSERT_TRUE(waitForPrimary());
 
     QProcess* second = start({"varnu://workspace/ab12"});
-    ASSERT_TRUE(second->waitForFinished(20000));
+    ASSERT_TRUE(second->waitForFinished(20000 * test::waitScale()));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(second->readAllStandardError().toStdString(),
@@ -96,13 +96,13 @@ TEST_F(SingleInstanceProcessTest, ARelaunchedCopyWaitsForItsPredecessorThenRuns)
     // can take longer than the relaunched copy waits, which is not what is tested here.
     QFile::remove(socketPath());
     old->kill();
-    ASSERT_TRUE(old->waitForFinished(10000));
+    ASSERT_TRUE(old->waitForFinished(10000 * test::waitScale()));
 
     // The relaunched copy is now the one that runs: a third copy yields to it.
     ASSERT_TRUE(waitForPrimary());
     ASSERT_EQ(relaunched->state(), QProcess::Running);
     QProcess* third = start();
-    ASSERT_TRUE(third->waitForFinished(20000));
+    ASSERT_TRUE(third->waitForFinished(20000 * test::waitScale()));
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_EQ(third->readAllStandardError().toStdString(),
               yieldLine(relaunched->processId()).toStdString());

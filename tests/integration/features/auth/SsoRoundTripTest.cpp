@@ -99,7 +99,8 @@ protected:
     // Whether the second copy has come to its end. It may have ended already while the test
     // waited for the sign-in, and waiting on a process that has ended answers false.
     bool copyEnded() {
-        return copy && (copy->state() == QProcess::NotRunning || copy->waitForFinished(20000));
+        return copy && (copy->state() == QProcess::NotRunning ||
+                        copy->waitForFinished(20000 * test::waitScale()));
     }
     dev::SsoBrowserArea& browserSide() { return server->area<dev::SsoBrowserArea>(); }
 
