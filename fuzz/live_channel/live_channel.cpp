@@ -1,0 +1,619 @@
+// A live channel, bare or under the upload socket of a plain workspace, against a loopback
+// WebSocket server written byte by byte, driven by a script: connects (with a token or
+// without), server messages of hostile text whole or in fragments, pings, binary and
+// malformed frames (reserved bits and opcodes, a control frame too long or fragmented, a
+// continuation out of place, a message over the limit), server closes with any code and
+// with or without a reason, closes from this side, reconnect waits, the heartbeat's
+// visibility and health, time passing; for the upload socket also "attached", errors, and
+// acknowledgements for the upload it began, for one finished or cancelled, for ids never
+// used and twice, before and after the wait for them starts.
+//
+// Every server step ends with a marker message, and the target runs the event loop until
+// the channel handed it on or the connection ended. Checked: the channel hands on exactly
+// the text messages the server sent on the current connection, in order, each once, and
+// nothing after the connection's close; that close comes at most once, with the socket
+// already let go and the heartbeat stopped, and carries the code and reason of a valid
+// close frame; after closeSocket() the channel has no socket, holds nothing and says
+// nothing until the next connect; a ping goes out only on a socket; once everything sent
+// was handled nothing waits in the channel. The upload socket never keeps more than one
+// early acknowledgement, keeps one only for an upload it began and nobody waited for yet,
+// hands each wait only its own upload's acknowledgement, and keeps none after a close.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <memory>
+
+#include "attach/LiveChannel.h"
+#include "attach/WebSocketFrameReader.h"
+#include "common/FuzzCheck.h"
+#include "common/FuzzTask.h"
+#include "features/uploads/UploadAttachSocket.h"
+#include "support/AttachFakes.h"
+#include "support/ManualClock.h"
+#include "support/RawWebSocketServer.h"
+#include "wire/Endpoints.h"
+#include "wire/WireUploads.h"
+
+using namespace varnu;
+using Raw = varnu::test::RawWebSocketServer;
+
+namespace {
+
+// The largest message the channel takes here: a message over it is reachable without
+// moving megabytes.
+constexpr qint64 kMaxMessage = 2048;
+
+// Runs the event loop until `done` or a bound of wall time: loopback delivery takes a few
+// turns. A bound reached means the channel neither handed a message on nor ended.
+template <typename Pred>
+bool spin(Pred done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+void turns(int n) {
+    for (int i = 0; i < n; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QByteArray closeBody(int code, const QByteArray& reason) {
+    QByteArray body;
+    body += char((code >> 8) & 0xFF);
+    body += char(code & 0xFF);
+    return body + reason;
+}
+
+// A close code a peer may send, as the channel reports it (1013 and 1014 read as a restart).
+std::optional<int> reportedCode(int code) {
+    if ((code >= 3000 && code <= 4999) || (code >= 1000 && code <= 1003) ||
+        (code >= 1007 && code <= 1012))
+        return code;
+    if (code == 1013 || code == 1014)
+        return 1012;
+    return std::nullopt;
+}
+
+// What the server says, built from the input: the text messages it sends (whole or in
+// fragments), control frames, and frames a client must refuse. Every frame is whole, so
+// the client either hands a message on or ends the connection.
+struct ServerScript {
+    FuzzedDataProvider& in;
+    Raw& server;
+    QList<QByteArray>& texts;  // the text messages sent on this connection, in order
+    bool broken = false;       // a frame the client must refuse went out
+
+    void text(const QByteArray& payload) {
+        const bool valid = WebSocketFrameReader::isValidUtf8(payload);
+        const int pieces = in.ConsumeIntegralInRange(1, 3);
+        QByteArray wire;
+        if (pieces == 1 || payload.size() < 2) {
+            wire = Raw::frame(true, Raw::text, payload);
+        } else {
+            const qsizetype cut = in.ConsumeIntegralInRange<qsizetype>(1, payload.size() - 1);
+            wire = Raw::frame(false, Raw::text, payload.first(cut));
+            if (pieces == 3 && in.ConsumeBool())
+                wire += Raw::frame(true, Raw::ping, "between");  // allowed mid-message
+            wire += Raw::frame(true, Raw::continuation, payload.sliced(cut));
+        }
+        server.queue(wire);
+        if (!valid || payload.size() > kMaxMessage)
+            broken = true;
+        else if (!broken)
+            texts << payload;
+    }
+
+    void hostileFrame() {
+        const QByteArray payload = QByteArray::fromStdString(in.ConsumeRandomLengthString(200));
+        switch (in.ConsumeIntegralInRange(0, 7)) {
+            case 0:
+                server.queue(
+                    Raw::frame(true, Raw::ping, payload.first(std::min<qsizetype>(125, payload.size()))));
+                return;
+            case 1:
+                server.queue(Raw::frame(true, Raw::binary, payload));
+                return;  // not a message of this channel: dropped or refused
+            case 2:
+                server.queue(Raw::frame(true, Raw::text, payload, 0x10 << in.ConsumeIntegralInRange(0, 2)));
+                break;
+            case 3:
+                server.queue(Raw::frame(true, in.ConsumeBool() ? in.ConsumeIntegralInRange(3, 7)
+                                                               : in.ConsumeIntegralInRange(0xB, 0xF),
+                                        payload));
+                break;
+            case 4:
+                server.queue(Raw::frame(false, Raw::ping, payload));
+                break;
+            case 5:
+                server.queue(Raw::frame(true, Raw::ping, payload + QByteArray(126, 'p')));
+                break;
+            case 6:
+                server.queue(Raw::frame(true, Raw::continuation, payload));
+                break;
+            default:
+                server.queue(Raw::frame(true, 0xA, payload));
+                return;
+        }
+        // Whether a refused frame ends the connection at once or only as the next one
+        // comes, nothing after it is handed on.
+        broken = true;
+    }
+};
+
+// Counted over the whole run: the server outlives every input.
+int s_tokens = 0;
+
+// What is common to both subjects: the server, the clock, the credentials, and the count of
+// connections the server saw when the current one began.
+struct Shared {
+    Raw& server;
+    test::ManualClock clock;
+    test::FakeAttachAuth auth{clock};
+    explicit Shared(Raw& s) : server(s) {}
+
+    // Every connection goes out with a token of its own (or none), so the connection the
+    // server holds is told apart from an earlier one that was dropped.
+    void nextToken(FuzzedDataProvider& in) {
+        auth.forcedRefreshes = ++s_tokens;  // a forced refresh's token is new as well
+        auth.token = in.ConsumeIntegralInRange(0, 7) == 0
+                         ? std::optional<QString>()
+                         : std::optional<QString>(QStringLiteral("t-%1").arg(++s_tokens));
+    }
+    // The server took the connection opened with `token` and answered its upgrade.
+    bool holds(const QString& token) const {
+        return server.upgraded() &&
+               server.requestHeader("authorization") == "Bearer " + token.toUtf8();
+    }
+};
+
+// The bare channel, with handlers that check what it hands on.
+struct ChannelRun {
+    FuzzedDataProvider& in;
+    Shared shared;
+    std::unique_ptr<LiveChannel> channel;
+
+    // The current connection.
+    QList<QByteArray> texts;
+    int received = 0;
+    bool closed = false;
+    bool quiet = true;  // closed from this side (or never opened): nothing may be said
+    bool broken = false;
+    QString token;  // the current connection's
+    int marks = 0;
+    bool ready = true;
+    int signedOut = 0;
+
+    ChannelRun(FuzzedDataProvider& input, Raw& server) : in(input), shared(server) {
+        channel = std::make_unique<LiveChannel>(shared.auth, shared.clock, [this](int seq) {
+            FUZZ_CHECK(channel->hasSocket());
+            return ClientFrame::ping(seq).encode();
+        });
+        channel->setMaxMessage(kMaxMessage);
+        LiveChannel::Handlers h;
+        h.received = [this](QByteArray& text) -> std::optional<QCoro::Task<>> {
+            FUZZ_CHECK(!quiet && !closed);
+            FUZZ_CHECK(received < texts.size());
+            FUZZ_CHECK(text == texts[received]);
+            ++received;
+            return std::nullopt;
+        };
+        h.closed = [this](int code, const std::optional<QString>& reason) {
+            FUZZ_CHECK(!quiet && !closed);
+            FUZZ_CHECK(!channel->hasSocket());
+            FUZZ_CHECK(!channel->heartbeatRunning());
+            closed = true;
+            lastClose = {code, reason};
+        };
+        h.opened = [this] {
+            texts.clear();
+            received = 0;
+            closed = false;
+            quiet = false;
+            broken = false;
+            token = shared.auth.token.value_or(QString());
+        };
+        h.signedOut = [this] { ++signedOut; };
+        h.reconnectDue = [this] {
+            shared.nextToken(in);
+            channel->connectTo(shared.server.url(), false);
+        };
+        h.ready = [this] { return ready; };
+        channel->setHandlers(std::move(h));
+    }
+    ~ChannelRun() {
+        channel.reset();
+        turns(4);
+    }
+
+    std::optional<std::pair<int, std::optional<QString>>> lastClose;
+
+    // The server took the current connection and answered its upgrade.
+    bool serverReady() {
+        if (quiet || closed || !channel->hasSocket())
+            return false;
+        return spin([&] { return closed || shared.holds(token); }) && !closed;
+    }
+
+    // Sends a marker and waits until it was handed on or the connection ended.
+    void sync() {
+        ServerScript script{in, shared.server, texts, broken};
+        script.text(QByteArray("mark-") + QByteArray::number(++marks));
+        broken = script.broken;
+        // After a frame the client must refuse, only the connection's end will do.
+        FUZZ_CHECK(spin([&] { return closed || (!broken && received == texts.size()); }));
+        turns(2);
+        FUZZ_CHECK(channel->backlog() == 0);
+    }
+
+    // Mostly text the client takes (the input's bytes read as UTF-8), sometimes raw bytes.
+    QByteArray message() {
+        const bool raw = in.ConsumeIntegralInRange(0, 3) == 0;
+        const QByteArray bytes = QByteArray::fromStdString(in.ConsumeRandomLengthString(kMaxMessage + 64));
+        return raw ? bytes : QString::fromUtf8(bytes).toUtf8();
+    }
+
+    void serverSends() {
+        if (!serverReady())
+            return;
+        ServerScript script{in, shared.server, texts, broken};
+        const int count = in.ConsumeIntegralInRange(1, 4);
+        for (int i = 0; i < count; ++i) {
+            if (in.ConsumeIntegralInRange(0, 3) == 0)
+                script.hostileFrame();
+            else
+                script.text(message());
+        }
+        broken = script.broken;
+        sync();
+    }
+
+    void serverCloses() {
+        if (!serverReady())
+            return;
+        const bool brokenBefore = broken;
+        QByteArray body;
+        std::optional<int> expected;
+        QByteArray reason;
+        const int shape = in.ConsumeIntegralInRange(0, 3);
+        if (shape == 1) {
+            body = "x";  // one byte: no code and no room for one
+        } else if (shape >= 2) {
+            const int code = shape == 2 ? in.ConsumeIntegralInRange(0, 0xFFFF)
+                                        : in.ConsumeIntegralInRange(999, 1015);
+            reason = QByteArray::fromStdString(in.ConsumeRandomLengthString(123));
+            body = closeBody(code, reason);
+            if (WebSocketFrameReader::isValidUtf8(reason))
+                expected = reportedCode(code);
+        }
+        shared.server.queue(Raw::frame(true, Raw::close, body));
+        FUZZ_CHECK(spin([&] { return closed; }));
+        FUZZ_CHECK(!channel->hasSocket());
+        if (!brokenBefore && shape == 0)
+            FUZZ_CHECK(lastClose && lastClose->first == 0 && !lastClose->second);
+        if (!brokenBefore && expected) {
+            FUZZ_CHECK(lastClose && lastClose->first == *expected);
+            const std::optional<QString> said =
+                reason.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(reason));
+            FUZZ_CHECK(lastClose->second == said);
+        }
+    }
+
+    void step() {
+        switch (in.ConsumeIntegralInRange(0, 9)) {
+            case 0:
+                shared.nextToken(in);
+                channel->connectTo(shared.server.url(), in.ConsumeBool());
+                break;
+            case 1:
+            case 2:
+            case 3:
+                serverSends();
+                break;
+            case 4:
+                serverCloses();
+                break;
+            case 5:
+                channel->closeSocket();
+                quiet = true;
+                FUZZ_CHECK(!channel->hasSocket());
+                FUZZ_CHECK(!channel->heartbeatRunning());
+                FUZZ_CHECK(channel->backlog() == 0);
+                turns(4);
+                break;
+            case 6:
+                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
+                break;
+            case 7:
+                switch (in.ConsumeIntegralInRange(0, 4)) {
+                    case 0:
+                        channel->appVisibilityChanged(in.ConsumeBool());
+                        break;
+                    case 1:
+                        channel->paneWentOffScreen();
+                        break;
+                    case 2:
+                        channel->paneCameOnScreen();
+                        break;
+                    case 3:
+                        channel->viewportChanged(in.ConsumeIntegralInRange(0, 400),
+                                                 in.ConsumeIntegralInRange(0, 200));
+                        break;
+                    default:
+                        channel->jiggleOnce(in.ConsumeIntegralInRange(1, 30));
+                        break;
+                }
+                break;
+            case 8:
+                if (in.ConsumeBool())
+                    channel->backoff(in.ConsumeIntegralInRange(0, 20'000));
+                else
+                    channel->scheduleReconnect(in.ConsumeIntegralInRange(0, 20'000));
+                break;
+            default:
+                switch (in.ConsumeIntegralInRange(0, 3)) {
+                    case 0:
+                        channel->setHealth(LiveChannel::Health(in.ConsumeIntegralInRange(0, 2)));
+                        break;
+                    case 1:
+                        channel->resumeHeartbeat(in.ConsumeBool());
+                        break;
+                    case 2:
+                        channel->pauseHeartbeat();
+                        break;
+                    default:
+                        ready = !ready;
+                        break;
+                }
+                break;
+        }
+        turns(2);
+        FUZZ_CHECK(!channel->heartbeatRunning() || channel->hasSocket());
+        FUZZ_CHECK(channel->attempt() >= 0);
+    }
+};
+
+// The upload socket, used as the upload queue uses it: one upload at a time, begun, then
+// its acknowledgement awaited or the upload dropped before the next begins.
+struct UploadRun {
+    FuzzedDataProvider& in;
+    Shared shared;
+    std::unique_ptr<UploadAttachSocket> socket;
+    std::shared_ptr<fuzz::TaskOutcome<void>> opening;
+    QString token;      // the current connection's
+    bool live = false;  // the server holds the socket's connection
+    bool stale = false; // bytes of a connection that ended may reach a later one
+    int uploads = 0;
+    QStringList begun;                    // every upload id begun on the socket
+    std::optional<QString> current;       // the upload begun and not yet awaited or dropped
+    bool ackedEarly = false;              // the server acknowledged `current` before its wait
+    struct Waiting {
+        QString id;
+        std::shared_ptr<fuzz::TaskOutcome<UploadAckFrame>> outcome;
+    };
+    std::vector<Waiting> waits;
+
+    UploadRun(FuzzedDataProvider& input, Raw& server) : in(input), shared(server) {
+        socket = std::make_unique<UploadAttachSocket>(shared.auth, shared.clock, QStringLiteral("w1"));
+    }
+    ~UploadRun() {
+        socket.reset();
+        turns(4);
+    }
+
+    void open() {
+        const bool wasLive = live;
+        shared.nextToken(in);
+        const QString asked = shared.auth.token.value_or(QString());
+        opening = fuzz::startTask(socket->open());
+        if (spin([&] { return shared.holds(asked) || opening->done; }, 2000) &&
+            shared.holds(asked)) {
+            token = asked;
+            live = true;
+        } else if (!(opening->done && socket->attached() && wasLive)) {
+            live = false;  // no connection, or an attached one kept
+        }
+    }
+
+    bool serverReady() const { return live && shared.holds(token); }
+
+    // The socket hands on nothing this target can see: the server's bytes are written, then
+    // the loop runs the turns that read them and pump them through.
+    void deliver(const QByteArray& wire) {
+        shared.server.queue(wire);
+        if (!spin([&] { return shared.server.pendingBytes() == 0; }, 500)) {
+            stale = true;
+            live = false;
+        }
+        turns(12);
+    }
+
+    QString pickId() {
+        switch (in.ConsumeIntegralInRange(0, 4)) {
+            case 0:
+            case 1:
+                if (current)
+                    return *current;
+                [[fallthrough]];
+            case 2:
+                if (!begun.isEmpty())
+                    return begun[in.ConsumeIntegralInRange<qsizetype>(0, begun.size() - 1)];
+                [[fallthrough]];
+            case 3:
+                return QString::fromUtf8(in.ConsumeRandomLengthString(16));
+            default:
+                return QStringLiteral("0123456789abcdef0123456789abcdef");
+        }
+    }
+
+    void serverSends() {
+        if (!serverReady())
+            return;
+        QJsonObject frame;
+        switch (in.ConsumeIntegralInRange(0, 4)) {
+            case 0:
+                frame = {{"type", "attached"}};
+                break;
+            case 1:
+                frame = {{"type", "error"}};
+                if (in.ConsumeBool())
+                    frame.insert("code", QString::fromUtf8(in.ConsumeRandomLengthString(16)));
+                break;
+            case 2: {
+                QByteArray text = QByteArray::fromStdString(in.ConsumeRandomLengthString(300));
+                const bool binary = in.ConsumeBool();
+                deliver(Raw::frame(true, binary ? Raw::binary : Raw::text, text));
+                // A frame the socket may refuse may end the connection.
+                if (binary || !WebSocketFrameReader::isValidUtf8(text))
+                    live = false;
+                return;
+            }
+            default: {
+                const QString id = pickId();
+                frame = {{"type", "upload_ack"}, {"uploadId", id}};
+                if (in.ConsumeBool())
+                    frame.insert("path", QString::fromUtf8(in.ConsumeRandomLengthString(20)));
+                if (in.ConsumeIntegralInRange(0, 5) == 0)
+                    frame.insert("error", QStringLiteral("refused"));
+                if (current && id == *current && !id.isEmpty())
+                    ackedEarly = true;
+                break;
+            }
+        }
+        deliver(Raw::frame(true, Raw::text, QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
+
+    void serverCloses() {
+        if (!serverReady())
+            return;
+        const int code = in.ConsumeIntegralInRange(0, 0xFFFF);
+        const QByteArray reason = QByteArray::fromStdString(in.ConsumeRandomLengthString(40));
+        deliver(Raw::frame(true, Raw::close, in.ConsumeBool() ? closeBody(code, reason) : QByteArray()));
+        live = false;
+        if (current) {
+            socket->discardAck(*current);  // the queue drops an upload whose socket ended
+            current.reset();
+            ackedEarly = false;
+        }
+    }
+
+    void beginUpload() {
+        if (current) {
+            socket->discardAck(*current);
+            current.reset();
+        }
+        const QString id = QStringLiteral("up-%1").arg(++uploads);
+        try {
+            socket->send(UploadFrame::begin(id, QStringLiteral("f.txt"), 1, 1));
+        } catch (const UploadFailure&) {
+            return;
+        }
+        begun << id;
+        current = id;
+        ackedEarly = false;
+    }
+
+    void awaitCurrent() {
+        if (!current)
+            return;
+        const bool early = ackedEarly;
+        const int keptBefore = socket->earlyAckCount();
+        auto outcome = fuzz::startTask(socket->awaitAck(
+            *current, std::chrono::milliseconds(in.ConsumeIntegralInRange(1, 60'000)),
+            std::make_shared<UploadCancel>()));
+        // An ack kept early is handed over at once, and only then.
+        if (outcome->done && outcome->value)
+            FUZZ_CHECK(early && keptBefore == 1);
+        FUZZ_CHECK(socket->earlyAckCount() == 0);
+        waits.push_back({*current, outcome});
+        current.reset();
+        ackedEarly = false;
+    }
+
+    void step() {
+        switch (in.ConsumeIntegralInRange(0, 8)) {
+            case 0:
+                open();
+                break;
+            case 1:
+            case 2:
+                serverSends();
+                break;
+            case 3:
+                serverCloses();
+                break;
+            case 4:
+                socket->close();
+                current.reset();
+                live = false;
+                FUZZ_CHECK(socket->earlyAckCount() == 0);
+                FUZZ_CHECK(!socket->attached());
+                turns(4);
+                break;
+            case 5:
+                beginUpload();
+                break;
+            case 6:
+                awaitCurrent();
+                break;
+            case 7:
+                if (current) {
+                    socket->discardAck(*current);
+                    current.reset();
+                    FUZZ_CHECK(socket->earlyAckCount() == 0);
+                }
+                break;
+            default:
+                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
+                break;
+        }
+        turns(2);
+        check();
+    }
+
+    void check() {
+        const int kept = socket->earlyAckCount();
+        FUZZ_CHECK(kept <= 1);
+        // Kept only for the upload begun and not yet waited for, which the server answered.
+        if (kept == 1)
+            FUZZ_CHECK(current && (ackedEarly || stale));
+        for (const Waiting& w : waits)
+            if (w.outcome->done && w.outcome->value)
+                FUZZ_CHECK(w.outcome->value->uploadId == w.id);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static int argc = 1;
+    static char name[] = "live_channel";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static Raw* server = [] {
+        auto* s = new Raw;
+        const QUrl base = s->url(QString());
+        Endpoints::setApiBaseForTesting(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(base.port())));
+        return s;
+    }();
+
+    FuzzedDataProvider in(data, size);
+    if (in.ConsumeBool()) {
+        ChannelRun run(in, *server);
+        for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps)
+            run.step();
+    } else {
+        UploadRun run(in, *server);
+        for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps)
+            run.step();
+    }
+    return 0;
+}
