@@ -1,15 +1,18 @@
-// A live channel, bare or under the upload socket of a plain workspace, against a loopback
-// WebSocket server written byte by byte, driven by a script: connects (with a token or
-// without), server messages of hostile text whole or in fragments, pings, binary and
+// A live channel, bare, under the upload socket of a plain workspace, or under the read-only
+// watch of a shared conversation, against a loopback WebSocket server written byte by byte,
+// driven by a script: connects (with a token or without), server messages of hostile text whole or in fragments, pings, binary and
 // malformed frames (reserved bits and opcodes, a control frame too long or fragmented, a
 // continuation out of place, a message over the limit), server closes with any code and
 // with or without a reason, closes from this side, reconnect waits, the heartbeat's
 // visibility and health, time passing; for the upload socket also "attached", errors, and
 // acknowledgements for the upload it began, for one finished or cancelled, for ids never
-// used and twice, before and after the wait for them starts.
+// used and twice, before and after the wait for them starts; for the watch, transcript,
+// state and error frames with hostile fields, closes with the watch's own reasons, the share
+// opened and closed again, and frames the reader tries to send.
 //
-// Every server step ends with a marker message, and the target runs the event loop until
-// the channel handed it on or the connection ended. Checked: the channel hands on exactly
+// A server step of the bare channel or the watch ends with a marker message, and the target
+// runs the event loop until it was handed on or the connection ended (the upload socket shows
+// nothing it reads: the loop runs the turns that deliver the bytes). Checked: the channel hands on exactly
 // the text messages the server sent on the current connection, in order, each once, and
 // nothing after the connection's close; that close comes at most once, with the socket
 // already let go and the heartbeat stopped, and carries the code and reason of a valid
@@ -17,7 +20,10 @@
 // nothing until the next connect; a ping goes out only on a socket; once everything sent
 // was handled nothing waits in the channel. The upload socket never keeps more than one
 // early acknowledgement, keeps one only for an upload it began and nobody waited for yet,
-// hands each wait only its own upload's acknowledgement, and keeps none after a close.
+// hands each wait only its own upload's acknowledgement, and keeps none after a close. The
+// watch feeds its conversation only transcript frames the server sent on the current
+// connection, in order, and nothing once closed; a watch that closed stays closed, with a
+// label, until it is opened again; its reconnect count stays within the policy's tries.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,7 +34,9 @@
 #include <QSet>
 #include <memory>
 
+#include "attach/ConversationLink.h"
 #include "attach/LiveChannel.h"
+#include "attach/TranscriptWatchSession.h"
 #include "attach/WebSocketFrameReader.h"
 #include "common/FuzzCheck.h"
 #include "common/FuzzTask.h"
@@ -591,6 +599,205 @@ struct UploadRun {
     }
 };
 
+
+// The read-only watch of a shared conversation on its own socket, fed into a conversation
+// that records what reaches it.
+struct WatchRun {
+    using Kind = TranscriptWatchSession::State::Kind;
+
+    struct Conversation final : ConversationLink {
+        WatchRun* run = nullptr;
+        bool attached = false;
+        bool visible = false;
+        void setEncrypted(bool) override {}
+        void setAttached(bool on) override {
+            attached = on;
+            if (on)
+                run->connectionStarted();
+        }
+        void setKeyReady(bool) override {}
+        void subscribe() override {}
+        void ingest(const QByteArray& frame) override { run->ingested(frame); }
+        void show() override { visible = true; }
+        void hide() override { visible = false; }
+        bool isVisible() const override { return visible; }
+    };
+
+    FuzzedDataProvider& in;
+    Shared shared;
+    Conversation conversation;
+    std::unique_ptr<TranscriptWatchSession> session;
+
+    // The current connection: the transcript frames the server sent on it, in order, and how
+    // many of them reached the conversation; a frame may be dropped, never reordered or made up.
+    QList<QByteArray> frames;
+    qsizetype next = 0;
+    int connectionsBefore = 0;
+    QString token;
+    bool quiet = true;  // closed by the reader: nothing reaches the conversation
+    int marks = 0;
+
+    WatchRun(FuzzedDataProvider& input, Raw& server) : in(input), shared(server) {
+        conversation.run = this;
+        session = std::make_unique<TranscriptWatchSession>(shared.auth, shared.clock, conversation);
+        session->setSocketUrl([this](const QString&) { return shared.server.url(); });
+    }
+    ~WatchRun() {
+        session.reset();
+        turns(4);
+    }
+
+    void connectionStarted() {
+        frames.clear();
+        next = 0;
+        connectionsBefore = shared.server.connections();
+        token = shared.auth.token.value_or(QString());
+        FUZZ_CHECK(!quiet);
+    }
+
+    void ingested(const QByteArray& frame) {
+        FUZZ_CHECK(!quiet);
+        while (next < frames.size() && frames[next] != frame)
+            ++next;
+        FUZZ_CHECK(next < frames.size());
+        ++next;
+    }
+
+    bool watching() const { return session->state().kind == Kind::watching; }
+
+    bool serverReady() {
+        if (!watching())
+            return false;
+        return spin([&] {
+            return !watching() || (shared.server.connections() > connectionsBefore &&
+                                   shared.holds(token));
+        }) && watching();
+    }
+
+    QByteArray frame() {
+        static const char* const types[] = {"transcript_page", "transcript_events", "transcript_state",
+                                            "error", "session_key_refused", "attached", "pong"};
+        QJsonObject o{{"type", types[in.ConsumeIntegralInRange(0, 6)]}};
+        const int fields = in.ConsumeIntegralInRange(0, 3);
+        static const char* const keys[] = {"available", "reason", "code", "seq", "events", "type"};
+        for (int i = 0; i < fields; ++i) {
+            const QString key = keys[in.ConsumeIntegralInRange(0, 5)];
+            switch (in.ConsumeIntegralInRange(0, 3)) {
+                case 0:
+                    o.insert(key, in.ConsumeBool());
+                    break;
+                case 1:
+                    o.insert(key, in.ConsumeIntegral<int>());
+                    break;
+                default:
+                    o.insert(key, QString::fromUtf8(in.ConsumeRandomLengthString(24)));
+                    break;
+            }
+        }
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+
+    void serverSends() {
+        if (!serverReady())
+            return;
+        ServerScript script{in, shared.server, frames, false};
+        bool broken = false;
+        const int count = in.ConsumeIntegralInRange(1, 4);
+        for (int i = 0; i < count; ++i) {
+            if (in.ConsumeIntegralInRange(0, 4) == 0) {
+                script.broken = false;
+                script.hostileFrame();
+                broken = broken || script.broken;
+                continue;
+            }
+            const QByteArray text = in.ConsumeIntegralInRange(0, 5) == 0
+                                        ? QByteArray::fromStdString(in.ConsumeRandomLengthString(300))
+                                        : frame();
+            shared.server.queue(Raw::frame(true, Raw::text, text));
+            if (!WebSocketFrameReader::isValidUtf8(text))
+                broken = true;
+            else if (!broken)
+                frames << text;
+        }
+        const QByteArray mark = "{\"type\":\"transcript_events\",\"mark\":" + QByteArray::number(++marks) + "}";
+        shared.server.queue(Raw::frame(true, Raw::text, mark));
+        frames << mark;
+        // The marker reaches the conversation, or the connection ends.
+        FUZZ_CHECK(spin([&] { return !watching() || (!broken && next == frames.size()); }));
+    }
+
+    void serverCloses() {
+        if (!serverReady())
+            return;
+        const int code = in.ConsumeBool() ? in.ConsumeIntegralInRange(4000, 4999)
+                                          : in.ConsumeIntegralInRange(0, 0xFFFF);
+        static const char* const reasons[] = {"", "revoked", "not_found", "read_only", "blocked",
+                                              "suspended", "e2e_device_required"};
+        QByteArray reason = reasons[in.ConsumeIntegralInRange(0, 6)];
+        if (in.ConsumeBool())
+            reason = QByteArray::fromStdString(in.ConsumeRandomLengthString(40));
+        shared.server.queue(Raw::frame(true, Raw::close, in.ConsumeIntegralInRange(0, 5) == 0
+                                                              ? QByteArray()
+                                                              : closeBody(code, reason)));
+        FUZZ_CHECK(spin([&] { return !watching(); }));
+    }
+
+    void step() {
+        const TranscriptWatchSession::State before = session->state();
+        bool reopened = false;
+        switch (in.ConsumeIntegralInRange(0, 7)) {
+            case 0: {
+                shared.nextToken(in);
+                TranscriptShare share;
+                share.id = QStringLiteral("s1");
+                share.workspaceId = QStringLiteral("w1");
+                if (in.ConsumeIntegralInRange(0, 5) == 0)
+                    share.blockedReason = QString::fromUtf8(in.ConsumeRandomLengthString(16));
+                quiet = false;
+                reopened = true;
+                session->open(share);
+                break;
+            }
+            case 1:
+            case 2:
+                serverSends();
+                break;
+            case 3:
+                serverCloses();
+                break;
+            case 4:
+                quiet = true;
+                session->close();
+                FUZZ_CHECK(session->state().kind == Kind::idle);
+                reopened = true;
+                break;
+            case 5:
+                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 20'000)));
+                break;
+            case 6:
+                if (in.ConsumeBool())
+                    conversation.show();
+                else
+                    conversation.hide();
+                break;
+            default:
+                session->send(QString::fromUtf8(frame()));
+                break;
+        }
+        turns(2);
+        const TranscriptWatchSession::State& now = session->state();
+        // A watch that closed stays closed until it is opened or closed again.
+        if (before.kind == Kind::closed && !reopened)
+            FUZZ_CHECK(now == before);
+        FUZZ_CHECK(session->attempt() >= 0 &&
+                   session->attempt() <= TranscriptWatchSession::kMaxAttempts);
+        if (now.kind == Kind::reconnecting)
+            FUZZ_CHECK(now.attempt >= 1 && now.attempt <= TranscriptWatchSession::kMaxAttempts);
+        if (now.kind == Kind::closed)
+            FUZZ_CHECK(!now.label.isEmpty());
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -606,14 +813,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
 
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeBool()) {
-        ChannelRun run(in, *server);
+    const auto drive = [&](auto& run) {
         for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps)
             run.step();
-    } else {
-        UploadRun run(in, *server);
-        for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps)
-            run.step();
+    };
+    // The input's last byte picks the subject (the provider reads its choices from the end).
+    switch (size > 0 ? data[size - 1] % 4 : 0) {
+        case 0:
+        case 2: {
+            UploadRun run(in, *server);
+            in.ConsumeBool();
+            drive(run);
+            break;
+        }
+        case 1: {
+            ChannelRun run(in, *server);
+            in.ConsumeBool();
+            drive(run);
+            break;
+        }
+        default: {
+            WatchRun run(in, *server);
+            in.ConsumeBool();
+            drive(run);
+            break;
+        }
     }
     return 0;
 }
