@@ -22,7 +22,25 @@ QByteArray readWhole(const QString& local, const QString& name, qint64 inspected
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly))
         throw UploadFailure::unreadable(name, QStringLiteral("it isn't there any more"));
-    QByteArray bytes = file.read(kMaxUploadBytes + 1);
+    // Sized by what the file says it holds, not by the largest upload (reading up to the limit
+    // at once set aside 20 MiB for every file, however small); a file that gives more than it
+    // said (it grew, or it is one whose size reads as 0) is read on, up to the limit.
+    const qint64 limit = kMaxUploadBytes + 1;
+    QByteArray bytes(std::min(std::max<qint64>(file.size(), 0), qint64(kMaxUploadBytes)) + 1,
+                     Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= limit)
+                break;
+            bytes.resize(std::min(limit, std::max<qint64>(got * 2, 64 * 1024)));
+        }
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
     if (bytes.size() > kMaxUploadBytes)
         throw UploadFailure::tooLarge(name, std::max<qint64>(file.size(), bytes.size()));
     if (file.error() != QFileDevice::NoError)
