@@ -91,18 +91,20 @@ struct ServerScript {
         const QByteArray payload = QByteArray::fromStdString(in.ConsumeRandomLengthString(200));
         switch (in.ConsumeIntegralInRange(0, 7)) {
             case 0:
-                server.queue(
-                    Raw::frame(true, Raw::ping, payload.first(std::min<qsizetype>(125, payload.size()))));
+                server.queue(Raw::frame(true, Raw::ping,
+                                        payload.first(std::min<qsizetype>(125, payload.size()))));
                 return;
             case 1:
                 server.queue(Raw::frame(true, Raw::binary, payload));
                 return;  // not a message of this channel: dropped or refused
             case 2:
-                server.queue(Raw::frame(true, Raw::text, payload, 0x10 << in.ConsumeIntegralInRange(0, 2)));
+                server.queue(
+                    Raw::frame(true, Raw::text, payload, 0x10 << in.ConsumeIntegralInRange(0, 2)));
                 break;
             case 3:
-                server.queue(Raw::frame(true, in.ConsumeBool() ? in.ConsumeIntegralInRange(3, 7)
-                                                               : in.ConsumeIntegralInRange(0xB, 0xF),
+                server.queue(Raw::frame(true,
+                                        in.ConsumeBool() ? in.ConsumeIntegralInRange(3, 7)
+                                                         : in.ConsumeIntegralInRange(0xB, 0xF),
                                         payload));
                 break;
             case 4:

@@ -4,17 +4,17 @@
 // whole or in fragments, pings, binary and malformed frames (reserved bits and opcodes, a
 // control frame too long or fragmented, a continuation out of place, a message over the
 // limit), server closes with any code and with or without a reason, closes from this side,
-// reconnect waits, the heartbeat's visibility and health, time passing; for the upload socket also "attached", errors, and
-// acknowledgements for the upload it began, for one finished or cancelled, for ids never
-// used and twice, before and after the wait for them starts; for the watch, transcript,
-// state and error frames with hostile fields, closes with the watch's own reasons, the share
-// opened and closed again, and frames the reader tries to send.
+// reconnect waits, the heartbeat's visibility and health, time passing; for the upload socket also
+// "attached", errors, and acknowledgements for the upload it began, for one finished or cancelled,
+// for ids never used and twice, before and after the wait for them starts; for the watch,
+// transcript, state and error frames with hostile fields, closes with the watch's own reasons, the
+// share opened and closed again, and frames the reader tries to send.
 //
 // A server step of the bare channel or the watch ends with a marker message, and the target
 // runs the event loop until it was handed on or the connection ended (the upload socket shows
 // nothing it reads: the loop runs the turns that deliver the bytes). Checked: the channel
-// hands on exactly the text messages the server sent on the current connection, in order, each once, and
-// nothing after the connection's close; that close comes at most once, with the socket
+// hands on exactly the text messages the server sent on the current connection, in order, each
+// once, and nothing after the connection's close; that close comes at most once, with the socket
 // already let go and the heartbeat stopped, and carries the code and reason of a valid
 // close frame; after closeSocket() the channel has no socket, holds nothing and says
 // nothing until the next connect; a ping goes out only on a socket; once everything sent
@@ -129,7 +129,8 @@ struct ChannelRun {
     // Mostly text the client takes (the input's bytes read as UTF-8), sometimes raw bytes.
     QByteArray message() {
         const bool raw = in.ConsumeIntegralInRange(0, 3) == 0;
-        const QByteArray bytes = QByteArray::fromStdString(in.ConsumeRandomLengthString(kMaxMessage + 64));
+        const QByteArray bytes =
+            QByteArray::fromStdString(in.ConsumeRandomLengthString(kMaxMessage + 64));
         return raw ? bytes : QString::fromUtf8(bytes).toUtf8();
     }
 
@@ -202,7 +203,8 @@ struct ChannelRun {
                 turns(4);
                 break;
             case 6:
-                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
+                shared.clock.advance(
+                    std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
                 break;
             case 7:
                 switch (in.ConsumeIntegralInRange(0, 4)) {
@@ -260,13 +262,13 @@ struct UploadRun {
     Shared shared;
     std::unique_ptr<UploadAttachSocket> socket;
     std::shared_ptr<fuzz::TaskOutcome<void>> opening;
-    QString token;      // the current connection's
-    bool live = false;  // the server holds the socket's connection
-    bool stale = false; // bytes of a connection that ended may reach a later one
+    QString token;       // the current connection's
+    bool live = false;   // the server holds the socket's connection
+    bool stale = false;  // bytes of a connection that ended may reach a later one
     int uploads = 0;
-    QStringList begun;                    // every upload id begun on the socket
-    std::optional<QString> current;       // the upload begun and not yet awaited or dropped
-    bool ackedEarly = false;              // the server acknowledged `current` before its wait
+    QStringList begun;               // every upload id begun on the socket
+    std::optional<QString> current;  // the upload begun and not yet awaited or dropped
+    bool ackedEarly = false;         // the server acknowledged `current` before its wait
     struct Waiting {
         QString id;
         std::shared_ptr<fuzz::TaskOutcome<UploadAckFrame>> outcome;
@@ -274,7 +276,8 @@ struct UploadRun {
     std::vector<Waiting> waits;
 
     UploadRun(FuzzedDataProvider& input, Raw& server) : in(input), shared(server) {
-        socket = std::make_unique<UploadAttachSocket>(shared.auth, shared.clock, QStringLiteral("w1"));
+        socket =
+            std::make_unique<UploadAttachSocket>(shared.auth, shared.clock, QStringLiteral("w1"));
     }
     ~UploadRun() {
         socket.reset();
@@ -368,7 +371,8 @@ struct UploadRun {
             return;
         const int code = in.ConsumeIntegralInRange(0, 0xFFFF);
         const QByteArray reason = QByteArray::fromStdString(in.ConsumeRandomLengthString(40));
-        deliver(Raw::frame(true, Raw::close, in.ConsumeBool() ? closeBody(code, reason) : QByteArray()));
+        deliver(Raw::frame(true, Raw::close,
+                           in.ConsumeBool() ? closeBody(code, reason) : QByteArray()));
         live = false;
         if (current) {
             socket->discardAck(*current);  // the queue drops an upload whose socket ended
@@ -444,7 +448,8 @@ struct UploadRun {
                 }
                 break;
             default:
-                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
+                shared.clock.advance(
+                    std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 70'000)));
                 break;
         }
         turns(2);
@@ -462,7 +467,6 @@ struct UploadRun {
                 FUZZ_CHECK(w.outcome->value->uploadId == w.id);
     }
 };
-
 
 // The read-only watch of a shared conversation on its own socket, fed into a conversation
 // that records what reaches it.
@@ -533,14 +537,20 @@ struct WatchRun {
         if (!watching())
             return false;
         return spin([&] {
-            return !watching() || (shared.server.connections() > connectionsBefore &&
-                                   shared.holds(token));
-        }) && watching();
+                   return !watching() ||
+                          (shared.server.connections() > connectionsBefore && shared.holds(token));
+               }) &&
+               watching();
     }
 
     QByteArray frame() {
-        static const char* const types[] = {"transcript_page", "transcript_events", "transcript_state",
-                                            "error", "session_key_refused", "attached", "pong"};
+        static const char* const types[] = {"transcript_page",
+                                            "transcript_events",
+                                            "transcript_state",
+                                            "error",
+                                            "session_key_refused",
+                                            "attached",
+                                            "pong"};
         QJsonObject o{{"type", types[in.ConsumeIntegralInRange(0, 6)]}};
         const int fields = in.ConsumeIntegralInRange(0, 3);
         static const char* const keys[] = {"available", "reason", "code", "seq", "events", "type"};
@@ -574,16 +584,18 @@ struct WatchRun {
                 broken = broken || script.broken;
                 continue;
             }
-            const QByteArray text = in.ConsumeIntegralInRange(0, 5) == 0
-                                        ? QByteArray::fromStdString(in.ConsumeRandomLengthString(300))
-                                        : frame();
+            const QByteArray text =
+                in.ConsumeIntegralInRange(0, 5) == 0
+                    ? QByteArray::fromStdString(in.ConsumeRandomLengthString(300))
+                    : frame();
             shared.server.queue(Raw::frame(true, Raw::text, text));
             if (!WebSocketFrameReader::isValidUtf8(text))
                 broken = true;
             else if (!broken)
                 frames << text;
         }
-        const QByteArray mark = "{\"type\":\"transcript_events\",\"mark\":" + QByteArray::number(++marks) + "}";
+        const QByteArray mark =
+            "{\"type\":\"transcript_events\",\"mark\":" + QByteArray::number(++marks) + "}";
         shared.server.queue(Raw::frame(true, Raw::text, mark));
         frames << mark;
         // The marker reaches the conversation, or the connection ends.
@@ -595,14 +607,14 @@ struct WatchRun {
             return;
         const int code = in.ConsumeBool() ? in.ConsumeIntegralInRange(4000, 4999)
                                           : in.ConsumeIntegralInRange(0, 0xFFFF);
-        static const char* const reasons[] = {"", "revoked", "not_found", "read_only", "blocked",
-                                              "suspended", "e2e_device_required"};
+        static const char* const reasons[] = {
+            "", "revoked", "not_found", "read_only", "blocked", "suspended", "e2e_device_required"};
         QByteArray reason = reasons[in.ConsumeIntegralInRange(0, 6)];
         if (in.ConsumeBool())
             reason = QByteArray::fromStdString(in.ConsumeRandomLengthString(40));
-        shared.server.queue(Raw::frame(true, Raw::close, in.ConsumeIntegralInRange(0, 5) == 0
-                                                              ? QByteArray()
-                                                              : closeBody(code, reason)));
+        shared.server.queue(Raw::frame(
+            true, Raw::close,
+            in.ConsumeIntegralInRange(0, 5) == 0 ? QByteArray() : closeBody(code, reason)));
         FUZZ_CHECK(spin([&] { return !watching(); }));
     }
 
@@ -636,7 +648,8 @@ struct WatchRun {
                 reopened = true;
                 break;
             case 5:
-                shared.clock.advance(std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 20'000)));
+                shared.clock.advance(
+                    std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 20'000)));
                 break;
             case 6:
                 if (in.ConsumeBool())
@@ -672,7 +685,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Raw* server = [] {
         auto* s = new Raw;
         const QUrl base = s->url(QString());
-        Endpoints::setApiBaseForTesting(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(base.port())));
+        Endpoints::setApiBaseForTesting(
+            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(base.port())));
         return s;
     }();
 
